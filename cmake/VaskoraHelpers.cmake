@@ -1,0 +1,85 @@
+# Helpers shared by every CMakeLists of the tree.
+
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# Adds the subfolders of the current folder that carry a CMakeLists.txt, in the given order.
+macro(vaskora_add_subdirs)
+  foreach(_dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endmacro()
+
+# vaskora_core_library(name SOURCES ... LIBS ...): a Qt-free static library.
+function(vaskora_core_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
+  target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# vaskora_test(name SOURCES ... LIBS ... [GUI]): one GoogleTest binary in build/tests.
+# Every test process gets its own configuration folder (VASKORA_CONFIG_DIR), the
+# program folder build/bin, and the offscreen Qt platform (see tests/common/test_main.cpp).
+function(vaskora_test name)
+  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  if(A_GUI AND VASKORA_CORE_ONLY)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vaskora_platform GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}"
+    VASKORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    VASKORA_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(A_GUI)
+    target_compile_definitions(${name} PRIVATE VASKORA_TEST_GUI=1)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  else()
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
+
+# vaskora_subsystem(name): the targets of one folder under src/. Each piece of work
+# adds its files through a fragment "<topic>.cmake" in the folder, which appends to
+#   CORE_SOURCES / CORE_LIBS   -> static library vaskora_<name> (never Qt)
+#   GUI_SOURCES  / GUI_LIBS    -> static library vaskora_<name>_gui (Qt Widgets)
+# and may define further targets (programs, shared libraries) of its own.
+macro(vaskora_subsystem name)
+  set(CORE_SOURCES)
+  set(CORE_LIBS)
+  set(GUI_SOURCES)
+  set(GUI_LIBS)
+  file(GLOB _fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _fragments)
+  foreach(_fragment ${_fragments})
+    include(${_fragment})
+  endforeach()
+  if(CORE_SOURCES)
+    vaskora_core_library(vaskora_${name} SOURCES ${CORE_SOURCES} LIBS vaskora_platform ${CORE_LIBS})
+  endif()
+  if(GUI_SOURCES AND NOT VASKORA_CORE_ONLY)
+    add_library(vaskora_${name}_gui STATIC ${GUI_SOURCES})
+    target_include_directories(vaskora_${name}_gui PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
+    target_link_libraries(vaskora_${name}_gui PUBLIC Qt6::Widgets vaskora_platform ${GUI_LIBS})
+    if(TARGET vaskora_${name})
+      target_link_libraries(vaskora_${name}_gui PUBLIC vaskora_${name})
+    endif()
+  endif()
+endmacro()
+
+# Test folders: every "<topic>.cmake" fragment in the folder declares its tests.
+macro(vaskora_test_folder)
+  file(GLOB _fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _fragments)
+  foreach(_fragment ${_fragments})
+    include(${_fragment})
+  endforeach()
+endmacro()

@@ -1,0 +1,51 @@
+// Window messages by number across threads. A receiver (a Qt window, or a test's
+// queue) implements CMessageTarget and registers itself; senders post by target id,
+// so a post to a target that was destroyed meanwhile is dropped, never delivered to
+// freed memory. Workers only ever post; nothing blocks a worker on the GUI thread.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Message numbers shared between subsystems.
+enum : uint32_t {
+    WM_GET_SELECTED_DEVICE = 0x7F4,
+    WM_GET_BUTTON_POS = 0x7F1,
+    WM_SELECT_PROGRAM = 0x7F2,
+    WM_CYCLE_DONE = 0x465,
+    WM_REFRESH_DATA = 0x7EA,
+    WM_QUERY_CLOSE_PROJECT = 0x784,
+    WM_PALETTE_NOTIFY = 0xF64,
+};
+
+using TargetId = uint64_t; // 0 is no target
+
+class CMessageTarget
+{
+public:
+    CMessageTarget();
+    virtual ~CMessageTarget();
+    CMessageTarget(const CMessageTarget&) = delete;
+    CMessageTarget& operator=(const CMessageTarget&) = delete;
+
+    TargetId GetTargetId() const { return m_id; }
+
+    // Called on the receiver's own thread (the GUI thread for windows) for every
+    // message posted to it. Implementations queue the message to their thread in
+    // OnPosted; a window does so with QCoreApplication::postEvent.
+    virtual void OnPosted(uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
+
+    // Removes the target from the registry: later posts are dropped. Destructors of
+    // derived classes call it first, before their own members go.
+    void Unregister();
+
+private:
+    TargetId m_id;
+};
+
+// Posts to a registered target; false when the target no longer exists.
+bool Post(TargetId target, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+bool IsTargetAlive(TargetId target);
+
+} // namespace platform

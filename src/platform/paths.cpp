@@ -1,0 +1,105 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+fs::path ProgramFile()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+}
+
+fs::path ProgramDir()
+{
+    if (const char* dir = std::getenv("VASKORA_PROGRAM_DIR"); dir && *dir)
+        return fs::path(dir);
+    return ProgramFile().parent_path();
+}
+
+fs::path ConfigDir()
+{
+    fs::path dir;
+    if (const char* env = std::getenv("VASKORA_CONFIG_DIR"); env && *env)
+        dir = env;
+    else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        dir = fs::path(xdg) / "Vaskora";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = fs::path(home) / ".config" / "Vaskora";
+    else
+        dir = fs::temp_directory_path() / ("vaskora-" + std::to_string(getuid()));
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+std::string ToLowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> FindFileNoCase(const fs::path& dir, std::string_view name)
+{
+    std::error_code ec;
+    const fs::path exact = dir / fs::path(std::string(name));
+    if (fs::exists(exact, ec))
+        return exact;
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        // Take the first match in name order, so the answer does not depend on the
+        // order the file system lists entries in.
+        if (EqualsNoCase(entry, name) && (!found || entry < found->filename().string()))
+            found = it->path();
+    }
+    return found;
+}
+
+std::optional<fs::path> ResolvePathNoCase(const fs::path& path)
+{
+    fs::path result = path.root_path();
+    if (result.empty())
+        result = ".";
+    for (const fs::path& part : path.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            result /= "..";
+            continue;
+        }
+        const auto found = FindFileNoCase(result, name);
+        if (!found)
+            return std::nullopt;
+        result = *found;
+    }
+    return result;
+}
+
+} // namespace platform

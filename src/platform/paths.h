@@ -1,0 +1,29 @@
+// The program folder, the configuration folder and case-insensitive file lookup.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Folder of the running program (the folder that holds Orvandel, its libraries and
+// the device-support files). VASKORA_PROGRAM_DIR overrides it (tests, developer runs).
+std::filesystem::path ProgramDir();
+// The running program's own file.
+std::filesystem::path ProgramFile();
+
+// Per-user configuration folder: VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,
+// else ~/.config/Vaskora. Created on first use.
+std::filesystem::path ConfigDir();
+
+// Looks `name` up in `dir` ignoring letter case; an exact match wins.
+std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& dir, std::string_view name);
+// Resolves every component of `path` ignoring letter case; nullopt when one is missing.
+std::optional<std::filesystem::path> ResolvePathNoCase(const std::filesystem::path& path);
+
+// Lower-cases ASCII letters (names, keys and section paths are compared this way).
+std::string ToLowerAscii(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+} // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/profile.h"
+
+#include "platform/numtext.h"
+#include "platform/paths.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+struct IniLines
+{
+    std::vector<std::string> lines;
+
+    // Index of the section header line, or -1.
+    int FindSection(std::string_view section) const
+    {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view t = Trim(lines[i]);
+            if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
+                EqualsNoCase(Trim(t.substr(1, t.size() - 2)), section))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // End (exclusive) of the section starting at header line `start`.
+    size_t SectionEnd(int start) const
+    {
+        size_t i = static_cast<size_t>(start) + 1;
+        while (i < lines.size()) {
+            const std::string_view t = Trim(lines[i]);
+            if (!t.empty() && t.front() == '[')
+                break;
+            ++i;
+        }
+        return i;
+    }
+    static bool SplitKey(std::string_view line, std::string_view& key, std::string_view& value)
+    {
+        const std::string_view t = Trim(line);
+        if (t.empty() || t.front() == ';' || t.front() == '[')
+            return false;
+        const size_t eq = t.find('=');
+        if (eq == std::string_view::npos)
+            return false;
+        key = Trim(t.substr(0, eq));
+        value = Trim(t.substr(eq + 1));
+        return true;
+    }
+    int FindKey(int section, std::string_view key) const
+    {
+        const size_t end = SectionEnd(section);
+        for (size_t i = static_cast<size_t>(section) + 1; i < end; ++i) {
+            std::string_view k, v;
+            if (SplitKey(lines[i], k, v) && EqualsNoCase(k, key))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+IniLines ReadIni(const std::filesystem::path& file)
+{
+    IniLines ini;
+    std::string data;
+    if (!ReadWholeFile(file, data))
+        return ini;
+    std::istringstream in(data);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ini.lines.push_back(line);
+    }
+    return ini;
+}
+
+bool WriteIni(const std::filesystem::path& file, const IniLines& ini)
+{
+    std::string out;
+    for (const auto& line : ini.lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return WriteFileAtomic(file, out);
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& data)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad())
+        return false;
+    data = buf.str();
+    return true;
+}
+
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data)
+{
+    std::error_code ec;
+    const auto dir = file.parent_path();
+    if (!dir.empty())
+        std::filesystem::create_directories(dir, ec);
+    std::string tmpl = (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." +
+                       file.filename().string() + ".XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Keep the mode an existing file had; a new one gets the usual 0644 (less umask).
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(tmpl.c_str(), file.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmpl.c_str());
+    return ok;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
+                                    const std::filesystem::path& file)
+{
+    const IniLines ini = ReadIni(file);
+    const int s = ini.FindSection(section);
+    if (s < 0)
+        return std::string(def);
+    const int k = ini.FindKey(s, key);
+    if (k < 0)
+        return std::string(def);
+    std::string_view name, value;
+    IniLines::SplitKey(ini.lines[static_cast<size_t>(k)], name, value);
+    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') || (value.front() == '\'' && value.back() == '\'')))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::filesystem::path& file)
+{
+    const std::string text = GetPrivateProfileString(section, key, "", file);
+    // Like the Windows function: the leading decimal digits count, anything after them is ignored.
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == start)
+        return def;
+    long long v = 0;
+    if (!ParseLong(std::string_view(text).substr(start, i - start), v))
+        return def;
+    return static_cast<int>(negative ? -v : v);
+}
+
+std::vector<std::string> GetPrivateProfileSections(const std::filesystem::path& file)
+{
+    std::vector<std::string> names;
+    for (const auto& line : ReadIni(file).lines) {
+        const std::string_view t = Trim(line);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
+            names.emplace_back(Trim(t.substr(1, t.size() - 2)));
+    }
+    return names;
+}
+
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const std::filesystem::path& file)
+{
+    std::vector<std::string> keys;
+    const IniLines ini = ReadIni(file);
+    const int s = ini.FindSection(section);
+    if (s < 0)
+        return keys;
+    const size_t end = ini.SectionEnd(s);
+    for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+        std::string_view k, v;
+        if (IniLines::SplitKey(ini.lines[i], k, v))
+            keys.emplace_back(k);
+    }
+    return keys;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::filesystem::path& file)
+{
+    if (section.empty() || key.empty() || key.find('=') != std::string_view::npos ||
+        value.find_first_of("\r\n") != std::string_view::npos || section.find_first_of("[]\r\n") != std::string_view::npos)
+        return false;
+    IniLines ini = ReadIni(file);
+    const std::string line = std::string(key) + "=" + std::string(value);
+    int s = ini.FindSection(section);
+    if (s < 0) {
+        ini.lines.push_back("[" + std::string(section) + "]");
+        ini.lines.push_back(line);
+        return WriteIni(file, ini);
+    }
+    const int k = ini.FindKey(s, key);
+    if (k >= 0) {
+        std::string_view oldKey, oldValue;
+        IniLines::SplitKey(ini.lines[static_cast<size_t>(k)], oldKey, oldValue);
+        ini.lines[static_cast<size_t>(k)] = std::string(oldKey) + "=" + std::string(value);
+    } else {
+        // After the section's last non-empty line.
+        size_t at = ini.SectionEnd(s);
+        while (at > static_cast<size_t>(s) + 1 && Trim(ini.lines[at - 1]).empty())
+            --at;
+        ini.lines.insert(ini.lines.begin() + static_cast<long>(at), line);
+    }
+    return WriteIni(file, ini);
+}
+
+bool DeletePrivateProfileKey(std::string_view section, std::string_view key, const std::filesystem::path& file)
+{
+    IniLines ini = ReadIni(file);
+    const int s = ini.FindSection(section);
+    if (s < 0)
+        return true;
+    const int k = ini.FindKey(s, key);
+    if (k < 0)
+        return true;
+    ini.lines.erase(ini.lines.begin() + k);
+    return WriteIni(file, ini);
+}
+
+bool DeletePrivateProfileSection(std::string_view section, const std::filesystem::path& file)
+{
+    IniLines ini = ReadIni(file);
+    const int s = ini.FindSection(section);
+    if (s < 0)
+        return true;
+    ini.lines.erase(ini.lines.begin() + s, ini.lines.begin() + static_cast<long>(ini.SectionEnd(s)));
+    return WriteIni(file, ini);
+}
+
+} // namespace platform

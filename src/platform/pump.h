@@ -1,0 +1,25 @@
+// Message pumping during long work on the GUI thread. The GUI installs a hook that
+// dispatches pending events (QCoreApplication::processEvents); without a hook, or
+// off the GUI thread, pumping only sleeps.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+using PumpHook = std::function<void()>;
+
+// Installs the hook and records the calling thread as the GUI thread.
+void SetPumpHook(PumpHook hook);
+void ClearPumpHook();
+bool IsGuiThread();
+
+// Dispatches pending events once when called on the GUI thread with a hook installed.
+// Returns true when it dispatched.
+bool PumpOnce();
+
+// Pumps (or sleeps) for `duration`, in slices of at most 10 ms.
+void PumpFor(std::chrono::milliseconds duration);
+
+} // namespace platform

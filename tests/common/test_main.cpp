@@ -1,0 +1,46 @@
+// Test entry point: gives every test process its own configuration folder and the
+// program folder, and starts a QApplication on the offscreen platform for GUI tests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#ifdef VASKORA_TEST_GUI
+#include <QApplication>
+#endif
+
+namespace {
+
+std::string MakeConfigDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vaskora-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        return {};
+    return tmpl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string configDir = MakeConfigDir();
+    if (!configDir.empty())
+        setenv("VASKORA_CONFIG_DIR", configDir.c_str(), 1);
+    setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
+    ::testing::InitGoogleMock(&argc, argv);
+#ifdef VASKORA_TEST_GUI
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const int rc = RUN_ALL_TESTS();
+#else
+    const int rc = RUN_ALL_TESTS();
+#endif
+    if (!configDir.empty() && !getenv("VASKORA_KEEP_TEST_CONFIG")) {
+        std::error_code ec;
+        std::filesystem::remove_all(configDir, ec);
+    }
+    return rc;
+}

@@ -1,0 +1,52 @@
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST(Files, CaseInsensitiveLookup)
+{
+    const fs::path dir = ConfigDir() / "Lookup" / "Sub";
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteFileAtomic(dir / "DTQv90_03.VKL", "x"));
+    auto found = FindFileNoCase(dir, "dtqv90_03.vkl");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->filename(), "DTQv90_03.VKL");
+    EXPECT_FALSE(FindFileNoCase(dir, "other.vkl"));
+    auto resolved = ResolvePathNoCase(ConfigDir() / "LOOKUP" / "sub" / "DTQV90_03.vkl");
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(*resolved, dir / "DTQv90_03.VKL");
+    EXPECT_FALSE(ResolvePathNoCase(ConfigDir() / "lookup" / "nothing" / "x"));
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
+{
+    const fs::path file = ConfigDir() / "atomic.txt";
+    ASSERT_TRUE(WriteFileAtomic(file, "first version, long"));
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(WriteFileAtomic(file, "second"));
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(file, data));
+    EXPECT_EQ(data, "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary file is left behind.
+    int count = 0;
+    for (const auto& e : fs::directory_iterator(ConfigDir()))
+        count += e.path().filename().string().rfind(".atomic.txt", 0) == 0;
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(WriteFileAtomic(ConfigDir() / "atomic.txt" / "below-a-file", "x"));
+}
+
+TEST(Files, ProgramAndConfigFolders)
+{
+    EXPECT_EQ(ProgramDir(), fs::path(VASKORA_TEST_BIN_DIR));
+    EXPECT_TRUE(fs::is_directory(ConfigDir()));
+    EXPECT_TRUE(EqualsNoCase("Signal_AbC", "signal_abc"));
+    EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+}

@@ -1,0 +1,107 @@
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CRegistry::Instance().Reload(); }
+    CRegistry& reg = CRegistry::Instance();
+};
+
+TEST_F(RegistryTest, ValuesSurviveAReload)
+{
+    const std::string key = "Software\\Test\\Values";
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Text", "quote \" backslash \\ line\nend"));
+    ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, key, "Number", 0xFFFFFFFEu));
+    const uint8_t bytes[] = {0, 1, 0xFF};
+    ASSERT_TRUE(reg.SetBinary(HKey::CurrentUser, key, "Blob", bytes, sizeof bytes));
+    ASSERT_TRUE(reg.SetString(HKey::LocalMachine, "SOFTWARE\\Machine", "Card1", "x"));
+    reg.CreateKey(HKey::CurrentUser, "Software\\Test\\Empty");
+
+    reg.Reload();
+    std::string text;
+    uint32_t number = 0;
+    std::vector<uint8_t> blob;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "software\\TEST\\values", "TEXT", text));
+    EXPECT_EQ(text, "quote \" backslash \\ line\nend");
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, key, "Number", number));
+    EXPECT_EQ(number, 0xFFFFFFFEu);
+    EXPECT_TRUE(reg.GetBinary(HKey::CurrentUser, key, "Blob", blob));
+    EXPECT_EQ(blob, std::vector<uint8_t>(bytes, bytes + 3));
+    EXPECT_TRUE(reg.GetString(HKey::LocalMachine, "SOFTWARE\\Machine", "Card1", text));
+    EXPECT_FALSE(reg.GetString(HKey::CurrentUser, "SOFTWARE\\Machine", "Card1", text));
+    EXPECT_TRUE(reg.KeyExists(HKey::CurrentUser, "Software\\Test\\Empty"));
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, key), (std::vector<std::string>{"Text", "Number", "Blob"}));
+    // A read of another type fails, as the system's typed reads do.
+    EXPECT_FALSE(reg.GetDword(HKey::CurrentUser, key, "Text", number));
+}
+
+TEST_F(RegistryTest, FirstSpellingIsKeptAndDeleteRules)
+{
+    reg.SetString(HKey::CurrentUser, "Software\\Case\\MixedKey", "A", "1");
+    reg.SetString(HKey::CurrentUser, "software\\case\\MIXEDKEY", "a", "2");
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Case"), std::vector<std::string>{"MixedKey"});
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Case\\MixedKey"), std::vector<std::string>{"A"});
+    EXPECT_FALSE(reg.DeleteKey(HKey::CurrentUser, "Software\\Case")); // has a subkey
+    EXPECT_TRUE(reg.DeleteTree(HKey::CurrentUser, "Software\\Case"));
+    EXPECT_FALSE(reg.KeyExists(HKey::CurrentUser, "Software\\Case\\MixedKey"));
+    EXPECT_FALSE(reg.DeleteTree(HKey::CurrentUser, ""));
+}
+
+TEST_F(RegistryTest, ProfileFunctionsUseCompanyAndApplication)
+{
+    reg.SetProfileRoot("Dravek", "Tavu");
+    EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Dravek\\Tavu\\Options");
+    EXPECT_EQ(reg.GetProfileInt("Options", "Language", 7), 7);
+    reg.WriteProfileInt("Options", "Language", -1);
+    EXPECT_EQ(reg.GetProfileInt("Options", "Language", 7), -1);
+    reg.WriteProfileString("Options", "Name", "x");
+    EXPECT_EQ(reg.GetProfileInt("Options", "Name", 3), 3); // a string is no integer
+    reg.SetProfileRoot("", "Tavu");
+    EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Tavu\\Options");
+    EXPECT_EQ(reg.GetProfileString("Options", "Name", "def"), "def");
+    reg.SetProfileRoot("", "Vaskora");
+}
+
+TEST_F(RegistryTest, DamagedFileLinesAreSkipped)
+{
+    const auto file = reg.GetFilePath();
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("[HKEY_CURRENT_USER\\Software\\Bad]\n\"ok\"=\"yes\"\n\"broken=\"x\n\"num\"=dword:zz\n"
+              "\"hex\"=hex:0\n[not a root]\n\"lost\"=\"1\"\n[HKEY_CURRENT_USER\\Software\\Bad]\n\"ok2\"=dword:10\n",
+              f);
+        fclose(f);
+    }
+    reg.Reload();
+    std::string text;
+    uint32_t n = 0;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Bad", "ok", text));
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Bad", "ok2", n));
+    EXPECT_EQ(n, 16u);
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Bad").size(), 2u);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
+{
+    CRegistry::CBatch batch(reg);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 200; ++i)
+                reg.SetDword(HKey::CurrentUser, "Software\\Threads\\T" + std::to_string(t), "V" + std::to_string(i),
+                             static_cast<uint32_t>(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Threads\\T" + std::to_string(t)).size(), 200u);
+}
+
+} // namespace
