@@ -1,0 +1,88 @@
+#include "app/uilibrary.h"
+
+#include <dlfcn.h>
+#include <mutex>
+#include <vector>
+
+std::shared_ptr<CUiLibrary> CUiLibrary::Load(const std::filesystem::path& file)
+{
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    std::shared_ptr<CUiLibrary> lib(new CUiLibrary);
+    lib->m_handle = handle;
+    lib->m_file = file;
+    lib->m_getString = reinterpret_cast<int (*)(unsigned, char*, int)>(::dlsym(handle, "HullanGetString"));
+    lib->m_getMenu = reinterpret_cast<const char* (*)(unsigned)>(::dlsym(handle, "HullanGetMenu"));
+    lib->m_getToolbar = reinterpret_cast<const char* (*)(unsigned)>(::dlsym(handle, "HullanGetToolbar"));
+    lib->m_getLanguage = reinterpret_cast<char (*)()>(::dlsym(handle, "HullanGetLanguage"));
+    if (!lib->m_getString || !lib->m_getMenu || !lib->m_getToolbar || !lib->m_getLanguage)
+        return nullptr; // the destructor closes the handle
+    return lib;
+}
+
+CUiLibrary::~CUiLibrary()
+{
+    if (m_handle)
+        ::dlclose(m_handle);
+}
+
+std::optional<std::string> CUiLibrary::GetString(unsigned id) const
+{
+    char small[512];
+    const int len = m_getString(id, small, sizeof small);
+    if (len < 0)
+        return std::nullopt;
+    if (len < static_cast<int>(sizeof small))
+        return std::string(small, static_cast<size_t>(len));
+    std::vector<char> big(static_cast<size_t>(len) + 1);
+    m_getString(id, big.data(), len + 1);
+    return std::string(big.data(), static_cast<size_t>(len));
+}
+
+std::string CUiLibrary::GetMenu(unsigned id) const
+{
+    const char* text = m_getMenu(id);
+    return text ? text : "";
+}
+
+std::string CUiLibrary::GetToolbar(unsigned id) const
+{
+    const char* text = m_getToolbar(id);
+    return text ? text : "";
+}
+
+char CUiLibrary::GetLanguage() const
+{
+    return m_getLanguage();
+}
+
+namespace {
+std::mutex g_moduleMutex;
+std::shared_ptr<CUiLibrary> g_module;
+} // namespace
+
+void SetResourceModule(std::shared_ptr<CUiLibrary> library)
+{
+    std::lock_guard lock(g_moduleMutex);
+    g_module = std::move(library);
+}
+
+std::shared_ptr<CUiLibrary> GetResourceModule()
+{
+    std::lock_guard lock(g_moduleMutex);
+    return g_module;
+}
+
+std::optional<std::string> FindResString(unsigned id)
+{
+    const auto module = GetResourceModule();
+    if (!module)
+        return std::nullopt;
+    return module->GetString(id);
+}
+
+std::string LoadResString(unsigned id)
+{
+    return FindResString(id).value_or(std::string());
+}

@@ -1,0 +1,45 @@
+// A loaded user-interface language library (Hullan2<letter>.so): resource strings,
+// menu and toolbar templates by id. The library chosen at start-up becomes the
+// application's resource module and stays loaded until the process ends.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CUiLibrary
+{
+public:
+    // Loads the library file; null when it cannot be loaded or lacks the lookup functions.
+    static std::shared_ptr<CUiLibrary> Load(const std::filesystem::path& file);
+    ~CUiLibrary();
+    CUiLibrary(const CUiLibrary&) = delete;
+    CUiLibrary& operator=(const CUiLibrary&) = delete;
+
+    std::optional<std::string> GetString(unsigned id) const;
+    // Template texts (format in support/hullan/hullan.h); empty when there is none.
+    std::string GetMenu(unsigned id) const;
+    std::string GetToolbar(unsigned id) const;
+    char GetLanguage() const;
+    const std::filesystem::path& GetFile() const { return m_file; }
+
+private:
+    CUiLibrary() = default;
+    void* m_handle = nullptr;
+    std::filesystem::path m_file;
+    int (*m_getString)(unsigned, char*, int) = nullptr;
+    const char* (*m_getMenu)(unsigned) = nullptr;
+    const char* (*m_getToolbar)(unsigned) = nullptr;
+    char (*m_getLanguage)() = nullptr;
+};
+
+// The application's resource module: every resource lookup goes through it.
+void SetResourceModule(std::shared_ptr<CUiLibrary> library);
+std::shared_ptr<CUiLibrary> GetResourceModule();
+
+// The resource string with the id from the resource module; nullopt when there is
+// no module or no such string.
+std::optional<std::string> FindResString(unsigned id);
+// The same, empty when missing.
+std::string LoadResString(unsigned id);
