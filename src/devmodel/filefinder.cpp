@@ -40,9 +40,7 @@ std::string JoinNative(const std::string& folder, const std::string& name)
 } // namespace
 
 CFileFinder::CFileFinder(std::string folder, std::string patterns, std::string wildcard)
-    : m_strFolder(std::move(folder))
-    , m_strWildcard(std::move(wildcard))
-    , m_strPatterns(std::move(patterns))
+    : m_strFolder(std::move(folder)), m_strWildcard(std::move(wildcard)), m_strPatterns(std::move(patterns))
 {
 }
 

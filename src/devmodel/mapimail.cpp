@@ -151,16 +151,12 @@ int RunClient(const std::string& client, const std::vector<std::string>& args)
 
 } // namespace
 
-CMapiMail::CMapiMail()
-    : m_strClient(FindOnPath(kClientName))
-{
-}
+CMapiMail::CMapiMail() : m_strClient(FindOnPath(kClientName)) {}
 
 CMapiMail::~CMapiMail() = default;
 
-std::string CMapiMail::BuildMessage(const std::string& recipient, const std::string& subject,
-                                    const std::string& text, const std::string* attachmentName,
-                                    const std::string* attachmentData)
+std::string CMapiMail::BuildMessage(const std::string& recipient, const std::string& subject, const std::string& text,
+                                    const std::string* attachmentName, const std::string* attachmentData)
 {
     std::string msg;
     msg += "To: " + HeaderValue(recipient) + "\r\n";

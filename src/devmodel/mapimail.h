@@ -18,8 +18,8 @@ public:
     // attachment cannot be read, the recipient is not usable as an address argument, or
     // the client reports a failure or a cancel (non-zero exit). Blocks until the client
     // returns. The client always shows its compose window, so `showDialog` changes nothing.
-    int Send(const std::string& recipient, const std::string& subject, const std::string& text,
-             const char* attachment, bool showDialog);
+    int Send(const std::string& recipient, const std::string& subject, const std::string& text, const char* attachment,
+             bool showDialog);
 
     bool IsAvailable() const { return !m_strClient.empty(); }
     // The .eml file written by the last Send with an attachment ("" when none). It is
@@ -28,11 +28,10 @@ public:
 
     // The complete message (RFC 5322 with MIME, CR LF line ends). With an attachment
     // (its bytes and its bare file name) the message is multipart with the file in base64.
-    static std::string BuildMessage(const std::string& recipient, const std::string& subject,
-                                    const std::string& text, const std::string* attachmentName,
-                                    const std::string* attachmentData);
+    static std::string BuildMessage(const std::string& recipient, const std::string& subject, const std::string& text,
+                                    const std::string* attachmentName, const std::string* attachmentData);
 
 private:
-    std::string m_strClient;      // full path of xdg-email, "" when not found
+    std::string m_strClient; // full path of xdg-email, "" when not found
     std::string m_strMessageFile;
 };

@@ -28,12 +28,18 @@ std::string DecodeBase64(const std::string& text)
     int bits = 0;
     for (const char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;
         acc = (acc << 6) | static_cast<uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -131,14 +137,16 @@ TEST_F(MapiMailTest, AttachmentReachesTheClientAsOneArgumentDespiteBlanksAndQuot
 
     CMapiMail mail;
     ASSERT_TRUE(mail.IsAvailable());
-    ASSERT_EQ(mail.Send("support@example.com", "Problem report", "See the attached file.\nThanks", report.c_str(), true), 0);
+    ASSERT_EQ(
+        mail.Send("support@example.com", "Problem report", "See the attached file.\nThanks", report.c_str(), true), 0);
 
     const std::string eml = mail.GetMessageFile();
     ASSERT_FALSE(eml.empty());
     EXPECT_EQ(fs::path(eml).parent_path().parent_path(), tmp);
     EXPECT_EQ(fs::path(eml).filename(), "my \"report\" 1.eml");
-    const std::vector<std::string> expected = {"--utf8", "--subject", "Problem report", "--body",
-                                               "See the attached file.\nThanks", "--attach", eml, "support@example.com"};
+    const std::vector<std::string> expected = {
+        "--utf8",   "--subject", "Problem report",     "--body", "See the attached file.\nThanks",
+        "--attach", eml,         "support@example.com"};
     EXPECT_EQ(LoggedArgs(), expected);
 
     // The message file carries the attachment under its bare name, byte for byte.
@@ -157,8 +165,8 @@ TEST_F(MapiMailTest, WithoutAttachmentNoFileIsWrittenOrOffered)
     CMapiMail mail;
     ASSERT_EQ(mail.Send("support@example.com", "Subject", "Text", nullptr, false), 0);
     EXPECT_EQ(mail.GetMessageFile(), "");
-    EXPECT_EQ(LoggedArgs(), (std::vector<std::string>{"--utf8", "--subject", "Subject", "--body", "Text",
-                                                      "support@example.com"}));
+    EXPECT_EQ(LoggedArgs(),
+              (std::vector<std::string>{"--utf8", "--subject", "Subject", "--body", "Text", "support@example.com"}));
     const std::string msg = CMapiMail::BuildMessage("a@b", "S", "T", nullptr, nullptr);
     EXPECT_EQ(msg.find("Content-Disposition"), std::string::npos);
     EXPECT_EQ(msg.find("multipart"), std::string::npos);
@@ -168,7 +176,11 @@ TEST_F(MapiMailTest, EveryFailureOfTheHandOverIsAFailure)
 {
     const fs::path report = m_dir / "report.txt";
     std::ofstream(report) << "data";
-    struct Case { const char* pszName; const char* pszTail; };
+    struct Case
+    {
+        const char* pszName;
+        const char* pszTail;
+    };
     const Case cases[] = {
         {"client reports failure", "exit 4"},
         {"client exits with 1", "exit 1"},
@@ -199,8 +211,8 @@ TEST_F(MapiMailTest, RecipientIsNeverTakenAsAnOptionOrLink)
 {
     InstallClient("exit 0");
     CMapiMail mail;
-    for (const char* recipient : {"--attach=/etc/passwd", "-x", "mailto:a@b?attach=/etc/passwd",
-                                  "MAILTO:a@b", "a@b\nBcc: c@d"}) {
+    for (const char* recipient :
+         {"--attach=/etc/passwd", "-x", "mailto:a@b?attach=/etc/passwd", "MAILTO:a@b", "a@b\nBcc: c@d"}) {
         EXPECT_EQ(mail.Send(recipient, "S", "T", nullptr, true), -1) << recipient;
         EXPECT_FALSE(fs::exists(m_log)) << recipient;
     }

@@ -71,13 +71,17 @@ TEST(TextLibraries, LanguageFourLoadsXotilIOncePerProcess)
 TEST(TextLibraries, EachLanguageLoadsTheLibrariesThatExistForItsLetter)
 {
     using L = CTextLibraries;
-    struct Case { int nLanguage; std::vector<L::ELibrary> loaded; };
+    struct Case
+    {
+        int nLanguage;
+        std::vector<L::ELibrary> loaded;
+    };
     const Case cases[] = {
-        {0, {L::LibEnums}},   // XavelG
-        {1, {L::LibNames}},   // XunorE
-        {4, {L::LibTexts}},   // XotilI
-        {2, {}},              // F: nothing delivered
-        {-1, {}},             // outside "GEFDISZPXC"
+        {0, {L::LibEnums}}, // XavelG
+        {1, {L::LibNames}}, // XunorE
+        {4, {L::LibTexts}}, // XotilI
+        {2, {}},            // F: nothing delivered
+        {-1, {}},           // outside "GEFDISZPXC"
         {10, {}},
     };
     for (const Case& c : cases) {

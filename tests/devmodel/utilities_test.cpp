@@ -61,21 +61,26 @@ std::vector<std::string> Walk(const std::string& folder, const std::string& patt
 
 TEST(PathUtil, WildcardMatch)
 {
-    struct Case { const char* pszName; const char* pszPattern; bool bMatch; };
+    struct Case
+    {
+        const char* pszName;
+        const char* pszPattern;
+        bool bMatch;
+    };
     const Case cases[] = {
         {"REPORT", "*", true},
         {"", "*", true},
         {"report", "REPORT", true},
         {"Report", "rep?rt", true},
         {"Repxrt", "REP?RT", true},
-        {"Rep", "REP?", false},       // '?' never matches past the end of the name
+        {"Rep", "REP?", false}, // '?' never matches past the end of the name
         {"Reports", "REPORT", false},
         {"Repor", "REPORT", false},
         {"Report", "R*", true},
         {".vkd", ".VKD", true},
         {".VKD", ".vkd", true},
         {".vkm", ".VKD", false},
-        {"", ".*", true},             // a name without extension matches "*.*"
+        {"", ".*", true}, // a name without extension matches "*.*"
         {"", ".", true},
         {"", ".VKD", false},
         {"", "", true},
@@ -89,7 +94,12 @@ TEST(PathUtil, WildcardMatch)
 
 TEST(PathUtil, MatchPatternListIgnoresCase)
 {
-    struct Case { const char* pszPath; const char* pszPatterns; bool bMatch; };
+    struct Case
+    {
+        const char* pszPath;
+        const char* pszPatterns;
+        bool bMatch;
+    };
     const Case cases[] = {
         {"/data/dev/T16.vkd", "*.vkm;*.VKD", true},
         {"C:\\Dev\\T16.VKD", "*.vkm;*.vkd", true},
@@ -108,7 +118,14 @@ TEST(PathUtil, MatchPatternListIgnoresCase)
 
 TEST(PathUtil, SplitPath)
 {
-    struct Case { const char* pszPath; const char* pszDrive; const char* pszFolder; const char* pszName; const char* pszExt; };
+    struct Case
+    {
+        const char* pszPath;
+        const char* pszDrive;
+        const char* pszFolder;
+        const char* pszName;
+        const char* pszExt;
+    };
     const Case cases[] = {
         {"C:\\a\\b.txt", "C:", "\\a\\", "b", ".txt"},
         {"C:b.txt", "C:", "", "b", ".txt"},
@@ -135,7 +152,13 @@ TEST(PathUtil, SplitPath)
 
 TEST(PathUtil, JoinPath)
 {
-    struct Case { const char* pszStart; const char* pszFolder; const char* pszName; const char* pszResult; };
+    struct Case
+    {
+        const char* pszStart;
+        const char* pszFolder;
+        const char* pszName;
+        const char* pszResult;
+    };
     const Case cases[] = {
         {"", "C:\\dir\\", "file.txt", "C:\\dir\\file.txt"},
         {"", "C:\\dir", "file.txt", "C:\\dir\\file.txt"},
@@ -172,14 +195,14 @@ TEST(PathUtil, FileTimeToTimeShowsTheLocalCalendarTime)
 TEST(DirWalker, RecursiveWalkListsASubfolderBeforeTheRestOfItsParentInAFixedOrder)
 {
     TempDir dir;
-    for (const char* f : {"z.vkd", "b.vkd", "A.VKD", "note.txt", "sub/d.txt", "sub/c.vkd", "sub/deeper/e.vkd",
-                          "Sub2/f.vkm", "y.vkm"})
+    for (const char* f :
+         {"z.vkd", "b.vkd", "A.VKD", "note.txt", "sub/d.txt", "sub/c.vkd", "sub/deeper/e.vkd", "Sub2/f.vkm", "y.vkm"})
         dir.File(f);
     fs::create_directory(dir.path / "empty");
     const std::string root = dir.path.string();
 
-    const std::vector<std::string> recursive = {"/A.VKD", "/b.vkd", "/sub/c.vkd", "/sub/deeper/e.vkd", "/Sub2/f.vkm",
-                                                "/y.vkm", "/z.vkd"};
+    const std::vector<std::string> recursive = {"/A.VKD",      "/b.vkd", "/sub/c.vkd", "/sub/deeper/e.vkd",
+                                                "/Sub2/f.vkm", "/y.vkm", "/z.vkd"};
     EXPECT_EQ(Walk(root, "*.vkd;*.VKM", true, root), recursive);
     EXPECT_EQ(Walk(root, "*.vkd;*.VKM", true, root), recursive); // same order on every run
     EXPECT_EQ(Walk(root, "*.vkd", false, root), (std::vector<std::string>{"/A.VKD", "/b.vkd", "/z.vkd"}));
@@ -244,7 +267,14 @@ TEST(RegUtil, ReadString)
     ASSERT_TRUE(reg.SetString(HKey::LocalMachine, key, "TooLong", std::string(kRegStringBuffer, 'a')));
     ASSERT_TRUE(reg.SetDword(HKey::LocalMachine, key, "Number", 7));
 
-    struct Case { HKey root; const char* pszKey; const char* pszValue; bool bRead; size_t nLength; };
+    struct Case
+    {
+        HKey root;
+        const char* pszKey;
+        const char* pszValue;
+        bool bRead;
+        size_t nLength;
+    };
     const Case cases[] = {
         {HKey::LocalMachine, "Software\\Test\\RegUtil", "Path", true, 24},
         {HKey::LocalMachine, "software\\test\\regutil", "PATH", true, 24},
@@ -289,10 +319,21 @@ TEST(NameMap, SetAtReplacesAndLookupFallsBackToTheDefault)
 
 TEST(PaletteBitmap, ColorsUsed)
 {
-    struct Case { uint16_t nBits; uint32_t nClrUsed; int nColors; };
+    struct Case
+    {
+        uint16_t nBits;
+        uint32_t nClrUsed;
+        int nColors;
+    };
     const Case cases[] = {
-        {8, 16, 16}, {24, 5, 5}, {1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {24, 0, 0},
-        {16, 0, 0}, {32, 0, 0}, // no colour table, and no shift past the width of int
+        {8, 16, 16},
+        {24, 5, 5},
+        {1, 0, 2},
+        {4, 0, 16},
+        {8, 0, 256},
+        {24, 0, 0},
+        {16, 0, 0},
+        {32, 0, 0}, // no colour table, and no shift past the width of int
         {8, 0xFFFFFFFFu, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {

@@ -121,7 +121,11 @@ TEST(TextLibrary, ShortBufferGetsSizeMinusTwoCharactersAndTheTerminator)
     const int len = static_cast<int>(text.size());
     ASSERT_GT(len, 5);
 
-    struct Case { int nSize; int nChars; };
+    struct Case
+    {
+        int nSize;
+        int nChars;
+    };
     const Case cases[] = {{2, 0}, {3, 1}, {6, 4}, {len, len - 2}, {len + 1, len - 1}, {len + 2, len}, {len + 50, len}};
     for (const Case& c : cases) {
         std::vector<char> buffer(static_cast<size_t>(c.nSize) + 8, '#');
@@ -140,7 +144,11 @@ TEST(TextLibrary, ShortBufferGetsSizeMinusTwoCharactersAndTheTerminator)
 
 TEST(TextLibrary, IdWithoutStringGivesZeroAndEmptyText)
 {
-    struct Case { const char* pszLibrary; const char* pszSymbol; };
+    struct Case
+    {
+        const char* pszLibrary;
+        const char* pszSymbol;
+    };
     const Case cases[] = {{"XotilI.vkr", "ids_text_reserved"},
                           {"XavelG.vkr", "ENUM_CONF_CNTR_RESERVE_0"},
                           {"XunorE.vkr", "Signal_Reserved"}};
