@@ -30,11 +30,7 @@ BENCHMARK(BM_SymbolToText);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // Run from the build tree: the libraries lie in the program folder bin/.
-    setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+// Run from the build tree: the libraries lie in the program folder bin/.
+const int g_programDirSet = setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+
+BENCHMARK_MAIN();
