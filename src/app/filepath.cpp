@@ -6,8 +6,8 @@
 #include "platform/profile.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +85,8 @@ std::string GetPathPart(std::string_view path, int part)
 {
     std::string_view drive;
     std::string_view rest = path;
-    if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
         drive = path.substr(0, 2);
         rest = path.substr(2);
     }
@@ -99,14 +100,22 @@ std::string GetPathPart(std::string_view path, int part)
     const std::string_view name = dot == std::string_view::npos ? nameExt : nameExt.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : nameExt.substr(dot);
     switch (part) {
-    case PP_DRIVE: return std::string(drive);
-    case PP_FOLDER: return std::string(folder);
-    case PP_NAME: return std::string(name);
-    case PP_EXT: return std::string(ext);
-    case PP_DRIVE_FOLDER: return std::string(drive) + std::string(folder);
-    case PP_NO_EXT: return std::string(drive) + std::string(folder) + std::string(name);
-    case PP_NAME_EXT: return std::string(nameExt);
-    default: return std::string(path);
+    case PP_DRIVE:
+        return std::string(drive);
+    case PP_FOLDER:
+        return std::string(folder);
+    case PP_NAME:
+        return std::string(name);
+    case PP_EXT:
+        return std::string(ext);
+    case PP_DRIVE_FOLDER:
+        return std::string(drive) + std::string(folder);
+    case PP_NO_EXT:
+        return std::string(drive) + std::string(folder) + std::string(name);
+    case PP_NAME_EXT:
+        return std::string(nameExt);
+    default:
+        return std::string(path);
     }
 }
 
@@ -231,7 +240,9 @@ std::time_t GetFileCreationTime(std::string_view path)
     if (path.empty())
         return 0;
     const std::string p(path);
-    struct statx sx {};
+    struct statx sx
+    {
+    };
     if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) == 0) {
         if ((sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec > 0)
             return static_cast<std::time_t>(sx.stx_btime.tv_sec);

@@ -14,12 +14,12 @@ class CUiLibrary;
 enum EPathPart : int {
     PP_DRIVE = 0,
     PP_FOLDER = 1,
-    PP_NAME = 2,        // file name without extension
-    PP_EXT = 3,         // extension with its point
+    PP_NAME = 2, // file name without extension
+    PP_EXT = 3,  // extension with its point
     PP_DRIVE_FOLDER = 4,
-    PP_NO_EXT = 5,      // drive, folder and file name
-    PP_NAME_EXT = 6,    // file name with extension
-    PP_WHOLE = -1,      // any other value: the whole path
+    PP_NO_EXT = 5,   // drive, folder and file name
+    PP_NAME_EXT = 6, // file name with extension
+    PP_WHOLE = -1,   // any other value: the whole path
 };
 
 // Special places (folders end with "/"):
@@ -31,8 +31,17 @@ enum EPathPart : int {
 //  8 application data ($XDG_DATA_HOME)   9 the desktop   10 the documents folder
 //    (the user's XDG folders, falling back to ~/Desktop and ~/Documents)
 enum ESpecialPlace : int {
-    SP_PROGRAM_FILE = 0, SP_PROGRAM_DIR, SP_CURRENT_DIR, SP_WINDOWS_DIR, SP_SYSTEM_DIR, SP_TEMP_DIR,
-    SP_TEMP_FILE, SP_PROGRAM_FILES, SP_APP_DATA, SP_DESKTOP, SP_PERSONAL,
+    SP_PROGRAM_FILE = 0,
+    SP_PROGRAM_DIR,
+    SP_CURRENT_DIR,
+    SP_WINDOWS_DIR,
+    SP_SYSTEM_DIR,
+    SP_TEMP_DIR,
+    SP_TEMP_FILE,
+    SP_PROGRAM_FILES,
+    SP_APP_DATA,
+    SP_DESKTOP,
+    SP_PERSONAL,
 };
 
 class CFilePath

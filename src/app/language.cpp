@@ -21,8 +21,8 @@ struct LanguageRow
 };
 
 constexpr LanguageRow kRows[kLanguageCount] = {
-    {"german", 32918}, {"english", 32915}, {"french", 32917}, {"dutch", 32914},     {"italian", 32920},
-    {"spanish", 32925}, {"czech", 32912},  {"portuguese", 32923}, {nullptr, 0}, {"chinese", 32911},
+    {"german", 32918},  {"english", 32915}, {"french", 32917},     {"dutch", 32914}, {"italian", 32920},
+    {"spanish", 32925}, {"czech", 32912},   {"portuguese", 32923}, {nullptr, 0},     {"chinese", 32911},
 };
 
 // The order in which the command line is searched.

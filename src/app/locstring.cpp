@@ -48,7 +48,8 @@ void Pad(std::string& out, std::string body, const Spec& spec, bool numeric)
         out.append(fill, ' ');
     } else if (spec.zero && numeric) {
         size_t signLen = (!body.empty() && body[0] == '-') ? 1 : 0;
-        if (body.size() >= signLen + 2 && body[signLen] == '0' && (body[signLen + 1] == 'x' || body[signLen + 1] == 'X'))
+        if (body.size() >= signLen + 2 && body[signLen] == '0' &&
+            (body[signLen + 1] == 'x' || body[signLen + 1] == 'X'))
             signLen += 2;
         body.insert(signLen, fill, '0');
         out += body;
@@ -61,7 +62,8 @@ void Pad(std::string& out, std::string body, const Spec& spec, bool numeric)
 // Digits of the magnitude with at least `precision` digits.
 std::string Digits(unsigned long long value, int base, bool upper, int precision)
 {
-    std::string digits = base == 16 ? platform::FormatHex(value, 0, upper) : platform::FormatLong(static_cast<long long>(value));
+    std::string digits =
+        base == 16 ? platform::FormatHex(value, 0, upper) : platform::FormatLong(static_cast<long long>(value));
     if (base != 16 && value > static_cast<unsigned long long>(LLONG_MAX))
         digits = std::to_string(value);
     if (precision > 0 && digits.size() < static_cast<size_t>(precision))
@@ -134,10 +136,9 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
                 bad();
             } else {
                 const bool negative = arg->m_kind == CFormatArg::EKind::Signed && arg->m_signed < 0;
-                const unsigned long long magnitude =
-                    arg->m_kind == CFormatArg::EKind::Unsigned ? arg->m_unsigned
-                    : negative ? 0ULL - static_cast<unsigned long long>(arg->m_signed)
-                               : static_cast<unsigned long long>(arg->m_signed);
+                const unsigned long long magnitude = arg->m_kind == CFormatArg::EKind::Unsigned ? arg->m_unsigned
+                                                     : negative ? 0ULL - static_cast<unsigned long long>(arg->m_signed)
+                                                                : static_cast<unsigned long long>(arg->m_signed);
                 Pad(out, (negative ? "-" : "") + Digits(magnitude, 10, false, spec.precision), spec, true);
             }
             break;

@@ -17,10 +17,8 @@ class CFormatArg
 public:
     enum class EKind { Signed, Unsigned, Text };
 
-    template <std::signed_integral T>
-    CFormatArg(T value) : m_kind(EKind::Signed), m_signed(value) {}
-    template <std::unsigned_integral T>
-    CFormatArg(T value) : m_kind(EKind::Unsigned), m_unsigned(value) {}
+    template <std::signed_integral T> CFormatArg(T value) : m_kind(EKind::Signed), m_signed(value) {}
+    template <std::unsigned_integral T> CFormatArg(T value) : m_kind(EKind::Unsigned), m_unsigned(value) {}
     CFormatArg(char value) : m_kind(EKind::Signed), m_signed(static_cast<unsigned char>(value)) {}
     CFormatArg(bool value) : m_kind(EKind::Signed), m_signed(value ? 1 : 0) {}
     CFormatArg(const char* text) : m_kind(EKind::Text), m_text(text ? text : "(null)") {}
@@ -72,16 +70,14 @@ public:
 
     // Loads the string with the id (see LoadRes) and formats it with the arguments;
     // false, and an empty text, when there is no such string.
-    template <class... Args>
-    bool FormatRes(unsigned id, const Args&... args)
+    template <class... Args> bool FormatRes(unsigned id, const Args&... args)
     {
         return FormatResList(id, {CFormatArg(args)...});
     }
     bool FormatResList(unsigned id, std::initializer_list<CFormatArg> args);
 
     // Formats a text (not a resource) with the same checked formatter.
-    template <class... Args>
-    void Format(std::string_view format, const Args&... args)
+    template <class... Args> void Format(std::string_view format, const Args&... args)
     {
         assign(FormatChecked(format, {CFormatArg(args)...}));
     }

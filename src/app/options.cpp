@@ -23,31 +23,24 @@ struct SwitchInfo
 };
 
 constexpr SwitchInfo kSwitches[DEV_SWITCH_COUNT] = {
-    {"DevQv20B", EBrand::Jvk}, {"DevQv40", EBrand::Jvk}, {"DevQv40B", EBrand::Jvk},
-    {"DevQv40Wh", EBrand::Jvk}, {"DevQv41", EBrand::Jvk}, {"DevQv42", EBrand::Jvk},
-    {"DevQv50", EBrand::Jvk}, {"DevQv52", EBrand::Jvk}, {"DevQv50Ab", EBrand::Jvk},
-    {"DevQv90", EBrand::Jvk}, {"DevQv90p", EBrand::Jvk}, {"DevQv90s", EBrand::Jvk},
-    {"DevQv90d", EBrand::Jvk}, {"DevQv92", EBrand::Jvk}, {"DevQv92p", EBrand::Jvk},
-    {"DevQv92c", EBrand::Jvk}, {"DevQv94", EBrand::Jvk}, {"DevQv98", EBrand::Jvk},
-    {"DevQv108", EBrand::Jvk}, {"DevWd40", EBrand::Jvk}, {"DevNpx", EBrand::Jvk},
-    {"DevMrx", EBrand::Jvk}, {"DevRwbx", EBrand::Jvk}, {"DevOqx", EBrand::Jvk},
-    {"DevQv800", EBrand::Jvk}, {"DevQv816", EBrand::Jvk}, {"DevVn816", EBrand::Jvk},
-    {"DevHlm4", EBrand::Tavu}, {"DevKld96", EBrand::Jvk},
-    {"DevOemVuda", EBrand::Vuda},
-    {"", EBrand::None}, // Pardell
-    {"DevHlm6", EBrand::Tavu}, {"DevN280", EBrand::Jvk}, {"DevQv45", EBrand::Jvk},
-    {"DevWd45", EBrand::Jvk}, {"DevFy45", EBrand::Jvk}, {"DevFy35", EBrand::Jvk},
-    {"DevLp45", EBrand::Jvk}, {"DevTx38", EBrand::Jvk},
-    {"DevOemB", EBrand::Jvk}, {"DevOemC", EBrand::Jvk}, {"DevOemD", EBrand::Jvk},
-    {"DevSinta40", EBrand::Jvk}, {"DevUj20", EBrand::Jvk}, {"DevUj22", EBrand::Jvk},
-    {"DevUj25", EBrand::Jvk}, {"DevUj26", EBrand::Jvk}, {"DevUj30", EBrand::Jvk},
-    {"DevUj31", EBrand::Jvk}, {"DevUj35", EBrand::Jvk}, {"DevUj36", EBrand::Jvk},
-    {"DevUj40", EBrand::Jvk}, {"DevUj41", EBrand::Jvk}, {"DevUj42", EBrand::Jvk},
-    {"DevUj43", EBrand::Jvk}, {"DevUj44", EBrand::Jvk}, {"DevUj45", EBrand::Jvk},
-    {"DevMrxSps", EBrand::Jvk},
+    {"DevQv20B", EBrand::Jvk},  {"DevQv40", EBrand::Jvk},     {"DevQv40B", EBrand::Jvk},  {"DevQv40Wh", EBrand::Jvk},
+    {"DevQv41", EBrand::Jvk},   {"DevQv42", EBrand::Jvk},     {"DevQv50", EBrand::Jvk},   {"DevQv52", EBrand::Jvk},
+    {"DevQv50Ab", EBrand::Jvk}, {"DevQv90", EBrand::Jvk},     {"DevQv90p", EBrand::Jvk},  {"DevQv90s", EBrand::Jvk},
+    {"DevQv90d", EBrand::Jvk},  {"DevQv92", EBrand::Jvk},     {"DevQv92p", EBrand::Jvk},  {"DevQv92c", EBrand::Jvk},
+    {"DevQv94", EBrand::Jvk},   {"DevQv98", EBrand::Jvk},     {"DevQv108", EBrand::Jvk},  {"DevWd40", EBrand::Jvk},
+    {"DevNpx", EBrand::Jvk},    {"DevMrx", EBrand::Jvk},      {"DevRwbx", EBrand::Jvk},   {"DevOqx", EBrand::Jvk},
+    {"DevQv800", EBrand::Jvk},  {"DevQv816", EBrand::Jvk},    {"DevVn816", EBrand::Jvk},  {"DevHlm4", EBrand::Tavu},
+    {"DevKld96", EBrand::Jvk},  {"DevOemVuda", EBrand::Vuda}, {"", EBrand::None}, // Pardell
+    {"DevHlm6", EBrand::Tavu},  {"DevN280", EBrand::Jvk},     {"DevQv45", EBrand::Jvk},   {"DevWd45", EBrand::Jvk},
+    {"DevFy45", EBrand::Jvk},   {"DevFy35", EBrand::Jvk},     {"DevLp45", EBrand::Jvk},   {"DevTx38", EBrand::Jvk},
+    {"DevOemB", EBrand::Jvk},   {"DevOemC", EBrand::Jvk},     {"DevOemD", EBrand::Jvk},   {"DevSinta40", EBrand::Jvk},
+    {"DevUj20", EBrand::Jvk},   {"DevUj22", EBrand::Jvk},     {"DevUj25", EBrand::Jvk},   {"DevUj26", EBrand::Jvk},
+    {"DevUj30", EBrand::Jvk},   {"DevUj31", EBrand::Jvk},     {"DevUj35", EBrand::Jvk},   {"DevUj36", EBrand::Jvk},
+    {"DevUj40", EBrand::Jvk},   {"DevUj41", EBrand::Jvk},     {"DevUj42", EBrand::Jvk},   {"DevUj43", EBrand::Jvk},
+    {"DevUj44", EBrand::Jvk},   {"DevUj45", EBrand::Jvk},     {"DevMrxSps", EBrand::Jvk},
 };
 
-constexpr int kVkm400Switches[] = {DEV_QV40, DEV_QV41, DEV_QV42, DEV_QV90, DEV_QV90P, DEV_QV90D,
+constexpr int kVkm400Switches[] = {DEV_QV40, DEV_QV41,  DEV_QV42, DEV_QV90, DEV_QV90P, DEV_QV90D,
                                    DEV_QV92, DEV_QV92P, DEV_QV94, DEV_N280, DEV_FY45};
 
 struct BoolValue
@@ -92,10 +85,26 @@ std::string_view DevSwitchKey(int index)
 bool IsCommonDevSwitch(int index)
 {
     switch (index) {
-    case DEV_QV45: case DEV_WD45: case DEV_FY45: case DEV_LP45: case DEV_TX38: case DEV_SINTA40:
-    case DEV_UJ20: case DEV_UJ22: case DEV_UJ25: case DEV_UJ26: case DEV_UJ30: case DEV_UJ31:
-    case DEV_UJ35: case DEV_UJ36: case DEV_UJ40: case DEV_UJ41: case DEV_UJ42: case DEV_UJ43:
-    case DEV_UJ44: case DEV_UJ45:
+    case DEV_QV45:
+    case DEV_WD45:
+    case DEV_FY45:
+    case DEV_LP45:
+    case DEV_TX38:
+    case DEV_SINTA40:
+    case DEV_UJ20:
+    case DEV_UJ22:
+    case DEV_UJ25:
+    case DEV_UJ26:
+    case DEV_UJ30:
+    case DEV_UJ31:
+    case DEV_UJ35:
+    case DEV_UJ36:
+    case DEV_UJ40:
+    case DEV_UJ41:
+    case DEV_UJ42:
+    case DEV_UJ43:
+    case DEV_UJ44:
+    case DEV_UJ45:
         return true;
     default:
         return false;
@@ -147,8 +156,7 @@ void COptions::SetEdition(std::string_view appTitle)
         m_strDeviceName3.clear();
     }
     m_bSpecialEdition = m_bEditionArdomat || m_bEditionHalvex || m_bEditionExpert || m_bEditionTavu ||
-                        m_bEditionBrisa || m_bEditionCoriel || m_bEditionVkm400 || m_bEditionTx38 ||
-                        m_bEditionPardell;
+                        m_bEditionBrisa || m_bEditionCoriel || m_bEditionVkm400 || m_bEditionTx38 || m_bEditionPardell;
     m_bStandardEdition = !(m_bEditionArdomat || m_bEditionHalvex || m_bEditionExpert || m_bEditionTavu ||
                            m_bEditionBrisa || m_bEditionTx38 || m_bEditionPardell || m_bEditionCoriel);
     m_bHelpAvailable = !m_bEditionHalvex && !m_bEditionTx38 && !m_bEditionPardell;

@@ -10,10 +10,10 @@
 
 // Ids of the program's own strings.
 enum : unsigned {
-    IDS_APP_TITLE = 57344,      // application title (selects the edition)
-    IDS_COMPANY_LINE = 62244,   // company line of the splash screen
-    IDS_RIGHTS_LINE = 62245,    // rights line of the splash screen
-    IDS_COMPANY_KEY = 62849,    // company key of the settings store
+    IDS_APP_TITLE = 57344,    // application title (selects the edition)
+    IDS_COMPANY_LINE = 62244, // company line of the splash screen
+    IDS_RIGHTS_LINE = 62245,  // rights line of the splash screen
+    IDS_COMPANY_KEY = 62849,  // company key of the settings store
     IDS_NO_DEVICE_SUPPORT = 63111,
     IDS_NO_LANGUAGE_LIBRARY = 63112,
 };

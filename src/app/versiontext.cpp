@@ -13,9 +13,8 @@
 namespace {
 
 // The magic, each byte exclusive-or'ed with a key read at run time.
-constexpr unsigned char kMagicMasked[16] = {0x7F ^ 0x5A, 'V' ^ 0x5A, 'S' ^ 0x5A, 'K' ^ 0x5A,
-                                            '-' ^ 0x5A,  'V' ^ 0x5A, 'E' ^ 0x5A, 'R' ^ 0x5A,
-                                            'S' ^ 0x5A,  'I' ^ 0x5A, 'O' ^ 0x5A, 'N' ^ 0x5A,
+constexpr unsigned char kMagicMasked[16] = {0x7F ^ 0x5A, 'V' ^ 0x5A, 'S' ^ 0x5A, 'K' ^ 0x5A, '-' ^ 0x5A, 'V' ^ 0x5A,
+                                            'E' ^ 0x5A,  'R' ^ 0x5A, 'S' ^ 0x5A, 'I' ^ 0x5A, 'O' ^ 0x5A, 'N' ^ 0x5A,
                                             '-' ^ 0x5A,  'M' ^ 0x5A, 'K' ^ 0x5A, 0x01 ^ 0x5A};
 volatile unsigned char g_magicKey = 0x5A;
 
@@ -95,7 +94,8 @@ uint32_t GetFileVersionText(const std::filesystem::path& file, std::string* text
         return 0;
     }
     const CFileVersion& v = *version;
-    const uint32_t packed = Clamp255(v.major) << 24 | Clamp255(v.minor) << 16 | Clamp255(v.build) << 8 | Clamp255(v.revision);
+    const uint32_t packed =
+        Clamp255(v.major) << 24 | Clamp255(v.minor) << 16 | Clamp255(v.build) << 8 | Clamp255(v.revision);
     if (!text)
         return packed;
     std::string release = platform::GetPrivateProfileString("Version", "ServiceRelease", "", ServiceReleaseFile(file));

@@ -72,7 +72,8 @@ TEST(FilePath, SpecialPlaces)
 
     const fs::path config = fs::temp_directory_path() / ("vaskora-xdg-" + std::to_string(::getpid()));
     fs::create_directories(config);
-    std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    std::ofstream(config / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
     const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
     const std::string savedC = savedConfig ? savedConfig : "";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -151,8 +152,8 @@ TEST(AppUtil, RoundToInt)
         float x;
         int expected;
     };
-    const Row rows[] = {{0.5f, 1}, {-0.5f, -1}, {1.49f, 1}, {-2.5f, -3}, {2.5f, 3}, {0.0f, 0},
-                        {3e9f, INT_MAX}, {-3e9f, INT_MIN}, {NAN, 0}};
+    const Row rows[] = {{0.5f, 1}, {-0.5f, -1},     {1.49f, 1},       {-2.5f, -3}, {2.5f, 3},
+                        {0.0f, 0}, {3e9f, INT_MAX}, {-3e9f, INT_MIN}, {NAN, 0}};
     for (const auto& r : rows)
         EXPECT_EQ(RoundToInt(r.x), r.expected) << r.x;
 }

@@ -136,9 +136,15 @@ TEST_F(LanguageTest, ChangeLanguageAsksAndStores)
     CLanguage lang;
     ASSERT_TRUE(lang.Init({}));
     unsigned asked = 0;
-    EXPECT_FALSE(lang.ChangeLanguage(0, [&](unsigned id) { asked = id; return true; }));
+    EXPECT_FALSE(lang.ChangeLanguage(0, [&](unsigned id) {
+        asked = id;
+        return true;
+    }));
     EXPECT_EQ(asked, 0u); // the current language asks nothing
-    EXPECT_FALSE(lang.ChangeLanguage(1, [&](unsigned id) { asked = id; return false; }));
+    EXPECT_FALSE(lang.ChangeLanguage(1, [&](unsigned id) {
+        asked = id;
+        return false;
+    }));
     EXPECT_EQ(asked, IDS_ASK_LANGUAGE_RESTART);
     EXPECT_FALSE(g_options.m_bRestart);
     EXPECT_TRUE(lang.ChangeLanguage(1, [](unsigned) { return true; }));

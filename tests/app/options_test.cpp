@@ -178,12 +178,9 @@ TEST(OptionsEdition, FlagsFromTitle)
         bool special, standard, help, halvex, halvexEdit;
     };
     const Row rows[] = {
-        {"Something else", false, true, true, false, false},
-        {"hALVEX202edit", true, false, false, true, true},
-        {"HALVEX202Config", true, false, false, true, false},
-        {"VKM-400", true, true, true, false, false},
-        {"TX38/10", true, false, false, false, false},
-        {"TAVU Vadavoziduzi", true, false, true, false, false},
+        {"Something else", false, true, true, false, false},  {"hALVEX202edit", true, false, false, true, true},
+        {"HALVEX202Config", true, false, false, true, false}, {"VKM-400", true, true, true, false, false},
+        {"TX38/10", true, false, false, false, false},        {"TAVU Vadavoziduzi", true, false, true, false, false},
     };
     for (const auto& r : rows) {
         COptions o;
@@ -208,15 +205,15 @@ TEST(MarkerFile, FirstFourBytesDecide)
         std::ofstream(dir / name, std::ios::binary) << bytes;
     };
     write("VaskTorel.dat", std::string("VTor") + "further content\n");
-    write("VaskoraNeutral.dat", "VNt");                // three bytes
-    write("vaskanyaddr.DAT", "VAny");                  // other letter case
-    write("VaskoraDSD.dat", "VTor");                   // another file's value
+    write("VaskoraNeutral.dat", "VNt"); // three bytes
+    write("vaskanyaddr.DAT", "VAny");   // other letter case
+    write("VaskoraDSD.dat", "VTor");    // another file's value
     EXPECT_TRUE(IsMarkerFile(kMarkerCustomerFile, kMarkerCustomer));
     EXPECT_FALSE(IsMarkerFile(kMarkerNeutralFile, kMarkerNeutral));
     EXPECT_TRUE(IsMarkerFile(kMarkerAnyAddrFile, kMarkerAnyAddr));
     EXPECT_FALSE(IsMarkerFile(kMarkerDsdFile, kMarkerDsd));
     EXPECT_FALSE(IsMarkerFile(kMarkerSimExtFile, kMarkerSimExt)); // missing
-    EXPECT_EQ(kMarkerCustomer, 0x726F5456u);                     // "VTor" little-endian
+    EXPECT_EQ(kMarkerCustomer, 0x726F5456u);                      // "VTor" little-endian
 
     CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey("Options"));
     COptions o;

@@ -57,10 +57,8 @@ TEST_F(VersionTextTest, TextForms)
         uint32_t packed;
     };
     const Row rows[] = {
-        {2, 0, 100, 1, false, "2.0 SR1", 0x02006401},
-        {2, 0, 100, 1, true, "2.0.100", 0x02006401},
-        {2, 0, 100, 0, false, "2.0.100 Beta", 0x02006400},
-        {2, 0, 100, 0, true, "2.0.100 Beta", 0x02006400},
+        {2, 0, 100, 1, false, "2.0 SR1", 0x02006401},      {2, 0, 100, 1, true, "2.0.100", 0x02006401},
+        {2, 0, 100, 0, false, "2.0.100 Beta", 0x02006400}, {2, 0, 100, 0, true, "2.0.100 Beta", 0x02006400},
         {4, 1, 300, 12, false, "4.1 SR12", 0x0401FF0C},
     };
     for (const auto& r : rows) {
@@ -79,7 +77,8 @@ TEST_F(VersionTextTest, ServiceReleaseFileBesideTheBinary)
     GetFileVersionText(file, &text, false);
     EXPECT_EQ(text, "2.0 SP2");
     const fs::path lib = MakeFile("Hullan2G.so", 2, 0, 100, 1);
-    ASSERT_TRUE(platform::WritePrivateProfileString("Version", "ServiceRelease", std::string(300, 'x'), m_dir / "Hullan2G.dat"));
+    ASSERT_TRUE(platform::WritePrivateProfileString("Version", "ServiceRelease", std::string(300, 'x'),
+                                                    m_dir / "Hullan2G.dat"));
     GetFileVersionText(lib, &text, false);
     EXPECT_EQ(text, "2.0 " + std::string(255, 'x'));
 }
