@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // One argument of the checked printf-style formatter: an integer or a text. Each
 // placeholder is checked against the argument it takes; one that does not fit (or
@@ -19,6 +20,8 @@ public:
 
     template <std::signed_integral T> CFormatArg(T value) : m_kind(EKind::Signed), m_signed(value) {}
     template <std::unsigned_integral T> CFormatArg(T value) : m_kind(EKind::Unsigned), m_unsigned(value) {}
+    template <class T>
+    requires std::is_enum_v<T> CFormatArg(T value) : CFormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
     CFormatArg(char value) : m_kind(EKind::Signed), m_signed(static_cast<unsigned char>(value)) {}
     CFormatArg(bool value) : m_kind(EKind::Signed), m_signed(value ? 1 : 0) {}
     CFormatArg(const char* text) : m_kind(EKind::Text), m_text(text ? text : "(null)") {}

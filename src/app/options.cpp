@@ -2,6 +2,7 @@
 // and the marker-file test.
 #include "app/options.h"
 
+#include "app/ownstrings.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -162,6 +163,17 @@ void COptions::SetEdition(std::string_view appTitle)
     m_bHelpAvailable = !m_bEditionHalvex && !m_bEditionTx38 && !m_bEditionPardell;
     m_bProgramOnly = m_bEditionHalvexEdit;
     m_bProgramWithParams = !m_bEditionHalvexEdit;
+}
+
+void COptions::InitForStartup(std::string_view appTitle)
+{
+    m_bNeutralBranding = IsMarkerFile(kMarkerNeutralFile, kMarkerNeutral);
+    SetEdition(appTitle);
+    m_strTemplateDir = (platform::ProgramDir() / "Template").string() + "/";
+    const std::string company = m_bNeutralBranding ? std::string() : FindOwnString(IDS_COMPANY_KEY, 'E').value_or("");
+    CRegistry::Instance().SetProfileRoot(company, appTitle);
+    Load(false);
+    m_bRestart = false;
 }
 
 void COptions::Load(bool switchesOnly)

@@ -137,6 +137,12 @@ public:
     // application title (compared ignoring case).
     void SetEdition(std::string_view appTitle);
 
+    // The start-up steps before the language is chosen: neutral branding from its
+    // marker file, the edition flags, the template folder, the settings store's
+    // root (company key 62849 of the program's own table, none under neutral
+    // branding, then the title), the profile values; m_bRestart cleared.
+    void InitForStartup(std::string_view appTitle);
+
     bool m_bRestart = false;
     // m_wizardArchive (the wizard's prepared parameter values) joins with the archive object.
     std::array<bool, kFamilyCount> m_bFamilySupported{};

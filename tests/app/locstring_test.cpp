@@ -115,6 +115,7 @@ TEST(LocString, CheckedFormatter)
         {FormatChecked("end %", {}), "end <?%>"},
         {FormatChecked("%s", {static_cast<const char*>(nullptr)}), "(null)"},
         {FormatChecked("%d", {-9223372036854775807LL - 1}), "-9223372036854775808"},
+        {FormatChecked("%d %s", {IDS_APP_TITLE, std::string("t")}), "57344 t"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.got, r.expected);

@@ -195,6 +195,34 @@ TEST(OptionsEdition, FlagsFromTitle)
     }
 }
 
+TEST(OptionsStartup, NeutralBrandingDropsTheCompanyKey)
+{
+    const fs::path dir = fs::temp_directory_path() / ("vaskora-startup-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string savedDir = std::getenv("VASKORA_PROGRAM_DIR") ? std::getenv("VASKORA_PROGRAM_DIR") : "";
+    setenv("VASKORA_PROGRAM_DIR", dir.c_str(), 1);
+    auto& reg = CRegistry::Instance();
+
+    COptions o;
+    o.m_bRestart = true;
+    o.InitForStartup("TAVU Vadavoziduzi");
+    EXPECT_TRUE(o.m_bEditionTavu);
+    EXPECT_FALSE(o.m_bNeutralBranding);
+    EXPECT_FALSE(o.m_bRestart);
+    EXPECT_EQ(o.m_strTemplateDir, dir.string() + "/Template/");
+    EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Dravek\\TAVU Vadavoziduzi\\Options");
+
+    std::ofstream(dir / "VaskoraNeutral.dat", std::ios::binary) << "VNtr";
+    COptions n;
+    n.InitForStartup("Coriel");
+    EXPECT_TRUE(n.m_bNeutralBranding);
+    EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Coriel\\Options");
+
+    reg.SetProfileRoot("", "Vaskora");
+    setenv("VASKORA_PROGRAM_DIR", savedDir.c_str(), 1);
+    fs::remove_all(dir);
+}
+
 TEST(MarkerFile, FirstFourBytesDecide)
 {
     const fs::path dir = fs::temp_directory_path() / ("vaskora-marker-" + std::to_string(::getpid()));
