@@ -6,8 +6,13 @@
 #
 # adds a small generated source holding the marker to the target. The product
 # version of Orvandel and its libraries is VASKORA_PRODUCT_VERSION (top CMakeLists);
-# the device servers carry major version 4.
+# the device servers carry VASKORA_SERVER_VERSION (major version 4).
 include_guard(GLOBAL)
+
+# The device servers' version: major 4, the rest as the product's.
+set(VASKORA_SERVER_VERSION ${VASKORA_PRODUCT_VERSION})
+list(REMOVE_AT VASKORA_SERVER_VERSION 0)
+list(PREPEND VASKORA_SERVER_VERSION 4)
 
 set(_VASKORA_VERSION_MARKER_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/versionmarker.c.in)
 

@@ -218,7 +218,7 @@ TEST(ResourceStrings, EveryIdTheCodeUsesHasATextInBothLanguages)
     }
 }
 
-TEST(ResourceStrings, BothTablesHoldTheSameIds)
+TEST(ResourceStrings, BothTablesHoldTheSameIdsOnce)
 {
     const auto german = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2G.so");
     const auto english = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so");
@@ -226,11 +226,14 @@ TEST(ResourceStrings, BothTablesHoldTheSameIds)
     for (const char* table : {"strings_G.tsv", "strings_E.tsv"}) {
         std::ifstream in(fs::path(VASKORA_TEST_SOURCE_DIR) / "support/hullan" / table);
         ASSERT_TRUE(in) << table;
+        std::set<unsigned> seen;
         std::string line;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] < '0' || line[0] > '9')
                 continue;
             const unsigned id = static_cast<unsigned>(std::stoul(line));
+            // Tables are merged line by line: an id given twice has two competing texts.
+            EXPECT_TRUE(seen.insert(id).second) << table << ": " << id << " appears more than once";
             EXPECT_TRUE(german->GetString(id)) << table << ": " << id << " has no German text";
             EXPECT_TRUE(english->GetString(id)) << table << ": " << id << " has no English text";
         }

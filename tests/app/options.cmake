@@ -9,7 +9,7 @@ vaskora_test(test_versiontext SOURCES ${CMAKE_CURRENT_LIST_DIR}/versiontext_test
 # A stand-in for a device-server binary: built with the servers' major version 4.
 add_executable(version_probe_server ${CMAKE_CURRENT_LIST_DIR}/version_probe.c)
 set_target_properties(version_probe_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
-vaskora_embed_version(version_probe_server 4 0 12 1)
+vaskora_embed_version(version_probe_server ${VASKORA_SERVER_VERSION})
 # The test program itself carries the product version (GetModuleVersionText of the program).
 vaskora_embed_version(test_versiontext ${VASKORA_PRODUCT_VERSION})
 target_compile_definitions(test_versiontext PRIVATE VERSION_PROBE_SERVER="$<TARGET_FILE:version_probe_server>")
