@@ -59,11 +59,15 @@ TEST(LocString, FormatDoubleTable)
 TEST(LocString, FormatDoubleIgnoresTheProcessLocale)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* locale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // German where installed (scripts/setup adds it), else another locale with a comma.
+    const char* locale = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "it_IT.UTF-8", "nl_NL.UTF-8"}) {
+        locale = std::setlocale(LC_ALL, name);
+        if (locale)
+            break;
+    }
     if (!locale)
-        locale = std::setlocale(LC_ALL, "de_DE.utf8");
-    if (!locale)
-        GTEST_SKIP() << "no German locale installed";
+        GTEST_SKIP() << "no locale with a decimal comma installed";
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     CheckDoubleTable(locale);
     std::setlocale(LC_ALL, saved.c_str());
