@@ -26,7 +26,7 @@ void CutUtf8(std::string& text, size_t maxLength)
     text.resize(end);
 }
 
-struct Spec
+struct FieldFormat
 {
     bool left = false;
     bool alternate = false;
@@ -35,18 +35,18 @@ struct Spec
     int precision = -1;
 };
 
-void Pad(std::string& out, std::string body, const Spec& spec, bool numeric)
+void Pad(std::string& out, std::string body, const FieldFormat& spec, bool numeric)
 {
-    const size_t width = static_cast<size_t>(spec.width);
+    const size_t width = static_cast<size_t>(field.width);
     if (body.size() >= width) {
         out += body;
         return;
     }
     const size_t fill = width - body.size();
-    if (spec.left) {
+    if (field.left) {
         out += body;
         out.append(fill, ' ');
-    } else if (spec.zero && numeric) {
+    } else if (field.zero && numeric) {
         size_t signLen = (!body.empty() && body[0] == '-') ? 1 : 0;
         if (body.size() >= signLen + 2 && body[signLen] == '0' &&
             (body[signLen + 1] == 'x' || body[signLen + 1] == 'X'))
@@ -102,23 +102,23 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
             ++i;
             continue;
         }
-        Spec spec;
+        FieldFormat field;
         for (; i < format.size(); ++i) {
             if (format[i] == '-')
-                spec.left = true;
+                field.left = true;
             else if (format[i] == '#')
-                spec.alternate = true;
+                field.alternate = true;
             else if (format[i] == '0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-            spec.width = std::min(spec.width * 10 + (format[i] - '0'), 1024);
+            field.width = std::min(field.width * 10 + (format[i] - '0'), 1024);
         if (i < format.size() && format[i] == '.') {
-            spec.precision = 0;
+            field.precision = 0;
             for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-                spec.precision = std::min(spec.precision * 10 + (format[i] - '0'), 1024);
+                field.precision = std::min(field.precision * 10 + (format[i] - '0'), 1024);
         }
         if (i < format.size() && (format[i] == 'h' || format[i] == 'l'))
             ++i;
@@ -139,7 +139,7 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
                 const unsigned long long magnitude = arg->m_kind == CFormatArg::EKind::Unsigned ? arg->m_unsigned
                                                      : negative ? 0ULL - static_cast<unsigned long long>(arg->m_signed)
                                                                 : static_cast<unsigned long long>(arg->m_signed);
-                Pad(out, (negative ? "-" : "") + Digits(magnitude, 10, false, spec.precision), spec, true);
+                Pad(out, (negative ? "-" : "") + Digits(magnitude, 10, false, field.precision), field, true);
             }
             break;
         case 'u':
@@ -149,10 +149,10 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
                 bad();
             } else {
                 const unsigned long long value = AsUnsigned(*arg);
-                std::string body = Digits(value, type == 'u' ? 10 : 16, type == 'X', spec.precision);
-                if (type != 'u' && spec.alternate && value != 0)
+                std::string body = Digits(value, type == 'u' ? 10 : 16, type == 'X', field.precision);
+                if (type != 'u' && field.alternate && value != 0)
                     body.insert(0, type == 'X' ? "0X" : "0x");
-                Pad(out, body, spec, true);
+                Pad(out, body, field, true);
             }
             break;
         case 'c':
@@ -164,7 +164,7 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
                 std::string body(1, static_cast<char>(code));
                 if (code == 0)
                     body.clear();
-                Pad(out, body, spec, false);
+                Pad(out, body, field, false);
             }
             break;
         case 's':
@@ -173,9 +173,9 @@ std::string FormatChecked(std::string_view format, std::initializer_list<CFormat
                 bad();
             } else {
                 std::string body(arg->m_text);
-                if (spec.precision >= 0)
-                    CutUtf8(body, static_cast<size_t>(spec.precision));
-                Pad(out, body, spec, false);
+                if (field.precision >= 0)
+                    CutUtf8(body, static_cast<size_t>(field.precision));
+                Pad(out, body, field, false);
             }
             break;
         default:
