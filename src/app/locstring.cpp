@@ -35,7 +35,7 @@ struct FieldFormat
     int precision = -1;
 };
 
-void Pad(std::string& out, std::string body, const FieldFormat& spec, bool numeric)
+void Pad(std::string& out, std::string body, const FieldFormat& field, bool numeric)
 {
     const size_t width = static_cast<size_t>(field.width);
     if (body.size() >= width) {
