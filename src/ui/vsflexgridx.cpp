@@ -6,6 +6,7 @@
 #include "ui/gridfixedpane.h"
 
 #include "app/uilibrary.h"
+#include "platform/messages.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -126,8 +127,14 @@ void CVSFlexGridX::SetParentCommandHandler(ParentCommandHandler handler)
 void CVSFlexGridX::SendParentCommand(unsigned nCommand)
 {
     Q_EMIT ParentCommand(nCommand);
-    if (g_parentCommandHandler)
+    if (g_parentCommandHandler) {
         g_parentCommandHandler(parentWidget(), nCommand);
+        return;
+    }
+    // Without a handler a parent that takes window messages gets the command message.
+    constexpr uint32_t kWmCommand = 0x0111;
+    if (auto* target = dynamic_cast<platform::CMessageTarget*>(parentWidget()))
+        platform::Post(target->GetTargetId(), kWmCommand, nCommand, 0);
 }
 
 // ---- cells and ranges -----------------------------------------------------------------

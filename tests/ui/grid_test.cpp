@@ -239,6 +239,9 @@ TEST_F(GridTest, BarPixelsOnTheRenderedGrid)
 TEST_F(GridTest, WidthsStayInTwipsUntilTheUserResizes)
 {
     grid->SetColWidth(2, 1000); // 66.7 pixels at 96 dpi
+    grid->SetCellType(1, 2, GCT_BAR);
+    grid->SetBarValue(1, 2, 50);
+    EXPECT_EQ(grid->GetCellPicture(1, 2).width(), 66);
     EXPECT_EQ(grid->columnWidth(2), 67);
     EXPECT_EQ(grid->GetColWidth(2), 1000);
     grid->SetProfileKey("WindowSettings", "Grid.Resize");
@@ -254,6 +257,7 @@ TEST_F(GridTest, WidthsStayInTwipsUntilTheUserResizes)
     Send(header, QEvent::MouseButtonRelease, edge + QPoint(30, 0), Qt::LeftButton);
     EXPECT_EQ(grid->columnWidth(2), 97);
     EXPECT_EQ(grid->GetColWidth(2), 1455) << "after a user resize the width comes from pixels";
+    EXPECT_EQ(grid->GetCellPicture(1, 2).width(), 96) << "bars are painted again at the new size";
     EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "Grid.Resize.ColWidth"),
         "960,960,1455,960") << "a user resize saves the widths";
 }
@@ -267,9 +271,15 @@ TEST_F(GridTest, UneditableCellRefusesTheEditor)
     EXPECT_EQ(grid->GetEditor(), nullptr);
     EXPECT_EQ(grid->GetEditRow(), -1);
     EXPECT_FALSE(grid->EditCell(0, 1)) << "fixed cells are never edited";
+    Send(grid->viewport(), QEvent::MouseButtonPress, CellCentre(1, 1), Qt::LeftButton);
+    Send(grid->viewport(), QEvent::MouseButtonRelease, CellCentre(1, 1), Qt::LeftButton);
+    Send(grid->viewport(), QEvent::MouseButtonDblClick, CellCentre(1, 1), Qt::LeftButton);
+    Send(grid->viewport(), QEvent::MouseButtonRelease, CellCentre(1, 1), Qt::LeftButton);
+    EXPECT_EQ(grid->GetEditor(), nullptr) << "a double click on it opens nothing";
     grid->SetCellEditable(1, 1, true);
-    ASSERT_TRUE(grid->EditCell(1, 1));
-    EXPECT_NE(qobject_cast<QLineEdit*>(grid->GetEditor()), nullptr);
+    Send(grid->viewport(), QEvent::MouseButtonDblClick, CellCentre(1, 1), Qt::LeftButton);
+    Send(grid->viewport(), QEvent::MouseButtonRelease, CellCentre(1, 1), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<QLineEdit*>(grid->GetEditor()), nullptr) << "once editable, a double click edits";
     EXPECT_EQ(grid->GetEditRow(), 1);
     EXPECT_EQ(grid->GetEditCol(), 1);
 }
@@ -459,6 +469,20 @@ TEST_F(GridTest, FixedRowsStayVisibleWhenScrolled)
     Send(grid->viewport(), QEvent::MouseMove, QPoint(textFreeX, 60), Qt::NoButton);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_GT(asked[1].first, 150);
+
+    // Fixed columns stay at the left edge when the cells scroll sideways.
+    grid->SetCols(30);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->ColIsVisible(1));
+    EXPECT_TRUE(grid->ColIsVisible(0));
+    const QPoint left = grid->viewport()->mapTo(grid.get(), QPoint(3, 60));
+    QWidget* fixedCol = grid->childAt(left);
+    ASSERT_NE(fixedCol, nullptr);
+    Send(fixedCol, QEvent::MouseMove, fixedCol->mapFrom(grid.get(), left), Qt::NoButton);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].second, 0);
+    EXPECT_EQ(asked[2].first, asked[1].first) << "the fixed column scrolls with the rows";
 }
 
 TEST_F(GridTest, TooltipIsAskedOncePerCell)
@@ -554,6 +578,48 @@ TEST_F(GridTest, NumberedPropertiesAndCounts)
     EXPECT_EQ(grid->GetCols(), 4);
     grid->SetCols(0);
     EXPECT_EQ(grid->GetCols(), 4);
+}
+
+TEST_F(GridTest, ColoursFontsAndSystemColours)
+{
+    EXPECT_FALSE(grid->SetCellBackColor(0, 1, RGBColor(0, 0, 255))) << "not on a header cell";
+    EXPECT_TRUE(grid->SetCellBackColor(2, -1, RGBColor(0, 0, 255)));
+    EXPECT_TRUE(grid->SetCellBackColor(3, 1, kSysColorBtnFace));
+    grid->SetCellFont(2, 1, "Courier", true);
+    grid->SetCellFont(2, 1, nullptr, false);
+    const QFont font = grid->item(2, 1)->font();
+    EXPECT_EQ(font.family(), "Courier") << "a null face keeps the face";
+    EXPECT_FALSE(font.bold());
+    // A bar on a cell with a system back colour takes that colour as its background.
+    grid->SetCellType(3, 2, GCT_BAR);
+    grid->SetCellBackColor(3, 2, kSysColorBtnFace);
+    grid->SetBarValue(3, 2, 50);
+    Show();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect blue = grid->visualRect(grid->model()->index(2, 3));
+    EXPECT_EQ(shot.pixelColor(blue.right() - 2, blue.center().y()), QColor(0, 0, 255));
+    const QRect face = grid->visualRect(grid->model()->index(3, 1));
+    const QColor button = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(shot.pixelColor(face.right() - 2, face.center().y()), button);
+    EXPECT_EQ(grid->GetCellPicture(3, 2).pixelColor(0, 0), button);
+}
+
+TEST_F(GridTest, AttachTakesThePlaceOfTheControl)
+{
+    QWidget dialog;
+    auto* placeholder = new QWidget(&dialog);
+    placeholder->setProperty("ctrlId", 1166);
+    placeholder->setGeometry(10, 20, 300, 150);
+    auto* table = new CVSFlexGridX;
+    ASSERT_TRUE(table->Attach(1166, &dialog));
+    EXPECT_TRUE(table->IsAttached());
+    EXPECT_EQ(table->parentWidget(), &dialog);
+    EXPECT_EQ(table->geometry(), QRect(10, 20, 300, 150));
+    EXPECT_TRUE(placeholder->isHidden());
+    auto* hidden = new CVSFlexGridX;
+    ASSERT_TRUE(hidden->Attach(0, &dialog));
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_EQ(hidden->parentWidget(), &dialog);
 }
 
 // ---- persistence and group rows --------------------------------------------------------------
