@@ -13,7 +13,21 @@
 
 namespace {
 
-void FillTable(CVSFlexGridX& grid, int rows)
+// The widgets need an application object; it lives until the process ends.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_grid";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        CVSFlexGridX::SetPixelsPerInch(96);
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+void FillTable(CVSFlexGridX& grid, int rows, bool bRowByRow = false)
 {
     grid.SetRedraw(false);
     grid.SetRows(1);
@@ -22,8 +36,11 @@ void FillTable(CVSFlexGridX& grid, int rows)
     grid.SetFixedCols(0);
     grid.SetColWidths("1500,3700,1500,1200,1500");
     grid.SetRowTexts(0, 0, "Name|Value|Unit|Bar|State", 1, 0, false);
-    grid.SetRows(rows + 1);
+    if (!bRowByRow)
+        grid.SetRows(rows + 1);
     for (int r = 1; r <= rows; ++r) {
+        if (bRowByRow)
+            grid.SetRows(r + 1);
         grid.SetCellText(r, 0, "P" + std::to_string(r));
         grid.SetCellType(r, 1, GCT_LIST);
         grid.AddListItem(r, 1, 0, "Off");
@@ -42,6 +59,7 @@ void FillTable(CVSFlexGridX& grid, int rows)
 
 void BM_GridFill2000x5(benchmark::State& state)
 {
+    EnsureApplication();
     for (auto _ : state) {
         CVSFlexGridX grid;
         FillTable(grid, 2000);
@@ -50,8 +68,21 @@ void BM_GridFill2000x5(benchmark::State& state)
 }
 BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
 
+// Tables that grow one row at a time while they are built.
+void BM_GridFill2000x5RowByRow(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state) {
+        CVSFlexGridX grid;
+        FillTable(grid, 2000, true);
+        benchmark::DoNotOptimize(grid.GetRows());
+    }
+}
+BENCHMARK(BM_GridFill2000x5RowByRow)->Unit(benchmark::kMillisecond);
+
 void BM_GridRepaintPage(benchmark::State& state)
 {
+    EnsureApplication();
     CVSFlexGridX grid;
     FillTable(grid, 2000);
     grid.resize(800, 600);
@@ -69,13 +100,4 @@ BENCHMARK(BM_GridRepaintPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    CVSFlexGridX::SetPixelsPerInch(96);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -6,9 +6,7 @@
 #include <QToolButton>
 
 CGridButtonEditor::CGridButtonEditor(QWidget* parent)
-    : QWidget(parent)
-    , m_pEdit(new QLineEdit(this))
-    , m_pButton(new QToolButton(this))
+    : QWidget(parent), m_pEdit(new QLineEdit(this)), m_pButton(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

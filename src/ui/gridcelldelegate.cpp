@@ -38,11 +38,7 @@ void FillCombo(QComboBox* combo, const std::string& list)
 
 } // namespace
 
-CGridCellDelegate::CGridCellDelegate(CVSFlexGridX* grid)
-    : QStyledItemDelegate(grid)
-    , m_pGrid(grid)
-{
-}
+CGridCellDelegate::CGridCellDelegate(CVSFlexGridX* grid) : QStyledItemDelegate(grid), m_pGrid(grid) {}
 
 void CGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -108,7 +104,8 @@ void CGridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         model->setData(index, buttonEditor->GetLineEdit()->text(), Qt::EditRole);
 }
 
-void CGridCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+void CGridCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }

@@ -190,9 +190,9 @@ CGridBarValues CGridCellInfo::GetValues() const
 
 void CGridCellInfo::SetValues(const CGridBarValues& v)
 {
-    m_strText = platform::FormatGeneral(v.m_dValue, 6) + ';' + platform::FormatGeneral(v.m_dMin, 6) + ';'
-        + platform::FormatGeneral(v.m_dMax, 6) + ';' + platform::FormatGeneral(v.m_dRef, 6) + ';'
-        + platform::FormatLong(v.m_nColor) + ';' + platform::FormatLong(v.m_nSpare);
+    m_strText = platform::FormatGeneral(v.m_dValue, 6) + ';' + platform::FormatGeneral(v.m_dMin, 6) + ';' +
+                platform::FormatGeneral(v.m_dMax, 6) + ';' + platform::FormatGeneral(v.m_dRef, 6) + ';' +
+                platform::FormatLong(v.m_nColor) + ';' + platform::FormatLong(v.m_nSpare);
 }
 
 CGridPictureLayout LayoutBarPicture(const CGridBarValues& v, int pw, int ph)

@@ -49,12 +49,12 @@ struct CGridRect
 // What a bar or lamp picture of a cell of pw x ph pixels is made of, in paint order.
 struct CGridPictureLayout
 {
-    int m_nWidth = 0;  // bitmap size: pw - 1
-    int m_nHeight = 0; // ph - 1
-    CGridRect m_rcFrame;             // button-face frame
-    CGridRect m_rcInner;             // background inside the frame
-    std::vector<CGridRect> m_marks;  // reference marks (bar colour)
-    std::vector<CGridRect> m_bars;   // the bar or the lamp face (bar colour)
+    int m_nWidth = 0;               // bitmap size: pw - 1
+    int m_nHeight = 0;              // ph - 1
+    CGridRect m_rcFrame;            // button-face frame
+    CGridRect m_rcInner;            // background inside the frame
+    std::vector<CGridRect> m_marks; // reference marks (bar colour)
+    std::vector<CGridRect> m_bars;  // the bar or the lamp face (bar colour)
 };
 
 struct CGridCellInfo

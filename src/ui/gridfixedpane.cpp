@@ -6,9 +6,7 @@
 
 #include <QHeaderView>
 
-CGridFixedPane::CGridFixedPane(CVSFlexGridX* grid, EKind kind)
-    : QTableView(grid)
-    , m_kind(kind)
+CGridFixedPane::CGridFixedPane(CVSFlexGridX* grid, EKind kind) : QTableView(grid), m_kind(kind)
 {
     setModel(grid->model());
     setSelectionModel(grid->selectionModel());

@@ -34,8 +34,8 @@ void CGridProfile::SetKey(std::string_view section, std::string_view prefix)
 
 std::string CGridProfile::GetColWidthKey() const
 {
-    if (m_strPrefix.size() >= kColWidthSuffix.size()
-        && std::string_view(m_strPrefix).substr(m_strPrefix.size() - kColWidthSuffix.size()) == kColWidthSuffix)
+    if (m_strPrefix.size() >= kColWidthSuffix.size() &&
+        std::string_view(m_strPrefix).substr(m_strPrefix.size() - kColWidthSuffix.size()) == kColWidthSuffix)
         return m_strPrefix;
     return m_strPrefix + std::string(kColWidthSuffix);
 }
@@ -82,8 +82,8 @@ std::vector<int> CGridProfile::ParseColWidths(std::string_view list, int nCols)
         if (start > list.size())
             break;
         const size_t comma = list.find(',', start);
-        const std::string_view element
-            = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view element =
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         start = comma == std::string_view::npos ? list.size() + 1 : comma + 1;
         if (element.find("...") != std::string_view::npos) {
             if (previous <= 0)

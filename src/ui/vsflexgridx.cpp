@@ -24,8 +24,7 @@ CVSFlexGridX::ParentCommandHandler g_parentCommandHandler;
 
 } // namespace
 
-CVSFlexGridX::CVSFlexGridX(QWidget* pParent)
-    : QTableWidget(pParent)
+CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 {
     m_pDelegate = new CGridCellDelegate(this);
     setItemDelegate(m_pDelegate);
@@ -37,8 +36,8 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-        | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
@@ -49,12 +48,10 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent)
     m_pRowPane = new CGridFixedPane(this, CGridFixedPane::Rows);
     m_pColPane = new CGridFixedPane(this, CGridFixedPane::Cols);
     m_pCornerPane = new CGridFixedPane(this, CGridFixedPane::Corner);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        m_pRowPane->horizontalScrollBar()->setValue(v);
-    });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        m_pColPane->verticalScrollBar()->setValue(v);
-    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_pRowPane->horizontalScrollBar()->setValue(v); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_pColPane->verticalScrollBar()->setValue(v); });
 
     // The control's defaults: 50 rows, 10 columns, one fixed row and column.
     m_nFixedRows = 1;

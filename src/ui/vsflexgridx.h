@@ -46,9 +46,16 @@ public:
     };
     // Alignment codes of the control.
     enum EAlignment {
-        flexAlignLeftTop = 0, flexAlignLeftCenter, flexAlignLeftBottom,
-        flexAlignCenterTop, flexAlignCenterCenter, flexAlignCenterBottom,
-        flexAlignRightTop, flexAlignRightCenter, flexAlignRightBottom, flexAlignGeneral,
+        flexAlignLeftTop = 0,
+        flexAlignLeftCenter,
+        flexAlignLeftBottom,
+        flexAlignCenterTop,
+        flexAlignCenterCenter,
+        flexAlignCenterBottom,
+        flexAlignRightTop,
+        flexAlignRightCenter,
+        flexAlignRightBottom,
+        flexAlignGeneral,
     };
     // Properties the owners set by number. Those with a behaviour here are named after
     // it; the others are display settings that are kept and read back only.

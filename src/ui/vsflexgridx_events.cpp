@@ -15,6 +15,12 @@
 #include <QTimer>
 #include <QToolTip>
 
+namespace {
+
+constexpr int kToolTipHideMs = 20000; // a tip hides itself after 20 s
+
+} // namespace
+
 // ---- call-backs -------------------------------------------------------------------------
 
 void CVSFlexGridX::SetCellCallback(CellCallback fn, void* pData)
@@ -77,9 +83,15 @@ void CVSFlexGridX::OnBeforeEdit(int nRow, int nCol, bool* pCancel)
         return;
     }
     switch (record->m_nType) {
-    case GCT_LIST: m_strComboList = record->GetComboList(); break;
-    case GCT_BUTTON: m_strComboList = "..."; break;
-    default: m_strComboList.clear(); break;
+    case GCT_LIST:
+        m_strComboList = record->GetComboList();
+        break;
+    case GCT_BUTTON:
+        m_strComboList = "...";
+        break;
+    default:
+        m_strComboList.clear();
+        break;
     }
     if (record->m_bEditable == 0)
         *pCancel = true;
@@ -171,9 +183,7 @@ void CVSFlexGridX::EditorCreated(QWidget* editor)
 {
     m_pEditor = editor;
     // An editor that goes without closing (its row removed) lets held call-backs run.
-    connect(editor, &QObject::destroyed, this, [this] {
-        QTimer::singleShot(0, this, [this] { FlushPending(); });
-    });
+    connect(editor, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { FlushPending(); }); });
 }
 
 void CVSFlexGridX::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -188,10 +198,10 @@ void CVSFlexGridX::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     if (row >= 0 && col >= 0)
         OnAfterEdit(row, col);
     FlushPending();
-    if ((hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
-        && currentIndex().isValid()) {
-        const QModelIndex next = moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious,
-            Qt::NoModifier);
+    if ((hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) &&
+        currentIndex().isValid()) {
+        const QModelIndex next =
+            moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
         if (next.isValid())
             setCurrentIndex(next);
     }
@@ -425,8 +435,8 @@ void CVSFlexGridX::keyPressEvent(QKeyEvent* event)
 bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    const bool isViewport = watched == viewport() || watched == m_pRowPane->viewport()
-        || watched == m_pColPane->viewport() || watched == m_pCornerPane->viewport();
+    const bool isViewport = watched == viewport() || watched == m_pRowPane->viewport() ||
+                            watched == m_pColPane->viewport() || watched == m_pCornerPane->viewport();
     if (!isViewport)
         return QTableWidget::eventFilter(watched, event);
 
@@ -446,8 +456,8 @@ bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
             if (me->button() == Qt::RightButton && m_pEditor)
                 CommitEdit();
             OnMouseDown(me->button());
-            if (me->button() == Qt::LeftButton && r >= 0 && c == 0 && m_nOutlineBar != 0 && GetIsSubtotal(r)
-                && OutlineButtonRect(cellRect, r).adjusted(-2, -2, 2, 2).contains(me->position().toPoint())) {
+            if (me->button() == Qt::LeftButton && r >= 0 && c == 0 && m_nOutlineBar != 0 && GetIsSubtotal(r) &&
+                OutlineButtonRect(cellRect, r).adjusted(-2, -2, 2, 2).contains(me->position().toPoint())) {
                 ToggleOutline(r);
                 return true;
             }
@@ -461,9 +471,9 @@ bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
             if (watched != viewport())
                 return true;
         } else if (type == QEvent::MouseButtonRelease) {
-            if (me->button() == Qt::LeftButton && watched == viewport() && m_nMouseRow == m_nPressRow
-                && m_nMouseCol == m_nPressCol && m_nMouseRow >= m_nFixedRows && m_nMouseCol >= m_nFixedCols
-                && GetCellChecked(m_nMouseRow, m_nMouseCol) != 0) {
+            if (me->button() == Qt::LeftButton && watched == viewport() && m_nMouseRow == m_nPressRow &&
+                m_nMouseCol == m_nPressCol && m_nMouseRow >= m_nFixedRows && m_nMouseCol >= m_nFixedCols &&
+                GetCellChecked(m_nMouseRow, m_nMouseCol) != 0) {
                 const int r = m_nMouseRow;
                 const int c = m_nMouseCol;
                 const bool handled = QTableWidget::eventFilter(watched, event);
@@ -483,7 +493,8 @@ bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
         HitCell(watched, he->pos(), m_nMouseRow, m_nMouseCol);
         OnMouseMove();
         if (m_fnToolTip && !m_strTipText.empty())
-            QToolTip::showText(he->globalPos(), QString::fromStdString(m_strTipText), qobject_cast<QWidget*>(watched));
+            QToolTip::showText(he->globalPos(), QString::fromStdString(m_strTipText), qobject_cast<QWidget*>(watched),
+                               QRect(), kToolTipHideMs);
         else
             QToolTip::hideText();
         return true;
@@ -551,7 +562,8 @@ void CVSFlexGridX::LoadOutlineState()
     }
 }
 
-void CVSFlexGridX::SetGroupRow(int nRow, int nLevel, const char* text, const char* key, bool bCollapsed, bool bAcrossRow)
+void CVSFlexGridX::SetGroupRow(int nRow, int nLevel, const char* text, const char* key, bool bCollapsed,
+                               bool bAcrossRow)
 {
     if (nRow < 0 || nRow >= rowCount())
         return;
@@ -574,7 +586,8 @@ void CVSFlexGridX::SetGroupRow(int nRow, int nLevel, const char* text, const cha
             flagRecord->m_strText = bCollapsed ? "C" : "";
 }
 
-void CVSFlexGridX::SetGroupRowRes(int nRow, int nLevel, unsigned nTextId, const char* key, bool bCollapsed, bool bAcrossRow)
+void CVSFlexGridX::SetGroupRowRes(int nRow, int nLevel, unsigned nTextId, const char* key, bool bCollapsed,
+                                  bool bAcrossRow)
 {
     const std::string text = LoadResString(nTextId);
     SetGroupRow(nRow, nLevel, text.c_str(), key, bCollapsed, bAcrossRow);

@@ -64,8 +64,7 @@ void CVSFlexGridX::ApplyColWidth(int nCol)
 void CVSFlexGridX::ApplyRowHeight(int nRow)
 {
     const int px = RowPixels(nRow);
-    if (verticalHeader()->defaultSectionSize() == px && m_vRows[nRow].m_nTwips < 0
-        && rowHeight(nRow) == px)
+    if (verticalHeader()->defaultSectionSize() == px && m_vRows[nRow].m_nTwips < 0 && rowHeight(nRow) == px)
         return;
     setRowHeight(nRow, px);
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
@@ -291,7 +290,11 @@ bool CVSFlexGridX::GetColHidden(int nCol) const
 void CVSFlexGridX::ApplyRowVisibility()
 {
     // A row is hidden by the owner or by a collapsed outline row above it.
-    struct SOpen { int level; bool closed; };
+    struct SOpen
+    {
+        int level;
+        bool closed;
+    };
     std::vector<SOpen> open;
     for (int r = 0; r < rowCount(); ++r) {
         const SRowInfo& info = m_vRows[r];
@@ -359,8 +362,8 @@ void CVSFlexGridX::UpdateMergeRow(int nRow)
         int end = c + 1;
         if (merge) {
             const QString text = item(nRow, c) ? item(nRow, c)->text() : QString();
-            while (end < cols && (end != m_nFixedCols)
-                   && (item(nRow, end) ? item(nRow, end)->text() : QString()) == text)
+            while (end < cols && (end != m_nFixedCols) &&
+                   (item(nRow, end) ? item(nRow, end)->text() : QString()) == text)
                 ++end;
         }
         for (int k = c + 1; k < end; ++k)
@@ -437,7 +440,7 @@ void CVSFlexGridX::SetRow(int nRow)
     if (nRow < 0 || nRow >= rowCount())
         return;
     setCurrentCell(nRow, std::max(currentColumn(), std::min(m_nFixedCols, columnCount() - 1)),
-        QItemSelectionModel::NoUpdate);
+                   QItemSelectionModel::NoUpdate);
 }
 
 void CVSFlexGridX::SetCol(int nCol)
@@ -449,8 +452,7 @@ void CVSFlexGridX::SetCol(int nCol)
         CommitEdit();
         return;
     }
-    setCurrentCell(std::max(currentRow(), std::min(m_nFixedRows, rowCount() - 1)), nCol,
-        QItemSelectionModel::NoUpdate);
+    setCurrentCell(std::max(currentRow(), std::min(m_nFixedRows, rowCount() - 1)), nCol, QItemSelectionModel::NoUpdate);
 }
 
 void CVSFlexGridX::SetRedraw(bool bRedraw)
@@ -514,10 +516,17 @@ void CVSFlexGridX::SetDispProperty(int nId, long nValue)
 {
     m_dispProps[nId] = nValue;
     switch (nId) {
-    case DISP_FIXEDROWS: SetFixedRows(static_cast<int>(nValue)); break;
-    case DISP_FIXEDCOLS: SetFixedCols(static_cast<int>(nValue)); break;
-    case DISP_REDRAW: SetRedraw(nValue != 0); break;
-    default: break; // a display setting without behaviour here
+    case DISP_FIXEDROWS:
+        SetFixedRows(static_cast<int>(nValue));
+        break;
+    case DISP_FIXEDCOLS:
+        SetFixedCols(static_cast<int>(nValue));
+        break;
+    case DISP_REDRAW:
+        SetRedraw(nValue != 0);
+        break;
+    default:
+        break; // a display setting without behaviour here
     }
 }
 
@@ -529,10 +538,14 @@ void CVSFlexGridX::SetDispPropertyIdx(int nId, long nIndex, long nValue)
 long CVSFlexGridX::GetDispProperty(int nId) const
 {
     switch (nId) {
-    case DISP_FIXEDROWS: return m_nFixedRows;
-    case DISP_FIXEDCOLS: return m_nFixedCols;
-    case DISP_REDRAW: return m_bRedraw ? 1 : 0;
-    default: break;
+    case DISP_FIXEDROWS:
+        return m_nFixedRows;
+    case DISP_FIXEDCOLS:
+        return m_nFixedCols;
+    case DISP_REDRAW:
+        return m_bRedraw ? 1 : 0;
+    default:
+        break;
     }
     const auto it = m_dispProps.find(nId);
     return it == m_dispProps.end() ? 0 : it->second;
@@ -566,10 +579,11 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
         background = GridColorToQColor(kSysColorFlag | 13);
         foreground = GridColorToQColor(kSysColorFlag | 14);
     } else {
-        background = back.isValid() && back.toUInt() != 0 ? GridColorToQColor(back.toUInt())
-            : GridColorToQColor(fixed ? kSysColorBtnFace : kSysColorWindow);
+        background = back.isValid() && back.toUInt() != 0
+                         ? GridColorToQColor(back.toUInt())
+                         : GridColorToQColor(fixed ? kSysColorBtnFace : kSysColorWindow);
         foreground = fore.isValid() ? GridColorToQColor(fore.toUInt())
-            : GridColorToQColor(fixed ? kSysColorFlag | 18 : kSysColorWindowText);
+                                    : GridColorToQColor(fixed ? kSysColorFlag | 18 : kSysColorWindowText);
     }
     painter->fillRect(rect, background);
 
@@ -618,7 +632,7 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
             painter->setFont(option.font);
         painter->setPen(foreground);
         painter->drawText(content, static_cast<int>(AlignmentFlags(index.data(RoleAlignment))) | Qt::TextSingleLine,
-            text);
+                          text);
     }
     painter->restore();
 }

@@ -62,15 +62,16 @@ protected:
     QPoint CellCentre(int r, int c) const { return grid->visualRect(grid->model()->index(r, c)).center(); }
 
     static void Send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-        Qt::KeyboardModifiers mods = Qt::NoModifier)
+                     Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
-            ? Qt::MouseButtons() : Qt::MouseButtons(button);
+                                             ? Qt::MouseButtons()
+                                             : Qt::MouseButtons(button);
         QMouseEvent ev(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, mods);
         QApplication::sendEvent(target, &ev);
     }
     static void Click(QWidget* target, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
-        Qt::KeyboardModifiers mods = Qt::NoModifier)
+                      Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         Send(target, QEvent::MouseButtonPress, pos, button, mods);
         Send(target, QEvent::MouseButtonRelease, pos, button, mods);
@@ -206,11 +207,15 @@ TEST_F(GridTest, BarPixelsOnTheRenderedGrid)
     grid->SetBarColor(1, 1, RGBColor(255, 0, 0));
     Show(400, 200);
 
-    struct SCase { double ref, value; std::vector<std::pair<int, int>> red; };
+    struct SCase
+    {
+        double ref, value;
+        std::vector<std::pair<int, int>> red;
+    };
     const SCase cases[] = {
         {0, 50, {{3, 47}}},
-        {50, 25, {{25, 48}, {50, 50}}},   // bar 25..48, marks at 48 and 50
-        {50, 75, {{48, 48}, {50, 72}}},   // mark at 48, bar 50..72 over the mark at 50
+        {50, 25, {{25, 48}, {50, 50}}}, // bar 25..48, marks at 48 and 50
+        {50, 75, {{48, 48}, {50, 72}}}, // mark at 48, bar 50..72 over the mark at 50
     };
     for (const SCase& tc : cases) {
         grid->SetBarRange(1, 1, 0, 100, tc.ref);
@@ -225,8 +230,7 @@ TEST_F(GridTest, BarPixelsOnTheRenderedGrid)
             for (auto [from, to] : tc.red)
                 expectRed = expectRed || (x >= from && x <= to);
             const QColor px = shot.pixelColor(cell.left() + x, cell.top() + 9);
-            EXPECT_EQ(px == QColor(255, 0, 0), expectRed)
-                << "ref " << tc.ref << " value " << tc.value << " x " << x;
+            EXPECT_EQ(px == QColor(255, 0, 0), expectRed) << "ref " << tc.ref << " value " << tc.value << " x " << x;
         }
         // rows 3 to 15 carry the bar, rows 2 and 16 are the frame
         const int barX = tc.red.back().second;
@@ -258,8 +262,8 @@ TEST_F(GridTest, WidthsStayInTwipsUntilTheUserResizes)
     EXPECT_EQ(grid->columnWidth(2), 97);
     EXPECT_EQ(grid->GetColWidth(2), 1455) << "after a user resize the width comes from pixels";
     EXPECT_EQ(grid->GetCellPicture(1, 2).width(), 96) << "bars are painted again at the new size";
-    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "Grid.Resize.ColWidth"),
-        "960,960,1455,960") << "a user resize saves the widths";
+    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "Grid.Resize.ColWidth"), "960,960,1455,960")
+        << "a user resize saves the widths";
 }
 
 // ---- editing and call-backs -----------------------------------------------------------------
@@ -438,10 +442,12 @@ TEST_F(GridTest, FixedRowsStayVisibleWhenScrolled)
     for (int r = 1; r < 200; ++r)
         grid->SetCellText(r, 1, "cell");
     std::vector<std::pair<int, int>> asked;
-    grid->SetToolTipCallback([&](int r, int c, std::string* text, void*) {
-        asked.emplace_back(r, c);
-        *text = "tip " + std::to_string(r);
-    }, nullptr);
+    grid->SetToolTipCallback(
+        [&](int r, int c, std::string* text, void*) {
+            asked.emplace_back(r, c);
+            *text = "tip " + std::to_string(r);
+        },
+        nullptr);
     Show(300, 200);
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QApplication::processEvents();
@@ -488,10 +494,12 @@ TEST_F(GridTest, FixedRowsStayVisibleWhenScrolled)
 TEST_F(GridTest, TooltipIsAskedOncePerCell)
 {
     int asked = 0;
-    grid->SetToolTipCallback([&](int, int, std::string* text, void*) {
-        ++asked;
-        *text = "t";
-    }, nullptr);
+    grid->SetToolTipCallback(
+        [&](int, int, std::string* text, void*) {
+            ++asked;
+            *text = "t";
+        },
+        nullptr);
     Show();
     const QRect cell = grid->visualRect(grid->model()->index(2, 2));
     for (int dx = 1; dx < 20; dx += 3)
@@ -630,8 +638,7 @@ TEST_F(GridTest, ColumnWidthsInTheProfile)
     EXPECT_FALSE(grid->LoadColWidths()) << "nothing stored yet";
     grid->SetColWidths("1500,800,...");
     grid->SaveColWidths();
-    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "Grid.Parameter.ColWidth"),
-        "1500,800,800,800");
+    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "Grid.Parameter.ColWidth"), "1500,800,800,800");
 
     CRegistry::Instance().WriteProfileString("WindowSettings", "Grid.Parameter.ColWidth", "1200,...");
     CVSFlexGridX other;
@@ -650,8 +657,7 @@ TEST_F(GridTest, ColumnWidthsInTheProfile)
     keyed.SetCols(2);
     keyed.SetColWidths("700,...");
     keyed.SaveColWidths();
-    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "ColWidth.ProfileSegmGrid.ColWidth"),
-        "700,700");
+    EXPECT_EQ(CRegistry::Instance().GetProfileString("WindowSettings", "ColWidth.ProfileSegmGrid.ColWidth"), "700,700");
     CVSFlexGridX noSection;
     noSection.SetProfileKey("", "Grid.None");
     noSection.SaveColWidths();

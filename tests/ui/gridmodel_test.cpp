@@ -98,7 +98,7 @@ TEST(GridPictureLayout, BarInA1500By300TwipCellAt96Dpi)
         {50, 25, {{48, 3, 49, 16}, {50, 3, 51, 16}}, {{25, 3, 49, 16}}},
         {50, 75, {{48, 3, 49, 16}, {50, 3, 51, 16}}, {{50, 3, 73, 16}}},
         {50, 50, {{48, 3, 49, 16}, {50, 3, 51, 16}}, {}},
-        {0, -20, {}, {{3, 3, 3, 16}}},    // below the minimum: drawn at the minimum, 3-pixel floor
+        {0, -20, {}, {{3, 3, 3, 16}}}, // below the minimum: drawn at the minimum, 3-pixel floor
         {50, 500, {{48, 3, 49, 16}, {50, 3, 51, 16}}, {{50, 3, 97, 16}}},
     };
     for (const SBarCase& tc : cases) {
@@ -135,7 +135,12 @@ TEST(GridProfile, ColumnWidthKeysAndLists)
     EXPECT_EQ(profile.GetColWidthKey(), "Grid.Diag.ColWidth");
     EXPECT_EQ(profile.GetCollapsedKey("Inputs"), "Grid.Diag.ColWidth.Collapsed.Inputs");
 
-    struct SCase { const char* list; int cols; std::vector<int> widths; };
+    struct SCase
+    {
+        const char* list;
+        int cols;
+        std::vector<int> widths;
+    };
     const SCase cases[] = {
         {"1200,...", 4, {1200, 1200, 1200, 1200}},
         {"1200,0,900", 3, {1200}},
