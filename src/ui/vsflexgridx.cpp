@@ -53,6 +53,35 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { m_pColPane->verticalScrollBar()->setValue(v); });
 
+    // Row and column lists stay in step with the model, whoever inserts or removes.
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid())
+            m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+    });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        m_vRows.erase(m_vRows.begin() + first, m_vRows.begin() + last + 1);
+        m_nFixedRows = std::min(m_nFixedRows, rowCount());
+    });
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                const size_t count = static_cast<size_t>(last - first + 1);
+                m_vColTwips.insert(m_vColTwips.begin() + first, count, m_nDefaultColTwips);
+                m_vColPixels.insert(m_vColPixels.begin() + first, count, 0);
+                m_vColHidden.insert(m_vColHidden.begin() + first, count, false);
+            });
+    connect(model(), &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        m_vColTwips.erase(m_vColTwips.begin() + first, m_vColTwips.begin() + last + 1);
+        m_vColPixels.erase(m_vColPixels.begin() + first, m_vColPixels.begin() + last + 1);
+        m_vColHidden.erase(m_vColHidden.begin() + first, m_vColHidden.begin() + last + 1);
+        m_nFixedCols = std::min(m_nFixedCols, columnCount());
+    });
+
     // The control's defaults: 50 rows, 10 columns, one fixed row and column.
     m_nFixedRows = 1;
     m_nFixedCols = 1;
@@ -235,12 +264,9 @@ void CVSFlexGridX::SetRows(int n)
     const int old = rowCount();
     if (n < old)
         GiveBackRecords(n, 0, old - 1, columnCount() - 1);
-    setRowCount(n);
-    m_vRows.resize(n);
-    for (int r = old; r < n; ++r) {
-        m_vRows[r] = SRowInfo();
+    setRowCount(n); // the row list follows through the model's signals
+    for (int r = old; r < n; ++r)
         ApplyRowHeight(r);
-    }
     if (n < old) {
         if (m_nEditRow >= n) {
             m_nEditRow = -1;
@@ -258,15 +284,9 @@ void CVSFlexGridX::SetCols(int n)
     const int old = columnCount();
     if (n < old)
         GiveBackRecords(0, n, rowCount() - 1, old - 1);
-    setColumnCount(n);
-    m_vColTwips.resize(n, m_nDefaultColTwips);
-    m_vColPixels.resize(n, 0);
-    m_vColHidden.resize(n, false);
-    for (int c = old; c < n; ++c) {
-        m_vColTwips[c] = m_nDefaultColTwips;
-        m_vColHidden[c] = false;
+    setColumnCount(n); // the column lists follow through the model's signals
+    for (int c = old; c < n; ++c)
         ApplyColWidth(c);
-    }
     if (m_nFixedCols > n)
         m_nFixedCols = n;
     if (m_nEditCol >= n) {

@@ -197,6 +197,29 @@ TEST_F(GridTest, RemovedRowsGiveTheirRecordsBackLastInFirstOut)
     EXPECT_EQ(grid->GetRecords().GetRecordCount(), 3u) << "no new records while numbers are free";
 }
 
+TEST_F(GridTest, RowsInsertedByTheTableStayConsistent)
+{
+    grid->SetGroupRow(2, 0, "Group", "G", false, false);
+    grid->insertRow(1); // through the table's own interface
+    EXPECT_TRUE(grid->GetIsSubtotal(3)) << "row data moves with its row";
+    EXPECT_FALSE(grid->GetIsSubtotal(2));
+    grid->SetIsCollapsed(3, 2);
+    EXPECT_TRUE(grid->isRowHidden(4));
+    grid->removeRow(0);
+    EXPECT_EQ(grid->GetFixedRows(), 1);
+    grid->insertColumn(0);
+    grid->SetColWidth(0, 1440);
+    EXPECT_EQ(grid->columnWidth(0), 96);
+    EXPECT_EQ(grid->GetColWidth(1), 960);
+    grid->SetRows(3);
+    grid->SetRows(8);
+    EXPECT_TRUE(grid->isRowHidden(7)) << "rows added below a collapsed group belong to it";
+    grid->SetRows(2);
+    grid->SetRows(8);
+    EXPECT_FALSE(grid->GetIsSubtotal(2)) << "a removed row takes its outline state with it";
+    EXPECT_FALSE(grid->isRowHidden(7));
+}
+
 // ---- bar pictures ------------------------------------------------------------------------
 
 TEST_F(GridTest, BarPixelsOnTheRenderedGrid)
