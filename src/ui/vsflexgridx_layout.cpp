@@ -634,5 +634,12 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(content, static_cast<int>(AlignmentFlags(index.data(RoleAlignment))) | Qt::TextSingleLine,
                           text);
     }
+    // The current cell shows a focus frame.
+    if ((option.state & QStyle::State_HasFocus) && !fixed) {
+        QPen pen(foreground);
+        pen.setStyle(Qt::DotLine);
+        painter->setPen(pen);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
     painter->restore();
 }

@@ -499,6 +499,12 @@ TEST_F(GridTest, FixedRowsStayVisibleWhenScrolled)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_GT(asked[1].first, 150);
 
+    // A cell made current comes into view below the fixed rows, not under them.
+    grid->setCurrentCell(5, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->RowIsVisible(5));
+    EXPECT_GE(grid->rowViewportPosition(5), grid->rowHeight(0));
+
     // Fixed columns stay at the left edge when the cells scroll sideways.
     grid->SetCols(30);
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
@@ -511,7 +517,7 @@ TEST_F(GridTest, FixedRowsStayVisibleWhenScrolled)
     Send(fixedCol, QEvent::MouseMove, fixedCol->mapFrom(grid.get(), left), Qt::NoButton);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[2].second, 0);
-    EXPECT_EQ(asked[2].first, asked[1].first) << "the fixed column scrolls with the rows";
+    EXPECT_EQ(asked[2].first, grid->rowAt(60)) << "the fixed column scrolls with the rows";
 }
 
 TEST_F(GridTest, TooltipIsAskedOncePerCell)
