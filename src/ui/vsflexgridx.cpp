@@ -171,12 +171,10 @@ bool CVSFlexGridX::IsValidCell(int nRow, int nCol, bool bAllowAll) const
         return false;
     if (nRow >= m_nFixedRows && nCol >= m_nFixedCols)
         return true;
-    if (nRow == -1 || nCol == -1) {
-        // A whole row or column is valid when its fixed part is not addressed.
-        if ((nRow == -1 || nRow >= m_nFixedRows) && (nCol == -1 || nCol >= m_nFixedCols))
-            return bAllowAll;
-        return false;
-    }
+    // A fixed cell is never valid on its own; a whole row or column (-1) is, when the
+    // caller allows ranges. The range itself covers only the scrolling part of a -1.
+    if (nRow == -1 || nCol == -1)
+        return bAllowAll;
     return false;
 }
 

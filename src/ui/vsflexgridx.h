@@ -140,6 +140,7 @@ public:
     void SetDispProperty(int nId, long nValue);
     void SetDispPropertyIdx(int nId, long nIndex, long nValue);
     long GetDispProperty(int nId) const;
+    long GetDispPropertyIdx(int nId, long nIndex) const;
     // Raw cell settings by number.
     unsigned GetCellBackColor(int nRow, int nCol) const;
     int GetCellChecked(int nRow, int nCol) const;

@@ -535,6 +535,12 @@ void CVSFlexGridX::SetDispPropertyIdx(int nId, long nIndex, long nValue)
     m_dispProps[nId * 0x10000 + static_cast<int>(nIndex & 0xFFFF)] = nValue;
 }
 
+long CVSFlexGridX::GetDispPropertyIdx(int nId, long nIndex) const
+{
+    const auto it = m_dispProps.find(nId * 0x10000 + static_cast<int>(nIndex & 0xFFFF));
+    return it == m_dispProps.end() ? 0 : it->second;
+}
+
 long CVSFlexGridX::GetDispProperty(int nId) const
 {
     switch (nId) {

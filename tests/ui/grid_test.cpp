@@ -148,6 +148,9 @@ TEST_F(GridTest, HeaderCellsTakeTextOnly)
     EXPECT_EQ(grid->GetListCount(0, 2), -1);
     EXPECT_EQ(RecordNumber(0, 2), 0u) << "no record for a header cell";
 
+    EXPECT_TRUE(grid->SetCellBackColor(0, -1, RGBColor(1, 2, 3))) << "a whole header row takes a colour";
+    EXPECT_EQ(grid->GetCellBackColor(0, 2), RGBColor(1, 2, 3));
+    EXPECT_EQ(grid->GetCellBackColor(0, 0), 0u) << "the fixed column of a -1 range is left alone";
     grid->SetCellType(-1, -1, GCT_CHECK);
     for (int c = 0; c < grid->GetCols(); ++c)
         EXPECT_EQ(grid->GetCellChecked(0, c), 0) << "header " << c;
@@ -610,6 +613,8 @@ TEST_F(GridTest, NumberedPropertiesAndCounts)
     EXPECT_TRUE(grid->GetRedraw());
     grid->SetDispProperty(4711, 3); // unknown: kept, no effect
     grid->SetDispPropertyIdx(119, 0, 1);
+    EXPECT_EQ(grid->GetDispPropertyIdx(119, 0), 1);
+    EXPECT_EQ(grid->GetDispPropertyIdx(119, 1), 0);
     EXPECT_EQ(grid->GetDispProperty(4711), 3);
     EXPECT_EQ(grid->GetRows(), 6);
     EXPECT_EQ(grid->GetCols(), 4);
