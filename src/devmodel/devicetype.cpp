@@ -403,6 +403,8 @@ void CDeviceType::SetPresetOptions()
     m_nOption = 9;
     m_nSwOption = 0;
     m_nOpVersion = 1;
+    // The flags of the preset type decide how its code is composed.
+    UpdateFamilyFlags();
     BuildOrderCode(false);
     UpdateTexts(false);
     UpdateFamilyFlags();
