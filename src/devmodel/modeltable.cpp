@@ -221,7 +221,7 @@ const SNameRow kNamesBrisa[] = {
     {1042, 61442}, {1043, 61443}, {1044, 61444}, {1045, 61445},
 };
 
-// Option texts (61500-61619). Shared wording: connectors 61500-61502, supply
+// Option texts (61500-61616). Shared wording: connectors 61500-61502, supply
 // 61505-61506, interfaces 61510-61527, inputs 61530-61532, outputs 61540-61546,
 // option modules 61550-61559, software options 61560-61562, Hlm codes 61570-61593,
 // channel variants 61602-61607, Qv800 outputs 61610-61613, module inputs 61614-61616.

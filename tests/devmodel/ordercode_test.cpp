@@ -367,7 +367,8 @@ TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
         d.SetFromOrderCode(false);
         EXPECT_EQ(d.m_nType, r.decoded) << r.type;
         if (r.type == 15 || r.type == 33) {
-            EXPECT_EQ(d.m_strHwCode, "Order code unknown");
+            EXPECT_FALSE(d.m_strHwCode.empty());
+            EXPECT_EQ(d.m_strHwCode, LoadResString(62457));
         }
     }
     SetResourceModule(nullptr);
