@@ -1,29 +1,8 @@
-// The edition flags and device switches that the device descriptor reads: one place
-// between the descriptor and the options object of the application.
+// The edition flags and device switches that the device descriptor reads from the
+// options object (g_options), in one place.
 #pragma once
 
-#include <array>
-
 namespace devopt {
-
-// Number of device switches of the options object ("Dev" keys, member order).
-constexpr int kDeviceSwitchCount = 58;
-
-// The values the application hands over at start-up and after every change of
-// edition, marker files or device switches.
-struct SDeviceOptionValues
-{
-    bool bEditionBrisa = false;
-    bool bEditionCoriel = false;
-    bool bEditionPardell = false;
-    bool bEditionVkm400 = false;
-    bool bEditionTx38 = false;
-    bool bEditionExpert = false;
-    bool bCustomerVariant = false;
-    std::array<bool, kDeviceSwitchCount> devSwitches{};
-};
-void SetDeviceOptionValues(const SDeviceOptionValues& values);
-SDeviceOptionValues GetDeviceOptionValues();
 
 bool EditionBrisa();
 bool EditionCoriel();
@@ -33,8 +12,8 @@ bool EditionTx38();
 bool EditionExpert();
 // The customer-variant marker file is present.
 bool CustomerVariant();
-// The device switch with that index (member order of the options object); false
-// for an index outside the list.
+// The device switch with that index (EDevSwitch of the options object); false for
+// an index outside the list.
 bool DeviceSwitch(int index);
 
 } // namespace devopt

@@ -1,7 +1,7 @@
 // Shared helpers of the device descriptor tests: edition and switch set-up.
 #pragma once
 
-#include "devmodel/deviceoptions.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,14 @@ struct SEditions
 
 inline void ApplyEditions(const SEditions& e)
 {
-    devopt::SDeviceOptionValues v;
-    v.bEditionBrisa = e.brisa;
-    v.bEditionCoriel = e.coriel;
-    v.bEditionPardell = e.pardell;
-    v.bEditionVkm400 = e.vkm400;
-    v.bEditionTx38 = e.tx38;
-    v.bCustomerVariant = e.customerVariant;
-    v.devSwitches.fill(e.allSwitches);
-    devopt::SetDeviceOptionValues(v);
+    g_options.m_bEditionBrisa = e.brisa;
+    g_options.m_bEditionCoriel = e.coriel;
+    g_options.m_bEditionPardell = e.pardell;
+    g_options.m_bEditionVkm400 = e.vkm400;
+    g_options.m_bEditionTx38 = e.tx38;
+    g_options.m_bEditionExpert = false;
+    g_options.m_bCustomerVariant = e.customerVariant;
+    g_options.m_devSwitches.fill(e.allSwitches);
 }
 
 // Every test starts in the standard edition with every device switched on.

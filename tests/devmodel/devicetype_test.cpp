@@ -473,10 +473,9 @@ TEST_F(DeviceTypeTest, TypeSwitches)
 
     // Switch by switch: the types that answer to one switch are exactly the groups.
     std::map<int, std::set<int>> byType;
-    for (int index = 0; index < devopt::kDeviceSwitchCount; ++index) {
-        devopt::SDeviceOptionValues v;
-        v.devSwitches[static_cast<size_t>(index)] = true;
-        devopt::SetDeviceOptionValues(v);
+    for (int index = 0; index < DEV_SWITCH_COUNT; ++index) {
+        g_options.m_devSwitches.fill(false);
+        g_options.m_devSwitches[static_cast<size_t>(index)] = true;
         std::set<int> on;
         for (int type = 0; type <= 1100; ++type)
             if (CDeviceType::IsTypeEnabled(type))
@@ -492,6 +491,14 @@ TEST_F(DeviceTypeTest, TypeSwitches)
     }
     for (int type : {9, 15, 17, 33, 34, 49, 99, 54, 101, 1002, 1046})
         EXPECT_FALSE(byType.count(type)) << type;
+    // Switches whose model the options name.
+    const std::pair<int, int> named[] = {
+        {0, DEV_QV40}, {4, DEV_WD40}, {5, DEV_NPX}, {13, DEV_QV800}, {14, DEV_QV816}, {19, DEV_VN816},
+        {16, DEV_QV98}, {20, DEV_N280}, {22, DEV_FY45}, {23, DEV_WD45}, {24, DEV_QV45}, {42, DEV_FY35},
+        {48, DEV_LP45}, {50, DEV_TX38}, {36, DEV_HLM4}, {45, DEV_HLM6}, {46, DEV_PARDELL}, {40, DEV_QV108},
+        {31, DEV_MRX}, {100, DEV_MRXSPS}, {1003, DEV_SINTA40}, {1020, DEV_UJ20}, {1045, DEV_UJ45}, {53, DEV_QV20B}};
+    for (const auto& [type, index] : named)
+        EXPECT_TRUE(byType[type].count(index)) << type;
     for (const STypeRow& row : kTypeRows) {
         const bool none = row.type == 9 || row.type == 15 || row.type == 17 || row.type == 33 ||
                           row.type == 34 || row.type == 49 || row.type == 99;

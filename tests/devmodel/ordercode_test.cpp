@@ -394,9 +394,7 @@ TEST_F(OrderCodeTest, IsoPrefixTieBetweenTypes14And19)
     d.SetFromOrderCode(false);
     EXPECT_EQ(d.m_nType, 19);
 
-    devopt::SDeviceOptionValues v = devopt::GetDeviceOptionValues();
-    v.devSwitches.fill(false);
-    devopt::SetDeviceOptionValues(v);
+    g_options.m_devSwitches[DEV_QV816] = false;
     d.m_nType = 0;
     d.SetFromOrderCode(false);
     EXPECT_EQ(d.m_nType, 19);
