@@ -188,7 +188,7 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
     } else if (In(t, {36, 37, 45, 46, 51})) {
         softwareCode();
         versionWords(true);
-        if (t != 37) {
+        if (t != 37 && w[7] != IdentRecord::kNoValue) {
             m_strHwVersion.clear();
             m_strHwVersion += static_cast<char>(w[7] & 0xFF);
             m_strHwVersion += static_cast<char>((w[7] >> 8) & 0xFF);

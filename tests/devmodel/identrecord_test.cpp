@@ -154,6 +154,9 @@ TEST_F(IdentTest, DlMarkerSendsTheVersionsToTheDlFields)
     EXPECT_EQ(h.m_nDlOpVersion, -1);
     EXPECT_EQ(h.m_strHwVersion, "AB");
     EXPECT_EQ(h.m_strHwCode, "HLM4C01000000000");
+    CDeviceType none;
+    none.SetFromIdentRecord(Ident(350, 0, 20, 2, 1, 0, IdentRecord::kNoValue));
+    EXPECT_EQ(none.m_strHwVersion, "???");
 }
 
 TEST_F(IdentTest, FixedCodesAndSoftwareTexts)
