@@ -5,13 +5,34 @@
 
 namespace devopt {
 
-bool EditionBrisa() { return g_options.m_bEditionBrisa; }
-bool EditionCoriel() { return g_options.m_bEditionCoriel; }
-bool EditionPardell() { return g_options.m_bEditionPardell; }
-bool EditionVkm400() { return g_options.m_bEditionVkm400; }
-bool EditionTx38() { return g_options.m_bEditionTx38; }
-bool EditionExpert() { return g_options.m_bEditionExpert; }
-bool CustomerVariant() { return g_options.m_bCustomerVariant; }
+bool EditionBrisa()
+{
+    return g_options.m_bEditionBrisa;
+}
+bool EditionCoriel()
+{
+    return g_options.m_bEditionCoriel;
+}
+bool EditionPardell()
+{
+    return g_options.m_bEditionPardell;
+}
+bool EditionVkm400()
+{
+    return g_options.m_bEditionVkm400;
+}
+bool EditionTx38()
+{
+    return g_options.m_bEditionTx38;
+}
+bool EditionExpert()
+{
+    return g_options.m_bEditionExpert;
+}
+bool CustomerVariant()
+{
+    return g_options.m_bCustomerVariant;
+}
 
 bool DeviceSwitch(int index)
 {

@@ -61,9 +61,8 @@ void CDeviceType::UpdateTexts(bool alternative)
     else if (m_bIsSintaLine)
         family = modeltable::FK_SINTA_LINE;
 
-    const int values[DT_COUNT] = {0, m_nConnector, m_nPower, m_nBus, m_nInput, m_nOutput, m_nOption,
-                                  m_nHlmOut2, m_nHlmOut3, m_nHlmOut4, m_nHlmIn1, m_nHlmIn2, m_nHlmIn3,
-                                  m_nSwOption};
+    const int values[DT_COUNT] = {0,          m_nConnector, m_nPower,   m_nBus,    m_nInput,  m_nOutput, m_nOption,
+                                  m_nHlmOut2, m_nHlmOut3,   m_nHlmOut4, m_nHlmIn1, m_nHlmIn2, m_nHlmIn3, m_nSwOption};
     const int versionClass = m_nOpVersion > 2 ? 2 : 1;
     for (const auto& row : modeltable::OptionTexts()) {
         if (row.eFamily != family || (row.nOpVersion != 0 && row.nOpVersion != versionClass))

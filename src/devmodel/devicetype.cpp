@@ -21,20 +21,28 @@ bool In(int type, std::initializer_list<int> types)
 
 bool IsSintaModuleType(int t)
 {
-    return In(t, {1000, 1001, 1003, 1004, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) ||
-           (t >= 1040 && t <= 1045);
+    return In(t, {1000, 1001, 1003, 1004, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) || (t >= 1040 && t <= 1045);
 }
 
-bool IsHlmType(int t) { return In(t, {36, 37, 45, 46, 51}); }
+bool IsHlmType(int t)
+{
+    return In(t, {36, 37, 45, 46, 51});
+}
 
 // Character at a position of the order code, 0 past its end.
-char At(const std::string& code, size_t pos) { return pos < code.size() ? code[pos] : '\0'; }
+char At(const std::string& code, size_t pos)
+{
+    return pos < code.size() ? code[pos] : '\0';
+}
 
 CDeviceType::SupportVersionLookup g_supportLookup = nullptr;
 
 } // namespace
 
-CDeviceType::CDeviceType() { Clear(); }
+CDeviceType::CDeviceType()
+{
+    Clear();
+}
 
 CDeviceType::CDeviceType(const CDeviceType& other)
 {
@@ -65,18 +73,55 @@ void CDeviceType::Clear()
     m_nSpecialVersion = 0;
     for (auto& text : m_strDisplayTexts)
         text.clear();
-    for (int* flag : {&m_bIsQv800Or98, &m_bIsQv40Family, &m_bIsQv50Family, &m_bIsQv90Family,
-                      &m_bHasProgrammer, &m_bIsStandard, &m_bIsQv800, &m_bIsQv98, &m_bIsQv108,
-                      &m_bIsMultiChannel, &m_bIsNpx, &m_bIsOrsolanModular, &m_bIsCompactVariant,
-                      &m_bIsIrv, &m_bIsSintaLine, &m_bModuleContext, &m_bIsSintaModule,
-                      &m_bHasFieldbusData, &m_bIsWko, &m_bIsDov, &m_bIsHlm,
-                      &m_bHasInput2, &m_bHasInput3, &m_bHasCountFreq, &m_bHasOutput2,
-                      &m_bHasOutput3, &m_bHasOutput4, &m_bHasOutput5, &m_bHasOutput6,
-                      &m_bHasOutput3Analog, &m_bHasOutput3Digital, &m_bHasOutput4Analog,
-                      &m_bHasOutput4Digital, &m_bHasPower24, &m_bHasPower220, &m_bHasBusTty,
-                      &m_bHasBus485, &m_bHasBusProfibus, &m_bHasBusSystem, &m_bHasDi1Contact,
-                      &m_bHasDi1Opto, &m_bHasDi3, &m_bHasDi3Contact, &m_bIsSoftController,
-                      &m_bOem1, &m_bOem2, &m_bOnlineSupported, &m_bDlIdent, &m_bFwIdent})
+    for (int* flag : {&m_bIsQv800Or98,
+                      &m_bIsQv40Family,
+                      &m_bIsQv50Family,
+                      &m_bIsQv90Family,
+                      &m_bHasProgrammer,
+                      &m_bIsStandard,
+                      &m_bIsQv800,
+                      &m_bIsQv98,
+                      &m_bIsQv108,
+                      &m_bIsMultiChannel,
+                      &m_bIsNpx,
+                      &m_bIsOrsolanModular,
+                      &m_bIsCompactVariant,
+                      &m_bIsIrv,
+                      &m_bIsSintaLine,
+                      &m_bModuleContext,
+                      &m_bIsSintaModule,
+                      &m_bHasFieldbusData,
+                      &m_bIsWko,
+                      &m_bIsDov,
+                      &m_bIsHlm,
+                      &m_bHasInput2,
+                      &m_bHasInput3,
+                      &m_bHasCountFreq,
+                      &m_bHasOutput2,
+                      &m_bHasOutput3,
+                      &m_bHasOutput4,
+                      &m_bHasOutput5,
+                      &m_bHasOutput6,
+                      &m_bHasOutput3Analog,
+                      &m_bHasOutput3Digital,
+                      &m_bHasOutput4Analog,
+                      &m_bHasOutput4Digital,
+                      &m_bHasPower24,
+                      &m_bHasPower220,
+                      &m_bHasBusTty,
+                      &m_bHasBus485,
+                      &m_bHasBusProfibus,
+                      &m_bHasBusSystem,
+                      &m_bHasDi1Contact,
+                      &m_bHasDi1Opto,
+                      &m_bHasDi3,
+                      &m_bHasDi3Contact,
+                      &m_bIsSoftController,
+                      &m_bOem1,
+                      &m_bOem2,
+                      &m_bOnlineSupported,
+                      &m_bDlIdent,
+                      &m_bFwIdent})
         *flag = 0;
     m_strHwVersion = "???";
     m_nDlSwVersion = m_nDlSwSubVersion = m_nDlOpVersion = -1;
@@ -135,8 +180,7 @@ bool CDeviceType::operator==(const CDeviceType& o) const
     if (m_bIsQv800) {
         // A type-14 descriptor accepts a type-19 device; the reverse does not hold.
         const bool sameType = m_nType == o.m_nType || (m_nType == 14 && o.m_nType == 19);
-        return sameType && m_nBus == o.m_nBus && m_nOutput == o.m_nOutput &&
-               m_nOpVersion == o.m_nOpVersion;
+        return sameType && m_nBus == o.m_nBus && m_nOutput == o.m_nOutput && m_nOpVersion == o.m_nOpVersion;
     }
     if (m_bIsQv98)
         return m_nType == o.m_nType && m_nHwVersion == o.m_nHwVersion && m_nBus == o.m_nBus &&
@@ -144,9 +188,8 @@ bool CDeviceType::operator==(const CDeviceType& o) const
     if (m_bIsHlm)
         return m_nType == o.m_nType && m_nHwOption == o.m_nHwOption && m_nSwOption == o.m_nSwOption &&
                m_nOpVersion == o.m_nOpVersion;
-    return m_nType == o.m_nType && m_nBus == o.m_nBus && m_nInput == o.m_nInput &&
-           m_nOutput == o.m_nOutput && m_nOption == o.m_nOption && m_nSwOption == o.m_nSwOption &&
-           m_nOpVersion == o.m_nOpVersion;
+    return m_nType == o.m_nType && m_nBus == o.m_nBus && m_nInput == o.m_nInput && m_nOutput == o.m_nOutput &&
+           m_nOption == o.m_nOption && m_nSwOption == o.m_nSwOption && m_nOpVersion == o.m_nOpVersion;
 }
 
 void CDeviceType::UpdateFamilyFlags()
@@ -167,19 +210,17 @@ void CDeviceType::UpdateFamilyFlags()
     m_bIsIrv = In(t, {9, 17, 49});
     m_bIsSintaLine = In(t, {22, 23, 24, 42, 43, 48, 50});
     m_bIsSintaModule = IsSintaModuleType(t);
-    m_bHasFieldbusData = In(t, {18, 1000}) ||
-                         (In(t, {2, 3, 25, 26, 28, 29, 47, 52}) && m_nBus == 2) ||
+    m_bHasFieldbusData = In(t, {18, 1000}) || (In(t, {2, 3, 25, 26, 28, 29, 47, 52}) && m_nBus == 2) ||
                          (In(t, {13, 14, 19}) && m_nBus == 3) || (In(t, {21, 32}) && m_nBus == 0);
     m_bIsWko = t == 31;
     m_bIsDov = t == 44;
     m_bIsHlm = IsHlmType(t);
     m_bIsSoftController = t == 100;
-    m_bIsStandard = !(m_bIsQv800 || m_bIsNpx || m_bIsOrsolanModular || m_bIsSintaModule ||
-                      m_bIsSoftController || m_bIsQv98 || m_bIsQv108 || m_bIsHlm || t == kNoType);
+    m_bIsStandard = !(m_bIsQv800 || m_bIsNpx || m_bIsOrsolanModular || m_bIsSintaModule || m_bIsSoftController ||
+                      m_bIsQv98 || m_bIsQv108 || m_bIsHlm || t == kNoType);
 
-    m_bOnlineSupported =
-        !(In(t, {16, 36, 37, 45, 46, 51, 100, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) ||
-          (t >= 1042 && t <= 1045) || (In(t, {1040, 1041}) && m_nOpVersion < 2));
+    m_bOnlineSupported = !(In(t, {16, 36, 37, 45, 46, 51, 100, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) ||
+                           (t >= 1042 && t <= 1045) || (In(t, {1040, 1041}) && m_nOpVersion < 2));
 
     SetOrdinaryOptionFlags();
     SetProtocolLayout();
@@ -379,10 +420,22 @@ void CDeviceType::UpdateFeatureFlags()
             m_bOem1 = c == '2';
         } else {
             switch (c) {
-            case '0': m_bOem1 = 0; m_bOem2 = 0; break;
-            case '1': m_bOem1 = 1; m_bOem2 = 0; break;
-            case '2': m_bOem1 = 0; m_bOem2 = 1; break;
-            default: m_bOem1 = 1; m_bOem2 = 1; break;
+            case '0':
+                m_bOem1 = 0;
+                m_bOem2 = 0;
+                break;
+            case '1':
+                m_bOem1 = 1;
+                m_bOem2 = 0;
+                break;
+            case '2':
+                m_bOem1 = 0;
+                m_bOem2 = 1;
+                break;
+            default:
+                m_bOem1 = 1;
+                m_bOem2 = 1;
+                break;
             }
         }
     }
@@ -435,7 +488,10 @@ void CDeviceType::UnpackHlmNibbles()
     m_nHlmIn3 = (m_nInput >> 8) & 0xF;
 }
 
-void CDeviceType::SetSupportVersionLookup(SupportVersionLookup lookup) { g_supportLookup = lookup; }
+void CDeviceType::SetSupportVersionLookup(SupportVersionLookup lookup)
+{
+    g_supportLookup = lookup;
+}
 
 int CDeviceType::FindSupportVersion(int type, int version)
 {
@@ -460,7 +516,10 @@ void CDeviceType::FitOpVersion()
 
 namespace {
 
-std::string DefaultsSection(int type) { return "Devices\\DeviceType." + std::to_string(type); }
+std::string DefaultsSection(int type)
+{
+    return "Devices\\DeviceType." + std::to_string(type);
+}
 
 } // namespace
 

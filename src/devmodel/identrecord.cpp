@@ -2,8 +2,8 @@
 // nameplate and the ISO 1745 identification.
 #include "devmodel/identrecord.h"
 
-#include "devmodel/devicetype.h"
 #include "devmodel/deviceoptions.h"
+#include "devmodel/devicetype.h"
 #include "devmodel/modeltable.h"
 
 #include <cctype>
@@ -20,14 +20,12 @@ struct SCodeType
 
 // Device code (identification word 3) to type number.
 const SCodeType kDeviceCodes[] = {
-    {100, 0}, {101, 8}, {102, 53}, {120, 1}, {121, 11}, {130, 2},
-    {140, 3}, {141, 10}, {142, 18}, {143, 47}, {144, 52}, {150, 4}, {160, 20},
-    {170, 22}, {171, 23}, {172, 24}, {173, 42}, {174, 48}, {175, 50},
-    {200, 5}, {210, 21}, {211, 30}, {212, 31}, {213, 44}, {215, 27}, {250, 100},
-    {300, 40}, {350, 36}, {351, 37},
-    {1000, 1000}, {1001, 1001}, {1003, 1003}, {1004, 1004}, {1020, 1020}, {1022, 1022},
-    {1025, 1025}, {1026, 1026}, {1030, 1030}, {1031, 1031}, {1035, 1035}, {1036, 1036},
-    {1040, 1040}, {1041, 1041}, {1042, 1042}, {1043, 1043}, {1044, 1044}, {1045, 1045},
+    {100, 0},     {101, 8},     {102, 53},    {120, 1},     {121, 11},    {130, 2},     {140, 3},     {141, 10},
+    {142, 18},    {143, 47},    {144, 52},    {150, 4},     {160, 20},    {170, 22},    {171, 23},    {172, 24},
+    {173, 42},    {174, 48},    {175, 50},    {200, 5},     {210, 21},    {211, 30},    {212, 31},    {213, 44},
+    {215, 27},    {250, 100},   {300, 40},    {350, 36},    {351, 37},    {1000, 1000}, {1001, 1001}, {1003, 1003},
+    {1004, 1004}, {1020, 1020}, {1022, 1022}, {1025, 1025}, {1026, 1026}, {1030, 1030}, {1031, 1031}, {1035, 1035},
+    {1036, 1036}, {1040, 1040}, {1041, 1041}, {1042, 1042}, {1043, 1043}, {1044, 1044}, {1045, 1045},
 };
 
 const char* const kSerialPlaceholder = "000000000 0000";
@@ -78,7 +76,10 @@ bool EndsWithNoCase(const std::string& text, const char* ending)
     return StartsWithNoCase(text.substr(text.size() - n), ending);
 }
 
-char NibbleDigit(unsigned v) { return static_cast<char>('0' + (v & 0xF)); }
+char NibbleDigit(unsigned v)
+{
+    return static_cast<char>('0' + (v & 0xF));
+}
 
 } // namespace
 
@@ -235,9 +236,9 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
         for (const auto& row : modeltable::NameplateRows()) {
             if (!StartsWithNoCase(m_strHwCode, row.pszPrefix))
                 continue;
-            if (row.nRefinePos >= 0 &&
-                (static_cast<size_t>(row.nRefinePos) >= m_strHwCode.size() ||
-                 std::toupper(static_cast<unsigned char>(m_strHwCode[static_cast<size_t>(row.nRefinePos)])) != row.cRefine))
+            if (row.nRefinePos >= 0 && (static_cast<size_t>(row.nRefinePos) >= m_strHwCode.size() ||
+                                        std::toupper(static_cast<unsigned char>(
+                                            m_strHwCode[static_cast<size_t>(row.nRefinePos)])) != row.cRefine))
                 continue;
             if (row.pszEnding && !EndsWithNoCase(m_strHwCode, row.pszEnding))
                 continue;
@@ -257,7 +258,8 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
     const int32_t serial = record.Serial();
     const unsigned serial2 = record.Serial2();
     if (In(m_nType, {36, 37, 45, 46, 51}))
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04ld", static_cast<int>((static_cast<uint32_t>(serial) >> 16) & 0xFFFF),
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04ld",
+                      static_cast<int>((static_cast<uint32_t>(serial) >> 16) & 0xFFFF),
                       static_cast<int>(serial & 0xFFFF), static_cast<long>(serial2));
     else
         std::snprintf(buf, sizeof buf, "%09ld %04ld", static_cast<long>(serial), static_cast<long>(serial2));

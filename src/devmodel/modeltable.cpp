@@ -11,8 +11,14 @@ namespace {
 // Device switches: the options object's EDevSwitch; the three further Jvk-brand OEM
 // models are the FY 35X (B), the QV 97 (C) and the QV 99 (D).
 
-constexpr unsigned N(int type) { return 61000u + static_cast<unsigned>(type); }
-constexpr unsigned NS(int type) { return 61150u + static_cast<unsigned>(type - 1000); }
+constexpr unsigned N(int type)
+{
+    return 61000u + static_cast<unsigned>(type);
+}
+constexpr unsigned NS(int type)
+{
+    return 61150u + static_cast<unsigned>(type - 1000);
+}
 
 const SModel kModels[] = {
     {0, "QV40", DEV_QV40, "QV40-000-00000-000", nullptr, "SWAR-100-0000", N(0)},
@@ -58,7 +64,7 @@ const SModel kModels[] = {
     {40, "QV108", DEV_QV108, "Q108-000-000000", nullptr, "SWAR-300-0000", N(40)},
     {41, "QV108F", DEV_QV108, "Q108-100-000000", nullptr, "SWAR-301-0000", N(41)},
     {42, "FY35", DEV_FY35, "FY35-000-00000-000", nullptr, "SWAR-173-0000", N(42)},
-    {43, "FY35X", DEV_OEM_B, "FY35-000-00000-043", nullptr, "SWAR-174-0000", N(43)},
+    {43, "FY35X", DEV_OEM_B, "FY35-000-00000-043", nullptr, "SWAR-176-0000", N(43)},
     {44, "DOV", DEV_MRX, "QVVC-000-30000-000", nullptr, "SWAR-213-0000", N(44)},
     {45, "HLM6", DEV_HLM6, "HLM6C01000000000", nullptr, "SWAR-352-0000", N(45)},
     {46, "HLMP", DEV_PARDELL, "HLMPC01000000000", nullptr, "SWAR-353-0000", N(46)},
@@ -68,7 +74,7 @@ const SModel kModels[] = {
     {50, "TX38", DEV_TX38, "TX38-040-00000-000", nullptr, "SWAR-175-0000", N(50)},
     {51, "HLMV", DEV_OEM_VUDA, "HLMVC01000000000", nullptr, "SWAR-354-0000", N(51)},
     {52, "QV99", DEV_OEM_D, "QV99-000-00000-000", nullptr, "SWAR-144-0000", N(52)},
-    {53, "QV20B", DEV_QV20B, "QV20-100-00000-000", nullptr, "SWAR-102-0000", N(53)},
+    {53, "QV20B", DEV_QV20B, "QV20-100-00000-000", nullptr, "SWAR-105-0000", N(53)},
     {100, "MRX-SPS", DEV_MRXSPS, "QVVC-SPS-00000-000", nullptr, "SWAR-250-0000", 61100},
     {1000, "SN40-C2", DEV_SINTA40, "SN40-112-00000-000", "JR58120000", "SWAR-400-0000", NS(1000)},
     {1001, "SN40-C1", DEV_SINTA40, "SN40-111-00000-000", "JR58110000", "SWAR-401-0000", NS(1001)},
@@ -147,16 +153,9 @@ const SArticleRange kArticleRanges[] = {
 
 // Npx: first code for two inputs, second for three. Type 27: by inputs and bus.
 const SArticleCode kArticleCodes[] = {
-    {5, 2, 0, "70 20 100"},
-    {5, 3, 0, "70 20 110"},
-    {27, 2, 3, "70 30 102"},
-    {27, 6, 3, "70 30 106"},
-    {27, 7, 3, "70 30 107"},
-    {27, 3, 3, "70 30 103"},
-    {27, 2, 4, "70 30 202"},
-    {27, 6, 4, "70 30 206"},
-    {27, 7, 4, "70 30 207"},
-    {27, 3, 4, "70 30 203"},
+    {5, 2, 0, "70 20 100"},  {5, 3, 0, "70 20 110"},  {27, 2, 3, "70 30 102"}, {27, 6, 3, "70 30 106"},
+    {27, 7, 3, "70 30 107"}, {27, 3, 3, "70 30 103"}, {27, 2, 4, "70 30 202"}, {27, 6, 4, "70 30 206"},
+    {27, 7, 4, "70 30 207"}, {27, 3, 4, "70 30 203"},
 };
 
 const SModuleCode kModuleCodes[] = {
@@ -165,11 +164,9 @@ const SModuleCode kModuleCodes[] = {
 };
 
 const SJrRange kJrRanges[] = {
-    {110, 111, 1001}, {120, 121, 1000}, {130, 131, 1003}, {140, 141, 1004},
-    {200, 202, 1020}, {220, 220, 1022}, {250, 251, 1025}, {260, 260, 1026},
-    {300, 300, 1030}, {310, 310, 1031}, {350, 350, 1035}, {360, 360, 1036},
-    {400, 402, 1040}, {410, 412, 1041}, {420, 422, 1042}, {430, 432, 1043},
-    {440, 442, 1044}, {450, 451, 1045},
+    {110, 111, 1001}, {120, 121, 1000}, {130, 131, 1003}, {140, 141, 1004}, {200, 202, 1020}, {220, 220, 1022},
+    {250, 251, 1025}, {260, 260, 1026}, {300, 300, 1030}, {310, 310, 1031}, {350, 350, 1035}, {360, 360, 1036},
+    {400, 402, 1040}, {410, 412, 1041}, {420, 422, 1042}, {430, 432, 1043}, {440, 442, 1044}, {450, 451, 1045},
 };
 
 const SNameplateRow kNameplateRows[] = {
@@ -188,29 +185,23 @@ const SNameplateRow kNameplateRows[] = {
 };
 
 const SIsoCode kIsoCodes[] = {
-    {7253, 15, 0, 0, "QV75-000-00000-000"},
-    {7275, 13, 0, 1, "QV80-000-00000-000"},
-    {7276, 13, 6, 1, "QV80-000-60000-000"},
-    {7277, 13, 3, 1, "QV80-000-30000-000"},
-    {7341, 13, 7, 1, "QV80-000-70000-000"},
-    {7318, 14, 0, 0, "QV81-000-00000-000"},
-    {7319, 14, 6, 0, "QV81-000-60000-000"},
-    {7320, 14, 3, 0, "QV81-000-30000-000"},
+    {7253, 15, 0, 0, "QV75-000-00000-000"}, {7275, 13, 0, 1, "QV80-000-00000-000"},
+    {7276, 13, 6, 1, "QV80-000-60000-000"}, {7277, 13, 3, 1, "QV80-000-30000-000"},
+    {7341, 13, 7, 1, "QV80-000-70000-000"}, {7318, 14, 0, 0, "QV81-000-00000-000"},
+    {7319, 14, 6, 0, "QV81-000-60000-000"}, {7320, 14, 3, 0, "QV81-000-30000-000"},
     {7384, 16, 0, 0, "QV98-000-00000-000"},
 };
 
 const SNameRow kNamesVkm400[] = {
-    {0, 61300}, {6, 61306}, {7, 61307}, {2, 61302}, {3, 61303},
+    {0, 61300},  {6, 61306},  {7, 61307},  {2, 61302},  {3, 61303},
     {28, 61328}, {29, 61329}, {18, 61318}, {20, 61320}, {22, 61322},
 };
 const SNameRow kNamesTx38[] = {{50, 61350}};
 const SNameRow kNamesPardell[] = {{46, 61360}};
 const SNameRow kNamesBrisa[] = {
-    {24, 61370}, {48, 61371},
-    {1000, 61400}, {1001, 61401}, {1003, 61403}, {1004, 61404},
-    {1020, 61420}, {1022, 61422}, {1025, 61425}, {1026, 61426}, {1030, 61430},
-    {1031, 61431}, {1035, 61435}, {1036, 61436}, {1040, 61440}, {1041, 61441},
-    {1042, 61442}, {1043, 61443}, {1044, 61444}, {1045, 61445},
+    {24, 61370},   {48, 61371},   {1000, 61400}, {1001, 61401}, {1003, 61403}, {1004, 61404}, {1020, 61420},
+    {1022, 61422}, {1025, 61425}, {1026, 61426}, {1030, 61430}, {1031, 61431}, {1035, 61435}, {1036, 61436},
+    {1040, 61440}, {1041, 61441}, {1042, 61442}, {1043, 61443}, {1044, 61444}, {1045, 61445},
 };
 
 // Option texts (61500-61616). Shared wording: connectors 61500-61502, supply
@@ -274,39 +265,72 @@ const SOptionText kOptionTexts[] = {
 // VKM-400 partner schemes: OKA (QV 40 line), BEX (QV 90 line), Velmar (Sinta
 // indicator and N280).
 const SPartnerRow kOemTo[] = {
-    {"QV40", "OKA-40-000-0", {{6, 7, '0', '2', nullptr}, {7, 8, '0', '9', nullptr}, {9, 9, '0', '1', nullptr}, {10, 11, '0', '2', nullptr}}, 4},
-    {"QV90", "BEX-90-000-0", {{6, 7, '0', '2', nullptr}, {7, 8, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}, {10, 11, '0', '1', nullptr}}, 4},
+    {"QV40",
+     "OKA-40-000-0",
+     {{6, 7, '0', '2', nullptr}, {7, 8, '0', '9', nullptr}, {9, 9, '0', '1', nullptr}, {10, 11, '0', '2', nullptr}},
+     4},
+    {"QV90",
+     "BEX-90-000-0",
+     {{6, 7, '0', '2', nullptr}, {7, 8, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}, {10, 11, '0', '1', nullptr}},
+     4},
     {"FY45", "VLM-45-000", {{7, 7, '0', '9', nullptr}, {9, 8, '0', '2', nullptr}, {10, 9, '0', '2', nullptr}}, 3},
     {"N280", "VLM-28-000", {{7, 7, '0', '9', nullptr}, {9, 8, '0', '1', nullptr}, {10, 9, '0', '2', nullptr}}, 3},
 };
 const SPartnerRow kOemFrom[] = {
-    {"OKA-40", "QV40-000-00000-000", {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '1', nullptr}, {11, 10, '0', '2', nullptr}}, 4},
-    {"BEX-90", "QV90-000-00000-000", {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}, {11, 10, '0', '1', nullptr}}, 4},
-    {"VLM-45", "FY45-000-00000-000", {{7, 7, '0', '9', nullptr}, {8, 9, '0', '2', nullptr}, {9, 10, '0', '2', nullptr}}, 3},
-    {"VLM-28", "N280-000-00000-000", {{7, 7, '0', '9', nullptr}, {8, 9, '0', '1', nullptr}, {9, 10, '0', '2', nullptr}}, 3},
+    {"OKA-40",
+     "QV40-000-00000-000",
+     {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '1', nullptr}, {11, 10, '0', '2', nullptr}},
+     4},
+    {"BEX-90",
+     "QV90-000-00000-000",
+     {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}, {11, 10, '0', '1', nullptr}},
+     4},
+    {"VLM-45",
+     "FY45-000-00000-000",
+     {{7, 7, '0', '9', nullptr}, {8, 9, '0', '2', nullptr}, {9, 10, '0', '2', nullptr}},
+     3},
+    {"VLM-28",
+     "N280-000-00000-000",
+     {{7, 7, '0', '9', nullptr}, {8, 9, '0', '1', nullptr}, {9, 10, '0', '2', nullptr}},
+     3},
 };
 // TX38 partner: article numbers of the LP 45.
 const SPartnerRow kArticleTo[] = {
     {"LP45", "38-450-000", {{6, 7, '0', '2', nullptr}, {7, 8, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}}, 3},
 };
 const SPartnerRow kArticleFrom[] = {
-    {"38-450", "LP45-000-00000-000", {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}}, 3},
+    {"38-450",
+     "LP45-000-00000-000",
+     {{7, 6, '0', '2', nullptr}, {8, 7, '0', '9', nullptr}, {9, 9, '0', '2', nullptr}},
+     3},
 };
 // Pardell partner: ZPH codes of the Hlm family.
-#define HLM_TO_ZPH {{4, 5, 'C', 'C', "URC"}, {5, 6, '0', '0', "P"}, {6, 7, '0', '9', nullptr}, {7, 8, '0', '9', "L"}, {8, 9, '0', '9', "LST"}, {9, 10, '0', '9', "LST"}, {10, 11, '0', '9', nullptr}, {11, 12, '0', '9', nullptr}, {12, 13, '0', '9', "RD"}, {13, 14, '0', '9', nullptr}}
-#define ZPH_TO_HLM {{5, 4, 'C', 'C', "URC"}, {6, 5, '0', '0', "P"}, {7, 6, '0', '9', nullptr}, {8, 7, '0', '9', "L"}, {9, 8, '0', '9', "LST"}, {10, 9, '0', '9', "LST"}, {11, 10, '0', '9', nullptr}, {12, 11, '0', '9', nullptr}, {13, 12, '0', '9', "RD"}, {14, 13, '0', '9', nullptr}}
+#define HLM_TO_ZPH                                                                                                     \
+    {                                                                                                                  \
+        {4, 5, 'C', 'C', "URC"}, {5, 6, '0', '0', "P"}, {6, 7, '0', '9', nullptr}, {7, 8, '0', '9', "L"},              \
+            {8, 9, '0', '9', "LST"}, {9, 10, '0', '9', "LST"}, {10, 11, '0', '9', nullptr},                            \
+            {11, 12, '0', '9', nullptr}, {12, 13, '0', '9', "RD"},                                                     \
+        {                                                                                                              \
+            13, 14, '0', '9', nullptr                                                                                  \
+        }                                                                                                              \
+    }
+#define ZPH_TO_HLM                                                                                                     \
+    {                                                                                                                  \
+        {5, 4, 'C', 'C', "URC"}, {6, 5, '0', '0', "P"}, {7, 6, '0', '9', nullptr}, {8, 7, '0', '9', "L"},              \
+            {9, 8, '0', '9', "LST"}, {10, 9, '0', '9', "LST"}, {11, 10, '0', '9', nullptr},                            \
+            {12, 11, '0', '9', nullptr}, {13, 12, '0', '9', "RD"},                                                     \
+        {                                                                                                              \
+            14, 13, '0', '9', nullptr                                                                                  \
+        }                                                                                                              \
+    }
 const SPartnerRow kZphTo[] = {
-    {"HLM4", "ZPH4-C0100000000", HLM_TO_ZPH, 10},
-    {"HLM6", "ZPH6-C0100000000", HLM_TO_ZPH, 10},
-    {"HLMP", "ZPHP-C0100000000", HLM_TO_ZPH, 10},
-    {"HLMK", "ZPHK-C0100000000", HLM_TO_ZPH, 10},
+    {"HLM4", "ZPH4-C0100000000", HLM_TO_ZPH, 10}, {"HLM6", "ZPH6-C0100000000", HLM_TO_ZPH, 10},
+    {"HLMP", "ZPHP-C0100000000", HLM_TO_ZPH, 10}, {"HLMK", "ZPHK-C0100000000", HLM_TO_ZPH, 10},
     {"HLMV", "ZPHV-C0100000000", HLM_TO_ZPH, 10},
 };
 const SPartnerRow kZphFrom[] = {
-    {"ZPH4-", "HLM4C01000000000", ZPH_TO_HLM, 10},
-    {"ZPH6-", "HLM6C01000000000", ZPH_TO_HLM, 10},
-    {"ZPHP-", "HLMPC01000000000", ZPH_TO_HLM, 10},
-    {"ZPHK-", "HLMKC01000000000", ZPH_TO_HLM, 10},
+    {"ZPH4-", "HLM4C01000000000", ZPH_TO_HLM, 10}, {"ZPH6-", "HLM6C01000000000", ZPH_TO_HLM, 10},
+    {"ZPHP-", "HLMPC01000000000", ZPH_TO_HLM, 10}, {"ZPHK-", "HLMKC01000000000", ZPH_TO_HLM, 10},
     {"ZPHV-", "HLMVC01000000000", ZPH_TO_HLM, 10},
 };
 #undef HLM_TO_ZPH
@@ -348,14 +372,21 @@ const char* const kOwnDefaultFromZph = "HLM4C01000000000";
 const char* OrsolanSuffix(int input)
 {
     switch (input) {
-    case 2: return "-000-00000-000";
-    case 6: return "-000-00030-000";
-    case 7: return "-000-00330-000";
-    default: return "-000-00300-000";
+    case 2:
+        return "-000-00000-000";
+    case 6:
+        return "-000-00030-000";
+    case 7:
+        return "-000-00330-000";
+    default:
+        return "-000-00300-000";
     }
 }
 
-std::span<const SModel> Models() { return kModels; }
+std::span<const SModel> Models()
+{
+    return kModels;
+}
 const SModel* FindModel(int type)
 {
     for (const SModel& m : kModels)
@@ -363,25 +394,85 @@ const SModel* FindModel(int type)
             return &m;
     return nullptr;
 }
-std::span<const SPrefixRow> PrefixRows() { return kPrefixRows; }
-std::span<const SArticleRange> ArticleRanges() { return kArticleRanges; }
-std::span<const SArticleCode> ArticleCodes() { return kArticleCodes; }
-std::span<const SModuleCode> ModuleCodes() { return kModuleCodes; }
-std::span<const SJrRange> JrRanges() { return kJrRanges; }
-std::span<const SNameplateRow> NameplateRows() { return kNameplateRows; }
-std::span<const SIsoCode> IsoCodes() { return kIsoCodes; }
-std::span<const SNameRow> NamesVkm400() { return kNamesVkm400; }
-std::span<const SNameRow> NamesTx38() { return kNamesTx38; }
-std::span<const SNameRow> NamesPardell() { return kNamesPardell; }
-std::span<const SNameRow> NamesBrisa() { return kNamesBrisa; }
-std::span<const SOptionText> OptionTexts() { return kOptionTexts; }
-std::span<const SPartnerRow> OemTo() { return kOemTo; }
-std::span<const SPartnerRow> OemFrom() { return kOemFrom; }
-std::span<const SPartnerRow> ArticleTo() { return kArticleTo; }
-std::span<const SPartnerRow> ArticleFrom() { return kArticleFrom; }
-std::span<const SPartnerRow> ZphTo() { return kZphTo; }
-std::span<const SPartnerRow> ZphFrom() { return kZphFrom; }
-std::span<const SPartnerRow> CustomerTo() { return kCustomerTo; }
-std::span<const SPartnerRow> CustomerFrom() { return kCustomerFrom; }
+std::span<const SPrefixRow> PrefixRows()
+{
+    return kPrefixRows;
+}
+std::span<const SArticleRange> ArticleRanges()
+{
+    return kArticleRanges;
+}
+std::span<const SArticleCode> ArticleCodes()
+{
+    return kArticleCodes;
+}
+std::span<const SModuleCode> ModuleCodes()
+{
+    return kModuleCodes;
+}
+std::span<const SJrRange> JrRanges()
+{
+    return kJrRanges;
+}
+std::span<const SNameplateRow> NameplateRows()
+{
+    return kNameplateRows;
+}
+std::span<const SIsoCode> IsoCodes()
+{
+    return kIsoCodes;
+}
+std::span<const SNameRow> NamesVkm400()
+{
+    return kNamesVkm400;
+}
+std::span<const SNameRow> NamesTx38()
+{
+    return kNamesTx38;
+}
+std::span<const SNameRow> NamesPardell()
+{
+    return kNamesPardell;
+}
+std::span<const SNameRow> NamesBrisa()
+{
+    return kNamesBrisa;
+}
+std::span<const SOptionText> OptionTexts()
+{
+    return kOptionTexts;
+}
+std::span<const SPartnerRow> OemTo()
+{
+    return kOemTo;
+}
+std::span<const SPartnerRow> OemFrom()
+{
+    return kOemFrom;
+}
+std::span<const SPartnerRow> ArticleTo()
+{
+    return kArticleTo;
+}
+std::span<const SPartnerRow> ArticleFrom()
+{
+    return kArticleFrom;
+}
+std::span<const SPartnerRow> ZphTo()
+{
+    return kZphTo;
+}
+std::span<const SPartnerRow> ZphFrom()
+{
+    return kZphFrom;
+}
+std::span<const SPartnerRow> CustomerTo()
+{
+    return kCustomerTo;
+}
+std::span<const SPartnerRow> CustomerFrom()
+{
+    return kCustomerFrom;
+}
 
 } // namespace modeltable

@@ -34,7 +34,7 @@ struct SPrefixRow
 {
     const char* pszPrefix; // compared on its own length
     int nType;
-    int nRefinePos;        // -1, or a position whose character must be cRefine
+    int nRefinePos; // -1, or a position whose character must be cRefine
     char cRefine;
     const char* pszEnding; // nullptr, or the code's last two characters
     ECondition eCondition; // the row gives 99 when its edition switch is off
@@ -99,14 +99,23 @@ struct SNameRow
 
 // Option display texts: family kind, field, first value, count, id of the first text.
 enum EFamilyKind {
-    FK_ORSOLAN, FK_QV50, FK_QV90, FK_NPX, FK_QV98, FK_QV108, FK_QV800, FK_HLM,
-    FK_SINTA_MODULE, FK_SINTA_LINE, FK_ORDINARY
+    FK_ORSOLAN,
+    FK_QV50,
+    FK_QV90,
+    FK_NPX,
+    FK_QV98,
+    FK_QV108,
+    FK_QV800,
+    FK_HLM,
+    FK_SINTA_MODULE,
+    FK_SINTA_LINE,
+    FK_ORDINARY
 };
 struct SOptionText
 {
     EFamilyKind eFamily;
-    int nText;      // EDisplayText index 1..13
-    int nFirst;     // first option value with a text
+    int nText;  // EDisplayText index 1..13
+    int nFirst; // first option value with a text
     int nCount;
     unsigned nId;   // id of the text for nFirst; the next values follow
     int nOpVersion; // 0 any, 1 only up to version 2, 2 only above version 2
@@ -117,8 +126,8 @@ struct SCopy
 {
     int nFrom;
     int nTo;
-    char cMin;           // smallest allowed character ('0' for digits)
-    char cMax;           // largest allowed digit
+    char cMin;              // smallest allowed character ('0' for digits)
+    char cMax;              // largest allowed digit
     const char* pszLetters; // letters copied unchanged where the scheme allows them
 };
 struct SPartnerRow

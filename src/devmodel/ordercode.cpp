@@ -12,9 +12,18 @@
 
 namespace {
 
-char At(const std::string& code, size_t pos) { return pos < code.size() ? code[pos] : '\0'; }
-int Digit(const std::string& code, size_t pos) { return At(code, pos) - '0'; }
-int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+char At(const std::string& code, size_t pos)
+{
+    return pos < code.size() ? code[pos] : '\0';
+}
+int Digit(const std::string& code, size_t pos)
+{
+    return At(code, pos) - '0';
+}
+int Clamp(int v, int lo, int hi)
+{
+    return std::clamp(v, lo, hi);
+}
 
 std::string Upper(std::string text)
 {
@@ -52,22 +61,41 @@ void Put(std::string& code, size_t pos, char c)
     if (pos < code.size())
         code[pos] = c;
 }
-void PutDigit(std::string& code, size_t pos, int value) { Put(code, pos, static_cast<char>('0' + value)); }
+void PutDigit(std::string& code, size_t pos, int value)
+{
+    Put(code, pos, static_cast<char>('0' + value));
+}
 
 bool ConditionOn(modeltable::ECondition cond)
 {
     switch (cond) {
-    case modeltable::COND_CUSTOMER_VARIANT: return devopt::CustomerVariant();
-    case modeltable::COND_PARDELL: return devopt::EditionPardell();
-    case modeltable::COND_CORIEL: return devopt::EditionCoriel();
-    default: return true;
+    case modeltable::COND_CUSTOMER_VARIANT:
+        return devopt::CustomerVariant();
+    case modeltable::COND_PARDELL:
+        return devopt::EditionPardell();
+    case modeltable::COND_CORIEL:
+        return devopt::EditionCoriel();
+    default:
+        return true;
     }
 }
 
-bool IsCoupler(int t) { return t == 1000 || t == 1001 || t == 1003 || t == 1004; }
-bool IsModule(int t) { return t >= 1020 && t <= 1045; }
-bool IsHlm(int t) { return t == 36 || t == 37 || t == 45 || t == 46 || t == 51; }
-bool IsOrsolan(int t) { return t == 21 || t == 30 || t == 31 || t == 32 || t == 44; }
+bool IsCoupler(int t)
+{
+    return t == 1000 || t == 1001 || t == 1003 || t == 1004;
+}
+bool IsModule(int t)
+{
+    return t >= 1020 && t <= 1045;
+}
+bool IsHlm(int t)
+{
+    return t == 36 || t == 37 || t == 45 || t == 46 || t == 51;
+}
+bool IsOrsolan(int t)
+{
+    return t == 21 || t == 30 || t == 31 || t == 32 || t == 44;
+}
 
 // Decodes the type of an upper-cased code; 99 when nothing matches.
 int DecodeType(const std::string& up, const std::string& noBlanks, int currentType)
@@ -82,10 +110,14 @@ int DecodeType(const std::string& up, const std::string& noBlanks, int currentTy
 
     if (StartsWith(up, modeltable::kOrsolanPrefix)) {
         switch (At(up, 9)) {
-        case '1': return 30;
-        case '2': return 31;
-        case '3': return 44;
-        default: return 21;
+        case '1':
+            return 30;
+        case '2':
+            return 31;
+        case '3':
+            return 44;
+        default:
+            return 21;
         }
     }
     if (StartsWith(up, modeltable::kCorielPrefix))
@@ -96,11 +128,16 @@ int DecodeType(const std::string& up, const std::string& noBlanks, int currentTy
             return CDeviceType::kNoType;
         if (At(up, 5) == '1' && At(up, 6) == '1') {
             switch (At(up, 7)) {
-            case '1': return 1001;
-            case '2': return 1000;
-            case '3': return 1003;
-            case '4': return 1004;
-            default: break;
+            case '1':
+                return 1001;
+            case '2':
+                return 1000;
+            case '3':
+                return 1003;
+            case '4':
+                return 1004;
+            default:
+                break;
             }
         }
         const std::string module = up.size() >= 12 ? up.substr(9, 3) : std::string();
@@ -278,10 +315,14 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         m_nOption = At(up, 7) == 'L' ? 3 : Digit(up, 7);
         auto out = [&](size_t pos) {
             switch (At(up, pos)) {
-            case 'L': return 3;
-            case 'S': return 10;
-            case 'T': return 11;
-            default: return Digit(up, pos);
+            case 'L':
+                return 3;
+            case 'S':
+                return 10;
+            case 'T':
+                return 11;
+            default:
+                return Digit(up, pos);
             }
         };
         m_nHlmOut2 = out(8);
@@ -412,9 +453,7 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
     if (IsHlm(t)) {
         SetDefaultOrderCode();
         std::string& c = m_strHwCode;
-        auto outChar = [](int v) {
-            return v == 3 ? 'L' : v == 10 ? 'S' : v == 11 ? 'T' : static_cast<char>('0' + v);
-        };
+        auto outChar = [](int v) { return v == 3 ? 'L' : v == 10 ? 'S' : v == 11 ? 'T' : static_cast<char>('0' + v); };
         Put(c, 4, m_nHwOption == 1 ? 'U' : m_nHwOption == 2 ? 'R' : 'C');
         Put(c, 5, m_nSwOption == 1 ? 'P' : '0');
         PutDigit(c, 6, m_nPower);

@@ -52,7 +52,10 @@ void Convert(std::string& code, std::span<const modeltable::SPartnerRow> rows, c
 
 } // namespace
 
-void CDeviceType::ToOemOrderCode(std::string& code) { Convert(code, modeltable::OemTo(), modeltable::kOemDefault); }
+void CDeviceType::ToOemOrderCode(std::string& code)
+{
+    Convert(code, modeltable::OemTo(), modeltable::kOemDefault);
+}
 void CDeviceType::FromOemOrderCode(std::string& code)
 {
     Convert(code, modeltable::OemFrom(), modeltable::kOwnDefaultFromOem);
@@ -65,10 +68,19 @@ void CDeviceType::FromArticleNumber(std::string& code)
 {
     Convert(code, modeltable::ArticleFrom(), modeltable::kOwnDefaultFromArticle);
 }
-void CDeviceType::ToZphOrderCode(std::string& code) { Convert(code, modeltable::ZphTo(), modeltable::kZphDefault); }
+void CDeviceType::ToZphOrderCode(std::string& code)
+{
+    Convert(code, modeltable::ZphTo(), modeltable::kZphDefault);
+}
 void CDeviceType::FromZphOrderCode(std::string& code)
 {
     Convert(code, modeltable::ZphFrom(), modeltable::kOwnDefaultFromZph);
 }
-void CDeviceType::ToCustomerOrderCode(std::string& code) { Convert(code, modeltable::CustomerTo(), nullptr); }
-void CDeviceType::FromCustomerOrderCode(std::string& code) { Convert(code, modeltable::CustomerFrom(), nullptr); }
+void CDeviceType::ToCustomerOrderCode(std::string& code)
+{
+    Convert(code, modeltable::CustomerTo(), nullptr);
+}
+void CDeviceType::FromCustomerOrderCode(std::string& code)
+{
+    Convert(code, modeltable::CustomerFrom(), nullptr);
+}

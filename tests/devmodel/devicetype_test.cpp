@@ -14,26 +14,52 @@
 namespace {
 
 enum EFamily : unsigned {
-    QV800OR98 = 1u << 0, QV40 = 1u << 1, QV50 = 1u << 2, QV90 = 1u << 3, PROG = 1u << 4,
-    STD = 1u << 5, QV800 = 1u << 6, QV98 = 1u << 7, QV108 = 1u << 8, MULTI = 1u << 9,
-    NPX = 1u << 10, ORS = 1u << 11, COMPACT = 1u << 12, IRV = 1u << 13, SLINE = 1u << 14,
-    SMOD = 1u << 15, FBUS = 1u << 16, WKO = 1u << 17, DOV = 1u << 18, HLM = 1u << 19,
+    QV800OR98 = 1u << 0,
+    QV40 = 1u << 1,
+    QV50 = 1u << 2,
+    QV90 = 1u << 3,
+    PROG = 1u << 4,
+    STD = 1u << 5,
+    QV800 = 1u << 6,
+    QV98 = 1u << 7,
+    QV108 = 1u << 8,
+    MULTI = 1u << 9,
+    NPX = 1u << 10,
+    ORS = 1u << 11,
+    COMPACT = 1u << 12,
+    IRV = 1u << 13,
+    SLINE = 1u << 14,
+    SMOD = 1u << 15,
+    FBUS = 1u << 16,
+    WKO = 1u << 17,
+    DOV = 1u << 18,
+    HLM = 1u << 19,
     SOFT = 1u << 20,
 };
 
 unsigned FamilyMask(const CDeviceType& d)
 {
     const std::pair<int CDeviceType::*, unsigned> flags[] = {
-        {&CDeviceType::m_bIsQv800Or98, QV800OR98}, {&CDeviceType::m_bIsQv40Family, QV40},
-        {&CDeviceType::m_bIsQv50Family, QV50}, {&CDeviceType::m_bIsQv90Family, QV90},
-        {&CDeviceType::m_bHasProgrammer, PROG}, {&CDeviceType::m_bIsStandard, STD},
-        {&CDeviceType::m_bIsQv800, QV800}, {&CDeviceType::m_bIsQv98, QV98},
-        {&CDeviceType::m_bIsQv108, QV108}, {&CDeviceType::m_bIsMultiChannel, MULTI},
-        {&CDeviceType::m_bIsNpx, NPX}, {&CDeviceType::m_bIsOrsolanModular, ORS},
-        {&CDeviceType::m_bIsCompactVariant, COMPACT}, {&CDeviceType::m_bIsIrv, IRV},
-        {&CDeviceType::m_bIsSintaLine, SLINE}, {&CDeviceType::m_bIsSintaModule, SMOD},
-        {&CDeviceType::m_bHasFieldbusData, FBUS}, {&CDeviceType::m_bIsWko, WKO},
-        {&CDeviceType::m_bIsDov, DOV}, {&CDeviceType::m_bIsHlm, HLM},
+        {&CDeviceType::m_bIsQv800Or98, QV800OR98},
+        {&CDeviceType::m_bIsQv40Family, QV40},
+        {&CDeviceType::m_bIsQv50Family, QV50},
+        {&CDeviceType::m_bIsQv90Family, QV90},
+        {&CDeviceType::m_bHasProgrammer, PROG},
+        {&CDeviceType::m_bIsStandard, STD},
+        {&CDeviceType::m_bIsQv800, QV800},
+        {&CDeviceType::m_bIsQv98, QV98},
+        {&CDeviceType::m_bIsQv108, QV108},
+        {&CDeviceType::m_bIsMultiChannel, MULTI},
+        {&CDeviceType::m_bIsNpx, NPX},
+        {&CDeviceType::m_bIsOrsolanModular, ORS},
+        {&CDeviceType::m_bIsCompactVariant, COMPACT},
+        {&CDeviceType::m_bIsIrv, IRV},
+        {&CDeviceType::m_bIsSintaLine, SLINE},
+        {&CDeviceType::m_bIsSintaModule, SMOD},
+        {&CDeviceType::m_bHasFieldbusData, FBUS},
+        {&CDeviceType::m_bIsWko, WKO},
+        {&CDeviceType::m_bIsDov, DOV},
+        {&CDeviceType::m_bIsHlm, HLM},
         {&CDeviceType::m_bIsSoftController, SOFT},
     };
     unsigned mask = 0;
@@ -201,20 +227,19 @@ TEST_F(DeviceTypeTest, FamilyFlagsLayoutAndOnlineSupportOfEveryTypeNumber)
 
 TEST_F(DeviceTypeTest, FlagsThatDependOnVersionAndBus)
 {
-    struct Row { int type, version, bus; int CDeviceType::*flag; int expected; };
+    struct Row
+    {
+        int type, version, bus;
+        int CDeviceType::*flag;
+        int expected;
+    };
     const Row rows[] = {
-        {47, 4, 0, &CDeviceType::m_bHasProgrammer, 0},
-        {47, 5, 0, &CDeviceType::m_bHasProgrammer, 1},
-        {3, 1, 0, &CDeviceType::m_bHasProgrammer, 1},
-        {2, 1, 2, &CDeviceType::m_bHasFieldbusData, 1},
-        {2, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
-        {13, 1, 3, &CDeviceType::m_bHasFieldbusData, 1},
-        {19, 1, 2, &CDeviceType::m_bHasFieldbusData, 0},
-        {21, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
-        {18, 1, 5, &CDeviceType::m_bHasFieldbusData, 1},
-        {1040, 1, 0, &CDeviceType::m_bOnlineSupported, 0},
-        {1040, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
-        {1041, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
+        {47, 4, 0, &CDeviceType::m_bHasProgrammer, 0},     {47, 5, 0, &CDeviceType::m_bHasProgrammer, 1},
+        {3, 1, 0, &CDeviceType::m_bHasProgrammer, 1},      {2, 1, 2, &CDeviceType::m_bHasFieldbusData, 1},
+        {2, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},    {13, 1, 3, &CDeviceType::m_bHasFieldbusData, 1},
+        {19, 1, 2, &CDeviceType::m_bHasFieldbusData, 0},   {21, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
+        {18, 1, 5, &CDeviceType::m_bHasFieldbusData, 1},   {1040, 1, 0, &CDeviceType::m_bOnlineSupported, 0},
+        {1040, 2, 0, &CDeviceType::m_bOnlineSupported, 1}, {1041, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
         {1042, 2, 0, &CDeviceType::m_bOnlineSupported, 0},
     };
     for (const Row& r : rows) {
@@ -256,28 +281,23 @@ TEST_F(DeviceTypeTest, ClearThenUpdateOnTypeZero)
 
 TEST_F(DeviceTypeTest, FeatureFlagsFromOptions)
 {
-    struct Row { int type, input, output, option, swOption; int CDeviceType::*flag; int expected; };
+    struct Row
+    {
+        int type, input, output, option, swOption;
+        int CDeviceType::*flag;
+        int expected;
+    };
     const Row rows[] = {
-        {1, 0, 4, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {1, 0, 2, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {4, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {4, 1, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {53, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {53, 2, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {0, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {13, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {2, 1, 0, 0, 0, &CDeviceType::m_bHasInput3, 1},
-        {2, 0, 0, 0, 0, &CDeviceType::m_bHasInput3, 0},
-        {22, 0, 0, 0, 1, &CDeviceType::m_bHasCountFreq, 1},
-        {22, 0, 4, 0, 0, &CDeviceType::m_bHasOutput2, 1},
-        {22, 0, 2, 0, 0, &CDeviceType::m_bHasOutput2, 0},
-        {23, 0, 2, 0, 0, &CDeviceType::m_bHasOutput3, 1},
-        {23, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 0},
-        {48, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 1},
-        {25, 0, 0, 0, 0, &CDeviceType::m_bHasOutput4, 1},
-        {1, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 1},
-        {1, 0, 0, 0, 0, &CDeviceType::m_bHasOutput6, 0},
-        {0, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 0},
+        {1, 0, 4, 0, 0, &CDeviceType::m_bHasInput2, 0},     {1, 0, 2, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {4, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},     {4, 1, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {53, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},    {53, 2, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {0, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},     {13, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {2, 1, 0, 0, 0, &CDeviceType::m_bHasInput3, 1},     {2, 0, 0, 0, 0, &CDeviceType::m_bHasInput3, 0},
+        {22, 0, 0, 0, 1, &CDeviceType::m_bHasCountFreq, 1}, {22, 0, 4, 0, 0, &CDeviceType::m_bHasOutput2, 1},
+        {22, 0, 2, 0, 0, &CDeviceType::m_bHasOutput2, 0},   {23, 0, 2, 0, 0, &CDeviceType::m_bHasOutput3, 1},
+        {23, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 0},   {48, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 1},
+        {25, 0, 0, 0, 0, &CDeviceType::m_bHasOutput4, 1},   {1, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 1},
+        {1, 0, 0, 0, 0, &CDeviceType::m_bHasOutput6, 0},    {0, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 0},
     };
     for (const Row& r : rows) {
         CDeviceType d;
@@ -302,40 +322,83 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
         bool brisa = false;
     };
     const std::vector<Row> rows = {
-        {0, "QV40-023-10000-000", {{&CDeviceType::m_bHasOutput3Analog, 1}, {&CDeviceType::m_bHasOutput3Digital, 0},
-                                   {&CDeviceType::m_bHasPower220, 0}, {&CDeviceType::m_bHasPower24, 1},
-                                   {&CDeviceType::m_bHasBus485, 1}, {&CDeviceType::m_bHasDi3, 1},
-                                   {&CDeviceType::m_bHasDi3Contact, 0}, {&CDeviceType::m_bHasInput2, 1}}},
-        {8, "QV4B-000-90000-000", {{&CDeviceType::m_bHasOutput3Digital, 0}, {&CDeviceType::m_bHasDi3Contact, 1},
-                                   {&CDeviceType::m_bHasPower220, 1}, {&CDeviceType::m_bHasDi3, 1},
-                                   {&CDeviceType::m_bHasBus485, 0}}},
+        {0,
+         "QV40-023-10000-000",
+         {{&CDeviceType::m_bHasOutput3Analog, 1},
+          {&CDeviceType::m_bHasOutput3Digital, 0},
+          {&CDeviceType::m_bHasPower220, 0},
+          {&CDeviceType::m_bHasPower24, 1},
+          {&CDeviceType::m_bHasBus485, 1},
+          {&CDeviceType::m_bHasDi3, 1},
+          {&CDeviceType::m_bHasDi3Contact, 0},
+          {&CDeviceType::m_bHasInput2, 1}}},
+        {8,
+         "QV4B-000-90000-000",
+         {{&CDeviceType::m_bHasOutput3Digital, 0},
+          {&CDeviceType::m_bHasDi3Contact, 1},
+          {&CDeviceType::m_bHasPower220, 1},
+          {&CDeviceType::m_bHasDi3, 1},
+          {&CDeviceType::m_bHasBus485, 0}}},
         {4, "WD40-008-00000-000", {{&CDeviceType::m_bHasInput2, 0}, {&CDeviceType::m_bHasPower220, 1}}},
-        {1, "QV50-004-30000-000", {{&CDeviceType::m_bHasInput2, 0}, {&CDeviceType::m_bHasOutput5, 1},
-                                   {&CDeviceType::m_bHasDi3, 1}, {&CDeviceType::m_bHasPower220, 1},
-                                   {&CDeviceType::m_bHasBusTty, 0}}},
-        {11, "QV52-003-30000-000", {{&CDeviceType::m_bHasBusTty, 1}, {&CDeviceType::m_bHasPower24, 1},
-                                    {&CDeviceType::m_bHasOutput3Analog, 1}}},
+        {1,
+         "QV50-004-30000-000",
+         {{&CDeviceType::m_bHasInput2, 0},
+          {&CDeviceType::m_bHasOutput5, 1},
+          {&CDeviceType::m_bHasDi3, 1},
+          {&CDeviceType::m_bHasPower220, 1},
+          {&CDeviceType::m_bHasBusTty, 0}}},
+        {11,
+         "QV52-003-30000-000",
+         {{&CDeviceType::m_bHasBusTty, 1}, {&CDeviceType::m_bHasPower24, 1}, {&CDeviceType::m_bHasOutput3Analog, 1}}},
         {1, "QV50-001-80000-000", {{&CDeviceType::m_bHasDi3Contact, 1}, {&CDeviceType::m_bHasOutput6, 1}}},
-        {2, "QV90-005-21000-000", {{&CDeviceType::m_bHasOutput3Analog, 1}, {&CDeviceType::m_bHasOutput4Analog, 1},
-                                   {&CDeviceType::m_bHasOutput4Digital, 0}, {&CDeviceType::m_bHasPower220, 0},
-                                   {&CDeviceType::m_bHasBusProfibus, 1}, {&CDeviceType::m_bHasBus485, 0},
-                                   {&CDeviceType::m_bHasInput3, 1}, {&CDeviceType::m_bHasOutput5, 1}}},
-        {20, "N280-002-10000-000", {{&CDeviceType::m_bHasOutput2, 1}, {&CDeviceType::m_bHasOutput3Analog, 1},
-                                    {&CDeviceType::m_bHasPower220, 1}, {&CDeviceType::m_bHasBus485, 1},
-                                    {&CDeviceType::m_bHasDi3, 1}, {&CDeviceType::m_bHasInput2, 0}}},
-        {22, "FY45-004-22000-000", {{&CDeviceType::m_bHasInput2, 1}, {&CDeviceType::m_bHasCountFreq, 1},
-                                    {&CDeviceType::m_bHasOutput2, 1}, {&CDeviceType::m_bHasOutput3, 1},
-                                    {&CDeviceType::m_bHasOutput3Analog, 1}, {&CDeviceType::m_bHasPower220, 1},
-                                    {&CDeviceType::m_bHasPower24, 0}, {&CDeviceType::m_bHasBusSystem, 1},
-                                    {&CDeviceType::m_bHasDi1Contact, 0}, {&CDeviceType::m_bHasDi1Opto, 1}}},
-        {24, "QV45-004-00000-000", {{&CDeviceType::m_bHasInput2, 1}, {&CDeviceType::m_bHasOutput2, 1},
-                                    {&CDeviceType::m_bHasOutput3, 1}, {&CDeviceType::m_bHasOutput3Analog, 0},
-                                    {&CDeviceType::m_bHasOutput3Digital, 1}, {&CDeviceType::m_bHasDi1Contact, 1}}},
-        {42, "FY35-001-00000-000", {{&CDeviceType::m_bHasOutput2, 0}, {&CDeviceType::m_bHasOutput3, 1},
-                                    {&CDeviceType::m_bHasPower24, 1}}},
-        {53, "QV20-102-00000-000", {{&CDeviceType::m_bHasInput2, 1}, {&CDeviceType::m_bHasOutput4, 1},
-                                    {&CDeviceType::m_bHasOutput4Analog, 1}, {&CDeviceType::m_bHasPower220, 1},
-                                    {&CDeviceType::m_bHasDi3Contact, 1}}},
+        {2,
+         "QV90-005-21000-000",
+         {{&CDeviceType::m_bHasOutput3Analog, 1},
+          {&CDeviceType::m_bHasOutput4Analog, 1},
+          {&CDeviceType::m_bHasOutput4Digital, 0},
+          {&CDeviceType::m_bHasPower220, 0},
+          {&CDeviceType::m_bHasBusProfibus, 1},
+          {&CDeviceType::m_bHasBus485, 0},
+          {&CDeviceType::m_bHasInput3, 1},
+          {&CDeviceType::m_bHasOutput5, 1}}},
+        {20,
+         "N280-002-10000-000",
+         {{&CDeviceType::m_bHasOutput2, 1},
+          {&CDeviceType::m_bHasOutput3Analog, 1},
+          {&CDeviceType::m_bHasPower220, 1},
+          {&CDeviceType::m_bHasBus485, 1},
+          {&CDeviceType::m_bHasDi3, 1},
+          {&CDeviceType::m_bHasInput2, 0}}},
+        {22,
+         "FY45-004-22000-000",
+         {{&CDeviceType::m_bHasInput2, 1},
+          {&CDeviceType::m_bHasCountFreq, 1},
+          {&CDeviceType::m_bHasOutput2, 1},
+          {&CDeviceType::m_bHasOutput3, 1},
+          {&CDeviceType::m_bHasOutput3Analog, 1},
+          {&CDeviceType::m_bHasPower220, 1},
+          {&CDeviceType::m_bHasPower24, 0},
+          {&CDeviceType::m_bHasBusSystem, 1},
+          {&CDeviceType::m_bHasDi1Contact, 0},
+          {&CDeviceType::m_bHasDi1Opto, 1}}},
+        {24,
+         "QV45-004-00000-000",
+         {{&CDeviceType::m_bHasInput2, 1},
+          {&CDeviceType::m_bHasOutput2, 1},
+          {&CDeviceType::m_bHasOutput3, 1},
+          {&CDeviceType::m_bHasOutput3Analog, 0},
+          {&CDeviceType::m_bHasOutput3Digital, 1},
+          {&CDeviceType::m_bHasDi1Contact, 1}}},
+        {42,
+         "FY35-001-00000-000",
+         {{&CDeviceType::m_bHasOutput2, 0}, {&CDeviceType::m_bHasOutput3, 1}, {&CDeviceType::m_bHasPower24, 1}}},
+        {53,
+         "QV20-102-00000-000",
+         {{&CDeviceType::m_bHasInput2, 1},
+          {&CDeviceType::m_bHasOutput4, 1},
+          {&CDeviceType::m_bHasOutput4Analog, 1},
+          {&CDeviceType::m_bHasPower220, 1},
+          {&CDeviceType::m_bHasDi3Contact, 1}}},
         {36, "HLM4C00000000000", {{&CDeviceType::m_bHasPower220, 1}}},
         {36, "HLM4C00", {{&CDeviceType::m_bHasPower220, 1}}},
         {36, "HLM4C0", {{&CDeviceType::m_bHasPower220, 0}}}, // position 6 past the end
@@ -390,17 +453,21 @@ TEST_F(DeviceTypeTest, SameDeviceTestFollowsTheLeftOperand)
     b.UpdateFamilyFlags();
     EXPECT_FALSE(a == b);
 
-    struct Row { int type; int CDeviceType::*field; bool matters; };
+    struct Row
+    {
+        int type;
+        int CDeviceType::*field;
+        bool matters;
+    };
     const Row rows[] = {
-        {5, &CDeviceType::m_nInput, true}, {5, &CDeviceType::m_nBus, false},
-        {100, &CDeviceType::m_nInput, false}, {100, &CDeviceType::m_nOpVersion, true},
-        {13, &CDeviceType::m_nOutput, true}, {13, &CDeviceType::m_nInput, false},
+        {5, &CDeviceType::m_nInput, true},      {5, &CDeviceType::m_nBus, false},
+        {100, &CDeviceType::m_nInput, false},   {100, &CDeviceType::m_nOpVersion, true},
+        {13, &CDeviceType::m_nOutput, true},    {13, &CDeviceType::m_nInput, false},
         {16, &CDeviceType::m_nHwVersion, true}, {16, &CDeviceType::m_nOption, true},
-        {16, &CDeviceType::m_nSwOption, false},
-        {36, &CDeviceType::m_nHwOption, true}, {36, &CDeviceType::m_nSwOption, true},
-        {36, &CDeviceType::m_nOutput, false},
-        {0, &CDeviceType::m_nSwOption, true}, {0, &CDeviceType::m_nConnector, false},
-        {0, &CDeviceType::m_nPower, false}, {0, &CDeviceType::m_nHwOption, false},
+        {16, &CDeviceType::m_nSwOption, false}, {36, &CDeviceType::m_nHwOption, true},
+        {36, &CDeviceType::m_nSwOption, true},  {36, &CDeviceType::m_nOutput, false},
+        {0, &CDeviceType::m_nSwOption, true},   {0, &CDeviceType::m_nConnector, false},
+        {0, &CDeviceType::m_nPower, false},     {0, &CDeviceType::m_nHwOption, false},
     };
     for (const Row& r : rows) {
         CDeviceType x = MakeType(r.type, 3);
@@ -493,15 +560,15 @@ TEST_F(DeviceTypeTest, TypeSwitches)
         EXPECT_FALSE(byType.count(type)) << type;
     // Switches whose model the options name.
     const std::pair<int, int> named[] = {
-        {0, DEV_QV40}, {4, DEV_WD40}, {5, DEV_NPX}, {13, DEV_QV800}, {14, DEV_QV816}, {19, DEV_VN816},
-        {16, DEV_QV98}, {20, DEV_N280}, {22, DEV_FY45}, {23, DEV_WD45}, {24, DEV_QV45}, {42, DEV_FY35},
-        {48, DEV_LP45}, {50, DEV_TX38}, {36, DEV_HLM4}, {45, DEV_HLM6}, {46, DEV_PARDELL}, {40, DEV_QV108},
-        {31, DEV_MRX}, {100, DEV_MRXSPS}, {1003, DEV_SINTA40}, {1020, DEV_UJ20}, {1045, DEV_UJ45}, {53, DEV_QV20B}};
+        {0, DEV_QV40},  {4, DEV_WD40},     {5, DEV_NPX},        {13, DEV_QV800},  {14, DEV_QV816},   {19, DEV_VN816},
+        {16, DEV_QV98}, {20, DEV_N280},    {22, DEV_FY45},      {23, DEV_WD45},   {24, DEV_QV45},    {42, DEV_FY35},
+        {48, DEV_LP45}, {50, DEV_TX38},    {36, DEV_HLM4},      {45, DEV_HLM6},   {46, DEV_PARDELL}, {40, DEV_QV108},
+        {31, DEV_MRX},  {100, DEV_MRXSPS}, {1003, DEV_SINTA40}, {1020, DEV_UJ20}, {1045, DEV_UJ45},  {53, DEV_QV20B}};
     for (const auto& [type, index] : named)
         EXPECT_TRUE(byType[type].count(index)) << type;
     for (const STypeRow& row : kTypeRows) {
-        const bool none = row.type == 9 || row.type == 15 || row.type == 17 || row.type == 33 ||
-                          row.type == 34 || row.type == 49 || row.type == 99;
+        const bool none = row.type == 9 || row.type == 15 || row.type == 17 || row.type == 33 || row.type == 34 ||
+                          row.type == 49 || row.type == 99;
         EXPECT_EQ(byType[row.type].size(), none ? 0u : 1u) << row.type;
     }
 }
@@ -560,7 +627,7 @@ TEST_F(TextsTest, TypeNameAndOptionTexts)
     EXPECT_EQ(d.m_strDisplayTexts[DT_OUTPUT], "Output 1 analog");
     EXPECT_EQ(d.m_strDisplayTexts[DT_BUS], "RS 485 interface");
     EXPECT_EQ(d.m_strDisplayTexts[DT_HLM_OUT2], "???"); // Hlm only
-    d.m_nOutput = 5; // no text for this value
+    d.m_nOutput = 5;                                    // no text for this value
     d.UpdateTexts(false);
     EXPECT_EQ(d.m_strDisplayTexts[DT_OUTPUT], "???");
 
@@ -736,7 +803,10 @@ TEST_F(DefaultsTest, VersionNoLongerInstalledMovesToAnInstalledOne)
 {
     std::fill(std::begin(g_installed), std::end(g_installed), 0);
     g_installed[3] = g_installed[5] = 1;
-    struct Row { int saved, loaded; };
+    struct Row
+    {
+        int saved, loaded;
+    };
     for (const Row r : {Row{4, 3}, Row{2, 3}, Row{7, 5}, Row{5, 5}}) {
         CDeviceType d = MakeType(2, r.saved);
         d.BuildOrderCode(false);

@@ -23,8 +23,8 @@ IdentRecord Ident(int code, int w0 = 0, int w1 = 12, int w2 = 3, int w4 = 5, int
     return r;
 }
 
-NameplateRecord Nameplate(const char* text, int32_t serial, uint16_t serial2, int32_t value,
-                          uint8_t b25 = 0, uint8_t b26 = 0, uint8_t b27 = 0, uint8_t b28 = 0)
+NameplateRecord Nameplate(const char* text, int32_t serial, uint16_t serial2, int32_t value, uint8_t b25 = 0,
+                          uint8_t b26 = 0, uint8_t b27 = 0, uint8_t b28 = 0)
 {
     NameplateRecord r;
     std::memcpy(r.bytes, text, std::min<size_t>(std::strlen(text), NameplateRecord::kTextLength));
@@ -54,15 +54,18 @@ using IdentTest = DeviceTest;
 
 TEST_F(IdentTest, DeviceCodesGiveTypesWhoseCodesDecodeToTheSameType)
 {
-    struct Row { int code, type; };
+    struct Row
+    {
+        int code, type;
+    };
     const Row rows[] = {
-        {100, 0}, {101, 8}, {102, 53}, {120, 1}, {121, 11}, {130, 2}, {140, 3}, {141, 10},
-        {142, 18}, {143, 47}, {144, 52}, {150, 4}, {160, 20}, {170, 22}, {171, 23}, {172, 24},
-        {173, 42}, {174, 48}, {175, 50}, {200, 5}, {210, 21}, {211, 30}, {212, 31}, {213, 44},
-        {215, 27}, {250, 100}, {300, 40}, {350, 36}, {351, 37}, {1000, 1000}, {1001, 1001},
-        {1003, 1003}, {1004, 1004}, {1020, 1020}, {1022, 1022}, {1025, 1025}, {1026, 1026},
-        {1030, 1030}, {1031, 1031}, {1035, 1035}, {1036, 1036}, {1040, 1040}, {1041, 1041},
-        {1042, 1042}, {1043, 1043}, {1044, 1044}, {1045, 1045}, {0, 99}, {103, 99}, {9999, 99},
+        {100, 0},     {101, 8},     {102, 53},    {120, 1},     {121, 11},    {130, 2},     {140, 3},     {141, 10},
+        {142, 18},    {143, 47},    {144, 52},    {150, 4},     {160, 20},    {170, 22},    {171, 23},    {172, 24},
+        {173, 42},    {174, 48},    {175, 50},    {200, 5},     {210, 21},    {211, 30},    {212, 31},    {213, 44},
+        {215, 27},    {250, 100},   {300, 40},    {350, 36},    {351, 37},    {1000, 1000}, {1001, 1001}, {1003, 1003},
+        {1004, 1004}, {1020, 1020}, {1022, 1022}, {1025, 1025}, {1026, 1026}, {1030, 1030}, {1031, 1031}, {1035, 1035},
+        {1036, 1036}, {1040, 1040}, {1041, 1041}, {1042, 1042}, {1043, 1043}, {1044, 1044}, {1045, 1045}, {0, 99},
+        {103, 99},    {9999, 99},
     };
     for (const Row& r : rows) {
         for (int w0 : {0, 2, 3, 6, 7, 0x0300, 0x0F0F}) {
@@ -110,15 +113,20 @@ TEST_F(IdentTest, OptionBitsOfOrdinaryAndModularDevices)
     EXPECT_EQ(b.m_strHwCode[10], '1');
     EXPECT_EQ(b.m_strHwCode[7], '0');
 
-    struct Row { int code, w0; size_t pos; char c; };
+    struct Row
+    {
+        int code, w0;
+        size_t pos;
+        char c;
+    };
     const Row rows[] = {
-        {100, 0x0800, 9, '1'}, {100, 0x0400, 11, '2'}, {100, 1, 7, '2'}, {100, 2, 7, '2'},
-        {121, 0, 11, '3'}, {121, 0x0400, 11, '3'},
-        {170, 0x0100, 9, '1'}, {170, 0x0200, 9, '2'}, {170, 0x0300, 9, '1'},
+        {100, 0x0800, 9, '1'},  {100, 0x0400, 11, '2'}, {100, 1, 7, '2'},
+        {100, 2, 7, '2'},       {121, 0, 11, '3'},      {121, 0x0400, 11, '3'},
+        {170, 0x0100, 9, '1'},  {170, 0x0200, 9, '2'},  {170, 0x0300, 9, '1'},
         {170, 0x0800, 10, '2'}, {170, 0x0400, 10, '1'}, {171, 0x0400, 10, '2'},
-        {170, 0x0002, 7, '4'}, {170, 0, 7, '2'}, {174, 0, 7, '4'},
-        {171, 0x0004, 7, '4'}, {172, 0x0008, 7, '2'}, {172, 0x000C, 7, '2'}, {171, 0, 7, '0'},
-        {173, 0x0F0F, 7, '0'}, // FY35 takes no bits
+        {170, 0x0002, 7, '4'},  {170, 0, 7, '2'},       {174, 0, 7, '4'},
+        {171, 0x0004, 7, '4'},  {172, 0x0008, 7, '2'},  {172, 0x000C, 7, '2'},
+        {171, 0, 7, '0'},       {173, 0x0F0F, 7, '0'}, // FY35 takes no bits
     };
     for (const Row& r : rows) {
         CDeviceType d;
@@ -161,7 +169,12 @@ TEST_F(IdentTest, DlMarkerSendsTheVersionsToTheDlFields)
 
 TEST_F(IdentTest, FixedCodesAndSoftwareTexts)
 {
-    struct Row { int code, w0; const char* hwCode; const char* swCode; };
+    struct Row
+    {
+        int code, w0;
+        const char* hwCode;
+        const char* swCode;
+    };
     const Row rows[] = {
         {200, 2, "70 20 100", "SWAR-200-000012"},
         {200, 3, "70 20 110", "SWAR-200-000012"},
@@ -211,7 +224,8 @@ TEST_F(IdentTest, NameplateFillsCodeSerialValueAndSoftware)
     EXPECT_EQ(d.m_strSwCode, "SWAR-001-234560");
 
     // A control or non-ASCII byte before the end: no order code, the rest still counts.
-    for (const char* bad : {"QV40\t0510000000", "QV40\x80" "0510000000"}) {
+    for (const char* bad : {"QV40\t0510000000", "QV40\x80"
+                                                "0510000000"}) {
         CDeviceType k;
         k.m_nType = 2;
         k.m_strHwCode = "QV90-000-00000-000";
@@ -252,17 +266,17 @@ TEST_F(IdentTest, NameplateFillsCodeSerialValueAndSoftware)
 
 TEST_F(IdentTest, NameplateRefinesTheTypeAndDatesHlmDevices)
 {
-    struct Row { const char* text; int before; int after; bool pardell; };
+    struct Row
+    {
+        const char* text;
+        int before;
+        int after;
+        bool pardell;
+    };
     const Row rows[] = {
-        {"HLM6C0100000000", 36, 45, false},
-        {"HLMKC0100000000", 36, 37, false},
-        {"HLMVC0100000000", 36, 51, false},
-        {"HLMPC0100000000", 36, 99, false},
-        {"HLMPC0100000000", 36, 46, true},
-        {"FY3500010000043", 42, 43, false},
-        {"QV5000010000038", 1, 38, false},
-        {"TQ5000010000000", 1, 99, false},
-        {"QV9000010000000", 2, 2, false},
+        {"HLM6C0100000000", 36, 45, false}, {"HLMKC0100000000", 36, 37, false}, {"HLMVC0100000000", 36, 51, false},
+        {"HLMPC0100000000", 36, 99, false}, {"HLMPC0100000000", 36, 46, true},  {"FY3500010000043", 42, 43, false},
+        {"QV5000010000038", 1, 38, false},  {"TQ5000010000000", 1, 99, false},  {"QV9000010000000", 2, 2, false},
     };
     for (const Row& r : rows) {
         SEditions e;
@@ -283,14 +297,16 @@ TEST_F(IdentTest, NameplateRefinesTheTypeAndDatesHlmDevices)
 
 TEST_F(IdentTest, IsoIdentification)
 {
-    struct Row { int code, firmware, opVersion, type, bus, expectedVersion; };
+    struct Row
+    {
+        int code, firmware, opVersion, type, bus, expectedVersion;
+    };
     const Row rows[] = {
-        {7276, 19, 0, 13, 6, 1}, {7276, 22, 0, 13, 6, 2}, {7276, 23, 5, 13, 6, 6},
-        {7275, 20, 0, 13, 0, 2}, {7275, 21, 7, 13, 0, 8}, {7277, 23, 0, 13, 3, 2},
-        {7341, 13, 0, 13, 7, 2}, {7341, 14, 3, 13, 7, 4},
-        {7320, 9, 5, 14, 3, 1}, {7320, 10, 5, 14, 3, 2}, {7320, 11, 5, 14, 3, 5},
-        {7319, 5, 4, 14, 6, 4}, {7318, 9, 4, 14, 0, 1}, {7318, 12, 4, 14, 0, 4},
-        {7318, 12, 0, 14, 0, 1}, {7384, 3, 0, 16, 0, 1}, {7384, 3, 4, 16, 0, 4},
+        {7276, 19, 0, 13, 6, 1}, {7276, 22, 0, 13, 6, 2}, {7276, 23, 5, 13, 6, 6}, {7275, 20, 0, 13, 0, 2},
+        {7275, 21, 7, 13, 0, 8}, {7277, 23, 0, 13, 3, 2}, {7341, 13, 0, 13, 7, 2}, {7341, 14, 3, 13, 7, 4},
+        {7320, 9, 5, 14, 3, 1},  {7320, 10, 5, 14, 3, 2}, {7320, 11, 5, 14, 3, 5}, {7319, 5, 4, 14, 6, 4},
+        {7318, 9, 4, 14, 0, 1},  {7318, 12, 4, 14, 0, 4}, {7318, 12, 0, 14, 0, 1}, {7384, 3, 0, 16, 0, 1},
+        {7384, 3, 4, 16, 0, 4},
     };
     for (const Row& r : rows) {
         CDeviceType d;

@@ -40,22 +40,20 @@ void Apply(CDeviceType& d, const SOptions& o)
 
 std::string Describe(const CDeviceType& d)
 {
-    return "type " + std::to_string(d.m_nType) + " v" + std::to_string(d.m_nOpVersion) + " code '" +
-           d.m_strHwCode + "' con " + std::to_string(d.m_nConnector) + " pow " + std::to_string(d.m_nPower) +
-           " bus " + std::to_string(d.m_nBus) + " in " + std::to_string(d.m_nInput) + " out " +
-           std::to_string(d.m_nOutput) + " opt " + std::to_string(d.m_nOption) + " sw " +
-           std::to_string(d.m_nSwOption) + " hwo " + std::to_string(d.m_nHwOption) + " hwv " +
-           std::to_string(d.m_nHwVersion);
+    return "type " + std::to_string(d.m_nType) + " v" + std::to_string(d.m_nOpVersion) + " code '" + d.m_strHwCode +
+           "' con " + std::to_string(d.m_nConnector) + " pow " + std::to_string(d.m_nPower) + " bus " +
+           std::to_string(d.m_nBus) + " in " + std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput) +
+           " opt " + std::to_string(d.m_nOption) + " sw " + std::to_string(d.m_nSwOption) + " hwo " +
+           std::to_string(d.m_nHwOption) + " hwv " + std::to_string(d.m_nHwVersion);
 }
 
 void ExpectSameOptions(const CDeviceType& built, const CDeviceType& decoded)
 {
     const int CDeviceType::*fields[] = {
-        &CDeviceType::m_nType, &CDeviceType::m_nConnector, &CDeviceType::m_nPower, &CDeviceType::m_nBus,
-        &CDeviceType::m_nInput, &CDeviceType::m_nOutput, &CDeviceType::m_nOption, &CDeviceType::m_nSwOption,
-        &CDeviceType::m_nHwOption, &CDeviceType::m_nHwVersion, &CDeviceType::m_nHlmOut2,
-        &CDeviceType::m_nHlmOut3, &CDeviceType::m_nHlmOut4, &CDeviceType::m_nHlmIn1, &CDeviceType::m_nHlmIn2,
-        &CDeviceType::m_nHlmIn3};
+        &CDeviceType::m_nType,     &CDeviceType::m_nConnector, &CDeviceType::m_nPower,   &CDeviceType::m_nBus,
+        &CDeviceType::m_nInput,    &CDeviceType::m_nOutput,    &CDeviceType::m_nOption,  &CDeviceType::m_nSwOption,
+        &CDeviceType::m_nHwOption, &CDeviceType::m_nHwVersion, &CDeviceType::m_nHlmOut2, &CDeviceType::m_nHlmOut3,
+        &CDeviceType::m_nHlmOut4,  &CDeviceType::m_nHlmIn1,    &CDeviceType::m_nHlmIn2,  &CDeviceType::m_nHlmIn3};
     for (auto field : fields)
         if (built.*field != decoded.*field) {
             ADD_FAILURE() << "built   " << Describe(built) << "\ndecoded " << Describe(decoded);
@@ -119,8 +117,8 @@ int OrdinaryCombinations(int type, int version)
         pairs.pop_back(); // from version 4 the QV 50 line reads '8' as option 1 without interface
     if (compact)
         pairs.emplace_back(0, 9);
-    const std::vector<int> swOptions = (type == 3 || type == 26 || type == 29) ? std::vector<int>{1, 2}
-                                                                                : std::vector<int>{0};
+    const std::vector<int> swOptions =
+        (type == 3 || type == 26 || type == 29) ? std::vector<int>{1, 2} : std::vector<int>{0};
     for (int connector : Range(0, 2))
         for (int power : {0, 1})
             for (int output : {0, 2, 4, 6})
@@ -353,7 +351,11 @@ TEST_F(OrderCodeTest, EditionDependentTypesRoundTripInTheirEdition)
 
 TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
 {
-    struct Row { int type; int decoded; };
+    struct Row
+    {
+        int type;
+        int decoded;
+    };
     // Outside their editions these codes decode to "no type"; modules 1042-1045
     // exist only as JR58 codes of the Brisa edition; placeholders get the text
     // of a missing code, which names no type.
@@ -408,7 +410,7 @@ TEST_F(OrderCodeTest, DecodingEdges)
         int type, bus, input, power, output;
     };
     const Row rows[] = {
-        {"QVVC-000-20440-000", 31, 2, 2, 0, 0},  // '2' at 9, '4' at 11 and 12
+        {"QVVC-000-20440-000", 31, 2, 2, 0, 0}, // '2' at 9, '4' at 11 and 12
         {"QVVC-000-00330-000", 21, 0, 7, 0, 0},
         {"QV40-007-00000-000", 0, 0, 0, 1, 6},   // '7' at position 7
         {"QV40-000-90000-000", 0, 0, 0, 0, 0},   // a 9 at position 9 is no interface
@@ -417,16 +419,16 @@ TEST_F(OrderCodeTest, DecodingEdges)
         {"70 20 110", 5, 0, 3, 0, 0},
         {"7020100", 5, 0, 2, 0, 0},
         {"70 30 106", 27, 3, 6, 0, 0},
-        {"70 30 199", 27, 4, 3, 0, 0},           // unlisted article code
+        {"70 30 199", 27, 4, 3, 0, 0}, // unlisted article code
         {"ZZZZ-000-00000-000", 99, 0, 0, 0, 0},
         {"SN40-113-10000-000", 1003, 3, 0, 1, 0},
         {"SN40-000-99900-000", 99, 0, 0, 0, 0},
-        {"JR58120000", 99, 0, 0, 0, 0},          // JR58 only in the Brisa edition
-        {"DRVC-000-00000-000", 99, 0, 0, 0, 0},  // Coriel prefix outside that edition
-        {"TQ50-000-00000-000", 99, 0, 0, 0, 0},  // customer variant without the marker
-        {"HLMP-C0100000000", 99, 0, 0, 0, 0},    // Pardell row outside that edition
+        {"JR58120000", 99, 0, 0, 0, 0},         // JR58 only in the Brisa edition
+        {"DRVC-000-00000-000", 99, 0, 0, 0, 0}, // Coriel prefix outside that edition
+        {"TQ50-000-00000-000", 99, 0, 0, 0, 0}, // customer variant without the marker
+        {"HLMP-C0100000000", 99, 0, 0, 0, 0},   // Pardell row outside that edition
         {"QV50-000-00000-038", 38, 0, 0, 0, 0},
-        {"QV40", 0, 0, 0, 0, 0},                 // too short: positions read as the end
+        {"QV40", 0, 0, 0, 0, 0}, // too short: positions read as the end
     };
     for (const Row& r : rows) {
         CDeviceType d;
@@ -459,8 +461,8 @@ TEST_F(OrderCodeTest, DecodingEdges)
     e.customerVariant = true;
     e.coriel = true;
     ApplyEditions(e);
-    for (const auto& [code, type] : {std::pair{"TQ50-000-00000-000", 1}, {"TQ52-000-00000-000", 11},
-                                     {"DRVC-000-00000-000", 32}}) {
+    for (const auto& [code, type] :
+         {std::pair{"TQ50-000-00000-000", 1}, {"TQ52-000-00000-000", 11}, {"DRVC-000-00000-000", 32}}) {
         CDeviceType d;
         d.m_strHwCode = code;
         d.SetFromOrderCode(false);
@@ -599,7 +601,11 @@ TEST_F(OrderCodeTest, DefaultCodesOfEveryTypeDecodeToTheirType)
 
 TEST_F(OrderCodeTest, RawCodesGetTheirSeparators)
 {
-    struct Row { const char* raw; const char* formatted; };
+    struct Row
+    {
+        const char* raw;
+        const char* formatted;
+    };
     const Row rows[] = {
         {"QV4000510000000", "QV40-005-10000-000"},
         {"QV40005100", "QV40-005-100"},

@@ -23,7 +23,12 @@ using PartnerTest = DeviceTest;
 
 TEST_F(PartnerTest, ConversionsBothWays)
 {
-    struct Row { Conv to, from; const char* own; const char* partner; };
+    struct Row
+    {
+        Conv to, from;
+        const char* own;
+        const char* partner;
+    };
     const Row rows[] = {
         {CDeviceType::ToOemOrderCode, CDeviceType::FromOemOrderCode, "QV40-012-11000-000", "OKA-40-121-1"},
         {CDeviceType::ToOemOrderCode, CDeviceType::FromOemOrderCode, "QV90-025-21000-000", "BEX-90-252-1"},
@@ -74,7 +79,12 @@ TEST_F(PartnerTest, UnknownCodesAreNotGuessed)
 
 TEST_F(PartnerTest, ConvertedCodesDecodeToTheirDevice)
 {
-    struct Row { Conv from; const char* partner; int type; };
+    struct Row
+    {
+        Conv from;
+        const char* partner;
+        int type;
+    };
     const Row rows[] = {
         {CDeviceType::FromOemOrderCode, "oka-40-121-1", 0},
         {CDeviceType::FromOemOrderCode, "BEX-90-252-1", 2},
