@@ -25,10 +25,6 @@ bool EditionTx38()
 {
     return g_options.m_bEditionTx38;
 }
-bool EditionExpert()
-{
-    return g_options.m_bEditionExpert;
-}
 bool CustomerVariant()
 {
     return g_options.m_bCustomerVariant;

@@ -9,7 +9,6 @@ bool EditionCoriel();
 bool EditionPardell();
 bool EditionVkm400();
 bool EditionTx38();
-bool EditionExpert();
 // The customer-variant marker file is present.
 bool CustomerVariant();
 // The device switch with that index (EDevSwitch of the options object); false for

@@ -168,25 +168,29 @@ int SintaLineCombinations(int type)
 
 int HlmCombinations(int type)
 {
+    // Every hardware option, software option and output 2/3 and input 2 code in both
+    // version ranges; the single-digit positions run through their digits alongside.
     int count = 0;
     for (int version : {2, 3})
         for (int hwOption : Range(0, 2))
             for (int sw : {0, 1})
-                for (int out : Range(0, 11)) {
-                    // Sweep each code position through its values with the others varied along.
-                    SOptions o;
-                    o.hwOption = hwOption;
-                    o.swOption = sw;
-                    o.power = out % 10;
-                    o.option = out % 10;
-                    o.out2 = out;
-                    o.out3 = 11 - out;
-                    o.out4 = (out + 3) % 10;
-                    o.in1 = (out + 5) % 10;
-                    o.in2 = out % 10;
-                    o.in3 = 9 - out % 10;
-                    count += RoundTrip(type, version, o);
-                }
+                for (int out2 : Range(0, 11))
+                    for (int out3 : Range(0, 11))
+                        for (int in2 : Range(0, 9)) {
+                            const int k = out2 + out3 + in2;
+                            SOptions o;
+                            o.hwOption = hwOption;
+                            o.swOption = sw;
+                            o.power = k % 10;
+                            o.option = (k + 1) % 10;
+                            o.out2 = out2;
+                            o.out3 = out3;
+                            o.out4 = (k + 3) % 10;
+                            o.in1 = (k + 5) % 10;
+                            o.in2 = in2;
+                            o.in3 = (k + 7) % 10;
+                            count += RoundTrip(type, version, o);
+                        }
     return count;
 }
 
