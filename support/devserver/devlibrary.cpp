@@ -168,17 +168,7 @@ void CDevLibrary::Recalculate()
         if (r.offAllowed)
             v.offAllowed = *r.offAllowed;
     }
-    // A value outside its new limits follows them, as the device does; "off" stays.
-    for (size_t i = 0; i < m_values.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
-        if (e.IsEnum() || e.bits || e.kind == famdata::Kind::String || e.readOnly)
-            continue;
-        const double v = NumberOf(i);
-        if (v == kNoValue && m_values[i].offAllowed)
-            continue;
-        if (m_values[i].min <= m_values[i].max)
-            SetNumber(i, std::clamp(v, m_values[i].min, m_values[i].max));
-    }
+    // Values are left as they are: the program validates them against the new limits.
     for (size_t i = 0; i < m_values.size(); ++i)
         m_values[i].available = Holds(m_family.entries[i].avail);
 }
