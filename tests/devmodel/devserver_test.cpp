@@ -438,3 +438,42 @@ TEST(DevServerFile, FamilySourceErrorsAreReported)
     EXPECT_EQ(f.entries[1].name, "A02");
     EXPECT_EQ(f.entries[1].id, 0x12);
 }
+
+TEST(DevServerFile, DescriptionTreesAreArchiveTextInTheProgramFolder)
+{
+    for (const char* stem : {"Q90S", "Q90P"}) {
+        SCOPED_TRACE(stem);
+        const std::string name = std::string("MT") + stem + "03.vkm";
+        std::ifstream in(std::string(VASKORA_TEST_BIN_DIR) + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in);
+        std::ostringstream s;
+        s << in.rdbuf();
+        const std::string text = s.str();
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < text.size();) {
+            const size_t end = text.find("\r\n", i);
+            ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+            lines.push_back(text.substr(i, end - i));
+            i = end + 2;
+        }
+        ASSERT_GT(lines.size(), 9u);
+        EXPECT_EQ(lines[0], "[VyArcHdr]");
+        const char* keys[] = {"FileType=", "FileVersion=", "ToolVersion=", "FileName=", "FileDate=", "CheckSum=", "DataCrypt="};
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(lines[1 + static_cast<size_t>(k)].rfind(keys[k], 0), 0u) << keys[k];
+        EXPECT_EQ(lines[4], "FileName=" + name);
+        EXPECT_EQ(lines[7], "DataCrypt=0");
+        EXPECT_EQ(lines[8], "");
+        EXPECT_EQ(lines[9], "[Root.Data]");
+        EXPECT_EQ(text.find('\n', 0) - 1, text.find('\r')) << "no bare line feeds";
+        // Every section ends with an empty line.
+        for (size_t i = 10; i < lines.size(); ++i) {
+            if (!lines[i].empty() && lines[i][0] == '[') {
+                EXPECT_EQ(lines[i - 1], "") << lines[i];
+            }
+        }
+        EXPECT_EQ(lines.back(), "");
+        const bool programs = text.find("[PRG_PROG16]") != std::string::npos;
+        EXPECT_EQ(programs, std::string(stem) == "Q90P");
+    }
+}
