@@ -15,6 +15,7 @@ CTextFile::~CTextFile()
 bool CTextFile::Open(const char* path, unsigned mode)
 {
     Close();
+    m_bWriteFailed = false;
     m_bText = (mode & typeText) != 0;
     m_pReadBuf = std::make_unique<char[]>(kReadBufferSize);
     m_nReadPos = m_nReadFill = 0;
@@ -143,18 +144,24 @@ bool CTextFile::RawWrite(const void* data, size_t count)
     if (count == 0)
         return true;
     if (m_bMemory) {
-        const size_t endPos = m_nMemPos + count;
-        if (endPos > m_mem.capacity())
-            m_mem.reserve(((endPos + kMemoryGrowBy - 1) / kMemoryGrowBy) * kMemoryGrowBy + m_mem.capacity() / 2);
-        if (endPos > m_mem.size())
-            m_mem.resize(endPos);
-        std::memcpy(m_mem.data() + m_nMemPos, data, count);
-        m_nMemPos = endPos;
+        if (m_nMemPos == m_mem.size()) {
+            if (m_mem.capacity() - m_mem.size() < count)
+                m_mem.reserve(std::max(m_mem.size() + count + kMemoryGrowBy, m_mem.capacity() * 2));
+            m_mem.append(static_cast<const char*>(data), count);
+        } else {
+            const size_t endPos = m_nMemPos + count;
+            if (endPos > m_mem.size())
+                m_mem.resize(endPos);
+            std::memcpy(m_mem.data() + m_nMemPos, data, count);
+        }
+        m_nMemPos += count;
         return true;
     }
-    if (!m_pFile)
+    if (!m_pFile || std::fwrite(data, 1, count, m_pFile) != count) {
+        m_bWriteFailed = true;
         return false;
-    return std::fwrite(data, 1, count, m_pFile) == count;
+    }
+    return true;
 }
 
 bool CTextFile::Write(const void* data, size_t count)

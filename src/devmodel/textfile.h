@@ -54,6 +54,8 @@ public:
     const char* DetachBuffer(size_t* pLength = nullptr);
 
     bool IsOpen() const { return m_bOpen; }
+    // True once a disk write has failed since the file was opened.
+    bool WriteFailed() const { return m_bWriteFailed; }
     bool IsMemory() const { return m_bMemory; }
     // Direct view of the memory file (memory mode).
     const std::string& MemoryData() const { return m_mem; }
@@ -71,6 +73,7 @@ private:
     bool m_bOpen = false;
     bool m_bText = false;
     bool m_bMemory = false;
+    bool m_bWriteFailed = false;
     std::FILE* m_pFile = nullptr;
     std::string m_mem;       // the in-memory file
     size_t m_nMemPos = 0;    // its position

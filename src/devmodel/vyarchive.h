@@ -107,6 +107,7 @@ private:
     std::string ResolvePath(std::string_view path) const;
     long FindSection(std::string_view resolved) const;
     bool GetHeld(std::string_view key, std::string& text) const;
+    void SetWriteHeader(const std::string& fileName);
     bool WriteHeader(CTextFile& file);
     bool WriteSections(CTextFile& file);
     bool ReadFrom(CTextFile& file, bool bClipboard);

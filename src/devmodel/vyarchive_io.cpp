@@ -263,11 +263,16 @@ bool CVyArchive::WriteSections(CTextFile& file)
     return true;
 }
 
-bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+void CVyArchive::SetWriteHeader(const std::string& fileName)
 {
     m_strFileName = fileName;
     m_strFileDate = NowText();
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
+}
+
+bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+{
+    SetWriteHeader(fileName);
     CTextFile mem;
     mem.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
     if (!WriteHeader(mem) || !WriteSections(mem))
@@ -304,11 +309,10 @@ bool CVyArchive::Write(const char* path)
     const fs::path target(path);
     const fs::path temp = target.string() + ".tmp~" + std::to_string(::getpid());
     CTextFile file;
-    if (!file.Open(temp.c_str(), CTextFile::modeCreate | CTextFile::modeWrite))
+    if (!file.Open(temp.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText))
         return restore();
-    std::string text;
-    bool ok = WriteToText(text, target.filename().string());
-    ok = ok && file.Write(text.data(), text.size()) && file.Flush();
+    SetWriteHeader(target.filename().string());
+    const bool ok = WriteHeader(file) && WriteSections(file) && file.Flush() && !file.WriteFailed();
     file.Close();
     std::error_code ec;
     if (ok)

@@ -1,5 +1,6 @@
 // The archive text format: byte-exact writing, reading rules and failures, checksum,
 // scrambling and the clipboard.
+#include "devmodel/clipboardhelper.h"
 #include "devmodel/crc.h"
 #include "devmodel/scramble.h"
 #include "devmodel/textfile.h"
@@ -566,6 +567,24 @@ TEST(TextFile, TextModeWritesCrLfAndReadStringDropsLineEnds)
     disk.Close();
     EXPECT_EQ(ReadAll(path), "x\r\ny\r\n");
     EXPECT_FALSE(disk.Open((TempDir() / "none" / "f.txt").c_str(), CTextFile::modeRead));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchiveClipboard, WriteFailsWhileTheClipboardIsHeld)
+{
+    platform::SetClipboard(nullptr);
+    CVyArchive a;
+    a.OpenSection("\\S");
+    CClipboardHelper other;
+    ASSERT_TRUE(other.Open());
+    EXPECT_FALSE(a.Write(nullptr));
+    EXPECT_EQ(a.m_strFileName, "");
+    EXPECT_FALSE(CVyArchive::PeekClipboard(nullptr, nullptr));
+    other.Close();
+    EXPECT_TRUE(a.Write(nullptr));
 }
 
 } // namespace
