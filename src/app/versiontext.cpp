@@ -1,0 +1,125 @@
+// Reading the version marker of a file and forming its version text.
+#include "app/versiontext.h"
+
+#include "app/uilibrary.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// The magic, each byte exclusive-or'ed with a key read at run time.
+constexpr unsigned char kMagicMasked[16] = {0x7F ^ 0x5A, 'V' ^ 0x5A, 'S' ^ 0x5A, 'K' ^ 0x5A, '-' ^ 0x5A, 'V' ^ 0x5A,
+                                            'E' ^ 0x5A,  'R' ^ 0x5A, 'S' ^ 0x5A, 'I' ^ 0x5A, 'O' ^ 0x5A, 'N' ^ 0x5A,
+                                            '-' ^ 0x5A,  'M' ^ 0x5A, 'K' ^ 0x5A, 0x01 ^ 0x5A};
+volatile unsigned char g_magicKey = 0x5A;
+
+uint16_t Word(const char* p)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+
+unsigned Clamp255(uint16_t v)
+{
+    return v > 255 ? 255u : v;
+}
+
+// The service-release file: the file's name with its extension (from the last
+// point of the name) replaced by ".dat", or ".dat" appended when it has none.
+std::filesystem::path ServiceReleaseFile(const std::filesystem::path& file)
+{
+    std::filesystem::path dat = file;
+    dat.replace_extension(".dat");
+    return dat;
+}
+
+} // namespace
+
+std::string VersionMarkerMagic()
+{
+    std::string magic(sizeof kMagicMasked, '\0');
+    const unsigned char key = g_magicKey;
+    for (size_t i = 0; i < sizeof kMagicMasked; ++i)
+        magic[i] = static_cast<char>(kMagicMasked[i] ^ key);
+    return magic;
+}
+
+std::optional<CFileVersion> ReadFileVersion(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string magic = VersionMarkerMagic();
+    const size_t markerSize = magic.size() + 8;
+    constexpr size_t kChunk = 1 << 20;
+    std::vector<char> buffer;
+    buffer.reserve(kChunk + markerSize);
+    for (;;) {
+        const size_t kept = buffer.size();
+        buffer.resize(kept + kChunk);
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
+        const size_t got = static_cast<size_t>(in.gcount());
+        buffer.resize(kept + got);
+        const auto it = std::search(buffer.begin(), buffer.end(), magic.begin(), magic.end());
+        if (it != buffer.end()) {
+            const size_t pos = static_cast<size_t>(it - buffer.begin());
+            if (pos + markerSize <= buffer.size()) {
+                const char* p = buffer.data() + pos + magic.size();
+                return CFileVersion{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)};
+            }
+            if (got == 0)
+                return std::nullopt; // a magic cut off at the end of the file
+            // The numbers lie in the next chunk: keep from the magic on.
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+            continue;
+        }
+        if (got == 0 || !in)
+            return std::nullopt;
+        // Keep the tail that may hold the start of a magic.
+        const size_t keep = std::min(buffer.size(), magic.size() - 1);
+        buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+}
+
+uint32_t GetFileVersionText(const std::filesystem::path& file, std::string* text, bool threePart)
+{
+    const auto version = ReadFileVersion(file);
+    if (!version) {
+        if (text)
+            text->clear();
+        return 0;
+    }
+    const CFileVersion& v = *version;
+    const uint32_t packed =
+        Clamp255(v.major) << 24 | Clamp255(v.minor) << 16 | Clamp255(v.build) << 8 | Clamp255(v.revision);
+    if (!text)
+        return packed;
+    std::string release = platform::GetPrivateProfileString("Version", "ServiceRelease", "", ServiceReleaseFile(file));
+    if (release.size() > 255)
+        release.resize(255);
+    if (release.empty())
+        release = "SR" + std::to_string(v.revision);
+    char buf[64];
+    if (v.revision == 0)
+        std::snprintf(buf, sizeof buf, "%u.%u.%u Beta", v.major, v.minor, v.build);
+    else if (threePart)
+        std::snprintf(buf, sizeof buf, "%u.%u.%u", v.major, v.minor, v.build);
+    else
+        std::snprintf(buf, sizeof buf, "%u.%u ", v.major, v.minor);
+    *text = buf;
+    if (v.revision != 0 && !threePart)
+        *text += release;
+    return packed;
+}
+
+uint32_t GetModuleVersionText(const CUiLibrary* module, std::string* text, bool threePart)
+{
+    const std::filesystem::path file = module ? module->GetFile() : platform::ProgramFile();
+    if (file.empty())
+        return 0;
+    return GetFileVersionText(file, text, threePart);
+}

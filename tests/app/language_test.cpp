@@ -1,0 +1,241 @@
+// Language selection over the installed libraries, the start-up failure text, and
+// the walk over every resource-string id the code uses.
+#include "app/language.h"
+
+#include "app/options.h"
+#include "app/ownstrings.h"
+#include "app/uilibrary.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder of its own, holding copies of the chosen language libraries.
+class LanguageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vaskora-language-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        const char* saved = std::getenv("VASKORA_PROGRAM_DIR");
+        m_savedDir = saved ? saved : "";
+        setenv("VASKORA_PROGRAM_DIR", m_dir.c_str(), 1);
+        CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey("Options"));
+        SetResourceModule(nullptr);
+        g_options = COptions();
+    }
+    void TearDown() override
+    {
+        SetResourceModule(nullptr);
+        setenv("VASKORA_PROGRAM_DIR", m_savedDir.c_str(), 1);
+        fs::remove_all(m_dir);
+        g_options = COptions();
+    }
+    void Install(const char* name, const char* as = nullptr)
+    {
+        fs::copy_file(fs::path(VASKORA_TEST_BIN_DIR) / name, m_dir / (as ? as : name));
+    }
+    static char Loaded()
+    {
+        const auto module = GetResourceModule();
+        return module ? module->GetLanguage() : '?';
+    }
+
+    fs::path m_dir;
+    std::string m_savedDir;
+};
+
+} // namespace
+
+TEST_F(LanguageTest, CommandLineWinsOverTheStoredIndexAndFallsBack)
+{
+    Install("Hullan2G.so");
+    Install("Hullan2E.so");
+    CRegistry::Instance().WriteProfileInt("Options", "Language", 1);
+    CLanguage lang;
+    ASSERT_TRUE(lang.Init({"/tmp/plant.vkd", "/LANGUAGE=English"}));
+    EXPECT_EQ(lang.GetIndex(), 1);
+    EXPECT_EQ(Loaded(), 'E');
+    // French is not installed: the first installed library from index 0 is taken.
+    ASSERT_TRUE(lang.Init({"/LANGUAGE=French"}));
+    EXPECT_EQ(lang.GetIndex(), 0);
+    EXPECT_EQ(Loaded(), 'G');
+    EXPECT_EQ(CRegistry::Instance().GetProfileInt("Options", "Language", -1), 1); // not stored
+    // Without a switch the stored index is used.
+    ASSERT_TRUE(lang.Init({}));
+    EXPECT_EQ(lang.GetIndex(), 1);
+    // A switch only counts as a whole argument (its prefix), not inside a path.
+    ASSERT_TRUE(lang.Init({"/data/x/language=german/plant.vkd"}));
+    EXPECT_EQ(lang.GetIndex(), 1);
+}
+
+TEST_F(LanguageTest, StoredIndexOutOfRangeOrMissing)
+{
+    Install("Hullan2E.so");
+    Install("Hullan2G.so", "Hullan2X.so"); // a library under letter X
+    CLanguage lang;
+    CRegistry::Instance().WriteProfileInt("Options", "Language", 8);
+    ASSERT_TRUE(lang.Init({}));
+    EXPECT_EQ(lang.GetIndex(), 8);
+    CRegistry::Instance().WriteProfileInt("Options", "Language", 42);
+    ASSERT_TRUE(lang.Init({}));
+    EXPECT_EQ(lang.GetIndex(), 1); // 42 -> 0 (German missing) -> first installed
+    EXPECT_TRUE(CLanguage::IsInstalled(1));
+    EXPECT_FALSE(CLanguage::IsInstalled(0));
+    EXPECT_FALSE(CLanguage::IsInstalled(10));
+    EXPECT_EQ(CLanguage::IndexForCommand(32923), 7);
+    EXPECT_EQ(CLanguage::IndexForCommand(32908), -1);
+    EXPECT_EQ(CLanguage::CommandForIndex(9), 32911u);
+}
+
+TEST_F(LanguageTest, NoLibraryGivesMessage63112)
+{
+    EXPECT_FALSE(InitUiLanguage({}));
+    ASSERT_EQ(g_options.m_messageLog.size(), 1u);
+    EXPECT_EQ(g_options.m_messageLog[0], *FindOwnString(IDS_NO_LANGUAGE_LIBRARY));
+    EXPECT_FALSE(GetResourceModule());
+    // Both languages of the program's own table have the text.
+    EXPECT_NE(FindOwnString(63112, 'G'), FindOwnString(63112, 'E'));
+    EXPECT_TRUE(FindOwnString(63111, 'G'));
+    Install("Hullan2E.so");
+    EXPECT_TRUE(InitUiLanguage({}));
+    EXPECT_EQ(g_language.GetIndex(), 1);
+}
+
+TEST_F(LanguageTest, HelpFileOfTheEditionAndLanguage)
+{
+    Install("Hullan2E.so");
+    std::ofstream(m_dir / "VaskhenG.hlp") << "help";
+    CLanguage lang;
+    ASSERT_TRUE(lang.Init({"/language=english"}));
+    // No English help: German is taken.
+    EXPECT_EQ(fs::path(lang.GetHelpFile()).filename(), "VaskhenG.hlp");
+    g_options.SetEdition("TAVU Vadavoziduzi");
+    EXPECT_FALSE(lang.SetHelpFile(0));
+    std::ofstream(m_dir / "QelhenE.hlp") << "help";
+    EXPECT_TRUE(lang.SetHelpFile(1));
+    EXPECT_EQ(fs::path(lang.GetHelpFile()).filename(), "QelhenE.hlp");
+}
+
+TEST_F(LanguageTest, ChangeLanguageAsksAndStores)
+{
+    Install("Hullan2G.so");
+    CLanguage lang;
+    ASSERT_TRUE(lang.Init({}));
+    unsigned asked = 0;
+    EXPECT_FALSE(lang.ChangeLanguage(0, [&](unsigned id) {
+        asked = id;
+        return true;
+    }));
+    EXPECT_EQ(asked, 0u); // the current language asks nothing
+    EXPECT_FALSE(lang.ChangeLanguage(1, [&](unsigned id) {
+        asked = id;
+        return false;
+    }));
+    EXPECT_EQ(asked, IDS_ASK_LANGUAGE_RESTART);
+    EXPECT_FALSE(g_options.m_bRestart);
+    EXPECT_TRUE(lang.ChangeLanguage(1, [](unsigned) { return true; }));
+    EXPECT_TRUE(g_options.m_bRestart);
+    EXPECT_EQ(CRegistry::Instance().GetProfileInt("Options", "Language", -1), 1);
+    EXPECT_EQ(lang.GetIndex(), 0); // the change takes effect after the restart
+}
+
+namespace {
+
+// Every decimal literal in the range of resource-string ids (57344, 61000-63999)
+// in the sources under src/, except the numbers listed as not being string ids.
+std::set<unsigned> IdsUsedByTheCode()
+{
+    const fs::path root = fs::path(VASKORA_TEST_SOURCE_DIR);
+    std::set<unsigned> notIds;
+    {
+        std::ifstream in(root / "tests/app/resource_ids_not_strings.txt");
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+                notIds.insert(static_cast<unsigned>(std::stoul(line)));
+    }
+    std::set<unsigned> ids;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::string text;
+        if (!platform::ReadWholeFile(entry.path(), text))
+            continue;
+        const auto isWord = [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+        };
+        for (size_t i = 0; i < text.size();) {
+            if (text[i] < '0' || text[i] > '9' || (i > 0 && isWord(text[i - 1]))) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            const bool whole = end == text.size() || !isWord(text[end]);
+            if (whole && end - i == 5) {
+                const unsigned n = static_cast<unsigned>(std::stoul(text.substr(i, 5)));
+                if ((n == 57344 || (n >= 61000 && n <= 63999)) && !notIds.count(n))
+                    ids.insert(n);
+            }
+            i = end;
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(ResourceStrings, EveryIdTheCodeUsesHasATextInBothLanguages)
+{
+    const auto german = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2G.so");
+    const auto english = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so");
+    ASSERT_TRUE(german && english);
+    const auto ids = IdsUsedByTheCode();
+    ASSERT_TRUE(ids.count(63112)); // the walk sees the code
+    for (const unsigned id : ids) {
+        EXPECT_TRUE(german->GetString(id)) << "string " << id << " is missing in strings_G.tsv";
+        EXPECT_TRUE(english->GetString(id)) << "string " << id << " is missing in strings_E.tsv";
+    }
+    for (const unsigned id : OwnStringIds()) {
+        EXPECT_TRUE(FindOwnString(id, 'G'));
+        EXPECT_TRUE(FindOwnString(id, 'E'));
+    }
+}
+
+TEST(ResourceStrings, BothTablesHoldTheSameIdsOnce)
+{
+    const auto german = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2G.so");
+    const auto english = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so");
+    ASSERT_TRUE(german && english);
+    for (const char* table : {"strings_G.tsv", "strings_E.tsv"}) {
+        std::ifstream in(fs::path(VASKORA_TEST_SOURCE_DIR) / "support/hullan" / table);
+        ASSERT_TRUE(in) << table;
+        std::set<unsigned> seen;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] < '0' || line[0] > '9')
+                continue;
+            const unsigned id = static_cast<unsigned>(std::stoul(line));
+            // Tables are merged line by line: an id given twice has two competing texts.
+            EXPECT_TRUE(seen.insert(id).second) << table << ": " << id << " appears more than once";
+            EXPECT_TRUE(german->GetString(id)) << table << ": " << id << " has no German text";
+            EXPECT_TRUE(english->GetString(id)) << table << ": " << id << " has no English text";
+        }
+    }
+}
