@@ -2,6 +2,7 @@
 // texts in both languages, recalculation rules and the packed value image.
 #include "serverlink_fixture.h"
 
+#include "devmodel/vyarchive.h"
 #include "famdata.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -11,7 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace testing_serverlink;
@@ -475,5 +478,42 @@ TEST(DevServerFile, DescriptionTreesAreArchiveTextInTheProgramFolder)
         EXPECT_EQ(lines.back(), "");
         const bool programs = text.find("[PRG_PROG16]") != std::string::npos;
         EXPECT_EQ(programs, std::string(stem) == "Q90P");
+    }
+}
+
+TEST_P(DevServer, DescriptionTreeNamesOnlyEntriesTheServerHas)
+{
+    CVyArchive tree;
+    const std::string path = std::string(VASKORA_TEST_BIN_DIR) + "/MT" + GetParam() + "03.vkm";
+    ASSERT_TRUE(tree.Read(path.c_str()));
+    // Walk every root the parameter editor opens, descending through node and item.
+    std::set<std::string> named;
+    std::set<std::string> seen;
+    std::function<void(const std::string&)> walk = [&](const std::string& section) {
+        if (!seen.insert(platform::ToLowerAscii(section)).second)
+            return;
+        ASSERT_TRUE(tree.EnterSection(section)) << section;
+        std::vector<std::string> children;
+        std::string key, value;
+        while (tree.GetNextItem(key, value)) {
+            const std::string k = platform::ToLowerAscii(key);
+            if (k == "node" || k == "item")
+                children.push_back(value);
+            else if (k == "value" || k == "evalue")
+                named.insert(value);
+        }
+        for (const std::string& child : children)
+            walk(child);
+    };
+    for (const char* root : {"Root.Data", "Root.Visible"})
+        walk(root);
+    EXPECT_GT(named.size(), 20u);
+    for (const std::string& name : named)
+        EXPECT_TRUE(m_ids.count(name)) << name;
+    // Every configuration and parameter value is reachable from the data root.
+    for (const famdata::EntryDef& e : m_family.entries) {
+        if (e.cls != famdata::kClassSignal && e.name.rfind("bus_", 0) != 0) {
+            EXPECT_TRUE(named.count(e.name)) << e.name;
+        }
     }
 }
