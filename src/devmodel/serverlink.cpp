@@ -222,7 +222,8 @@ int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
     const bool ownServer = m_Child.Pid() > 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAckTimeout);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             m_bBroken = true; // a late answer must never be taken for a later call's
             return -1;

@@ -25,7 +25,9 @@ IpcOpenError OpenChecked(const std::string& name, size_t size, int& fdOut)
     const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd < 0)
         return errno == ENOENT ? IpcOpenError::Missing : IpcOpenError::NotOwned;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0) {
         close(fd);
         return IpcOpenError::BadObject;
@@ -71,8 +73,8 @@ std::string IpcObjectName(std::string_view base, std::string_view suffix)
     std::string name = "/u" + std::to_string(geteuid()) + ".";
     auto append = [&name](std::string_view part) {
         for (char c : part) {
-            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '.' || c == '_' || c == ':' || c == '-';
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                            c == '_' || c == ':' || c == '-';
             name += ok ? c : '_';
         }
     };
@@ -227,7 +229,7 @@ bool CNamedEvent::Wait(int timeoutMs)
         return false;
     if (timeoutMs < 0)
         return sem_wait(&m_pBlock->sem) == 0;
-    timespec until {};
+    timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += timeoutMs / 1000;
     until.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;

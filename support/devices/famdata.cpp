@@ -197,7 +197,8 @@ private:
         }
         Skip();
         size_t start = m_pos;
-        while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+        while (m_pos < m_text.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
             ++m_pos;
         const std::string_view word = m_text.substr(start, m_pos - start);
         if (word.empty())
@@ -400,7 +401,8 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
     return true;
 }
 
-const char* const kOptFields[] = {"type", "version", "connector", "power", "bus", "input", "output", "option", "swoption"};
+const char* const kOptFields[] = {"type",  "version", "connector", "power",   "bus",
+                                  "input", "output",  "option",    "swoption"};
 
 } // namespace
 
@@ -553,8 +555,8 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
                 return false;
             e.id = static_cast<int32_t>(static_cast<uint32_t>(n));
         } else if (key == "kind") {
-            static const std::pair<const char*, Kind> kinds[] = {{"byte", Kind::Byte},   {"int16", Kind::Int16},
-                                                                 {"int32", Kind::Int32}, {"float", Kind::Float},
+            static const std::pair<const char*, Kind> kinds[] = {{"byte", Kind::Byte},     {"int16", Kind::Int16},
+                                                                 {"int32", Kind::Int32},   {"float", Kind::Float},
                                                                  {"string", Kind::String}, {"fixed", Kind::Fixed}};
             bool found = false;
             for (const auto& [nm, k] : kinds)
@@ -624,7 +626,8 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
         } else if (key == "iso") {
             const size_t colon = value.find(':');
             long long a = 0, b = 0;
-            if (colon == std::string::npos || !ParseInt(value.substr(0, colon), a) || !ParseInt(value.substr(colon + 1), b)) {
+            if (colon == std::string::npos || !ParseInt(value.substr(0, colon), a) ||
+                !ParseInt(value.substr(colon + 1), b)) {
                 error = "iso=<number>:<code>";
                 return false;
             }
@@ -637,12 +640,20 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
     }
     if (!sized) {
         switch (e.kind) {
-        case Kind::Byte: e.size = 1; break;
+        case Kind::Byte:
+            e.size = 1;
+            break;
         case Kind::Int16:
-        case Kind::Fixed: e.size = 2; break;
+        case Kind::Fixed:
+            e.size = 2;
+            break;
         case Kind::Int32:
-        case Kind::Float: e.size = 4; break;
-        case Kind::String: error = "a string entry needs size="; return false;
+        case Kind::Float:
+            e.size = 4;
+            break;
+        case Kind::String:
+            error = "a string entry needs size=";
+            return false;
         }
     } else if (e.kind != Kind::String) {
         const int natural = e.kind == Kind::Byte ? 1 : (e.kind == Kind::Int16 || e.kind == Kind::Fixed) ? 2 : 4;
@@ -704,7 +715,8 @@ bool CheckFamily(Family& f, std::string& error)
                 error = e.name + ": enumerations are integers";
                 return false;
             }
-            if (std::find(list->values.begin(), list->values.end(), static_cast<int>(e.defNumber)) == list->values.end()) {
+            if (std::find(list->values.begin(), list->values.end(), static_cast<int>(e.defNumber)) ==
+                list->values.end()) {
                 error = e.name + ": default is not in the enumeration";
                 return false;
             }

@@ -53,7 +53,8 @@ std::string BuildTree(const famdata::Family& f, const std::string& fileName)
     return out;
 }
 
-bool CheckTexts(const famdata::Family& f, const famdata::CTextTable& texts, const std::string& letters, std::string& error)
+bool CheckTexts(const famdata::Family& f, const famdata::CTextTable& texts, const std::string& letters,
+                std::string& error)
 {
     for (char l : letters) {
         const std::string lang(1, l);

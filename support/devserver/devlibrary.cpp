@@ -119,7 +119,8 @@ int CDevLibrary::IdentityWord(int field) const
 
 bool CDevLibrary::Holds(const famdata::Condition& cond) const
 {
-    static const char* const fields[] = {"type", "version", "connector", "power", "bus", "input", "output", "option", "swoption"};
+    static const char* const fields[] = {"type",  "version", "connector", "power",   "bus",
+                                         "input", "output",  "option",    "swoption"};
     for (const famdata::CondTerm& t : cond.terms) {
         double value = 0;
         if (t.name.rfind("opt.", 0) == 0) {
@@ -185,9 +186,15 @@ bool CDevLibrary::PackBlock(const famdata::BlockDef& block, uint8_t* out) const
         uint8_t* p = out + e.offset;
         uint32_t raw = 0;
         switch (e.kind) {
-        case famdata::Kind::String: std::memcpy(p, m_values[i].s.data(), std::min<size_t>(m_values[i].s.size(), static_cast<size_t>(e.size))); continue;
-        case famdata::Kind::Float: raw = static_cast<uint32_t>(FloatBits(m_values[i].f)); break;
-        default: raw = static_cast<uint32_t>(m_values[i].n); break;
+        case famdata::Kind::String:
+            std::memcpy(p, m_values[i].s.data(), std::min<size_t>(m_values[i].s.size(), static_cast<size_t>(e.size)));
+            continue;
+        case famdata::Kind::Float:
+            raw = static_cast<uint32_t>(FloatBits(m_values[i].f));
+            break;
+        default:
+            raw = static_cast<uint32_t>(m_values[i].n);
+            break;
         }
         // Most significant byte first.
         for (int k = 0; k < e.size; ++k)
@@ -332,11 +339,14 @@ int32_t CDevLibrary::EnumStep(uint8_t* d, bool first)
 int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
 {
     switch (fn) {
-    case -2: return 4; // hello: the server generation
+    case -2:
+        return 4; // hello: the server generation
     case -1:
-    case -3: return 0;
+    case -3:
+        return 0;
     case 101:
-        if (std::find(m_family.stem.versions.begin(), m_family.stem.versions.end(), arg) == m_family.stem.versions.end() ||
+        if (std::find(m_family.stem.versions.begin(), m_family.stem.versions.end(), arg) ==
+                m_family.stem.versions.end() ||
             arg != m_nVersion)
             return 1;
         if (m_nLoadedVersion != arg)
@@ -349,15 +359,19 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
     case 102:
         m_pendingIdentity.assign(d, d + kIdentitySize);
         return 0;
-    case 103: return 1; // nothing imported or identified by this server
+    case 103:
+        return 1; // nothing imported or identified by this server
     case 142:
     case 156:
-    case 157: return 0; // engineering files: not accepted
+    case 157:
+        return 0; // engineering files: not accepted
     case 144:
     case 145:
     case 153:
-    case 154: return 0;
-    case 137: return 0;
+    case 154:
+        return 0;
+    case 137:
+        return 0;
     case 138: {
         auto it = m_family.options.find(arg);
         const std::string text = it == m_family.options.end() ? std::string() : Text(it->second, "");
@@ -391,13 +405,19 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         return 1;
     }
     case 130:
-    case 131: return arg; // the device words are the value itself in this family
+    case 131:
+        return arg; // the device words are the value itself in this family
     case 139:
-    case 140: return -1;  // no PLC address format
-    case 119: return m_family.identAddr;
-    case 120: return m_family.identLen;
-    case 123: return m_family.counterAddr;
-    case 122: return m_family.counterLen;
+    case 140:
+        return -1; // no PLC address format
+    case 119:
+        return m_family.identAddr;
+    case 120:
+        return m_family.identLen;
+    case 123:
+        return m_family.counterAddr;
+    case 122:
+        return m_family.counterLen;
     case 218:
         std::memset(d, 0, 20);
         for (const famdata::ModuleDef& m : m_family.modules)
@@ -421,13 +441,15 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
     case 215:
         std::memset(d, 0, static_cast<size_t>(m_family.connTableSize));
         return 0;
-    default: break;
+    default:
+        break;
     }
 
     if (m_nLoadedVersion == 0)
         return -1; // 101 comes before every other function
     switch (fn) {
-    case 118: return m_family.channels;
+    case 118:
+        return m_family.channels;
     case 132:
         Put32(d, 4, m_family.signalLow);
         Put32(d, 8, m_family.signalHigh);
@@ -476,7 +498,8 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
             n = std::max(n, b.number);
         return n;
     }
-    case 108: return m_family.ImageLength();
+    case 108:
+        return m_family.ImageLength();
     case 109: {
         const size_t len = static_cast<size_t>(m_family.ImageLength());
         if (len > kDataSize)
@@ -522,7 +545,8 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         m_nSelected = it == m_byId.end() ? -1 : static_cast<long>(it->second);
         return m_nSelected < 0 ? -1 : 0;
     }
-    default: break;
+    default:
+        break;
     }
 
     if (m_nSelected < 0)
@@ -530,10 +554,14 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
     const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
     Value& v = m_values[static_cast<size_t>(m_nSelected)];
     switch (fn) {
-    case 204: return WriteValue(d);
-    case 205: return ReadValue(d);
-    case 206: return Limits(d);
-    case 207: return static_cast<int32_t>(e.TypeWord());
+    case 204:
+        return WriteValue(d);
+    case 205:
+        return ReadValue(d);
+    case 206:
+        return Limits(d);
+    case 207:
+        return static_cast<int32_t>(e.TypeWord());
     case 208: {
         const std::string text = NameText(static_cast<size_t>(m_nSelected));
         const size_t bar = text.find('|');
@@ -546,18 +574,31 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         PutText(d, 3 * kTextField, e.enumList);
         return 0;
     }
-    case 209: return EnumStep(d, true);
-    case 210: return EnumStep(d, false);
-    case 211: return v.available ? 1 : 0;
-    case 212: return v.decimals;
-    case 217: return e.eeprom;
-    case 302: return v.attributes;
-    case 303: v.attributes = arg & 0xFF; return 0;
-    case 158: return 0;
+    case 209:
+        return EnumStep(d, true);
+    case 210:
+        return EnumStep(d, false);
+    case 211:
+        return v.available ? 1 : 0;
+    case 212:
+        return v.decimals;
+    case 217:
+        return e.eeprom;
+    case 302:
+        return v.attributes;
+    case 303:
+        v.attributes = arg & 0xFF;
+        return 0;
+    case 158:
+        return 0;
     case 143:
-    case 152: d[0] = 0; return -1; // no function blocks in this family
+    case 152:
+        d[0] = 0;
+        return -1; // no function blocks in this family
     case 127:
-    case 128: return 0;
-    default: return -1;
+    case 128:
+        return 0;
+    default:
+        return -1;
     }
 }

@@ -85,7 +85,9 @@ int main(int argc, char** argv)
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
     const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." + Hex8(id);
 
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no restart: a stop signal ends the wait

@@ -189,9 +189,9 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
         const char* name;
         double value;
     };
-    const Case cases[] = {{"PArA_Cntr_Ymax", 77},       {"ConF_othr_Addr", 201},   {"PArA_othr_Hours", 654321},
-                          {"PArA_InP1_OFFS", -12.5},     {"PArA_Cntr_Cy", 1234},    {"ConF_Cntr_CtrlType", 2},
-                          {"PArA_Cntr_Ramp", 125.25},    {"ConF_othr_LockMask", 0x55}, {"PArA_Alrm_AL1", -32000}};
+    const Case cases[] = {{"PArA_Cntr_Ymax", 77},     {"ConF_othr_Addr", 201},      {"PArA_othr_Hours", 654321},
+                          {"PArA_InP1_OFFS", -12.5},  {"PArA_Cntr_Cy", 1234},       {"ConF_Cntr_CtrlType", 2},
+                          {"PArA_Cntr_Ramp", 125.25}, {"ConF_othr_LockMask", 0x55}, {"PArA_Alrm_AL1", -32000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const famdata::EntryDef& e = Def(c.name);
@@ -268,7 +268,8 @@ TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
         EXPECT_NE(ex.Call(209, 0), 0) << "a number has no enumeration";
     }
     // The German and English texts differ, so the language really switched.
-    EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text, m_texts.Find('E', "CtrlType_1", "enum", false)->text);
+    EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
+              m_texts.Find('E', "CtrlType_1", "enum", false)->text);
 }
 
 TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
@@ -299,13 +300,15 @@ TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
     Recalculate();
     EXPECT_FALSE(ReadLimits("ConF_InP1_Unit").available);
     EXPECT_TRUE(ReadLimits("PArA_InP1_InL").available);
-    EXPECT_EQ(ReadLimits("PArA_InP1_SPHi").decimals, *ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS>=10&ConF_InP1_dP==2").decimals);
+    EXPECT_EQ(ReadLimits("PArA_InP1_SPHi").decimals,
+              *ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS>=10&ConF_InP1_dP==2").decimals);
 
     WriteNumber("ConF_InP1_SEnS", 0);
     WriteNumber("PArA_InP1_SPHi", 5000); // outside the Pt100 range: the program validates it
     Recalculate();
     EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber("PArA_InP1_SPHi")), 5000.0f);
-    EXPECT_FLOAT_EQ(static_cast<float>(ReadLimits("PArA_InP1_SPHi").max), static_cast<float>(Def("PArA_InP1_SPHi").max));
+    EXPECT_FLOAT_EQ(static_cast<float>(ReadLimits("PArA_InP1_SPHi").max),
+                    static_cast<float>(Def("PArA_InP1_SPHi").max));
     EXPECT_TRUE(ReadLimits("ConF_InP1_Unit").available);
 }
 
@@ -436,7 +439,9 @@ TEST(DevServerFile, FamilySourceErrorsAreReported)
     }
     famdata::Family f;
     std::string error;
-    ASSERT_TRUE(famdata::ParseFamily(head + "if nope\nentry Z id=9\nend\nfor i 1 2\nentry A{i:02} id={0x10|i}\nend\n", "XX", f, error)) << error;
+    ASSERT_TRUE(famdata::ParseFamily(head + "if nope\nentry Z id=9\nend\nfor i 1 2\nentry A{i:02} id={0x10|i}\nend\n",
+                                     "XX", f, error))
+        << error;
     ASSERT_EQ(f.entries.size(), 2u);
     EXPECT_EQ(f.entries[1].name, "A02");
     EXPECT_EQ(f.entries[1].id, 0x12);
@@ -461,7 +466,8 @@ TEST(DevServerFile, DescriptionTreesAreArchiveTextInTheProgramFolder)
         }
         ASSERT_GT(lines.size(), 9u);
         EXPECT_EQ(lines[0], "[VyArcHdr]");
-        const char* keys[] = {"FileType=", "FileVersion=", "ToolVersion=", "FileName=", "FileDate=", "CheckSum=", "DataCrypt="};
+        const char* keys[] = {
+            "FileType=", "FileVersion=", "ToolVersion=", "FileName=", "FileDate=", "CheckSum=", "DataCrypt="};
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(lines[1 + static_cast<size_t>(k)].rfind(keys[k], 0), 0u) << keys[k];
         EXPECT_EQ(lines[4], "FileName=" + name);

@@ -47,7 +47,9 @@ int main()
     const bool byHand = Env("VASKORA_FAULTSERVER_BYHAND", "0") == "1";
     const std::string base = "CServerApp::" + Env("VASKORA_FAULTSERVER_NAME", "DevLib") + "." +
                              Hex8(byHand ? 0UL : static_cast<unsigned long>(getpid()));
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -57,7 +59,8 @@ int main()
     platform::CNamedEvent access, ack, request;
     const std::string names[4] = {platform::IpcObjectName(base, ".Memory"), platform::IpcObjectName(base, ".Access"),
                                   platform::IpcObjectName(base, ".Ack"), platform::IpcObjectName(base, ".Request")};
-    if (!memory.Create(names[0], 65536) || !access.Create(names[1], 1) || !ack.Create(names[2]) || !request.Create(names[3]))
+    if (!memory.Create(names[0], 65536) || !access.Create(names[1], 1) || !ack.Create(names[2]) ||
+        !request.Create(names[3]))
         return 1;
     uint8_t* block = memory.Data();
     while (!g_stop) {

@@ -246,3 +246,19 @@ TEST(ServerLink, DataAreaAccessStaysInsideTheArea)
     EXPECT_EQ(ex.GetText(CServerLink::kDataSize - 4), "lon");
     link.Disconnect();
 }
+
+TEST(ServerLink, SimulationServerFileRegistersAsSimLib)
+{
+    // Until the simulation comes, the "DS" copy is the same program under the name SimLib;
+    // the simulation functions it lacks answer -1 and leave the data area alone.
+    CServerLink link;
+    ASSERT_TRUE(link.Connect("SimLib", std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DSQ90S03.vkl", 10000));
+    EXPECT_EQ(link.Call(101, 3), 0);
+    auto ex = link.Lock();
+    ex.PutI32(0, 0x12345678);
+    EXPECT_EQ(ex.Call(213, 0), -1);
+    EXPECT_EQ(ex.GetI32(0), 0x12345678);
+    const pid_t pid = link.GetServerPid();
+    link.Disconnect();
+    EXPECT_EQ(CountObjects("SimLib", static_cast<unsigned long>(pid)), 0);
+}
