@@ -149,8 +149,16 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
 {
     using platform::IpcOpenError;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (IsConnected())
+    if (IsConnected() && !m_bBroken)
         return true;
+    if (IsConnected()) {
+        // A broken link (time-out, dead server, goodbye sent) starts over with a new server.
+        CloseObjects();
+        if (m_Child.Pid() > 0 && !m_Child.IsRunning() && !m_bGoodbyeSent)
+            RemoveObjectsOfDeadServer();
+        m_Child.Detach();
+        m_strBase.clear();
+    }
     m_bBroken = false;
     m_bGoodbyeSent = false;
     m_nAckTimeout = kAckTimeoutMs;

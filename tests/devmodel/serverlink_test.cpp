@@ -99,6 +99,13 @@ TEST(ServerLink, UnansweredCallTimesOutAndTheLinkThenFailsFast)
     EXPECT_EQ(link.Call(7, 1), -1) << "a late answer must never be taken for this call's";
     EXPECT_LT(MsSince(again), 100);
     StopServer(link);
+
+    // Connecting again gives a working link.
+    ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
+    EXPECT_FALSE(link.IsBroken());
+    EXPECT_EQ(link.Call(101, 3), 0);
+    EXPECT_EQ(link.Call(118, 0), 1);
+    link.Disconnect();
 }
 
 TEST(ServerLink, GoodbyeIsSentExactlyOnce)
