@@ -511,7 +511,7 @@ TEST_P(DevServer, DescriptionTreeNamesOnlyEntriesTheServerHas)
         for (const std::string& child : children)
             walk(child);
     };
-    for (const char* root : {"Root.Data", "Root.Visible"})
+    for (const char* root : {"Root.Data", "Root.Visible", "Root.Extopl"})
         walk(root);
     EXPECT_GT(named.size(), 20u);
     for (const std::string& name : named)
