@@ -705,6 +705,15 @@ bool CheckFamily(Family& f, std::string& error)
             error = "entry id used twice: " + e.name;
             return false;
         }
+        if (!e.IsEnum() && e.kind != Kind::Float && e.kind != Kind::String) {
+            const double lo = e.kind == Kind::Byte ? 0 : e.size == 2 ? -32768 : -2147483648.0;
+            const double hi = e.kind == Kind::Byte ? 255 : e.size == 2 ? 32767 : 2147483647.0;
+            const bool offMarker = e.offAllowed && e.defNumber == -32000;
+            if (e.min < lo || e.max > hi || e.min > e.max || (!offMarker && (e.defNumber < lo || e.defNumber > hi))) {
+                error = e.name + ": limits or default do not fit the kind";
+                return false;
+            }
+        }
         if (e.IsEnum()) {
             const EnumDef* list = f.FindEnum(e.enumList);
             if (!list) {

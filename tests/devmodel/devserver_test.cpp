@@ -430,6 +430,8 @@ TEST(DevServerFile, FamilySourceErrorsAreReported)
         {"for i 1 3\nentry A{i} id={i}\n", "without \"end\""},
         {"entry A id={j}\n", "unknown name j"},
         {"tree\n[Root.Data]\nnode=MISSING\nendtree\n", "no section"},
+        {"entry A id=1 kind=int16 min=0 max=65535\n", "do not fit the kind"},
+        {"entry A id=1 kind=byte min=-1 max=10\n", "do not fit the kind"},
     };
     for (const Case& c : cases) {
         famdata::Family f;
