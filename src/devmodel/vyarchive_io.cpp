@@ -315,8 +315,14 @@ bool CVyArchive::Write(const char* path)
     const bool ok = WriteHeader(file) && WriteSections(file) && file.Flush() && !file.WriteFailed();
     file.Close();
     std::error_code ec;
-    if (ok)
+    if (ok) {
+        // A file that is replaced keeps its access rights.
+        const fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old))
+            fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
         fs::rename(temp, target, ec);
+    }
     if (!ok || ec) {
         fs::remove(temp, ec);
         return restore();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,8 +13,10 @@ namespace archivetest {
 
 inline std::filesystem::path TempDir()
 {
+    // Inside the test process's own configuration folder, which is removed at its end.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vaskora_archive" /
+    const char* base = std::getenv("VASKORA_CONFIG_DIR");
+    std::filesystem::path dir = std::filesystem::path(base ? base : ::testing::TempDir().c_str()) / "archive" /
                                 (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::create_directories(dir);
     return dir;
