@@ -75,8 +75,8 @@ private:
     bool m_bMemory = false;
     bool m_bWriteFailed = false;
     std::FILE* m_pFile = nullptr;
-    std::string m_mem;       // the in-memory file
-    size_t m_nMemPos = 0;    // its position
+    std::string m_mem;    // the in-memory file
+    size_t m_nMemPos = 0; // its position
     std::unique_ptr<char[]> m_pReadBuf;
     size_t m_nReadPos = 0;
     size_t m_nReadFill = 0;

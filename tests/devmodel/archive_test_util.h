@@ -38,8 +38,8 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& bytes
 inline std::string Header(const std::string& name, int crypt = 0, const std::string& type = "unknown", int version = 1)
 {
     return "[VyArcHdr]\r\nFileType=" + type + "\r\nFileVersion=" + std::to_string(version) +
-           "\r\nToolVersion=unknown\r\nFileName=" + name + "\r\nFileDate=01.02.2024 10:11:12\r\nCheckSum=0\r\nDataCrypt=" +
-           std::to_string(crypt) + "\r\n\r\n";
+           "\r\nToolVersion=unknown\r\nFileName=" + name +
+           "\r\nFileDate=01.02.2024 10:11:12\r\nCheckSum=0\r\nDataCrypt=" + std::to_string(crypt) + "\r\n\r\n";
 }
 
 } // namespace archivetest
