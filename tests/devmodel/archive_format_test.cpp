@@ -585,6 +585,29 @@ TEST(TextFile, TextModeWritesCrLfAndReadStringDropsLineEnds)
     g.Close();
     EXPECT_EQ(g.GetLength(), raw.size()); // memory content survives Close
 
+    // Positions follow what the line reader handed out, not what it buffered.
+    for (const bool memory : {true, false}) {
+        CTextFile h;
+        const auto file = TempDir() / "seek.txt";
+        ASSERT_TRUE(h.Open(memory ? nullptr : file.c_str(), CTextFile::modeCreate | CTextFile::modeReadWrite));
+        h.WriteText("first\nsecond\nthird\n");
+        h.Seek(0, CTextFile::begin);
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(h.Seek(0, CTextFile::current), 6) << memory;
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(line, "second");
+        h.WriteText("THIRD");
+        h.Seek(-6, CTextFile::end);
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(line, "THIRD") << memory;
+        ASSERT_TRUE(h.SetLength(5));
+        EXPECT_EQ(h.GetLength(), 5u);
+        h.Seek(0, CTextFile::begin);
+        char buf[16] = {};
+        EXPECT_EQ(h.Read(buf, sizeof buf), 5u);
+        EXPECT_EQ(std::string(buf, 5), "first");
+    }
+
     CTextFile disk;
     const auto path = TempDir() / "f.txt";
     ASSERT_TRUE(disk.Open(path.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
