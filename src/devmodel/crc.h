@@ -1,0 +1,8 @@
+// CRC step used by the archive checksum (reflected CRC-32 table, complemented table entries).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Feeds len bytes of data into crc and returns the new value; there is no final complement.
+uint32_t CrcUpdate(uint32_t crc, const void* data, int len);

@@ -1,0 +1,169 @@
+// Value parsers shared by the archive and many callers.
+#include "devmodel/valueparse.h"
+
+#include "platform/numtext.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// One "%d" of sscanf: blanks, an optional sign and digits. False when no digit follows.
+bool ScanInt(const char*& p, int& out)
+{
+    while (*p && IsBlank(*p))
+        ++p;
+    const char* q = p;
+    bool neg = false;
+    if (*q == '+' || *q == '-')
+        neg = *q++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*q)))
+        return false;
+    long long v = 0;
+    while (std::isdigit(static_cast<unsigned char>(*q))) {
+        if (v < 100000000000LL)
+            v = v * 10 + (*q - '0');
+        ++q;
+    }
+    if (neg)
+        v = -v;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    if (v < INT32_MIN)
+        v = INT32_MIN;
+    out = static_cast<int>(v);
+    p = q;
+    return true;
+}
+
+} // namespace
+
+bool ParseInt(std::string_view text, int* value)
+{
+    text = TrimBlanks(text);
+    if (text.empty())
+        return false;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const std::string_view digits = text.substr(2);
+        if (digits.size() > 8)
+            return false;
+        uint32_t v = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+        if (r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+            return false;
+        if (value)
+            *value = static_cast<int>(v);
+        return true;
+    }
+    const char* first = text.data();
+    if (*first == '+') {
+        ++first;
+        if (first == text.data() + text.size() || *first == '-')
+            return false;
+    }
+    int v = 0;
+    const auto r = std::from_chars(first, text.data() + text.size(), v, 10);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool ParseDouble(std::string_view text, double* value)
+{
+    if (text.size() > 79)
+        text = text.substr(0, 79);
+    std::string copy(TrimBlanks(text));
+    const size_t comma = copy.find(',');
+    if (comma != std::string::npos)
+        copy[comma] = '.';
+    double v = 0;
+    if (copy.empty() || !platform::ParseDoubleText(copy, v, false))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+int DaysInMonth(int nMonth, int nYear)
+{
+    if (nYear < 1970 || nYear > 2037)
+        return 0;
+    if (nMonth < 1 || nMonth > 12)
+        return 30;
+    switch (nMonth) {
+    case 2:
+        return nYear % 4 == 0 ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    default:
+        return 31;
+    }
+}
+
+void ParseDateTime(time_t* pOut, const char* text)
+{
+    if (!pOut)
+        return;
+    *pOut = 0;
+    if (!text)
+        return;
+    int f[6] = {0, 0, 0, 0, 0, 0};
+    const char seps[5] = {'.', '.', ' ', ':', ':'};
+    const char* p = text;
+    for (int i = 0; i < 6; ++i) {
+        if (!ScanInt(p, f[i]))
+            break;
+        if (i == 5)
+            break;
+        if (seps[i] == ' ') {
+            while (*p && IsBlank(*p))
+                ++p;
+        } else {
+            if (*p != seps[i])
+                break;
+            ++p;
+        }
+    }
+    const int day = f[0];
+    const int month = f[1];
+    int year = f[2];
+    if (year >= 0 && year <= 37)
+        year += 2000;
+    else if (year >= 70 && year <= 99)
+        year += 1900;
+    if (day == 0 || month == 0 || month < 1 || month > 12 || year < 1970 || year > 2037)
+        return;
+    if (day < 1 || day > DaysInMonth(month, year))
+        return;
+    std::tm tm{};
+    tm.tm_mday = day;
+    tm.tm_mon = month - 1;
+    tm.tm_year = year - 1900;
+    tm.tm_hour = f[3];
+    tm.tm_min = f[4];
+    tm.tm_sec = f[5];
+    tm.tm_isdst = -1;
+    const time_t t = std::mktime(&tm);
+    *pOut = t == static_cast<time_t>(-1) ? 0 : t;
+}

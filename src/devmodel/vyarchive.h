@@ -1,0 +1,123 @@
+// CVyArchive: the in-memory form of an archive file: sections addressed by backslash
+// paths (found ignoring case), typed values, the item log, and reading and writing of
+// the archive text format.
+#pragma once
+
+#include "devmodel/vyarcsection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CTextFile;
+
+class CVyArchive
+{
+public:
+    // Limits of binary values: what a put accepts, what a get hands out and what the
+    // reader accepts from a file.
+    static constexpr size_t kMaxPutBinary = 0x40000;
+    static constexpr size_t kMaxGetBinary = 0x3FFFF;
+    static constexpr size_t kMaxReadBinary = 0x200000;
+    static constexpr int kMaxLongTextChunks = 499;
+    static constexpr size_t kChunkLength = 64;
+    static constexpr const char* kClipboardName = "<CLIPBOARD>";
+    static constexpr const char* kClipboardFormat = "text/plain";
+
+    CVyArchive();
+    virtual ~CVyArchive();
+    CVyArchive(const CVyArchive&) = delete;
+    CVyArchive& operator=(const CVyArchive&) = delete;
+
+    // Header values and switches.
+    std::string m_strFileType;
+    int m_nFileVersion = 1;
+    std::string m_strToolVersion;
+    int m_bDataCrypt = 0;
+    int m_bCheckSum = 0;
+    int m_bEscape = 0;
+    int m_bTrackChanges = 0;
+    std::string m_strFileDate;
+    std::string m_strFileName;
+    uint32_t m_nCheckSum = 0;
+
+    // Reading and writing (archive file format). A null path means the clipboard.
+    bool Write(const char* path);
+    bool Read(const char* path);
+    static bool PeekClipboard(const char* fileType, std::string* date);
+    uint32_t CalcCheckSum() const;
+    // The archive text as Write would produce it for a file of that name (used by
+    // Write and by callers that keep archive text in memory). False when a value
+    // cannot be written (a text needing more than 499 chunks).
+    bool WriteToText(std::string& out, const std::string& fileName);
+    bool ReadFromText(const std::string& text);
+
+    // Sections and paths.
+    bool OpenSection(std::string_view path);
+    bool EnterSection(std::string_view path);
+    bool PushSection();
+    bool PopSection();
+    void RemoveAll();
+    void ResetHeader();
+    size_t GetSectionCount() const { return m_Sections.size(); }
+    const std::string& GetSectionPath(size_t i) const { return m_Paths[i]; }
+    CVyArcSection* GetSection(size_t i) const { return m_Sections[i].get(); }
+    CVyArcSection* GetCurrentSection() const { return m_pCurSection; }
+    const std::string& GetCurrentPath() const { return m_strCurPath; }
+
+    // Putting into the current section (false without one).
+    bool PutString(std::string_view key, std::string_view text);
+    bool PutLong(std::string_view key, long value);
+    bool PutFloat(std::string_view key, float value);
+    bool PutDouble(std::string_view key, double value);
+    bool PutLongPair(std::string_view key, long a, long b);
+    bool PutFloatLong(std::string_view key, float x, long b);
+    bool PutDate(std::string_view key, time_t time);
+    bool PutBinary(std::string_view key, const void* data, size_t len);
+    bool PutRawString(std::string_view key, std::string_view text);
+
+    // Getting from the current section (false without one or when the key is absent).
+    bool GetString(std::string_view key, std::string& text) const;
+    bool GetLong(std::string_view key, long& value) const;
+    bool GetShort(std::string_view key, int16_t& value) const;
+    bool GetDouble(std::string_view key, double& value) const;
+    bool GetFloat(std::string_view key, float& value) const;
+    bool GetLongPair(std::string_view key, long& a, long& b) const;
+    bool GetFloatLong(std::string_view key, float& x, long& b) const;
+    bool GetDate(std::string_view key, time_t& time) const;
+    // buffer may be null to ask for the length. False (len set to the block's length)
+    // when the block does not fit into capacity bytes; nothing is copied then.
+    bool GetBinary(std::string_view key, void* buffer, size_t capacity, size_t& len) const;
+
+    bool GetNextEntry(std::string& key, std::string& value);
+    bool GetNextItem(std::string& key, std::string& value, const char* alternatives = nullptr);
+
+    // Whole archive.
+    void PackSections();
+    void UnpackSections();
+    void ExportToProfile(std::string_view root) const;
+    bool ImportFromProfile(std::string_view root);
+
+private:
+    std::string ResolvePath(std::string_view path) const;
+    long FindSection(std::string_view resolved) const;
+    bool GetHeld(std::string_view key, std::string& text) const;
+    void SetWriteHeader(const std::string& fileName);
+    bool WriteHeader(CTextFile& file);
+    bool WriteSections(CTextFile& file);
+    bool ReadFrom(CTextFile& file, bool bClipboard);
+    bool ReadBody(CTextFile& file);
+    void ImportLevel(const std::string& registryKey, int depth);
+
+    std::vector<std::string> m_Paths;
+    std::vector<std::unique_ptr<CVyArcSection>> m_Sections;
+    std::unordered_map<std::string, size_t> m_mapPaths; // lower-cased path -> index
+    CVyArcSection* m_pCurSection = nullptr;
+    std::string m_strCurPath;
+    std::vector<CVyArcSection*> m_Stack;
+};

@@ -1,0 +1,87 @@
+// CVyArcSection: one section of an archive: the unique-key list with text or binary
+// values, the item log of every put, and the packed form of parked sections.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CVyArcSection
+{
+public:
+    // One held value: a text, or a binary block (the text is then its marker "#<len>").
+    struct CValue
+    {
+        std::string text;
+        std::unique_ptr<std::vector<uint8_t>> block;
+        // The text is in its escaped file form (read from a file with the escape switch
+        // on), so writing with the escape switch on takes it as it stands.
+        bool bFileForm = false;
+        bool IsBinary() const { return block != nullptr; }
+    };
+
+    explicit CVyArcSection(bool bTrackChanges = false) : m_bTrackChanges(bTrackChanges) {}
+    virtual ~CVyArcSection();
+    CVyArcSection(const CVyArcSection&) = delete;
+    CVyArcSection& operator=(const CVyArcSection&) = delete;
+
+    // Stores a text; with bHashRule a leading "#" is held as "\043". bFileForm marks a
+    // text that is still in its escaped file form.
+    void PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm = false);
+    // Stores a copy of len bytes (not logged).
+    void PutBinary(std::string_view key, const void* data, size_t len);
+    // Stores a block, taking it over (not logged).
+    void PutBlock(std::string_view key, std::vector<uint8_t> block);
+    // The held text; bDecode unescapes it, bHashRule turns a leading "\043" into "#".
+    bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
+    // The held block, or null when the key is absent or holds a text.
+    const std::vector<uint8_t>* GetBinary(std::string_view key) const;
+    bool HasKey(std::string_view key) const;
+
+    bool GetNextEntry(std::string& key, std::string& value);
+    bool GetNextItem(std::string& key, std::string& value, const char* alternatives);
+    void Rewind()
+    {
+        m_nEntryPos = 0;
+        m_nItemPos = 0;
+    }
+    void RewindEntries() { m_nEntryPos = 0; }
+
+    void Pack();
+    void Unpack();
+    void Clear();
+    bool IsPacked() const { return !m_strPacked.empty(); }
+
+    size_t GetCount() const { return m_Names.size(); }
+    const std::string& GetName(size_t i) const { return m_Names[i]; }
+    const CValue& GetEntry(size_t i) const { return m_Values[i]; }
+    size_t GetLogCount() const { return m_LogNames.size(); }
+    const std::string& GetLogName(size_t i) const { return m_LogNames[i]; }
+    const std::string& GetLogValue(size_t i) const { return m_LogValues[i]; }
+    bool GetTrackChanges() const { return m_bTrackChanges; }
+
+private:
+    size_t FindOrAdd(std::string_view key);
+    long Find(std::string_view key) const;
+
+    std::vector<std::string> m_Names;
+    std::vector<CValue> m_Values;
+    std::unordered_map<std::string, size_t> m_mapNames; // lower-cased key -> index
+    std::vector<std::string> m_LogNames;
+    std::vector<std::string> m_LogValues;
+    // Packed form: length-prefixed fields, so keys and values of any bytes survive;
+    // the blocks of binary values wait in m_PackedBlocks.
+    std::string m_strPacked;
+    std::vector<std::vector<uint8_t>> m_PackedBlocks;
+    size_t m_nPackPos = 0;
+    size_t m_nEntryPos = 0;
+    size_t m_nItemPos = 0;
+    bool m_bTrackChanges = false;
+};
+
+// Lower-cases the ASCII letters of a key or path (the archive's case-insensitive lookup).
+std::string ArcLower(std::string_view text);

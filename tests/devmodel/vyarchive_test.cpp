@@ -1,0 +1,492 @@
+// The archive object: sections and paths, typed values, the item log, packing, the
+// value parsers, the profile export and a whole-archive round trip.
+#include "archive_test_util.h"
+#include "devmodel/valueparse.h"
+#include "devmodel/vyarchive.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using namespace archivetest;
+
+namespace {
+
+std::vector<std::string> Items(CVyArchive& a, const char* alternatives = nullptr)
+{
+    std::vector<std::string> out;
+    std::string k, v;
+    while (a.GetNextItem(k, v, alternatives))
+        out.push_back(k + "=" + v);
+    return out;
+}
+
+std::vector<std::string> Entries(CVyArchive& a)
+{
+    std::vector<std::string> out;
+    std::string k, v;
+    while (a.GetNextEntry(k, v))
+        out.push_back(k + "=" + v);
+    return out;
+}
+
+TEST(ValueParse, Integers)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {" 0x1F ", true, 31},
+        {"0X1f", true, 31},
+        {"-12", true, -12},
+        {"+7", true, 7},
+        {"\t42\t", true, 42},
+        {"0xFFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"12a", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"0x", false, 0},
+        {"0x1FFFFFFFF", false, 0},
+        {"2147483648", false, 0},
+        {"1 2", false, 0},
+        {"+-1", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        int v = 12345;
+        EXPECT_EQ(ParseInt(c.text, &v), c.ok) << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : 12345) << c.text;
+    }
+}
+
+TEST(ValueParse, Doubles)
+{
+    const struct
+    {
+        std::string text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1,5", true, 1.5},
+        {" 3.25 ", true, 3.25},
+        {"-1e3", true, -1000},
+        {"1,5,0", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+        {"1.5x", false, 0},
+        {std::string(78, ' ') + "7", true, 7},
+        {std::string(79, ' ') + "7", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(ParseDouble(c.text, &v), c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.ok ? c.value : -99) << c.text;
+    }
+}
+
+TEST(ValueParse, DatesAndDaysInMonth)
+{
+    auto parse = [](const char* text) {
+        time_t t = 1;
+        ParseDateTime(&t, text);
+        return t;
+    };
+    auto local = [](int d, int m, int y, int hh, int mm, int ss) {
+        std::tm tm{};
+        tm.tm_mday = d;
+        tm.tm_mon = m - 1;
+        tm.tm_year = y - 1900;
+        tm.tm_hour = hh;
+        tm.tm_min = mm;
+        tm.tm_sec = ss;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    EXPECT_EQ(parse("29.02.2004 10:20:30"), local(29, 2, 2004, 10, 20, 30));
+    EXPECT_EQ(parse("1.1.99"), local(1, 1, 1999, 0, 0, 0));
+    EXPECT_EQ(parse("5.6.07 1:2:3"), local(5, 6, 2007, 1, 2, 3));
+    EXPECT_EQ(parse("31.12.2037 23:59:59"), local(31, 12, 2037, 23, 59, 59));
+    for (const char* bad : {"29.02.2003", "31.04.2004", "1.13.2004", "1.1.2038", "0.1.2004", "1.0.2004", "1.1.1969",
+                            "1.1.50", "", "garbage"})
+        EXPECT_EQ(parse(bad), 0) << bad;
+
+    EXPECT_EQ(DaysInMonth(2, 2000), 29);
+    EXPECT_EQ(DaysInMonth(2, 2001), 28);
+    EXPECT_EQ(DaysInMonth(4, 2001), 30);
+    EXPECT_EQ(DaysInMonth(12, 2001), 31);
+    EXPECT_EQ(DaysInMonth(13, 2001), 30);
+    EXPECT_EQ(DaysInMonth(1, 2038), 0);
+    EXPECT_EQ(DaysInMonth(1, 1969), 0);
+}
+
+TEST(ArchiveObject, PathsResolveAndSectionsAreFoundIgnoringCase)
+{
+    CVyArchive a;
+    EXPECT_FALSE(a.PutString("K", "V")); // no current section
+    EXPECT_FALSE(a.PushSection());
+    EXPECT_FALSE(a.PopSection());
+    EXPECT_TRUE(a.OpenSection(".\\B"));
+    EXPECT_EQ(a.GetCurrentPath(), "\\B");
+    a.OpenSection("\\A");
+    a.OpenSection(".\\B");
+    EXPECT_EQ(a.GetCurrentPath(), "\\A\\B");
+    a.OpenSection("..");
+    EXPECT_EQ(a.GetCurrentPath(), "\\A");
+    EXPECT_EQ(a.GetSectionCount(), 3u);
+    a.OpenSection(".\\b\\C");
+    EXPECT_EQ(a.GetCurrentPath(), "\\A\\b\\C");
+    a.OpenSection("\\a\\B"); // existing, found ignoring case
+    EXPECT_EQ(a.GetSectionCount(), 4u);
+    EXPECT_EQ(a.GetSectionPath(2), "\\A\\B");
+
+    CVyArcSection* before = a.GetCurrentSection();
+    EXPECT_FALSE(a.EnterSection("\\Nowhere"));
+    EXPECT_EQ(a.GetCurrentSection(), before);
+    EXPECT_TRUE(a.EnterSection("\\A\\B\\C"));
+    EXPECT_EQ(a.GetCurrentPath(), "\\A\\b\\C"); // stored spelling
+
+    a.OpenSection("Plain");
+    a.OpenSection(".."); // no backslash: the plain path ".."
+    EXPECT_EQ(a.GetCurrentPath(), "..");
+
+    // Push/pop moves the section, not the path.
+    a.EnterSection("\\A");
+    a.PutString("Where", "A");
+    ASSERT_TRUE(a.PushSection());
+    a.EnterSection("\\B");
+    ASSERT_TRUE(a.PopSection());
+    EXPECT_EQ(a.GetCurrentPath(), "\\B");
+    std::string v;
+    ASSERT_TRUE(a.GetString("Where", v));
+    EXPECT_EQ(v, "A");
+
+    a.RemoveAll();
+    EXPECT_EQ(a.GetSectionCount(), 0u);
+    EXPECT_EQ(a.GetCurrentSection(), nullptr);
+    EXPECT_FALSE(a.PopSection());
+}
+
+TEST(ArchiveObject, UniqueKeysKeepFirstSpellingAndTheLogKeepsEveryPut)
+{
+    CVyArchive a;
+    a.OpenSection("\\S");
+    a.PutString("Name", "Abc");
+    a.PutString("NAME", "ABC");
+    a.PutString("node", "1");
+    a.PutString("Node", "2");
+    a.PutString("item", "x");
+    a.PutString("Hash", "#1");
+    EXPECT_EQ(Entries(a), (std::vector<std::string>{"Name=ABC", "node=2", "item=x", "Hash=#1"}));
+    EXPECT_EQ(Items(a), (std::vector<std::string>{"Name=Abc", "NAME=ABC", "node=1", "Node=2", "item=x", "Hash=#1"}));
+    a.EnterSection("\\S");
+    EXPECT_EQ(Items(a, "NODE|Item"), (std::vector<std::string>{"node=1", "Node=2", "item=x"}));
+    EXPECT_EQ(a.GetCurrentSection()->GetEntry(3).text, "\\0431");
+    std::string v;
+    ASSERT_TRUE(a.GetString("hash", v));
+    EXPECT_EQ(v, "#1");
+    a.PutRawString("Raw", "#raw");
+    ASSERT_TRUE(a.GetString("Raw", v));
+    EXPECT_EQ(v, "#raw");
+
+    CVyArchive t;
+    t.m_bTrackChanges = 1;
+    t.OpenSection("\\T");
+    t.PutString("K", "same");
+    t.PutString("K", "same");
+    t.PutString("E", "");
+    t.PutString("K", "other");
+    EXPECT_EQ(Items(t), (std::vector<std::string>{"K=same", "K=other"}));
+    EXPECT_EQ(Entries(t), (std::vector<std::string>{"K=other", "E="}));
+}
+
+TEST(ArchiveObject, TypedValues)
+{
+    CVyArchive a;
+    a.OpenSection("\\S");
+    a.PutLong("L", -42);
+    a.PutFloat("F", 0.1f);
+    a.PutDouble("D", 1.0 / 3.0);
+    a.PutLongPair("P", 5, 1);
+    a.PutFloatLong("FL", 2.5f, 7);
+    a.PutString("Hex", " 0x1F ");
+    a.PutString("Big", "40000");
+    a.PutString("Comma", "3,5");
+    a.PutString("Bad", "12a");
+    a.PutString("Date", "29.02.2004 10:00:00");
+    a.PutString("BadDate", "29.02.2003 10:00:00");
+    const time_t now = 1700000000;
+    a.PutDate("Now", now);
+
+    std::string text;
+    a.GetString("F", text);
+    EXPECT_EQ(text, "0.1");
+    a.GetString("D", text);
+    EXPECT_EQ(text, "0.3333333333333333");
+    a.GetString("P", text);
+    EXPECT_EQ(text, "5;1");
+    a.GetString("FL", text);
+    EXPECT_EQ(text, "2.5;7");
+
+    long l = 0;
+    EXPECT_TRUE(a.GetLong("L", l));
+    EXPECT_EQ(l, -42);
+    EXPECT_TRUE(a.GetLong("Hex", l));
+    EXPECT_EQ(l, 31);
+    l = 9;
+    EXPECT_FALSE(a.GetLong("Bad", l));
+    EXPECT_FALSE(a.GetLong("Missing", l));
+    EXPECT_EQ(l, 9);
+    int16_t s = 0;
+    EXPECT_FALSE(a.GetShort("Big", s));
+    EXPECT_TRUE(a.GetShort("L", s));
+    EXPECT_EQ(s, -42);
+    double d = 0;
+    EXPECT_TRUE(a.GetDouble("Comma", d));
+    EXPECT_EQ(d, 3.5);
+    EXPECT_TRUE(a.GetDouble("D", d));
+    EXPECT_EQ(d, 1.0 / 3.0);
+    float f = 0;
+    EXPECT_TRUE(a.GetFloat("F", f));
+    EXPECT_EQ(f, 0.1f);
+    long p1 = 0, p2 = 0;
+    EXPECT_TRUE(a.GetLongPair("P", p1, p2));
+    EXPECT_EQ(p1, 5);
+    EXPECT_EQ(p2, 1);
+    EXPECT_FALSE(a.GetLongPair("L", p1, p2));
+    long fl = 0;
+    EXPECT_TRUE(a.GetFloatLong("FL", f, fl));
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_EQ(fl, 7);
+    time_t t = 5;
+    EXPECT_TRUE(a.GetDate("Now", t));
+    EXPECT_EQ(t, now);
+    EXPECT_TRUE(a.GetDate("BadDate", t)); // the key exists: true, with time 0
+    EXPECT_EQ(t, 0);
+    EXPECT_TRUE(a.GetDate("Date", t));
+    EXPECT_NE(t, 0);
+}
+
+TEST(ArchiveObject, BinaryLimitsAndCapacity)
+{
+    CVyArchive a;
+    a.OpenSection("\\S");
+    std::vector<uint8_t> big(0x40000, 0xAB);
+    EXPECT_FALSE(a.PutBinary("Zero", big.data(), 0));
+    EXPECT_FALSE(a.PutBinary("TooBig", big.data(), 0x40001));
+    EXPECT_TRUE(a.PutBinary("Max", big.data(), 0x40000));
+    size_t len = 77;
+    EXPECT_FALSE(a.GetBinary("Max", nullptr, 0, len)); // held, but above what a get hands out
+    EXPECT_EQ(len, 0u);
+    EXPECT_TRUE(a.PutBinary("Fits", big.data(), 0x3FFFF));
+    EXPECT_TRUE(a.GetBinary("Fits", nullptr, 0, len));
+    EXPECT_EQ(len, 0x3FFFFu);
+
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    a.PutBinary("B", bytes, 5);
+    uint8_t small[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(a.GetBinary("B", small, sizeof small, len)); // larger than the buffer
+    EXPECT_EQ(len, 5u);
+    EXPECT_EQ(small[0], 9);
+    uint8_t exact[5] = {};
+    EXPECT_TRUE(a.GetBinary("B", exact, sizeof exact, len));
+    EXPECT_EQ(std::vector<uint8_t>(exact, exact + 5), std::vector<uint8_t>(bytes, bytes + 5));
+    len = 33;
+    EXPECT_FALSE(a.GetBinary("Missing", exact, sizeof exact, len));
+    EXPECT_EQ(len, 33u);
+    a.PutString("Text", "abc");
+    EXPECT_FALSE(a.GetBinary("Text", exact, sizeof exact, len));
+    EXPECT_EQ(len, 0u);
+    // Another put under the same key replaces the block; binary puts are not logged.
+    a.PutBinary("B", bytes, 2);
+    EXPECT_TRUE(a.GetBinary("B", nullptr, 0, len));
+    EXPECT_EQ(len, 2u);
+    a.EnterSection("\\S");
+    EXPECT_EQ(Items(a), (std::vector<std::string>{"Text=abc"}));
+}
+
+TEST(ArchiveObject, PackAndUnpackKeepKeysValuesAndBlocks)
+{
+    CVyArchive a;
+    a.OpenSection("\\S");
+    a.PutString("First", "1");
+    a.PutString("Odd=Key", std::string("va\xFFlue=", 7));
+    const uint8_t bytes[3] = {7, 8, 9};
+    a.PutBinary("Bin", bytes, 3);
+    a.PutString("Hash", "#x");
+    const std::vector<std::string> before = Entries(a);
+    a.OpenSection("\\Other");
+    a.PutLong("N", 5);
+
+    a.PackSections();
+    EXPECT_TRUE(a.GetSection(0)->IsPacked());
+    a.EnterSection("\\S");
+    EXPECT_TRUE(Entries(a).empty());
+    a.UnpackSections();
+    a.EnterSection("\\S");
+    EXPECT_EQ(Entries(a), before);
+    size_t len = 0;
+    uint8_t back[3] = {};
+    ASSERT_TRUE(a.GetBinary("bin", back, 3, len));
+    EXPECT_EQ(back[2], 9);
+    std::string v;
+    ASSERT_TRUE(a.GetString("hash", v));
+    EXPECT_EQ(v, "#x");
+    a.EnterSection("\\Other");
+    long n = 0;
+    EXPECT_TRUE(a.GetLong("N", n));
+    EXPECT_EQ(n, 5);
+}
+
+TEST(ArchiveObject, ProfileExportAndImport)
+{
+    CVyArchive a;
+    a.OpenSection("Plant");
+    a.PutString("Scheme", "Standard");
+    a.PutString("Empty", "");
+    const uint8_t bytes[2] = {1, 2};
+    a.PutBinary("Skipped", bytes, 2);
+    a.OpenSection("Plant\\Channel.01");
+    a.PutLong("Gain", 3);
+    a.ExportToProfile("Settings\\SimPlant");
+
+    CRegistry& reg = CRegistry::Instance();
+    EXPECT_EQ(reg.GetProfileString("Settings\\SimPlant\\Plant", "Scheme"), "Standard");
+    EXPECT_EQ(reg.GetProfileString("Settings\\SimPlant\\Plant\\Channel.01", "Gain"), "3");
+    std::string dummy;
+    EXPECT_FALSE(reg.GetString(HKey::CurrentUser, reg.GetProfileKey("Settings\\SimPlant\\Plant"), "Skipped", dummy));
+
+    CVyArchive b;
+    b.OpenSection("\\Root");
+    ASSERT_TRUE(b.ImportFromProfile("Settings\\SimPlant"));
+    ASSERT_TRUE(b.EnterSection("\\Root\\Plant"));
+    std::string v;
+    ASSERT_TRUE(b.GetString("Scheme", v));
+    EXPECT_EQ(v, "Standard");
+    EXPECT_FALSE(b.GetString("Empty", v)); // empty values are not imported
+    ASSERT_TRUE(b.EnterSection("\\Root\\Plant\\Channel.01"));
+    long n = 0;
+    EXPECT_TRUE(b.GetLong("Gain", n));
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(b.ImportFromProfile("Settings\\Nothing"));
+}
+
+// A generated archive: many sections, unique keys of every value form, written and read
+// back identical; a description-tree file whose repeated "node" and "item" lines only
+// the item log keeps.
+TEST(ArchiveObject, GeneratedArchiveRoundTrip)
+{
+    std::mt19937 rng(42);
+    CVyArchive a;
+    a.m_bEscape = 1;
+    a.m_bCheckSum = 1;
+    for (int s = 0; s < 40; ++s) {
+        a.OpenSection("\\Devices\\Dev" + std::to_string(s));
+        for (int k = 0; k < 25; ++k) {
+            const std::string key = "Key" + std::to_string(k);
+            switch (rng() % 4) {
+            case 0: {
+                std::string text(rng() % 200, ' ');
+                for (char& c : text)
+                    c = static_cast<char>(32 + rng() % 95);
+                a.PutString(key, text + "."); // a short text loses end blanks on reading
+                break;
+            }
+            case 1:
+                a.PutDouble(key, static_cast<double>(rng()) / 7.0);
+                break;
+            case 2: {
+                std::vector<uint8_t> bytes(1 + rng() % 100);
+                for (auto& x : bytes)
+                    x = static_cast<uint8_t>(rng());
+                a.PutBinary(key, bytes.data(), bytes.size());
+                break;
+            }
+            default:
+                a.PutString(key, "#\xC3\xA4\t" + std::to_string(rng()));
+                break;
+            }
+        }
+    }
+    const auto dir = TempDir();
+    ASSERT_TRUE(a.Write((dir / "gen.arc").c_str()));
+    CVyArchive b;
+    b.m_bEscape = 1;
+    ASSERT_TRUE(b.Read((dir / "gen.arc").c_str()));
+    ASSERT_EQ(b.GetSectionCount(), a.GetSectionCount());
+    size_t compared = 0;
+    for (size_t s = 0; s < a.GetSectionCount(); ++s) {
+        EXPECT_EQ(b.GetSectionPath(s), a.GetSectionPath(s));
+        a.EnterSection(a.GetSectionPath(s));
+        b.EnterSection(b.GetSectionPath(s));
+        std::string key, put;
+        while (a.GetNextEntry(key, put)) { // the value as it was put
+            if (a.GetCurrentSection()->GetBinary(key)) {
+                uint8_t buf1[128], buf2[128];
+                size_t l1 = 0, l2 = 0;
+                ASSERT_TRUE(a.GetBinary(key, buf1, sizeof buf1, l1));
+                ASSERT_TRUE(b.GetBinary(key, buf2, sizeof buf2, l2));
+                ASSERT_EQ(l1, l2);
+                EXPECT_EQ(0, std::memcmp(buf1, buf2, l1));
+            } else {
+                std::string back;
+                ASSERT_TRUE(b.GetString(key, back));
+                EXPECT_EQ(back, put) << key;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 40u * 25u);
+    EXPECT_EQ(b.m_nCheckSum, a.m_nCheckSum); // the stored checksum is kept
+
+    // What was read is written again without escaping it a second time: a third
+    // archive read from that file holds the same values.
+    ASSERT_TRUE(b.Write((dir / "gen2.arc").c_str()));
+    CVyArchive c3;
+    c3.m_bEscape = 1;
+    ASSERT_TRUE(c3.Read((dir / "gen2.arc").c_str()));
+    ASSERT_EQ(c3.GetSectionCount(), a.GetSectionCount());
+    for (size_t s = 0; s < a.GetSectionCount(); ++s) {
+        a.EnterSection(a.GetSectionPath(s));
+        c3.EnterSection(a.GetSectionPath(s));
+        std::string key, put, back;
+        while (a.GetNextEntry(key, put)) {
+            if (!a.GetCurrentSection()->GetBinary(key)) {
+                ASSERT_TRUE(c3.GetString(key, back));
+                EXPECT_EQ(back, put) << key;
+            }
+        }
+    }
+    const std::string first = ReadAll(dir / "gen.arc");
+    EXPECT_GT(first.size(), 50000u);
+
+    // Description tree with repeated keys.
+    std::string tree = "[VyArcHdr]\r\nFileType=Tree\r\nFileVersion=1\r\nToolVersion=x\r\nFileName=t.vkm\r\n"
+                       "FileDate=01.01.2020 00:00:00\r\nCheckSum=0\r\nDataCrypt=0\r\n\r\n";
+    std::vector<std::string> expectedLog;
+    for (int s = 0; s < 5; ++s) {
+        tree += "[\\Node" + std::to_string(s) + "]\r\nName=N" + std::to_string(s) + "\r\n";
+        for (int i = 0; i < 6; ++i) {
+            const std::string key = i % 2 ? "item" : "node";
+            tree += key + "=\\Node" + std::to_string(s) + "\\" + std::to_string(i) + "\r\n";
+        }
+        tree += "\r\n";
+    }
+    WriteAll(dir / "t.vkm", tree);
+    CVyArchive c;
+    ASSERT_TRUE(c.Read((dir / "t.vkm").c_str()));
+    ASSERT_TRUE(c.EnterSection("\\node3"));
+    EXPECT_EQ(Items(c, "node|item"),
+              (std::vector<std::string>{"node=\\Node3\\0", "item=\\Node3\\1", "node=\\Node3\\2", "item=\\Node3\\3",
+                                        "node=\\Node3\\4", "item=\\Node3\\5"}));
+    EXPECT_EQ(Entries(c), (std::vector<std::string>{"Name=N3", "node=\\Node3\\4", "item=\\Node3\\5"}));
+}
+
+} // namespace
