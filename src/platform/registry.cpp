@@ -378,8 +378,8 @@ bool CRegistry::DeleteTree(HKey root, std::string_view path)
         return false; // a root cannot be deleted
     const std::string_view last = parts.back();
     parts.pop_back();
-    Node* parent = m_roots[static_cast<int>(root)].get();
     EnsureLoadedLocked();
+    Node* parent = m_roots[static_cast<int>(root)].get();
     for (const std::string_view part : parts) {
         const auto it = parent->children.find(platform::ToLowerAscii(part));
         if (it == parent->children.end())

@@ -41,8 +41,9 @@ bool CMDIChildWnd::LoadFrame(unsigned nIDResource, unsigned, CMDIFrameWnd* pPare
         pParent = AfxGetMainWnd();
     m_pMDIFrame = pParent;
     if (pParent) {
-        hide();
         pParent->AddChildFrame(this);
+        hide(); // the MDI area shows what it takes in; frames appear when shown
+
         m_rcNormal = pParent->GetDefaultChildRect();
         setGeometry(m_rcNormal);
     }
@@ -51,6 +52,9 @@ bool CMDIChildWnd::LoadFrame(unsigned nIDResource, unsigned, CMDIFrameWnd* pPare
         DestroyWindow();
         return false;
     }
+    // Creating the client may have shown the frame; it appears only through ShowWindow.
+    if (!m_bReportedVisible)
+        hide();
     return true;
 }
 
