@@ -37,9 +37,17 @@ class CCmdUI
 {
 public:
     explicit CCmdUI(unsigned nId = 0) : m_nID(nId) {}
-    void Enable(bool bOn = true) { m_bEnabled = bOn; m_bEnableSet = true; }
+    void Enable(bool bOn = true)
+    {
+        m_bEnabled = bOn;
+        m_bEnableSet = true;
+    }
     // 0 unchecked, 1 checked.
-    void SetCheck(int nCheck = 1) { m_nCheck = nCheck; m_bCheckSet = true; }
+    void SetCheck(int nCheck = 1)
+    {
+        m_nCheck = nCheck;
+        m_bCheckSet = true;
+    }
     void SetText(const std::string& text) { m_text = text; }
 
     unsigned m_nID;
@@ -116,13 +124,16 @@ struct CRuntimeClass
     static const CRuntimeClass* FromName(std::string_view name);
 };
 
-#define DECLARE_DYNCREATE(cls)                                                                   \
-public:                                                                                          \
-    static const CRuntimeClass classInfo##cls;                                                   \
+#define DECLARE_DYNCREATE(cls)                                                                                         \
+public:                                                                                                                \
+    static const CRuntimeClass classInfo##cls;                                                                         \
     static CCmdTarget* CreateObject##cls();
 
-#define IMPLEMENT_DYNCREATE(cls)                                                                 \
-    CCmdTarget* cls::CreateObject##cls() { return new cls; }                                     \
+#define IMPLEMENT_DYNCREATE(cls)                                                                                       \
+    CCmdTarget* cls::CreateObject##cls()                                                                               \
+    {                                                                                                                  \
+        return new cls;                                                                                                \
+    }                                                                                                                  \
     const CRuntimeClass cls::classInfo##cls(#cls, &cls::CreateObject##cls);
 
 #define RUNTIME_CLASS(cls) (&cls::classInfo##cls)

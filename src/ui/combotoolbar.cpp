@@ -2,8 +2,8 @@
 #include "ui/combotoolbar.h"
 
 #include "ui/dlgitem.h"
-#include "ui/menutemplate.h"
 #include "ui/mdiframewnd.h"
+#include "ui/menutemplate.h"
 #include "ui/toolicons.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "ui/mdichildwnd.h"
 
 #include "app/uilibrary.h"
-#include "ui/document.h"
 #include "ui/doctemplate.h"
+#include "ui/document.h"
 #include "ui/mdiframewnd.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
@@ -202,8 +202,7 @@ int CMDIChildWnd::GetShowCmd() const
 
 void CMDIChildWnd::TrackNormalRect()
 {
-    if (m_bCreated && !m_bDestroyed && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
-        parentWidget())
+    if (m_bCreated && !m_bDestroyed && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && parentWidget())
         m_rcNormal = geometry();
 }
 
@@ -259,9 +258,7 @@ void CMDIChildWnd::OnDestroy()
             pHook->OnFrameDestroying();
 }
 
-void CMDIChildWnd::OnShowWindow(bool, unsigned)
-{
-}
+void CMDIChildWnd::OnShowWindow(bool, unsigned) {}
 
 void CMDIChildWnd::DestroyWindow()
 {

@@ -16,9 +16,7 @@
 
 IMPLEMENT_DYNCREATE(CMDIChildWndX)
 
-CMDIChildWndX::CMDIChildWndX() : m_settings("ChildFrame")
-{
-}
+CMDIChildWndX::CMDIChildWndX() : m_settings("ChildFrame") {}
 
 CMDIChildWndX::~CMDIChildWndX() = default;
 

@@ -247,9 +247,7 @@ void CMDIFrameWnd::ShowWindow(int nCmdShow)
     }
 }
 
-void CMDIFrameWnd::OnShowWindow(bool, unsigned)
-{
-}
+void CMDIFrameWnd::OnShowWindow(bool, unsigned) {}
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* event)
 {
@@ -270,9 +268,7 @@ void CMDIFrameWnd::OnClose()
     DestroyWindow();
 }
 
-void CMDIFrameWnd::OnDestroy()
-{
-}
+void CMDIFrameWnd::OnDestroy() {}
 
 void CMDIFrameWnd::DestroyWindow()
 {

@@ -19,7 +19,8 @@ CMDIFrameWndX::CMDIFrameWndX() : m_settings("MainFrame")
     OnCommand(ID_WINDOW_TILE_VERT, [this] { MDITile(MDITILE_HORIZONTAL); });
     OnCommand(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     OnCommand(ID_WINDOW_ARRANGE, [this] { GetMdiArea()->tileSubWindows(); });
-    for (unsigned id : std::initializer_list<unsigned>{ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_CASCADE, ID_WINDOW_ARRANGE})
+    for (unsigned id : std::initializer_list<unsigned>{ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_CASCADE,
+                                                       ID_WINDOW_ARRANGE})
         OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
 }
 
@@ -93,9 +94,7 @@ void CMDIFrameWndX::MDICascade()
     GetMdiArea()->cascadeSubWindows();
 }
 
-CFrameWndX::CFrameWndX() : m_settings("MainFrame")
-{
-}
+CFrameWndX::CFrameWndX() : m_settings("MainFrame") {}
 
 void CFrameWndX::ShowWindow(int nCmdShow)
 {

@@ -64,7 +64,8 @@ std::vector<std::string_view> Lines(std::string_view text)
 
 bool StartsWithWord(std::string_view line, std::string_view word)
 {
-    return line.substr(0, word.size()) == word && (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+    return line.substr(0, word.size()) == word &&
+           (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
 }
 
 } // namespace

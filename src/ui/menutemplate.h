@@ -40,8 +40,8 @@ public:
 
 struct CToolbarButton
 {
-    unsigned m_nId = 0;      // 0 = separator
-    std::string m_strIcon;   // icon name
+    unsigned m_nId = 0;    // 0 = separator
+    std::string m_strIcon; // icon name
 };
 
 // Parses a toolbar template; false on a malformed one.

@@ -26,7 +26,10 @@ public:
     unsigned GetId() const { return m_nId; }
     int GetRowCount() const { return m_nRows; }
     int GetColumnCount() const { return m_nCols; }
-    static unsigned IdFromRowCol(int nRow, int nCol) { return 59648u + 16u * static_cast<unsigned>(nRow) + static_cast<unsigned>(nCol); }
+    static unsigned IdFromRowCol(int nRow, int nCol)
+    {
+        return 59648u + 16u * static_cast<unsigned>(nRow) + static_cast<unsigned>(nCol);
+    }
 
     // The window in a pane; null while the pane is empty.
     QWidget* GetPane(int nRow, int nCol) const;

@@ -16,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -28,8 +28,7 @@ namespace {
 bool g_bQuiet = false;
 bool g_bBatch = false;
 
-template <class T>
-T* Item(QDialog* pWnd, int nId)
+template <class T> T* Item(QDialog* pWnd, int nId)
 {
     return pWnd ? dynamic_cast<T*>(GetDlgItem(pWnd, nId)) : nullptr;
 }
@@ -253,8 +252,10 @@ void CProgressDlg::Refresh()
         pInfo->setText(QString::fromStdString(m_strInfo));
     if (auto* pLog = Item<QPlainTextEdit>(m_pWnd, IDC_PROGRESS_LOG)) {
         QPalette pal = pLog->palette();
-        pal.setColor(QPalette::Text, m_crLogText.isValid() ? m_crLogText : QApplication::palette().color(QPalette::Text));
-        pal.setColor(QPalette::Base, m_crLogBack.isValid() ? m_crLogBack : QApplication::palette().color(QPalette::Base));
+        pal.setColor(QPalette::Text,
+                     m_crLogText.isValid() ? m_crLogText : QApplication::palette().color(QPalette::Text));
+        pal.setColor(QPalette::Base,
+                     m_crLogBack.isValid() ? m_crLogBack : QApplication::palette().color(QPalette::Base));
         pLog->setPalette(pal);
     }
     if (auto* pBar = Item<QProgressBar>(m_pWnd, IDC_PROGRESS_BAR)) {

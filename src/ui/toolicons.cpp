@@ -184,9 +184,9 @@ QPixmap DrawLetter(std::string_view name)
 QIcon LoadToolIcon(std::string_view name)
 {
     static const std::map<std::string, Painter, std::less<>> painters = {
-        {"new", DrawNew},       {"open", DrawOpen},     {"save", DrawSave},       {"print", DrawPrint},
-        {"cut", DrawCut},       {"copy", DrawCopy},     {"paste", DrawPaste},     {"help", DrawHelp},
-        {"about", DrawAbout},   {"tilehorz", DrawTileH}, {"tilevert", DrawTileV}, {"cascade", DrawCascade},
+        {"new", DrawNew},         {"open", DrawOpen},      {"save", DrawSave},      {"print", DrawPrint},
+        {"cut", DrawCut},         {"copy", DrawCopy},      {"paste", DrawPaste},    {"help", DrawHelp},
+        {"about", DrawAbout},     {"tilehorz", DrawTileH}, {"tilevert", DrawTileV}, {"cascade", DrawCascade},
         {"options", DrawOptions},
     };
     const auto it = painters.find(name);

@@ -12,7 +12,8 @@ bool ParseIntList(std::string_view text, std::vector<int>& values)
     size_t pos = 0;
     for (;;) {
         size_t comma = text.find(',', pos);
-        std::string_view field = text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+        std::string_view field =
+            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
         while (!field.empty() && field.front() == ' ')
             field.remove_prefix(1);
         while (!field.empty() && field.back() == ' ')
@@ -31,9 +32,10 @@ std::string FormatPlacement(const WINDOWPLACEMENT& wp)
 {
     using platform::FormatLong;
     return FormatLong(wp.flags) + "," + FormatLong(wp.showCmd) + "," + FormatLong(wp.ptMinPosition.x) + "," +
-           FormatLong(wp.ptMinPosition.y) + "," + FormatLong(wp.ptMaxPosition.x) + "," + FormatLong(wp.ptMaxPosition.y) +
-           "," + FormatLong(wp.rcNormalPosition.left) + "," + FormatLong(wp.rcNormalPosition.top) + "," +
-           FormatLong(wp.rcNormalPosition.right) + "," + FormatLong(wp.rcNormalPosition.bottom);
+           FormatLong(wp.ptMinPosition.y) + "," + FormatLong(wp.ptMaxPosition.x) + "," +
+           FormatLong(wp.ptMaxPosition.y) + "," + FormatLong(wp.rcNormalPosition.left) + "," +
+           FormatLong(wp.rcNormalPosition.top) + "," + FormatLong(wp.rcNormalPosition.right) + "," +
+           FormatLong(wp.rcNormalPosition.bottom);
 }
 
 bool ParsePlacement(std::string_view text, WINDOWPLACEMENT& wp)
@@ -87,6 +89,6 @@ bool WriteWindowPosProfile(std::string_view name, int x, int y, int cx, int cy)
 {
     using platform::FormatLong;
     return CRegistry::Instance().WriteProfileString(kWindowSettingsSection, "WindowPos." + std::string(name),
-                                                    FormatLong(x) + "," + FormatLong(y) + "," + FormatLong(cx) +
-                                                        "," + FormatLong(cy));
+                                                    FormatLong(x) + "," + FormatLong(y) + "," + FormatLong(cx) + "," +
+                                                        FormatLong(cy));
 }

@@ -91,9 +91,7 @@ void ShowFrameWindow(QWidget* pWnd, int nCmdShow)
     }
 }
 
-CWindowSettings::CWindowSettings(const char* pszName) : m_strName(pszName ? pszName : "")
-{
-}
+CWindowSettings::CWindowSettings(const char* pszName) : m_strName(pszName ? pszName : "") {}
 
 CWindowSettings::~CWindowSettings() = default;
 
@@ -177,8 +175,8 @@ QWidget* CWindowSettings::GetPane(int nRow, int nCol) const
     return m_pSplitter && m_pSplitter->GetColumnCount() > 0 ? m_pSplitter->GetPane(nRow, nCol) : nullptr;
 }
 
-bool CWindowSettings::CreateView(const CRuntimeClass* pViewClass, CCreateContext* pContext, int nRow, int nCol,
-                                 int cx, int cy)
+bool CWindowSettings::CreateView(const CRuntimeClass* pViewClass, CCreateContext* pContext, int nRow, int nCol, int cx,
+                                 int cy)
 {
     if (pContext)
         m_context = *pContext;

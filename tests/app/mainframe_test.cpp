@@ -112,9 +112,9 @@ TEST_F(MainFrame, ToolbarFollowsTheDeviceTypeAndEdition)
     CFrameEdition brisa = standard;
     brisa.m_bBrisa = true;
     const Row rows[] = {
-        {5, tavu, 129},      {21, tavu, 379},      {44, standard, 379}, {27, tavu, 377},    {1003, tavu, 378},
-        {0, tavu, 137},      {13, halvex, 133},    {13, standard, 132}, {0, brisa, 136},    {46, standard, 425},
-        {50, standard, 429}, {0, standard, 128},   {13, tavu, 137},
+        {5, tavu, 129},      {21, tavu, 379},    {44, standard, 379}, {27, tavu, 377}, {1003, tavu, 378},
+        {0, tavu, 137},      {13, halvex, 133},  {13, standard, 132}, {0, brisa, 136}, {46, standard, 425},
+        {50, standard, 429}, {0, standard, 128}, {13, tavu, 137},
     };
     for (const Row& r : rows)
         EXPECT_EQ(CMainFrame::SelectToolBar(r.type, r.edition), r.toolbar) << r.type;

@@ -192,8 +192,8 @@ protected:
         m_pMain->LoadFrame(137);
         m_pMain->resize(1000, 700);
         m_pApp->m_pMainWnd = m_pMain;
-        m_pTemplate = new CMultiDocTemplate(349, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CParamFrame),
-                                            RUNTIME_CLASS(CTestView));
+        m_pTemplate =
+            new CMultiDocTemplate(349, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CParamFrame), RUNTIME_CLASS(CTestView));
         m_pApp->AddDocTemplate(m_pTemplate);
         m_pMain->ShowWindow(SW_SHOW);
     }
@@ -264,7 +264,7 @@ TEST_F(DocView, UpdateHandlersSetMenuAndToolbarStates)
     CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
     ASSERT_TRUE(pDoc);
     m_pMain->UpdateCmdUI();
-    EXPECT_TRUE(pSave->isEnabled()); // the document handles it
+    EXPECT_TRUE(pSave->isEnabled());      // the document handles it
     EXPECT_FALSE(pDisabled->isEnabled()); // the view's update handler disables it despite its handler
     EXPECT_TRUE(pChecked->isEnabled());
     EXPECT_TRUE(pChecked->isCheckable());

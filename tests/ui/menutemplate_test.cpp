@@ -62,7 +62,8 @@ TEST(MenuTemplate, RejectsMalformedTemplates)
 TEST(MenuTemplate, MergeReplacesThePopupByPositionOrFirstCommand)
 {
     CMenuTemplate source;
-    ASSERT_TRUE(source.Parse("POPUP \"s0\"\n ITEM 1 \"one\"\nEND\nPOPUP \"s1\"\n ITEM 2 \"two\"\n SEPARATOR\n ITEM 3 \"three\"\nEND\n"));
+    ASSERT_TRUE(source.Parse(
+        "POPUP \"s0\"\n ITEM 1 \"one\"\nEND\nPOPUP \"s1\"\n ITEM 2 \"two\"\n SEPARATOR\n ITEM 3 \"three\"\nEND\n"));
     struct Row
     {
         int nWhere;
@@ -71,11 +72,11 @@ TEST(MenuTemplate, MergeReplacesThePopupByPositionOrFirstCommand)
         size_t popup; // the popup whose items change
     };
     const Row rows[] = {
-        {1, 1, true, 1},      // position 1 (Edit)
-        {57600, 1, true, 0},  // first item id 57600: File, wherever it stands
-        {57635, 0, true, 1},  // first item id 57635: Edit
+        {1, 1, true, 1},       // position 1 (Edit)
+        {57600, 1, true, 0},   // first item id 57600: File, wherever it stands
+        {57635, 0, true, 1},   // first item id 57635: Edit
         {0x9000, 1, false, 0}, // matches nothing
-        {1, 5, false, 0},     // no such submenu
+        {1, 5, false, 0},      // no such submenu
     };
     for (const Row& r : rows) {
         CMenuTemplate menu;
@@ -144,12 +145,12 @@ TEST(WindowPlacement, TextFormHasTenFieldsAndASizeFloor)
     EXPECT_EQ(back.rcNormalPosition.Width(), 800);
 
     const char* const rejected[] = {
-        "0,1,-1,-1,-1,-1,10,10,60,40",   // 50 x 30
-        "0,1,-1,-1,-1,-1,0,0,99,50",     // one pixel too narrow
-        "0,1,-1,-1,-1,-1,0,0,100,49",    // one pixel too low
-        "0,1,-1,-1,-1,-1,0,0,100",       // nine fields
-        "0,1,-1,-1,-1,-1,0,0,100,50,7",  // eleven fields
-        "0,1,-1,-1,-1,-1,0,0,1e3,50",    // not a whole number
+        "0,1,-1,-1,-1,-1,10,10,60,40",  // 50 x 30
+        "0,1,-1,-1,-1,-1,0,0,99,50",    // one pixel too narrow
+        "0,1,-1,-1,-1,-1,0,0,100,49",   // one pixel too low
+        "0,1,-1,-1,-1,-1,0,0,100",      // nine fields
+        "0,1,-1,-1,-1,-1,0,0,100,50,7", // eleven fields
+        "0,1,-1,-1,-1,-1,0,0,1e3,50",   // not a whole number
         "",
     };
     for (const char* t : rejected) {

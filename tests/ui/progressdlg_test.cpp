@@ -49,11 +49,7 @@ protected:
         platform::ClearPumpHook();
         SetResourceModule(nullptr);
     }
-    template <class T>
-    T* Ctrl(CProgressDlg& dlg, int id)
-    {
-        return dynamic_cast<T*>(GetDlgItem(dlg.GetWindow(), id));
-    }
+    template <class T> T* Ctrl(CProgressDlg& dlg, int id) { return dynamic_cast<T*>(GetDlgItem(dlg.GetWindow(), id)); }
 
     std::unique_ptr<CWinApp> m_pApp;
     std::unique_ptr<CMDIFrameWndX> m_pMain;

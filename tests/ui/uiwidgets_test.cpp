@@ -37,9 +37,8 @@ TEST_F(UiWidgets, CommStatusBarAnimatesAndColoursByState)
     ASSERT_TRUE(bar.Create(&frame));
     EXPECT_EQ(frame.statusBar(), pBar);
     const QString frames[8] = {
-        " Communication ...|||... Device  ", " Communication ....|||.. Device  ",
-        " Communication .....|||. Device  ", " Communication ....|||.. Device  ",
-        " Communication ...|||... Device  ", " Communication ..|||.... Device  ",
+        " Communication ...|||... Device  ", " Communication ....|||.. Device  ", " Communication .....|||. Device  ",
+        " Communication ....|||.. Device  ", " Communication ...|||... Device  ", " Communication ..|||.... Device  ",
         " Communication .|||..... Device  ", " Communication ..|||.... Device  ",
     };
     for (int i = 0; i < 9; ++i) {
@@ -149,10 +148,10 @@ TEST_F(UiWidgets, DlgLayoutReadsAndMovesControls)
         int left, width;
     };
     const Row rows[] = {
-        {LAYOUT_KEEP_SIZE, 5, 1, 20},      // would start left of 0: put at 1
-        {LAYOUT_KEEP_SIZE, 200, 180, 20},  // right edge at 200, same width
-        {100, LAYOUT_KEEP_SIZE, 100, 20},  // left edge at 100, same width
-        {LAYOUT_KEEP, 150, 30, 120},       // left kept
+        {LAYOUT_KEEP_SIZE, 5, 1, 20},     // would start left of 0: put at 1
+        {LAYOUT_KEEP_SIZE, 200, 180, 20}, // right edge at 200, same width
+        {100, LAYOUT_KEEP_SIZE, 100, 20}, // left edge at 100, same width
+        {LAYOUT_KEEP, 150, 30, 120},      // left kept
         {10, 60, 10, 50},
     };
     for (const Row& r : rows) {
