@@ -19,7 +19,10 @@ CMDIChildWnd::CMDIChildWnd()
 
 CMDIChildWnd::~CMDIChildWnd()
 {
-    if (!m_bDestroyed && m_pMDIFrame)
+    // Deleted without DestroyWindow (with the main frame): counts as destroyed from here.
+    const bool bWasDestroyed = m_bDestroyed;
+    m_bDestroyed = true;
+    if (!bWasDestroyed && m_pMDIFrame)
         m_pMDIFrame->OnChildDestroyed(this);
     // Views still registered with a document let go of it before they are deleted.
     const auto children = findChildren<QWidget*>();
@@ -216,11 +219,6 @@ void CMDIChildWnd::resizeEvent(QResizeEvent* event)
 {
     QMdiSubWindow::resizeEvent(event);
     TrackNormalRect();
-}
-
-void CMDIChildWnd::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
 }
 
 bool CMDIChildWnd::OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI)

@@ -90,7 +90,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
     CMenuTemplate m_menu;
     unsigned m_nIDHelp = 0;

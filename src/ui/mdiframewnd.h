@@ -5,6 +5,7 @@
 // its document, this frame, the application.
 #pragma once
 
+#include "platform/messages.h"
 #include "ui/cmdtarget.h"
 #include "ui/menutemplate.h"
 
@@ -21,7 +22,7 @@ class QToolBar;
 class QTimer;
 class CMDIChildWnd;
 
-class CMDIFrameWnd : public QMainWindow, public CCmdTarget
+class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public platform::CMessageTarget
 {
 public:
     CMDIFrameWnd();
@@ -56,6 +57,9 @@ public:
 
     // Messages sent to the frame by number (the frame's window procedure).
     virtual intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // A message posted from any thread (platform::Post with GetTargetId()) arrives
+    // through the event queue and is handled by SendMessage on the GUI thread.
+    void OnPosted(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
     virtual void OnUpdateFrameTitle(bool bAddToTitle);
     void ShowWindow(int nCmdShow);
@@ -75,6 +79,7 @@ protected:
     virtual void OnClose();
     virtual void OnDestroy();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
     unsigned m_nIDHelp = 0;
 
@@ -85,7 +90,6 @@ private:
 
     QMdiArea* m_pMdiArea = nullptr;
     CMenuTemplate m_ownMenu;
-    const CMenuTemplate* m_pShownMenu = nullptr;
     CMDIChildWnd* m_pMenuOwner = nullptr;
     std::vector<QMenu*> m_menus;
     std::map<unsigned, QAction*> m_actions;

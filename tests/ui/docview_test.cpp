@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -547,6 +548,75 @@ TEST_F(DocView, MainFramePlacementHasTenFieldsAndReopensMaximised)
         EXPECT_EQ(frame.geometry().size(), QSize(640, 480));
         frame.DestroyWindow();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A frame made by CreateFrame: its own template, its view made in the create step.
+class CInfoFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CInfoFrame)
+public:
+    CInfoFrame() { SetFrameName("ProjectInfo"); }
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CTestView), pContext, 0, 0);
+    }
+};
+IMPLEMENT_DYNCREATE(CInfoFrame)
+
+TEST_F(DocView, CreateFrameGivesADocumentAFrameOfAnotherKind)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    auto* pInfo = new CInfoFrame;
+    CMDIChildWndX* pOwner = pInfo;
+    pInfo->SetOwnerRef(&pOwner);
+    ASSERT_TRUE(pInfo->CreateFrame(pDoc, 349));
+    EXPECT_EQ(pInfo->windowTitle(), "ProjectInfo - Plant 1");
+    EXPECT_EQ(pDoc->GetFrames().size(), 2u);
+    EXPECT_EQ(m_pMain->MDIGetActive(), pInfo);
+    EXPECT_TRUE(pInfo->GetActiveView());
+    EXPECT_EQ(pInfo->GetPaneView(0, 0), pInfo->GetActiveView());
+    // Its menu is the one of its own template (resource 349).
+    EXPECT_EQ(MenuTitles(*m_pMain).size(), 5);
+    // Closing the document takes every frame; the owner's pointer is cleared.
+    pDoc->OnCloseDocument();
+    EXPECT_EQ(pOwner, nullptr);
+    ProcessDeletes();
+    EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+}
+
+TEST_F(DocView, PostedMessagesArriveOnTheGuiThread)
+{
+    CRegistry::Instance();
+    struct CCounting : CTestMain
+    {
+        intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
+        {
+            if (msg == platform::WM_REFRESH_DATA)
+                m_nSum += static_cast<int>(wParam);
+            return CTestMain::SendMessage(msg, wParam, lParam);
+        }
+        int m_nSum = 0;
+    };
+    platform::TargetId id;
+    {
+        CCounting frame;
+        id = frame.GetTargetId();
+        std::thread worker([id] {
+            for (int i = 1; i <= 10; ++i)
+                platform::Post(id, platform::WM_REFRESH_DATA, static_cast<uintptr_t>(i));
+        });
+        worker.join();
+        EXPECT_EQ(frame.m_nSum, 0) << "nothing arrives before the event loop runs";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.m_nSum, 55);
+        frame.DestroyWindow();
+    }
+    EXPECT_FALSE(platform::Post(id, platform::WM_REFRESH_DATA, 1));
 }
 
 } // namespace
