@@ -4,6 +4,7 @@
 #include "app/uilibrary.h"
 #include "platform/paths.h"
 #include "ui/progressdlg.h"
+#include "ui/toolicons.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SetResourceModule(library);
+    QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
 
     CWinApp theApp;

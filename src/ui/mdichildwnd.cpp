@@ -5,6 +5,7 @@
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
+#include "ui/toolicons.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
 #include "ui/windowplacement.h"
@@ -15,6 +16,7 @@
 CMDIChildWnd::CMDIChildWnd()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(LoadToolIcon("page"));
 }
 
 CMDIChildWnd::~CMDIChildWnd()

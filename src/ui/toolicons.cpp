@@ -187,7 +187,7 @@ QIcon LoadToolIcon(std::string_view name)
         {"new", DrawNew},         {"open", DrawOpen},      {"save", DrawSave},      {"print", DrawPrint},
         {"cut", DrawCut},         {"copy", DrawCopy},      {"paste", DrawPaste},    {"help", DrawHelp},
         {"about", DrawAbout},     {"tilehorz", DrawTileH}, {"tilevert", DrawTileV}, {"cascade", DrawCascade},
-        {"options", DrawOptions},
+        {"options", DrawOptions}, {"page", DrawPage},
     };
     const auto it = painters.find(name);
     if (it == painters.end())

@@ -85,6 +85,67 @@ TEST_F(MainFrame, ScreenshotShowsMenusToolbarAndStatusBar)
     frame.DestroyWindow();
 }
 
+class CPlainDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CPlainDoc)
+public:
+    CPlainDoc()
+    {
+        OnCommand(ID_FILE_SAVE, [] {});
+    }
+};
+IMPLEMENT_DYNCREATE(CPlainDoc)
+
+class CPlainView : public CView
+{
+    DECLARE_DYNCREATE(CPlainView)
+public:
+    CPlainView()
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+    }
+};
+IMPLEMENT_DYNCREATE(CPlainView)
+
+class CPlainFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CPlainFrame)
+public:
+    CPlainFrame() { SetFrameName("Parameter"); }
+};
+IMPLEMENT_DYNCREATE(CPlainFrame)
+
+TEST_F(MainFrame, WithADocumentTheTitleAndMenusFollowTheActiveChild)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create(137));
+    m_pApp->m_pMainWnd = &frame;
+    auto* pTemplate =
+        new CMultiDocTemplate(349, RUNTIME_CLASS(CPlainDoc), RUNTIME_CLASS(CPlainFrame), RUNTIME_CLASS(CPlainView));
+    m_pApp->AddDocTemplate(pTemplate);
+    frame.ShowWindow(SW_SHOW);
+    frame.resize(1024, 768);
+    EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_NEW));
+    EXPECT_TRUE(frame.ExecuteCommand(ID_WINDOW_NEW));
+    EXPECT_TRUE(frame.ExecuteCommand(ID_WINDOW_TILE_HORZ));
+    QApplication::processEvents();
+    frame.UpdateCmdUI();
+    EXPECT_EQ(frame.windowTitle(), "TAVU Vadavoziduzi - Plant 1");
+    QStringList shown;
+    for (QAction* a : frame.menuBar()->actions())
+        shown << StripMnemonic(a->text());
+    EXPECT_EQ(shown, (QStringList{"File", "Edit", "View", "Window", "Help"}));
+    EXPECT_TRUE(frame.GetCommandAction(ID_FILE_SAVE)->isEnabled());
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(frame.grab().toImage().save(dir + "/mainframe_project.png"));
+    frame.DestroyWindow();
+    EXPECT_TRUE(pTemplate->GetDocuments().empty());
+}
+
 TEST_F(MainFrame, GermanLibraryGivesGermanMenus)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2G.so"));
