@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/windowplacement.cpp)
 list(APPEND CORE_LIBS vaskora_app)
 list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/wndmessagetarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view.cpp

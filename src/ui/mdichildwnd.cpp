@@ -13,7 +13,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
-CMDIChildWnd::CMDIChildWnd()
+CMDIChildWnd::CMDIChildWnd() : CWndMessageTarget(this)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(LoadToolIcon("page"));

@@ -9,6 +9,7 @@
 
 #include "ui/cmdtarget.h"
 #include "ui/menutemplate.h"
+#include "ui/wndmessagetarget.h"
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -27,7 +28,7 @@ public:
     virtual void OnFrameDestroying() = 0;
 };
 
-class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget
+class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget, public CWndMessageTarget
 {
 public:
     CMDIChildWnd();

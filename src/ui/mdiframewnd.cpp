@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-CMDIFrameWnd::CMDIFrameWnd()
+CMDIFrameWnd::CMDIFrameWnd() : CWndMessageTarget(this)
 {
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("MDIClient"));
@@ -36,41 +36,6 @@ CMDIFrameWnd::CMDIFrameWnd()
         UpdateActions(actions);
     });
     m_pIdleTimer->start();
-}
-
-namespace {
-// A window message posted to the frame.
-class CPostedMessageEvent : public QEvent
-{
-public:
-    static QEvent::Type Type()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    CPostedMessageEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam)
-        : QEvent(Type()), m_msg(msg), m_wParam(wParam), m_lParam(lParam)
-    {
-    }
-    uint32_t m_msg;
-    uintptr_t m_wParam;
-    intptr_t m_lParam;
-};
-} // namespace
-
-void CMDIFrameWnd::OnPosted(uint32_t msg, uintptr_t wParam, intptr_t lParam)
-{
-    QCoreApplication::postEvent(this, new CPostedMessageEvent(msg, wParam, lParam));
-}
-
-bool CMDIFrameWnd::event(QEvent* event)
-{
-    if (event->type() == CPostedMessageEvent::Type()) {
-        const auto* pMsg = static_cast<CPostedMessageEvent*>(event);
-        SendMessage(pMsg->m_msg, pMsg->m_wParam, pMsg->m_lParam);
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()

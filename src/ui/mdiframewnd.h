@@ -5,9 +5,9 @@
 // its document, this frame, the application.
 #pragma once
 
-#include "platform/messages.h"
 #include "ui/cmdtarget.h"
 #include "ui/menutemplate.h"
+#include "ui/wndmessagetarget.h"
 
 #include <QMainWindow>
 
@@ -22,7 +22,7 @@ class QToolBar;
 class QTimer;
 class CMDIChildWnd;
 
-class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public platform::CMessageTarget
+class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CWndMessageTarget
 {
 public:
     CMDIFrameWnd();
@@ -55,11 +55,8 @@ public:
 
     bool OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI) override;
 
-    // Messages sent to the frame by number (the frame's window procedure).
-    virtual intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
-    // A message posted from any thread (platform::Post with GetTargetId()) arrives
-    // through the event queue and is handled by SendMessage on the GUI thread.
-    void OnPosted(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    // Messages by number (the frame's window procedure; posts arrive here too).
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
 
     virtual void OnUpdateFrameTitle(bool bAddToTitle);
     void ShowWindow(int nCmdShow);
@@ -79,7 +76,6 @@ protected:
     virtual void OnClose();
     virtual void OnDestroy();
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
     unsigned m_nIDHelp = 0;
 

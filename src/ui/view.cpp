@@ -4,7 +4,7 @@
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 
-CView::CView(QWidget* pParent) : QWidget(pParent) {}
+CView::CView(QWidget* pParent) : QWidget(pParent), CWndMessageTarget(this) {}
 
 CView::~CView()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/cmdtarget.h"
+#include "ui/wndmessagetarget.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ struct CCreateContext
     CMDIChildWnd* m_pCurrentFrame = nullptr;
 };
 
-class CView : public QWidget, public CCmdTarget
+class CView : public QWidget, public CCmdTarget, public CWndMessageTarget
 {
 public:
     explicit CView(QWidget* pParent = nullptr);

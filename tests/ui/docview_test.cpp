@@ -617,6 +617,19 @@ TEST_F(DocView, PostedMessagesArriveOnTheGuiThread)
         frame.DestroyWindow();
     }
     EXPECT_FALSE(platform::Post(id, platform::WM_REFRESH_DATA, 1));
+
+    // Child frames and views take posts too, until their window is gone.
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    CParamFrame* pFrame = Frame(pDoc, 0);
+    const platform::TargetId frameId = pFrame->GetTargetId();
+    const platform::TargetId viewId = pFrame->GetActiveView()->GetTargetId();
+    EXPECT_TRUE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
+    EXPECT_TRUE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
+    pFrame->close();
+    ProcessDeletes(); // the queued posts are dropped with the windows
+    EXPECT_FALSE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
+    EXPECT_FALSE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
 }
 
 } // namespace
