@@ -142,7 +142,7 @@ void CServerLink::RemoveObjectsOfDeadServer()
     if (m_strBase.empty())
         return;
     for (const char* suffix : kSuffixes)
-        platform::IpcUnlink(platform::IpcObjectName(m_strBase, suffix));
+        platform::IpcUnlinkOwned(platform::IpcObjectName(m_strBase, suffix));
 }
 
 bool CServerLink::Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs)
