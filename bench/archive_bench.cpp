@@ -12,16 +12,26 @@
 
 namespace {
 
-constexpr size_t kTargetBytes = 5u * 1024u * 1024u;
+// A folder of this run, removed when the program ends.
+struct CBenchDir
+{
+    std::filesystem::path path;
+    CBenchDir()
+        : path(std::filesystem::temp_directory_path() / ("vaskora_bench_archive_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~CBenchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 std::filesystem::path BenchDir()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("vaskora_bench_archive_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const CBenchDir dir;
+    return dir.path;
 }
 
 // A project-like archive: device sections with numbers, short and long texts (some
@@ -41,17 +51,27 @@ void Fill(CVyArchive& a, bool crypt)
         for (int p = 0; p < 150; ++p) {
             const std::string key = "P" + std::to_string(p);
             switch (p % 6) {
-            case 0: a.PutLong(key, static_cast<long>(rng() % 100000)); break;
-            case 1: a.PutDouble(key, static_cast<double>(rng()) / 1000.0); break;
-            case 2: a.PutString(key, "Regler K\xC3\xBChlung \"" + std::to_string(p) + "\"\tZone"); break;
-            case 3: a.PutLongPair(key, static_cast<long>(rng() % 1000), 0); break;
+            case 0:
+                a.PutLong(key, static_cast<long>(rng() % 100000));
+                break;
+            case 1:
+                a.PutDouble(key, static_cast<double>(rng()) / 1000.0);
+                break;
+            case 2:
+                a.PutString(key, "Regler K\xC3\xBChlung \"" + std::to_string(p) + "\"\tZone");
+                break;
+            case 3:
+                a.PutLongPair(key, static_cast<long>(rng() % 1000), 0);
+                break;
             case 4:
                 text.assign(100 + rng() % 200, 'x');
                 for (char& c : text)
                     c = static_cast<char>('a' + rng() % 26);
                 a.PutString(key, text);
                 break;
-            default: a.PutFloat(key, static_cast<float>(rng() % 1000) / 7.0f); break;
+            default:
+                a.PutFloat(key, static_cast<float>(rng() % 1000) / 7.0f);
+                break;
             }
         }
         a.OpenSection("\\Devices\\Device" + std::to_string(dev) + "\\Image");
@@ -126,15 +146,5 @@ BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(BenchDir(), ec);
-    (void)kTargetBytes;
-    return 0;
-}
+
+BENCHMARK_MAIN();

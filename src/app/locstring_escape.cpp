@@ -40,17 +40,39 @@ void CLocString::Escape()
     for (size_t i = first; i < size(); ++i) {
         const auto c = static_cast<unsigned char>((*this)[i]);
         switch (c) {
-        case 7: out += "\\a"; break;
-        case 8: out += "\\b"; break;
-        case 9: out += "\\t"; break;
-        case 10: out += "\\n"; break;
-        case 11: out += "\\v"; break;
-        case 12: out += "\\f"; break;
-        case 13: out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\'': out += "\\'"; break;
-        case '?': out += "\\?"; break;
+        case 7:
+            out += "\\a";
+            break;
+        case 8:
+            out += "\\b";
+            break;
+        case 9:
+            out += "\\t";
+            break;
+        case 10:
+            out += "\\n";
+            break;
+        case 11:
+            out += "\\v";
+            break;
+        case 12:
+            out += "\\f";
+            break;
+        case 13:
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '?':
+            out += "\\?";
+            break;
         default:
             if (c < 32 || c >= 127) {
                 out += '\\';
@@ -84,15 +106,43 @@ void CLocString::Unescape()
         }
         const char e = (*this)[i + 1];
         switch (e) {
-        case '"': case '\'': case '?': case '\\': out += e; i += 2; continue;
-        case 'a': out += '\a'; i += 2; continue;
-        case 'b': out += '\b'; i += 2; continue;
-        case 'f': out += '\f'; i += 2; continue;
-        case 'n': out += '\n'; i += 2; continue;
-        case 'r': out += '\r'; i += 2; continue;
-        case 't': out += '\t'; i += 2; continue;
-        case 'v': out += '\v'; i += 2; continue;
-        default: break;
+        case '"':
+        case '\'':
+        case '?':
+        case '\\':
+            out += e;
+            i += 2;
+            continue;
+        case 'a':
+            out += '\a';
+            i += 2;
+            continue;
+        case 'b':
+            out += '\b';
+            i += 2;
+            continue;
+        case 'f':
+            out += '\f';
+            i += 2;
+            continue;
+        case 'n':
+            out += '\n';
+            i += 2;
+            continue;
+        case 'r':
+            out += '\r';
+            i += 2;
+            continue;
+        case 't':
+            out += '\t';
+            i += 2;
+            continue;
+        case 'v':
+            out += '\v';
+            i += 2;
+            continue;
+        default:
+            break;
         }
         if (OctalValue(e) >= 0) {
             unsigned value = 0;

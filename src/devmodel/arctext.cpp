@@ -26,6 +26,14 @@ std::string ArcFromFile(std::string_view cp1252)
     return IsAscii(cp1252) ? std::string(cp1252) : platform::Cp1252ToUtf8(cp1252);
 }
 
+std::string_view ArcFromFileView(std::string_view cp1252, std::string& buffer)
+{
+    if (IsAscii(cp1252))
+        return cp1252;
+    buffer = platform::Cp1252ToUtf8(cp1252);
+    return buffer;
+}
+
 std::string ArcEscapeText(std::string_view utf8)
 {
     CLocString s(ArcToFile(utf8));

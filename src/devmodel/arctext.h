@@ -9,6 +9,9 @@
 std::string ArcToFile(std::string_view utf8);
 // Code page 1252 bytes -> UTF-8.
 std::string ArcFromFile(std::string_view cp1252);
+// As ArcFromFile, without a copy when the text is pure ASCII (the result then views
+// the text itself; otherwise it views buffer).
+std::string_view ArcFromFileView(std::string_view cp1252, std::string& buffer);
 // Escapes a UTF-8 text for the file: the 1252 bytes with C-style escapes.
 std::string ArcEscapeText(std::string_view utf8);
 // Decodes the escapes of a held UTF-8 text (escapes name 1252 bytes); result UTF-8.

@@ -23,7 +23,10 @@ constexpr unsigned kAddend = 29;
 
 using Table = std::array<uint8_t, kRows * kCols>;
 
-constexpr bool IsFixed(unsigned u) { return u == 0 || u == 5 || u == 6; }
+constexpr bool IsFixed(unsigned u)
+{
+    return u == 0 || u == 5 || u == 6;
+}
 
 constexpr Table MakeTable()
 {
@@ -61,7 +64,10 @@ constexpr Table MakeTable()
 constexpr Table kTable = MakeTable();
 
 // P[k] is byte k + 2 of S.
-inline unsigned P(unsigned k) { return kTable[k + 2]; }
+inline unsigned P(unsigned k)
+{
+    return kTable[k + 2];
+}
 
 } // namespace
 

@@ -16,6 +16,7 @@ bool CTextFile::Open(const char* path, unsigned mode)
 {
     Close();
     m_bWriteFailed = false;
+    m_lastOp = EOp::None;
     m_bText = (mode & typeText) != 0;
     m_pReadBuf = std::make_unique<char[]>(kReadBufferSize);
     m_nReadPos = m_nReadFill = 0;
@@ -54,9 +55,24 @@ void CTextFile::Close()
     m_nReadPos = m_nReadFill = 0;
 }
 
+void CTextFile::DropReadBuffer()
+{
+    // The file position is ahead of the reader by the bytes still buffered.
+    const size_t unread = m_nReadFill - m_nReadPos;
+    m_nReadPos = m_nReadFill = 0;
+    if (unread == 0)
+        return;
+    if (m_bMemory)
+        m_nMemPos -= std::min(unread, m_nMemPos);
+    else if (m_pFile) {
+        std::fseek(m_pFile, -static_cast<long>(unread), SEEK_CUR);
+        m_lastOp = EOp::None;
+    }
+}
+
 int64_t CTextFile::Seek(int64_t offset, SeekPosition origin)
 {
-    m_nReadPos = m_nReadFill = 0;
+    DropReadBuffer();
     if (m_bMemory) {
         int64_t base = 0;
         if (origin == current)
@@ -71,6 +87,7 @@ int64_t CTextFile::Seek(int64_t offset, SeekPosition origin)
     }
     if (!m_pFile)
         return -1;
+    m_lastOp = EOp::None;
     const int whence = origin == begin ? SEEK_SET : origin == current ? SEEK_CUR : SEEK_END;
     if (std::fseek(m_pFile, static_cast<long>(offset), whence) != 0)
         return -1;
@@ -97,6 +114,7 @@ uint64_t CTextFile::GetLength() const
 
 bool CTextFile::SetLength(uint64_t length)
 {
+    DropReadBuffer();
     if (m_bMemory) {
         m_mem.resize(static_cast<size_t>(length));
         if (m_nMemPos > m_mem.size())
@@ -121,6 +139,9 @@ size_t CTextFile::RawRead(void* buffer, size_t count)
     }
     if (!m_pFile)
         return 0;
+    if (m_lastOp == EOp::Write)
+        std::fseek(m_pFile, 0, SEEK_CUR); // a stream switching direction needs a seek
+    m_lastOp = EOp::Read;
     return std::fread(buffer, 1, count, m_pFile);
 }
 
@@ -157,6 +178,9 @@ bool CTextFile::RawWrite(const void* data, size_t count)
         m_nMemPos += count;
         return true;
     }
+    if (m_pFile && m_lastOp == EOp::Read)
+        std::fseek(m_pFile, 0, SEEK_CUR);
+    m_lastOp = EOp::Write;
     if (!m_pFile || std::fwrite(data, 1, count, m_pFile) != count) {
         m_bWriteFailed = true;
         return false;
@@ -168,7 +192,7 @@ bool CTextFile::Write(const void* data, size_t count)
 {
     if (!m_bOpen)
         return false;
-    m_nReadPos = m_nReadFill = 0;
+    DropReadBuffer();
     if (!m_bText)
         return RawWrite(data, count);
     const char* p = static_cast<const char*>(data);

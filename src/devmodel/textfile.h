@@ -66,6 +66,7 @@ private:
     size_t RawRead(void* buffer, size_t count);
     bool RawWrite(const void* data, size_t count);
     bool FillBuffer();
+    void DropReadBuffer();
 
     static constexpr size_t kReadBufferSize = 4096;
     static constexpr size_t kMemoryGrowBy = 1024;
@@ -74,9 +75,11 @@ private:
     bool m_bText = false;
     bool m_bMemory = false;
     bool m_bWriteFailed = false;
+    enum class EOp { None, Read, Write };
+    EOp m_lastOp = EOp::None; // the last disk transfer, for the seek a direction change needs
     std::FILE* m_pFile = nullptr;
-    std::string m_mem;       // the in-memory file
-    size_t m_nMemPos = 0;    // its position
+    std::string m_mem;    // the in-memory file
+    size_t m_nMemPos = 0; // its position
     std::unique_ptr<char[]> m_pReadBuf;
     size_t m_nReadPos = 0;
     size_t m_nReadFill = 0;

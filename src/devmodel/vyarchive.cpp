@@ -151,8 +151,8 @@ bool CVyArchive::PutDate(std::string_view key, time_t time)
     std::tm tm{};
     localtime_r(&time, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     return PutString(key, buf);
 }
 
@@ -224,7 +224,8 @@ bool CVyArchive::GetLongPair(std::string_view key, long& a, long& b) const
     if (semi == std::string::npos)
         return false;
     int va = 0, vb = 0;
-    if (!ParseInt(std::string_view(text).substr(0, semi), &va) || !ParseInt(std::string_view(text).substr(semi + 1), &vb))
+    if (!ParseInt(std::string_view(text).substr(0, semi), &va) ||
+        !ParseInt(std::string_view(text).substr(semi + 1), &vb))
         return false;
     a = va;
     b = vb;
@@ -241,7 +242,8 @@ bool CVyArchive::GetFloatLong(std::string_view key, float& x, long& b) const
         return false;
     double vx = 0;
     int vb = 0;
-    if (!ParseDouble(std::string_view(text).substr(0, semi), &vx) || !ParseInt(std::string_view(text).substr(semi + 1), &vb))
+    if (!ParseDouble(std::string_view(text).substr(0, semi), &vx) ||
+        !ParseInt(std::string_view(text).substr(semi + 1), &vb))
         return false;
     x = static_cast<float>(vx);
     b = vb;

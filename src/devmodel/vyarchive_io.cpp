@@ -121,7 +121,8 @@ bool ParseCount(std::string_view s, long long& out)
 void AppendLe32(uint32_t& crc, uint32_t v)
 {
     const unsigned char b[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF),
-                                static_cast<unsigned char>((v >> 16) & 0xFF), static_cast<unsigned char>((v >> 24) & 0xFF)};
+                                static_cast<unsigned char>((v >> 16) & 0xFF),
+                                static_cast<unsigned char>((v >> 24) & 0xFF)};
     crc = CrcUpdate(crc, b, 4);
 }
 
@@ -226,7 +227,7 @@ bool CVyArchive::WriteSections(CTextFile& file)
             }
             std::string text;
             if (m_bEscape && v.bFileForm) {
-                text = ArcToFile(v.text);   // read with escaping on: still escaped
+                text = ArcToFile(v.text); // read with escaping on: still escaped
             } else if (m_bEscape) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
                 if (v.text.compare(0, kHashCode.size(), kHashCode) == 0)
@@ -315,8 +316,14 @@ bool CVyArchive::Write(const char* path)
     const bool ok = WriteHeader(file) && WriteSections(file) && file.Flush() && !file.WriteFailed();
     file.Close();
     std::error_code ec;
-    if (ok)
+    if (ok) {
+        // A file that is replaced keeps its access rights.
+        const fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old))
+            fs::permissions(temp, old.permissions(), ec);
+        ec.clear();
         fs::rename(temp, target, ec);
+    }
     if (!ok || ec) {
         fs::remove(temp, ec);
         return restore();
@@ -404,7 +411,7 @@ bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
 bool CVyArchive::ReadBody(CTextFile& file)
 {
     const bool crypt = m_bDataCrypt != 0;
-    std::string line, row;
+    std::string line, row, keyBuf, valueBuf;
     std::string_view key, value, rkey, rvalue;
     auto nextLine = [&](std::string& out) {
         if (!file.ReadString(out))
@@ -426,15 +433,16 @@ bool CVyArchive::ReadBody(CTextFile& file)
             continue;
         }
         SplitKeyValue(l, key, value);
-        const std::string keyText(key);
+        // key views line, which stays as it is while the rows of a block or long text
+        // are read into row.
 
         if (!value.empty() && value.front() == '#') {
             // Binary block: "#<length>;<row width>", then rows "<key>#<offset>=<hex>".
-            const std::string_view spec = value.substr(1);
-            const size_t semi = spec.find(';');
+            const std::string_view sizes = value.substr(1);
+            const size_t semi = sizes.find(';');
             long long len = 0, width = 0;
-            if (semi == std::string_view::npos || !ParseCount(spec.substr(0, semi), len) ||
-                !ParseCount(spec.substr(semi + 1), width))
+            if (semi == std::string_view::npos || !ParseCount(sizes.substr(0, semi), len) ||
+                !ParseCount(sizes.substr(semi + 1), width))
                 return false;
             if (len < 1 || len > static_cast<long long>(kMaxReadBinary))
                 return false;
@@ -462,7 +470,7 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 }
             }
             if (m_pCurSection) {
-                const std::string name = ArcFromFile(keyText);
+                const std::string name = ArcFromFile(key);
                 m_pCurSection->PutValue(name, value, false);
                 m_pCurSection->PutBlock(name, std::move(block));
             }
@@ -484,12 +492,14 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 text += rvalue;
             }
             if (m_pCurSection)
-                m_pCurSection->PutValue(ArcFromFile(keyText), ArcFromFile(text), true, m_bEscape != 0);
+                m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(text, valueBuf), true,
+                                        m_bEscape != 0);
             continue;
         }
 
         if (m_pCurSection)
-            m_pCurSection->PutValue(ArcFromFile(keyText), ArcFromFile(value), true, m_bEscape != 0);
+            m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(value, valueBuf), true,
+                                    m_bEscape != 0);
     }
     return true;
 }

@@ -22,8 +22,8 @@ constexpr std::string_view kHashCode = "\\043";
 void AppendField(std::string& out, std::string_view field)
 {
     const auto n = static_cast<uint32_t>(field.size());
-    char len[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                   static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
+    char len[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+                   static_cast<char>((n >> 24) & 0xFF)};
     out.append(len, 4);
     out.append(field);
 }
@@ -141,16 +141,17 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
+    const std::string alts = alternatives ? ArcLower(alternatives) : std::string();
     while (m_nItemPos < m_LogNames.size()) {
         const size_t i = m_nItemPos++;
         if (alternatives) {
             const std::string lower = ArcLower(m_LogNames[i]);
-            const std::string alts = ArcLower(alternatives);
             bool match = false;
             size_t start = 0;
             for (;;) {
                 const size_t bar = alts.find('|', start);
-                const std::string_view alt = std::string_view(alts).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+                const std::string_view alt =
+                    std::string_view(alts).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
                 if (alt == lower) {
                     match = true;
                     break;

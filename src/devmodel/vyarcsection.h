@@ -44,7 +44,11 @@ public:
 
     bool GetNextEntry(std::string& key, std::string& value);
     bool GetNextItem(std::string& key, std::string& value, const char* alternatives);
-    void Rewind() { m_nEntryPos = 0; m_nItemPos = 0; }
+    void Rewind()
+    {
+        m_nEntryPos = 0;
+        m_nItemPos = 0;
+    }
     void RewindEntries() { m_nEntryPos = 0; }
 
     void Pack();

@@ -36,16 +36,23 @@ size_t CXmlWriter::PutEscaped(std::string_view text, bool bAttribute)
     out.reserve(text.size() + 8);
     for (const char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
         case '"':
             if (bAttribute)
                 out += "&quot;";
             else
                 out += c;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
     return Put(out);

@@ -21,7 +21,10 @@ std::string Unescaped(const std::string& in)
 
 TEST(LocStringEscape, EscapesEveryRuleClass)
 {
-    const struct { std::string in, out; } cases[] = {
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
         {"plain text 123", "plain text 123"},
         {"a\tb\\c", "a\\tb\\\\c"},
         {std::string("\a\b\t\n\v\f\r"), "\\a\\b\\t\\n\\v\\f\\r"},
@@ -39,7 +42,10 @@ TEST(LocStringEscape, EscapesEveryRuleClass)
 
 TEST(LocStringEscape, DecodesEscapesAndKeepsUnknownBackslashes)
 {
-    const struct { std::string in, out; } cases[] = {
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
         {"\\101", "A"},
         {"\\x4", "\x04"},
         {"\\x41B", "AB"},

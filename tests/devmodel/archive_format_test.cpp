@@ -1,12 +1,12 @@
 // The archive text format: byte-exact writing, reading rules and failures, checksum,
 // scrambling and the clipboard.
+#include "archive_test_util.h"
 #include "devmodel/clipboardhelper.h"
 #include "devmodel/crc.h"
 #include "devmodel/scramble.h"
 #include "devmodel/textfile.h"
 #include "devmodel/valueparse.h"
 #include "devmodel/vyarchive.h"
-#include "archive_test_util.h"
 #include "platform/clipboard.h"
 
 #include <gtest/gtest.h>
@@ -50,15 +50,16 @@ TEST(ArchiveWrite, ArchiveWithoutSectionsIsTheHeaderOnly)
     const time_t after = std::time(nullptr);
 
     EXPECT_EQ(a.m_strFileName, "Empty.vpf");
-    ASSERT_TRUE(std::regex_match(a.m_strFileDate, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)"))) << a.m_strFileDate;
+    ASSERT_TRUE(std::regex_match(a.m_strFileDate, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")))
+        << a.m_strFileDate;
     time_t written = 0;
     ParseDateTime(&written, a.m_strFileDate.c_str());
     EXPECT_GE(written, before - 1);
     EXPECT_LE(written, after + 1);
 
     const std::string expected = "[VyArcHdr]\r\nFileType=Vaskora ProjectFile\r\nFileVersion=3\r\nToolVersion=2.4.1\r\n"
-                                 "FileName=Empty.vpf\r\nFileDate=" + a.m_strFileDate +
-                                 "\r\nCheckSum=0\r\nDataCrypt=0\r\n\r\n";
+                                 "FileName=Empty.vpf\r\nFileDate=" +
+                                 a.m_strFileDate + "\r\nCheckSum=0\r\nDataCrypt=0\r\n\r\n";
     EXPECT_EQ(ReadAll(path), expected);
 }
 
@@ -75,7 +76,7 @@ TEST(ArchiveWrite, EntryLinesAreByteExact)
     a.PutString("Short", v64);
     a.PutString("K", v65);
     a.PutBinary("Bin", bin.data(), bin.size());
-    a.PutString("Esc", "a\tb\\c\xC3\xA4");   // UTF-8 a-umlaut is byte 0xE4 in the file
+    a.PutString("Esc", "a\tb\\c\xC3\xA4"); // UTF-8 a-umlaut is byte 0xE4 in the file
     a.PutString("Hash", "#1");
     a.OpenSection("\\Empty");
 
@@ -90,9 +91,15 @@ TEST(ArchiveWrite, EntryLinesAreByteExact)
     rows1 = last;
 
     const std::string expected = "[\\Devices]\r\n"
-                                 "Short=" + v64 + "\r\n"
-                                 "K=$2\r\nK$1=" + std::string(64, 'b') + "\r\nK$2=c\r\n"
-                                 "Bin=#33;32\r\nBin#0000=" + rows0 + "\r\nBin#0020=" + rows1 + "\r\n"
+                                 "Short=" +
+                                 v64 +
+                                 "\r\n"
+                                 "K=$2\r\nK$1=" +
+                                 std::string(64, 'b') +
+                                 "\r\nK$2=c\r\n"
+                                 "Bin=#33;32\r\nBin#0000=" +
+                                 rows0 + "\r\nBin#0020=" + rows1 +
+                                 "\r\n"
                                  "Esc=a\\tb\\\\c\\344\r\n"
                                  "Hash=\\0431\r\n"
                                  "\r\n[\\Empty]\r\n\r\n";
@@ -104,9 +111,11 @@ TEST(ArchiveWrite, WithoutEscapingTextsGoOutAsCodePage1252)
 {
     CVyArchive a;
     a.OpenSection("\\S");
-    a.PutString("Name", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC");
+    a.PutString("Name", "Gr\xC3\xB6\xC3\x9F"
+                        "e \xE2\x82\xAC");
     a.PutString("Hash", "#x");
-    EXPECT_EQ(WriteBody(a), "[\\S]\r\nName=Gr\xF6\xDF" "e \x80\r\nHash=\\043x\r\n\r\n");
+    EXPECT_EQ(WriteBody(a), "[\\S]\r\nName=Gr\xF6\xDF"
+                            "e \x80\r\nHash=\\043x\r\n\r\n");
 }
 
 TEST(ArchiveWrite, LongTextChunkEdgesAreProtectedAndReadBack)
@@ -217,7 +226,7 @@ TEST(ArchiveRead, LinesAreStrippedAndRemarksSkipped)
     EXPECT_EQ(v, "");
     ASSERT_TRUE(a.EnterSection("\\C"));
     ASSERT_TRUE(a.GetString("Esc", v));
-    EXPECT_EQ(v, "tab\\tx");   // escape switch off: held as read
+    EXPECT_EQ(v, "tab\\tx"); // escape switch off: held as read
     a.m_bEscape = 1;
     ASSERT_TRUE(a.GetString("Esc", v));
     EXPECT_EQ(v, "tab\tx");
@@ -228,8 +237,11 @@ TEST(ArchiveRead, EscapedValuesComeBackAsPut)
     CVyArchive a;
     a.m_bEscape = 1;
     a.OpenSection("\\S");
-    const std::string values[] = {"back\\tslash", "#hash", "##", "x\\043", "quote\"'?", "\xC3\xA4\xC3\xB6\xE2\x82\xAC",
-                                  "ctl\x01\x7F", "  lead", "$5", std::string(200, '\\')};
+    const std::string values[] = {"back\\tslash", "#hash",
+                                  "##",           "x\\043",
+                                  "quote\"'?",    "\xC3\xA4\xC3\xB6\xE2\x82\xAC",
+                                  "ctl\x01\x7F",  "  lead",
+                                  "$5",           std::string(200, '\\')};
     for (size_t i = 0; i < std::size(values); ++i)
         a.PutString("V" + std::to_string(i), values[i]);
     WriteBody(a);
@@ -246,7 +258,13 @@ TEST(ArchiveRead, EscapedValuesComeBackAsPut)
 
 TEST(ArchiveRead, BinaryBlocksAndTheirLimits)
 {
-    const struct { const char* name; std::string rows; bool ok; std::string bytes; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::string rows;
+        bool ok;
+        std::string bytes;
+    } cases[] = {
         {"plain", "B=#3;32\r\nB#0000=0A0B0C\r\n", true, "\x0A\x0B\x0C"},
         {"extra pairs end the block", "B=#2;32\r\nB#0000=0A0B0C0D\r\nNext=1\r\n", true, "\x0A\x0B"},
         {"odd digit ignored", "B=#2;32\r\nB#0000=0A0\r\nB#0001=0B\r\n", true, "\x0A\x0B"},
@@ -287,7 +305,13 @@ TEST(ArchiveRead, BinaryBlocksAndTheirLimits)
 
 TEST(ArchiveRead, LongTextsAndTheirLimits)
 {
-    const struct { const char* name; std::string lines; bool ok; std::string text; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::string lines;
+        bool ok;
+        std::string text;
+    } cases[] = {
         {"joined", "T=$2\r\nT$1=abc\r\nT$2=def\r\n", true, "abcdef"},
         {"index ignored", "T=$2\r\nT$7=abc\r\nT$1=def\r\n", true, "abcdef"},
         {"edge blank stays encoded", "T=$1\r\nT$1=ab\\040\r\n", true, "ab\\040"},
@@ -319,8 +343,8 @@ TEST(ArchiveRead, HeaderFailures)
     a.m_strFileType = "mine";
     a.OpenSection("\\Keep");
     EXPECT_FALSE(ReadText(a, "[VyArcHdR]\r\nFileType=x\r\nDataCrypt=0\r\n\r\n[\\S]\r\n"));
-    EXPECT_EQ(a.m_strFileType, "mine");   // wrong tag: header untouched
-    EXPECT_EQ(a.GetSectionCount(), 0u);    // sections are gone
+    EXPECT_EQ(a.m_strFileType, "mine"); // wrong tag: header untouched
+    EXPECT_EQ(a.GetSectionCount(), 0u); // sections are gone
 
     a.OpenSection("\\Keep");
     EXPECT_FALSE(ReadText(a, "[VyArcHdr]\r\nFileType=x\r\nFileVersion=2\r\n"));
@@ -330,10 +354,11 @@ TEST(ArchiveRead, HeaderFailures)
 
     a.OpenSection("\\Keep");
     EXPECT_FALSE(a.Read((TempDir() / "missing.arc").c_str()));
-    EXPECT_EQ(a.GetSectionCount(), 1u);    // open failure: archive unchanged
+    EXPECT_EQ(a.GetSectionCount(), 1u); // open failure: archive unchanged
 
-    ASSERT_TRUE(ReadText(a, "[VyArcHdr] rest ignored\r\nFileType = Tree \r\nFileVersion=7x\r\nOther=1\r\nCheckSum=4294967295\r\nDataCrypt=0\r\n"));
-    EXPECT_EQ(a.m_strFileType, " Tree");   // blanks after "=" belong to the value
+    ASSERT_TRUE(ReadText(a, "[VyArcHdr] rest ignored\r\nFileType = Tree "
+                            "\r\nFileVersion=7x\r\nOther=1\r\nCheckSum=4294967295\r\nDataCrypt=0\r\n"));
+    EXPECT_EQ(a.m_strFileType, " Tree"); // blanks after "=" belong to the value
     EXPECT_EQ(a.m_nFileVersion, 7);
     EXPECT_EQ(a.m_nCheckSum, 4294967295u);
     EXPECT_EQ(a.m_strToolVersion, "unknown");
@@ -446,7 +471,8 @@ TEST(ArchiveScramble, ScrambledFileHasPlainHeaderAndReadsBackIdentical)
     const std::string c = ReadAll(dir / "c.arc");
     const size_t ph = p.find("\r\n\r\n") + 4, ch = c.find("\r\n\r\n") + 4;
     EXPECT_NE(c.find("\r\nDataCrypt=1\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(c.substr(0, c.find("FileName=")), "[VyArcHdr]\r\nFileType=unknown\r\nFileVersion=1\r\nToolVersion=unknown\r\n");
+    EXPECT_EQ(c.substr(0, c.find("FileName=")),
+              "[VyArcHdr]\r\nFileType=unknown\r\nFileVersion=1\r\nToolVersion=unknown\r\n");
 
     // Body: same line structure, empty lines stay empty, no CR/LF/NUL inside any line.
     std::vector<std::string> plines, clines;
@@ -546,18 +572,41 @@ TEST(TextFile, TextModeWritesCrLfAndReadStringDropsLineEnds)
     EXPECT_EQ(g.GetLength(), raw.size());
     g.Seek(0, CTextFile::begin);
     ASSERT_TRUE(g.ReadString(line));
-    EXPECT_EQ(line, "a");          // a zero byte ends the text
+    EXPECT_EQ(line, "a"); // a zero byte ends the text
     ASSERT_TRUE(g.ReadString(line));
     EXPECT_EQ(line, "c");
     ASSERT_TRUE(g.ReadString(line));
-    EXPECT_EQ(line, std::string(5000, 'x'));   // longer than the read buffer
+    EXPECT_EQ(line, std::string(5000, 'x')); // longer than the read buffer
     EXPECT_FALSE(g.ReadString(line));
     size_t len = 0;
     const char* bytes = g.DetachBuffer(&len);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes, len), raw);
     g.Close();
-    EXPECT_EQ(g.GetLength(), raw.size());   // memory content survives Close
+    EXPECT_EQ(g.GetLength(), raw.size()); // memory content survives Close
+
+    // Positions follow what the line reader handed out, not what it buffered.
+    for (const bool memory : {true, false}) {
+        CTextFile h;
+        const auto file = TempDir() / "seek.txt";
+        ASSERT_TRUE(h.Open(memory ? nullptr : file.c_str(), CTextFile::modeCreate | CTextFile::modeReadWrite));
+        h.WriteText("first\nsecond\nthird\n");
+        h.Seek(0, CTextFile::begin);
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(h.Seek(0, CTextFile::current), 6) << memory;
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(line, "second");
+        h.WriteText("THIRD");
+        h.Seek(-6, CTextFile::end);
+        ASSERT_TRUE(h.ReadString(line));
+        EXPECT_EQ(line, "THIRD") << memory;
+        ASSERT_TRUE(h.SetLength(5));
+        EXPECT_EQ(h.GetLength(), 5u);
+        h.Seek(0, CTextFile::begin);
+        char buf[16] = {};
+        EXPECT_EQ(h.Read(buf, sizeof buf), 5u);
+        EXPECT_EQ(std::string(buf, 5), "first");
+    }
 
     CTextFile disk;
     const auto path = TempDir() / "f.txt";

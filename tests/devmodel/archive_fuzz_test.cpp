@@ -1,7 +1,7 @@
 // Truncated, mutated and hostile archive files: the reader never crashes, and a failed
 // read leaves no sections behind.
-#include "devmodel/vyarchive.h"
 #include "archive_test_util.h"
+#include "devmodel/vyarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +89,18 @@ TEST(ArchiveFuzz, MutatedFilesNeverCrash)
             for (int e = 0; e < edits; ++e) {
                 const size_t pos = rng() % m.size();
                 switch (rng() % 4) {
-                case 0: m[pos] = static_cast<char>(rng()); break;
-                case 1: m[pos] = interesting[rng() % sizeof interesting]; break;
-                case 2: m.erase(pos, 1 + rng() % 20); break;
-                default: m.insert(pos, std::string(1 + rng() % 3, interesting[rng() % sizeof interesting])); break;
+                case 0:
+                    m[pos] = static_cast<char>(rng());
+                    break;
+                case 1:
+                    m[pos] = interesting[rng() % sizeof interesting];
+                    break;
+                case 2:
+                    m.erase(pos, 1 + rng() % 20);
+                    break;
+                default:
+                    m.insert(pos, std::string(1 + rng() % 3, interesting[rng() % sizeof interesting]));
+                    break;
                 }
                 if (m.empty())
                     m = "x";
@@ -107,8 +115,8 @@ TEST(ArchiveFuzz, HostileBlocksAreRejectedOrBounded)
     const auto dir = TempDir();
     const std::string head = Header("h.arc") + "[\\S]\r\n";
     const std::string cases[] = {
-        "B=#2097152;32\r\nB#1FFFFF=01020304\r\n",             // row at the very end, running past it
-        "B=#16;32\r\nB#FFFFFFFFFFFFFFFF=00\r\n",              // offset that would wrap
+        "B=#2097152;32\r\nB#1FFFFF=01020304\r\n", // row at the very end, running past it
+        "B=#16;32\r\nB#FFFFFFFFFFFFFFFF=00\r\n",  // offset that would wrap
         "B=#16;32\r\nB#0008=" + std::string(10000, 'A') + "\r\n",
         "B=#-5;32\r\n",
         "B=#99999999999999999999;32\r\n",

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,8 +13,10 @@ namespace archivetest {
 
 inline std::filesystem::path TempDir()
 {
+    // Inside the test process's own configuration folder, which is removed at its end.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vaskora_archive" /
+    const char* base = std::getenv("VASKORA_CONFIG_DIR");
+    std::filesystem::path dir = std::filesystem::path(base ? base : ::testing::TempDir().c_str()) / "archive" /
                                 (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::create_directories(dir);
     return dir;
@@ -35,8 +38,8 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& bytes
 inline std::string Header(const std::string& name, int crypt = 0, const std::string& type = "unknown", int version = 1)
 {
     return "[VyArcHdr]\r\nFileType=" + type + "\r\nFileVersion=" + std::to_string(version) +
-           "\r\nToolVersion=unknown\r\nFileName=" + name + "\r\nFileDate=01.02.2024 10:11:12\r\nCheckSum=0\r\nDataCrypt=" +
-           std::to_string(crypt) + "\r\n\r\n";
+           "\r\nToolVersion=unknown\r\nFileName=" + name +
+           "\r\nFileDate=01.02.2024 10:11:12\r\nCheckSum=0\r\nDataCrypt=" + std::to_string(crypt) + "\r\n\r\n";
 }
 
 } // namespace archivetest

@@ -1,8 +1,8 @@
 // The archive object: sections and paths, typed values, the item log, packing, the
 // value parsers, the profile export and a whole-archive round trip.
+#include "archive_test_util.h"
 #include "devmodel/valueparse.h"
 #include "devmodel/vyarchive.h"
-#include "archive_test_util.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +35,28 @@ std::vector<std::string> Entries(CVyArchive& a)
 
 TEST(ValueParse, Integers)
 {
-    const struct { const char* text; bool ok; int value; } cases[] = {
-        {" 0x1F ", true, 31}, {"0X1f", true, 31}, {"-12", true, -12}, {"+7", true, 7}, {"\t42\t", true, 42},
-        {"0xFFFFFFFF", true, -1}, {"2147483647", true, 2147483647}, {"12a", false, 0}, {"", false, 0},
-        {"  ", false, 0}, {"0x", false, 0}, {"0x1FFFFFFFF", false, 0}, {"2147483648", false, 0},
-        {"1 2", false, 0}, {"+-1", false, 0}, {"1.5", false, 0},
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {" 0x1F ", true, 31},
+        {"0X1f", true, 31},
+        {"-12", true, -12},
+        {"+7", true, 7},
+        {"\t42\t", true, 42},
+        {"0xFFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"12a", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"0x", false, 0},
+        {"0x1FFFFFFFF", false, 0},
+        {"2147483648", false, 0},
+        {"1 2", false, 0},
+        {"+-1", false, 0},
+        {"1.5", false, 0},
     };
     for (const auto& c : cases) {
         int v = 12345;
@@ -50,10 +67,23 @@ TEST(ValueParse, Integers)
 
 TEST(ValueParse, Doubles)
 {
-    const struct { std::string text; bool ok; double value; } cases[] = {
-        {"1,5", true, 1.5}, {" 3.25 ", true, 3.25}, {"-1e3", true, -1000}, {"1,5,0", false, 0},
-        {"inf", false, 0}, {"nan", false, 0}, {"0x10", false, 0}, {"", false, 0}, {"1.5x", false, 0},
-        {std::string(78, ' ') + "7", true, 7}, {std::string(79, ' ') + "7", false, 0},
+    const struct
+    {
+        std::string text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1,5", true, 1.5},
+        {" 3.25 ", true, 3.25},
+        {"-1e3", true, -1000},
+        {"1,5,0", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+        {"1.5x", false, 0},
+        {std::string(78, ' ') + "7", true, 7},
+        {std::string(79, ' ') + "7", false, 0},
     };
     for (const auto& c : cases) {
         double v = -99;
@@ -71,8 +101,13 @@ TEST(ValueParse, DatesAndDaysInMonth)
     };
     auto local = [](int d, int m, int y, int hh, int mm, int ss) {
         std::tm tm{};
-        tm.tm_mday = d; tm.tm_mon = m - 1; tm.tm_year = y - 1900;
-        tm.tm_hour = hh; tm.tm_min = mm; tm.tm_sec = ss; tm.tm_isdst = -1;
+        tm.tm_mday = d;
+        tm.tm_mon = m - 1;
+        tm.tm_year = y - 1900;
+        tm.tm_hour = hh;
+        tm.tm_min = mm;
+        tm.tm_sec = ss;
+        tm.tm_isdst = -1;
         return std::mktime(&tm);
     };
     EXPECT_EQ(parse("29.02.2004 10:20:30"), local(29, 2, 2004, 10, 20, 30));
@@ -95,7 +130,7 @@ TEST(ValueParse, DatesAndDaysInMonth)
 TEST(ArchiveObject, PathsResolveAndSectionsAreFoundIgnoringCase)
 {
     CVyArchive a;
-    EXPECT_FALSE(a.PutString("K", "V"));   // no current section
+    EXPECT_FALSE(a.PutString("K", "V")); // no current section
     EXPECT_FALSE(a.PushSection());
     EXPECT_FALSE(a.PopSection());
     EXPECT_TRUE(a.OpenSection(".\\B"));
@@ -108,7 +143,7 @@ TEST(ArchiveObject, PathsResolveAndSectionsAreFoundIgnoringCase)
     EXPECT_EQ(a.GetSectionCount(), 3u);
     a.OpenSection(".\\b\\C");
     EXPECT_EQ(a.GetCurrentPath(), "\\A\\b\\C");
-    a.OpenSection("\\a\\B");          // existing, found ignoring case
+    a.OpenSection("\\a\\B"); // existing, found ignoring case
     EXPECT_EQ(a.GetSectionCount(), 4u);
     EXPECT_EQ(a.GetSectionPath(2), "\\A\\B");
 
@@ -116,10 +151,10 @@ TEST(ArchiveObject, PathsResolveAndSectionsAreFoundIgnoringCase)
     EXPECT_FALSE(a.EnterSection("\\Nowhere"));
     EXPECT_EQ(a.GetCurrentSection(), before);
     EXPECT_TRUE(a.EnterSection("\\A\\B\\C"));
-    EXPECT_EQ(a.GetCurrentPath(), "\\A\\b\\C");  // stored spelling
+    EXPECT_EQ(a.GetCurrentPath(), "\\A\\b\\C"); // stored spelling
 
     a.OpenSection("Plain");
-    a.OpenSection("..");                          // no backslash: the plain path ".."
+    a.OpenSection(".."); // no backslash: the plain path ".."
     EXPECT_EQ(a.GetCurrentPath(), "..");
 
     // Push/pop moves the section, not the path.
@@ -233,7 +268,7 @@ TEST(ArchiveObject, TypedValues)
     time_t t = 5;
     EXPECT_TRUE(a.GetDate("Now", t));
     EXPECT_EQ(t, now);
-    EXPECT_TRUE(a.GetDate("BadDate", t));   // the key exists: true, with time 0
+    EXPECT_TRUE(a.GetDate("BadDate", t)); // the key exists: true, with time 0
     EXPECT_EQ(t, 0);
     EXPECT_TRUE(a.GetDate("Date", t));
     EXPECT_NE(t, 0);
@@ -248,7 +283,7 @@ TEST(ArchiveObject, BinaryLimitsAndCapacity)
     EXPECT_FALSE(a.PutBinary("TooBig", big.data(), 0x40001));
     EXPECT_TRUE(a.PutBinary("Max", big.data(), 0x40000));
     size_t len = 77;
-    EXPECT_FALSE(a.GetBinary("Max", nullptr, 0, len));   // held, but above what a get hands out
+    EXPECT_FALSE(a.GetBinary("Max", nullptr, 0, len)); // held, but above what a get hands out
     EXPECT_EQ(len, 0u);
     EXPECT_TRUE(a.PutBinary("Fits", big.data(), 0x3FFFF));
     EXPECT_TRUE(a.GetBinary("Fits", nullptr, 0, len));
@@ -257,7 +292,7 @@ TEST(ArchiveObject, BinaryLimitsAndCapacity)
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
     a.PutBinary("B", bytes, 5);
     uint8_t small[4] = {9, 9, 9, 9};
-    EXPECT_FALSE(a.GetBinary("B", small, sizeof small, len));   // larger than the buffer
+    EXPECT_FALSE(a.GetBinary("B", small, sizeof small, len)); // larger than the buffer
     EXPECT_EQ(len, 5u);
     EXPECT_EQ(small[0], 9);
     uint8_t exact[5] = {};
@@ -335,7 +370,7 @@ TEST(ArchiveObject, ProfileExportAndImport)
     std::string v;
     ASSERT_TRUE(b.GetString("Scheme", v));
     EXPECT_EQ(v, "Standard");
-    EXPECT_FALSE(b.GetString("Empty", v));   // empty values are not imported
+    EXPECT_FALSE(b.GetString("Empty", v)); // empty values are not imported
     ASSERT_TRUE(b.EnterSection("\\Root\\Plant\\Channel.01"));
     long n = 0;
     EXPECT_TRUE(b.GetLong("Gain", n));
@@ -364,7 +399,9 @@ TEST(ArchiveObject, GeneratedArchiveRoundTrip)
                 a.PutString(key, text + "."); // a short text loses end blanks on reading
                 break;
             }
-            case 1: a.PutDouble(key, static_cast<double>(rng()) / 7.0); break;
+            case 1:
+                a.PutDouble(key, static_cast<double>(rng()) / 7.0);
+                break;
             case 2: {
                 std::vector<uint8_t> bytes(1 + rng() % 100);
                 for (auto& x : bytes)
@@ -372,7 +409,9 @@ TEST(ArchiveObject, GeneratedArchiveRoundTrip)
                 a.PutBinary(key, bytes.data(), bytes.size());
                 break;
             }
-            default: a.PutString(key, "#\xC3\xA4\t" + std::to_string(rng())); break;
+            default:
+                a.PutString(key, "#\xC3\xA4\t" + std::to_string(rng()));
+                break;
             }
         }
     }
@@ -388,7 +427,7 @@ TEST(ArchiveObject, GeneratedArchiveRoundTrip)
         a.EnterSection(a.GetSectionPath(s));
         b.EnterSection(b.GetSectionPath(s));
         std::string key, put;
-        while (a.GetNextEntry(key, put)) {   // the value as it was put
+        while (a.GetNextEntry(key, put)) { // the value as it was put
             if (a.GetCurrentSection()->GetBinary(key)) {
                 uint8_t buf1[128], buf2[128];
                 size_t l1 = 0, l2 = 0;
@@ -405,7 +444,7 @@ TEST(ArchiveObject, GeneratedArchiveRoundTrip)
         }
     }
     EXPECT_EQ(compared, 40u * 25u);
-    EXPECT_EQ(b.m_nCheckSum, a.m_nCheckSum);   // the stored checksum is kept
+    EXPECT_EQ(b.m_nCheckSum, a.m_nCheckSum); // the stored checksum is kept
 
     // What was read is written again without escaping it a second time: a third
     // archive read from that file holds the same values.

@@ -1,0 +1,40 @@
+// Edition flags and device switches as the device descriptor sees them.
+#include "devmodel/deviceoptions.h"
+
+#include "app/options.h"
+
+namespace devopt {
+
+bool EditionBrisa()
+{
+    return g_options.m_bEditionBrisa;
+}
+bool EditionCoriel()
+{
+    return g_options.m_bEditionCoriel;
+}
+bool EditionPardell()
+{
+    return g_options.m_bEditionPardell;
+}
+bool EditionVkm400()
+{
+    return g_options.m_bEditionVkm400;
+}
+bool EditionTx38()
+{
+    return g_options.m_bEditionTx38;
+}
+bool CustomerVariant()
+{
+    return g_options.m_bCustomerVariant;
+}
+
+bool DeviceSwitch(int index)
+{
+    if (index < 0 || index >= DEV_SWITCH_COUNT)
+        return false;
+    return g_options.m_devSwitches[static_cast<size_t>(index)];
+}
+
+} // namespace devopt

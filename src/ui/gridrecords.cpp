@@ -1,0 +1,36 @@
+// CGridRecords: record store with last-in first-out reuse of freed numbers.
+#include "ui/gridrecords.h"
+
+uint32_t CGridRecords::Acquire()
+{
+    uint32_t number;
+    if (!m_freeNumbers.empty()) {
+        number = m_freeNumbers.back();
+        m_freeNumbers.pop_back();
+    } else {
+        m_records.push_back(std::make_unique<CGridCellInfo>());
+        number = static_cast<uint32_t>(m_records.size());
+    }
+    m_records[number - 1]->Reset();
+    return number;
+}
+
+void CGridRecords::Release(uint32_t number)
+{
+    if (number == 0 || number > m_records.size())
+        return;
+    m_freeNumbers.push_back(number);
+}
+
+CGridCellInfo* CGridRecords::Get(uint32_t number) const
+{
+    if (number == 0 || number > m_records.size())
+        return nullptr;
+    return m_records[number - 1].get();
+}
+
+void CGridRecords::Clear()
+{
+    m_records.clear();
+    m_freeNumbers.clear();
+}

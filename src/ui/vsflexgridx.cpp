@@ -1,0 +1,747 @@
+// CVSFlexGridX: construction, cell records, cell settings, texts, lists and bars.
+#include "ui/vsflexgridx.h"
+
+#include "ui/gridcelldelegate.h"
+#include "ui/gridcolors.h"
+#include "ui/gridfixedpane.h"
+
+#include "app/uilibrary.h"
+#include "platform/messages.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+int g_nPixelsPerInch = 0;
+CVSFlexGridX::ParentCommandHandler g_parentCommandHandler;
+
+} // namespace
+
+CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
+{
+    m_pDelegate = new CGridCellDelegate(this);
+    setItemDelegate(m_pDelegate);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setWordWrap(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
+
+    m_pRowPane = new CGridFixedPane(this, CGridFixedPane::Rows);
+    m_pColPane = new CGridFixedPane(this, CGridFixedPane::Cols);
+    m_pCornerPane = new CGridFixedPane(this, CGridFixedPane::Corner);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_pRowPane->horizontalScrollBar()->setValue(v); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_pColPane->verticalScrollBar()->setValue(v); });
+
+    // Row and column lists stay in step with the model, whoever inserts or removes.
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid())
+            m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+    });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        m_vRows.erase(m_vRows.begin() + first, m_vRows.begin() + last + 1);
+        m_nFixedRows = std::min(m_nFixedRows, rowCount());
+    });
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                const size_t count = static_cast<size_t>(last - first + 1);
+                m_vColTwips.insert(m_vColTwips.begin() + first, count, m_nDefaultColTwips);
+                m_vColPixels.insert(m_vColPixels.begin() + first, count, 0);
+                m_vColHidden.insert(m_vColHidden.begin() + first, count, false);
+            });
+    connect(model(), &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        m_vColTwips.erase(m_vColTwips.begin() + first, m_vColTwips.begin() + last + 1);
+        m_vColPixels.erase(m_vColPixels.begin() + first, m_vColPixels.begin() + last + 1);
+        m_vColHidden.erase(m_vColHidden.begin() + first, m_vColHidden.begin() + last + 1);
+        m_nFixedCols = std::min(m_nFixedCols, columnCount());
+    });
+
+    // The control's defaults: 50 rows, 10 columns, one fixed row and column.
+    m_nFixedRows = 1;
+    m_nFixedCols = 1;
+    SetCols(10);
+    SetRows(50);
+    SyncPanes();
+}
+
+CVSFlexGridX::~CVSFlexGridX()
+{
+    m_pending.clear();
+    m_records.Clear();
+}
+
+bool CVSFlexGridX::Attach(unsigned nCtrlId, QWidget* pParent)
+{
+    if (nCtrlId != 0 && pParent) {
+        QWidget* placeholder = nullptr;
+        for (QWidget* child : pParent->findChildren<QWidget*>()) {
+            if (child == this)
+                continue;
+            const QVariant id = child->property("ctrlId");
+            if ((id.isValid() && id.toUInt() == nCtrlId) || child->objectName() == QString::number(nCtrlId)) {
+                placeholder = child;
+                break;
+            }
+        }
+        if (placeholder) {
+            QWidget* host = placeholder->parentWidget();
+            setParent(host);
+            setGeometry(placeholder->geometry());
+            if (host && host->layout())
+                host->layout()->replaceWidget(placeholder, this);
+            placeholder->hide();
+            setProperty("ctrlId", nCtrlId);
+            show();
+        } else {
+            setParent(pParent);
+            setProperty("ctrlId", nCtrlId);
+            show();
+        }
+    } else {
+        setParent(pParent);
+        setGeometry(QRect());
+        hide();
+    }
+    m_bAttached = true;
+    return true;
+}
+
+void CVSFlexGridX::SetPixelsPerInch(int dpi)
+{
+    g_nPixelsPerInch = dpi > 0 ? dpi : 0;
+}
+
+int CVSFlexGridX::GetPixelsPerInch() const
+{
+    if (g_nPixelsPerInch > 0)
+        return g_nPixelsPerInch;
+    const int dpi = logicalDpiY();
+    return dpi > 0 ? dpi : 96;
+}
+
+void CVSFlexGridX::SetParentCommandHandler(ParentCommandHandler handler)
+{
+    g_parentCommandHandler = std::move(handler);
+}
+
+void CVSFlexGridX::SendParentCommand(unsigned nCommand)
+{
+    Q_EMIT ParentCommand(nCommand);
+    if (g_parentCommandHandler) {
+        g_parentCommandHandler(parentWidget(), nCommand);
+        return;
+    }
+    // Without a handler a parent that takes window messages gets the command message.
+    constexpr uint32_t kWmCommand = 0x0111;
+    if (auto* target = dynamic_cast<platform::CMessageTarget*>(parentWidget()))
+        platform::Post(target->GetTargetId(), kWmCommand, nCommand, 0);
+}
+
+// ---- cells and ranges -----------------------------------------------------------------
+
+bool CVSFlexGridX::IsValidCell(int nRow, int nCol, bool bAllowAll) const
+{
+    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+        return false;
+    if (nRow >= m_nFixedRows && nCol >= m_nFixedCols)
+        return true;
+    // A fixed cell is never valid on its own; a whole row or column (-1) is, when the
+    // caller allows ranges. The range itself covers only the scrolling part of a -1.
+    if (nRow == -1 || nCol == -1)
+        return bAllowAll;
+    return false;
+}
+
+bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const
+{
+    if (nRow == -1) {
+        r0 = m_nFixedRows;
+        r1 = rowCount() - 1;
+    } else {
+        r0 = r1 = nRow;
+    }
+    if (nCol == -1) {
+        c0 = m_nFixedCols;
+        c1 = columnCount() - 1;
+    } else {
+        c0 = c1 = nCol;
+    }
+    return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
+}
+
+QTableWidgetItem* CVSFlexGridX::CellItem(int nRow, int nCol)
+{
+    QTableWidgetItem* it = item(nRow, nCol);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(nRow, nCol, it);
+    }
+    return it;
+}
+
+CGridCellInfo* CVSFlexGridX::FindRecord(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    if (!it)
+        return nullptr;
+    const QVariant v = it->data(RoleRecord);
+    if (!v.isValid())
+        return nullptr;
+    return m_records.Get(v.toUInt());
+}
+
+CGridCellInfo* CVSFlexGridX::GetCellRecord(int nRow, int nCol)
+{
+    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+        return nullptr;
+    if (CGridCellInfo* record = FindRecord(nRow, nCol))
+        return record;
+    const uint32_t number = m_records.Acquire();
+    CellItem(nRow, nCol)->setData(RoleRecord, number);
+    return m_records.Get(number);
+}
+
+void CVSFlexGridX::GiveBackRecords(int r0, int c0, int r1, int c1)
+{
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const QTableWidgetItem* it = item(r, c);
+            if (!it)
+                continue;
+            const QVariant v = it->data(RoleRecord);
+            if (v.isValid())
+                m_records.Release(v.toUInt());
+        }
+    }
+}
+
+void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value)
+{
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+        return;
+    if (r1 >= rowCount() || c1 >= columnCount())
+        return;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            CellItem(r, c)->setData(nRole, value);
+}
+
+// ---- rows and columns -------------------------------------------------------------------
+
+void CVSFlexGridX::SetRows(int n)
+{
+    if (n < m_nFixedRows || n >= 0x8000)
+        return;
+    const int old = rowCount();
+    if (n < old)
+        GiveBackRecords(n, 0, old - 1, columnCount() - 1);
+    setRowCount(n); // the row list follows through the model's signals
+    for (int r = old; r < n; ++r)
+        ApplyRowHeight(r);
+    if (n < old) {
+        if (m_nEditRow >= n) {
+            m_nEditRow = -1;
+            m_nEditCol = -1;
+        }
+        ApplyRowVisibility();
+    }
+    SyncPanes();
+}
+
+void CVSFlexGridX::SetCols(int n)
+{
+    if (n <= 0 || n >= 0x8000)
+        return;
+    const int old = columnCount();
+    if (n < old)
+        GiveBackRecords(0, n, rowCount() - 1, old - 1);
+    setColumnCount(n); // the column lists follow through the model's signals
+    for (int c = old; c < n; ++c)
+        ApplyColWidth(c);
+    if (m_nFixedCols > n)
+        m_nFixedCols = n;
+    if (m_nEditCol >= n) {
+        m_nEditRow = -1;
+        m_nEditCol = -1;
+    }
+    SyncPanes();
+}
+
+void CVSFlexGridX::SetFixedRows(int n)
+{
+    if (n < 0 || n > rowCount())
+        return;
+    m_nFixedRows = n;
+    SyncPanes();
+    viewport()->update();
+}
+
+void CVSFlexGridX::SetFixedCols(int n)
+{
+    if (n < 0 || n > columnCount())
+        return;
+    m_nFixedCols = n;
+    SyncPanes();
+    viewport()->update();
+}
+
+// ---- records --------------------------------------------------------------------------
+
+void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
+{
+    if (!IsValidCell(nRow, nCol, true))
+        return;
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+        return;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            CGridCellInfo* record = GetCellRecord(r, c);
+            if (!record || record->m_nType == nType)
+                continue;
+            CellItem(r, c)->setData(RoleChecked, nType == GCT_CHECK ? 2 : 0);
+            if (nType == GCT_LIST)
+                record->m_strText = CGridCellInfo::EmptyListText();
+            else if (nType == GCT_BAR || nType == GCT_LAMP)
+                record->m_strText = CGridCellInfo::StartText(nType);
+            record->m_nType = static_cast<uint8_t>(nType);
+        }
+    }
+}
+
+unsigned CVSFlexGridX::GetCellType(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return 0;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    return record ? record->m_nType : 0;
+}
+
+void CVSFlexGridX::SetCellEditable(int nRow, int nCol, bool bEditable)
+{
+    if (!IsValidCell(nRow, nCol, true))
+        return;
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+        return;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (CGridCellInfo* record = GetCellRecord(r, c))
+                record->m_bEditable = bEditable ? 1 : 0;
+}
+
+bool CVSFlexGridX::IsCellEditable(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, true) || nRow < 0 || nCol < 0)
+        return false;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    return record && record->m_bEditable != 0;
+}
+
+void CVSFlexGridX::SetCellData(int nRow, int nCol, uintptr_t nData)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    if (CGridCellInfo* record = GetCellRecord(nRow, nCol))
+        record->m_nData = nData;
+}
+
+uintptr_t CVSFlexGridX::GetCellData(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return 0;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    return record ? record->m_nData : 0;
+}
+
+// ---- appearance ---------------------------------------------------------------------------
+
+bool CVSFlexGridX::SetCellBackColor(int nRow, int nCol, COLORREF color)
+{
+    if (!IsValidCell(nRow, nCol, true))
+        return false;
+    SetRoleRange(nRow, nCol, RoleBackColor, QVariant::fromValue<uint>(color));
+    return true;
+}
+
+bool CVSFlexGridX::SetCellForeColor(int nRow, int nCol, COLORREF color)
+{
+    if (!IsValidCell(nRow, nCol, true))
+        return false;
+    SetRoleRange(nRow, nCol, RoleForeColor, QVariant::fromValue<uint>(color));
+    return true;
+}
+
+void CVSFlexGridX::SetCellFont(int nRow, int nCol, const char* face, bool bBold)
+{
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= rowCount() || c1 >= columnCount())
+        return;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            QTableWidgetItem* it = CellItem(r, c);
+            QFont font = it->data(Qt::FontRole).isValid() ? it->font() : this->font();
+            if (face && *face)
+                font.setFamily(QString::fromUtf8(face));
+            font.setBold(bBold);
+            it->setFont(font);
+        }
+    }
+}
+
+void CVSFlexGridX::SetCellAlignment(int nRow, int nCol, int nAlign)
+{
+    SetRoleRange(nRow, nCol, RoleAlignment, nAlign);
+}
+
+void CVSFlexGridX::SetCellPicture(int nRow, int nCol, const QImage& picture)
+{
+    SetRoleRange(nRow, nCol, RolePicture, picture.isNull() ? QVariant() : QVariant(picture));
+}
+
+unsigned CVSFlexGridX::GetCellBackColor(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->data(RoleBackColor).toUInt() : 0;
+}
+
+int CVSFlexGridX::GetCellChecked(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->data(RoleChecked).toInt() : 0;
+}
+
+QImage CVSFlexGridX::GetCellPicture(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->data(RolePicture).value<QImage>() : QImage();
+}
+
+// ---- text ----------------------------------------------------------------------------------
+
+std::string CVSFlexGridX::GetTextMatrix(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->text().toStdString() : std::string();
+}
+
+void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
+{
+    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+        return;
+    WriteText(nRow, nCol, QString::fromStdString(text));
+}
+
+void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
+{
+    CellItem(nRow, nCol)->setText(text);
+    if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
+        UpdateMergeRow(nRow);
+}
+
+void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
+{
+    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+        return;
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+        return;
+    const QString qtext = QString::fromStdString(text);
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const QTableWidgetItem* it = item(r, c);
+            if (it && it->text() == qtext)
+                continue;
+            if (!it && qtext.isEmpty())
+                continue;
+            if (r == m_nEditRow && c == m_nEditCol) {
+                const CGridCellInfo* record = FindRecord(r, c);
+                if (!record || record->m_nType == GCT_TEXT)
+                    continue; // the user is typing here
+            }
+            WriteText(r, c, qtext);
+        }
+    }
+}
+
+void CVSFlexGridX::SetCellTextRes(int nRow, int nCol, unsigned nId)
+{
+    SetCellText(nRow, nCol, LoadResString(nId));
+}
+
+void CVSFlexGridX::SetCellTextFormat(int nRow, int nCol, const char* fmt, ...)
+{
+    if (!fmt)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), fmt, args);
+        text.resize(static_cast<size_t>(n));
+    }
+    va_end(args);
+    SetCellText(nRow, nCol, text);
+}
+
+void CVSFlexGridX::SetCellTextRange(int nRow, int nColFrom, int nColTo, const std::string& text)
+{
+    const std::string value = text.empty() ? std::string(" ") : text;
+    for (int c = nColFrom; c <= nColTo; ++c)
+        SetCellText(nRow, c, value);
+}
+
+void CVSFlexGridX::SetCellTextRangeRes(int nRow, int nColFrom, int nColTo, unsigned nId)
+{
+    SetCellTextRange(nRow, nColFrom, nColTo, LoadResString(nId));
+}
+
+void CVSFlexGridX::SetRowTexts(int nRow, int nCol, const std::string& text, int nStep, int nField, bool bMerge)
+{
+    if (nRow < 0 || nRow >= rowCount() || nCol < 0)
+        return;
+    if (nStep <= 0)
+        nStep = 1;
+    // Fields are separated by "|" (a tab separates them as well).
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t pos = text.find_first_of("|\t", start);
+        fields.push_back(text.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+        if (pos == std::string::npos)
+            break;
+        start = pos + 1;
+    }
+    std::string previous;
+    for (int c = nCol; c < columnCount(); ++c, nField += nStep) {
+        std::string value;
+        if (nField >= 0 && nField < static_cast<int>(fields.size()))
+            value = fields[nField];
+        else if (bMerge)
+            value = previous;
+        if (bMerge && value.empty())
+            value.assign(1, ' ');
+        SetCellText(nRow, c, value);
+        previous = value;
+    }
+    if (bMerge)
+        SetMergeRow(nRow, true);
+}
+
+void CVSFlexGridX::SetRowTextsRes(int nRow, int nCol, unsigned nId, bool bMerge)
+{
+    SetRowTexts(nRow, nCol, LoadResString(nId), 1, 0, bMerge);
+}
+
+float CVSFlexGridX::GetCellFloat(int nRow, int nCol) const
+{
+    std::string text = GetTextMatrix(nRow, nCol);
+    for (char& ch : text)
+        if (ch == ',')
+            ch = '.';
+    CGridCellInfo probe;
+    probe.m_strText = text;
+    return static_cast<float>(probe.GetValues().m_dValue);
+}
+
+// ---- check boxes and lists -----------------------------------------------------------------
+
+void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
+{
+    if (!IsValidCell(nRow, nCol, false) || GetCellChecked(nRow, nCol) == 0)
+        return;
+    CellItem(nRow, nCol)->setData(RoleChecked, bChecked ? 1 : 2);
+}
+
+bool CVSFlexGridX::GetCellCheck(int nRow, int nCol) const
+{
+    return static_cast<uint16_t>(GetCellChecked(nRow, nCol)) == 1;
+}
+
+void CVSFlexGridX::AddListItem(int nRow, int nCol, uint32_t nId, const std::string& text)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (record && record->m_nType == GCT_LIST)
+        record->AddListItem(nId, text);
+}
+
+void CVSFlexGridX::AddListItemRes(int nRow, int nCol, uint32_t nId, unsigned nTextId)
+{
+    AddListItem(nRow, nCol, nId, LoadResString(nTextId));
+}
+
+void CVSFlexGridX::ClearList(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (record && record->m_nType == GCT_LIST && !record->m_strText.empty())
+        record->m_strText = CGridCellInfo::EmptyListText();
+}
+
+int CVSFlexGridX::GetListCount(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return -1;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
+        return -1;
+    return record->GetListCount();
+}
+
+void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFallback)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
+        return;
+    const auto items = record->GetListItems();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [id, text] : items) {
+            if (id == nId) {
+                SetCellText(nRow, nCol, text);
+                record->SetListSelectionId(id);
+                return;
+            }
+        }
+        if (!bFallback || items.empty())
+            return;
+        nId = items.front().first;
+    }
+}
+
+uint32_t CVSFlexGridX::GetListSelection(int nRow, int nCol)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return 0;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
+        return 0;
+    return record->GetListSelection();
+}
+
+// ---- bars and lamps ----------------------------------------------------------------------------
+
+void CVSFlexGridX::SetBarValue(int nRow, int nCol, double dValue)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_BAR)
+        return;
+    CGridBarValues v = record->GetValues();
+    v.m_dValue = dValue;
+    record->SetValues(v);
+    DrawBarCell(nRow, nCol);
+}
+
+void CVSFlexGridX::SetBarRange(int nRow, int nCol, double dMin, double dMax, double dRef)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_BAR)
+        return;
+    if (!(dMax - dMin >= 0.001) || !(dMin <= dRef && dRef < dMax))
+        return;
+    CGridBarValues v = record->GetValues();
+    v.m_dMin = dMin;
+    v.m_dMax = dMax;
+    v.m_dRef = dRef;
+    record->SetValues(v);
+    DrawBarCell(nRow, nCol);
+}
+
+void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (!record || (record->m_nType != GCT_BAR && record->m_nType != GCT_LAMP))
+        return;
+    CGridBarValues v = record->GetValues();
+    if (v.m_nColor == color)
+        return;
+    v.m_nColor = color;
+    record->SetValues(v);
+    DrawBarCell(nRow, nCol);
+    DrawLampCell(nRow, nCol);
+}
+
+void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor)
+{
+    if (layout.m_nWidth <= 0 || layout.m_nHeight <= 0)
+        return;
+    COLORREF back = GetCellBackColor(nRow, nCol);
+    const QColor background = back == 0 ? GridColorToQColor(kSysColorWindow) : GridColorToQColor(back);
+    const QColor face = GridColorToQColor(kSysColorBtnFace);
+    const QColor bar = GridColorToQColor(barColor);
+    QImage image(layout.m_nWidth, layout.m_nHeight, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter p(&image);
+    auto fill = [&](const CGridRect& rc, const QColor& color) {
+        if (rc.right > rc.left && rc.bottom > rc.top)
+            p.fillRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), color);
+    };
+    fill(layout.m_rcFrame, face);
+    fill(layout.m_rcInner, background);
+    for (const CGridRect& rc : layout.m_marks)
+        fill(rc, bar);
+    for (const CGridRect& rc : layout.m_bars)
+        fill(rc, bar);
+    p.end();
+    SetCellPicture(nRow, nCol, image);
+}
+
+void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
+{
+    const CGridCellInfo* record = FindRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_BAR)
+        return;
+    const CGridBarValues v = record->GetValues();
+    DrawCellPicture(nRow, nCol, LayoutBarPicture(v, ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+}
+
+void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
+{
+    const CGridCellInfo* record = FindRecord(nRow, nCol);
+    if (!record || record->m_nType != GCT_LAMP)
+        return;
+    const CGridBarValues v = record->GetValues();
+    DrawCellPicture(nRow, nCol, LayoutLampPicture(ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+}

@@ -1,0 +1,346 @@
+// CVSFlexGridX: the one table widget of the program. A QTableWidget with fixed rows
+// and columns that stay in place, per-cell records (type, editable flag, user data),
+// typed cells (text, check box, drop-down list, ellipsis button, bar, lamp), outline
+// group rows, merged rows, column widths in twips kept in the profile, and three
+// call-backs to the owner.
+#pragma once
+
+#include "ui/gridcellinfo.h"
+#include "ui/gridprofile.h"
+#include "ui/gridrecords.h"
+
+#include <QPointer>
+#include <QTableWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CGridCellDelegate;
+class CGridFixedPane;
+class QImage;
+class QStyleOptionViewItem;
+
+class CVSFlexGridX : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    using CellCallback = std::function<void(int nRow, int nCol, unsigned nType, void* pData)>;
+    using RightClickCallback = std::function<void(int nRow, int nCol, void* pData)>;
+    using ToolTipCallback = std::function<void(int nRow, int nCol, std::string* pText, void* pData)>;
+    // Delivers a command id to the grid's parent window (F1 sends 9, the Help button's id).
+    using ParentCommandHandler = std::function<bool(QWidget* pParent, unsigned nCommand)>;
+
+    // Cell settings of the control (the numbers of its per-cell settings).
+    enum ECellSetting {
+        flexcpAlignment = 2,
+        flexcpPicture = 3,
+        flexcpChecked = 5,
+        flexcpBackColor = 6,
+        flexcpForeColor = 7,
+        flexcpFontName = 11,
+        flexcpFontBold = 13,
+        flexcpData = 20,
+    };
+    // Alignment codes of the control.
+    enum EAlignment {
+        flexAlignLeftTop = 0,
+        flexAlignLeftCenter,
+        flexAlignLeftBottom,
+        flexAlignCenterTop,
+        flexAlignCenterCenter,
+        flexAlignCenterBottom,
+        flexAlignRightTop,
+        flexAlignRightCenter,
+        flexAlignRightBottom,
+        flexAlignGeneral,
+    };
+    // Properties the owners set by number. Those with a behaviour here are named after
+    // it; the others are display settings that are kept and read back only.
+    enum EDispProperty {
+        DISP_FIXEDROWS = 11,
+        DISP_FIXEDCOLS = 12,
+        DISP_REDRAW = 31,
+    };
+
+    // Model roles of the cells.
+    enum ERole {
+        RoleRecord = Qt::UserRole + 1, // record number (the control's per-cell data value)
+        RoleChecked,                   // 0 no box, 1 checked, 2 unchecked
+        RolePicture,                   // QImage
+        RoleBackColor,                 // COLORREF as unsigned
+        RoleForeColor,                 // COLORREF as unsigned
+        RoleAlignment,                 // alignment code
+    };
+
+    explicit CVSFlexGridX(QWidget* pParent = nullptr);
+    ~CVSFlexGridX() override;
+
+    // Places the grid: with a control id, in the place of the parent's child widget that
+    // carries that id (property "ctrlId" or object name); with 0, hidden in the parent.
+    bool Attach(unsigned nCtrlId, QWidget* pParent);
+    bool IsAttached() const { return m_bAttached; }
+
+    // Resolution used for twips (logical pixels per inch); 0 restores the screen's.
+    static void SetPixelsPerInch(int dpi);
+    int GetPixelsPerInch() const;
+    static void SetParentCommandHandler(ParentCommandHandler handler);
+
+    // ---- the control's own properties -------------------------------------------------
+    int GetRows() const { return rowCount(); }
+    int GetCols() const { return columnCount(); }
+    void SetRows(int n);
+    void SetCols(int n);
+    int GetFixedRows() const { return m_nFixedRows; }
+    int GetFixedCols() const { return m_nFixedCols; }
+    void SetFixedRows(int n);
+    void SetFixedCols(int n);
+    int GetRow() const;
+    int GetCol() const;
+    void SetRow(int nRow);
+    void SetCol(int nCol);
+    bool GetRedraw() const { return m_bRedraw; }
+    void SetRedraw(bool bRedraw);
+    int GetTopRow() const;
+    void SetTopRow(int nRow);
+    // Row selection: extended (Ctrl/Shift) selection of whole rows.
+    void SetExtendedRowSelection(bool bOn);
+    int GetSelectedRows() const;
+    int GetSelectedRow(int i) const;
+    bool IsRowSelected(int nRow) const;
+    void SelectRow(int nRow, bool bAdd);
+    void SetMergeCells(int nMode);
+    int GetMergeCells() const { return m_nMergeCells; }
+    void SetMergeRow(int nRow, bool bMerge);
+    bool GetMergeRow(int nRow) const;
+    void SetRowHidden(int nRow, bool bHidden);
+    bool GetRowHidden(int nRow) const;
+    void SetColHidden(int nCol, bool bHidden);
+    bool GetColHidden(int nCol) const;
+    void SetRowHeight(int nRow, int nTwips);
+    int GetRowHeight(int nRow) const;
+    int GetColWidth(int nCol) const;
+    bool RowIsVisible(int nRow) const;
+    bool ColIsVisible(int nCol) const;
+    std::string GetTextMatrix(int nRow, int nCol) const;
+    void SetTextMatrix(int nRow, int nCol, const std::string& text);
+    int GetMouseRow() const { return m_nMouseRow; }
+    int GetMouseCol() const { return m_nMouseCol; }
+    void SetOutlineBar(int nMode);
+    void SetIsSubtotal(int nRow, bool bOn);
+    bool GetIsSubtotal(int nRow) const;
+    void SetRowOutlineLevel(int nRow, int nLevel);
+    int GetRowOutlineLevel(int nRow) const;
+    // 0 expanded, 2 collapsed (as the control reports it).
+    void SetIsCollapsed(int nRow, int nState);
+    int GetIsCollapsed(int nRow) const;
+    // A property by number; unknown numbers are kept and otherwise ignored.
+    void SetDispProperty(int nId, long nValue);
+    void SetDispPropertyIdx(int nId, long nIndex, long nValue);
+    long GetDispProperty(int nId) const;
+    long GetDispPropertyIdx(int nId, long nIndex) const;
+    // Raw cell settings by number.
+    unsigned GetCellBackColor(int nRow, int nCol) const;
+    int GetCellChecked(int nRow, int nCol) const;
+    QImage GetCellPicture(int nRow, int nCol) const;
+
+    // ---- cell records ---------------------------------------------------------------
+    void SetCellType(int nRow, int nCol, unsigned nType);
+    unsigned GetCellType(int nRow, int nCol);
+    void SetCellEditable(int nRow, int nCol, bool bEditable);
+    bool IsCellEditable(int nRow, int nCol);
+    void SetCellData(int nRow, int nCol, uintptr_t nData);
+    uintptr_t GetCellData(int nRow, int nCol);
+    // The record of a cell, created on first use; null outside the grid.
+    CGridCellInfo* GetCellRecord(int nRow, int nCol);
+    const CGridRecords& GetRecords() const { return m_records; }
+
+    // ---- appearance -----------------------------------------------------------------
+    bool SetCellBackColor(int nRow, int nCol, COLORREF color);
+    bool SetCellForeColor(int nRow, int nCol, COLORREF color);
+    void SetCellFont(int nRow, int nCol, const char* face, bool bBold);
+    void SetCellAlignment(int nRow, int nCol, int nAlign);
+    void SetCellPicture(int nRow, int nCol, const QImage& picture);
+    void SetColWidth(int nCol, int nTwips);
+
+    // ---- text -------------------------------------------------------------------------
+    void SetCellText(int nRow, int nCol, const std::string& text);
+    void SetCellTextRes(int nRow, int nCol, unsigned nId);
+    void SetCellTextFormat(int nRow, int nCol, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+    void SetCellTextRange(int nRow, int nColFrom, int nColTo, const std::string& text);
+    void SetCellTextRangeRes(int nRow, int nColFrom, int nColTo, unsigned nId);
+    void SetRowTexts(int nRow, int nCol, const std::string& text, int nStep, int nField, bool bMerge);
+    void SetRowTextsRes(int nRow, int nCol, unsigned nId, bool bMerge);
+    float GetCellFloat(int nRow, int nCol) const;
+
+    // ---- check boxes and lists --------------------------------------------------------
+    void SetCellCheck(int nRow, int nCol, bool bChecked);
+    bool GetCellCheck(int nRow, int nCol) const;
+    void AddListItem(int nRow, int nCol, uint32_t nId, const std::string& text);
+    void AddListItemRes(int nRow, int nCol, uint32_t nId, unsigned nTextId);
+    void ClearList(int nRow, int nCol);
+    int GetListCount(int nRow, int nCol);
+    void SetListSelection(int nRow, int nCol, uint32_t nId, bool bFallback);
+    uint32_t GetListSelection(int nRow, int nCol);
+
+    // ---- bars and lamps ----------------------------------------------------------------
+    void SetBarValue(int nRow, int nCol, double dValue);
+    void SetBarRange(int nRow, int nCol, double dMin, double dMax, double dRef);
+    void SetBarColor(int nRow, int nCol, COLORREF color);
+    void DrawBarCell(int nRow, int nCol);
+    void DrawLampCell(int nRow, int nCol);
+
+    // ---- call-backs and editing ----------------------------------------------------------
+    void SetCellCallback(CellCallback fn, void* pData);
+    void SetRightClickCallback(RightClickCallback fn, void* pData);
+    void SetToolTipCallback(ToolTipCallback fn, void* pData);
+    // Ends a running in-place edit; the after-edit handling runs.
+    void CommitEdit();
+    // Starts the in-place editor on a cell as a user would (permission asked first).
+    bool EditCell(int nRow, int nCol);
+    QWidget* GetEditor() const { return m_pEditor; }
+    // An in-place editor is open.
+    bool IsEditing() const { return m_pEditor || state() == QAbstractItemView::EditingState; }
+    int GetEditRow() const { return m_nEditRow; }
+    int GetEditCol() const { return m_nEditCol; }
+    const std::string& GetToolTipText() const { return m_strTipText; }
+
+    // ---- persistence and group rows ---------------------------------------------------
+    void SetProfileKey(const char* section, const char* keyPrefix);
+    const CGridProfile& GetProfile() const { return m_profile; }
+    void SaveColWidths();
+    bool LoadColWidths();
+    void SetColWidths(const char* list);
+    void SaveOutlineState(int nRow);
+    void LoadOutlineState();
+    void SetGroupRow(int nRow, int nLevel, const char* text, const char* key, bool bCollapsed, bool bAcrossRow);
+    void SetGroupRowRes(int nRow, int nLevel, unsigned nTextId, const char* key, bool bCollapsed, bool bAcrossRow);
+
+Q_SIGNALS:
+    // A command for the parent window (F1 gives 9).
+    void ParentCommand(unsigned nCommand);
+
+protected:
+    // The control's events, in the order they arrive.
+    void OnBeforeEdit(int nRow, int nCol, bool* pCancel);
+    void OnStartEdit(int nRow, int nCol, bool* pCancel);
+    void OnChangeEdit(int nRow, int nCol, uint32_t nChosenId);
+    void OnAfterEdit(int nRow, int nCol);
+    void OnCellButtonClick(int nRow, int nCol);
+    void OnAfterUserResize(int nRow, int nCol);
+    void OnAfterCollapse(int nRow, int nState);
+    void OnKeyDown(int nKey);
+    void OnMouseMove();
+    void OnMouseDown(Qt::MouseButton button);
+
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateGeometries() override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CGridCellDelegate;
+    friend class CGridFixedPane;
+
+    struct SRowInfo
+    {
+        bool m_bSubtotal = false;
+        bool m_bUserHidden = false;
+        bool m_bMerge = false;
+        uint8_t m_nLevel = 0;
+        uint8_t m_nCollapsed = 0;
+        int m_nTwips = -1; // -1: default height
+    };
+
+    // Cells and ranges
+    bool IsValidCell(int nRow, int nCol, bool bAllowAll) const;
+    bool GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const;
+    QTableWidgetItem* CellItem(int nRow, int nCol);
+    CGridCellInfo* FindRecord(int nRow, int nCol) const;
+    void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
+    void GiveBackRecords(int r0, int c0, int r1, int c1);
+    void WriteText(int nRow, int nCol, const QString& text);
+
+    // Layout (vsflexgridx_layout.cpp)
+    int ColPixels(int nCol) const;
+    int RowPixels(int nRow) const;
+    void ApplyColWidth(int nCol);
+    void ApplyRowHeight(int nRow);
+    void ApplyAllSizes();
+    void ApplyRowVisibility();
+    void UpdateMergeRow(int nRow);
+    void ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan);
+    void SyncPanes();
+    void LayoutPanes();
+    int FixedHeightPixels() const;
+    int FixedWidthPixels() const;
+    void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QRect OutlineButtonRect(const QRect& cellRect, int nRow) const;
+    bool HitCell(QObject* viewport, const QPoint& pos, int& nRow, int& nCol, QRect* pCellRect = nullptr) const;
+    void DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor);
+
+    // Events (vsflexgridx_events.cpp)
+    void FireCellCallback(int nRow, int nCol, unsigned nType);
+    void RunWhenNoEditor(std::function<void()> call);
+    void FlushPending();
+    void ToggleCheck(int nRow, int nCol);
+    void ToggleOutline(int nRow);
+    void ListChosen(QWidget* editor, int nRow, int nCol, uint32_t nId, const QString& text);
+    void ButtonClicked(QWidget* editor, int nRow, int nCol);
+    void EditorCreated(QWidget* editor);
+    bool ColumnResizeFilter(QObject* watched, QEvent* event);
+    void SendParentCommand(unsigned nCommand);
+
+    CGridRecords m_records;
+    CGridProfile m_profile;
+    CellCallback m_fnCell;
+    RightClickCallback m_fnRightClick;
+    ToolTipCallback m_fnToolTip;
+    void* m_pCellData = nullptr;
+    void* m_pRightClickData = nullptr;
+    void* m_pToolTipData = nullptr;
+    int m_nEditRow = -1;
+    int m_nEditCol = -1;
+    int m_nHoverRow = -1;
+    int m_nHoverCol = -1;
+    int m_nMouseRow = -1;
+    int m_nMouseCol = -1;
+    bool m_bAttached = false;
+
+    int m_nFixedRows = 0;
+    int m_nFixedCols = 0;
+    bool m_bRedraw = true;
+    int m_nMergeCells = 0;
+    int m_nOutlineBar = 0;
+    int m_nDefaultColTwips = 960;
+    int m_nDefaultRowTwips = 300;
+    std::vector<int> m_vColTwips; // -1: the user resized it, width kept in pixels
+    std::vector<int> m_vColPixels;
+    std::vector<bool> m_vColHidden;
+    std::vector<SRowInfo> m_vRows;
+    std::map<int, long> m_dispProps;
+
+    std::string m_strComboList;
+    std::string m_strTipText;
+    QPointer<QWidget> m_pEditor;
+    std::vector<std::function<void()>> m_pending;
+    bool m_bClosingEditor = false;
+    bool m_bSuppressAfterEditCallback = false;
+
+    int m_nResizeCol = -1;
+    int m_nResizeStartX = 0;
+    int m_nResizeStartWidth = 0;
+    int m_nPressRow = -1;
+    int m_nPressCol = -1;
+
+    CGridCellDelegate* m_pDelegate = nullptr;
+    CGridFixedPane* m_pRowPane = nullptr;
+    CGridFixedPane* m_pColPane = nullptr;
+    CGridFixedPane* m_pCornerPane = nullptr;
+};
