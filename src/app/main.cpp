@@ -1,8 +1,59 @@
-// Orvandel's entry point.
-#include <cstdio>
+// Orvandel's entry point: loads the user-interface language library, creates the
+// application object and the main window and runs the event loop.
+#include "app/language.h"
+#include "app/mainframe.h"
+#include "app/options.h"
+#include "app/ownstrings.h"
+#include "app/uilibrary.h"
+#include "ui/progressdlg.h"
+#include "ui/toolicons.h"
+#include "ui/winapp.h"
 
-int main()
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
 {
-    std::printf("Orvandel %s\n", VASKORA_VERSION_TEXT);
-    return 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Orvandel %s\n", VASKORA_VERSION_TEXT);
+            return 0;
+        }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvandel"));
+    QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
+
+    // The edition, the settings root and the options come first; then the language
+    // library chosen from the settings or "/language=" becomes the resource module.
+    const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+    g_options.InitForStartup(title);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!InitUiLanguage(args)) {
+        // No language library is there to ask: the program's own copy of the text.
+        const std::string text = FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or("");
+        std::fprintf(stderr, "%s\n", text.c_str());
+        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+        return 1;
+    }
+    QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
+    CProgressDlg::InstallGlobalSinks();
+
+    CWinApp theApp;
+    auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
+    if (!pFrame->Create(137)) {
+        delete pFrame;
+        return 1;
+    }
+    theApp.m_pMainWnd = pFrame;
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->StartReadmeTimer();
+    const int rc = QApplication::exec();
+    theApp.m_pMainWnd = nullptr;
+    delete pFrame;
+    return rc;
 }
