@@ -10,6 +10,7 @@
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,23 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
     EXPECT_EQ(d.m_nOpVersion, 1);
     CDeviceType e = Resolved(43, 16);
     EXPECT_EQ(e.m_nOpVersion, 3);
+
+    // The last choice in the profile loads with the nearest installed version below it.
+    CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
+    CDeviceType saved;
+    saved.m_nType = 42;
+    saved.m_nOpVersion = 2;
+    saved.UpdateFamilyFlags();
+    saved.BuildOrderCode(false);
+    saved.SaveDefaults();
+    CDeviceType loaded;
+    loaded.LoadDefaults(-1);
+    EXPECT_EQ(loaded.m_nType, 42);
+    EXPECT_EQ(loaded.m_nOpVersion, 1);
+    CDeviceType fresh;
+    fresh.m_nType = 2;
+    fresh.LoadDefaults(2);
+    EXPECT_EQ(fresh.m_nOpVersion, 3) << "nothing saved: version 16 moves to the highest installed";
 }
 
 TEST_F(ShippedSupportTest, EveryShippedTypeResolvesToFilesThatExist)
