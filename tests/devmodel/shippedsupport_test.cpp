@@ -350,3 +350,30 @@ TEST_F(ShippedSupportTest, PanelLibrariesHoldNamedPictures)
         }
     }
 }
+
+TEST(FamilyFormat, RequestLimitStatement)
+{
+    const std::string base = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 4\n"
+                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
+    struct Row
+    {
+        const char* line;
+        bool ok;
+        int limit;
+    };
+    const Row rows[] = {{"", true, 240},
+                        {"requestlimit 48\n", true, 48},
+                        {"requestlimit 240\n", true, 240},
+                        {"requestlimit 7\n", false, 0},
+                        {"requestlimit 0\n", false, 0},
+                        {"requestlimit 242\n", false, 0},
+                        {"requestlimit\n", false, 0}};
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        EXPECT_EQ(famdata::ParseFamily(base + r.line, "TT", f, error), r.ok) << r.line << error;
+        if (r.ok) {
+            EXPECT_EQ(f.requestLimit, r.limit) << r.line;
+        }
+    }
+}
