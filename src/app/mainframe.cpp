@@ -1,0 +1,198 @@
+// The main window: toolbar exchange, status bar, title and private messages.
+#include "app/mainframe.h"
+
+#include "app/uilibrary.h"
+#include "platform/messages.h"
+#include "platform/registry.h"
+#include "ui/document.h"
+#include "ui/mdichildwnd.h"
+#include "ui/winapp.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
+{
+    SetWindowClassName("WndCls:Vaskora:MainFrame");
+    OnCommand(ID_CLOSE_ACTIVE_CHILD, [this] {
+        if (CMDIChildWnd* pChild = MDIGetActive())
+            pChild->DestroyWindow();
+    });
+    OnUpdateCommand(ID_CLOSE_ACTIVE_CHILD, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
+    OnCommand(ID_VIEW_TOOLBAR, [this] {
+        if (m_pToolBar)
+            m_pToolBar->setVisible(m_pToolBar->isHidden());
+    });
+    OnUpdateCommand(ID_VIEW_TOOLBAR, [this](CCmdUI& ui) {
+        ui.Enable(m_pToolBar != nullptr);
+        ui.SetCheck(m_pToolBar && !m_pToolBar->isHidden());
+    });
+    OnCommand(ID_VIEW_STATUS_BAR, [this] {
+        if (m_pStatusBar)
+            m_pStatusBar->setVisible(m_pStatusBar->isHidden());
+    });
+    OnUpdateCommand(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) {
+        ui.Enable(m_pStatusBar != nullptr);
+        ui.SetCheck(m_pStatusBar && !m_pStatusBar->isHidden());
+    });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::Create(unsigned nIDResource)
+{
+    PreCreateWindow();
+    if (!LoadFrame(nIDResource))
+        return false;
+    // The first toolbar (a failure leaves the frame without one until the next exchange).
+    OnRefreshData(m_edition.m_bArdomat ? 5 : 0);
+    m_pStatusBar = new QStatusBar(this);
+    m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_pMessagePane = new QLabel(QString::fromStdString(LoadResString(AFX_IDS_IDLEMESSAGE)), m_pStatusBar);
+    m_pStatusBar->addWidget(m_pMessagePane, 1);
+    setStatusBar(m_pStatusBar);
+    resize(1024, 768);
+    OnUpdateFrameTitle(true);
+    return true;
+}
+
+unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)
+{
+    switch (nTypeCode) {
+    case 5:
+        return 129;
+    case 21:
+    case 30:
+    case 31:
+    case 44:
+        return 379;
+    case 27:
+        return 377;
+    case 1000:
+    case 1001:
+    case 1003:
+    case 1004:
+        return 378;
+    default:
+        break;
+    }
+    if (edition.m_bHalvex)
+        return 133;
+    if (edition.m_bTavu)
+        return 137;
+    if (edition.m_bCoriel)
+        return 138;
+    if (edition.m_bBrisa)
+        return 136;
+    switch (nTypeCode) {
+    case 13:
+    case 14:
+    case 19:
+        return 132;
+    case 36:
+    case 37:
+    case 45:
+    case 46:
+    case 51:
+        return 425;
+    case 50:
+        return 429;
+    default:
+        return 128;
+    }
+}
+
+intptr_t CMainFrame::OnRefreshData(int nTypeCode)
+{
+    const unsigned nId = SelectToolBar(nTypeCode, m_edition);
+    if (nId == m_nToolBarId && m_pToolBar)
+        return 0;
+    if (m_pToolBar) {
+        removeToolBar(m_pToolBar);
+        delete m_pToolBar;
+        m_pToolBar = nullptr;
+        m_nToolBarId = 0;
+    }
+    auto* pBar = new QToolBar(this);
+    pBar->setObjectName(QStringLiteral("ToolBar"));
+    pBar->setIconSize(QSize(16, 16));
+    pBar->setAllowedAreas(Qt::AllToolBarAreas);
+    if (!LoadToolBar(pBar, nId)) {
+        delete pBar;
+        return -1;
+    }
+    addToolBar(Qt::TopToolBarArea, pBar);
+    m_pToolBar = pBar;
+    m_nToolBarId = nId;
+    UpdateCmdUI();
+    return 0;
+}
+
+intptr_t CMainFrame::OnGetButtonPos(unsigned nCmdId)
+{
+    if (!m_pToolBar)
+        return 0;
+    for (QAction* pAction : m_pToolBar->actions()) {
+        if (pAction->data().toUInt() != nCmdId || pAction->isSeparator())
+            continue;
+        QWidget* pButton = m_pToolBar->widgetForAction(pAction);
+        if (!pButton)
+            return 0;
+        QRect r = pButton->geometry();
+        if (r.top() == 0 || m_pToolBar->orientation() == Qt::Horizontal)
+            r.translate(0, r.height());
+        else
+            r.translate(r.width(), 0);
+        const QPoint p = m_pToolBar->mapToGlobal(r.topLeft());
+        return static_cast<intptr_t>((static_cast<uint32_t>(p.x()) & 0xFFFF) |
+                                     ((static_cast<uint32_t>(p.y()) & 0xFFFF) << 16));
+    }
+    return 0;
+}
+
+intptr_t CMainFrame::OnQueryCloseProject()
+{
+    return 0;
+}
+
+intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    switch (msg) {
+    case platform::WM_REFRESH_DATA:
+        return OnRefreshData(static_cast<int>(wParam));
+    case platform::WM_GET_BUTTON_POS:
+        return OnGetButtonPos(static_cast<unsigned>(wParam));
+    case platform::WM_QUERY_CLOSE_PROJECT:
+        return OnQueryCloseProject();
+    default:
+        return CMDIFrameWndX::SendMessage(msg, wParam, lParam);
+    }
+}
+
+void CMainFrame::OnUpdateFrameTitle(bool)
+{
+    std::string title = m_edition.m_bVkm400 ? std::string() : LoadResString(IDS_APP_TITLE);
+    if (CMDIChildWnd* pChild = MDIGetActive())
+        if (CDocument* pDoc = pChild->GetActiveDocument())
+            title += " - " + pDoc->GetTitle();
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::StartReadmeTimer(int nMilliseconds)
+{
+    QTimer::singleShot(nMilliseconds, this, [this] { OnReadmeTimer(); });
+}
+
+void CMainFrame::OnReadmeTimer()
+{
+    if (m_edition.m_bArdomat)
+        return;
+    CRegistry& reg = CRegistry::Instance();
+    if (reg.GetProfileInt("Settings", "ReadMe", 0) == 1) {
+        reg.WriteProfileInt("Settings", "ReadMe", 0);
+        ExecuteCommand(ID_HELP_README);
+    }
+}

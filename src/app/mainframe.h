@@ -1,0 +1,73 @@
+// CMainFrame: the program's main window. It owns the one toolbar, exchanged for the
+// toolbar of the current device's family, and the status bar; sets the window title;
+// answers the private messages of the project document and the child frames; and
+// shows the readme once after start-up when the settings ask for it.
+#pragma once
+
+#include "ui/mdiframewndx.h"
+
+#include <cstdint>
+
+class QLabel;
+class QStatusBar;
+class QToolBar;
+
+// Edition choices of the main frame (set from the application title at start-up).
+struct CFrameEdition
+{
+    bool m_bArdomat = false;
+    bool m_bHalvex = false;
+    bool m_bTavu = true; // this build's title selects the Tavu edition
+    bool m_bCoriel = false;
+    bool m_bBrisa = false;
+    bool m_bVkm400 = false;
+};
+
+enum : unsigned {
+    ID_VIEW_OPTIONS = 32969,
+    ID_HELP_CONTENTS = 32895,
+    ID_HELP_README = 32905,
+    ID_OPEN_TREND_FILE = 32984,
+    ID_CLOSE_ACTIVE_CHILD = 33038,
+    IDS_APP_TITLE = 57344,
+    IDS_CLOSE_PROJECT = 62202,
+};
+
+class CMainFrame : public CMDIFrameWndX
+{
+public:
+    explicit CMainFrame(const CFrameEdition& edition = CFrameEdition());
+    ~CMainFrame() override;
+
+    // Loads menu nIDResource, the first toolbar and the status bar; false on failure.
+    bool Create(unsigned nIDResource);
+
+    // The toolbar resource for a device type code in an edition (first matching rule).
+    static unsigned SelectToolBar(int nTypeCode, const CFrameEdition& edition);
+
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
+    void OnUpdateFrameTitle(bool bAddToTitle) override;
+
+    QToolBar* GetToolBar() const { return m_pToolBar; }
+    unsigned GetToolBarId() const { return m_nToolBarId; }
+    QStatusBar* GetStatusBarWnd() const { return m_pStatusBar; }
+
+    // Starts the one-shot timer that shows the readme when "Settings"/"ReadMe" is 1.
+    void StartReadmeTimer(int nMilliseconds = 2000);
+    void OnReadmeTimer();
+
+protected:
+    // Exchanges the toolbar for the one of the type code; -1 when it cannot be loaded.
+    intptr_t OnRefreshData(int nTypeCode);
+    // The screen position beside a toolbar button (x low word, y high word).
+    intptr_t OnGetButtonPos(unsigned nCmdId);
+    // May the project close: 0 yes, -1 no. Without a project document the answer is 0.
+    virtual intptr_t OnQueryCloseProject();
+
+private:
+    CFrameEdition m_edition;
+    QToolBar* m_pToolBar = nullptr;
+    unsigned m_nToolBarId = 0;
+    QStatusBar* m_pStatusBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+};

@@ -1,0 +1,98 @@
+// The progress and log sink through which core code reports long operations (range,
+// position, counter, log lines by text or resource id). The GUI registers its two
+// progress dialogs; command-line runs and tests use CConsoleProgressSink.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CProgressSink
+{
+public:
+    virtual ~CProgressSink() = default;
+
+    // Opens the sink for an operation; false when it was already open (then only
+    // the counter text is emptied).
+    virtual bool Show(unsigned nTemplateId) = 0;
+    // Ends the operation (the dialog window is destroyed).
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual void SetTitle(const std::string& text) = 0;
+    virtual void SetInfo(const std::string& text) = 0;
+    virtual void SetRange(int nMin, int nMax, int nStep) = 0;
+    virtual void SetPos(int nPos) = 0;
+    virtual int StepIt() = 0;
+    virtual bool SetBarActive(bool bActive) = 0;
+    virtual void SetCounter(int n, int nTotal) = 0;
+    // Appends text as it is (callers end lines with "\n").
+    virtual void AppendLog(const std::string& text) = 0;
+    virtual void AppendLogRes(unsigned nId) = 0;
+    virtual void SetLogText(const std::string& text) = 0;
+    virtual void EnableOk(bool bEnable) = 0;
+    // The text of the most recent AppendLog.
+    virtual std::string GetLastMessage() const = 0;
+};
+
+// Sink for command-line runs and tests: keeps the state and the log in memory and,
+// when given a stream, writes every log text to it. Resource ids are turned into
+// texts by the resolver given at construction ("#<id>" without one).
+class CConsoleProgressSink : public CProgressSink
+{
+public:
+    using Resolver = std::function<std::optional<std::string>(unsigned)>;
+    explicit CConsoleProgressSink(std::ostream* pOut = nullptr, Resolver resolver = {});
+
+    bool Show(unsigned nTemplateId) override;
+    void Close() override;
+    bool IsOpen() const override { return m_bOpen; }
+    void SetCaption(const std::string& text) override { m_strCaption = text; }
+    void SetTitle(const std::string& text) override { m_strTitle = text; }
+    void SetInfo(const std::string& text) override { m_strInfo = text; }
+    void SetRange(int nMin, int nMax, int nStep) override;
+    void SetPos(int nPos) override;
+    int StepIt() override;
+    bool SetBarActive(bool bActive) override;
+    void SetCounter(int n, int nTotal) override;
+    void AppendLog(const std::string& text) override;
+    void AppendLogRes(unsigned nId) override;
+    void SetLogText(const std::string& text) override;
+    void EnableOk(bool bEnable) override { m_bOkEnabled = bEnable; }
+    std::string GetLastMessage() const override { return m_strLastMessage; }
+
+    // State for tests and the batch log.
+    const std::string& GetLog() const { return m_strLog; }
+    const std::string& GetCounterText() const { return m_strCounter; }
+    int GetPos() const { return m_nPos; }
+    int GetBarPos() const { return m_nBarPos; }
+    bool IsOkEnabled() const { return m_bOkEnabled; }
+    const std::string& GetTitle() const { return m_strTitle; }
+    const std::string& GetInfo() const { return m_strInfo; }
+    const std::string& GetCaption() const { return m_strCaption; }
+
+private:
+    std::ostream* m_pOut;
+    Resolver m_resolver;
+    bool m_bOpen = false;
+    bool m_bOkEnabled = false;
+    bool m_bBarActive = true;
+    int m_nMin = 0, m_nMax = 100, m_nStep = 1;
+    int m_nPos = 0;
+    int m_nBarPos = 0;
+    std::string m_strCaption, m_strTitle, m_strInfo, m_strCounter, m_strLog, m_strLastMessage;
+};
+
+// The two sinks of the program: 0 for device connections, transfers and batch runs,
+// 1 for the program port, data-logger upload and port enumeration. Until the GUI
+// registers its dialogs, both are console sinks writing to standard error.
+CProgressSink& GetProgressSink(int nWhich);
+// Registers a sink (null restores the console sink); the caller keeps ownership.
+void SetProgressSink(int nWhich, CProgressSink* pSink);
+
+} // namespace platform

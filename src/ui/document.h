@@ -1,0 +1,62 @@
+// The document of the doc/view layer: data shown by one or more views in one or more
+// child frames. It is a command target on the route view -> frame -> document.
+#pragma once
+
+#include "ui/cmdtarget.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CView;
+class CMDIChildWnd;
+class CMultiDocTemplate;
+
+class CDocument : public CCmdTarget
+{
+public:
+    CDocument();
+    ~CDocument() override;
+
+    const std::string& GetTitle() const { return m_strTitle; }
+    // Sets the title and refreshes the titles of the document's frames.
+    virtual void SetTitle(const std::string& title);
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+    CMultiDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+
+    // Views in the order they were added.
+    const std::vector<CView*>& GetViews() const { return m_views; }
+    void AddView(CView* pView);
+    // Removes the view; when it was the last one and m_bAutoDelete is set the document
+    // closes itself (and is deleted). Returns true when the document is gone.
+    bool RemoveView(CView* pView);
+    // The child frames of the document's views, each once, in view order.
+    std::vector<CMDIChildWnd*> GetFrames() const;
+    void UpdateAllViews(CView* pSender, intptr_t lHint = 0);
+
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const std::string& path);
+    // Asks to save changes; true lets the close go on.
+    virtual bool SaveModified();
+    // True when pFrame may close (asks SaveModified before the last frame goes).
+    virtual bool CanCloseFrame(CMDIChildWnd* pFrame);
+    // Destroys every frame of the document and deletes it.
+    virtual void OnCloseDocument();
+    // Refreshes the frame titles after frames were added, hidden or removed.
+    virtual void UpdateFrameCounts();
+
+    bool m_bAutoDelete = true;
+
+private:
+    friend class CMultiDocTemplate;
+    std::string m_strTitle;
+    std::string m_strPathName;
+    CMultiDocTemplate* m_pDocTemplate = nullptr;
+    std::vector<CView*> m_views;
+    bool m_bModified = false;
+    bool m_bClosing = false;
+};

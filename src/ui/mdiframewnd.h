@@ -1,0 +1,98 @@
+// The MDI main frame of the doc/view layer: QMainWindow with the MDI area, the menu
+// bar built from menu templates of the language library (the active child frame's menu
+// replaces the frame's own while that child is active), toolbars built from toolbar
+// templates, and the command route (see cmdtarget.h): active view, active child frame,
+// its document, this frame, the application.
+#pragma once
+
+#include "ui/cmdtarget.h"
+#include "ui/menutemplate.h"
+#include "ui/wndmessagetarget.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QTimer;
+class CMDIChildWnd;
+
+class CMDIFrameWnd : public QMainWindow, public CCmdTarget, public CWndMessageTarget
+{
+public:
+    CMDIFrameWnd();
+    ~CMDIFrameWnd() override;
+
+    // Loads menu nIDResource as the frame's own menu and creates the MDI area.
+    virtual bool LoadFrame(unsigned nIDResource);
+    unsigned GetResourceId() const { return m_nIDHelp; }
+
+    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    // The active child frame (visible, not destroyed); null when none.
+    CMDIChildWnd* MDIGetActive() const { return m_pActiveChild; }
+    void MDIActivate(CMDIChildWnd* pChild);
+    // Child frames in creation order.
+    std::vector<CMDIChildWnd*> GetChildFrames() const { return m_children; }
+
+    // Menus and commands.
+    void SetOwnMenu(const CMenuTemplate& menu);
+    const CMenuTemplate& GetOwnMenu() const { return m_ownMenu; }
+    // Rebuilds the menu bar from the active child's menu (or the frame's own).
+    void RefreshMenu();
+    // The one action of a command id, shared by menus and toolbars.
+    QAction* GetCommandAction(unsigned nId);
+    // Runs a command along the route; false when nobody handled it.
+    bool ExecuteCommand(unsigned nId);
+    // Sets the enabled and checked state of every menu item and toolbar button.
+    void UpdateCmdUI();
+    // Fills a toolbar from toolbar template nId; false when the template is missing.
+    bool LoadToolBar(QToolBar* pBar, unsigned nId);
+
+    bool OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI) override;
+
+    // Messages by number (the frame's window procedure; posts arrive here too).
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
+
+    virtual void OnUpdateFrameTitle(bool bAddToTitle);
+    void ShowWindow(int nCmdShow);
+    void DestroyWindow();
+    bool IsDestroyed() const { return m_bDestroyed; }
+
+    // Called by the child frames.
+    void AddChildFrame(CMDIChildWnd* pChild);
+    void OnChildDestroyed(CMDIChildWnd* pChild);
+    void OnChildVisibilityChanged(CMDIChildWnd* pChild, bool bVisible);
+    // The rectangle a new child frame gets: cascaded by the number of children.
+    QRect GetDefaultChildRect() const;
+
+protected:
+    virtual void OnShowWindow(bool bShow, unsigned nStatus);
+    // Close request; the base asks the documents to save and destroys the window.
+    virtual void OnClose();
+    virtual void OnDestroy();
+    void closeEvent(QCloseEvent* event) override;
+
+    unsigned m_nIDHelp = 0;
+
+private:
+    void FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items);
+    void UpdateActions(const QList<QAction*>& actions);
+    void OnSubWindowActivated();
+
+    QMdiArea* m_pMdiArea = nullptr;
+    CMenuTemplate m_ownMenu;
+    CMDIChildWnd* m_pMenuOwner = nullptr;
+    std::vector<QMenu*> m_menus;
+    std::map<unsigned, QAction*> m_actions;
+    std::vector<CMDIChildWnd*> m_children;
+    std::vector<CMDIChildWnd*> m_activation; // most recent last
+    CMDIChildWnd* m_pActiveChild = nullptr;
+    QTimer* m_pIdleTimer = nullptr;
+    bool m_bDestroyed = false;
+    bool m_bReportedVisible = false;
+};

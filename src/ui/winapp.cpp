@@ -1,0 +1,80 @@
+// The application object: templates, File New, Exit, closing all documents.
+#include "ui/winapp.h"
+
+#include "ui/doctemplate.h"
+#include "ui/document.h"
+#include "ui/mdiframewnd.h"
+
+namespace {
+CWinApp* g_pApp = nullptr;
+}
+
+CWinApp::CWinApp()
+{
+    g_pApp = this;
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnUpdateCommand(ID_FILE_NEW, [this](CCmdUI& ui) { ui.Enable(!m_templates.empty()); });
+    OnCommand(ID_APP_EXIT, [this] {
+        if (m_pMainWnd)
+            m_pMainWnd->close();
+    });
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+CWinApp* CWinApp::Instance()
+{
+    return g_pApp;
+}
+
+void CWinApp::AddDocTemplate(CMultiDocTemplate* pTemplate)
+{
+    if (pTemplate)
+        m_templates.emplace_back(pTemplate);
+}
+
+std::vector<CMultiDocTemplate*> CWinApp::GetDocTemplates() const
+{
+    std::vector<CMultiDocTemplate*> out;
+    for (const auto& t : m_templates)
+        out.push_back(t.get());
+    return out;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr, true);
+}
+
+bool CWinApp::SaveAllModified()
+{
+    for (const auto& t : m_templates)
+        for (CDocument* pDoc : t->GetDocuments())
+            if (pDoc->IsModified() && !pDoc->SaveModified())
+                return false;
+    return true;
+}
+
+void CWinApp::CloseAllDocuments()
+{
+    for (const auto& t : m_templates) {
+        // Closing removes the document from the list.
+        while (!t->GetDocuments().empty())
+            t->GetDocuments().front()->OnCloseDocument();
+    }
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+CMDIFrameWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}

@@ -1,0 +1,70 @@
+// The application object of the doc/view layer: the last stop of command routing,
+// owner of the document templates and the main frame pointer.
+#pragma once
+
+#include "ui/cmdtarget.h"
+
+#include <memory>
+#include <vector>
+
+class CMDIFrameWnd;
+class CMultiDocTemplate;
+
+// Standard command ids of the framework.
+enum : unsigned {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_WINDOW_NEW = 57648,
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_WINDOW_TILE_VERT = 57652,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57667,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    AFX_IDS_IDLEMESSAGE = 57345,
+    AFX_IDW_PANE_FIRST = 59648,
+    AFX_IDW_TOOLBAR = 59392,
+    AFX_IDW_STATUS_BAR = 59393,
+};
+
+class CWinApp : public CCmdTarget
+{
+public:
+    // One application object at a time; it registers itself.
+    CWinApp();
+    ~CWinApp() override;
+
+    static CWinApp* Instance();
+
+    // The main window (set by start-up); may be null.
+    CMDIFrameWnd* m_pMainWnd = nullptr;
+
+    // Takes ownership.
+    void AddDocTemplate(CMultiDocTemplate* pTemplate);
+    std::vector<CMultiDocTemplate*> GetDocTemplates() const;
+
+    // File New with the first template.
+    virtual void OnFileNew();
+    // Asks every document to save; false when one refuses.
+    bool SaveAllModified();
+    // Closes every document of every template.
+    void CloseAllDocuments();
+
+private:
+    std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;
+};
+
+CWinApp* AfxGetApp();
+CMDIFrameWnd* AfxGetMainWnd();

@@ -1,0 +1,1 @@
+vaskora_test(test_registry_unloaded SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_unloaded_test.cpp LIBS vaskora_platform)

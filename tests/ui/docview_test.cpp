@@ -1,0 +1,635 @@
+// The doc/view layer and the child frame base: command routing, update handlers, menu
+// merging, titles, the close query, owner references, placement and the splitter.
+#include "app/uilibrary.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "ui/doctemplate.h"
+#include "ui/document.h"
+#include "ui/mdichildwndx.h"
+#include "ui/mdiframewndx.h"
+#include "ui/persistsplitterwnd.h"
+#include "ui/view.h"
+#include "ui/winapp.h"
+#include "ui/windowplacement.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+enum : unsigned {
+    ID_BOTH_VIEW_FRAME = 40001,
+    ID_FRAME_ONLY = 40002,
+    ID_DOC_AND_APP = 40003,
+    ID_APP_ONLY = 40004,
+    ID_NOBODY = 40005,
+    ID_VIEW_DISABLES = 40006,
+    ID_VIEW_CHECKS = 40007,
+};
+
+class CTestDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CTestDoc)
+public:
+    CTestDoc()
+    {
+        OnCommand(ID_DOC_AND_APP, [] { g_log.push_back("doc"); });
+        OnCommand(ID_FILE_SAVE, [] { g_log.push_back("doc-save"); });
+    }
+};
+IMPLEMENT_DYNCREATE(CTestDoc)
+
+class CTestView : public CView
+{
+    DECLARE_DYNCREATE(CTestView)
+public:
+    CTestView()
+    {
+        OnCommand(ID_BOTH_VIEW_FRAME, [] { g_log.push_back("view"); });
+        OnCommand(ID_VIEW_DISABLES, [] {});
+        OnUpdateCommand(ID_VIEW_DISABLES, [](CCmdUI& ui) { ui.Enable(false); });
+        OnUpdateCommand(ID_VIEW_CHECKS, [](CCmdUI& ui) {
+            ui.Enable(true);
+            ui.SetCheck(1);
+        });
+    }
+    void OnInitialUpdate() override { ++m_nInitialUpdates; }
+    int m_nInitialUpdates = 0;
+};
+IMPLEMENT_DYNCREATE(CTestView)
+
+// Merge table applied by every parameter frame created while it is set.
+struct Merge
+{
+    int nWhere;
+    unsigned nMenu;
+    int nSub;
+};
+std::vector<Merge> g_merges;
+
+class CParamFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CParamFrame)
+public:
+    CParamFrame()
+    {
+        SetFrameName("Parameter");
+        SetWindowClassName("WndCls:Vaskora:ParamFrame");
+        OnCommand(ID_BOTH_VIEW_FRAME, [] { g_log.push_back("frame"); });
+        OnCommand(ID_FRAME_ONLY, [] { g_log.push_back("frame"); });
+    }
+    int OnFrameCreate(CCreateContext* pContext) override
+    {
+        if (CMDIChildWndX::OnFrameCreate(pContext) == -1)
+            return -1;
+        for (const Merge& m : g_merges)
+            AddMenuMerge(m.nWhere, m.nMenu, m.nSub);
+        MergeMenus();
+        return 0;
+    }
+};
+IMPLEMENT_DYNCREATE(CParamFrame)
+
+// A frame with a 1 x 2 splitter; pane (0, 1) holds a nested 2 x 1 splitter.
+class CSplitFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CSplitFrame)
+public:
+    CSplitFrame() { SetFrameName("Split"); }
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        CreateSplitter(1, 2);
+        if (!CreatePaneView(RUNTIME_CLASS(CTestView), pContext, 0, 0, 150, 0))
+            return false;
+        m_pInner = new CPersistSplitterWnd;
+        if (!m_pInner->CreateGrid(GetWindowSettings().GetSplitter(), 2, 1, 0, CPersistSplitterWnd::IdFromRowCol(0, 1)))
+            return false;
+        m_pInner->CreateView(0, 0, RUNTIME_CLASS(CTestView), QSize(100, 100), pContext, true);
+        m_pInner->CreateView(1, 0, RUNTIME_CLASS(CTestView), QSize(100, 100), pContext, true);
+        GetWindowSettings().GetSplitter()->RestoreSizes();
+        SetActiveView(GetPaneView(0, 0));
+        return true;
+    }
+    CPersistSplitterWnd* m_pInner = nullptr;
+};
+IMPLEMENT_DYNCREATE(CSplitFrame)
+
+class CTestMain : public CMDIFrameWndX
+{
+public:
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (msg == platform::WM_QUERY_CLOSE_PROJECT) {
+            ++m_nQueries;
+            return m_nAnswer;
+        }
+        return CMDIFrameWndX::SendMessage(msg, wParam, lParam);
+    }
+    int m_nQueries = 0;
+    intptr_t m_nAnswer = 0;
+};
+
+class CTestApp : public CWinApp
+{
+public:
+    CTestApp()
+    {
+        OnCommand(ID_DOC_AND_APP, [] { g_log.push_back("app"); });
+        OnCommand(ID_APP_ONLY, [] { g_log.push_back("app"); });
+    }
+};
+
+void ProcessDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList MenuTitles(QMainWindow& w)
+{
+    QStringList titles;
+    for (QAction* a : w.menuBar()->actions())
+        titles << a->text();
+    return titles;
+}
+
+QList<unsigned> MenuIds(QMainWindow& w, int nPopup)
+{
+    QList<unsigned> ids;
+    const auto actions = w.menuBar()->actions();
+    if (nPopup >= actions.size() || !actions[nPopup]->menu())
+        return ids;
+    for (QAction* a : actions[nPopup]->menu()->actions())
+        if (!a->isSeparator())
+            ids << a->data().toUInt();
+    return ids;
+}
+
+class DocView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        ASSERT_TRUE(GetResourceModule());
+        CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
+        g_log.clear();
+        g_merges.clear();
+        m_pApp = std::make_unique<CTestApp>();
+        m_pMain = new CTestMain;
+        m_pMain->LoadFrame(137);
+        m_pMain->resize(1000, 700);
+        m_pApp->m_pMainWnd = m_pMain;
+        m_pTemplate =
+            new CMultiDocTemplate(349, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CParamFrame), RUNTIME_CLASS(CTestView));
+        m_pApp->AddDocTemplate(m_pTemplate);
+        m_pMain->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override
+    {
+        m_pMain->DestroyWindow();
+        delete m_pMain;
+        ProcessDeletes();
+        m_pApp.reset();
+        SetResourceModule(nullptr);
+    }
+    CParamFrame* Frame(CDocument* pDoc, size_t n)
+    {
+        const auto frames = pDoc->GetFrames();
+        return n < frames.size() ? dynamic_cast<CParamFrame*>(frames[n]) : nullptr;
+    }
+
+    std::unique_ptr<CTestApp> m_pApp;
+    CTestMain* m_pMain = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+};
+
+TEST_F(DocView, CommandsTravelViewFrameDocumentApplication)
+{
+    ASSERT_TRUE(m_pTemplate->OpenDocumentFile(nullptr));
+    struct Row
+    {
+        unsigned id;
+        bool handled;
+        std::vector<std::string> log;
+    };
+    const Row rows[] = {
+        {ID_BOTH_VIEW_FRAME, true, {"view"}}, // the view's handler ends the search
+        {ID_FRAME_ONLY, true, {"frame"}},
+        {ID_DOC_AND_APP, true, {"doc"}}, // the document comes before the application
+        {ID_APP_ONLY, true, {"app"}},
+        {ID_NOBODY, false, {}},
+    };
+    for (const Row& r : rows) {
+        g_log.clear();
+        EXPECT_EQ(m_pMain->ExecuteCommand(r.id), r.handled) << r.id;
+        EXPECT_EQ(g_log, r.log) << r.id;
+    }
+    // Without a child frame only the main frame and the application remain.
+    m_pApp->CloseAllDocuments();
+    ProcessDeletes();
+    g_log.clear();
+    EXPECT_TRUE(m_pMain->ExecuteCommand(ID_DOC_AND_APP));
+    EXPECT_FALSE(m_pMain->ExecuteCommand(ID_FRAME_ONLY));
+    EXPECT_EQ(g_log, std::vector<std::string>{"app"});
+}
+
+TEST_F(DocView, UpdateHandlersSetMenuAndToolbarStates)
+{
+    QToolBar bar;
+    ASSERT_TRUE(m_pMain->LoadToolBar(&bar, 137));
+    QAction* pSave = m_pMain->GetCommandAction(ID_FILE_SAVE);
+    ASSERT_TRUE(bar.actions().contains(pSave));
+    QAction* pDisabled = m_pMain->GetCommandAction(ID_VIEW_DISABLES);
+    QAction* pChecked = m_pMain->GetCommandAction(ID_VIEW_CHECKS);
+    QAction* pNobody = m_pMain->GetCommandAction(ID_NOBODY);
+    QAction* pApp = m_pMain->GetCommandAction(ID_APP_ONLY);
+
+    m_pMain->UpdateCmdUI();
+    EXPECT_FALSE(pSave->isEnabled()); // no document, no handler
+    EXPECT_FALSE(pChecked->isChecked());
+
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    m_pMain->UpdateCmdUI();
+    EXPECT_TRUE(pSave->isEnabled());      // the document handles it
+    EXPECT_FALSE(pDisabled->isEnabled()); // the view's update handler disables it despite its handler
+    EXPECT_TRUE(pChecked->isEnabled());
+    EXPECT_TRUE(pChecked->isCheckable());
+    EXPECT_TRUE(pChecked->isChecked());
+    EXPECT_FALSE(pNobody->isEnabled());
+    EXPECT_TRUE(pApp->isEnabled());
+
+    // A toolbar click reaches the document.
+    g_log.clear();
+    pSave->trigger();
+    EXPECT_EQ(g_log, std::vector<std::string>{"doc-save"});
+
+    pDoc->OnCloseDocument();
+    ProcessDeletes();
+    m_pMain->UpdateCmdUI();
+    EXPECT_FALSE(pSave->isEnabled());
+    EXPECT_FALSE(pChecked->isChecked());
+}
+
+TEST_F(DocView, ActiveChildMenuWithMergesReplacesTheFrameMenuUntilItCloses)
+{
+    const QStringList ownMenu = MenuTitles(*m_pMain);
+    ASSERT_EQ(ownMenu, (QStringList{"&File", "&View", "&Help"}));
+
+    struct Row
+    {
+        const char* name;
+        int nWhere;
+    };
+    // By position (1 = Edit) and by the command id of the popup's first item (Cut).
+    const Row rows[] = {{"position", 1}, {"first command id", static_cast<int>(ID_EDIT_CUT)}};
+    for (const Row& r : rows) {
+        g_merges = {{r.nWhere, 137, 2}}; // items of the Help popup of menu 137
+        CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+        ASSERT_TRUE(pDoc) << r.name;
+        EXPECT_EQ(MenuTitles(*m_pMain), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"})) << r.name;
+        EXPECT_EQ(MenuIds(*m_pMain, 1), (QList<unsigned>{32895, 32905, 32981, ID_APP_ABOUT})) << r.name;
+        EXPECT_EQ(MenuIds(*m_pMain, 3).front(), ID_WINDOW_NEW) << r.name;
+
+        Frame(pDoc, 0)->close();
+        ProcessDeletes();
+        EXPECT_EQ(MenuTitles(*m_pMain), ownMenu) << r.name;
+        EXPECT_EQ(m_pMain->MDIGetActive(), nullptr);
+    }
+    // A merge that matches nothing leaves the menu as it is.
+    g_merges = {{0x9000, 137, 2}};
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    EXPECT_EQ(MenuIds(*m_pMain, 1), (QList<unsigned>{ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}));
+}
+
+TEST_F(DocView, NumberedTitlesFollowTheShownFramesOfADocument)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    EXPECT_EQ(pDoc->GetTitle(), "Plant 1");
+    CParamFrame* pFirst = Frame(pDoc, 0);
+    ASSERT_TRUE(pFirst);
+    EXPECT_EQ(pFirst->windowTitle(), "Parameter - Plant 1");
+    EXPECT_EQ(pFirst->objectName(), "WndCls:Vaskora:ParamFrame");
+
+    EXPECT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_NEW));
+    CParamFrame* pSecond = Frame(pDoc, 1);
+    ASSERT_TRUE(pSecond);
+    EXPECT_EQ(pFirst->windowTitle(), "Parameter - Plant 1:1");
+    EXPECT_EQ(pSecond->windowTitle(), "Parameter - Plant 1:2");
+    EXPECT_EQ(m_pMain->MDIGetActive(), pSecond);
+
+    // Hiding the active frame activates the other one and drops its number.
+    EXPECT_TRUE(pSecond->ShowFrame(SW_HIDE));
+    EXPECT_EQ(pFirst->windowTitle(), "Parameter - Plant 1");
+    EXPECT_EQ(m_pMain->MDIGetActive(), pFirst);
+    EXPECT_EQ(CRegistry::Instance().GetProfileInt("WindowSettings", "WindowVisible.Parameter", -1), 0);
+    EXPECT_FALSE(pSecond->ShowFrame(SW_SHOW));
+    EXPECT_EQ(pFirst->windowTitle(), "Parameter - Plant 1:1");
+    EXPECT_EQ(pSecond->windowTitle(), "Parameter - Plant 1:2");
+
+    pDoc->SetTitle("Kiln");
+    EXPECT_EQ(pFirst->windowTitle(), "Parameter - Kiln:1");
+
+    CFrameList list;
+    EXPECT_EQ(list.Collect(pDoc, "Parameter"), 0u);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.Collect(pDoc, "ProjectInfo"), CFrameList::npos);
+    EXPECT_EQ(list.Collect(nullptr, ""), 0u);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(GetFirstFrameOfDoc(pDoc), pFirst);
+}
+
+TEST_F(DocView, LastFrameAsksTheMainFrameOnceAndARefusalKeepsIt)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    CParamFrame* pFirst = Frame(pDoc, 0);
+    CParamFrame* pSecond = Frame(pDoc, 1);
+    CMDIChildWndX* pOwnerRef = pSecond;
+    pSecond->SetOwnerRef(&pOwnerRef);
+    m_pMain->m_nAnswer = -1;
+
+    // Not the last frame: no question, and the owner's pointer is cleared at once.
+    pSecond->close();
+    EXPECT_EQ(m_pMain->m_nQueries, 0);
+    EXPECT_EQ(pOwnerRef, nullptr);
+    ProcessDeletes();
+    ASSERT_EQ(pDoc->GetFrames().size(), 1u);
+
+    // The last frame: asked once; the refusal keeps the frame and the document.
+    pFirst->close();
+    ProcessDeletes();
+    EXPECT_EQ(m_pMain->m_nQueries, 1);
+    ASSERT_EQ(pDoc->GetFrames().size(), 1u);
+    EXPECT_TRUE(pFirst->IsWindowVisible());
+    EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+
+    m_pMain->m_nAnswer = 0;
+    pFirst->close();
+    ProcessDeletes();
+    EXPECT_EQ(m_pMain->m_nQueries, 2);
+    EXPECT_TRUE(m_pTemplate->GetDocuments().empty());
+    EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+}
+
+TEST_F(DocView, SecondFrameOfAKindTakesTheStoredSizeAtTheCascadedPosition)
+{
+    CRegistry::Instance().WriteProfileString("WindowSettings", "WindowPos.Parameter", "0,1,-1,-1,-1,-1,40,30,440,330");
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    CParamFrame* pFirst = Frame(pDoc, 0);
+    EXPECT_EQ(pFirst->GetNormalRect(), QRect(40, 30, 400, 300));
+
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    CParamFrame* pSecond = Frame(pDoc, 1);
+    ASSERT_TRUE(pSecond);
+    const QRect cascaded(24, 24, 1, 1); // the second child's default position
+    EXPECT_EQ(pSecond->GetNormalRect(), QRect(cascaded.topLeft(), QSize(400, 300)));
+
+    // A frame saved maximised comes back maximised; its placement is written on destroy.
+    pFirst->ShowWindow(SW_SHOWMAXIMIZED);
+    pSecond->close();
+    ProcessDeletes();
+    pFirst->close();
+    ProcessDeletes();
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(ReadPlacementProfile("WindowSettings", "WindowPos.Parameter", &wp));
+    EXPECT_EQ(wp.showCmd, static_cast<unsigned>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(wp.rcNormalPosition.left, 40);
+    EXPECT_EQ(wp.rcNormalPosition.Width(), 400);
+    pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    EXPECT_TRUE(Frame(pDoc, 0)->isMaximized());
+    EXPECT_EQ(Frame(pDoc, 0)->GetNormalRect(), QRect(40, 30, 400, 300));
+}
+
+TEST_F(DocView, TilingCommandsUseTheOppositePairing)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    CParamFrame* a = Frame(pDoc, 0);
+    CParamFrame* b = Frame(pDoc, 1);
+    ASSERT_TRUE(a && b);
+    const QSize area = m_pMain->GetMdiArea()->viewport()->size();
+
+    EXPECT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_HORZ)); // side by side
+    EXPECT_EQ(a->geometry().top(), b->geometry().top());
+    EXPECT_NE(a->geometry().left(), b->geometry().left());
+    EXPECT_EQ(a->geometry().height(), area.height());
+
+    EXPECT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_VERT)); // one above the other
+    EXPECT_EQ(a->geometry().left(), b->geometry().left());
+    EXPECT_NE(a->geometry().top(), b->geometry().top());
+    EXPECT_EQ(a->geometry().width(), area.width());
+}
+
+TEST_F(DocView, HiddenFrameStillGetsItsInitialUpdate)
+{
+    CDocument* pDoc = m_pTemplate->CreateNewDocument();
+    ASSERT_TRUE(pDoc);
+    auto* pFrame = new CParamFrame;
+    pFrame->GetWindowSettings().SetVisible(pFrame, false);
+    CCreateContext context;
+    context.m_pCurrentDoc = pDoc;
+    context.m_pNewDocTemplate = m_pTemplate;
+    context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+    ASSERT_TRUE(pFrame->LoadFrame(349, 0, m_pMain, &context));
+    pFrame->InitialUpdateFrame(pDoc, true);
+    EXPECT_TRUE(pFrame->isHidden());
+    auto* pView = dynamic_cast<CTestView*>(pFrame->GetActiveView());
+    ASSERT_TRUE(pView);
+    EXPECT_GE(pView->m_nInitialUpdates, 1);
+    EXPECT_EQ(m_pMain->MDIGetActive(), nullptr);
+    pFrame->ShowFrameNow(true);
+    EXPECT_FALSE(pFrame->isHidden());
+    EXPECT_EQ(m_pMain->MDIGetActive(), pFrame);
+}
+
+TEST_F(DocView, SplitterPanesAreNamedAndTheirSizesKept)
+{
+    auto* pSplitTemplate =
+        new CMultiDocTemplate(349, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CSplitFrame), RUNTIME_CLASS(CTestView));
+    m_pApp->AddDocTemplate(pSplitTemplate);
+    CRegistry& reg = CRegistry::Instance();
+    reg.WriteProfileString("WindowSettings", "WindowSize.Split.0.0", "180,300");
+    reg.WriteProfileString("WindowSettings", "WindowSize.Split.1.0", "220,300");
+    reg.WriteProfileString("WindowSettings", "WindowSize.Split.59649.0.1", "220,90");
+
+    CDocument* pDoc = pSplitTemplate->OpenDocumentFile(nullptr, false);
+    ASSERT_TRUE(pDoc);
+    auto* pFrame = dynamic_cast<CSplitFrame*>(pDoc->GetFrames().front());
+    ASSERT_TRUE(pFrame);
+    CPersistSplitterWnd* pOuter = pFrame->GetWindowSettings().GetSplitter();
+    ASSERT_TRUE(pOuter && pFrame->m_pInner);
+    EXPECT_TRUE(pFrame->isHidden());
+    EXPECT_FALSE(pOuter->isVisible());
+    EXPECT_EQ(pOuter->GetName(), "Split");
+    EXPECT_EQ(pFrame->m_pInner->GetName(), "Split.59649");
+    // Restored while hidden: the stored sizes are the requested ones.
+    EXPECT_EQ(pOuter->GetColumnWidth(0), 180);
+    EXPECT_EQ(pOuter->GetColumnWidth(1), 220);
+    EXPECT_EQ(pFrame->m_pInner->GetRowHeight(1), 90);
+    EXPECT_EQ(CMDIChildWndX::FindNamedView(pFrame->m_pInner->GetPane(0, 0), "Graf"), nullptr);
+    pFrame->SetViewName(pFrame->GetPaneView(0, 0), "Tree");
+    EXPECT_EQ(CMDIChildWndX::FindNamedView(pFrame->m_pInner->GetPane(1, 0), "Tree"), pFrame->GetPaneView(0, 0));
+
+    // Replacing the left view keeps its pane size and gives the new view its initial update.
+    CView* pOld = pFrame->GetPaneView(0, 0);
+    ASSERT_TRUE(pFrame->CreatePaneView(RUNTIME_CLASS(CTestView), nullptr, 0, 0));
+    auto* pNew = dynamic_cast<CTestView*>(pFrame->GetPaneView(0, 0));
+    ASSERT_TRUE(pNew);
+    EXPECT_NE(pNew, pOld);
+    EXPECT_EQ(pNew->m_nInitialUpdates, 1);
+    EXPECT_EQ(pNew->GetDocument(), pDoc);
+    EXPECT_EQ(pOuter->GetColumnWidth(0), 180);
+
+    // Destroying the frame writes the sizes of both splitters under their own names.
+    reg.DeleteProfileValue("WindowSettings", "WindowSize.Split.0.0");
+    pFrame->DestroyWindow();
+    ProcessDeletes();
+    EXPECT_EQ(reg.GetProfileString("WindowSettings", "WindowSize.Split.0.0"), "180,300");
+    EXPECT_FALSE(reg.GetProfileString("WindowSettings", "WindowSize.Split.59649.0.0").empty());
+}
+
+TEST_F(DocView, MainFramePlacementHasTenFieldsAndReopensMaximised)
+{
+    m_pMain->DestroyWindow(); // the fixture's frame was never placed: nothing stored yet
+    CRegistry& reg = CRegistry::Instance();
+    reg.DeleteProfileValue("WindowSettings", "WindowPos.MainFrame");
+
+    {
+        CTestMain frame;
+        frame.LoadFrame(137);
+        frame.setGeometry(100, 80, 700, 500);
+        frame.ShowWindow(SW_SHOW);
+        frame.ShowWindow(SW_SHOWMAXIMIZED);
+        frame.DestroyWindow();
+    }
+    const std::string text = reg.GetProfileString("WindowSettings", "WindowPos.MainFrame");
+    std::vector<int> fields;
+    ASSERT_TRUE(ParseIntList(text, fields)) << text;
+    ASSERT_EQ(fields.size(), 10u) << text;
+    EXPECT_EQ(fields[1], SW_SHOWMAXIMIZED);
+    EXPECT_EQ(std::vector<int>(fields.begin() + 6, fields.end()), (std::vector<int>{100, 80, 800, 580}));
+
+    {
+        CTestMain frame;
+        frame.LoadFrame(137);
+        frame.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(frame.isMaximized());
+        EXPECT_EQ(frame.normalGeometry(), QRect(100, 80, 700, 500));
+        frame.DestroyWindow();
+    }
+    // A stored rectangle of 50 x 30 is ignored: the frame keeps its own geometry.
+    reg.WriteProfileString("WindowSettings", "WindowPos.MainFrame", "0,1,-1,-1,-1,-1,10,10,60,40");
+    {
+        CTestMain frame;
+        frame.LoadFrame(137);
+        frame.setGeometry(20, 20, 640, 480);
+        frame.ShowWindow(SW_SHOW);
+        EXPECT_FALSE(frame.isMaximized());
+        EXPECT_EQ(frame.geometry().size(), QSize(640, 480));
+        frame.DestroyWindow();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A frame made by CreateFrame: its own template, its view made in the create step.
+class CInfoFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CInfoFrame)
+public:
+    CInfoFrame() { SetFrameName("ProjectInfo"); }
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CTestView), pContext, 0, 0);
+    }
+};
+IMPLEMENT_DYNCREATE(CInfoFrame)
+
+TEST_F(DocView, CreateFrameGivesADocumentAFrameOfAnotherKind)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    auto* pInfo = new CInfoFrame;
+    CMDIChildWndX* pOwner = pInfo;
+    pInfo->SetOwnerRef(&pOwner);
+    ASSERT_TRUE(pInfo->CreateFrame(pDoc, 349));
+    EXPECT_EQ(pInfo->windowTitle(), "ProjectInfo - Plant 1");
+    EXPECT_EQ(pDoc->GetFrames().size(), 2u);
+    EXPECT_EQ(m_pMain->MDIGetActive(), pInfo);
+    EXPECT_TRUE(pInfo->GetActiveView());
+    EXPECT_EQ(pInfo->GetPaneView(0, 0), pInfo->GetActiveView());
+    // Its menu is the one of its own template (resource 349).
+    EXPECT_EQ(MenuTitles(*m_pMain).size(), 5);
+    // Closing the document takes every frame; the owner's pointer is cleared.
+    pDoc->OnCloseDocument();
+    EXPECT_EQ(pOwner, nullptr);
+    ProcessDeletes();
+    EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+}
+
+TEST_F(DocView, PostedMessagesArriveOnTheGuiThread)
+{
+    CRegistry::Instance();
+    struct CCounting : CTestMain
+    {
+        intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
+        {
+            if (msg == platform::WM_REFRESH_DATA)
+                m_nSum += static_cast<int>(wParam);
+            return CTestMain::SendMessage(msg, wParam, lParam);
+        }
+        int m_nSum = 0;
+    };
+    platform::TargetId id;
+    {
+        CCounting frame;
+        id = frame.GetTargetId();
+        std::thread worker([id] {
+            for (int i = 1; i <= 10; ++i)
+                platform::Post(id, platform::WM_REFRESH_DATA, static_cast<uintptr_t>(i));
+        });
+        worker.join();
+        EXPECT_EQ(frame.m_nSum, 0) << "nothing arrives before the event loop runs";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.m_nSum, 55);
+        frame.DestroyWindow();
+    }
+    EXPECT_FALSE(platform::Post(id, platform::WM_REFRESH_DATA, 1));
+
+    // Child frames and views take posts too, until their window is gone.
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    CParamFrame* pFrame = Frame(pDoc, 0);
+    const platform::TargetId frameId = pFrame->GetTargetId();
+    const platform::TargetId viewId = pFrame->GetActiveView()->GetTargetId();
+    EXPECT_TRUE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
+    EXPECT_TRUE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
+    pFrame->close();
+    ProcessDeletes(); // the queued posts are dropped with the windows
+    EXPECT_FALSE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
+    EXPECT_FALSE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
+}
+
+} // namespace

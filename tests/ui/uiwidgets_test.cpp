@@ -1,0 +1,167 @@
+// Status bar, toolbars, control tool tips and the dialog layout helper.
+#include "app/uilibrary.h"
+#include "platform/paths.h"
+#include "ui/combotoolbar.h"
+#include "ui/commstatusbar.h"
+#include "ui/dlgitem.h"
+#include "ui/dlglayout.h"
+#include "ui/dlgtoolbarctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace {
+
+class UiWidgets : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so")); }
+    void TearDown() override { SetResourceModule(nullptr); }
+};
+
+TEST_F(UiWidgets, CommStatusBarAnimatesAndColoursByState)
+{
+    QMainWindow frame;
+    auto* pBar = new CCommStatusBar; // the frame takes it over at Create
+    CCommStatusBar& bar = *pBar;
+    bar.SetState(1, nullptr); // no window yet: nothing changes
+    bar.SetState(2, nullptr);
+    EXPECT_EQ(bar.GetText(), "");
+    EXPECT_EQ(bar.GetAnimationFrame(), 0);
+
+    ASSERT_TRUE(bar.Create(&frame));
+    EXPECT_EQ(frame.statusBar(), pBar);
+    const QString frames[8] = {
+        " Communication ...|||... Device  ", " Communication ....|||.. Device  ", " Communication .....|||. Device  ",
+        " Communication ....|||.. Device  ", " Communication ...|||... Device  ", " Communication ..|||.... Device  ",
+        " Communication .|||..... Device  ", " Communication ..|||.... Device  ",
+    };
+    for (int i = 0; i < 9; ++i) {
+        bar.SetState(2, nullptr);
+        EXPECT_EQ(bar.GetText(), frames[i % 8]) << i;
+    }
+    EXPECT_EQ(bar.GetBackColor(), QColor(0, 128, 0));
+    bar.SetState(2, "sim");
+    EXPECT_EQ(bar.GetText(), QString(frames[1]).replace("Device", "Simulation"));
+    EXPECT_EQ(bar.GetBackColor(), QColor(0, 128, 128));
+    bar.SetState(1, nullptr);
+    EXPECT_EQ(bar.GetText(), "  Communication ......... Device  ");
+    EXPECT_EQ(bar.GetBackColor(), QColor(128, 0, 0));
+    bar.SetState(3, "Port closed");
+    EXPECT_EQ(bar.GetText(), "Port closed");
+    EXPECT_EQ(bar.GetBackColor(), QColor(0, 128, 128));
+    bar.SetState(0, nullptr);
+    EXPECT_EQ(bar.GetText(), "");
+    EXPECT_FALSE(bar.GetBackColor().isValid());
+}
+
+TEST_F(UiWidgets, ComboToolBarTurnsAButtonIntoAList)
+{
+    CComboToolBar bar;
+    ASSERT_TRUE(bar.LoadToolBar(137));
+    const int count = bar.actions().size();
+    EXPECT_EQ(bar.AddCombo(40999, 150), nullptr);
+    EXPECT_EQ(bar.actions().size(), count);
+    EXPECT_EQ(bar.GetControl(40999), nullptr);
+
+    QComboBox* pCombo = bar.AddCombo(57601, 150);
+    ASSERT_TRUE(pCombo);
+    EXPECT_EQ(bar.GetControl(57601), pCombo);
+    EXPECT_EQ(GetDlgCtrlID(pCombo), 57601);
+    EXPECT_EQ(bar.FindButton(57601), nullptr);
+    EXPECT_EQ(bar.actions().size(), count);
+    EXPECT_EQ(pCombo->parentWidget()->width(), 150);
+    EXPECT_FALSE(pCombo->isEditable());
+    EXPECT_FALSE(bar.LoadToolBar(4242));
+}
+
+TEST_F(UiWidgets, DialogToolBarButtonsAndTips)
+{
+    CDlgToolBarCtrl empty;
+    EXPECT_FALSE(empty.CreateButtons(137));
+
+    QDialog dialog;
+    CDlgToolBarCtrl bar;
+    ASSERT_TRUE(bar.Create(&dialog, 4, 2));
+    EXPECT_EQ(GetDlgCtrlID(&bar), 59392);
+    bar.AddButton(57600u);
+    bar.AddButton(0);
+    bar.AddButton(57601u);
+    ASSERT_TRUE(bar.CreateButtons(137));
+    const auto actions = bar.actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_FALSE(actions[0]->isSeparator());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[0]->toolTip(), "New");
+    EXPECT_EQ(actions[2]->toolTip(), "Open");
+    unsigned clicked = 0;
+    bar.m_onCommand = [&](unsigned id) { clicked = id; };
+    actions[2]->trigger();
+    EXPECT_EQ(clicked, static_cast<unsigned>(57601u));
+    bar.EnableButton(57601u, false);
+    EXPECT_FALSE(actions[2]->isEnabled());
+
+    // A string without a newline is the tip as a whole.
+    EXPECT_EQ(CDlgToolBarCtrl::GetToolTipText(57345), "Ready");
+    EXPECT_EQ(CDlgToolBarCtrl::GetToolTipText(62202), "Do you want to close the project?");
+    EXPECT_EQ(CDlgToolBarCtrl::GetToolTipText(1), "");
+}
+
+TEST_F(UiWidgets, ControlToolTipsComeFromTheControlId)
+{
+    QDialog dialog;
+    auto* pButton = new QPushButton(&dialog);
+    SetDlgCtrlID(pButton, 57600);
+    auto* pNoId = new QPushButton(&dialog);
+    QString text;
+    ASSERT_TRUE(OnControlToolTipText(pButton, text));
+    EXPECT_EQ(text, "Create a new project\nNew");
+    EXPECT_FALSE(OnControlToolTipText(pNoId, text));
+    EXPECT_FALSE(OnControlToolTipText(nullptr, text));
+    EXPECT_EQ(GetDlgItem(&dialog, 57600), pButton);
+}
+
+TEST_F(UiWidgets, DlgLayoutReadsAndMovesControls)
+{
+    QDialog dialog;
+    dialog.resize(300, 200);
+    auto* pEdit = new QPushButton(&dialog);
+    SetDlgCtrlID(pEdit, 1000);
+    pEdit->setGeometry(30, 40, 20, 10);
+
+    CDlgLayout layout;
+    ASSERT_TRUE(layout.Attach(&dialog));
+    EXPECT_EQ(layout.GetLeft(1000), 30);
+    EXPECT_EQ(layout.GetRight(1000), 49);
+    EXPECT_EQ(layout.GetBottom(1000), 49);
+    EXPECT_EQ(layout.GetWidth(0), 300);
+    EXPECT_EQ(layout.GetWidth(1001), 0);
+
+    struct Row
+    {
+        int nLeft, nRight;
+        int left, width;
+    };
+    const Row rows[] = {
+        {LAYOUT_KEEP_SIZE, 5, 1, 20},     // would start left of 0: put at 1
+        {LAYOUT_KEEP_SIZE, 200, 180, 20}, // right edge at 200, same width
+        {100, LAYOUT_KEEP_SIZE, 100, 20}, // left edge at 100, same width
+        {LAYOUT_KEEP, 150, 30, 120},      // left kept
+        {10, 60, 10, 50},
+    };
+    for (const Row& r : rows) {
+        pEdit->setGeometry(30, 40, 20, 10);
+        layout.MoveX(1000, r.nLeft, r.nRight);
+        EXPECT_EQ(pEdit->geometry(), QRect(r.left, 40, r.width, 10)) << r.nLeft << "," << r.nRight;
+    }
+    pEdit->setGeometry(30, 40, 20, 10);
+    layout.Move(1000, LAYOUT_KEEP, LAYOUT_KEEP_SIZE, LAYOUT_KEEP, 100);
+    EXPECT_EQ(pEdit->geometry(), QRect(30, 90, 20, 10));
+}
+
+} // namespace
