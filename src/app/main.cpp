@@ -1,8 +1,10 @@
 // Orvandel's entry point: loads the user-interface language library, creates the
 // application object and the main window and runs the event loop.
+#include "app/language.h"
 #include "app/mainframe.h"
+#include "app/options.h"
+#include "app/ownstrings.h"
 #include "app/uilibrary.h"
-#include "platform/paths.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
@@ -13,21 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-// The first language library that loads, English first.
-std::shared_ptr<CUiLibrary> LoadLanguageLibrary()
-{
-    for (const char letter : std::string("EGFDISZPXC")) {
-        auto lib = CUiLibrary::Load(platform::ProgramDir() / (std::string("Hullan2") + letter + ".so"));
-        if (lib)
-            return lib;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,20 +28,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
 
-    auto library = LoadLanguageLibrary();
-    if (!library) {
-        // The program's own copy of string 63112: no language library is there to ask.
-        const char* text = "The language library is not installed. Please reinstall the program.";
-        std::fprintf(stderr, "%s\n", text);
-        QMessageBox::critical(nullptr, QStringLiteral("Orvandel"), QString::fromUtf8(text));
+    // The edition, the settings root and the options come first; then the language
+    // library chosen from the settings or "/language=" becomes the resource module.
+    const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+    g_options.InitForStartup(title);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!InitUiLanguage(args)) {
+        // No language library is there to ask: the program's own copy of the text.
+        const std::string text = FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or("");
+        std::fprintf(stderr, "%s\n", text.c_str());
+        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
         return 1;
     }
-    SetResourceModule(library);
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
 
     CWinApp theApp;
-    auto* pFrame = new CMainFrame;
+    auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
     if (!pFrame->Create(137)) {
         delete pFrame;
         return 1;

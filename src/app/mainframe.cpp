@@ -1,6 +1,8 @@
 // The main window: toolbar exchange, status bar, title and private messages.
 #include "app/mainframe.h"
 
+#include "app/options.h"
+
 #include "app/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
@@ -13,6 +15,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+CFrameEdition CFrameEdition::FromOptions()
+{
+    CFrameEdition edition;
+    edition.m_bArdomat = g_options.m_bEditionArdomat;
+    edition.m_bHalvex = g_options.m_bEditionHalvex;
+    edition.m_bTavu = g_options.m_bEditionTavu;
+    edition.m_bCoriel = g_options.m_bEditionCoriel;
+    edition.m_bBrisa = g_options.m_bEditionBrisa;
+    edition.m_bVkm400 = g_options.m_bEditionVkm400;
+    return edition;
+}
 
 CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
 {

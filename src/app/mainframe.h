@@ -4,6 +4,7 @@
 // shows the readme once after start-up when the settings ask for it.
 #pragma once
 
+#include "app/ownstrings.h"
 #include "ui/mdiframewndx.h"
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct CFrameEdition
     bool m_bCoriel = false;
     bool m_bBrisa = false;
     bool m_bVkm400 = false;
+
+    // The choices of the edition flags that start-up set in the options object.
+    static CFrameEdition FromOptions();
 };
 
 enum : unsigned {
@@ -29,7 +33,6 @@ enum : unsigned {
     ID_HELP_README = 32905,
     ID_OPEN_TREND_FILE = 32984,
     ID_CLOSE_ACTIVE_CHILD = 33038,
-    IDS_APP_TITLE = 57344,
     IDS_CLOSE_PROJECT = 62202,
 };
 
