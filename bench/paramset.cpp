@@ -1,9 +1,9 @@
 // Opening the parameter set of the largest shipped device and enumerating its entries
 // (Open + LoadEntries), and reading every value back (RefreshFromServer), against the
 // real device-library server in the program folder.
+#include "devmodel/paramset.h"
 #include "app/options.h"
 #include "devmodel/devicetype.h"
-#include "devmodel/paramset.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,8 +23,8 @@ public:
     virtual int AskMessage(unsigned nMessageId, unsigned nButtons) = 0;
     // Open-file choice: filter text ("text|*.ext|...|"), default extension and the
     // folder to start in; false when the user cancelled.
-    virtual bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt,
-                                const std::string& folder, std::string& path) = 0;
+    virtual bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
+                                std::string& path) = 0;
 };
 
 // The registered prompts (null: none).

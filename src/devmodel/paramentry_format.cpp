@@ -186,8 +186,8 @@ std::string CParamEntry::FormatEnumItem(int value, const std::string& text) cons
 {
     if (text.size() == 7 && text[1] == '-' && text[3] == '-' && text[5] == '-')
         return text;
-    const std::string number = EnumHex() ? platform::FormatHex(static_cast<uint32_t>(value), 1, false)
-                                         : platform::FormatLong(value);
+    const std::string number =
+        EnumHex() ? platform::FormatHex(static_cast<uint32_t>(value), 1, false) : platform::FormatLong(value);
     return number + ": " + text;
 }
 

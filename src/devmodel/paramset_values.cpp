@@ -193,12 +193,23 @@ int CParamSet::GetFunctionBlockNo(int32_t id) const
         return 0;
     int n = static_cast<int>((u >> 16) & 0xFF);
     switch (n) {
-    case 46: n = 70; break;
-    case 91: n = 50; break;
-    case 112: n = 60; break;
-    case 113: n = 80; break;
-    case 255: n = 100; break;
-    default: break;
+    case 46:
+        n = 70;
+        break;
+    case 91:
+        n = 50;
+        break;
+    case 112:
+        n = 60;
+        break;
+    case 113:
+        n = 80;
+        break;
+    case 255:
+        n = 100;
+        break;
+    default:
+        break;
     }
     const int t = static_cast<int>(u >> 24);
     if (t >= 1 && t <= 8)

@@ -334,10 +334,8 @@ TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)
         int32_t stored;
     };
     const Row rows[] = {
-        {"PArA_othr_Hours", 40000.0f, 40000},
-        {"PArA_othr_Hours", 123456.7f, 123456},
-        {"ConF_Tool_Extopl1", 40000.0f, -25536},
-        {"ConF_Tool_Extopl1", -7.9f, -7},
+        {"PArA_othr_Hours", 40000.0f, 40000},    {"PArA_othr_Hours", 123456.7f, 123456},
+        {"ConF_Tool_Extopl1", 40000.0f, -25536}, {"ConF_Tool_Extopl1", -7.9f, -7},
         {"PArA_Cntr_Ymax", 80.0f, 80},
     };
     for (const Row& r : rows) {
@@ -365,10 +363,16 @@ TEST_F(ParamSetTest, SwapValuesExchangesOnTheServer)
     // What the server holds now.
     for (int i : {1, 2}) {
         set.FindEntry("PArA_PrSg_SetP01", i)->m_fValue = 0;
+        set.FindEntry("PArA_PrSg_Time01", i)->m_fValue = -32000.0f;
         set.FindEntry("PArA_PrSg_Time01", i)->m_bUndefined = 0;
         set.RefreshEntry("PArA_PrSg_SetP01", i);
         set.RefreshEntry("PArA_PrSg_Time01", i);
     }
+    std::string shown;
+    ASSERT_TRUE(set.FindEntry("PArA_PrSg_Time01", 1)->FormatValue(shown, ','));
+    EXPECT_EQ(shown, "off") << "a time switched off shows the off text, not its minutes";
+    ASSERT_TRUE(set.FindEntry("PArA_PrSg_Time01", 2)->FormatValue(shown, ','));
+    EXPECT_EQ(shown, "00:30");
     EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 1), 22.0);
     EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 2), 11.0);
     EXPECT_EQ(set.GetValue("PArA_PrSg_Time01", 1), -32000.0);
@@ -590,8 +594,8 @@ TEST(ParamSetIds, FunctionBlocksModuleIdsAndOrderCodes)
         uint32_t id;
         int block;
     };
-    const Row rows[] = {{0x00050000, 5}, {0x002E0000, 70}, {0x005B0000, 50}, {0x00700000, 60}, {0x00710000, 80},
-                        {0x00FF0000, 100}, {0x03050000, 7}, {0x09050000, 105}, {0x0A2E0000, 171}};
+    const Row rows[] = {{0x00050000, 5},   {0x002E0000, 70}, {0x005B0000, 50},  {0x00700000, 60}, {0x00710000, 80},
+                        {0x00FF0000, 100}, {0x03050000, 7},  {0x09050000, 105}, {0x0A2E0000, 171}};
     for (const Row& r : rows)
         EXPECT_EQ(set.GetFunctionBlockNo(static_cast<int32_t>(r.id)), r.block) << std::hex << r.id;
     EXPECT_FALSE(set.IsModuleRelativeId(0x8010)) << "no register numbers";
@@ -650,7 +654,8 @@ TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
     ASSERT_EQ(set.m_pValueBlock.size(), static_cast<size_t>(set.m_nValueBlockLen));
     // 42.0 as a float, most significant byte first, somewhere in the packed block.
     const uint8_t pattern[] = {0x42, 0x28, 0x00, 0x00};
-    const auto it = std::search(set.m_pValueBlock.begin(), set.m_pValueBlock.end(), std::begin(pattern), std::end(pattern));
+    const auto it =
+        std::search(set.m_pValueBlock.begin(), set.m_pValueBlock.end(), std::begin(pattern), std::end(pattern));
     EXPECT_NE(it, set.m_pValueBlock.end());
     EXPECT_EQ(set.RefreshFromServer(true), set.m_nValueBlockLen);
     EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
