@@ -35,8 +35,6 @@ char At(const std::string& code, size_t pos)
     return pos < code.size() ? code[pos] : '\0';
 }
 
-CDeviceType::SupportVersionLookup g_supportLookup = nullptr;
-
 } // namespace
 
 CDeviceType::CDeviceType()
@@ -486,32 +484,6 @@ void CDeviceType::UnpackHlmNibbles()
     m_nHlmIn1 = m_nInput & 0xF;
     m_nHlmIn2 = (m_nInput >> 4) & 0xF;
     m_nHlmIn3 = (m_nInput >> 8) & 0xF;
-}
-
-void CDeviceType::SetSupportVersionLookup(SupportVersionLookup lookup)
-{
-    g_supportLookup = lookup;
-}
-
-int CDeviceType::FindSupportVersion(int type, int version)
-{
-    return g_supportLookup ? g_supportLookup(type, version) : 0;
-}
-
-void CDeviceType::FitOpVersion()
-{
-    for (int v = m_nOpVersion - 1; v >= 1; --v) {
-        if (v <= 16 && FindSupportVersion(m_nType, v) == v) {
-            m_nOpVersion = v;
-            return;
-        }
-    }
-    for (int v = 1; v <= 16; ++v) {
-        if (FindSupportVersion(m_nType, v) == v) {
-            m_nOpVersion = v;
-            return;
-        }
-    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 struct IdentRecord;
 struct NameplateRecord;
 struct IsoIdentRecord;
+class CVyArchive;
 
 // Indices of the nine register-layout words in CDeviceType::m_wLayout.
 enum ELayoutWord {
@@ -92,15 +93,38 @@ public:
     void LoadDefaults(int type);
     void SaveDefaults();
 
-    // Installed support versions: the device-support discovery installs the lookup
-    // (type, version) -> version when installed, the highest for version 0, else 0.
-    // Without a lookup nothing counts as installed.
+    // Installed support versions (devicesupport.cpp). FindSupportVersion answers from
+    // the version lists that DetectDeviceSupport fills in the options object: `version`
+    // when installed, the highest for version 0, else 0. A test may put a lookup of its
+    // own in their place (null restores the lists).
     using SupportVersionLookup = int (*)(int type, int version);
     static void SetSupportVersionLookup(SupportVersionLookup lookup);
     static int FindSupportVersion(int type, int version);
     // Moves m_nOpVersion to the nearest installed version below it, else to the
     // smallest installed one; unchanged when none is installed.
     void FitOpVersion();
+
+    // Device-support files in the program folder (devicesupport.cpp).
+    // Fills the six support-file fields for the type and m_nOpVersion (moved to an
+    // installed version first); a missing component gives an empty field.
+    void ResolveSupportFiles();
+    // True when every given file of one set exists (full stems such as "DTQ90S"; null:
+    // not tested). Bit 7 of `version` asks for the library form "<stem><vv>.so".
+    static bool SupportFilesExist(const char* devStem, const char* simStem, const char* descStem,
+                                  const char* textStem, int version);
+    // Probes every family of the edition for versions 1 to 16, fills the version lists
+    // and supported flags of g_options; true when any family is supported.
+    static bool DetectDeviceSupport();
+    // Opens the device help at a topic (null or empty: the contents) with the help
+    // viewer; false when the family has no help, the file or a viewer is missing.
+    bool ShowDeviceHelp(const char* topic) const;
+    // The topic ShowDeviceHelp opens, and the help macro it forms.
+    std::string GetDeviceHelpTopic(const char* topic) const;
+    std::string GetDeviceHelpMacro(const char* topic) const;
+
+    // Project archives (devicearchive.cpp): the "Device..." keys of the current section.
+    bool WriteToArchive(CVyArchive& archive);
+    bool ReadFromArchive(CVyArchive& archive);
 
     // Hlm packing of the output and input codes into m_nOutput / m_nInput.
     void PackHlmNibbles();

@@ -1,0 +1,70 @@
+// Round trips per second: CServerLink::Call of a trivial function against the real device
+// server, and the same exchange as a raw semaphore ping-pong between two processes.
+#include "devmodel/serverlink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void BM_ServerLinkCall(benchmark::State& state)
+{
+    CServerLink link;
+    if (!link.Connect("DevLib", std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
+        link.Call(101, 3) != 0) {
+        state.SkipWithError("no device server");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(link.Call(118, 0));
+    state.SetItemsProcessed(state.iterations());
+    link.Disconnect();
+}
+BENCHMARK(BM_ServerLinkCall)->UseRealTime();
+
+struct PingPong
+{
+    sem_t request;
+    sem_t ack;
+    volatile int stop;
+};
+
+void BM_RawSemaphorePingPong(benchmark::State& state)
+{
+    void* mem = mmap(nullptr, sizeof(PingPong), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) {
+        state.SkipWithError("mmap");
+        return;
+    }
+    auto* pp = static_cast<PingPong*>(mem);
+    sem_init(&pp->request, 1, 0);
+    sem_init(&pp->ack, 1, 0);
+    pp->stop = 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) {
+            sem_wait(&pp->request);
+            if (pp->stop)
+                _exit(0);
+            sem_post(&pp->ack);
+        }
+    }
+    for (auto _ : state) {
+        sem_post(&pp->request);
+        sem_wait(&pp->ack);
+    }
+    state.SetItemsProcessed(state.iterations());
+    pp->stop = 1;
+    sem_post(&pp->request);
+    waitpid(child, nullptr, 0);
+    munmap(mem, sizeof(PingPong));
+}
+BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,269 @@
+// CServerLink: connecting, calling and closing the call channel to a device server.
+#include "devmodel/serverlink.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+const char* const kSuffixes[] = {".Request", ".Ack", ".Access", ".Memory"};
+constexpr int kPollMs = 20;       // start-up poll for the request event
+constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
+
+std::string Hex8(unsigned long value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = digits[value & 0xF];
+    return text;
+}
+
+} // namespace
+
+// ---- exchange -------------------------------------------------------------------------
+
+CServerLink::CExchange::CExchange(CServerLink* link) : m_pLink(link), m_lock(link->m_lock) {}
+
+void CServerLink::CExchange::Clear(size_t offset, size_t count)
+{
+    if (Data() && Fits(offset, count))
+        std::memset(Data() + offset, 0, count);
+}
+
+bool CServerLink::CExchange::PutBytes(size_t offset, const void* bytes, size_t count)
+{
+    if (!Data() || !Fits(offset, count))
+        return false;
+    std::memcpy(Data() + offset, bytes, count);
+    return true;
+}
+
+bool CServerLink::CExchange::GetBytes(size_t offset, void* bytes, size_t count) const
+{
+    if (!Data() || !Fits(offset, count)) {
+        std::memset(bytes, 0, count);
+        return false;
+    }
+    std::memcpy(bytes, Data() + offset, count);
+    return true;
+}
+
+bool CServerLink::CExchange::PutText(size_t offset, std::string_view text, size_t maxLen)
+{
+    if (!Data() || maxLen == 0 || !Fits(offset, 1))
+        return false;
+    size_t room = std::min(maxLen, kDataSize - offset) - 1;
+    const size_t n = std::min(text.size(), room);
+    std::memcpy(Data() + offset, text.data(), n);
+    Data()[offset + n] = 0;
+    return n == text.size();
+}
+
+std::string CServerLink::CExchange::GetText(size_t offset, size_t maxLen) const
+{
+    if (!Data() || offset >= kDataSize)
+        return {};
+    const size_t room = std::min(maxLen, kDataSize - offset);
+    std::string text(room, '\0');
+    std::memcpy(text.data(), Data() + offset, room); // one copy: the server may still write
+    const size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    return text;
+}
+
+int16_t CServerLink::CExchange::GetI16(size_t offset) const
+{
+    int16_t v = 0;
+    GetBytes(offset, &v, 2);
+    return v;
+}
+
+int32_t CServerLink::CExchange::GetI32(size_t offset) const
+{
+    int32_t v = 0;
+    GetBytes(offset, &v, 4);
+    return v;
+}
+
+uint8_t CServerLink::CExchange::GetU8(size_t offset) const
+{
+    uint8_t v = 0;
+    GetBytes(offset, &v, 1);
+    return v;
+}
+
+// ---- link -----------------------------------------------------------------------------
+
+std::string CServerLink::BaseName(std::string_view serverName, unsigned long pid)
+{
+    return "CServerApp::" + std::string(serverName) + "." + Hex8(pid);
+}
+
+CServerLink::~CServerLink()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    CloseObjects();
+    if (m_Child.Pid() > 0 && !m_Child.IsRunning())
+        RemoveObjectsOfDeadServer();
+    m_Child.Detach();
+}
+
+bool CServerLink::OpenObjects(const std::string& base)
+{
+    using platform::IpcOpenError;
+    if (m_Ack.Open(platform::IpcObjectName(base, kSuffixes[1])) != IpcOpenError::None ||
+        m_Access.Open(platform::IpcObjectName(base, kSuffixes[2])) != IpcOpenError::None ||
+        m_Memory.Open(platform::IpcObjectName(base, kSuffixes[3]), kBlockSize) != IpcOpenError::None) {
+        CloseObjects();
+        return false;
+    }
+    m_pBlock = m_Memory.Data();
+    m_strBase = base;
+    return true;
+}
+
+void CServerLink::CloseObjects()
+{
+    m_pBlock = nullptr;
+    m_Memory.Close();
+    m_Access.Close();
+    m_Ack.Close();
+    m_Request.Close();
+}
+
+void CServerLink::RemoveObjectsOfDeadServer()
+{
+    // Only for a server this link started and has reaped: its names carry its process
+    // id, so nobody else can be using them.
+    if (m_strBase.empty())
+        return;
+    for (const char* suffix : kSuffixes)
+        platform::IpcUnlink(platform::IpcObjectName(m_strBase, suffix));
+}
+
+bool CServerLink::Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs)
+{
+    using platform::IpcOpenError;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (IsConnected() && !m_bBroken)
+        return true;
+    if (IsConnected()) {
+        // A broken link (time-out, dead server, goodbye sent) starts over with a new server.
+        CloseObjects();
+        if (m_Child.Pid() > 0 && !m_Child.IsRunning() && !m_bGoodbyeSent)
+            RemoveObjectsOfDeadServer();
+        m_Child.Detach();
+        m_strBase.clear();
+    }
+    m_bBroken = false;
+    m_bGoodbyeSent = false;
+    m_nAckTimeout = kAckTimeoutMs;
+
+    // A server started by hand under process id 0, only behind the developer setting.
+    if (const char* attach = std::getenv(kAttachEnv); attach && std::strcmp(attach, "1") == 0) {
+        const std::string base = BaseName(serverName, 0);
+        if (m_Request.Open(platform::IpcObjectName(base, kSuffixes[0])) == IpcOpenError::None) {
+            if (!OpenObjects(base))
+                return false;
+            m_nServerPid = 0;
+            m_nHello = CallLocked(kFnHello, 0);
+            return true;
+        }
+    }
+
+    if (!m_Child.Start(program))
+        return false;
+    m_nServerPid = m_Child.Pid();
+    const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid));
+    m_strBase = base;
+    const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const IpcOpenError err = m_Request.Open(requestName);
+        if (err == IpcOpenError::None)
+            break;
+        if (err == IpcOpenError::NotOwned || !m_Child.IsRunning()) {
+            if (!m_Child.IsRunning())
+                RemoveObjectsOfDeadServer();
+            m_Child.Detach();
+            return false;
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        if (elapsed >= std::chrono::milliseconds(startTimeoutMs)) {
+            m_Child.Detach();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    if (!OpenObjects(base)) {
+        m_Child.Detach();
+        return false;
+    }
+    m_nHello = CallLocked(kFnHello, 0);
+    return true;
+}
+
+int32_t CServerLink::Call(int32_t function, int32_t argument)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return CallLocked(function, argument);
+}
+
+int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
+{
+    if (!IsConnected())
+        return kNotConnected;
+    if (m_bBroken)
+        return -1;
+    const int32_t none = -1;
+    std::memcpy(m_pBlock + 0, &function, 4);
+    std::memcpy(m_pBlock + 4, &argument, 4);
+    std::memcpy(m_pBlock + 8, &none, 4);
+    while (m_Ack.TryWait()) {
+    }
+    m_Request.Set();
+
+    const bool ownServer = m_Child.Pid() > 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAckTimeout);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            m_bBroken = true; // a late answer must never be taken for a later call's
+            return -1;
+        }
+        if (m_Ack.Wait(static_cast<int>(std::min<long long>(left.count(), kWaitSliceMs))))
+            break;
+        if (ownServer && !m_Child.IsRunning()) {
+            m_bBroken = true;
+            RemoveObjectsOfDeadServer();
+            return -1;
+        }
+    }
+    int32_t result = 0;
+    std::memcpy(&result, m_pBlock + 8, 4);
+    return result;
+}
+
+void CServerLink::SetParentWindow(intptr_t window)
+{
+    Call(kFnParentWindow, static_cast<int32_t>(window));
+}
+
+void CServerLink::Disconnect()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!IsConnected() || m_bGoodbyeSent)
+        return;
+    m_bGoodbyeSent = true;
+    CallLocked(kFnGoodbye, 0);
+    m_bBroken = true; // no call may follow goodbye
+    if (m_Child.Pid() > 0) {
+        m_Child.WaitExit(1000); // the server removes its own objects as it ends
+        m_Child.Detach();
+    }
+}

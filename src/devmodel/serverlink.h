@@ -1,0 +1,112 @@
+// CServerLink: the client end of the shared-memory call channel to a device server process.
+#pragma once
+
+#include "platform/ipc.h"
+#include "platform/process.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class CServerLink
+{
+public:
+    static constexpr size_t kBlockSize = 65536;
+    static constexpr size_t kDataOffset = 12;
+    static constexpr size_t kDataSize = kBlockSize - kDataOffset; // 65,524 bytes
+    static constexpr int kAckTimeoutMs = 5000;
+    static constexpr int32_t kNotConnected = static_cast<int32_t>(0xFFFFFFFF);
+
+    // Function numbers of the link itself.
+    static constexpr int32_t kFnGoodbye = -1;
+    static constexpr int32_t kFnHello = -2;
+    static constexpr int32_t kFnParentWindow = -3;
+
+    // Developer setting: when this environment variable is "1", Connect first looks for
+    // a server of the same name already running under process id 0 (started by hand).
+    static constexpr const char* kAttachEnv = "VASKORA_DEVSERVER_ATTACH";
+
+    // One exchange on the link: holds the link's lock from putting the input into the
+    // data area, through the call, to reading the output. The only way to the data area.
+    // Every access is checked against the data area; out-of-range reads give 0 or "".
+    class CExchange
+    {
+    public:
+        CExchange(CExchange&&) = default;
+        bool IsConnected() const { return m_pLink->IsConnected(); }
+        int32_t Call(int32_t function, int32_t argument) { return m_pLink->CallLocked(function, argument); }
+
+        void Clear(size_t offset, size_t count);
+        bool PutBytes(size_t offset, const void* bytes, size_t count);
+        bool GetBytes(size_t offset, void* bytes, size_t count) const;
+        // Zero-terminated single-byte text; at most maxLen bytes including the zero.
+        bool PutText(size_t offset, std::string_view text, size_t maxLen = kDataSize);
+        std::string GetText(size_t offset, size_t maxLen = kDataSize) const;
+        bool PutI16(size_t offset, int16_t value) { return PutBytes(offset, &value, 2); }
+        bool PutI32(size_t offset, int32_t value) { return PutBytes(offset, &value, 4); }
+        int16_t GetI16(size_t offset) const;
+        uint16_t GetU16(size_t offset) const { return static_cast<uint16_t>(GetI16(offset)); }
+        int32_t GetI32(size_t offset) const;
+        uint8_t GetU8(size_t offset) const;
+        // True when [offset, offset + count) lies inside the data area.
+        static bool Fits(size_t offset, size_t count) { return offset <= kDataSize && count <= kDataSize - offset; }
+
+    private:
+        friend class CServerLink;
+        explicit CExchange(CServerLink* link);
+        uint8_t* Data() const { return m_pLink->DataArea(); }
+
+        CServerLink* m_pLink;
+        std::unique_lock<std::recursive_mutex> m_lock;
+    };
+
+    CServerLink() = default;
+    virtual ~CServerLink();
+    CServerLink(const CServerLink&) = delete;
+    CServerLink& operator=(const CServerLink&) = delete;
+
+    // Opens or starts the server and maps its block; sends hello and keeps its result.
+    bool Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs);
+    // One synchronous call: 0xFFFFFFFF when not connected; -1 when the server did not
+    // answer within the time-out (the link then counts as broken and every later call
+    // returns -1 at once), when the server ended, or after goodbye.
+    int32_t Call(int32_t function, int32_t argument);
+    void SetParentWindow(intptr_t window);
+    // Sends goodbye (only once) and reaps a server this link started.
+    void Disconnect();
+    bool IsConnected() const { return m_pBlock != nullptr; }
+
+    CExchange Lock() { return CExchange(this); }
+
+    int32_t GetHelloResult() const { return m_nHello; }
+    pid_t GetServerPid() const { return m_nServerPid; }
+    bool IsBroken() const { return m_bBroken.load(); }
+    int GetAckTimeout() const { return m_nAckTimeout; }
+    // Name base of a server instance: "CServerApp::%s.%08lX".
+    static std::string BaseName(std::string_view serverName, unsigned long pid);
+
+private:
+    int32_t CallLocked(int32_t function, int32_t argument);
+    uint8_t* DataArea() const { return m_pBlock ? m_pBlock + kDataOffset : nullptr; }
+    bool OpenObjects(const std::string& base);
+    void CloseObjects();
+    void RemoveObjectsOfDeadServer();
+
+    std::recursive_mutex m_lock;
+    int32_t m_nHello = 0;
+    platform::CNamedEvent m_Request;
+    platform::CNamedEvent m_Ack;
+    platform::CNamedEvent m_Access;
+    platform::CSharedMemory m_Memory;
+    uint8_t* m_pBlock = nullptr;
+    int m_nAckTimeout = kAckTimeoutMs;
+    platform::CChildProcess m_Child;
+    pid_t m_nServerPid = 0;
+    std::string m_strBase;
+    std::atomic<bool> m_bBroken{false};
+    bool m_bGoodbyeSent = false;
+};

@@ -1,0 +1,80 @@
+// Named kernel objects shared between processes: events and semaphores (a process-shared
+// semaphore in a small shared-memory object) and shared-memory mappings, all per user.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The POSIX object name for one object of a server instance: "/u<uid>." + base + suffix,
+// with every character outside [A-Za-z0-9._:-] replaced by '_'. The user id keeps the
+// objects of different users apart; the name never holds a second '/'.
+std::string IpcObjectName(std::string_view base, std::string_view suffix);
+
+// Removes a named object (shared memory or event); true when it existed and is gone.
+bool IpcUnlink(const std::string& name);
+
+// Why an Open failed.
+enum class IpcOpenError { None, Missing, NotOwned, BadObject };
+
+// A shared-memory mapping of a fixed size.
+class CSharedMemory
+{
+public:
+    CSharedMemory() = default;
+    ~CSharedMemory();
+    CSharedMemory(const CSharedMemory&) = delete;
+    CSharedMemory& operator=(const CSharedMemory&) = delete;
+
+    // Creates the object exclusively with mode 0600 (a stale object of the same name
+    // that belongs to this user is removed first) and maps it for reading and writing.
+    bool Create(const std::string& name, size_t size);
+    // Opens an existing object of exactly `size` bytes that belongs to this user and
+    // is not accessible to others, and maps it.
+    IpcOpenError Open(const std::string& name, size_t size);
+    void Close();
+
+    bool IsOpen() const { return m_pData != nullptr; }
+    uint8_t* Data() const { return static_cast<uint8_t*>(m_pData); }
+    size_t Size() const { return m_nSize; }
+    const std::string& Name() const { return m_strName; }
+
+private:
+    void* m_pData = nullptr;
+    size_t m_nSize = 0;
+    std::string m_strName;
+};
+
+// An auto-reset event or a counting semaphore with a name. Set() on an event that is
+// already set leaves it set once; Release() on a semaphore adds one.
+class CNamedEvent
+{
+public:
+    CNamedEvent() = default;
+    ~CNamedEvent();
+    CNamedEvent(const CNamedEvent&) = delete;
+    CNamedEvent& operator=(const CNamedEvent&) = delete;
+
+    bool Create(const std::string& name, unsigned initialCount = 0);
+    IpcOpenError Open(const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_pBlock != nullptr; }
+
+    void Set();     // auto-reset event: signalled at most once
+    void Release(); // semaphore: count + 1
+    // Waits for the event: timeoutMs < 0 waits without limit; false on time-out or
+    // when interrupted by a signal.
+    bool Wait(int timeoutMs);
+    // Takes a signal that is already there without waiting.
+    bool TryWait();
+
+private:
+    struct Block;
+    Block* m_pBlock = nullptr;
+    std::string m_strName;
+};
+
+} // namespace platform

@@ -1,0 +1,40 @@
+// Starting child programs with posix_spawn (argv vector, never a shell) and reaping them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+// One started child process. The object never ends the child; it only reaps it.
+class CChildProcess
+{
+public:
+    CChildProcess() = default;
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts `program` with argv = {program, args...}, the current environment and
+    // working folder, no inherited descriptors beyond 0-2 and default signal handling.
+    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args = {});
+
+    pid_t Pid() const { return m_pid; }
+    // True while the child has not ended (reaps it when it has).
+    bool IsRunning();
+    // Waits up to timeoutMs for the child to end and reaps it; true when it has ended.
+    bool WaitExit(int timeoutMs);
+    // Hands a child that is still running to a background reaper and forgets it.
+    void Detach();
+    bool HasExited() const { return m_bExited; }
+    int ExitStatus() const { return m_nStatus; }
+
+private:
+    pid_t m_pid = 0;
+    bool m_bExited = false;
+    int m_nStatus = 0;
+};
+
+} // namespace platform

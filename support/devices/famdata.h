@@ -1,0 +1,153 @@
+// The family data of the device support: parser of the family sources and the text lists,
+// shared by the build's generator and the device servers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace famdata {
+
+// Value kinds of the type word (bits 8-15).
+enum class Kind : int { Byte = 2, Int16 = 3, Int32 = 4, Float = 5, String = 6, Fixed = 7 };
+
+// Entry classes of the type word (bits 16-23).
+enum EntryClass : int { kClassPara = 0, kClassConf = 1, kClass2 = 2, kClassSignal = 3 };
+
+// One comparison of a condition: <name> <op> <values>; name is an entry or "opt.<field>".
+struct CondTerm
+{
+    std::string name;
+    std::string op; // "==", "!=", "<", "<=", ">", ">="
+    std::vector<double> values;
+};
+// Terms joined by "&"; an empty condition is true.
+struct Condition
+{
+    std::vector<CondTerm> terms;
+    std::string text;
+};
+
+struct EntryDef
+{
+    std::string name;
+    int32_t id = 0;
+    Kind kind = Kind::Int16;
+    int size = 2;
+    int cls = kClassPara;
+    bool readOnly = false, time = false, bits = false, offAllowed = false;
+    std::string enumList;
+    double min = 0, max = 0;
+    int decimals = 0;
+    double defNumber = 0;
+    std::string defText;
+    std::string unit;
+    int block = -1; // -1: not in the packed image
+    int offset = 0;
+    int eeprom = -1; // -1: block address + offset
+    Condition avail;
+    int attributes = 1;
+    bool perChannel = false;
+    int isoNumber = 0, isoCode = 0; // ISO 1745 addressing; 0 = none
+
+    uint32_t TypeWord() const;
+    bool IsEnum() const { return !enumList.empty(); }
+};
+
+struct EnumDef
+{
+    std::string name; // key prefix of the texts: "<name>_<value>"
+    std::vector<int> values;
+};
+
+// At recalculation: when `when` holds, the target takes the given limits and decimals.
+struct RuleDef
+{
+    Condition when;
+    std::string target;
+    std::optional<double> min, max;
+    std::optional<int> decimals;
+    std::optional<bool> offAllowed;
+};
+
+struct BlockDef
+{
+    int number = 0, address = 0, length = 0;
+};
+
+struct StemDef
+{
+    std::string stem;
+    std::vector<int> types;
+    std::vector<int> versions;
+    std::set<std::string> features;
+};
+
+struct ModuleDef
+{
+    int number = 0, code = 0, valueKind = 0, inCount = 0, inAddr = 0, outCount = 0, outAddr = 0;
+    int channels[4] = {0, 0, 0, 0};
+};
+
+// One family, expanded for one stem (its features decide the "if" parts).
+struct Family
+{
+    std::string name;
+    std::string date = "01.01.2026 00:00:00";
+    StemDef stem;
+    std::vector<StemDef> stems;
+    int channels = 1;
+    int32_t signalLow = 0, signalHigh = 0;
+    int identAddr = 0, identLen = 0, counterAddr = 0, counterLen = 0;
+    std::vector<BlockDef> blocks;
+    std::vector<EnumDef> enums;
+    std::vector<EntryDef> entries;
+    std::vector<RuleDef> rules;
+    std::map<int, std::string> options; // option code -> text symbol (function 138)
+    std::map<int, int> screens;         // stored screen number -> screen id (148/149)
+    std::vector<ModuleDef> modules;     // coupler systems (218/133)
+    int connTableSize = 9216;           // connection table (215)
+    std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"
+
+    const EnumDef* FindEnum(std::string_view name) const;
+    const BlockDef* FindBlock(int number) const;
+    int ImageLength() const; // device memory image: every block at its address
+};
+
+// The stems a family source declares ("stem" lines), without expanding the rest.
+bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string& error);
+// Parses and checks a family source for one of its stems.
+bool ParseFamily(std::string_view source, const std::string& stem, Family& family, std::string& error);
+bool ParseCondition(std::string_view text, Condition& cond, std::string& error);
+
+// Text lists: "<symbol>\t<kind>\t<text>" per language letter.
+struct TextItem
+{
+    std::string kind;
+    std::string text; // UTF-8
+};
+class CTextTable
+{
+public:
+    bool Add(char letter, std::string_view tsv, std::string& error);
+    // Looks the symbol up (ignoring case) in the language, then English, then German;
+    // kind "" accepts any kind.
+    const TextItem* Find(char letter, std::string_view symbol, std::string_view kind, bool fallback = true) const;
+
+private:
+    std::map<char, std::map<std::string, TextItem>> m_lists;
+};
+
+// The name text of an entry ("short|long"): the entry's own symbol, else its name without
+// the ".<index>" ending, else that without its trailing digits with "%d" in the text
+// replaced by their number. Empty when there is none.
+std::string EntryNameText(const CTextTable& texts, char letter, std::string_view name, bool fallback = true);
+
+// Splits "DT<stem><vv>.vkl" into prefix ("DT"/"DS"), stem and version.
+bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::string& stem, int& version);
+
+} // namespace famdata

@@ -1,0 +1,70 @@
+// CDevLibrary: the device-library server's functions over the family data of one stem
+// and version: entries, limits, texts, recalculation and the packed value image.
+#pragma once
+
+#include "famdata.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CDevLibrary
+{
+public:
+    static constexpr size_t kDataSize = 65524;
+    static constexpr size_t kIdentitySize = 156;
+
+    CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
+
+    // Performs one function on the data area (kDataSize bytes) and returns its result.
+    int32_t Call(int32_t function, int32_t argument, uint8_t* data);
+
+private:
+    struct Value
+    {
+        int32_t n = 0;
+        float f = 0;
+        std::string s;
+        int attributes = 1;
+        bool available = true;
+        double min = 0, max = 0;
+        int decimals = 0;
+        bool offAllowed = false;
+    };
+
+    void Load();
+    void Recalculate();
+    bool Holds(const famdata::Condition& cond) const;
+    double NumberOf(size_t index) const;
+    void SetNumber(size_t index, double v);
+    int IdentityWord(int field) const;
+
+    bool PackBlock(const famdata::BlockDef& block, uint8_t* out) const;
+    void UnpackBlock(const famdata::BlockDef& block, const uint8_t* in);
+
+    std::string Text(std::string_view symbol, std::string_view kind) const; // "" when none
+    std::string NameText(size_t index) const;
+    std::string EnumText(const famdata::EnumDef& list, int value) const;
+
+    int32_t ReadValue(uint8_t* data) const;
+    int32_t WriteValue(const uint8_t* data);
+    int32_t Limits(uint8_t* data) const;
+    int32_t EnumStep(uint8_t* data, bool first);
+
+    const famdata::Family& m_family;
+    const famdata::CTextTable& m_texts;
+    int m_nVersion;
+    int m_nLoadedVersion = 0;
+    char m_cLanguage = 'G';
+    std::vector<Value> m_values;
+    std::map<int32_t, size_t> m_byId;
+    std::map<std::string, size_t> m_byName;
+    size_t m_nCursor = 0;
+    long m_nSelected = -1;
+    size_t m_nEnumStep = 0;
+    int m_nChannelStep = 0;
+    std::vector<uint8_t> m_identity, m_pendingIdentity;
+    std::vector<uint8_t> m_pendingImage;
+};

@@ -1,0 +1,140 @@
+// The device server program: takes its family and version from its own file name
+// ("DT<stem><vv>.vkl" serves "DevLib", "DS<stem><vv>.vkl" "SimLib"), creates its channel
+// objects and answers calls until goodbye, a stop signal or the end of its parent.
+#include "devlibrary.h"
+#include "famdata.h"
+
+#include "platform/ipc.h"
+#include "platform/paths.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "famdata_embedded.inc"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int)
+{
+    g_stop = 1;
+}
+
+std::string Hex8(unsigned long value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = digits[value & 0xF];
+    return text;
+}
+
+constexpr size_t kBlockSize = 65536;
+constexpr size_t kDataOffset = 12;
+const char* const kSuffixes[] = {".Memory", ".Access", ".Ack", ".Request"}; // request last
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fileName = platform::ProgramFile().filename().string();
+    std::string prefix, stem;
+    int version = 0;
+    if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
+        fileName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
+        if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
+            std::cerr << "device server: the file name does not name a family and version\n";
+            return 2;
+        }
+    }
+
+    famdata::CTextTable texts;
+    std::string error;
+    for (const EmbeddedText& t : kEmbeddedTexts)
+        texts.Add(t.letter, t.text, error);
+    std::unique_ptr<famdata::Family> family;
+    for (const char* source : kEmbeddedFamilies) {
+        std::vector<famdata::StemDef> stems;
+        if (!famdata::ReadStems(source, stems, error))
+            continue;
+        for (const famdata::StemDef& s : stems)
+            if (platform::EqualsNoCase(s.stem, stem)) {
+                family = std::make_unique<famdata::Family>();
+                if (!famdata::ParseFamily(source, s.stem, *family, error)) {
+                    std::cerr << "device server: " << error << "\n";
+                    return 2;
+                }
+            }
+    }
+    if (!family) {
+        std::cerr << "device server: no family with the stem " << stem << "\n";
+        return 2;
+    }
+    CDevLibrary library(*family, texts, version);
+
+    // A developer can start a server by hand under process id 0 (VASKORA_DEVSERVER_BY_HAND=1;
+    // the program attaches to it only behind its own developer setting). Such a server
+    // does not follow its parent and serves one client after another.
+    const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
+    const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
+    const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
+    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." + Hex8(id);
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: a stop signal ends the wait
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    const pid_t parent = getppid();
+
+    platform::CSharedMemory memory;
+    platform::CNamedEvent access, ack, request;
+    std::string names[4];
+    for (int i = 0; i < 4; ++i)
+        names[i] = platform::IpcObjectName(base, kSuffixes[i]);
+    auto removeAll = [&] {
+        for (const std::string& n : names)
+            platform::IpcUnlink(n);
+    };
+    if (!memory.Create(names[0], kBlockSize) || !access.Create(names[1], 1) || !ack.Create(names[2], 0) ||
+        !request.Create(names[3], 0)) {
+        std::cerr << "device server: cannot create the channel objects\n";
+        // Remove only what this process created.
+        if (memory.IsOpen())
+            platform::IpcUnlink(names[0]);
+        if (access.IsOpen())
+            platform::IpcUnlink(names[1]);
+        if (ack.IsOpen())
+            platform::IpcUnlink(names[2]);
+        return 1;
+    }
+
+    uint8_t* block = memory.Data();
+    while (!g_stop) {
+        if (!request.Wait(500)) {
+            if (!underZero && getppid() != parent)
+                break; // the program that started us has ended
+            continue;
+        }
+        int32_t function = 0, argument = 0;
+        std::memcpy(&function, block + 0, 4);
+        std::memcpy(&argument, block + 4, 4);
+        const int32_t result = library.Call(function, argument, block + kDataOffset);
+        std::memcpy(block + 8, &result, 4);
+        ack.Set();
+        if (function == -1 && !underZero)
+            break;
+    }
+    removeAll();
+    return 0;
+}

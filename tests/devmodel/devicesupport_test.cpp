@@ -1,0 +1,406 @@
+// Device-support discovery, support-file names and device help over a temporary
+// program folder.
+#include "app/language.h"
+#include "app/options.h"
+#include "app/versiontext.h"
+#include "devmodel/devicetype.h"
+#include "devicetest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder of its own for each test; the real one is put back afterwards.
+class SupportFolderTest : public DeviceTest
+{
+public:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        if (const char* dir = std::getenv("VASKORA_PROGRAM_DIR"))
+            m_oldProgramDir = dir;
+        m_dir = fs::temp_directory_path() /
+                ("vaskora-support-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ::setenv("VASKORA_PROGRAM_DIR", m_dir.c_str(), 1);
+        CDeviceType::SetSupportVersionLookup(nullptr);
+        SetEdition(nullptr);
+    }
+    void TearDown() override
+    {
+        SetEdition(nullptr);
+        for (auto& list : g_options.m_familyVersions)
+            list.clear();
+        g_options.m_bFamilySupported.fill(false);
+        if (m_oldProgramDir.empty())
+            ::unsetenv("VASKORA_PROGRAM_DIR");
+        else
+            ::setenv("VASKORA_PROGRAM_DIR", m_oldProgramDir.c_str(), 1);
+        ::unsetenv("VASKORA_HELP_VIEWER");
+        fs::remove_all(m_dir);
+        DeviceTest::TearDown();
+    }
+
+    static void SetEdition(bool COptions::*flag)
+    {
+        for (bool COptions::*f : {&COptions::m_bEditionExpert, &COptions::m_bEditionArdomat, &COptions::m_bEditionHalvex,
+                                  &COptions::m_bEditionTavu, &COptions::m_bEditionBrisa, &COptions::m_bEditionCoriel,
+                                  &COptions::m_bEditionVkm400, &COptions::m_bEditionTx38, &COptions::m_bEditionPardell})
+            g_options.*f = false;
+        if (flag)
+            g_options.*flag = true;
+    }
+
+    // A file carrying the version marker of a server with that major number.
+    void WriteServer(const std::string& name, uint16_t major = 4)
+    {
+        std::string data(64, '\x7F');
+        data += VersionMarkerMagic();
+        for (const uint16_t v : {major, uint16_t(0), uint16_t(100), uint16_t(1)}) {
+            data += static_cast<char>(v & 0xFF);
+            data += static_cast<char>(v >> 8);
+        }
+        std::ofstream(m_dir / name, std::ios::binary) << data;
+    }
+    void WriteFile(const std::string& name, const std::string& text = "x")
+    {
+        std::ofstream(m_dir / name, std::ios::binary) << text;
+    }
+    // One complete file set of a family stem and version.
+    void InstallSet(const std::string& stem, int version, uint16_t serverMajor = 4)
+    {
+        char vv[8];
+        std::snprintf(vv, sizeof vv, "%02d", version);
+        WriteServer("DT" + stem + vv + ".vkl", serverMajor);
+        WriteServer("DS" + stem + vv + ".vkl");
+        WriteFile("MT" + stem + vv + ".vkm");
+        WriteFile("RS" + stem + "H.vkr");
+        WriteFile("RS" + stem + "L.vkr");
+    }
+
+    static std::vector<int> Versions(int type)
+    {
+        std::vector<int> out;
+        for (int v = 1; v <= 16; ++v)
+            if (CDeviceType::FindSupportVersion(type, v) == v)
+                out.push_back(v);
+        return out;
+    }
+
+    static CDeviceType Device(int type, int version)
+    {
+        CDeviceType d;
+        d.m_nType = type;
+        d.m_nOpVersion = version;
+        d.UpdateFamilyFlags();
+        return d;
+    }
+
+    fs::path m_dir;
+    std::string m_oldProgramDir;
+};
+
+using V = std::vector<int>;
+
+} // namespace
+
+TEST_F(SupportFolderTest, VersionsMoveToTheNearestInstalledOne)
+{
+    InstallSet("Q90S", 3);
+    InstallSet("Q90S", 5);
+    SetEdition(&COptions::m_bEditionTavu);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(2), (V{3, 5}));
+    EXPECT_EQ(Versions(25), (V{3, 5})) << "types 2 and 25 share one list";
+    EXPECT_EQ(CDeviceType::FindSupportVersion(2, 0), 5);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(2, 4), 0);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(15, 0), 0) << "type 15 has no list";
+
+    struct Row
+    {
+        int from, to;
+    };
+    for (const Row r : {Row{4, 3}, Row{2, 3}, Row{7, 5}, Row{5, 5}, Row{3, 3}}) {
+        CDeviceType d = Device(2, r.from);
+        d.ResolveSupportFiles();
+        EXPECT_EQ(d.m_nOpVersion, r.to) << r.from;
+        const std::string vv = "0" + std::to_string(r.to);
+        EXPECT_EQ(d.m_strDevServer, (m_dir / ("DTQ90S" + vv + ".vkl")).string());
+        EXPECT_EQ(d.m_strSimServer, (m_dir / ("DSQ90S" + vv + ".vkl")).string());
+        EXPECT_EQ(d.m_strDescFile, (m_dir / ("MTQ90S" + vv + ".vkm")).string());
+        EXPECT_EQ(d.m_strPanelLib, (m_dir / "RSQ90S").string());
+        EXPECT_EQ(d.m_strHelpFile, (m_dir / "MTQ90SG.hlp").string());
+        EXPECT_EQ(d.m_strEddiFile, "/QVXI/QV90/EDDI/DLQ90S" + vv + ".bin");
+    }
+
+    // Nothing installed for the type: the version stays, the names point nowhere.
+    CDeviceType q = Device(3, 9);
+    q.ResolveSupportFiles();
+    EXPECT_EQ(q.m_nOpVersion, 9);
+    EXPECT_EQ(q.m_strDevServer, (m_dir / "DTQ90P09.vkl").string());
+    EXPECT_FALSE(fs::exists(q.m_strDevServer));
+}
+
+TEST_F(SupportFolderTest, EveryFileOfASetIsChecked)
+{
+    // Each row spoils one file of a complete set of version 3.
+    struct Row
+    {
+        const char* what;
+        std::function<void(SupportFolderTest&)> spoil;
+    };
+    const Row rows[] = {
+        {"server of major 5", [](SupportFolderTest& t) { t.WriteServer("DTQ90S03.vkl", 5); }},
+        {"server without marker", [](SupportFolderTest& t) { t.WriteFile("DTQ90S03.vkl", "no marker here"); }},
+        {"simulation server of major 3", [](SupportFolderTest& t) { t.WriteServer("DSQ90S03.vkl", 3); }},
+        {"no description", [](SupportFolderTest& t) { fs::remove(t.m_dir / "MTQ90S03.vkm"); }},
+        {"no low-resolution panel", [](SupportFolderTest& t) { fs::remove(t.m_dir / "RSQ90SL.vkr"); }},
+        {"no high-resolution panel", [](SupportFolderTest& t) { fs::remove(t.m_dir / "RSQ90SH.vkr"); }},
+    };
+    SetEdition(&COptions::m_bEditionTavu);
+    for (const Row& r : rows) {
+        InstallSet("Q90S", 3);
+        r.spoil(*this);
+        EXPECT_FALSE(CDeviceType::DetectDeviceSupport()) << r.what;
+        EXPECT_EQ(Versions(2), V{}) << r.what;
+    }
+    InstallSet("Q90S", 3);
+    EXPECT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_TRUE(CDeviceType::SupportFilesExist("DTQ90S", nullptr, nullptr, nullptr, 3));
+    EXPECT_FALSE(CDeviceType::SupportFilesExist("DTQ90S", nullptr, nullptr, nullptr, 4));
+    EXPECT_TRUE(CDeviceType::SupportFilesExist(nullptr, nullptr, nullptr, nullptr, 4)) << "nothing asked";
+}
+
+TEST_F(SupportFolderTest, EachEditionProbesItsOwnFamilies)
+{
+    InstallSet("Q90S", 1);
+    InstallSet("Q90S", 2);
+    InstallSet("Q90S", 3);
+    InstallSet("Q90P", 4);
+    InstallSet("FY35", 1);
+    InstallSet("FY35", 3);
+    InstallSet("Q40", 1);   // type 0: not offered by the Tavu edition
+    InstallSet("FY45", 2);  // type 22: not offered by the Tavu edition
+    InstallSet("Q9S", 1);   // type 18: versions 1 and 2 only
+    InstallSet("Q9S", 3);
+    InstallSet("MRX", 3);   // types 21/32: the Coriel edition from version 4 on
+    InstallSet("MRX", 4);
+
+    SetEdition(&COptions::m_bEditionTavu);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(42), (V{1, 3}));
+    EXPECT_EQ(Versions(43), (V{1, 3}));
+    EXPECT_EQ(Versions(2), (V{3})) << "2/25 only from version 3 on";
+    EXPECT_EQ(Versions(26), (V{4}));
+    EXPECT_EQ(Versions(0), V{});
+    EXPECT_EQ(Versions(22), V{});
+    EXPECT_EQ(Versions(18), V{});
+
+    SetEdition(nullptr);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(2), (V{1, 2, 3}));
+    EXPECT_EQ(Versions(0), (V{1}));
+    EXPECT_EQ(Versions(22), (V{2}));
+    EXPECT_EQ(Versions(18), (V{1})) << "type 18 only for versions 1 and 2";
+    EXPECT_EQ(Versions(32), (V{3, 4}));
+
+    SetEdition(&COptions::m_bEditionCoriel);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(21), (V{4}));
+    EXPECT_EQ(Versions(2), V{});
+
+    SetEdition(&COptions::m_bEditionExpert);
+    EXPECT_FALSE(CDeviceType::DetectDeviceSupport()) << "types 53 and 8 are not installed";
+    EXPECT_FALSE(g_options.m_bFamilySupported[2]);
+}
+
+TEST_F(SupportFolderTest, EmptyFolderHasNoSupport)
+{
+    for (bool COptions::*edition : {static_cast<bool COptions::*>(nullptr), &COptions::m_bEditionTavu,
+                                    &COptions::m_bEditionBrisa, &COptions::m_bEditionVkm400}) {
+        SetEdition(edition);
+        EXPECT_FALSE(CDeviceType::DetectDeviceSupport());
+        for (bool flag : g_options.m_bFamilySupported)
+            EXPECT_FALSE(flag);
+        for (const auto& list : g_options.m_familyVersions)
+            EXPECT_TRUE(list.empty());
+    }
+}
+
+TEST_F(SupportFolderTest, NamesAreFoundIgnoringCase)
+{
+    WriteServer("dtfy3501.VKL");
+    WriteServer("DsFy3501.vkl");
+    WriteFile("mtfy3501.VKM");
+    WriteFile("rsfy35h.VKR");
+    WriteFile("RSFY35L.vkr");
+    SetEdition(&COptions::m_bEditionTavu);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(43), (V{1}));
+    CDeviceType d = Device(43, 16);
+    d.ResolveSupportFiles();
+    EXPECT_EQ(d.m_nOpVersion, 1);
+    EXPECT_EQ(d.m_strDevServer, (m_dir / "dtfy3501.VKL").string()) << "the spelling on disk";
+    EXPECT_EQ(d.m_strDescFile, (m_dir / "mtfy3501.VKM").string());
+    EXPECT_EQ(d.m_strPanelLib, (m_dir / "RSFY35").string()) << "the stem, completed by its users";
+}
+
+TEST_F(SupportFolderTest, FamiliesWithSpecialFileSets)
+{
+    // QV98: version-less server plus one library per version.
+    WriteServer("DTQ98.vkl");
+    WriteFile("DTQ98L02.so");
+    WriteFile("DTQ98L05.DLL"); // the other system's name does not count
+    // QV108: version-less server gives version 1.
+    WriteServer("DTQ108.vkl");
+    // Irv: simulation server and a description named by the version alone.
+    WriteServer("DSIRV04.vkl");
+    WriteFile("04.vkm");
+    // Qv92 (28): the files of type 2 with text libraries of its own.
+    InstallSet("Q90S", 3);
+    WriteFile("RSQ92H.vkr");
+    WriteFile("RSQ92L.vkr");
+    // Sinta module 1020: server and description only; 1042 is probed in Brisa only.
+    WriteServer("DTSNM02.vkl");
+    WriteFile("MTSNM2002.vkm");
+    WriteFile("MTSNM4202.vkm");
+
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(16), (V{2}));
+    EXPECT_EQ(Versions(40), (V{1}));
+    EXPECT_EQ(Versions(41), (V{1}));
+    EXPECT_EQ(Versions(9), (V{4}));
+    EXPECT_EQ(Versions(17), (V{4})) << "a list of its own over the same files";
+    EXPECT_EQ(Versions(28), (V{3}));
+    EXPECT_EQ(Versions(29), V{});
+    EXPECT_EQ(Versions(1020), (V{2}));
+    EXPECT_EQ(Versions(1042), V{});
+    SetEdition(&COptions::m_bEditionBrisa);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    EXPECT_EQ(Versions(1042), (V{2}));
+
+    SetEdition(nullptr);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    CDeviceType q = Device(40, 7);
+    q.ResolveSupportFiles();
+    EXPECT_EQ(q.m_strDevServer, (m_dir / "DTQ108.vkl").string());
+    EXPECT_EQ(q.m_strDescFile, (m_dir / "MTQ108.vkm").string());
+    EXPECT_EQ(q.m_strEddiFile, "/QVXI/QV108/EDDI/DLQ108.bin");
+    EXPECT_EQ(q.m_strHelpFile, "") << "no device help";
+
+    CDeviceType m = Device(1020, 2);
+    m.ResolveSupportFiles();
+    EXPECT_EQ(m.m_strDevServer, (m_dir / "DTSNM02.vkl").string());
+    EXPECT_EQ(m.m_strDescFile, (m_dir / "MTSNM2002.vkm").string());
+    EXPECT_EQ(m.m_strSimServer, "");
+    EXPECT_EQ(m.m_strPanelLib, "");
+    EXPECT_EQ(m.m_strEddiFile, "");
+    EXPECT_EQ(m.m_strHelpFile, "");
+
+    CDeviceType k = Device(28, 3);
+    g_options.m_bEditionVkm400 = true;
+    k.ResolveSupportFiles();
+    g_options.m_bEditionVkm400 = false;
+    EXPECT_EQ(k.m_strDevServer, (m_dir / "DTQ90S03.vkl").string());
+    EXPECT_EQ(k.m_strPanelLib, (m_dir / "RSQ92A").string()) << "the VKM-400 edition's text libraries";
+}
+
+TEST_F(SupportFolderTest, HelpFileFollowsTheLanguage)
+{
+    // A second language library under the Italian letter makes index 4 loadable.
+    const fs::path bin = VASKORA_TEST_BIN_DIR;
+    fs::copy_file(bin / "Hullan2E.so", m_dir / "Hullan2I.so");
+    fs::copy_file(bin / "Hullan2G.so", m_dir / "Hullan2G.so");
+    InstallSet("Q90S", 3);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+
+    ASSERT_TRUE(g_language.Init({"/language=italian"}));
+    ASSERT_EQ(g_language.GetIndex(), 4);
+    CDeviceType d = Device(2, 3);
+    d.ResolveSupportFiles();
+    EXPECT_EQ(d.m_strHelpFile, (m_dir / "MTQ90SE.hlp").string());
+
+    ASSERT_TRUE(g_language.Init({"/language=german"}));
+    ASSERT_EQ(g_language.GetIndex(), 0);
+    d.ResolveSupportFiles();
+    EXPECT_EQ(d.m_strHelpFile, (m_dir / "MTQ90SG.hlp").string());
+}
+
+TEST_F(SupportFolderTest, HelpTopicsAndChannelSuffix)
+{
+    struct Row
+    {
+        int type;
+        const char* topic;
+        const char* expected;
+    };
+    // Type 21 is a multi-channel device, type 2 a single-channel one.
+    const Row rows[] = {
+        {21, "CONF_INP.2", "CONF_INP"}, {2, "CONF_INP.2", "CONF_INP.2"}, {21, "CONF_INP.0", "CONF_INP.0"},
+        {21, "CONF_INP.12", "CONF_INP"}, {21, "CONF_INP.x", "CONF_INP.x"}, {21, "", "_Contents"},
+        {2, nullptr, "_Contents"},       {21, "CONF.", "CONF."},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Device(r.type, 1).GetDeviceHelpTopic(r.topic), r.expected) << r.type << " " << (r.topic ? r.topic : "null");
+
+    CDeviceType d = Device(2, 3);
+    d.m_strHelpFile = "C:\\Help\\MTQ90SG.hlp";
+    EXPECT_EQ(d.GetDeviceHelpMacro("CONF_INP"), "JumpID (\"C:/Help/MTQ90SG.hlp\", \"CONF_INP\")");
+}
+
+TEST_F(SupportFolderTest, HelpStartsTheViewerWithArguments)
+{
+    InstallSet("Q90S", 3);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    CDeviceType d = Device(2, 3);
+    d.ResolveSupportFiles();
+
+    const fs::path viewer = m_dir / "viewer.sh";
+    const fs::path record = m_dir / "viewer-args.txt";
+    {
+        std::ofstream script(viewer);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record.string() << ".tmp\"\n"
+               << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
+    }
+    fs::permissions(viewer, fs::perms::owner_all);
+    ::setenv("VASKORA_HELP_VIEWER", viewer.c_str(), 1);
+    EXPECT_FALSE(d.ShowDeviceHelp("CONF_INP")) << "no help file";
+
+    WriteFile("MTQ90SG.hlp", "help");
+    d.ResolveSupportFiles();
+    // A topic with shell characters reaches the viewer as one argument.
+    ASSERT_TRUE(d.ShowDeviceHelp("A;B $(x).1"));
+    for (int i = 0; i < 200 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(record);
+    std::string file, topic;
+    std::getline(in, file);
+    std::getline(in, topic);
+    EXPECT_EQ(file, d.m_strHelpFile);
+    EXPECT_EQ(topic, "A;B $(x).1");
+
+    ::setenv("VASKORA_HELP_VIEWER", (m_dir / "missing-viewer").c_str(), 1);
+    EXPECT_FALSE(d.ShowDeviceHelp("CONF_INP")) << "no viewer";
+
+    // Families without device help.
+    ::setenv("VASKORA_HELP_VIEWER", viewer.c_str(), 1);
+    for (int type : {13, 16, 36, 40}) {
+        CDeviceType n = Device(type, 3);
+        n.m_strHelpFile = d.m_strHelpFile;
+        EXPECT_FALSE(n.ShowDeviceHelp("CONF_INP")) << type;
+    }
+}

@@ -1,0 +1,527 @@
+// The device-library server against its family data: enumeration, every entry kind,
+// texts in both languages, recalculation rules and the packed value image.
+#include "serverlink_fixture.h"
+
+#include "devmodel/vyarchive.h"
+#include "famdata.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace testing_serverlink;
+
+namespace {
+
+std::string ReadSource(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+float Bits(int32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+int32_t Bits(float f)
+{
+    int32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+class DevServer : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), GetParam(), m_family, error)) << error;
+        for (char l : {'G', 'E'})
+            ASSERT_TRUE(m_texts.Add(l, ReadSource(std::string("texts/") + l + ".tsv"), error)) << error;
+        ASSERT_TRUE(m_link.Connect("DevLib", ServerPath(GetParam()), 10000));
+        m_pid = m_link.GetServerPid();
+        {
+            auto ex = m_link.Lock();
+            ex.PutText(0, "");
+            ASSERT_EQ(ex.Call(101, 3), 0);
+        }
+        ASSERT_EQ(m_link.Call(104, 0), 0);
+        for (const auto& [name, id] : Enumerate(m_link))
+            m_ids[name] = id;
+    }
+    void TearDown() override
+    {
+        m_link.Disconnect();
+        EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(m_pid)), 0);
+    }
+    const famdata::EntryDef& Def(const std::string& name) const
+    {
+        for (const famdata::EntryDef& e : m_family.entries)
+            if (e.name == name)
+                return e;
+        throw std::runtime_error("no entry " + name);
+    }
+    void Select(CServerLink::CExchange& ex, const std::string& name)
+    {
+        ASSERT_TRUE(m_ids.count(name)) << name;
+        ASSERT_EQ(ex.Call(203, m_ids[name]), 0) << name;
+    }
+    // Writes a number the way the parameter entry does: size word, value at 2.
+    void WriteNumber(const std::string& name, double value)
+    {
+        const famdata::EntryDef& e = Def(name);
+        auto ex = m_link.Lock();
+        Select(ex, name);
+        ex.Clear(0, 262);
+        ex.PutI16(0, static_cast<int16_t>(e.size));
+        if (e.kind == famdata::Kind::Float)
+            ex.PutI32(2, Bits(static_cast<float>(value)));
+        else if (e.size == 4)
+            ex.PutI32(2, static_cast<int32_t>(value));
+        else if (e.size == 2)
+            ex.PutI16(2, static_cast<int16_t>(value));
+        else {
+            const uint8_t b = static_cast<uint8_t>(value);
+            ex.PutBytes(2, &b, 1);
+        }
+        EXPECT_EQ(ex.Call(204, 0), 0);
+    }
+    double ReadNumber(const std::string& name)
+    {
+        const famdata::EntryDef& e = Def(name);
+        auto ex = m_link.Lock();
+        Select(ex, name);
+        ex.Call(205, 0);
+        if (e.kind == famdata::Kind::Float)
+            return Bits(ex.GetI32(2));
+        if (e.IsEnum() || e.size == 4)
+            return ex.GetI32(2);
+        return e.size == 2 ? ex.GetI16(2) : ex.GetU8(2);
+    }
+    void Recalculate()
+    {
+        m_link.Call(106, 0);
+        for (int c = 0; c < m_link.Call(118, 0); ++c)
+            m_link.Call(107, 0);
+    }
+    struct Limits
+    {
+        double min, max;
+        bool off;
+        int decimals;
+        bool available;
+    };
+    Limits ReadLimits(const std::string& name)
+    {
+        const famdata::EntryDef& e = Def(name);
+        auto ex = m_link.Lock();
+        Select(ex, name);
+        ex.Call(206, 0);
+        Limits l{};
+        const int width = ex.GetI16(0);
+        l.off = ex.GetI16(2) != 0;
+        if (e.kind == famdata::Kind::Float) {
+            l.min = Bits(ex.GetI32(4));
+            l.max = Bits(ex.GetI32(8));
+        } else if (width == 1) {
+            l.min = ex.GetU8(4);
+            l.max = ex.GetU8(8);
+        } else if (width == 2) {
+            l.min = ex.GetI16(4);
+            l.max = ex.GetI16(8);
+        } else {
+            l.min = ex.GetI32(4);
+            l.max = ex.GetI32(8);
+        }
+        l.decimals = ex.Call(212, 0);
+        l.available = ex.Call(211, 0) != 0;
+        return l;
+    }
+
+    famdata::Family m_family;
+    famdata::CTextTable m_texts;
+    CServerLink m_link;
+    pid_t m_pid = 0;
+    std::map<std::string, int32_t> m_ids;
+};
+
+} // namespace
+
+TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
+{
+    int32_t count = 0;
+    const auto first = Enumerate(m_link, &count);
+    const auto second = Enumerate(m_link);
+    EXPECT_EQ(first, second);
+    const int channels = m_link.Call(118, 0);
+    EXPECT_EQ(channels, m_family.channels);
+    EXPECT_EQ(static_cast<size_t>((count & 0xFFFF) + channels * ((count >> 16) & 0xFFFF)), first.size());
+    ASSERT_EQ(first.size(), m_family.entries.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].first, m_family.entries[i].name);
+        EXPECT_EQ(first[i].second, m_family.entries[i].id);
+    }
+    auto ex = m_link.Lock();
+    EXPECT_EQ(ex.Call(132, 0), 0);
+    EXPECT_EQ(ex.GetI32(4), m_family.signalLow);
+    EXPECT_EQ(ex.GetI32(8), m_family.signalHigh);
+    EXPECT_NE(ex.Call(203, 0x7FFF0000), 0) << "an unknown id selects nothing";
+    EXPECT_EQ(ex.Call(207, 0), -1) << "and per-entry functions then fail";
+}
+
+TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {{"PArA_Cntr_Ymax", 77},     {"ConF_othr_Addr", 201},      {"PArA_othr_Hours", 654321},
+                          {"PArA_InP1_OFFS", -12.5},  {"PArA_Cntr_Cy", 1234},       {"ConF_Cntr_CtrlType", 2},
+                          {"PArA_Cntr_Ramp", 125.25}, {"ConF_othr_LockMask", 0x55}, {"PArA_Alrm_AL1", -32000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const famdata::EntryDef& e = Def(c.name);
+        {
+            auto ex = m_link.Lock();
+            Select(ex, c.name);
+            EXPECT_EQ(static_cast<uint32_t>(ex.Call(207, 0)), e.TypeWord());
+            EXPECT_EQ(ex.Call(217, 0), e.eeprom);
+            EXPECT_EQ(ex.Call(302, 0), e.attributes);
+            ex.Call(208, 0);
+            const std::string text = famdata::EntryNameText(m_texts, 'G', e.name);
+            EXPECT_EQ(ex.GetText(0, 256), platform::Utf8ToCp1252(text.substr(0, text.find('|'))));
+            EXPECT_EQ(ex.GetText(256, 256), platform::Utf8ToCp1252(text.substr(text.find('|') + 1)));
+            EXPECT_EQ(ex.GetText(512, 256), e.unit);
+            EXPECT_EQ(ex.GetText(768, 256), e.enumList);
+        }
+        const Limits l = ReadLimits(c.name);
+        if (!e.IsEnum()) {
+            EXPECT_FLOAT_EQ(static_cast<float>(l.min), static_cast<float>(e.min));
+            EXPECT_FLOAT_EQ(static_cast<float>(l.max), static_cast<float>(e.max));
+        }
+        EXPECT_EQ(l.off, e.offAllowed);
+        WriteNumber(c.name, c.value);
+        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(c.name)), static_cast<float>(c.value));
+    }
+    // Strings: text length at 0, the text at 6, padded with blanks to the entry size.
+    const famdata::EntryDef& s = Def("ConF_othr_Name");
+    auto ex = m_link.Lock();
+    Select(ex, s.name);
+    ex.Clear(0, 262);
+    ex.PutI16(0, static_cast<int16_t>(s.size));
+    ex.PutText(6, "Ofen 3");
+    EXPECT_EQ(ex.Call(204, 0), 0);
+    ex.Clear(0, 262);
+    ex.Call(205, 0);
+    EXPECT_EQ(ex.GetI16(0), s.size);
+    EXPECT_EQ(ex.GetText(6), "Ofen 3" + std::string(static_cast<size_t>(s.size) - 6, ' '));
+    // Read-only signals carry their flag.
+    Select(ex, "Signal_InP1_PV");
+    EXPECT_NE(ex.Call(207, 0) & (1 << 25), 0);
+}
+
+TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
+{
+    const famdata::EntryDef& e = Def("ConF_InP1_SEnS");
+    const famdata::EnumDef* list = m_family.FindEnum(e.enumList);
+    ASSERT_NE(list, nullptr);
+    for (const auto& [index, letter] : {std::pair{0, 'G'}, std::pair{1, 'E'}}) {
+        SCOPED_TRACE(letter);
+        m_link.Call(104, index);
+        auto ex = m_link.Lock();
+        Select(ex, e.name);
+        std::vector<std::pair<int, std::string>> walk;
+        for (bool more = ex.Call(209, 0) == 0; more && walk.size() < 300; more = ex.Call(210, 0) != 0)
+            walk.emplace_back(ex.GetI16(2), ex.GetText(6, 256));
+        ASSERT_EQ(walk.size(), list->values.size());
+        for (size_t i = 0; i < walk.size(); ++i) {
+            EXPECT_EQ(walk[i].first, list->values[i]);
+            const std::string key = list->name + "_" + std::to_string(list->values[i]);
+            EXPECT_EQ(walk[i].second, platform::Utf8ToCp1252(m_texts.Find(letter, key, "enum", false)->text));
+            ex.PutText(0, key);
+            EXPECT_EQ(ex.Call(136, 4), 0);
+            EXPECT_EQ(ex.GetText(256), walk[i].second);
+        }
+        ex.PutText(0, "Unit_Eng");
+        EXPECT_EQ(ex.Call(136, 3), 0);
+        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "Unit_Eng", "unit", false)->text));
+        ex.PutText(0, "IDS_TREE_CONF");
+        EXPECT_EQ(ex.Call(136, 0), 0);
+        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "IDS_TREE_CONF", "title", false)->text));
+        ex.PutText(0, "No_Such_Text_Key");
+        EXPECT_NE(ex.Call(136, 0), 0);
+        Select(ex, "ConF_othr_Addr");
+        EXPECT_NE(ex.Call(209, 0), 0) << "a number has no enumeration";
+    }
+    // The German and English texts differ, so the language really switched.
+    EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
+              m_texts.Find('E', "CtrlType_1", "enum", false)->text);
+}
+
+TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
+{
+    auto ruleFor = [&](const std::string& target, const std::string& cond) -> const famdata::RuleDef& {
+        for (const famdata::RuleDef& r : m_family.rules)
+            if (r.target == target && r.when.text == cond)
+                return r;
+        throw std::runtime_error("no rule " + cond);
+    };
+    Recalculate();
+    const Limits before = ReadLimits("PArA_InP1_SPHi");
+    EXPECT_FLOAT_EQ(static_cast<float>(before.max), static_cast<float>(Def("PArA_InP1_SPHi").max));
+    EXPECT_TRUE(ReadLimits("ConF_InP1_Unit").available);
+    EXPECT_FALSE(ReadLimits("PArA_InP1_InL").available);
+
+    WriteNumber("ConF_InP1_SEnS", 3); // thermocouple K
+    Recalculate();
+    const famdata::RuleDef& k = ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS==3");
+    const Limits afterK = ReadLimits("PArA_InP1_SPHi");
+    EXPECT_FLOAT_EQ(static_cast<float>(afterK.max), static_cast<float>(*k.max));
+    EXPECT_EQ(afterK.decimals, *k.decimals);
+    EXPECT_NE(afterK.max, before.max);
+    EXPECT_NE(afterK.decimals, before.decimals);
+
+    WriteNumber("ConF_InP1_SEnS", 11); // 4...20 mA: scaling instead of a temperature unit
+    WriteNumber("ConF_InP1_dP", 2);
+    Recalculate();
+    EXPECT_FALSE(ReadLimits("ConF_InP1_Unit").available);
+    EXPECT_TRUE(ReadLimits("PArA_InP1_InL").available);
+    EXPECT_EQ(ReadLimits("PArA_InP1_SPHi").decimals,
+              *ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS>=10&ConF_InP1_dP==2").decimals);
+
+    WriteNumber("ConF_InP1_SEnS", 0);
+    WriteNumber("PArA_InP1_SPHi", 5000); // outside the Pt100 range: the program validates it
+    Recalculate();
+    EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber("PArA_InP1_SPHi")), 5000.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(ReadLimits("PArA_InP1_SPHi").max),
+                    static_cast<float>(Def("PArA_InP1_SPHi").max));
+    EXPECT_TRUE(ReadLimits("ConF_InP1_Unit").available);
+}
+
+TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
+{
+    const int blocks = m_link.Call(129, 0);
+    std::vector<const famdata::EntryDef*> packed;
+    for (const famdata::EntryDef& e : m_family.entries)
+        if (e.block >= 0 && e.kind != famdata::Kind::String)
+            packed.push_back(&e);
+    ASSERT_FALSE(packed.empty());
+    auto valueFor = [](const famdata::EntryDef& e, int round) {
+        const double span = e.IsEnum() ? 1 : 7;
+        return e.kind == famdata::Kind::Byte ? 10 + round * 3 + (e.offset % 5) : span * round + (e.id % 97);
+    };
+    for (const famdata::EntryDef* e : packed)
+        WriteNumber(e->name, valueFor(*e, 1));
+
+    std::map<int, std::vector<uint8_t>> image;
+    for (int b = 0; b <= blocks; ++b) {
+        auto ex = m_link.Lock();
+        const int len = ex.Call(114, b);
+        ASSERT_TRUE(CServerLink::CExchange::Fits(0, static_cast<size_t>(len)));
+        EXPECT_EQ(ex.Call(115, b), m_family.FindBlock(b)->address);
+        ex.Call(116, b);
+        image[b].resize(static_cast<size_t>(len));
+        ex.GetBytes(0, image[b].data(), image[b].size());
+    }
+    // The layout is the device's: most significant byte first at the entry's offset.
+    const famdata::EntryDef& f = Def("PArA_InP1_OFFS");
+    const uint32_t bits = static_cast<uint32_t>(Bits(static_cast<float>(valueFor(f, 1))));
+    const uint8_t* p = image[f.block].data() + f.offset;
+    EXPECT_EQ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3], bits);
+
+    for (const famdata::EntryDef* e : packed)
+        WriteNumber(e->name, valueFor(*e, 2));
+    for (int b = 0; b <= blocks; ++b) {
+        auto ex = m_link.Lock();
+        ex.PutBytes(0, image[b].data(), image[b].size());
+        EXPECT_EQ(ex.Call(117, b), 0);
+    }
+    for (const famdata::EntryDef* e : packed)
+        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
+
+    // The whole memory image travels the same way (109 out, 110 and 111 in).
+    std::vector<uint8_t> memory;
+    {
+        auto ex = m_link.Lock();
+        const int len = ex.Call(108, 0);
+        ASSERT_EQ(ex.Call(109, 0), len);
+        memory.resize(static_cast<size_t>(len));
+        ex.GetBytes(0, memory.data(), memory.size());
+    }
+    for (const famdata::EntryDef* e : packed)
+        WriteNumber(e->name, valueFor(*e, 3));
+    {
+        auto ex = m_link.Lock();
+        ex.PutBytes(0, memory.data(), memory.size());
+        EXPECT_EQ(ex.Call(110, 0), 0);
+        EXPECT_EQ(ex.Call(111, 0), 0);
+    }
+    for (const famdata::EntryDef* e : packed)
+        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
+}
+
+TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
+{
+    auto ex = m_link.Lock();
+    ex.PutText(0, "/tmp/none.edg");
+    EXPECT_EQ(ex.Call(142, 0), 0) << "engineering file not accepted";
+    EXPECT_EQ(ex.Call(146, m_ids.begin()->second), 0) << "no ISO 1745 addressing";
+    EXPECT_EQ(ex.Call(148, 1), -1);
+    EXPECT_EQ(ex.Call(149, 1), -1);
+    EXPECT_NE(ex.Call(103, 0), 0);
+    EXPECT_EQ(ex.Call(138, 999), 0);
+    EXPECT_EQ(ex.GetText(0), "unbekannt");
+    EXPECT_EQ(ex.Call(138, 1), 0);
+    EXPECT_NE(ex.GetText(0), "unbekannt");
+    EXPECT_EQ(ex.Call(218, 1), -1) << "no modules";
+    Select(ex, "ConF_othr_Addr");
+    EXPECT_EQ(ex.Call(143, 0), -1) << "no function blocks";
+    EXPECT_EQ(ex.Call(119, 0), m_family.identAddr);
+    EXPECT_EQ(ex.Call(120, 0), m_family.identLen);
+    EXPECT_NE(ex.Call(101, 7), 0) << "a version this server does not carry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Qv90, DevServer, ::testing::Values("Q90S", "Q90P"));
+
+TEST(DevServerFile, ParsesFamilyAndVersionFromItsName)
+{
+    std::string prefix, stem;
+    int version = 0;
+    ASSERT_TRUE(famdata::ParseServerFileName("DTQ90P03.vkl", prefix, stem, version));
+    EXPECT_EQ(prefix, "dt");
+    EXPECT_EQ(stem, "Q90P");
+    EXPECT_EQ(version, 3);
+    ASSERT_TRUE(famdata::ParseServerFileName("dsq90s12.VKL", prefix, stem, version));
+    EXPECT_EQ(prefix, "ds");
+    EXPECT_EQ(version, 12);
+    for (const char* bad : {"devserver", "DTQ90S3.vkl", "XXQ90S03.vkl", "DT03.vkl", "DTQ90S03.exe"})
+        EXPECT_FALSE(famdata::ParseServerFileName(bad, prefix, stem, version)) << bad;
+}
+
+TEST(DevServerFile, FamilySourceErrorsAreReported)
+{
+    const std::string head = "family X\nstem XX types 1 versions 1\nblock 0 address 0 length 4\n";
+    struct Case
+    {
+        const char* text;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"entry A id=1 block=0 offset=3\n", "outside its block"},
+        {"entry A id=1 block=0 offset=0\nentry B id=2 block=0 offset=1\n", "overlaps"},
+        {"entry A id=1\nentry a id=2\n", "used twice"},
+        {"entry A id=1 enum=Nope\n", "unknown enumeration"},
+        {"entry A id=1 avail=B==1\n", "unknown entry"},
+        {"rule A==1 -> B max=3\nentry A id=1\n", "unknown entry"},
+        {"for i 1 3\nentry A{i} id={i}\n", "without \"end\""},
+        {"entry A id={j}\n", "unknown name j"},
+        {"tree\n[Root.Data]\nnode=MISSING\nendtree\n", "no section"},
+        {"entry A id=1 kind=int16 min=0 max=65535\n", "do not fit the kind"},
+        {"entry A id=1 kind=byte min=-1 max=10\n", "do not fit the kind"},
+    };
+    for (const Case& c : cases) {
+        famdata::Family f;
+        std::string error;
+        EXPECT_FALSE(famdata::ParseFamily(head + c.text, "XX", f, error)) << c.text;
+        EXPECT_NE(error.find(c.what), std::string::npos) << c.text << " -> " << error;
+    }
+    famdata::Family f;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily(head + "if nope\nentry Z id=9\nend\nfor i 1 2\nentry A{i:02} id={0x10|i}\nend\n",
+                                     "XX", f, error))
+        << error;
+    ASSERT_EQ(f.entries.size(), 2u);
+    EXPECT_EQ(f.entries[1].name, "A02");
+    EXPECT_EQ(f.entries[1].id, 0x12);
+}
+
+TEST(DevServerFile, DescriptionTreesAreArchiveTextInTheProgramFolder)
+{
+    for (const char* stem : {"Q90S", "Q90P"}) {
+        SCOPED_TRACE(stem);
+        const std::string name = std::string("MT") + stem + "03.vkm";
+        std::ifstream in(std::string(VASKORA_TEST_BIN_DIR) + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in);
+        std::ostringstream s;
+        s << in.rdbuf();
+        const std::string text = s.str();
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < text.size();) {
+            const size_t end = text.find("\r\n", i);
+            ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+            lines.push_back(text.substr(i, end - i));
+            i = end + 2;
+        }
+        ASSERT_GT(lines.size(), 9u);
+        EXPECT_EQ(lines[0], "[VyArcHdr]");
+        const char* keys[] = {
+            "FileType=", "FileVersion=", "ToolVersion=", "FileName=", "FileDate=", "CheckSum=", "DataCrypt="};
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(lines[1 + static_cast<size_t>(k)].rfind(keys[k], 0), 0u) << keys[k];
+        EXPECT_EQ(lines[4], "FileName=" + name);
+        EXPECT_EQ(lines[7], "DataCrypt=0");
+        EXPECT_EQ(lines[8], "");
+        EXPECT_EQ(lines[9], "[Root.Data]");
+        EXPECT_EQ(text.find('\n', 0) - 1, text.find('\r')) << "no bare line feeds";
+        // Every section ends with an empty line.
+        for (size_t i = 10; i < lines.size(); ++i) {
+            if (!lines[i].empty() && lines[i][0] == '[') {
+                EXPECT_EQ(lines[i - 1], "") << lines[i];
+            }
+        }
+        EXPECT_EQ(lines.back(), "");
+        const bool programs = text.find("[PRG_PROG16]") != std::string::npos;
+        EXPECT_EQ(programs, std::string(stem) == "Q90P");
+    }
+}
+
+TEST_P(DevServer, DescriptionTreeNamesOnlyEntriesTheServerHas)
+{
+    CVyArchive tree;
+    const std::string path = std::string(VASKORA_TEST_BIN_DIR) + "/MT" + GetParam() + "03.vkm";
+    ASSERT_TRUE(tree.Read(path.c_str()));
+    // Walk every root the parameter editor opens, descending through node and item.
+    std::set<std::string> named;
+    std::set<std::string> seen;
+    std::function<void(const std::string&)> walk = [&](const std::string& section) {
+        if (!seen.insert(platform::ToLowerAscii(section)).second)
+            return;
+        ASSERT_TRUE(tree.EnterSection(section)) << section;
+        std::vector<std::string> children;
+        std::string key, value;
+        while (tree.GetNextItem(key, value)) {
+            const std::string k = platform::ToLowerAscii(key);
+            if (k == "node" || k == "item")
+                children.push_back(value);
+            else if (k == "value" || k == "evalue")
+                named.insert(value);
+        }
+        for (const std::string& child : children)
+            walk(child);
+    };
+    for (const char* root : {"Root.Data", "Root.Visible", "Root.Extopl"})
+        walk(root);
+    EXPECT_GT(named.size(), 20u);
+    for (const std::string& name : named)
+        EXPECT_TRUE(m_ids.count(name)) << name;
+    // Every configuration and parameter value is reachable from the data root.
+    for (const famdata::EntryDef& e : m_family.entries) {
+        if (e.cls != famdata::kClassSignal && e.name.rfind("bus_", 0) != 0) {
+            EXPECT_TRUE(named.count(e.name)) << e.name;
+        }
+    }
+}

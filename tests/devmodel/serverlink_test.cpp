@@ -1,0 +1,271 @@
+// The call channel: connecting, calling, time-outs, goodbye, dead servers, foreign
+// objects and the bounds of the data area, against the real server and a faulty one.
+#include "serverlink_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testing_serverlink;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long MsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Starts the fault server in `mode` and connects a link to it.
+bool ConnectFault(CServerLink& link, const std::string& mode)
+{
+    SetEnv("VASKORA_FAULTSERVER_MODE", mode);
+    return link.Connect("DevLib", VASKORA_TEST_FAULTSERVER, 10000);
+}
+
+void StopServer(CServerLink& link)
+{
+    const pid_t pid = link.GetServerPid();
+    if (pid > 0)
+        kill(pid, SIGTERM);
+    for (int i = 0; i < 200 && CountObjects("DevLib", static_cast<unsigned long>(pid)) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
+TEST(ServerLink, ConnectsToTheRealServerAndEndsItWithGoodbye)
+{
+    pid_t pid = 0;
+    {
+        CServerLink link;
+        ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
+        EXPECT_TRUE(link.IsConnected());
+        pid = link.GetServerPid();
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(link.GetHelloResult(), 4);
+        EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 4);
+        EXPECT_EQ(link.Call(118, 0), -1) << "entry functions answer -1 before the description is loaded";
+        EXPECT_EQ(link.Call(101, 3), 0);
+        EXPECT_EQ(link.Call(118, 0), 1);
+        link.Disconnect();
+        EXPECT_EQ(link.Call(118, 0), -1) << "no call follows goodbye";
+    }
+    EXPECT_EQ(kill(pid, 0), -1) << "the server ended and was reaped";
+    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 0);
+}
+
+TEST(ServerLink, LinkThatFailedToConnectSendsNothing)
+{
+    CServerLink never;
+    EXPECT_EQ(never.Call(118, 0), static_cast<int32_t>(0xFFFFFFFF));
+    EXPECT_FALSE(never.Connect("DevLib", "/nonexistent/DTQ90S03.vkl", 1000));
+    EXPECT_FALSE(never.IsConnected());
+    EXPECT_EQ(never.Call(118, 0), static_cast<int32_t>(0xFFFFFFFF));
+    auto ex = never.Lock();
+    EXPECT_FALSE(ex.PutI32(0, 1)) << "no data area without a connection";
+    EXPECT_EQ(ex.GetText(0), "");
+    never.Disconnect(); // nothing to say goodbye to
+}
+
+TEST(ServerLink, ServerThatEndsBeforeRegisteringFailsFast)
+{
+    // /bin/true is a program but no server: Connect must notice its end, not poll 10 s.
+    CServerLink link;
+    const auto start = Clock::now();
+    EXPECT_FALSE(link.Connect("DevLib", "/bin/true", 10000));
+    EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST(ServerLink, UnansweredCallTimesOutAndTheLinkThenFailsFast)
+{
+    CServerLink link;
+    ASSERT_TRUE(ConnectFault(link, "noack"));
+    const auto start = Clock::now();
+    EXPECT_EQ(link.Call(7, 1), -1);
+    const long long waited = MsSince(start);
+    EXPECT_GE(waited, CServerLink::kAckTimeoutMs - 50);
+    EXPECT_LT(waited, CServerLink::kAckTimeoutMs + 2000);
+    EXPECT_TRUE(link.IsBroken());
+    const auto again = Clock::now();
+    EXPECT_EQ(link.Call(7, 1), -1) << "a late answer must never be taken for this call's";
+    EXPECT_LT(MsSince(again), 100);
+    StopServer(link);
+
+    // Connecting again gives a working link.
+    ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
+    EXPECT_FALSE(link.IsBroken());
+    EXPECT_EQ(link.Call(101, 3), 0);
+    EXPECT_EQ(link.Call(118, 0), 1);
+    link.Disconnect();
+}
+
+TEST(ServerLink, GoodbyeIsSentExactlyOnce)
+{
+    const std::string log = std::filesystem::temp_directory_path() / ("vaskora-goodbye-" + std::to_string(getpid()));
+    std::filesystem::remove(log);
+    SetEnv("VASKORA_FAULTSERVER_LOG", log);
+    pid_t pid = 0;
+    {
+        CServerLink link;
+        ASSERT_TRUE(ConnectFault(link, "log"));
+        pid = link.GetServerPid();
+        EXPECT_EQ(link.Call(118, 5), 123);
+        link.Disconnect();
+        link.Disconnect();
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(log);
+    std::vector<int> calls;
+    for (int fn; in >> fn;)
+        calls.push_back(fn);
+    EXPECT_EQ(calls, (std::vector<int>{-2, 118, -1}));
+    std::filesystem::remove(log);
+}
+
+TEST(ServerLink, KilledServerDoesNotHangTheCallerAndLeavesNoObjects)
+{
+    CServerLink link;
+    ASSERT_TRUE(ConnectFault(link, "slow"));
+    const pid_t pid = link.GetServerPid();
+    auto call = std::async(std::launch::async, [&link] { return link.Call(118, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto killed = Clock::now();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_EQ(call.get(), -1);
+    EXPECT_LT(MsSince(killed), 1000);
+    EXPECT_EQ(link.Call(118, 0), -1);
+    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 0);
+}
+
+TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
+{
+    const std::string name = "Attach" + std::to_string(getpid());
+    SetEnv("VASKORA_FAULTSERVER_NAME", name);
+    SetEnv("VASKORA_FAULTSERVER_BYHAND", "1");
+    SetEnv("VASKORA_FAULTSERVER_MODE", "echo");
+    platform::CChildProcess byHand;
+    ASSERT_TRUE(byHand.Start(VASKORA_TEST_FAULTSERVER));
+    for (int i = 0; i < 500 && CountObjects(name, 0) < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(CountObjects(name, 0), 4);
+
+    {
+        // Without the setting a server of the same name under id 0 is not used.
+        CServerLink link;
+        EXPECT_FALSE(link.Connect(name, "/nonexistent/server", 1000));
+    }
+    SetEnv(CServerLink::kAttachEnv, "1");
+    {
+        CServerLink link;
+        ASSERT_TRUE(link.Connect(name, "/nonexistent/server", 1000));
+        EXPECT_EQ(link.GetServerPid(), 0) << "no process is started";
+        EXPECT_EQ(link.GetAckTimeout(), CServerLink::kAckTimeoutMs) << "still waits with a limit";
+        EXPECT_EQ(link.Call(40, 2), 42);
+    }
+    kill(byHand.Pid(), SIGTERM);
+    EXPECT_TRUE(byHand.WaitExit(5000));
+    EXPECT_EQ(CountObjects(name, 0), 0);
+}
+
+namespace {
+
+// Makes the four objects of a server instance the way another user (or a careless
+// program) would: `owner` and `mode` applied after creation.
+void MakeForeignObjects(const std::string& base, uid_t owner, mode_t mode)
+{
+    for (const char* suffix : {".Request", ".Ack", ".Access", ".Memory"}) {
+        const std::string name = platform::IpcObjectName(base, suffix);
+        const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, std::string(suffix) == ".Memory" ? 65536 : 64), 0);
+        ASSERT_EQ(fchmod(fd, mode), 0);
+        if (owner != geteuid()) {
+            ASSERT_EQ(fchown(fd, owner, static_cast<gid_t>(-1)), 0);
+        }
+        close(fd);
+    }
+}
+
+void RemoveObjects(const std::string& base)
+{
+    for (const char* suffix : {".Request", ".Ack", ".Access", ".Memory"})
+        platform::IpcUnlink(platform::IpcObjectName(base, suffix));
+}
+
+} // namespace
+
+TEST(ServerLink, ObjectsOfAnotherUserOrOpenToOthersAreRefused)
+{
+    SetEnv(CServerLink::kAttachEnv, "1");
+    struct Case
+    {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    };
+    std::vector<Case> cases = {{"readable by others", geteuid(), 0644}};
+    if (geteuid() == 0)
+        cases.push_back({"owned by another user", 65534, 0600});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Foreign" + std::to_string(getpid());
+        const std::string base = CServerLink::BaseName(name, 0);
+        MakeForeignObjects(base, c.owner, c.mode);
+        CServerLink link;
+        EXPECT_FALSE(link.Connect(name, "/nonexistent/server", 500));
+        EXPECT_FALSE(link.IsConnected());
+        RemoveObjects(base);
+    }
+    if (geteuid() != 0)
+        GTEST_LOG_(INFO) << "not root: the other-user case needs fchown and was left out";
+}
+
+TEST(ServerLink, DataAreaAccessStaysInsideTheArea)
+{
+    CServerLink link;
+    ASSERT_TRUE(ConnectFault(link, "fill"));
+    auto ex = link.Lock();
+    ex.Call(1, 0);
+    // The server left no terminating zero: the text ends with the data area.
+    EXPECT_EQ(ex.GetText(0).size(), CServerLink::kDataSize);
+    EXPECT_EQ(ex.GetText(CServerLink::kDataSize - 3).size(), 3u);
+    EXPECT_EQ(ex.GetText(CServerLink::kDataSize), "");
+    int32_t value = 5;
+    EXPECT_FALSE(ex.GetBytes(CServerLink::kDataSize - 2, &value, 4));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(ex.PutI32(CServerLink::kDataSize - 3, 1));
+    EXPECT_TRUE(ex.PutI32(CServerLink::kDataSize - 4, 1));
+    EXPECT_FALSE(CServerLink::CExchange::Fits(65000, 1000));
+    EXPECT_FALSE(CServerLink::CExchange::Fits(SIZE_MAX, 2)) << "no wrap-around";
+    EXPECT_FALSE(ex.PutText(CServerLink::kDataSize - 4, "longer text")) << "cut, and reported";
+    EXPECT_EQ(ex.GetText(CServerLink::kDataSize - 4), "lon");
+    link.Disconnect();
+}
+
+TEST(ServerLink, SimulationServerFileRegistersAsSimLib)
+{
+    // Until the simulation comes, the "DS" copy is the same program under the name SimLib;
+    // the simulation functions it lacks answer -1 and leave the data area alone.
+    CServerLink link;
+    ASSERT_TRUE(link.Connect("SimLib", std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DSQ90S03.vkl", 10000));
+    EXPECT_EQ(link.Call(101, 3), 0);
+    auto ex = link.Lock();
+    ex.PutI32(0, 0x12345678);
+    EXPECT_EQ(ex.Call(213, 0), -1);
+    EXPECT_EQ(ex.GetI32(0), 0x12345678);
+    const pid_t pid = link.GetServerPid();
+    link.Disconnect();
+    EXPECT_EQ(CountObjects("SimLib", static_cast<unsigned long>(pid)), 0);
+}
