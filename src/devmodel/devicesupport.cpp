@@ -109,8 +109,8 @@ std::vector<SProbe> ProbesOfEdition()
     if (o.m_bEditionTavu)
         return {{42}, {2, 3}, {3, 3}};
     if (o.m_bEditionBrisa)
-        return {{24}, {48}, {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026}, {1030},
-                {1031}, {1035}, {1036}, {1040}, {1041}, {1042}, {1043}, {1044}, {1045}};
+        return {{24},   {48},   {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
+                {1030}, {1031}, {1035}, {1036}, {1040}, {1041}, {1042}, {1043}, {1044}, {1045}};
     if (o.m_bEditionCoriel)
         return {{21, 4}, {30, 4}, {31, 4}};
     if (o.m_bEditionVkm400)
@@ -119,12 +119,11 @@ std::vector<SProbe> ProbesOfEdition()
         return {{50}};
     if (o.m_bEditionPardell)
         return {{36}};
-    return {{53},   {0},    {6},    {7},    {8},    {12},   {1},    {35},   {11},      {2},    {3},
-            {10},   {18, 1, 2},     {28, 3},        {29, 3},        {47},   {52},      {4},    {36},
-            {37},   {20},   {24},   {23},   {22},   {42},   {48},   {50},   {5},       {21},   {30},
-            {31},   {44},   {13},   {14},   {19},   {27},   {1001}, {1000}, {1003},    {1004}, {1020},
-            {1022}, {1025}, {1026}, {1030}, {1031}, {1035}, {1036}, {1040}, {1041},    {1043}, {100},
-            {9},    {17},   {16}};
+    return {{53},   {0},        {6},     {7},     {8},    {12},   {1},    {35},   {11},   {2},    {3},
+            {10},   {18, 1, 2}, {28, 3}, {29, 3}, {47},   {52},   {4},    {36},   {37},   {20},   {24},
+            {23},   {22},       {42},    {48},    {50},   {5},    {21},   {30},   {31},   {44},   {13},
+            {14},   {19},       {27},    {1001},  {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
+            {1030}, {1031},     {1035},  {1036},  {1040}, {1041}, {1043}, {100},  {9},    {17},   {16}};
 }
 
 std::string Prefixed(const char* prefix, const char* stem)
@@ -148,10 +147,9 @@ bool Probe(int type, int version)
     // Irv: the description stem is empty rather than absent, so its check looks for
     // "<vv>.VKM" alone.
     const bool irv = type == 9 || type == 17 || type == 49;
-    return CDeviceType::SupportFilesExist(s->pszDevServer ? dev.c_str() : nullptr,
-                                          s->pszSimServer ? sim.c_str() : nullptr,
-                                          irv ? "" : (s->pszDesc ? desc.c_str() : nullptr),
-                                          s->pszText ? text.c_str() : nullptr, version);
+    return CDeviceType::SupportFilesExist(
+        s->pszDevServer ? dev.c_str() : nullptr, s->pszSimServer ? sim.c_str() : nullptr,
+        irv ? "" : (s->pszDesc ? desc.c_str() : nullptr), s->pszText ? text.c_str() : nullptr, version);
 }
 
 // Finds a help viewer: VASKORA_HELP_VIEWER (an absolute path to a program that takes
@@ -288,9 +286,7 @@ void CDeviceType::ResolveSupportFiles()
     if (!s)
         s = &none;
 
-    auto withStem = [&](const char* prefix, const char* stem) {
-        return stem ? folder + prefix + stem : std::string();
-    };
+    auto withStem = [&](const char* prefix, const char* stem) { return stem ? folder + prefix + stem : std::string(); };
     m_strDevServer = withStem("DT", s->pszDevServer);
     m_strSimServer = withStem("DS", s->pszSimServer);
     m_strDescFile = withStem("MT", s->pszDesc);

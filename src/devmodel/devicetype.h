@@ -110,8 +110,8 @@ public:
     void ResolveSupportFiles();
     // True when every given file of one set exists (full stems such as "DTQ90S"; null:
     // not tested). Bit 7 of `version` asks for the library form "<stem><vv>.so".
-    static bool SupportFilesExist(const char* devStem, const char* simStem, const char* descStem,
-                                  const char* textStem, int version);
+    static bool SupportFilesExist(const char* devStem, const char* simStem, const char* descStem, const char* textStem,
+                                  int version);
     // Probes every family of the edition for versions 1 to 16, fills the version lists
     // and supported flags of g_options; true when any family is supported.
     static bool DetectDeviceSupport();

@@ -9,7 +9,10 @@ namespace {
 
 // A family with every file: server, simulation server, description, text libraries,
 // description data file and help all named by one stem.
-#define FULL(type, stem, model) {type, stem, stem, stem, stem, model, "DL" stem, "MT" stem}
+#define FULL(type, stem, model)                                                                                        \
+    {                                                                                                                  \
+        type, stem, stem, stem, stem, model, "DL" stem, "MT" stem                                                      \
+    }
 
 const SSupportStems kStems[] = {
     FULL(0, "Q40", "QV40"),
@@ -95,12 +98,66 @@ const SSupportStems kStems[] = {
 
 // The version lists; the position is the list index, the first type names the probe.
 const std::initializer_list<int> kLists[] = {
-    {0},    {1, 38},  {2, 25},  {3, 26},  {4},    {5},    {6},    {7},    {8},    {9},
-    {10},   {11},     {12},     {13},     {14},   {16},   {17},   {18},   {19},   {20},
-    {21, 32}, {22},   {23},     {24},     {27},   {28},   {29},   {30},   {31},   {35, 39},
-    {36, 45, 46, 51}, {37}, {40, 41}, {42, 43}, {44}, {47}, {48},   {49},   {50},   {52},
-    {53},   {100},    {1000},   {1001},   {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
-    {1030}, {1031},   {1035},   {1036},   {1040}, {1041}, {1042}, {1043}, {1044}, {1045},
+    {0},
+    {1, 38},
+    {2, 25},
+    {3, 26},
+    {4},
+    {5},
+    {6},
+    {7},
+    {8},
+    {9},
+    {10},
+    {11},
+    {12},
+    {13},
+    {14},
+    {16},
+    {17},
+    {18},
+    {19},
+    {20},
+    {21, 32},
+    {22},
+    {23},
+    {24},
+    {27},
+    {28},
+    {29},
+    {30},
+    {31},
+    {35, 39},
+    {36, 45, 46, 51},
+    {37},
+    {40, 41},
+    {42, 43},
+    {44},
+    {47},
+    {48},
+    {49},
+    {50},
+    {52},
+    {53},
+    {100},
+    {1000},
+    {1001},
+    {1003},
+    {1004},
+    {1020},
+    {1022},
+    {1025},
+    {1026},
+    {1030},
+    {1031},
+    {1035},
+    {1036},
+    {1040},
+    {1041},
+    {1042},
+    {1043},
+    {1044},
+    {1045},
 };
 static_assert(std::size(kLists) == kListCount);
 

@@ -904,6 +904,8 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.options[static_cast<int>(a)] = w[2];
         else if (w[0] == "screen" && w.size() == 3 && ParseInt(w[1], a) && ParseInt(w[2], b))
             f.screens[static_cast<int>(a)] = static_cast<int>(b);
+        else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
+            f.requestLimit = static_cast<int>(a);
         else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)
             f.connTableSize = static_cast<int>(a);
         else if (w[0] == "module" && w.size() == 12) {

@@ -111,6 +111,7 @@ struct Family
     std::map<int, int> screens;         // stored screen number -> screen id (148/149)
     std::vector<ModuleDef> modules;     // coupler systems (218/133)
     int connTableSize = 9216;           // connection table (215)
+    int requestLimit = 240;             // longest register request in bytes the device takes
     std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"
 
     const EnumDef* FindEnum(std::string_view name) const;

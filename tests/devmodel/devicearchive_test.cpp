@@ -1,7 +1,7 @@
 // The descriptor's keys in project archives, in each file version's layout.
+#include "devicetest.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"
-#include "devicetest.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,8 @@ TEST_F(DeviceArchiveTest, KeysAreWrittenInTheirOrder)
     d.WriteToArchive(a);
     std::string text;
     ASSERT_TRUE(a.WriteToText(text, "keys.vvp"));
-    const char* keys[] = {"DeviceCode=",   "DeviceType=",   "DeviceConnector=", "DevicePower=",    "DeviceBus=",
-                          "DeviceInput=",  "DeviceOutput=", "DeviceOption=",    "DeviceSwOption=", "DeviceOpVersion="};
+    const char* keys[] = {"DeviceCode=",  "DeviceType=",   "DeviceConnector=", "DevicePower=",    "DeviceBus=",
+                          "DeviceInput=", "DeviceOutput=", "DeviceOption=",    "DeviceSwOption=", "DeviceOpVersion="};
     size_t at = 0;
     for (const char* key : keys) {
         const size_t found = text.find(key, at);

@@ -3,8 +3,8 @@
 #include "app/language.h"
 #include "app/options.h"
 #include "app/versiontext.h"
-#include "devmodel/devicetype.h"
 #include "devicetest.h"
+#include "devmodel/devicetype.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,8 @@ public:
         DeviceTest::SetUp();
         if (const char* dir = std::getenv("VASKORA_PROGRAM_DIR"))
             m_oldProgramDir = dir;
-        m_dir = fs::temp_directory_path() /
-                ("vaskora-support-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("vaskora-support-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         ::setenv("VASKORA_PROGRAM_DIR", m_dir.c_str(), 1);
@@ -57,9 +56,10 @@ public:
 
     static void SetEdition(bool COptions::*flag)
     {
-        for (bool COptions::*f : {&COptions::m_bEditionExpert, &COptions::m_bEditionArdomat, &COptions::m_bEditionHalvex,
-                                  &COptions::m_bEditionTavu, &COptions::m_bEditionBrisa, &COptions::m_bEditionCoriel,
-                                  &COptions::m_bEditionVkm400, &COptions::m_bEditionTx38, &COptions::m_bEditionPardell})
+        for (bool COptions::*f :
+             {&COptions::m_bEditionExpert, &COptions::m_bEditionArdomat, &COptions::m_bEditionHalvex,
+              &COptions::m_bEditionTavu, &COptions::m_bEditionBrisa, &COptions::m_bEditionCoriel,
+              &COptions::m_bEditionVkm400, &COptions::m_bEditionTx38, &COptions::m_bEditionPardell})
             g_options.*f = false;
         if (flag)
             g_options.*flag = true;
@@ -193,11 +193,11 @@ TEST_F(SupportFolderTest, EachEditionProbesItsOwnFamilies)
     InstallSet("Q90P", 4);
     InstallSet("FY35", 1);
     InstallSet("FY35", 3);
-    InstallSet("Q40", 1);   // type 0: not offered by the Tavu edition
-    InstallSet("FY45", 2);  // type 22: not offered by the Tavu edition
-    InstallSet("Q9S", 1);   // type 18: versions 1 and 2 only
+    InstallSet("Q40", 1);  // type 0: not offered by the Tavu edition
+    InstallSet("FY45", 2); // type 22: not offered by the Tavu edition
+    InstallSet("Q9S", 1);  // type 18: versions 1 and 2 only
     InstallSet("Q9S", 3);
-    InstallSet("MRX", 3);   // types 21/32: the Coriel edition from version 4 on
+    InstallSet("MRX", 3); // types 21/32: the Coriel edition from version 4 on
     InstallSet("MRX", 4);
 
     SetEdition(&COptions::m_bEditionTavu);
@@ -350,12 +350,13 @@ TEST_F(SupportFolderTest, HelpTopicsAndChannelSuffix)
     };
     // Type 21 is a multi-channel device, type 2 a single-channel one.
     const Row rows[] = {
-        {21, "CONF_INP.2", "CONF_INP"}, {2, "CONF_INP.2", "CONF_INP.2"}, {21, "CONF_INP.0", "CONF_INP.0"},
+        {21, "CONF_INP.2", "CONF_INP"},  {2, "CONF_INP.2", "CONF_INP.2"},  {21, "CONF_INP.0", "CONF_INP.0"},
         {21, "CONF_INP.12", "CONF_INP"}, {21, "CONF_INP.x", "CONF_INP.x"}, {21, "", "_Contents"},
         {2, nullptr, "_Contents"},       {21, "CONF.", "CONF."},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(Device(r.type, 1).GetDeviceHelpTopic(r.topic), r.expected) << r.type << " " << (r.topic ? r.topic : "null");
+        EXPECT_EQ(Device(r.type, 1).GetDeviceHelpTopic(r.topic), r.expected)
+            << r.type << " " << (r.topic ? r.topic : "null");
 
     CDeviceType d = Device(2, 3);
     d.m_strHelpFile = "C:\\Help\\MTQ90SG.hlp";

@@ -8,3 +8,14 @@ vaskora_test(test_devicesupport
 if(TARGET test_devicesupport)
   add_dependencies(test_devicesupport Hullan2G Hullan2E)
 endif()
+
+vaskora_test(test_shippedsupport
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/shippedsupport_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/serverlink_fixture.cpp
+  LIBS vaskora_devmodel vaskora_famdata)
+if(TARGET test_shippedsupport)
+  target_compile_definitions(test_shippedsupport PRIVATE
+    VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+  add_dependencies(test_shippedsupport vaskora_devservers vaskora_panels vaskora_devices)
+endif()
