@@ -1,0 +1,18 @@
+// CCorePrompts: the registration of the GUI's questions and file choices.
+#include "devmodel/coreprompts.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CCorePrompts*> g_prompts{nullptr};
+}
+
+CCorePrompts* GetCorePrompts()
+{
+    return g_prompts.load();
+}
+
+void SetCorePrompts(CCorePrompts* pPrompts)
+{
+    g_prompts.store(pPrompts);
+}

@@ -1,0 +1,33 @@
+// CCorePrompts: the questions and file choices that device-model code asks through the
+// GUI (message boxes by message id, the open-file dialog). The GUI registers its
+// implementation; without one every question is answered with Cancel.
+#pragma once
+
+#include <string>
+
+class CCorePrompts
+{
+public:
+    // Answers of AskMessage (the message-box button ids).
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdYes = 6;
+    static constexpr int kIdNo = 7;
+    // Button sets of AskMessage.
+    static constexpr unsigned kOk = 0x0;
+    static constexpr unsigned kOkCancel = 0x1;
+    static constexpr unsigned kYesNo = 0x4;
+
+    virtual ~CCorePrompts() = default;
+    // Shows the message of that resource id with the button set; returns the button.
+    virtual int AskMessage(unsigned nMessageId, unsigned nButtons) = 0;
+    // Open-file choice: filter text ("text|*.ext|...|"), default extension and the
+    // folder to start in; false when the user cancelled.
+    virtual bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt,
+                                const std::string& folder, std::string& path) = 0;
+};
+
+// The registered prompts (null: none).
+CCorePrompts* GetCorePrompts();
+// Registers the prompts (null removes them); the caller keeps ownership.
+void SetCorePrompts(CCorePrompts* pPrompts);

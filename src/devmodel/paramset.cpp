@@ -1,0 +1,525 @@
+// CParamSet: opening, enumeration of the entries, device identity, reference copy and the
+// synchronisation with the device-library server.
+#include "devmodel/paramset.h"
+
+#include "app/language.h"
+#include "app/locstring.h"
+#include "app/options.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/textlibraries.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/progresssink.h"
+#include "platform/pump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// Server functions of the set.
+constexpr int32_t kFnLoadDescription = 101;
+constexpr int32_t kFnIdentity = 102;
+constexpr int32_t kFnLanguage = 104;
+constexpr int32_t kFnRecalcDevice = 106;
+constexpr int32_t kFnRecalcChannel = 107;
+constexpr int32_t kFnImageLength = 108;
+constexpr int32_t kFnAdoptIdentity = 111;
+constexpr int32_t kFnBlockLength = 114;
+constexpr int32_t kFnBlockAddress = 115;
+constexpr int32_t kFnPackBlock = 116;
+constexpr int32_t kFnChannels = 118;
+constexpr int32_t kFnIdRange = 132;
+constexpr int32_t kFnQueryText = 136;
+constexpr int32_t kFnModuleHwType = 137;
+constexpr int32_t kFnOptionText = 138;
+constexpr int32_t kFnStartEnum = 201;
+constexpr int32_t kFnNextEntry = 202;
+constexpr int32_t kFnEntryAddress = 217;
+constexpr size_t kIdentitySize = 156;
+constexpr size_t kTextField = 256;
+constexpr size_t kOrderCodeField = 64; // identity block: order code at 28, software code at 92
+// Message and string ids of the engineering import.
+constexpr unsigned kStrEdgFilter1 = 62483;
+constexpr unsigned kStrEdgFilter2 = 62201;
+constexpr unsigned kStrProFilter = 62759;
+
+CParamSet::FunctionBlockImporter g_importer = nullptr;
+
+std::string Lower(const std::string& s)
+{
+    return platform::ToLowerAscii(s);
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && platform::EqualsNoCase(std::string_view(text).substr(0, n), prefix);
+}
+
+} // namespace
+
+void CParamSet::SetFunctionBlockImporter(FunctionBlockImporter importer)
+{
+    g_importer = importer;
+}
+
+CParamSet::CParamSet()
+{
+    m_tCreated = std::time(nullptr);
+    m_tChanged = m_tCreated;
+}
+
+CParamSet::~CParamSet()
+{
+    Close();
+}
+
+void CParamSet::Clear()
+{
+    m_mapByName.clear();
+    m_mapById.clear();
+    m_Entries.clear();
+    m_pValueBlock.clear();
+    m_nValueBlockLen = 0;
+    m_pDiagBlock.clear();
+    m_nDiagLen = 0;
+    m_bHasDiag = 0;
+    m_pExtScreens.clear();
+    m_pSupScreens.clear();
+}
+
+void CParamSet::Close()
+{
+    m_Server.Disconnect();
+    Clear();
+}
+
+void CParamSet::Fail()
+{
+    // A failed open leaves nothing behind: no entries, no tree, no connection.
+    Close();
+    m_DescTree.RemoveAll();
+}
+
+void CParamSet::ReportProgress(int pos)
+{
+    if (m_pProgress)
+        m_pProgress->SetPos(pos);
+    platform::PumpOnce();
+}
+
+// ---- opening and building ---------------------------------------------------------------------
+
+bool CParamSet::Open(CVyArchive* pArchive)
+{
+    Fail();
+    m_Device.ResolveSupportFiles();
+    if (m_Device.m_strDevServer.empty() || !std::filesystem::exists(m_Device.m_strDevServer)) {
+        Fail();
+        return false;
+    }
+    if (!m_Server.Connect(kServerName, m_Device.m_strDevServer, kServerStartTimeoutMs) || m_Server.IsBroken()) {
+        Fail();
+        return false;
+    }
+    const int type = m_Device.m_nType;
+    if (type == 16 || type == 40) {
+        if (!OpenFunctionBlockEngineering(pArchive)) {
+            m_Device.m_nOpVersion = 0;
+            Fail();
+            return false;
+        }
+    } else if (m_Device.m_strDescFile.empty() || !m_DescTree.Read(m_Device.m_strDescFile.c_str())) {
+        Fail();
+        return false;
+    }
+    if (!m_Server.IsConnected() || m_Server.IsBroken()) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
+{
+    if (pArchive) {
+        if (!m_Device.ReadFromArchive(*pArchive))
+            return false;
+        return g_importer && g_importer(*this, pArchive, std::string());
+    }
+    CCorePrompts* prompts = GetCorePrompts();
+    if (!prompts)
+        return false;
+    CLocString filter;
+    std::string defaultExt;
+    if (m_Device.m_nType == 16) {
+        CLocString second;
+        filter.LoadRes(kStrEdgFilter1);
+        second.LoadRes(kStrEdgFilter2);
+        filter += second;
+        defaultExt = ".edg";
+    } else {
+        filter.LoadRes(kStrProFilter);
+        defaultExt = ".pro";
+    }
+    const std::string folder = std::filesystem::path(g_options.m_strImportFile).parent_path().string();
+    std::string path;
+    if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
+        return false;
+    g_options.m_strImportFile = path;
+    return g_importer && g_importer(*this, nullptr, path);
+}
+
+bool CParamSet::LoadEntries()
+{
+    Clear();
+    if (!m_Server.IsConnected())
+        return false;
+    auto ex = m_Server.Lock();
+    ex.PutText(0, "");
+    if (ex.Call(kFnLoadDescription, m_Device.m_nOpVersion) != 0) {
+        Clear();
+        return false;
+    }
+    ex.Call(kFnLanguage, g_language.GetIndex());
+    m_iChannel = ex.Call(kFnChannels, 0);
+    ex.Call(kFnIdRange, 0);
+    m_nMinId = ex.GetI32(4);
+    m_nMaxId = ex.GetI32(8);
+
+    const uint32_t counts = static_cast<uint32_t>(ex.Call(kFnStartEnum, 0));
+    const int total = static_cast<int>(counts & 0xFFFF) + std::max(m_iChannel, 0) * static_cast<int>(counts >> 16);
+    if (m_pProgress)
+        m_pProgress->SetRange(0, total, 1);
+    int n = 0;
+    while (ex.Call(kFnNextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
+        const int32_t id = ex.GetI32(0);
+        const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
+        ReportProgress(++n);
+        AddEntry(text, id);
+        if (m_Server.IsBroken())
+            break;
+    }
+    if (m_Server.IsBroken()) {
+        // The server went away in the middle: no half-filled set.
+        Clear();
+        return false;
+    }
+
+    m_nValueBlockLen = std::clamp<int>(ex.Call(kFnBlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    if (m_nValueBlockLen > 0)
+        m_pValueBlock.assign(static_cast<size_t>(m_nValueBlockLen), 0);
+    m_iChannel = 1;
+    m_nDiagLen = std::clamp<int>(ex.Call(kFnImageLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    if (m_nDiagLen > 0)
+        m_pDiagBlock.assign(static_cast<size_t>(m_nDiagLen), 0);
+    if (m_Device.m_bIsHlm) {
+        m_nScreenCount = 50;
+        m_pExtScreens.assign(50, 0);
+        m_pSupScreens.assign(50, 0);
+    }
+    return true;
+}
+
+CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
+{
+    const std::string name = serverText.substr(0, serverText.find('|'));
+    const std::string key = Lower(name);
+    // Names are unique ignoring case; a repeated name from the server is dropped.
+    if (name.empty() || m_mapByName.count(key))
+        return nullptr;
+    auto entry = std::make_unique<CParamEntry>();
+    CParamEntry* e = entry.get();
+    e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
+    const int type = m_Device.m_nType;
+    e->m_nDefaultDecimals = static_cast<int16_t>((type == 20 || type == 36 || (type >= 1011 && type <= 1998)) ? 4 : 3);
+    e->m_bStandard = m_Device.m_bIsStandard;
+    e->m_bQv98 = m_Device.m_bIsQv98;
+    e->m_bQv108 = m_Device.m_bIsQv108;
+    if (m_Device.m_bIsQv108 && e->m_bSignal) {
+        e->m_bTransfer = 1;
+        e->m_bSave = 1;
+    }
+    if (m_Device.m_bIsQv98 || m_Device.m_bIsQv108)
+        e->m_wBlock = static_cast<uint16_t>(GetFunctionBlockNo(id));
+    m_Entries.push_back(std::move(entry));
+    m_mapByName[key] = e;
+    if (!e->m_bTreeNode)
+        m_mapById[id] = e;
+    if (!m_Device.m_bIsQv800Or98) {
+        const int32_t reg = e->m_wRegister;
+        if (reg == 94 || (reg >= m_nMinId && reg <= m_nMaxId))
+            e->m_bTransfer = 0;
+    } else if (((static_cast<uint32_t>(id) >> 16) & 0xFF) == 0xFF)
+        e->m_bTransfer = 0;
+    return e;
+}
+
+void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
+{
+    m_Device = device;
+    const CDeviceType& d = m_Device;
+    CDeviceType forCode = m_Device;
+    forCode.BuildOrderCode(true);
+    {
+        auto ex = m_Server.Lock();
+        ex.Clear(0, kIdentitySize);
+        ex.PutI16(0, static_cast<int16_t>(d.m_nType));
+        ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
+        ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
+        ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
+        ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
+        if (d.m_bIsHlm) {
+            ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4));
+            ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 |
+                                               (d.m_nHlmOut3 & 0xF) << 8 | (d.m_nHlmOut4 & 0xF) << 12));
+            ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
+        } else {
+            ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
+            ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
+            ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
+        }
+        ex.PutI16(16, static_cast<int16_t>((d.m_nType == 16 || d.m_nType == 40) ? d.m_nOption : d.m_nSwOption));
+        ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+        ex.Call(kFnIdentity, 0);
+        if (bReload) {
+            ex.PutText(0, "");
+            ex.Call(kFnLoadDescription, d.m_nOpVersion);
+        } else
+            ex.Call(kFnAdoptIdentity, 0);
+        const int channels = d.m_bIsSintaModule ? 1 : ex.Call(kFnChannels, 0);
+        if (bReload || channels != m_iChannel) {
+            m_iChannel = channels;
+            if (CParamEntry* e = FindEntry("ConF_othr_MaxUsedChannels")) {
+                e->m_nValue = channels;
+                e->m_bUndefined = 0;
+                e->Write();
+            }
+        }
+    }
+
+    // Setpoint programs.
+    if (d.m_nType == 0 || d.m_nType == 24) {
+        m_nProgCount = 1;
+        m_nSegCount = 4;
+    } else if (d.m_bHasProgrammer) {
+        if (d.m_nType == 10) {
+            m_nProgCount = d.m_nOpVersion == 1 ? 8 : 16;
+            m_nSegCount = d.m_nOpVersion == 1 ? 32 : 16;
+        } else {
+            m_nProgCount = d.m_nSwOption == 2 ? 16 : 8;
+            m_nSegCount = 16;
+        }
+    } else {
+        m_nProgCount = 0;
+        m_nSegCount = 0;
+    }
+
+    m_nScreenCount = d.m_bIsHlm ? 50 : d.m_bIsStandard ? 8 : 0;
+    m_pExtScreens.resize(static_cast<size_t>(m_nScreenCount), 0);
+    m_pSupScreens.resize(static_cast<size_t>(m_nScreenCount), 0);
+    m_nTableSixRows = d.m_bIsOrsolanModular ? 21 : 0;
+
+    // Reference slots.
+    m_nExtRefCount = 0;
+    if (d.m_bIsOrsolanModular && !d.m_bHasFieldbusData) {
+        if (d.m_bIsWko) {
+            m_nBusRefCount = 120;
+            m_nIndexRefCount = 3;
+            m_nExtRefCount = 4;
+        } else if (d.m_bIsDov) {
+            m_nBusRefCount = 0;
+            m_nIndexRefCount = 0;
+        } else {
+            m_nBusRefCount = 120;
+            m_nIndexRefCount = 32;
+        }
+    } else {
+        m_nIndexRefCount = 0;
+        if (d.m_bIsSintaLine)
+            m_nBusRefCount = 15;
+        else if (d.m_bIsQv98)
+            m_nBusRefCount = 8;
+        else if (d.m_bHasFieldbusData)
+            m_nBusRefCount = d.m_bIsQv800 ? 64 : 57;
+        else
+            m_nBusRefCount = 0;
+    }
+}
+
+void CParamSet::CopyStructure(const CParamSet& other)
+{
+    m_mapByName.clear();
+    m_mapById.clear();
+    m_Entries.clear();
+    for (const auto& src : other.m_Entries) {
+        auto entry = std::make_unique<CParamEntry>();
+        entry->m_nId = src->m_nId;
+        entry->m_wRegister = src->m_wRegister;
+        entry->m_wBlock = src->m_wBlock;
+        entry->m_strEntryName = src->m_strEntryName;
+        entry->m_strDisplayName = src->m_strDisplayName;
+        entry->m_strDescription = src->m_strDescription;
+        CParamEntry* e = entry.get();
+        m_Entries.push_back(std::move(entry));
+        m_mapByName[Lower(src->m_strEntryName)] = e;
+        if (!src->m_bTreeNode)
+            m_mapById[src->m_nId] = e;
+    }
+    m_iChannel = other.m_iChannel;
+    m_nValueBlockLen = other.m_nValueBlockLen;
+    m_pValueBlock.assign(static_cast<size_t>(std::max(other.m_nValueBlockLen, 0)), 0);
+    if (!other.m_pExtScreens.empty() || !other.m_pSupScreens.empty()) {
+        m_pExtScreens.assign(static_cast<size_t>(m_nScreenCount), 0);
+        m_pSupScreens.assign(static_cast<size_t>(m_nScreenCount), 0);
+    }
+    m_Device = other.m_Device;
+    m_DescTree.RemoveAll();
+    if (!m_Device.m_strDescFile.empty())
+        m_DescTree.Read(m_Device.m_strDescFile.c_str());
+}
+
+void CParamSet::CopyValues(const CParamSet& other)
+{
+    const size_t n = std::min(m_Entries.size(), other.m_Entries.size());
+    for (size_t i = 0; i < n; ++i)
+        m_Entries[i]->CopyFrom(*other.m_Entries[i]);
+    m_nValueBlockLen = other.m_nValueBlockLen;
+    m_pValueBlock = other.m_pValueBlock;
+    m_iChannel = other.m_iChannel;
+    m_nProgCount = other.m_nProgCount;
+    m_nSegCount = other.m_nSegCount;
+    m_Device = other.m_Device;
+    m_strName = other.m_strName;
+    m_strVersion = other.m_strVersion;
+    m_strUser = other.m_strUser;
+    m_tCreated = other.m_tCreated;
+    m_tChanged = other.m_tChanged;
+    m_strDescription = other.m_strDescription;
+    m_nScreenCount = other.m_nScreenCount;
+    m_pExtScreens = other.m_pExtScreens;
+    m_pSupScreens = other.m_pSupScreens;
+}
+
+bool CParamSet::IsEqual(const CParamSet& other) const
+{
+    if (m_Entries.size() != other.m_Entries.size())
+        return false;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (!m_Entries[i]->IsEqual(*other.m_Entries[i]))
+            return false;
+    return true;
+}
+
+// ---- synchronisation with the server -------------------------------------------------------
+
+bool CParamSet::WantsToolEntry(const CParamEntry& e) const
+{
+    if (platform::EqualsNoCase(e.m_strEntryName, "ConF_ohnE_VisibleMaskSinta"))
+        return false;
+    return !(m_bSkipToolEntries && StartsWithNoCase(e.m_strEntryName, "ConF_Tool_"));
+}
+
+void CParamSet::CopyValueBlock()
+{
+    auto ex = m_Server.Lock();
+    const int len = std::clamp<int>(ex.Call(kFnBlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    ex.Call(kFnPackBlock, 0);
+    m_nValueBlockLen = len;
+    m_pValueBlock.assign(static_cast<size_t>(len), 0);
+    if (len > 0)
+        ex.GetBytes(0, m_pValueBlock.data(), static_cast<size_t>(len));
+}
+
+void CParamSet::StoreValues()
+{
+    auto ex = m_Server.Lock();
+    for (const auto& e : m_Entries)
+        if (e->m_bActive && WantsToolEntry(*e))
+            e->Write();
+    ex.Call(kFnBlockAddress, 0);
+    CopyValueBlock();
+    Recalculate();
+}
+
+int CParamSet::RefreshFromServer(bool bAnnounce)
+{
+    auto ex = m_Server.Lock();
+    if (bAnnounce) {
+        ex.PutText(0, "");
+        ex.Call(kFnLoadDescription, m_Device.m_nOpVersion);
+        ex.Call(kFnLanguage, g_language.GetIndex());
+    }
+    if (m_pProgress)
+        m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+    int n = 0;
+    for (const auto& e : m_Entries) {
+        if (e->m_bActive)
+            e->Read();
+        ReportProgress(++n);
+    }
+    CopyValueBlock();
+    return m_nValueBlockLen;
+}
+
+void CParamSet::Recalculate()
+{
+    auto ex = m_Server.Lock();
+    ex.Call(kFnRecalcDevice, 0);
+    for (int i = 0; i < m_iChannel; ++i)
+        ex.Call(kFnRecalcChannel, 0);
+}
+
+bool CParamSet::QueryNameText(const std::string& name, std::string& text)
+{
+    auto ex = m_Server.Lock();
+    if (ex.IsConnected()) {
+        ex.PutText(0, platform::Utf8ToCp1252(name), kTextField);
+        if (ex.Call(kFnQueryText, 0) == 0) {
+            text = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
+            return true;
+        }
+    }
+    std::vector<char> buffer(static_cast<size_t>(kSymbolTextSize), '\0');
+    const std::string symbol = platform::Utf8ToCp1252(name);
+    const bool found = SymbolToText(symbol.c_str(), buffer.data()) == 0;
+    buffer.back() = '\0';
+    text = platform::Cp1252ToUtf8(buffer.data());
+    return found;
+}
+
+std::string CParamSet::NormaliseOrderCode(const std::string& code)
+{
+    if (code.rfind("JR58", 0) == 0 || code.rfind("SN40", 0) == 0)
+        return code;
+    std::string out = "xx45-1xx-2x000-000";
+    for (size_t i : {0u, 1u, 2u, 3u, 10u})
+        if (i < code.size())
+            out[i] = code[i];
+    if (code.size() > 7)
+        out[7] = static_cast<char>(code[7] | 1);
+    return out;
+}
+
+int32_t CParamSet::SendOrderCode(const std::string& orderCode)
+{
+    auto ex = m_Server.Lock();
+    ex.Clear(0, 4 + kOrderCodeField);
+    ex.PutText(4, platform::Utf8ToCp1252(NormaliseOrderCode(orderCode)), kOrderCodeField);
+    return ex.Call(kFnModuleHwType, 0);
+}
+
+bool CParamSet::GetOptionText(int optionCode, std::string& text)
+{
+    auto ex = m_Server.Lock();
+    if (!ex.IsConnected()) {
+        text.clear();
+        return false;
+    }
+    ex.Call(kFnOptionText, optionCode);
+    text = platform::Cp1252ToUtf8(ex.GetText(0, kTextField));
+    return text != "unbekannt";
+}

@@ -1,0 +1,136 @@
+// CParamSet: all parameter entries of one device with lookup by name and id, the link to
+// its device-library server, the description tree, the packed value block, the program,
+// channel and reference counts and the device's project information.
+#pragma once
+
+#include "devmodel/devicetype.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/serverlink.h"
+#include "devmodel/vyarchive.h"
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+class CProgressSink;
+}
+
+class CParamSet
+{
+public:
+    // Start time-out of the device-library server.
+    static constexpr int kServerStartTimeoutMs = 10000;
+    static constexpr const char* kServerName = "DevLib";
+    // Enumerations longer than this are cut (a server that never ends its list).
+    static constexpr size_t kMaxEntries = 200000;
+
+    // Imports the function-block engineering of types 16 and 40 (".edg"/".pro" file, or
+    // the engineering kept in the archive) into an open set; registered by the importers.
+    using FunctionBlockImporter = bool (*)(CParamSet& set, CVyArchive* pArchive, const std::string& file);
+    static void SetFunctionBlockImporter(FunctionBlockImporter importer);
+
+    CParamSet();
+    virtual ~CParamSet();
+    CParamSet(const CParamSet&) = delete;
+    CParamSet& operator=(const CParamSet&) = delete;
+
+    // Opening and building.
+    bool Open(CVyArchive* pArchive);
+    bool LoadEntries();
+    CParamEntry* AddEntry(const std::string& serverText, int32_t id);
+    void SendDeviceIdentity(const CDeviceType& device, bool bReload);
+    void CopyStructure(const CParamSet& other);
+    void CopyValues(const CParamSet& other);
+    // Goodbye to the server, entries and owned blocks freed: back to the empty set.
+    void Close();
+    // Long work (enumeration, refresh) reports its range and position here (null: none).
+    void SetProgressSink(platform::CProgressSink* pSink) { m_pProgress = pSink; }
+
+    // Lookup and values.
+    CParamEntry* FindEntry(const std::string& name, int index = 0) const;
+    CParamEntry* FindEntryById(int32_t id) const;
+    int32_t GetEntryId(const std::string& name, int index = 0) const;
+    double GetValue(const std::string& name, int index = 0) const;
+    bool SetValue(const std::string& name, float value, int index = 0);
+    bool SetValueById(int32_t id, float value);
+    void GetStringValue(std::string& out, const std::string& name, int index = 0) const;
+    void RefreshEntry(const std::string& name, int index = 0);
+    bool SwapValues(const std::string& name, int indexA, int indexB);
+    int GetEntryAddress(const std::string& name, int index = 0) const;
+    bool IsEntryAvailable(const std::string& name, int index = 0) const;
+    void UpdateAvailability();
+    int GetUsedChannels() const;
+    bool IsModuleRelativeId(int32_t id) const;
+    int GetFunctionBlockNo(int32_t id) const;
+    void GatherFieldbusValues();
+    void ScatterFieldbusValues();
+    // Two sets of the same structure hold the same values.
+    bool IsEqual(const CParamSet& other) const;
+
+    // Synchronisation with the server.
+    void StoreValues();
+    int RefreshFromServer(bool bAnnounce);
+    int PackValues(bool bAnnounce) { return RefreshFromServer(bAnnounce); }
+    void Recalculate();
+    bool QueryNameText(const std::string& name, std::string& text);
+    int32_t SendOrderCode(const std::string& orderCode);
+    bool GetOptionText(int optionCode, std::string& text);
+    // The order code as function 137 expects it.
+    static std::string NormaliseOrderCode(const std::string& orderCode);
+
+    // Entries and maps.
+    std::vector<std::unique_ptr<CParamEntry>> m_Entries;
+    std::unordered_map<std::string, CParamEntry*> m_mapByName;
+    std::unordered_map<int32_t, CParamEntry*> m_mapById;
+    CServerLink m_Server;
+    CVyArchive m_DescTree;
+    int m_nProgCount = 0;
+    int m_nSegCount = 0;
+    int m_nCurProgram = 1;
+    int m_nScreenCount = 0;
+    int m_nBusRefCount = 0;
+    int m_nIndexRefCount = 0;
+    int m_nExtRefCount = 0;
+    int m_nTableSixRows = 0;
+    int m_iChannel = 1;
+    std::vector<uint8_t> m_HcModule;
+    int32_t m_nMaxId = 0;
+    int32_t m_nMinId = 0;
+    int m_nValueBlockLen = 0;
+    std::vector<uint8_t> m_pValueBlock;
+    std::vector<int32_t> m_TransferBlocks;
+    CDeviceType m_Device;
+    int m_bSkipToolEntries = 0;
+    int m_bHasDiag = 0;
+    std::vector<uint8_t> m_pDiagBlock;
+    int m_nDiagLen = 0;
+    int m_nDeviceIndex = 0;
+    int m_bIsVkdFile = 0;
+    std::vector<int> m_pExtScreens;
+    std::vector<int> m_pSupScreens;
+    // Project information.
+    std::string m_strName;
+    std::string m_strVersion = "1.0";
+    std::string m_strUser;
+    time_t m_tCreated = 0;
+    time_t m_tChanged = 0;
+    std::string m_strDescription;
+    std::string m_strDevicePassword;
+    std::string m_strProjectPassword;
+    int m_nFunctionCount = 0;
+
+private:
+    void Clear();
+    void Fail();
+    void SetEntryValue(CParamEntry& e, float value);
+    bool OpenFunctionBlockEngineering(CVyArchive* pArchive);
+    void ReportProgress(int pos);
+    void CopyValueBlock();
+    bool WantsToolEntry(const CParamEntry& e) const;
+
+    platform::CProgressSink* m_pProgress = nullptr;
+};

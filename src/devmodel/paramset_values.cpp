@@ -1,0 +1,256 @@
+// CParamSet: lookup by name and id, value access, availability, family-dependent counts,
+// function-block numbers and the fieldbus variants.
+#include "devmodel/paramset.h"
+
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Key(const std::string& name, int index)
+{
+    std::string key = platform::ToLowerAscii(name);
+    if (index != 0)
+        key += "." + std::to_string(index);
+    return key;
+}
+
+} // namespace
+
+CParamEntry* CParamSet::FindEntry(const std::string& name, int index) const
+{
+    auto it = m_mapByName.find(Key(name, index));
+    return it == m_mapByName.end() ? nullptr : it->second;
+}
+
+CParamEntry* CParamSet::FindEntryById(int32_t id) const
+{
+    if (IsModuleRelativeId(id)) {
+        const uint32_t u = static_cast<uint32_t>(id);
+        const uint32_t low = ((u & 0xFFFF) - m_Device.m_wLayout[LW_FLOAT_BASE]) / 2;
+        id = static_cast<int32_t>((u & 0xFFFF0000u) | (low & 0xFFFF));
+    }
+    auto it = m_mapById.find(id);
+    return it == m_mapById.end() ? nullptr : it->second;
+}
+
+int32_t CParamSet::GetEntryId(const std::string& name, int index) const
+{
+    const CParamEntry* e = FindEntry(name, index);
+    return e ? e->m_nId : 0;
+}
+
+double CParamSet::GetValue(const std::string& name, int index) const
+{
+    const CParamEntry* e = FindEntry(name, index);
+    if (!e)
+        return 0;
+    if (e->m_bUndefined)
+        return CParamEntry::kNoValue;
+    if (e->m_bFloat)
+        return e->m_fValue;
+    if (e->m_bFixed)
+        return e->m_nValue / std::pow(10.0, e->GetDecimals());
+    return e->m_nValue;
+}
+
+bool CParamSet::SetValue(const std::string& name, float value, int index)
+{
+    CParamEntry* e = FindEntry(name, index);
+    if (!e)
+        return false;
+    SetEntryValue(*e, value);
+    return true;
+}
+
+bool CParamSet::SetValueById(int32_t id, float value)
+{
+    CParamEntry* e = FindEntryById(id);
+    if (!e) {
+        // Tree nodes are not in the id map: look them up by position.
+        for (const auto& p : m_Entries)
+            if (p->m_nId == id) {
+                e = p.get();
+                break;
+            }
+    }
+    if (!e)
+        return false;
+    SetEntryValue(*e, value);
+    return true;
+}
+
+void CParamSet::SetEntryValue(CParamEntry& e, float value)
+{
+    if (value == CParamEntry::kNoValueF) {
+        e.m_bUndefined = 1;
+        return;
+    }
+    e.m_bUndefined = 0;
+    if (e.m_bFloat)
+        e.m_fValue = value;
+    else {
+        double x = value;
+        if (e.m_bFixed)
+            x *= std::pow(10.0, e.GetDecimals());
+        // Narrowed as the entry's kind holds it: byte, 16 or 32 bits.
+        e.m_nValue = e.NarrowToKind(x);
+    }
+    e.Write();
+    if (e.m_bConfig) {
+        Recalculate();
+        RefreshFromServer(false);
+    }
+}
+
+void CParamSet::GetStringValue(std::string& out, const std::string& name, int index) const
+{
+    const CParamEntry* e = FindEntry(name, index);
+    out = (e && e->m_bString) ? e->m_strValue : std::string();
+}
+
+void CParamSet::RefreshEntry(const std::string& name, int index)
+{
+    if (CParamEntry* e = FindEntry(name, index))
+        e->Read();
+}
+
+bool CParamSet::SwapValues(const std::string& name, int indexA, int indexB)
+{
+    CParamEntry* a = FindEntry(name, indexA);
+    CParamEntry* b = FindEntry(name, indexB);
+    if (!a || !b)
+        return false;
+    auto ex = m_Server.Lock();
+    a->Read();
+    b->Read();
+    std::swap(a->m_bUndefined, b->m_bUndefined);
+    if (a->m_bFloat || b->m_bFloat)
+        std::swap(a->m_fValue, b->m_fValue);
+    else {
+        // The whole value: a 32-bit entry keeps its upper half.
+        const int32_t va = a->m_nValue;
+        a->m_nValue = a->NarrowToKind(b->m_nValue);
+        b->m_nValue = b->NarrowToKind(va);
+    }
+    a->Write();
+    b->Write();
+    return true;
+}
+
+int CParamSet::GetEntryAddress(const std::string& name, int index) const
+{
+    const CParamEntry* e = FindEntry(name, index);
+    if (!e || !e->m_pServer)
+        return 0;
+    CServerLink& link = *e->m_pServer;
+    auto ex = link.Lock();
+    e->Select();
+    return ex.Call(217, 0);
+}
+
+bool CParamSet::IsEntryAvailable(const std::string& name, int index) const
+{
+    const CParamEntry* e = FindEntry(name, index);
+    return e && e->IsAvailable() != 0;
+}
+
+void CParamSet::UpdateAvailability()
+{
+    auto ex = m_Server.Lock();
+    for (const auto& e : m_Entries)
+        e->m_bAvailable = e->IsAvailable() != 0;
+}
+
+int CParamSet::GetUsedChannels() const
+{
+    if (m_Device.m_bIsNpx)
+        return static_cast<int>(GetValue("ConF_othr_MaxUsedChannels"));
+    if (m_Device.m_bIsQv800 || m_Device.m_bIsOrsolanModular || m_Device.m_bIsSintaModule ||
+        m_Device.m_bIsSoftController)
+        return m_iChannel;
+    return 0;
+}
+
+bool CParamSet::IsModuleRelativeId(int32_t id) const
+{
+    if (m_Device.m_bIsQv800Or98)
+        return false;
+    const uint32_t low = static_cast<uint32_t>(id) & 0xFFFF;
+    return low > m_Device.m_wLayout[LW_FLOAT_BASE] && low <= 65519;
+}
+
+int CParamSet::GetFunctionBlockNo(int32_t id) const
+{
+    const uint32_t u = static_cast<uint32_t>(id);
+    if (m_Device.m_bIsQv98)
+        return static_cast<int>(u >> 22);
+    if (m_Device.m_bIsQv108)
+        return static_cast<int>(u >> 21);
+    if (!m_Device.m_bIsQv800)
+        return 0;
+    int n = static_cast<int>((u >> 16) & 0xFF);
+    switch (n) {
+    case 46: n = 70; break;
+    case 91: n = 50; break;
+    case 112: n = 60; break;
+    case 113: n = 80; break;
+    case 255: n = 100; break;
+    default: break;
+    }
+    const int t = static_cast<int>(u >> 24);
+    if (t >= 1 && t <= 8)
+        n += t - 1;
+    else if (t >= 9)
+        n += t + 91;
+    return n;
+}
+
+namespace {
+const char* const kFieldbusCommon[] = {"c902_32", "c903"};
+const char* const kFieldbusVariants[] = {"_iso", "_can", "_profi"};
+} // namespace
+
+void CParamSet::GatherFieldbusValues()
+{
+    if (!m_Device.m_bIsQv800)
+        return;
+    for (const char* common : kFieldbusCommon) {
+        CParamEntry* c = FindEntry(common);
+        if (!c)
+            continue;
+        for (const char* suffix : kFieldbusVariants) {
+            CParamEntry* v = FindEntry(std::string(common) + suffix);
+            if (v && v->IsAvailable()) {
+                c->m_nValue = v->m_nValue;
+                c->m_fValue = v->m_fValue;
+                c->m_bUndefined = v->m_bUndefined;
+                break;
+            }
+        }
+        c->Write();
+    }
+}
+
+void CParamSet::ScatterFieldbusValues()
+{
+    if (!m_Device.m_bIsQv800)
+        return;
+    for (const char* common : kFieldbusCommon) {
+        CParamEntry* c = FindEntry(common);
+        if (!c)
+            continue;
+        for (const char* suffix : kFieldbusVariants) {
+            CParamEntry* v = FindEntry(std::string(common) + suffix);
+            if (v && v->IsAvailable()) {
+                v->m_nValue = c->m_nValue;
+                v->m_fValue = c->m_fValue;
+                v->m_bUndefined = c->m_bUndefined;
+                v->Write();
+                break;
+            }
+        }
+    }
+}
