@@ -129,7 +129,9 @@ bool CParamRules::CompactReferences(std::vector<int32_t>& slots, const std::func
     bool changed = false;
     for (size_t i = 0; i < slots.size(); ++i) {
         const int32_t v = slots[i];
-        if (v != 0 && (!targetExists(v) || i >= removeFrom)) {
+        if (v == 0)
+            continue;
+        if (!targetExists(v) || i >= removeFrom) {
             changed = true;
             continue;
         }

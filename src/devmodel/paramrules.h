@@ -29,8 +29,9 @@ public:
     // Name of reference slot i of kind k ("" for an unknown kind).
     static std::string BuildReferenceName(int kind, int i, const CDeviceType& device);
     // Removes values whose target is missing (and, from slot removeFrom on, also values
-    // whose target exists); later values move forward, empty slots fill the end. True
-    // when anything moved.
+    // whose target exists). When anything was removed, the remaining values are packed
+    // to the front in their order and empty slots fill the end (5, 0, 7 with 5 gone
+    // gives 7, 0, 0); otherwise the slots stay as they are. True when anything moved.
     static bool CompactReferences(std::vector<int32_t>& slots, const std::function<bool(int32_t)>& targetExists,
                                   size_t removeFrom = SIZE_MAX);
     // The stored value of a module reference after conversion (the value itself when no

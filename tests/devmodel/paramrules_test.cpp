@@ -173,8 +173,9 @@ TEST(ParamRules, ProgramEntryNames)
     for (const auto& c : cases) {
         std::string to;
         EXPECT_EQ(CParamRules::ProgramEntryName(c.from, 3, to), c.ok) << c.from;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(to, c.to);
+        }
     }
 }
 
