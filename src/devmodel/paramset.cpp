@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace {
 
@@ -93,8 +94,19 @@ void CParamSet::Clear()
 
 void CParamSet::Close()
 {
-    m_Server.Disconnect();
+    ResetLink();
     Clear();
+}
+
+void CParamSet::ResetLink()
+{
+    // Goodbye, then a fresh link in the same place: the block is unmapped and every
+    // handle closed, so the set counts as unconnected (entries keep pointing here).
+    m_Server.Disconnect();
+    if (m_Server.IsConnected()) {
+        m_Server.~CServerLink();
+        new (&m_Server) CServerLink();
+    }
 }
 
 void CParamSet::Fail()
@@ -122,6 +134,13 @@ bool CParamSet::Open(CVyArchive* pArchive)
         return false;
     }
     if (!m_Server.Connect(kServerName, m_Device.m_strDevServer, kServerStartTimeoutMs) || m_Server.IsBroken()) {
+        Fail();
+        return false;
+    }
+    // A server that registered but does not answer is no server: the language call
+    // (sent again by every enumeration) must come back.
+    m_Server.Call(kFnLanguage, g_language.GetIndex());
+    if (m_Server.IsBroken()) {
         Fail();
         return false;
     }
@@ -260,7 +279,13 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
 
 void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
 {
-    m_Device = device;
+    if (&device != &m_Device) {
+        // A descriptor copy leaves the support-file paths behind; the server in use
+        // stays the one this set opened.
+        const CDeviceType previous = m_Device;
+        m_Device = device;
+        KeepSupportFiles(previous);
+    }
     const CDeviceType& d = m_Device;
     CDeviceType forCode = m_Device;
     forCode.BuildOrderCode(true);
@@ -377,9 +402,22 @@ void CParamSet::CopyStructure(const CParamSet& other)
         m_pSupScreens.assign(static_cast<size_t>(m_nScreenCount), 0);
     }
     m_Device = other.m_Device;
+    m_Device.ResolveSupportFiles();
     m_DescTree.RemoveAll();
     if (!m_Device.m_strDescFile.empty())
         m_DescTree.Read(m_Device.m_strDescFile.c_str());
+}
+
+void CParamSet::KeepSupportFiles(const CDeviceType& from)
+{
+    if (from.m_nType != m_Device.m_nType)
+        return;
+    m_Device.m_strDevServer = from.m_strDevServer;
+    m_Device.m_strSimServer = from.m_strSimServer;
+    m_Device.m_strDescFile = from.m_strDescFile;
+    m_Device.m_strPanelLib = from.m_strPanelLib;
+    m_Device.m_strHelpFile = from.m_strHelpFile;
+    m_Device.m_strEddiFile = from.m_strEddiFile;
 }
 
 void CParamSet::CopyValues(const CParamSet& other)
@@ -392,7 +430,11 @@ void CParamSet::CopyValues(const CParamSet& other)
     m_iChannel = other.m_iChannel;
     m_nProgCount = other.m_nProgCount;
     m_nSegCount = other.m_nSegCount;
-    m_Device = other.m_Device;
+    {
+        const CDeviceType previous = m_Device;
+        m_Device = other.m_Device;
+        KeepSupportFiles(previous);
+    }
     m_strName = other.m_strName;
     m_strVersion = other.m_strVersion;
     m_strUser = other.m_strUser;

@@ -128,6 +128,8 @@ public:
 private:
     void Clear();
     void Fail();
+    void ResetLink();
+    void KeepSupportFiles(const CDeviceType& from);
     void SetEntryValue(CParamEntry& e, float value);
     bool OpenFunctionBlockEngineering(CVyArchive* pArchive);
     void ReportProgress(int pos);

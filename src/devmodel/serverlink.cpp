@@ -142,7 +142,7 @@ void CServerLink::RemoveObjectsOfDeadServer()
     if (m_strBase.empty())
         return;
     for (const char* suffix : kSuffixes)
-        platform::IpcUnlink(platform::IpcObjectName(m_strBase, suffix));
+        platform::IpcUnlinkOwned(platform::IpcObjectName(m_strBase, suffix));
 }
 
 bool CServerLink::Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs)
@@ -166,7 +166,16 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     // A server started by hand under process id 0, only behind the developer setting.
     if (const char* attach = std::getenv(kAttachEnv); attach && std::strcmp(attach, "1") == 0) {
         const std::string base = BaseName(serverName, 0);
-        if (m_Request.Open(platform::IpcObjectName(base, kSuffixes[0])) == IpcOpenError::None) {
+        const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+        IpcOpenError err = m_Request.Open(requestName);
+        // Present but not yet set up by its creator: give it the start time-out.
+        const auto started = std::chrono::steady_clock::now();
+        while (err == IpcOpenError::BadObject &&
+               std::chrono::steady_clock::now() - started < std::chrono::milliseconds(startTimeoutMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            err = m_Request.Open(requestName);
+        }
+        if (err == IpcOpenError::None) {
             if (!OpenObjects(base))
                 return false;
             m_nServerPid = 0;

@@ -9,6 +9,7 @@
 #include "devmodel/textfile.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 
 #include <charconv>
 #include <cstdio>
@@ -53,22 +54,6 @@ void SplitKeyValue(std::string_view line, std::string_view& key, std::string_vie
     }
     key = Trim(line.substr(0, eq));
     value = TrimEnd(line.substr(eq + 1));
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Leading integer of a header value (like atoi): garbage after it is ignored, none gives 0.
@@ -516,7 +501,7 @@ bool CVyArchive::PeekClipboard(const char* fileType, std::string* date)
         return false;
     const std::string head = platform::Utf8ToCp1252(std::string_view(data, std::min(size, kPeekBytes)));
     clip.ReleaseData();
-    if (head.size() < kTag.size() || !EqualNoCase(std::string_view(head).substr(0, kTag.size()), kTag))
+    if (head.size() < kTag.size() || !platform::EqualsNoCase(std::string_view(head).substr(0, kTag.size()), kTag))
         return false;
     CTextFile mem;
     mem.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
@@ -526,17 +511,17 @@ bool CVyArchive::PeekClipboard(const char* fileType, std::string* date)
     std::string_view key, value;
     while (mem.ReadString(line)) {
         SplitKeyValue(line, key, value);
-        if (EqualNoCase(key, "FileName")) {
-            if (EqualNoCase(value, kClipboardName))
+        if (platform::EqualsNoCase(key, "FileName")) {
+            if (platform::EqualsNoCase(value, kClipboardName))
                 isClipboard = true;
-        } else if (EqualNoCase(key, "FileType")) {
-            if (fileType && !EqualNoCase(ArcFromFile(value), fileType))
+        } else if (platform::EqualsNoCase(key, "FileType")) {
+            if (fileType && !platform::EqualsNoCase(ArcFromFile(value), fileType))
                 return false;
-        } else if (EqualNoCase(key, "FileDate")) {
+        } else if (platform::EqualsNoCase(key, "FileDate")) {
             if (date)
                 *date = ArcFromFile(value);
             return isClipboard;
-        } else if (EqualNoCase(key, "DataCrypt")) {
+        } else if (platform::EqualsNoCase(key, "DataCrypt")) {
             return false;
         }
     }

@@ -44,10 +44,23 @@ IpcOpenError OpenChecked(const std::string& name, size_t size, int& fdOut)
     return IpcOpenError::None;
 }
 
+bool UnlinkIfOwned(const std::string& name)
+{
+    const int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    close(fd);
+    return ours && shm_unlink(name.c_str()) == 0;
+}
+
 // Creates a new object exclusively with mode 0600, removing a stale one of ours first.
 int CreateExclusive(const std::string& name, size_t size)
 {
-    shm_unlink(name.c_str());
+    UnlinkIfOwned(name);
     const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
@@ -88,6 +101,11 @@ std::string IpcObjectName(std::string_view base, std::string_view suffix)
 bool IpcUnlink(const std::string& name)
 {
     return shm_unlink(name.c_str()) == 0;
+}
+
+bool IpcUnlinkOwned(const std::string& name)
+{
+    return UnlinkIfOwned(name);
 }
 
 // ---- shared memory ------------------------------------------------------------------

@@ -16,6 +16,8 @@ std::string IpcObjectName(std::string_view base, std::string_view suffix);
 
 // Removes a named object (shared memory or event); true when it existed and is gone.
 bool IpcUnlink(const std::string& name);
+// Removes the object only when it belongs to this user (stale objects of a dead server).
+bool IpcUnlinkOwned(const std::string& name);
 
 // Why an Open failed.
 enum class IpcOpenError { None, Missing, NotOwned, BadObject };

@@ -13,6 +13,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/doctemplate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdichildwnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdiframewnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showcommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolicons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/persistsplitterwnd.cpp

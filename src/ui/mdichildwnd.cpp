@@ -8,6 +8,7 @@
 #include "ui/toolicons.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
+#include "ui/showcommand.h"
 #include "ui/windowplacement.h"
 
 #include <QCloseEvent>
@@ -148,25 +149,7 @@ void CMDIChildWnd::ShowWindow(int nCmdShow)
 {
     if (!IsWindow())
         return;
-    switch (nCmdShow) {
-    case SW_HIDE:
-        hide();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-        showMinimized();
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        showNormal();
-        break;
-    default:
-        show();
-        break;
-    }
+    ApplyShowCommand(*this, nCmdShow);
     const bool bVisible = !isHidden();
     if (bVisible != m_bReportedVisible) {
         m_bReportedVisible = bVisible;

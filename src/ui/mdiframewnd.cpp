@@ -6,6 +6,7 @@
 #include "ui/mdichildwnd.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
+#include "ui/showcommand.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -222,25 +223,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(bool)
 
 void CMDIFrameWnd::ShowWindow(int nCmdShow)
 {
-    switch (nCmdShow) {
-    case SW_HIDE:
-        hide();
-        break;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-        showMinimized();
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        showNormal();
-        break;
-    default:
-        show();
-        break;
-    }
+    ApplyShowCommand(*this, nCmdShow);
     const bool bVisible = !isHidden();
     if (bVisible != m_bReportedVisible) {
         m_bReportedVisible = bVisible;

@@ -101,7 +101,8 @@ void DrawPaste(QPainter& p)
     p.drawRect(QRectF(4.5, 1.5, 4, 2));
 }
 
-void DrawHelp(QPainter& p)
+// A white letter on a blue disc (help, about).
+void DrawLetterDisc(QPainter& p, const QString& letter)
 {
     p.setPen(QPen(QColor(20, 60, 140), 1));
     p.setBrush(QColor(70, 130, 220));
@@ -111,20 +112,17 @@ void DrawHelp(QPainter& p)
     f.setBold(true);
     f.setPixelSize(11);
     p.setFont(f);
-    p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, QStringLiteral("?"));
+    p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, letter);
+}
+
+void DrawHelp(QPainter& p)
+{
+    DrawLetterDisc(p, QStringLiteral("?"));
 }
 
 void DrawAbout(QPainter& p)
 {
-    p.setPen(QPen(QColor(20, 60, 140), 1));
-    p.setBrush(QColor(70, 130, 220));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, QStringLiteral("i"));
+    DrawLetterDisc(p, QStringLiteral("i"));
 }
 
 void DrawTileH(QPainter& p)

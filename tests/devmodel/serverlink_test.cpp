@@ -11,6 +11,7 @@
 #include <future>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,7 +156,17 @@ TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
     SetEnv("VASKORA_FAULTSERVER_NAME", name);
     SetEnv("VASKORA_FAULTSERVER_BYHAND", "1");
     SetEnv("VASKORA_FAULTSERVER_MODE", "echo");
-    platform::CChildProcess byHand;
+    // A server started by hand does not follow its parent: stop it whatever happens.
+    struct ByHand : platform::CChildProcess
+    {
+        ~ByHand()
+        {
+            if (Pid() > 0 && IsRunning()) {
+                kill(Pid(), SIGTERM);
+                WaitExit(5000);
+            }
+        }
+    } byHand;
     ASSERT_TRUE(byHand.Start(VASKORA_TEST_FAULTSERVER));
     for (int i = 0; i < 500 && CountObjects(name, 0) < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -268,4 +279,34 @@ TEST(ServerLink, SimulationServerFileRegistersAsSimLib)
     const pid_t pid = link.GetServerPid();
     link.Disconnect();
     EXPECT_EQ(CountObjects("SimLib", static_cast<unsigned long>(pid)), 0);
+}
+
+TEST(ServerLink, ServerEndsWhenTheProgramThatStartedItEnds)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // The "program": starts a server, reports its id and ends without goodbye.
+        close(fds[0]);
+        auto* link = new CServerLink; // never destroyed: the program just ends
+        int32_t pid = link->Connect("DevLib", ServerPath("Q90S"), 10000) ? link->GetServerPid() : 0;
+        if (write(fds[1], &pid, sizeof pid) != sizeof pid)
+            _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    int32_t server = 0;
+    ASSERT_EQ(read(fds[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    close(fds[0]);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_GT(server, 0);
+    // The orphaned server is no child of ours: watch its objects disappear.
+    const auto start = Clock::now();
+    while (CountObjects("DevLib", static_cast<unsigned long>(server)) > 0 && MsSince(start) < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(server)), 0);
+    EXPECT_LT(MsSince(start), 5000);
 }

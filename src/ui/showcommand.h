@@ -1,0 +1,6 @@
+// Applies a show command (SW_...) to a Qt window the way the system's ShowWindow does.
+#pragma once
+
+class QWidget;
+
+void ApplyShowCommand(QWidget& window, int nCmdShow);

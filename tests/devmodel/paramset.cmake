@@ -1,0 +1,9 @@
+# Parameter entries and the parameter set against the real device-library server and the
+# device support in the program folder.
+vaskora_test(test_paramset
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramset_test.cpp
+  LIBS vaskora_devmodel)
+if(TARGET test_paramset)
+  target_compile_definitions(test_paramset PRIVATE VASKORA_TEST_FAULTSERVER="${CMAKE_BINARY_DIR}/tests/faultserver")
+  add_dependencies(test_paramset faultserver vaskora_devservers)
+endif()

@@ -1,0 +1,760 @@
+// The parameter set and its entries against the real device-library server and the
+// device support the build puts into the program folder.
+#include "app/options.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/entrylistsink.h"
+#include "devmodel/paramset.h"
+#include "devmodel/supporttable.h"
+#include "devmodel/vyarchive.h"
+#include "platform/progresssink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Installed versions by the server and description files alone, for a program folder
+// whose support sets are not complete for the discovery (no panel text libraries yet).
+int InstalledServerVersion(int type, int version)
+{
+    const supporttable::SSupportStems* s = supporttable::FindStems(type);
+    if (!s || !s->pszDevServer || !s->pszDesc || type == 16 || type == 40)
+        return 0;
+    const fs::path bin = VASKORA_TEST_BIN_DIR;
+    for (int v = version ? version : 16; v >= (version ? version : 1); --v) {
+        const std::string vv = (v < 10 ? "0" : "") + std::to_string(v);
+        if (fs::exists(bin / ("DT" + std::string(s->pszDevServer) + vv + ".vkl")) &&
+            fs::exists(bin / ("MT" + std::string(s->pszDesc) + vv + ".vkm")))
+            return v;
+    }
+    return 0;
+}
+
+// Every type with installed support in the program folder (found by the discovery).
+std::vector<int> ShippedTypes()
+{
+    std::vector<int> types;
+    for (int t = 0; t <= 1045; ++t)
+        if (CDeviceType::FindSupportVersion(t, 0) != 0)
+            types.push_back(t);
+    return types;
+}
+
+CDeviceType Device(int type, int version = 0)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = version ? version : CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+class ParamSetTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        if (!CDeviceType::DetectDeviceSupport())
+            CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
+        ASSERT_FALSE(ShippedTypes().empty()) << "no device support in the program folder";
+    }
+
+    // An open, enumerated set of a type with its identity sent and values read.
+    void OpenSet(CParamSet& set, const CDeviceType& device)
+    {
+        set.m_Device = device;
+        ASSERT_TRUE(set.Open(nullptr)) << device.m_nType;
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+        set.UpdateAvailability();
+    }
+
+    // The value as the server holds it (a fresh read into a scratch entry state).
+    static CParamEntry::CRawValue ServerValue(CParamSet& set, const char* name, int index = 0)
+    {
+        CParamEntry::CRawValue raw;
+        CParamEntry* e = set.FindEntry(name, index);
+        EXPECT_NE(e, nullptr) << name;
+        if (e) {
+            EXPECT_TRUE(e->ReadRaw(raw)) << name;
+        }
+        return raw;
+    }
+};
+
+// ---- enumeration -----------------------------------------------------------------------------
+
+TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
+{
+    const std::vector<int> types = ShippedTypes();
+    ASSERT_FALSE(types.empty());
+    for (int type : types) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        CParamSet set;
+        platform::CConsoleProgressSink progress;
+        set.SetProgressSink(&progress);
+        set.m_Device = Device(type);
+        ASSERT_TRUE(set.Open(nullptr));
+        EXPECT_TRUE(set.m_Server.IsConnected());
+        EXPECT_GT(set.m_DescTree.GetSectionCount(), 0u) << "description tree read";
+        ASSERT_TRUE(set.LoadEntries());
+
+        // The count the server announces: low word plus channels times high word.
+        int32_t counts = 0, channels = 0;
+        {
+            auto ex = set.m_Server.Lock();
+            channels = ex.Call(118, 0);
+            counts = ex.Call(201, 0);
+        }
+        const size_t expected = static_cast<size_t>((counts & 0xFFFF) + channels * ((counts >> 16) & 0xFFFF));
+        EXPECT_EQ(set.m_Entries.size(), expected);
+        EXPECT_EQ(progress.GetPos(), static_cast<int>(expected)) << "progress reaches the total";
+        EXPECT_EQ(set.m_mapByName.size(), set.m_Entries.size());
+
+        // Names ignore case; ids map back, also module-relative ones.
+        CParamEntry* addr = set.FindEntry("ConF_othr_Addr");
+        if (addr) {
+            EXPECT_EQ(set.FindEntry("conf_othr_addr"), addr);
+        }
+        const uint16_t base = set.m_Device.m_wLayout[LW_FLOAT_BASE];
+        size_t relativeChecked = 0;
+        for (const auto& e : set.m_Entries) {
+            std::string upper = e->m_strEntryName;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            ASSERT_EQ(set.FindEntry(upper), e.get()) << e->m_strEntryName;
+            if (e->m_bTreeNode)
+                continue;
+            ASSERT_EQ(set.FindEntryById(e->m_nId), e.get()) << e->m_strEntryName;
+            const uint32_t low = static_cast<uint32_t>(e->m_nId) & 0xFFFF;
+            const uint32_t relLow = base + 2 * low;
+            if (!set.m_Device.m_bIsQv800Or98 && base != 0 && low != 0 && relLow <= 65519) {
+                const int32_t rel = static_cast<int32_t>((static_cast<uint32_t>(e->m_nId) & 0xFFFF0000u) | relLow);
+                EXPECT_TRUE(set.IsModuleRelativeId(rel));
+                EXPECT_EQ(set.FindEntryById(rel), e.get()) << e->m_strEntryName;
+                ++relativeChecked;
+            }
+        }
+        if (base != 0 && !set.m_Device.m_bIsQv800Or98) {
+            EXPECT_GT(relativeChecked, 0u);
+        }
+    }
+}
+
+TEST_F(ParamSetTest, IndexedNamesAndTransferExclusion)
+{
+    CParamSet set;
+    OpenSet(set, Device(3));
+    CParamEntry* plain = set.FindEntry("PArA_ProG_ProgNo", 0);
+    ASSERT_NE(plain, nullptr);
+    CParamEntry* second = set.FindEntry("pArA_prsg_setp01", 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_strEntryName, "PArA_PrSg_SetP01.2");
+    EXPECT_EQ(set.GetEntryId("PArA_PrSg_SetP01", 2), second->m_nId);
+    EXPECT_EQ(second->m_wBlock, 2);
+    EXPECT_EQ(set.FindEntry("PArA_PrSg_SetP01", 17), nullptr);
+    EXPECT_EQ(set.GetEntryId("no_such_entry"), 0);
+    EXPECT_EQ(set.GetValue("no_such_entry"), 0.0);
+    EXPECT_FALSE(set.SetValue("no_such_entry", 1.0f));
+    EXPECT_FALSE(set.IsEntryAvailable("no_such_entry"));
+
+    // Signals and the server's id range are not transferred; ordinary values are.
+    CParamEntry* pv = set.FindEntry("Signal_InP1_PV");
+    ASSERT_NE(pv, nullptr);
+    EXPECT_TRUE(pv->m_bSignal);
+    EXPECT_FALSE(pv->IsTransferable(false));
+    EXPECT_FALSE(pv->m_bSave);
+    EXPECT_GE(pv->m_wRegister, set.m_nMinId);
+    EXPECT_TRUE(set.FindEntry("PArA_SetP_SP1")->IsTransferable(true));
+    EXPECT_TRUE(set.FindEntry("bus_read1")->m_bBus);
+    EXPECT_FALSE(set.FindEntry("bus_read1")->m_bHasValue);
+}
+
+// ---- failures of Open --------------------------------------------------------------------------
+
+class ParamSetOpenFailure : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* dir = std::getenv("VASKORA_PROGRAM_DIR"))
+            m_oldDir = dir;
+        m_dir = fs::temp_directory_path() / ("vaskora-paramset-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ::setenv("VASKORA_PROGRAM_DIR", m_dir.c_str(), 1);
+        CDeviceType::SetSupportVersionLookup([](int, int v) { return v == 0 || v == 3 ? 3 : 0; });
+    }
+    void TearDown() override
+    {
+        CDeviceType::SetSupportVersionLookup(nullptr);
+        ::setenv("VASKORA_PROGRAM_DIR", m_oldDir.c_str(), 1);
+        ::unsetenv("VASKORA_FAULTSERVER_MODE");
+        fs::remove_all(m_dir);
+    }
+    void Install(const fs::path& from, const std::string& name)
+    {
+        fs::copy_file(from, m_dir / name, fs::copy_options::overwrite_existing);
+        fs::permissions(m_dir / name, fs::perms::owner_all);
+    }
+    static void ExpectEmpty(CParamSet& set)
+    {
+        EXPECT_FALSE(set.m_Server.IsConnected());
+        EXPECT_TRUE(set.m_Entries.empty());
+        EXPECT_TRUE(set.m_mapByName.empty());
+        EXPECT_TRUE(set.m_mapById.empty());
+        EXPECT_EQ(set.m_DescTree.GetSectionCount(), 0u);
+        EXPECT_FALSE(set.LoadEntries()) << "nothing to enumerate without a server";
+        EXPECT_TRUE(set.m_Entries.empty());
+    }
+
+    fs::path m_dir;
+    std::string m_oldDir;
+};
+
+TEST_F(ParamSetOpenFailure, ServerMissing)
+{
+    std::ofstream(m_dir / "MTQ90S03.vkm") << "x";
+    CParamSet set;
+    set.m_Device = Device(2, 3);
+    EXPECT_FALSE(set.Open(nullptr));
+    ExpectEmpty(set);
+}
+
+TEST_F(ParamSetOpenFailure, DescriptionTreeUnreadable)
+{
+    const fs::path bin = VASKORA_TEST_BIN_DIR;
+    Install(bin / "DTQ90S03.vkl", "DTQ90S03.vkl");
+    std::ofstream(m_dir / "MTQ90S03.vkm", std::ios::binary) << std::string("\x01\x02 no archive", 13);
+    CParamSet set;
+    set.m_Device = Device(2, 3);
+    EXPECT_FALSE(set.Open(nullptr));
+    ExpectEmpty(set);
+
+    // The same folder with a readable tree opens.
+    Install(bin / "MTQ90S03.vkm", "MTQ90S03.vkm");
+    EXPECT_TRUE(set.Open(nullptr));
+    EXPECT_TRUE(set.LoadEntries());
+    EXPECT_FALSE(set.m_Entries.empty());
+}
+
+TEST_F(ParamSetOpenFailure, ServerNotAnswering)
+{
+    Install(VASKORA_TEST_FAULTSERVER, "DTQ90S03.vkl");
+    Install(fs::path(VASKORA_TEST_BIN_DIR) / "MTQ90S03.vkm", "MTQ90S03.vkm");
+    ::setenv("VASKORA_FAULTSERVER_MODE", "noack", 1);
+    CParamSet set;
+    set.m_Device = Device(2, 3);
+    EXPECT_FALSE(set.Open(nullptr));
+    const pid_t pid = set.m_Server.GetServerPid();
+    ExpectEmpty(set);
+    if (pid > 0)
+        ::kill(pid, SIGTERM);
+}
+
+TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
+{
+    // A PLC-engineered type with an answering server but no engineering to import.
+    CParamSet set;
+    set.m_Device = Device(40, 3);
+    set.m_Device.ResolveSupportFiles();
+    ASSERT_FALSE(set.m_Device.m_strDevServer.empty());
+    Install(VASKORA_TEST_FAULTSERVER, fs::path(set.m_Device.m_strDevServer).filename().string());
+    EXPECT_FALSE(set.Open(nullptr));
+    EXPECT_EQ(set.m_Device.m_nOpVersion, 0) << "a failed import clears the operating version";
+    ExpectEmpty(set);
+}
+
+// ---- values ---------------------------------------------------------------------------------------
+
+TEST_F(ParamSetTest, ConfigurationChangeRecalculatesAvailabilityAndLimits)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    ASSERT_EQ(set.GetValue("ConF_InP1_SEnS"), 0.0);
+    CParamEntry* inL = set.FindEntry("PArA_InP1_InL");
+    CParamEntry* spLo = set.FindEntry("PArA_InP1_SPLo");
+    ASSERT_TRUE(inL && spLo);
+    EXPECT_FALSE(inL->m_bAvailable);
+    float lo0 = 0, hi0 = 0, lo1 = 0, hi1 = 0;
+    int16_t off = 0;
+    spLo->GetLimits(lo0, hi0, off);
+    std::string limits0;
+    spLo->FormatLimits(limits0, '.');
+
+    // A sensor type of 10 and above is a standard signal: scaling appears, range widens.
+    ASSERT_TRUE(set.SetValue("ConF_InP1_SEnS", 10.0f));
+    EXPECT_TRUE(set.IsEntryAvailable("PArA_InP1_InL")) << "server answers after the recalculation";
+    set.UpdateAvailability();
+    EXPECT_TRUE(inL->m_bAvailable);
+    EXPECT_FALSE(set.FindEntry("ConF_InP1_Unit")->m_bAvailable);
+    spLo->GetLimits(lo1, hi1, off);
+    EXPECT_NE(lo0, lo1);
+    EXPECT_NE(hi0, hi1);
+    std::string limits1;
+    spLo->FormatLimits(limits1, '.');
+    EXPECT_NE(limits0, limits1);
+    EXPECT_EQ(limits1, "-1999...9999") << "decimals follow the recalculated entry";
+    EXPECT_EQ(ServerValue(set, "ConF_InP1_SEnS").nNumber, 10);
+
+    // Back again.
+    ASSERT_TRUE(set.SetValue("ConF_InP1_SEnS", 0.0f));
+    set.UpdateAvailability();
+    EXPECT_FALSE(inL->m_bAvailable);
+}
+
+TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+
+    // -32000 marks the entry undefined and sends nothing.
+    ASSERT_TRUE(set.SetValue("PArA_Alrm_AL1", 55.5f));
+    EXPECT_EQ(set.GetValue("PArA_Alrm_AL1"), 55.5);
+    const int32_t before = ServerValue(set, "PArA_Alrm_AL1").nNumber;
+    ASSERT_TRUE(set.SetValue("PArA_Alrm_AL1", -32000.0f));
+    EXPECT_TRUE(set.FindEntry("PArA_Alrm_AL1")->m_bUndefined);
+    EXPECT_EQ(set.GetValue("PArA_Alrm_AL1"), -32000.0);
+    EXPECT_EQ(ServerValue(set, "PArA_Alrm_AL1").nNumber, before) << "nothing written";
+
+    // Fixed point: scaled by its decimals and cut toward zero.
+    CParamEntry* cy = set.FindEntry("PArA_Cntr_Cy");
+    ASSERT_TRUE(cy && cy->m_bFixed);
+    const int dec = cy->GetDecimals();
+    ASSERT_GE(dec, 1);
+    ASSERT_TRUE(set.SetValue("PArA_Cntr_Cy", 12.345f));
+    const int32_t scaled = static_cast<int32_t>(12.345 * std::pow(10.0, dec));
+    EXPECT_EQ(cy->m_nValue, scaled);
+    EXPECT_EQ(ServerValue(set, "PArA_Cntr_Cy").nNumber, scaled);
+    EXPECT_NEAR(set.GetValue("PArA_Cntr_Cy"), scaled / std::pow(10.0, dec), 1e-9);
+
+    // Narrowed by the entry's kind: 32 bits stay whole, 16-bit entries wrap as before.
+    struct Row
+    {
+        const char* name;
+        float value;
+        int32_t stored;
+    };
+    const Row rows[] = {
+        {"PArA_othr_Hours", 40000.0f, 40000},
+        {"PArA_othr_Hours", 123456.7f, 123456},
+        {"ConF_Tool_Extopl1", 40000.0f, -25536},
+        {"ConF_Tool_Extopl1", -7.9f, -7},
+        {"PArA_Cntr_Ymax", 80.0f, 80},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(set.SetValue(r.name, r.value)) << r.name;
+        EXPECT_EQ(set.FindEntry(r.name)->m_nValue, r.stored) << r.name << " " << r.value;
+        EXPECT_EQ(ServerValue(set, r.name).nNumber, r.stored) << r.name << " read back";
+        set.RefreshEntry(r.name);
+        EXPECT_EQ(set.GetValue(r.name), r.stored) << r.name;
+    }
+}
+
+TEST_F(ParamSetTest, SwapValuesExchangesOnTheServer)
+{
+    CParamSet set;
+    OpenSet(set, Device(3));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 11.0f, 1));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 22.0f, 2));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_Time01", -32000.0f, 2));
+    set.FindEntry("PArA_PrSg_Time01", 2)->Write(); // SetValue marks it off without writing
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_Time01", 30.0f, 1));
+    ASSERT_TRUE(set.SwapValues("PArA_PrSg_SetP01", 1, 2));
+    ASSERT_TRUE(set.SwapValues("PArA_PrSg_Time01", 1, 2));
+    EXPECT_FALSE(set.SwapValues("PArA_PrSg_SetP01", 1, 99));
+
+    // What the server holds now.
+    for (int i : {1, 2}) {
+        set.FindEntry("PArA_PrSg_SetP01", i)->m_fValue = 0;
+        set.FindEntry("PArA_PrSg_Time01", i)->m_bUndefined = 0;
+        set.RefreshEntry("PArA_PrSg_SetP01", i);
+        set.RefreshEntry("PArA_PrSg_Time01", i);
+    }
+    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 1), 22.0);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 2), 11.0);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_Time01", 1), -32000.0);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_Time01", 2), 30.0);
+}
+
+// ---- formatting and parsing ---------------------------------------------------------------------
+
+struct RecordingSink : CEntryListSink
+{
+    void ClearList(int, int) override { items.clear(); }
+    void AddListItem(int, int, const std::string& text, int32_t data) override { items.emplace_back(text, data); }
+    void SelectListItem(int, int, int32_t data) override { selected = data; }
+    std::vector<std::pair<std::string, int32_t>> items;
+    int32_t selected = -1;
+};
+
+TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    struct Row
+    {
+        const char* name;
+        const char* typed;
+        const char* shownComma; // after a write, a fresh read from the server and formatting
+        const char* shownPoint;
+    };
+    const Row rows[] = {
+        {"PArA_SetP_SP1", "12,5", "12,5", "12.5"},
+        {"PArA_SetP_SP1", "  -7.26 ", "-7,3", "-7.3"},
+        {"PArA_SetP_SP1", "off", "0,0", "0.0"}, // no off allowed: the leading-number rule
+        {"PArA_Alrm_AL1", "OFF", "off", "off"},
+        {"PArA_Alrm_AL1", "-32000", "off", "off"},
+        {"PArA_Alrm_AL1", "99,9", "99,9", "99.9"},
+        {"PArA_Cntr_Cy", "12,34", "12,3", "12.3"},
+        {"PArA_Cntr_Cy", "-0,04", "0,0", "0.0"},
+        {"PArA_Cntr_Cy", "-0,05", "-0,1", "-0.1"},
+        {"PArA_Cntr_Cy", "3276,8", "3277", "3277"}, // clamped to 32767, shown in its width
+        {"PArA_Cntr_Ramp", "1:30", "01:30", "01:30"},
+        {"PArA_Cntr_Ramp", "2:05:30", "02:05", "02:05"},
+        {"PArA_Cntr_Ramp", "45", "00:45", "00:45"},
+        {"ConF_othr_LockMask", "10100000", "10100000", "10100000"},
+        {"ConF_othr_LockMask", "6", "01100000", "01100000"},
+        {"ConF_othr_Name", "ab", "ab              ", "ab              "},
+        {"ConF_othr_Name", "a name longer than sixteen", "a name longer th", "a name longer th"},
+        {"ConF_othr_Addr", "17", "17", "17"},
+        {"ConF_othr_Addr", "12abc", "12", "12"},
+        {"PArA_othr_Hours", "40000", "40000", "40000"},
+        {"PArA_Cntr_Ymax", "80", "80", "80"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " <- \"" + r.typed + "\"");
+        CParamEntry* e = set.FindEntry(r.name);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->ParseText(r.typed));
+        e->Write();
+        // Forget the local value, then take it from the server again.
+        e->m_nValue = 4711;
+        e->m_fValue = 4711.0f;
+        e->m_strValue = "local";
+        e->m_bUndefined = 0;
+        e->Read();
+        std::string comma, point;
+        ASSERT_TRUE(e->FormatValue(comma, ','));
+        ASSERT_TRUE(e->FormatValue(point, '.'));
+        EXPECT_EQ(comma, r.shownComma);
+        EXPECT_EQ(point, r.shownPoint);
+    }
+
+    // Limits in the same number forms.
+    std::string limits;
+    set.FindEntry("PArA_SetP_SP1")->FormatLimits(limits, ',');
+    EXPECT_EQ(limits, "-200,0...850,0");
+    set.FindEntry("PArA_Cntr_Ramp")->FormatLimits(limits, ',');
+    EXPECT_EQ(limits, "00:00...9999:00");
+    set.FindEntry("ConF_othr_Name")->FormatLimits(limits, ',');
+    EXPECT_EQ(limits, "");
+}
+
+TEST_F(ParamSetTest, EnumerationsByTextListAndNumber)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    CParamEntry* e = set.FindEntry("ConF_Cntr_CtrlType");
+    ASSERT_TRUE(e && e->m_bEnum);
+
+    // The list as the server gives it.
+    RecordingSink sink;
+    const int count = e->FillList(sink, 3, 2, true);
+    ASSERT_GE(count, 2);
+    ASSERT_EQ(sink.items.size(), static_cast<size_t>(count));
+    EXPECT_EQ(sink.selected, e->m_nValue);
+    RecordingSink numbered;
+    e->FillList(numbered, 3, 2, false);
+    EXPECT_EQ(numbered.items[1].first, std::to_string(numbered.items[1].second) + ": " + sink.items[1].first);
+
+    // Chosen by its text (any case), shown as "<value>: <text>" after a read-back.
+    const auto [text, value] = sink.items[1];
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(e->ParseText(lower));
+    EXPECT_EQ(e->m_nValue, value);
+    e->Write();
+    e->m_nValue = -1;
+    e->Read();
+    std::string shown;
+    ASSERT_TRUE(e->FormatValue(shown, ','));
+    EXPECT_EQ(shown, std::to_string(value) + ": " + text);
+    std::string unit, valueText;
+    e->GetValueTexts(&unit, &valueText);
+    EXPECT_EQ(valueText, text);
+
+    // By number and by the list form; an unknown text changes nothing.
+    ASSERT_TRUE(e->ParseText(std::to_string(sink.items[0].second)));
+    EXPECT_EQ(e->m_nValue, sink.items[0].second);
+    ASSERT_TRUE(e->ParseText(numbered.items[1].first));
+    EXPECT_EQ(e->m_nValue, value);
+    EXPECT_FALSE(e->ParseText("no such value"));
+    EXPECT_FALSE(e->ParseText("999"));
+    EXPECT_EQ(e->m_nValue, value);
+
+    // A value outside the list shows "???".
+    e->m_nValue = 999;
+    ASSERT_TRUE(e->FormatValue(shown, ','));
+    EXPECT_EQ(shown, "???");
+}
+
+TEST(ParamEntry, BitTextsAndDefaultsWithoutServer)
+{
+    EXPECT_EQ(CParamEntry::FormatBitDigits(1203, 4), "1101");
+    EXPECT_EQ(CParamEntry::FormatBitDigits(1203.9, 6), "001101");
+    EXPECT_EQ(CParamEntry::FormatBitDigits(-25, 2), "11");
+    EXPECT_EQ(CParamEntry::FormatBitField(6, 4), "0110");
+    EXPECT_EQ(CParamEntry::FormatBitField(-1, 3), "111");
+    EXPECT_EQ(CParamEntry::FormatBitField(6, 0), "");
+
+    CParamEntry e;
+    ASSERT_TRUE(e.Init(nullptr, "Tree_Root", 5, false));
+    EXPECT_TRUE(e.m_bTreeNode);
+    EXPECT_FALSE(e.m_bHasValue);
+    EXPECT_FALSE(e.m_bTransfer);
+    EXPECT_EQ(e.GetDecimals(), 3);
+    float lo = 1, hi = 1;
+    int16_t off = 1;
+    e.GetLimits(lo, hi, off);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 0.0f);
+    EXPECT_EQ(off, 0);
+
+    CParamEntry s;
+    s.Init(nullptr, "sig_Thing", 0x12345678, false);
+    EXPECT_TRUE(s.m_bSignal);
+    EXPECT_EQ(s.m_wRegister, 0x5678);
+    EXPECT_EQ(s.m_wBlock, 0x1234);
+    CParamEntry n;
+    n.Init(nullptr, "Par_W0.1", 0x12345678, true);
+    EXPECT_TRUE(n.m_bScaledPar);
+    EXPECT_EQ(n.m_wRegister, 0);
+}
+
+// ---- identity and counts ----------------------------------------------------------------------
+
+TEST_F(ParamSetTest, IdentityDecidesCountsAndConfiguration)
+{
+    CParamSet set;
+    CDeviceType d = Device(3);
+    d.m_nBus = 0;
+    d.m_nSwOption = 0;
+    d.UpdateFamilyFlags();
+    OpenSet(set, d);
+    EXPECT_EQ(set.m_nProgCount, d.m_bHasProgrammer ? 8 : 0);
+    EXPECT_FALSE(set.IsEntryAvailable("ConF_othr_DpAdr"));
+
+    // Without reloading: the server adopts the identity (fieldbus on) and keeps values.
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 42.0f));
+    d.m_nBus = 2;
+    d.m_nSwOption = 2;
+    d.UpdateFamilyFlags();
+    set.SendDeviceIdentity(d, false);
+    EXPECT_TRUE(set.IsEntryAvailable("ConF_othr_DpAdr"));
+    set.RefreshEntry("PArA_SetP_SP1");
+    EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
+    EXPECT_EQ(set.m_iChannel, 1);
+    if (d.m_bHasProgrammer) {
+        EXPECT_EQ(set.m_nProgCount, 16);
+        EXPECT_EQ(set.m_nSegCount, 16);
+    }
+    EXPECT_EQ(set.m_nBusRefCount, d.m_bHasFieldbusData ? 57 : 0);
+    EXPECT_EQ(set.m_nScreenCount, d.m_bIsStandard ? 8 : 0);
+    EXPECT_EQ(static_cast<int>(set.m_pExtScreens.size()), set.m_nScreenCount);
+}
+
+TEST(ParamSetCounts, ProgramsOfTypeTenFollowTheOperatingVersion)
+{
+    // Counts that come from the descriptor alone (no server needed).
+    for (int version : {1, 2}) {
+        CParamSet set;
+        CDeviceType d;
+        d.m_nType = 10;
+        d.m_nOpVersion = version;
+        d.UpdateFamilyFlags();
+        set.SendDeviceIdentity(d, false);
+        if (!d.m_bHasProgrammer)
+            GTEST_SKIP() << "type 10 has no programmer in this catalogue";
+        EXPECT_EQ(set.m_nProgCount, version == 1 ? 8 : 16);
+        EXPECT_EQ(set.m_nSegCount, version == 1 ? 32 : 16);
+    }
+}
+
+TEST(ParamSetIds, FunctionBlocksModuleIdsAndOrderCodes)
+{
+    CParamSet set;
+    set.m_Device.m_bIsQv800 = 1;
+    set.m_Device.m_bIsQv800Or98 = 1;
+    struct Row
+    {
+        uint32_t id;
+        int block;
+    };
+    const Row rows[] = {{0x00050000, 5}, {0x002E0000, 70}, {0x005B0000, 50}, {0x00700000, 60}, {0x00710000, 80},
+                        {0x00FF0000, 100}, {0x03050000, 7}, {0x09050000, 105}, {0x0A2E0000, 171}};
+    for (const Row& r : rows)
+        EXPECT_EQ(set.GetFunctionBlockNo(static_cast<int32_t>(r.id)), r.block) << std::hex << r.id;
+    EXPECT_FALSE(set.IsModuleRelativeId(0x8010)) << "no register numbers";
+
+    CParamSet qv98;
+    qv98.m_Device.m_bIsQv98 = 1;
+    EXPECT_EQ(qv98.GetFunctionBlockNo(static_cast<int32_t>(0x00C00000)), 3);
+    CParamSet qv108;
+    qv108.m_Device.m_bIsQv108 = 1;
+    EXPECT_EQ(qv108.GetFunctionBlockNo(static_cast<int32_t>(0x00600000)), 3);
+    CParamSet plain;
+    EXPECT_EQ(plain.GetFunctionBlockNo(0x00050000), 0);
+    plain.m_Device.m_wLayout[LW_FLOAT_BASE] = 0x8000;
+    EXPECT_FALSE(plain.IsModuleRelativeId(0x8000));
+    EXPECT_TRUE(plain.IsModuleRelativeId(0x8001));
+    EXPECT_TRUE(plain.IsModuleRelativeId(65519));
+    EXPECT_FALSE(plain.IsModuleRelativeId(65520));
+
+    EXPECT_EQ(CParamSet::NormaliseOrderCode("7045-224-23000-000"), "7045-1x5-23000-000");
+    EXPECT_EQ(CParamSet::NormaliseOrderCode("JR58-224-23000-000"), "JR58-224-23000-000");
+    EXPECT_EQ(CParamSet::NormaliseOrderCode("70"), "7045-1xx-2x000-000");
+}
+
+TEST_F(ParamSetTest, TextsFromTheServer)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    std::string text;
+    EXPECT_TRUE(set.QueryNameText("ConF_othr_Addr", text));
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, set.FindEntry("ConF_othr_Addr")->m_strDisplayName + "|" +
+                        set.FindEntry("ConF_othr_Addr")->m_strDescription);
+    EXPECT_FALSE(set.QueryNameText("No_Such_Symbol_At_All", text));
+    EXPECT_TRUE(set.GetOptionText(1, text));
+    EXPECT_NE(text, "unbekannt");
+    EXPECT_FALSE(set.GetOptionText(999, text));
+    std::string unit;
+    set.FindEntry("PArA_SetP_SP1")->GetValueTexts(&unit, nullptr);
+    EXPECT_FALSE(unit.empty());
+    EXPECT_GT(set.GetEntryAddress("PArA_SetP_SP1"), 0);
+    EXPECT_EQ(set.GetEntryAddress("no_such_entry"), 0);
+}
+
+// ---- storing, archive and reference copy ----------------------------------------------------------
+
+TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    CParamEntry* sp = set.FindEntry("PArA_SetP_SP1");
+    ASSERT_NE(sp, nullptr);
+    sp->m_fValue = 42.0f;
+    sp->m_bUndefined = 0;
+    set.StoreValues();
+    ASSERT_GT(set.m_nValueBlockLen, 0);
+    ASSERT_EQ(set.m_pValueBlock.size(), static_cast<size_t>(set.m_nValueBlockLen));
+    // 42.0 as a float, most significant byte first, somewhere in the packed block.
+    const uint8_t pattern[] = {0x42, 0x28, 0x00, 0x00};
+    const auto it = std::search(set.m_pValueBlock.begin(), set.m_pValueBlock.end(), std::begin(pattern), std::end(pattern));
+    EXPECT_NE(it, set.m_pValueBlock.end());
+    EXPECT_EQ(set.RefreshFromServer(true), set.m_nValueBlockLen);
+    EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
+}
+
+TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    set.SetValue("PArA_SetP_SP2", 123.5f);
+    set.SetValue("PArA_Alrm_AL2", -32000.0f);
+    set.SetValue("ConF_othr_Addr", 9.0f);
+    set.FindEntry("ConF_othr_Name")->m_strValue = "Kiln 3          ";
+    CVyArchive ar;
+    ar.OpenSection("Data");
+    for (const auto& e : set.m_Entries)
+        e->Save(ar, false);
+
+    CParamSet other;
+    OpenSet(other, Device(2));
+    ASSERT_FALSE(other.IsEqual(set));
+    ar.EnterSection("Data");
+    for (const auto& e : other.m_Entries)
+        e->Load(ar, false);
+    EXPECT_EQ(other.GetValue("PArA_SetP_SP2"), 123.5);
+    EXPECT_EQ(other.GetValue("PArA_Alrm_AL2"), -32000.0);
+    EXPECT_EQ(other.GetValue("ConF_othr_Addr"), 9.0);
+    std::string name;
+    other.GetStringValue(name, "ConF_othr_Name");
+    EXPECT_EQ(name, "Kiln 3          ");
+
+    // A short stored text is padded to the entry's size; a missing key pads what is there.
+    CVyArchive small;
+    small.OpenSection("Data");
+    small.PutString("ConF_othr_Name", "ab");
+    CParamEntry* text = other.FindEntry("ConF_othr_Name");
+    text->Load(small, false);
+    EXPECT_EQ(text->m_strValue, "ab" + std::string(14, ' '));
+    text->m_strValue = "x";
+    CVyArchive empty;
+    empty.OpenSection("Data");
+    text->Load(empty, false);
+    EXPECT_EQ(text->m_strValue, "x" + std::string(15, ' '));
+
+    // A pair whose flag does not parse is not taken.
+    CVyArchive bad;
+    bad.OpenSection("Data");
+    bad.PutString("ConF_othr_Addr", "12;x");
+    other.FindEntry("ConF_othr_Addr")->Load(bad, false);
+    EXPECT_EQ(other.GetValue("ConF_othr_Addr"), 9.0);
+}
+
+TEST_F(ParamSetTest, ReferenceCopyEqualsAndNoticesOneChange)
+{
+    CParamSet set;
+    OpenSet(set, Device(3));
+    set.SetValue("PArA_SetP_SP1", 77.0f);
+    set.m_strName = "Line 4";
+    set.m_strDevicePassword = "secret";
+
+    CParamSet ref;
+    ref.CopyStructure(set);
+    ASSERT_EQ(ref.m_Entries.size(), set.m_Entries.size());
+    EXPECT_FALSE(ref.m_Server.IsConnected());
+    EXPECT_GT(ref.m_DescTree.GetSectionCount(), 0u);
+    ref.CopyValues(set);
+    EXPECT_TRUE(ref.IsEqual(set));
+    EXPECT_TRUE(set.IsEqual(ref));
+    EXPECT_EQ(ref.m_strName, "Line 4");
+    EXPECT_TRUE(ref.m_strDevicePassword.empty()) << "passwords stay with their set";
+    EXPECT_EQ(ref.m_pValueBlock, set.m_pValueBlock);
+    EXPECT_EQ(ref.FindEntry("pArA_setp_sp1")->m_fValue, 77.0f);
+
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP16", 5.5f, 16));
+    EXPECT_FALSE(set.IsEqual(ref));
+    size_t differing = 0;
+    for (size_t i = 0; i < set.m_Entries.size(); ++i)
+        if (set.m_Entries[i]->Differs(*ref.m_Entries[i])) {
+            ++differing;
+            EXPECT_EQ(set.m_Entries[i]->m_strEntryName, "PArA_PrSg_SetP16.16");
+        }
+    EXPECT_EQ(differing, 1u);
+    ref.CopyValues(set);
+    EXPECT_TRUE(ref.IsEqual(set));
+}
+
+} // namespace
