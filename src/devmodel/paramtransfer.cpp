@@ -12,7 +12,8 @@ namespace {
 
 bool StartsNoCase(const std::string& text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && ArcLower(std::string_view(text).substr(0, prefix.size())) == ArcLower(prefix);
+    return text.size() >= prefix.size() &&
+           ArcLower(std::string_view(text).substr(0, prefix.size())) == ArcLower(prefix);
 }
 
 std::string Formatted(const char* pattern, int n)
@@ -56,8 +57,8 @@ void CParamSet::BuildTransferList(bool bForDownload)
                                        : e.m_bString ? "Tree_Text_FB%d_0"
                                        : e.m_bConfig ? "Tree_ConF_FB%d_0"
                                                      : "Tree_PArA_FB%d_0";
-                e.m_bTransfer = IsEntryAvailable(Formatted("Tree_FB%d_0", block)) &&
-                                IsEntryAvailable(Formatted(category, block));
+                e.m_bTransfer =
+                    IsEntryAvailable(Formatted("Tree_FB%d_0", block)) && IsEntryAvailable(Formatted(category, block));
             }
         }
     }
@@ -91,9 +92,8 @@ void CParamSet::ApplyDownloadExclusions()
             e.m_bTransferEnabled = e.m_bTransferEnabled && comm;
         // Availability is asked only where the rule needs it (a server call per entry).
         const bool available = m_Device.m_bIsStandard && StartsNoCase(e.m_strEntryName, "PArA_InP") && e.IsAvailable();
-        e.m_bTransferEnabled =
-            CTransferList::InputCorrectionRule(m_Device, e.m_strEntryName, e.m_bTransferEnabled != 0, available,
-                                               corrections, xkorr);
+        e.m_bTransferEnabled = CTransferList::InputCorrectionRule(m_Device, e.m_strEntryName, e.m_bTransferEnabled != 0,
+                                                                  available, corrections, xkorr);
     }
 }
 
@@ -117,8 +117,7 @@ void CParamSet::SelectProgramOnly()
         if (!g_options.m_bProgramOnly)
             continue;
         int number = 0;
-        if (in && std::sscanf(e.m_strEntryName.c_str(), "%*[^.].%d", &number) == 1 && number != 0 &&
-            number != current)
+        if (in && std::sscanf(e.m_strEntryName.c_str(), "%*[^.].%d", &number) == 1 && number != 0 && number != current)
             e.m_bTransferEnabled = 0;
         if (ArcLower(e.m_strEntryName) == "para_prog_progno")
             e.m_bSaveEnabled = 1;

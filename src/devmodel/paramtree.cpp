@@ -79,7 +79,8 @@ void CParamSet::GetOutputAssignment(int output, std::string& moduleText, std::st
             name = oqx ? "Signal_ohnE_HwOptLumoOqx" : "Signal_ohnE_HwOptLumo";
         } else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, oqx ? "ConF_othr_IntMasterModOqx%d" : "ConF_othr_IntMasterMod%d", module - 1);
+            std::snprintf(buf, sizeof buf, oqx ? "ConF_othr_IntMasterModOqx%d" : "ConF_othr_IntMasterMod%d",
+                          module - 1);
             name = buf;
         }
         if (const CParamEntry* e = FindEntry(name))

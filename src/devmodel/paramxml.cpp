@@ -39,7 +39,10 @@ class CXmlOut
 {
 public:
     explicit CXmlOut(CXmlWriter* w) : m_w(w) {}
-    void Begin(const std::string& name, const std::string& text = {}) { CXmlWriter::BeginElement(m_w, name.c_str(), text.c_str()); }
+    void Begin(const std::string& name, const std::string& text = {})
+    {
+        CXmlWriter::BeginElement(m_w, name.c_str(), text.c_str());
+    }
     void Attr(const char* name, const std::string& value) { CXmlWriter::AddAttribute(m_w, name, value.c_str()); }
     void End() { CXmlWriter::EndElement(m_w); }
     void Leaf(const char* name, const std::string& text)
@@ -73,7 +76,8 @@ bool CParamSet::ExportXml(const char* path)
         if (e.m_bString || e.m_bTreeNode || e.m_strDisplayName == "????")
             continue;
         std::string cls = e.m_strEntryName.substr(0, 3);
-        std::transform(cls.begin(), cls.end(), cls.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(cls.begin(), cls.end(), cls.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         int category = -1;
         for (int k = 0; k < 3; ++k)
             if (cls == kCategories[k].key)
@@ -82,8 +86,10 @@ bool CParamSet::ExportXml(const char* path)
             continue;
         const size_t u1 = e.m_strEntryName.find('_');
         const size_t u2 = u1 == std::string::npos ? u1 : e.m_strEntryName.find('_', u1 + 1);
-        const std::string group = u1 == std::string::npos ? std::string()
-                                  : e.m_strEntryName.substr(u1 + 1, u2 == std::string::npos ? std::string::npos : u2 - u1 - 1);
+        const std::string group =
+            u1 == std::string::npos
+                ? std::string()
+                : e.m_strEntryName.substr(u1 + 1, u2 == std::string::npos ? std::string::npos : u2 - u1 - 1);
         std::string suffix;
         if (multi) {
             const size_t dot = e.m_strEntryName.find('.');
@@ -115,7 +121,10 @@ bool CParamSet::ExportXml(const char* path)
     x.Begin("Device");
     if (!iso)
         x.Attr("Index", "0");
-    x.Leaf("Type", m_Device.m_strDisplayTexts[DT_TYPE]);
+    // The type text is derived data of the descriptor: computed afresh for the export.
+    CDeviceType typeTexts = m_Device;
+    typeTexts.UpdateTexts(false);
+    x.Leaf("Type", typeTexts.m_strDisplayTexts[DT_TYPE]);
     const int lang = g_language.GetIndex();
     x.Leaf("Language", lang >= 0 && lang < 10 ? kLanguageCodes[lang] : "xxx");
     x.Leaf("Protocol", iso ? "ISO1745" : "MODBUS");
@@ -158,7 +167,9 @@ bool CParamSet::ExportXml(const char* path)
             if (e.m_bFloat) {
                 for (int k = 0; k < 3; ++k)
                     if (lw[static_cast<size_t>(k)] != 0)
-                        x.Leaf(k == 0 ? "ModbusFix1" : k == 1 ? "ModbusFix2" : "ModbusFix3",
+                        x.Leaf(k == 0   ? "ModbusFix1"
+                               : k == 1 ? "ModbusFix2"
+                                        : "ModbusFix3",
                                std::to_string(lw[static_cast<size_t>(k)] + e.m_wRegister));
                 x.Leaf("ModbusFloat", std::to_string(lw[LW_FLOAT_BASE] + 2 * e.m_wRegister));
             }

@@ -63,7 +63,7 @@ bool IsHex(std::string_view text)
     return FromHex(text, dummy);
 }
 
-constexpr size_t kSaltHex = 32;  // 16 bytes of salt
+constexpr size_t kSaltHex = 32; // 16 bytes of salt
 constexpr size_t kDigestHex = 64;
 constexpr size_t kNonceHex = 8;
 
@@ -139,8 +139,7 @@ std::string CPasswordProtect::ProtectDevicePassword(std::string_view clear)
     std::string mixed(clear);
     for (size_t i = 0; i < mixed.size(); ++i)
         mixed[i] = static_cast<char>(mixed[i] ^ key[i % key.size()]);
-    return std::string(kObfuscatedMarker) + nonce +
-           ToHex(reinterpret_cast<const uint8_t*>(mixed.data()), mixed.size());
+    return std::string(kObfuscatedMarker) + nonce + ToHex(reinterpret_cast<const uint8_t*>(mixed.data()), mixed.size());
 }
 
 std::string CPasswordProtect::RevealDevicePassword(std::string_view stored)

@@ -136,7 +136,7 @@ TEST_F(DescTreeQueries, TitlesVisibilityAndConditions)
         const char* text;
         bool result, unknown;
     } cases[] = {
-        {"&m_iChannel>=2", false, false}, {"&m_iChannel>=1", true, false}, {"&M_ICHANNEL>=1", true, false},
+        {"&m_iChannel>=2", false, false}, {"&m_iChannel>=1", true, false},  {"&M_ICHANNEL>=1", true, false},
         {"&m_HcModule>=2", true, false},  {"&m_HcModule>=3", false, false}, {"&m_nProgCount>=16", true, false},
         {"&m_bHasOutput2", true, false},  {"&m_bhasoutput3", false, false}, {"&m_bSomethingElse", false, true},
         {"ConF_othr_DpAdr", true, false}, {"ConF_othr_Addr", false, false},

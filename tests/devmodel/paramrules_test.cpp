@@ -19,11 +19,19 @@ TEST(ParamRules, IntegerClampTable)
         int size;
         int32_t expected;
     } cases[] = {
-        {150, 0, 100, 2, 100},          {-5, 0, 100, 2, 0},           {50, 0, 100, 2, 50},
-        {-200, -100, 100, 2, -100},     {300, 0, 255, 1, 255},        {7, 10, 20, 1, 10},
+        {150, 0, 100, 2, 100},
+        {-5, 0, 100, 2, 0},
+        {50, 0, 100, 2, 50},
+        {-200, -100, 100, 2, -100},
+        {300, 0, 255, 1, 255},
+        {7, 10, 20, 1, 10},
         // 32-bit entries are clamped in their own width, never cut to 16 bits first.
-        {100000, 0, 200000, 4, 100000}, {250000, 0, 200000, 4, 200000}, {-70000, -100000, 0, 4, -70000},
-        {70000, 0, 65535, 4, 65535},    {5, 1.5f, 9.5f, 2, 5},        {0, 1.5f, 9.5f, 2, 2},
+        {100000, 0, 200000, 4, 100000},
+        {250000, 0, 200000, 4, 200000},
+        {-70000, -100000, 0, 4, -70000},
+        {70000, 0, 65535, 4, 65535},
+        {5, 1.5f, 9.5f, 2, 5},
+        {0, 1.5f, 9.5f, 2, 2},
         // 16-bit limits beyond the width stay inside it.
         {32767, 0, 1e6f, 2, 32767},
     };
@@ -47,8 +55,8 @@ TEST(ParamRules, FloatValidation)
         {150, 0, 0, 100, false, 100, 0},
         {-3, 0, 0, 100, false, 0, 0},
         {42.5f, 0, 0, 100, false, 42.5f, 0},
-        {-32000.0f, 0, 0, 100, true, 0, 1},      // off allowed: stays off, takes the minimum
-        {-32000.0f, 0, 0, 100, false, 0, 0},     // off not allowed: clamped to the minimum
+        {-32000.0f, 0, 0, 100, true, 0, 1},          // off allowed: stays off, takes the minimum
+        {-32000.0f, 0, 0, 100, false, 0, 0},         // off not allowed: clamped to the minimum
         {12, 0, -32000.0f, -32000.0f, false, 12, 1}, // both limits "off": undefined
     };
     for (const auto& c : cases) {
@@ -109,16 +117,26 @@ TEST(ParamRules, ReferenceNames)
         int kind, slot;
         const char* name;
     } cases[] = {
-        {&std90, 1, 2, "ConF_Tool_Display2"},       {&sinta, 1, 2, "ConF_ohnE_Display2"},
-        {&std90, 2, 0, "ConF_Tool_Extopl1"},        {&sinta, 7, 3, "ConF_ohnE_Extopl4"},
-        {&std90, 99, 4, "ConF_Tool_Extopl5"},       {&std90, 3, 0, "bus_read1"},
-        {&std90, 4, 56, "bus_write57"},             {&sinta, 3, 1, "ConF_othr_DataLesenPr2"},
-        {&sinta, 4, 1, "ConF_othr_DataSchreibenPr2"}, {&t14, 3, 0, "bus_read8161"},
-        {&modular, 3, 9, "ConF_othr_RIndex1.2"},    {&modular, 4, 7, "ConF_othr_WIndex7.1"},
-        {&modular, 5, 8, "ConF_othr_RIndex0.18"},   {&modular, 6, 0, "ConF_othr_WIndex0.17"},
-        {&modular, 8, 0, "ConF_CanBus_TPDOMapData1.1"}, {&modular, 11, 2, "ConF_CanBus_TPDOMapData3.4"},
-        {&modular, 12, 0, "ConF_CanBus_RPDOMapData1.1"}, {&modular, 15, 3, "ConF_CanBus_RPDOMapData4.4"},
-        {&std90, 16, 0, "Supervisor01"},            {&std90, 17, 9, "Extended10"},
+        {&std90, 1, 2, "ConF_Tool_Display2"},
+        {&sinta, 1, 2, "ConF_ohnE_Display2"},
+        {&std90, 2, 0, "ConF_Tool_Extopl1"},
+        {&sinta, 7, 3, "ConF_ohnE_Extopl4"},
+        {&std90, 99, 4, "ConF_Tool_Extopl5"},
+        {&std90, 3, 0, "bus_read1"},
+        {&std90, 4, 56, "bus_write57"},
+        {&sinta, 3, 1, "ConF_othr_DataLesenPr2"},
+        {&sinta, 4, 1, "ConF_othr_DataSchreibenPr2"},
+        {&t14, 3, 0, "bus_read8161"},
+        {&modular, 3, 9, "ConF_othr_RIndex1.2"},
+        {&modular, 4, 7, "ConF_othr_WIndex7.1"},
+        {&modular, 5, 8, "ConF_othr_RIndex0.18"},
+        {&modular, 6, 0, "ConF_othr_WIndex0.17"},
+        {&modular, 8, 0, "ConF_CanBus_TPDOMapData1.1"},
+        {&modular, 11, 2, "ConF_CanBus_TPDOMapData3.4"},
+        {&modular, 12, 0, "ConF_CanBus_RPDOMapData1.1"},
+        {&modular, 15, 3, "ConF_CanBus_RPDOMapData4.4"},
+        {&std90, 16, 0, "Supervisor01"},
+        {&std90, 17, 9, "Extended10"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CParamRules::BuildReferenceName(c.kind, c.slot, *c.d), c.name) << c.kind << "/" << c.slot;

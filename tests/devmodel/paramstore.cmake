@@ -19,3 +19,10 @@ if(TARGET test_transferlist)
     VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
   add_dependencies(test_transferlist vaskora_devservers vaskora_devices)
 endif()
+
+vaskora_test(test_paramstore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramstore_test.cpp
+  LIBS vaskora_devmodel)
+if(TARGET test_paramstore)
+  add_dependencies(test_paramstore vaskora_devservers vaskora_devices)
+endif()

@@ -135,7 +135,8 @@ TEST_F(TransferListTest, DownloadListLines)
     text.wRegister = 30;
     text.bString = true;
     text.nSize = 4;
-    text.strValue = "A\xE4" "Cd";
+    text.strValue = "A\xE4"
+                    "Cd";
 
     const auto lines = Lines(0, 4, {undefinedFloat, integer, text});
     const std::vector<std::string> expected = {
@@ -169,9 +170,9 @@ TEST(TransferListValues, FloatTextsByArea)
         int area;
         const char* text;
     } cases[] = {
-        {2.5f, false, 0, "3"},      {-2.5f, false, 0, "-3"},   {1.25f, false, 1, "13"},
-        {0.125f, false, 2, "13"},   {1.0625f, false, 3, "1063"}, {3.0f, false, 4, "3.0"},
-        {0.5f, false, 4, "0.5"},    {-1.5e6f, false, 4, "-1500000.0"}, {7.0f, true, 2, "-32000"},
+        {2.5f, false, 0, "3"},       {-2.5f, false, 0, "-3"},           {1.25f, false, 1, "13"},
+        {0.125f, false, 2, "13"},    {1.0625f, false, 3, "1063"},       {3.0f, false, 4, "3.0"},
+        {0.5f, false, 4, "0.5"},     {-1.5e6f, false, 4, "-1500000.0"}, {7.0f, true, 2, "-32000"},
         {7.0f, true, 4, "-32000.0"}, {5e9f, false, 0, "2147483647"},
     };
     for (const auto& c : cases)
