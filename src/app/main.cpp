@@ -1,10 +1,12 @@
-// Orvandel's entry point: loads the user-interface language library, creates the
-// application object and the main window and runs the event loop.
+// Orvandel's entry point: loads the user-interface language library, checks the
+// installed device support, creates the application object and the main window and
+// runs the event loop.
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/options.h"
 #include "app/ownstrings.h"
 #include "app/uilibrary.h"
+#include "devmodel/devicesupport.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
@@ -36,6 +38,13 @@ int main(int argc, char** argv)
     if (!InitUiLanguage(args)) {
         // No language library is there to ask: the program's own copy of the text.
         const std::string text = FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or("");
+        std::fprintf(stderr, "%s\n", text.c_str());
+        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+        return 1;
+    }
+    // Without any installed device support the program does not start.
+    if (!InitDeviceSupport()) {
+        const std::string text = FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or("");
         std::fprintf(stderr, "%s\n", text.c_str());
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
         return 1;

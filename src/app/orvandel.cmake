@@ -1,9 +1,11 @@
 # Orvandel, the program.
 if(NOT VASKORA_CORE_ONLY)
   add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_ui_gui vaskora_app vaskora_platform Qt6::Widgets)
+  target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_ui_gui vaskora_devmodel vaskora_app vaskora_platform Qt6::Widgets)
   target_compile_definitions(Orvandel PRIVATE VASKORA_VERSION_TEXT="${PROJECT_VERSION}")
   vaskora_embed_version(Orvandel ${VASKORA_PRODUCT_VERSION})
   # The language libraries are loaded from the program folder at start.
   add_dependencies(Orvandel Hullan2G Hullan2E)
+  # ... and at least one family's device support.
+  add_dependencies(Orvandel vaskora_devservers vaskora_panels)
 endif()

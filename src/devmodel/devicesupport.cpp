@@ -1,9 +1,11 @@
 // CDeviceType: discovery of the installed device support, the support-file names of
 // one descriptor and the device help.
+#include "devmodel/devicesupport.h"
 #include "devmodel/devicetype.h"
 
 #include "app/language.h"
 #include "app/options.h"
+#include "app/ownstrings.h"
 #include "app/versiontext.h"
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
@@ -380,4 +382,13 @@ bool CDeviceType::ShowDeviceHelp(const char* topic) const
         return false;
     child.Detach();
     return true;
+}
+
+bool InitDeviceSupport()
+{
+    if (CDeviceType::DetectDeviceSupport())
+        return true;
+    // The program's own copy, so that the text is there whatever library is loaded.
+    g_options.m_messageLog.push_back(FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or(std::string()));
+    return false;
 }

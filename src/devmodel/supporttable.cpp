@@ -1,7 +1,7 @@
 // Product data of the device support: file stems per type and the version lists.
 #include "devmodel/supporttable.h"
 
-#include <initializer_list>
+#include <iterator>
 
 namespace supporttable {
 
@@ -97,67 +97,72 @@ const SSupportStems kStems[] = {
 #undef FULL
 
 // The version lists; the position is the list index, the first type names the probe.
-const std::initializer_list<int> kLists[] = {
-    {0},
-    {1, 38},
-    {2, 25},
-    {3, 26},
-    {4},
-    {5},
-    {6},
-    {7},
-    {8},
-    {9},
-    {10},
-    {11},
-    {12},
-    {13},
-    {14},
-    {16},
-    {17},
-    {18},
-    {19},
-    {20},
-    {21, 32},
-    {22},
-    {23},
-    {24},
-    {27},
-    {28},
-    {29},
-    {30},
-    {31},
-    {35, 39},
-    {36, 45, 46, 51},
-    {37},
-    {40, 41},
-    {42, 43},
-    {44},
-    {47},
-    {48},
-    {49},
-    {50},
-    {52},
-    {53},
-    {100},
-    {1000},
-    {1001},
-    {1003},
-    {1004},
-    {1020},
-    {1022},
-    {1025},
-    {1026},
-    {1030},
-    {1031},
-    {1035},
-    {1036},
-    {1040},
-    {1041},
-    {1042},
-    {1043},
-    {1044},
-    {1045},
+// Unused places hold 0 after the first type (type 0 is always a list's first type).
+struct SList
+{
+    int nTypes[4];
+};
+const SList kLists[] = {
+    {{0}},
+    {{1, 38}},
+    {{2, 25}},
+    {{3, 26}},
+    {{4}},
+    {{5}},
+    {{6}},
+    {{7}},
+    {{8}},
+    {{9}},
+    {{10}},
+    {{11}},
+    {{12}},
+    {{13}},
+    {{14}},
+    {{16}},
+    {{17}},
+    {{18}},
+    {{19}},
+    {{20}},
+    {{21, 32}},
+    {{22}},
+    {{23}},
+    {{24}},
+    {{27}},
+    {{28}},
+    {{29}},
+    {{30}},
+    {{31}},
+    {{35, 39}},
+    {{36, 45, 46, 51}},
+    {{37}},
+    {{40, 41}},
+    {{42, 43}},
+    {{44}},
+    {{47}},
+    {{48}},
+    {{49}},
+    {{50}},
+    {{52}},
+    {{53}},
+    {{100}},
+    {{1000}},
+    {{1001}},
+    {{1003}},
+    {{1004}},
+    {{1020}},
+    {{1022}},
+    {{1025}},
+    {{1026}},
+    {{1030}},
+    {{1031}},
+    {{1035}},
+    {{1036}},
+    {{1040}},
+    {{1041}},
+    {{1042}},
+    {{1043}},
+    {{1044}},
+    {{1045}},
 };
 static_assert(std::size(kLists) == kListCount);
 
@@ -174,15 +179,15 @@ const SSupportStems* FindStems(int type)
 int ListIndex(int type)
 {
     for (int i = 0; i < kListCount; ++i)
-        for (int t : kLists[i])
-            if (t == type)
+        for (int k = 0; k < 4; ++k)
+            if (kLists[i].nTypes[k] == type && (k == 0 || type != 0))
                 return i;
     return -1;
 }
 
 int ListType(int index)
 {
-    return (index >= 0 && index < kListCount) ? *kLists[index].begin() : -1;
+    return (index >= 0 && index < kListCount) ? kLists[index].nTypes[0] : -1;
 }
 
 } // namespace supporttable

@@ -2,8 +2,10 @@
 // program folder.
 #include "app/language.h"
 #include "app/options.h"
+#include "app/ownstrings.h"
 #include "app/versiontext.h"
 #include "devicetest.h"
+#include "devmodel/devicesupport.h"
 #include "devmodel/devicetype.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +232,19 @@ TEST_F(SupportFolderTest, EachEditionProbesItsOwnFamilies)
 
 TEST_F(SupportFolderTest, EmptyFolderHasNoSupport)
 {
+    // The start-up check: no support, message 63111 in the log.
+    g_options.m_messageLog.clear();
+    EXPECT_FALSE(InitDeviceSupport());
+    ASSERT_EQ(g_options.m_messageLog.size(), 1u);
+    EXPECT_EQ(g_options.m_messageLog[0], FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or("?"));
+    EXPECT_FALSE(g_options.m_messageLog[0].empty());
+    g_options.m_messageLog.clear();
+    InstallSet("Q90S", 3);
+    EXPECT_TRUE(InitDeviceSupport());
+    EXPECT_TRUE(g_options.m_messageLog.empty());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+
     for (bool COptions::*edition : {static_cast<bool COptions::*>(nullptr), &COptions::m_bEditionTavu,
                                     &COptions::m_bEditionBrisa, &COptions::m_bEditionVkm400}) {
         SetEdition(edition);

@@ -10,6 +10,7 @@
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,23 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
     EXPECT_EQ(d.m_nOpVersion, 1);
     CDeviceType e = Resolved(43, 16);
     EXPECT_EQ(e.m_nOpVersion, 3);
+
+    // The last choice in the profile loads with the nearest installed version below it.
+    CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
+    CDeviceType saved;
+    saved.m_nType = 42;
+    saved.m_nOpVersion = 2;
+    saved.UpdateFamilyFlags();
+    saved.BuildOrderCode(false);
+    saved.SaveDefaults();
+    CDeviceType loaded;
+    loaded.LoadDefaults(-1);
+    EXPECT_EQ(loaded.m_nType, 42);
+    EXPECT_EQ(loaded.m_nOpVersion, 1);
+    CDeviceType fresh;
+    fresh.m_nType = 2;
+    fresh.LoadDefaults(2);
+    EXPECT_EQ(fresh.m_nOpVersion, 3) << "nothing saved: version 16 moves to the highest installed";
 }
 
 TEST_F(ShippedSupportTest, EveryShippedTypeResolvesToFilesThatExist)
@@ -329,6 +347,33 @@ TEST_F(ShippedSupportTest, PanelLibrariesHoldNamedPictures)
             a.GetBinary("Front", bmp.data(), bmp.size(), len);
             const uint32_t width = bmp[18] | bmp[19] << 8;
             EXPECT_EQ(width, std::string(res) == "H" ? 192u : 96u);
+        }
+    }
+}
+
+TEST(FamilyFormat, RequestLimitStatement)
+{
+    const std::string base = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 4\n"
+                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
+    struct Row
+    {
+        const char* line;
+        bool ok;
+        int limit;
+    };
+    const Row rows[] = {{"", true, 240},
+                        {"requestlimit 48\n", true, 48},
+                        {"requestlimit 240\n", true, 240},
+                        {"requestlimit 7\n", false, 0},
+                        {"requestlimit 0\n", false, 0},
+                        {"requestlimit 242\n", false, 0},
+                        {"requestlimit\n", false, 0}};
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        EXPECT_EQ(famdata::ParseFamily(base + r.line, "TT", f, error), r.ok) << r.line << error;
+        if (r.ok) {
+            EXPECT_EQ(f.requestLimit, r.limit) << r.line;
         }
     }
 }
