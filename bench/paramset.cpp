@@ -1,0 +1,134 @@
+// Opening the parameter set of the largest shipped device and enumerating its entries
+// (Open + LoadEntries), and reading every value back (RefreshFromServer), against the
+// real device-library server in the program folder.
+#include "app/options.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
+#include "devmodel/supporttable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Installed versions by the server and description files alone (the discovery also
+// wants the panel libraries, which a build may not ship yet).
+int InstalledServerVersion(int type, int version)
+{
+    const supporttable::SSupportStems* s = supporttable::FindStems(type);
+    if (!s || !s->pszDevServer || !s->pszDesc || type == 16 || type == 40)
+        return 0;
+    const fs::path bin = VASKORA_BENCH_BIN_DIR;
+    for (int v = version ? version : 16; v >= (version ? version : 1); --v) {
+        const std::string vv = (v < 10 ? "0" : "") + std::to_string(v);
+        if (fs::exists(bin / ("DT" + std::string(s->pszDevServer) + vv + ".vkl")) &&
+            fs::exists(bin / ("MT" + std::string(s->pszDesc) + vv + ".vkm")))
+            return v;
+    }
+    return 0;
+}
+
+CDeviceType Device(int type)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+// The shipped type with the most entries, found once.
+int LargestType(size_t& entries)
+{
+    static int best = -1;
+    static size_t bestCount = 0;
+    if (best < 0) {
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        g_options.m_devSwitches.fill(true);
+        if (!CDeviceType::DetectDeviceSupport())
+            CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
+        for (int t = 0; t <= 1045; ++t) {
+            if (CDeviceType::FindSupportVersion(t, 0) == 0)
+                continue;
+            CParamSet set;
+            set.m_Device = Device(t);
+            if (set.Open(nullptr) && set.LoadEntries() && set.m_Entries.size() > bestCount) {
+                best = t;
+                bestCount = set.m_Entries.size();
+            }
+        }
+    }
+    entries = bestCount;
+    return best;
+}
+
+void BM_OpenAndLoadEntries(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    if (type < 0) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        CParamSet set;
+        set.m_Device = Device(type);
+        if (!set.Open(nullptr) || !set.LoadEntries()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(set.m_Entries.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Enumeration alone on an open set (no server start).
+void BM_LoadEntries(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    CParamSet set;
+    set.m_Device = Device(type);
+    if (type < 0 || !set.Open(nullptr)) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(set.LoadEntries());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_LoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Every value read back from the server.
+void BM_RefreshFromServer(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    CParamSet set;
+    set.m_Device = Device(type);
+    if (type < 0 || !set.Open(nullptr) || !set.LoadEntries()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    set.SendDeviceIdentity(set.m_Device, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(set.RefreshFromServer(false));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+}
+BENCHMARK(BM_RefreshFromServer)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
