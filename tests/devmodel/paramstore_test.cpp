@@ -10,6 +10,7 @@
 #include "devmodel/textfile.h"
 #include "devmodel/vyarchive.h"
 #include "platform/paths.h"
+#include "platform/progresssink.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,47 @@ TEST_F(ParamStoreTest, XmlExportMatchesFixture)
     ASSERT_TRUE(fs::exists(fixture)) << "run once with VASKORA_REGENERATE_FIXTURES=1";
     SetResourceModule(nullptr);
     EXPECT_EQ(produced, ReadFile(fixture));
+}
+
+} // namespace
+
+namespace {
+
+// The set's access to its shipped description tree, and a damaged tree: the walk ends,
+// the fault goes into the progress log.
+TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
+{
+    CParamSet set;
+    OpenSet(set);
+    std::string title;
+    EXPECT_TRUE(set.GetNodeTitle("PRG_PROG3", title));
+    EXPECT_FALSE(title.empty());
+    ASSERT_GT(set.m_nProgCount, 0);
+    EXPECT_TRUE(set.EvalCondition("&m_nProgCount>=" + std::to_string(set.m_nProgCount), nullptr));
+    EXPECT_FALSE(set.EvalCondition("&m_nProgCount>=" + std::to_string(set.m_nProgCount + 1), nullptr));
+    EXPECT_FALSE(set.EvalCondition("&m_iChannel>=2", nullptr));
+    EXPECT_EQ(set.IsNodeVisible("BUS_LISTS"), set.IsEntryAvailable("ConF_othr_DpAdr"));
+
+    ASSERT_TRUE(set.StartTreeWalk("PRG_PROG2"));
+    std::string key, value;
+    int values = 0;
+    while (set.NextTreeItem(key, value, "value")) {
+        ++values;
+        EXPECT_NE(set.FindEntry(value), nullptr) << value;
+    }
+    EXPECT_EQ(values, 32);
+
+    platform::CConsoleProgressSink sink;
+    set.SetProgressSink(&sink);
+    ASSERT_TRUE(set.m_DescTree.EnterSection("PRG_PROG2"));
+    set.m_DescTree.PutString("node", "PRG_PROG2");
+    ASSERT_TRUE(set.StartTreeWalk("PRG_PROG2"));
+    values = 0;
+    while (set.NextTreeItem(key, value, "value") && values < 1000)
+        ++values;
+    EXPECT_EQ(values, 32);
+    EXPECT_NE(sink.GetLastMessage().find("PRG_PROG2"), std::string::npos);
+    set.SetProgressSink(nullptr);
 }
 
 } // namespace
