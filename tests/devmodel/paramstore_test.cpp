@@ -207,10 +207,12 @@ TEST_F(ParamStoreTest, ValidationClampsPerKindAndLeavesEnumerationsAlone)
         const char* name;
         double set, expected;
     } numbers[] = {
-        {"PArA_SetP_SP1", 1000, 850},      {"PArA_SetP_SP2", -500, -200},
-        {"PArA_InP1_OFFS", 12.5, 12.5},    {"ConF_othr_Addr", 300, 247},
-        {"ConF_othr_Addr", 0, 1},          {"PArA_Cntr_Ymax", 150, 100},
-        {"PArA_othr_Hours", 70000, 70000}, {"PArA_othr_Hours", 2000000, 1000000},
+        {"PArA_SetP_SP1", 1000, 850},       {"PArA_SetP_SP2", -500, -200},
+        {"PArA_InP1_OFFS", 12.5, 12.5},     {"ConF_othr_Addr", 300, 247},
+        {"ConF_othr_Addr", 0, 1},           {"PArA_Cntr_Ymax", 150, 100},
+        {"PArA_othr_Hours", 70000, 70000},  {"PArA_othr_Hours", 2000000, 1000000},
+        {"PArA_Cntr_Cy", 5000, 300}, // fixed point: raw value and raw limits, shown with 1 decimal
+        {"PArA_Cntr_Ramp", 700000, 599940},
     };
     for (const auto& c : numbers) {
         CParamEntry& e = Entry(set, c.name);
