@@ -4,34 +4,13 @@
 #include "app/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
-#include "devmodel/supporttable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// Installed versions by the server and description files alone (the discovery also
-// wants the panel libraries, which a build may not ship yet).
-int InstalledServerVersion(int type, int version)
-{
-    const supporttable::SSupportStems* s = supporttable::FindStems(type);
-    if (!s || !s->pszDevServer || !s->pszDesc || type == 16 || type == 40)
-        return 0;
-    const fs::path bin = VASKORA_BENCH_BIN_DIR;
-    for (int v = version ? version : 16; v >= (version ? version : 1); --v) {
-        const std::string vv = (v < 10 ? "0" : "") + std::to_string(v);
-        if (fs::exists(bin / ("DT" + std::string(s->pszDevServer) + vv + ".vkl")) &&
-            fs::exists(bin / ("MT" + std::string(s->pszDesc) + vv + ".vkm")))
-            return v;
-    }
-    return 0;
-}
 
 CDeviceType Device(int type)
 {
@@ -53,8 +32,7 @@ int LargestType(size_t& entries)
     if (best < 0) {
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
         g_options.m_devSwitches.fill(true);
-        if (!CDeviceType::DetectDeviceSupport())
-            CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
+        CDeviceType::DetectDeviceSupport();
         for (int t = 0; t <= 1045; ++t) {
             if (CDeviceType::FindSupportVersion(t, 0) == 0)
                 continue;

@@ -4,7 +4,6 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramset.h"
-#include "devmodel/supporttable.h"
 #include "devmodel/vyarchive.h"
 #include "platform/progresssink.h"
 
@@ -24,23 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Installed versions by the server and description files alone, for a program folder
-// whose support sets are not complete for the discovery (no panel text libraries yet).
-int InstalledServerVersion(int type, int version)
-{
-    const supporttable::SSupportStems* s = supporttable::FindStems(type);
-    if (!s || !s->pszDevServer || !s->pszDesc || type == 16 || type == 40)
-        return 0;
-    const fs::path bin = VASKORA_TEST_BIN_DIR;
-    for (int v = version ? version : 16; v >= (version ? version : 1); --v) {
-        const std::string vv = (v < 10 ? "0" : "") + std::to_string(v);
-        if (fs::exists(bin / ("DT" + std::string(s->pszDevServer) + vv + ".vkl")) &&
-            fs::exists(bin / ("MT" + std::string(s->pszDesc) + vv + ".vkm")))
-            return v;
-    }
-    return 0;
-}
 
 // Every type with installed support in the program folder (found by the discovery).
 std::vector<int> ShippedTypes()
@@ -70,9 +52,7 @@ protected:
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);
-        if (!CDeviceType::DetectDeviceSupport())
-            CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
-        ASSERT_FALSE(ShippedTypes().empty()) << "no device support in the program folder";
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport()) << "no device support in the program folder";
     }
 
     // An open, enumerated set of a type with its identity sent and values read.
