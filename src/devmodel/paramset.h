@@ -3,9 +3,11 @@
 // channel and reference counts and the device's project information.
 #pragma once
 
+#include "devmodel/desctree.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/serverlink.h"
+#include "devmodel/transferlist.h"
 #include "devmodel/vyarchive.h"
 
 #include <cstdint>
@@ -135,4 +137,51 @@ private:
     bool WantsToolEntry(const CParamEntry& e) const;
 
     platform::CProgressSink* m_pProgress = nullptr;
+
+    // Storage, validation and exports
+public:
+    // Project archive: the device in the current section (see paramstore.cpp).
+    bool Write(CVyArchive& ar);
+    bool Read(CVyArchive& ar);
+    // Compares a person's entry with the project password (kept hashed once stored).
+    bool CheckProjectPassword(const std::string& entered) const;
+
+    // Validation and references.
+    bool ValidateValues();
+    bool ClearReferenceKind(int kind, int first, int last);
+    int GetReferenceTexts(int kind, int slot, std::string& nameText, std::string& description,
+                          std::string& channelText, std::string& listText);
+    void SetReference(int kind, int slot, int32_t id);
+    int CountReferences(int kind) const;
+    int GetMaxReferences(int kind) const;
+    int GetActiveChannels() const;
+    void ConvertModuleReferences();
+    void ClearInvalidReferences() { ConvertModuleReferences(); }
+    std::string BuildReferenceName(int kind, int i) const;
+    void CopyProgram(int from, int to);
+
+    // Description tree. StartTreeWalk begins a walk in a section of the tree (false when
+    // it is absent); NextTreeItem goes on from there. Faults of a bad tree are logged.
+    bool StartTreeWalk(const std::string& section);
+    bool NextTreeItem(std::string& key, std::string& value, const char* filter);
+    bool GetNodeTitle(const std::string& node, std::string& title);
+    bool IsNodeVisible(const std::string& node);
+    bool EvalCondition(const std::string& text, bool* pUnknown);
+    void GetOutputAssignment(int output, std::string& moduleText, std::string& sourceText, bool& bDigital);
+    void GetSignalSourceInfo(int32_t id, int& number, int& kind);
+    void GetSignalSourceTexts(const CParamEntry& entry, std::string& moduleText, std::string& sourceText);
+
+    // Transfer list and exports.
+    void BuildTransferList(bool bForDownload);
+    void SelectProgramOnly();
+    bool ExportTransferList(CTextFile& file, int format, int area);
+    bool FormatAddress(int format, uint32_t address, int width, std::string& text);
+    bool ExportXml(const char* path);
+    // The block list the drivers write (records of block, address and length).
+    std::vector<CTransferBlock> m_TransferBlockList;
+
+private:
+    CDescTree::CContext TreeContext();
+    void ApplyDownloadExclusions();
+    std::unique_ptr<CDescTree> m_pTreeWalk;
 };

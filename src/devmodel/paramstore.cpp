@@ -1,0 +1,223 @@
+// CParamSet storage: a device's section of a project archive (descriptor, project
+// information, security values, function blocks, entries, attributes, diagnosis block
+// and screens), written and read with the server brought into the read state.
+#include "app/options.h"
+#include "devmodel/paramrules.h"
+#include "devmodel/paramset.h"
+#include "devmodel/passwordprotect.h"
+#include "platform/progresssink.h"
+#include "platform/pump.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kFnFunctionBlockQv98 = 143;
+constexpr int32_t kFnFunctionBlockQv108 = 152;
+constexpr int32_t kFnScreenFromStored = 148;
+constexpr int32_t kFnScreenToStored = 149;
+constexpr const char* kDiagSection = ".\\DeviceDiag "; // the blank belongs to the name
+
+std::string SlotKey(int i)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", i);
+    return buf;
+}
+
+bool IsMasterModuleType(int type)
+{
+    return type == 21 || type == 27 || type == 30 || type == 31 || type == 32 || type == 44;
+}
+
+} // namespace
+
+bool CParamSet::CheckProjectPassword(const std::string& entered) const
+{
+    return CPasswordProtect::CheckProjectPassword(m_strProjectPassword, entered);
+}
+
+bool CParamSet::Write(CVyArchive& ar)
+{
+    const bool fb = m_Device.m_bIsQv98 || m_Device.m_bIsQv108;
+    m_Device.WriteToArchive(ar);
+
+    ar.OpenSection(".\\ProjectInfo");
+    ar.PutString("Name", m_strName);
+    ar.PutString("User", m_strUser);
+    ar.PutString("Version", m_strVersion);
+    ar.PutDate("CreationDate", m_tCreated);
+    ar.PutDate("ChangeDate", m_tChanged);
+    ar.PutString("Description", m_strDescription);
+    ar.OpenSection("..");
+
+    StoreValues();
+    RefreshFromServer(false);
+
+    if (fb) {
+        ar.OpenSection(".\\Security");
+        ar.PutLong("IsVkdFile", m_bIsVkdFile ? 1 : 0);
+        ar.PutString("PasswordDevice", CPasswordProtect::ProtectDevicePassword(m_strDevicePassword));
+        ar.PutString("PasswordProject", CPasswordProtect::ProjectPasswordForArchive(m_strProjectPassword));
+        ar.OpenSection("..");
+
+        ar.OpenSection(".\\Functions");
+        ar.PutLong("count", m_nFunctionCount);
+        for (const auto& e : m_Entries) {
+            platform::PumpOnce();
+            const std::string key = CParamRules::FunctionBlockKey(e->m_strEntryName);
+            if (key.empty())
+                continue;
+            long value = 0;
+            {
+                auto ex = m_Server.Lock();
+                e->Select();
+                value = ex.Call(m_Device.m_bIsQv98 ? kFnFunctionBlockQv98 : kFnFunctionBlockQv108, 0);
+            }
+            ar.PutLong(key, value);
+            if (m_Device.m_bIsQv108) {
+                std::string hierarchy;
+                m_DescTree.PushSection();
+                if (m_DescTree.EnterSection(key))
+                    m_DescTree.GetString("hierarchie", hierarchy);
+                m_DescTree.PopSection();
+                ar.PutString(key + "_hierarchie", hierarchy);
+            }
+        }
+        ar.OpenSection("..");
+    }
+
+    const bool byRegister = m_Device.m_bIsHlm != 0;
+    ar.OpenSection(".\\Entries");
+    for (const auto& e : m_Entries) {
+        platform::PumpOnce();
+        e->Save(ar, byRegister);
+    }
+    if ((m_Device.m_bIsStandard && !g_options.m_bEditionHalvexEdit) || fb) {
+        ar.OpenSection(".\\Visible");
+        for (const auto& e : m_Entries)
+            e->SaveAttributes(ar);
+        ar.OpenSection("..");
+    }
+    if (m_nDiagLen > 0 && m_pDiagBlock.size() >= static_cast<size_t>(m_nDiagLen)) {
+        ar.OpenSection("..");
+        ar.OpenSection(kDiagSection);
+        ar.PutBinary("Diag", m_pDiagBlock.data(), static_cast<size_t>(m_nDiagLen));
+    }
+    if (m_Device.m_bIsHlm) {
+        ar.OpenSection("..");
+        ar.OpenSection(".\\Screens");
+        ar.PutLong("Count", m_nScreenCount);
+        for (int list = 0; list < 2; ++list) {
+            const std::vector<int>& ids = list == 0 ? m_pSupScreens : m_pExtScreens;
+            ar.OpenSection(list == 0 ? ".\\Supervisor" : ".\\Extended");
+            for (int i = 0; i < m_nScreenCount; ++i) {
+                const int id = static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : 0;
+                ar.PutLong(SlotKey(i), id < 1 ? -1 : m_Server.Call(kFnScreenToStored, id));
+            }
+            ar.OpenSection("..");
+        }
+    }
+    ar.OpenSection("..");
+    return true;
+}
+
+bool CParamSet::Read(CVyArchive& ar)
+{
+    const std::string base = ar.GetCurrentPath();
+    auto sub = [&](const char* name) { return ar.EnterSection(base + "\\" + name); };
+
+    if (sub("ProjectInfo")) {
+        ar.GetString("Name", m_strName);
+        ar.GetString("User", m_strUser);
+        ar.GetString("Version", m_strVersion);
+        ar.GetDate("CreationDate", m_tCreated);
+        ar.GetDate("ChangeDate", m_tChanged);
+        ar.GetString("Description", m_strDescription);
+    }
+
+    RefreshFromServer(false);
+
+    long vkd = 0;
+    m_bIsVkdFile = 0;
+    if (sub("Security")) {
+        m_bIsVkdFile = ar.GetLong("IsVkdFile", vkd) && vkd == 1;
+        std::string text;
+        if (ar.GetString("PasswordDevice", text) && !text.empty())
+            m_strDevicePassword = CPasswordProtect::RevealDevicePassword(text);
+        if (ar.GetString("PasswordProject", text) && !text.empty())
+            m_strProjectPassword = CPasswordProtect::ProjectPasswordFromArchive(text);
+    }
+    if (g_options.m_bOpenAsTemplate)
+        m_bIsVkdFile = 0;
+
+    m_HcModule.clear();
+    const bool byRegister = m_Device.m_bIsHlm != 0;
+    if (sub("Entries")) {
+        if (m_pProgress)
+            m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+        int n = 0;
+        for (const auto& e : m_Entries) {
+            ReportProgress(++n);
+            e->Load(ar, byRegister);
+            e->Write();
+            if (IsMasterModuleType(m_Device.m_nType)) {
+                int module = 0;
+                if (CParamRules::MasterModuleNumber(e->m_strEntryName, e->m_nValue, module) && module >= 0 &&
+                    module <= 255)
+                    m_HcModule.push_back(static_cast<uint8_t>(module));
+            } else {
+                Recalculate();
+            }
+        }
+    }
+    if (sub("Entries\\Visible"))
+        for (const auto& e : m_Entries)
+            e->LoadAttributes(ar);
+
+    if (m_Device.m_bIsHlm && sub("Screens")) {
+        int16_t count = 0;
+        ar.GetShort("Count", count);
+        count = static_cast<int16_t>(std::clamp<int>(count, 0, m_nScreenCount));
+        for (int list = 0; list < 2; ++list) {
+            std::vector<int>& ids = list == 0 ? m_pSupScreens : m_pExtScreens;
+            if (!sub(list == 0 ? "Screens\\Supervisor" : "Screens\\Extended"))
+                continue;
+            ids.assign(static_cast<size_t>(std::max(0, m_nScreenCount)), 0);
+            for (int i = 0; i < count; ++i) {
+                long stored = 0;
+                if (!ar.GetLong(SlotKey(i), stored) || stored <= 0)
+                    continue;
+                const int32_t id = m_Server.Call(kFnScreenFromStored, static_cast<int32_t>(stored));
+                ids[static_cast<size_t>(i)] = id == -1 ? 0 : id;
+            }
+            CParamRules::CompactScreens(ids.data(), static_cast<int>(ids.size()));
+        }
+    }
+    ar.EnterSection(base);
+
+    // Older type-13 devices kept one set of curve values for all inputs.
+    long storedType = m_Device.m_nType, storedVersion = m_Device.m_nOpVersion;
+    ar.GetLong("DeviceType", storedType);
+    ar.GetLong("DeviceOpVersion", storedVersion);
+    if (storedType == 13 && storedVersion < 5 && m_Device.m_nOpVersion > 4) {
+        for (int i = 1; i <= 8; ++i)
+            for (const char* suffix : {"_43", "_2", "_1"})
+                for (int to = 602; to <= 605; ++to) {
+                    const std::string from = std::string("C600") + suffix;
+                    const std::string target = "C" + std::to_string(to) + suffix;
+                    CParamEntry* src = FindEntry(from, i);
+                    CParamEntry* dst = FindEntry(target, i);
+                    if (src && dst) {
+                        dst->CopyFrom(*src);
+                        dst->Write();
+                    }
+                }
+    }
+
+    StoreValues();
+    StoreValues();
+    RefreshFromServer(false);
+    return true;
+}

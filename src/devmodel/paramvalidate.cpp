@@ -1,0 +1,280 @@
+// CParamSet validation and references: value repair before saving and writing, the
+// reference slots of displays, fieldbus lists and CAN maps, module references and the
+// copy of one program's values into another.
+#include "devmodel/paramrules.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "platform/pump.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool IsScreenOrListKind(int kind)
+{
+    return kind >= 2 && kind <= 6;
+}
+
+} // namespace
+
+std::string CParamSet::BuildReferenceName(int kind, int i) const
+{
+    return CParamRules::BuildReferenceName(kind, i, m_Device);
+}
+
+bool CParamSet::ValidateValues()
+{
+    if (m_pProgress)
+        m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+    int n = 0;
+    for (const auto& p : m_Entries) {
+        CParamEntry& e = *p;
+        ReportProgress(++n);
+        if (!e.m_bHasValue || e.m_bTreeNode)
+            continue;
+        if (e.m_bString) {
+            CParamRules::ValidateString(e.m_strValue, e.m_nSize);
+            continue;
+        }
+        if (!e.m_bEnum) {
+            float fMin = 0, fMax = 0;
+            int16_t bOff = 0;
+            e.GetLimits(fMin, fMax, bOff);
+            if (e.m_bFloat)
+                CParamRules::ValidateFloat(e.m_fValue, e.m_bUndefined, fMin, fMax, bOff != 0);
+            else if (!(bOff && (e.m_bUndefined || e.m_nValue == CParamRules::kNoValue)))
+                e.m_nValue = CParamRules::ClampInteger(e.m_nValue, fMin, fMax, e.m_nSize);
+            continue;
+        }
+        std::vector<int> values;
+        int v = 0;
+        if (e.FirstEnum(v, nullptr)) {
+            values.push_back(v);
+            while (e.NextEnum(v, nullptr))
+                values.push_back(v);
+        }
+        if (!values.empty() && std::find(values.begin(), values.end(), e.m_nValue) == values.end())
+            e.m_nValue = values.front();
+    }
+
+    const CDeviceType& d = m_Device;
+    if (d.m_bIsStandard) {
+        ClearReferenceKind(2, 0, m_nScreenCount - 1);
+        ClearReferenceKind(1, 2, 2);
+    }
+    if (d.m_bHasFieldbusData || d.m_bIsOrsolanModular) {
+        ClearReferenceKind(3, 0, m_nBusRefCount - 1);
+        ClearReferenceKind(4, 0, m_nBusRefCount - 1);
+    }
+    if (d.m_bIsOrsolanModular) {
+        if (!d.m_bIsDov) {
+            ClearReferenceKind(5, 0, m_nIndexRefCount - 1);
+            ClearReferenceKind(6, 0, m_nIndexRefCount - 1);
+        }
+        if (d.m_bIsWko)
+            for (int kind = 8; kind <= 15; ++kind)
+                ClearReferenceKind(kind, 0, m_nExtRefCount - 1);
+    }
+    StoreValues();
+    RefreshFromServer(false);
+    return true;
+}
+
+bool CParamSet::ClearReferenceKind(int kind, int first, int last)
+{
+    if (first < 0 || last < first)
+        return true;
+    std::vector<CParamEntry*> slotEntries;
+    std::vector<int32_t> values;
+    for (int i = first; i <= last; ++i) {
+        CParamEntry* e = FindEntry(BuildReferenceName(kind, i));
+        slotEntries.push_back(e);
+        values.push_back(e ? e->m_nValue : 0);
+    }
+    size_t removeFrom = SIZE_MAX;
+    if (m_Device.m_bIsOrsolanModular && !m_Device.m_bHasFieldbusData &&
+        (kind == 5 || kind == 6 || (kind >= 8 && kind <= 15))) {
+        const int max = GetMaxReferences(kind);
+        removeFrom = max <= first ? 0 : static_cast<size_t>(max - first);
+    }
+    const bool moved = CParamRules::CompactReferences(
+        values, [this](int32_t id) { return FindEntryById(id) != nullptr; }, removeFrom);
+    if (!moved)
+        return true;
+    for (size_t i = 0; i < slotEntries.size(); ++i)
+        if (slotEntries[i])
+            slotEntries[i]->m_nValue = values[i];
+    return false;
+}
+
+void CParamSet::SetReference(int kind, int slot, int32_t id)
+{
+    CParamEntry* e = FindEntry(BuildReferenceName(kind, slot));
+    if (!e)
+        return;
+    e->m_nValue = id;
+    if (e->m_bHasValue)
+        e->Write();
+}
+
+int CParamSet::CountReferences(int kind) const
+{
+    if (!IsScreenOrListKind(kind))
+        return 1;
+    const int slots = kind == 2 ? m_nScreenCount : (kind <= 4 ? m_nBusRefCount : m_nIndexRefCount);
+    int n = 0;
+    for (; n < slots; ++n) {
+        const CParamEntry* e = FindEntry(BuildReferenceName(kind, n));
+        if (!e || e->m_nValue == 0)
+            break;
+    }
+    return n;
+}
+
+int CParamSet::GetActiveChannels() const
+{
+    if (!(m_Device.m_bIsOrsolanModular && !m_Device.m_bHasFieldbusData))
+        return m_iChannel;
+    for (int n = m_iChannel; n >= 1; --n)
+        if (GetValue("ConF_Cntr_Zykluszeit", n) != 0)
+            return n;
+    return 0;
+}
+
+int CParamSet::GetMaxReferences(int kind) const
+{
+    const CDeviceType& d = m_Device;
+    if (!d.m_bIsOrsolanModular)
+        return m_nIndexRefCount;
+    if (d.m_bIsWko && (kind == 5 || kind == 6 || (kind >= 8 && kind <= 15))) {
+        int max = (kind == 5 || kind == 6) ? 3 : 4;
+        const int slots = (kind == 5 || kind == 6) ? m_nIndexRefCount : m_nExtRefCount;
+        for (int i = 0; i < slots; ++i) {
+            const CParamEntry* e = FindEntry(BuildReferenceName(kind, i));
+            if (!e || e->m_nValue == 0)
+                continue;
+            if ((static_cast<uint32_t>(e->m_nValue) & 0xFFFF) > 65520)
+                return 1;
+            if (IsModuleRelativeId(e->m_nValue))
+                --max;
+        }
+        return std::max(max, 0);
+    }
+    if (!d.m_bHasFieldbusData && (kind == 5 || kind == 6)) {
+        const int channels = GetActiveChannels();
+        if (channels <= 0)
+            return 0;
+        return std::min(m_nIndexRefCount, (127 - CountReferences(kind == 5 ? 3 : 4)) / channels);
+    }
+    return m_nIndexRefCount;
+}
+
+int CParamSet::GetReferenceTexts(int kind, int slot, std::string& nameText, std::string& description,
+                                 std::string& channelText, std::string& listText)
+{
+    nameText.clear(), description.clear(), channelText.clear(), listText.clear();
+    CParamEntry* e = FindEntry(BuildReferenceName(kind, slot));
+    if (!e)
+        return -1;
+    const int32_t v = e->m_nValue;
+    if (v == 0)
+        return v;
+    CParamEntry* target = FindEntryById(v);
+    if (!target) {
+        nameText = description = channelText = listText = "???";
+        return v;
+    }
+    nameText = target->m_strDisplayName;
+    description = target->m_strDescription;
+    if (nameText.empty())
+        target->GetNameTexts(nameText, description);
+
+    const bool indexed = kind == 5 || kind == 6;
+    if (indexed) {
+        channelText = "1..." + std::to_string(GetActiveChannels());
+    } else {
+        const uint32_t c = static_cast<uint32_t>(v) >> 24;
+        const std::string& name = target->m_strEntryName;
+        if (c >= 1 && c <= 30) {
+            if (name.find("Signal_Out") != std::string::npos || name.find("PArA_Out") != std::string::npos) {
+                std::string module, source;
+                GetSignalSourceTexts(*target, module, source);
+                const size_t dash = source.find('-');
+                channelText = dash == std::string::npos ? "-" : source.substr(dash + 1);
+            } else if (name.find("Signal_SamAlar") != std::string::npos) {
+                channelText = "-";
+            } else {
+                channelText = std::to_string(c);
+            }
+        } else {
+            channelText = "-";
+        }
+    }
+
+    if (indexed) {
+        const int start = CountReferences(kind == 5 ? 3 : 4);
+        const int step = std::min(CountReferences(kind), GetMaxReferences(kind));
+        std::vector<std::string> parts;
+        for (int j = 0; j < GetActiveChannels(); ++j)
+            parts.push_back(std::to_string(start + step * j + slot));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts.size() > 4 && i == 3) {
+                listText += ", ..., " + parts.back();
+                break;
+            }
+            listText += (i ? ", " : "") + parts[i];
+        }
+    } else {
+        listText = std::to_string(m_Device.m_bIsWko ? slot + 1 : slot);
+    }
+    return v;
+}
+
+void CParamSet::ConvertModuleReferences()
+{
+    if (!m_Device.m_bIsOrsolanModular || m_Device.m_bIsDov)
+        return;
+    auto convert = [this](int kind, int last) {
+        for (int i = 0; i <= last; ++i) {
+            CParamEntry* e = FindEntry(BuildReferenceName(kind, i));
+            if (!e || e->m_nValue == 0)
+                continue;
+            const int32_t v = CParamRules::ConvertModuleReference(e->m_nValue, m_Device.m_wLayout[LW_FLOAT_BASE]);
+            if (v != e->m_nValue) {
+                e->m_nValue = v;
+                e->Write();
+            }
+        }
+    };
+    convert(3, 239);
+    convert(4, 239);
+    if (m_Device.m_bIsWko)
+        for (int kind = 8; kind <= 15; ++kind)
+            convert(kind, 3);
+}
+
+void CParamSet::CopyProgram(int from, int to)
+{
+    if (from == to)
+        return;
+    char section[32];
+    std::snprintf(section, sizeof section, "PRG_PROG%d", from);
+    CDescTree walk(m_DescTree);
+    if (!walk.Start(section))
+        return;
+    std::string key, name, target;
+    while (walk.NextTreeItem(key, name, "value|evalue")) {
+        if (!CParamRules::ProgramEntryName(name, to, target))
+            continue;
+        CParamEntry* src = FindEntry(name);
+        CParamEntry* dst = FindEntry(target);
+        if (src && dst) {
+            dst->CopyFrom(*src);
+            dst->Write();
+        }
+    }
+    for (const std::string& fault : walk.GetFaults())
+        if (m_pProgress)
+            m_pProgress->AppendLog("Description tree: " + fault + "\n");
+}

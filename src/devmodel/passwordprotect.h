@@ -1,0 +1,42 @@
+// CPasswordProtect: the stored forms of a device's passwords. The project password is
+// only ever compared, so it is stored as a salted one-way hash; the device password is
+// sent to the device and is stored obfuscated. Clear-text forms of older files read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CPasswordProtect
+{
+public:
+    static constexpr size_t kLength = 16;
+    // Markers of the stored forms.
+    static constexpr std::string_view kHashMarker = "$VKH1$";
+    static constexpr std::string_view kObfuscatedMarker = "$VKO1$";
+    static constexpr int kHashRounds = 4096;
+
+    // Padded with blanks and cut to 16 characters; an empty text stays empty.
+    static std::string Pad(std::string_view text);
+
+    // Device password: stored form of a clear text (empty for an empty text), and the
+    // clear text of a stored form (an unmarked text is clear text of an older file).
+    static std::string ProtectDevicePassword(std::string_view clear);
+    static std::string RevealDevicePassword(std::string_view stored);
+
+    // Project password. In memory it is either clear text (just typed) or its hash (read
+    // from a file). ForArchive gives the hash; FromArchive keeps a hash and pads clear
+    // text of an older file; Check compares a person's entry with either form.
+    static std::string HashProjectPassword(std::string_view clear);
+    static bool IsHash(std::string_view text);
+    static std::string ProjectPasswordForArchive(std::string_view inMemory);
+    static std::string ProjectPasswordFromArchive(std::string_view stored);
+    static bool CheckProjectPassword(std::string_view inMemory, std::string_view entered);
+
+    static std::array<uint8_t, 32> Sha256(std::string_view data);
+
+private:
+    static std::string HashWithSalt(std::string_view saltHex, std::string_view clear);
+    static std::string RandomHex(size_t bytes);
+};

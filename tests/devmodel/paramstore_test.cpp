@@ -1,0 +1,424 @@
+// The parameter set's storage, validation, references, program copy, transfer list,
+// download list and XML export against the real device-library server and the device
+// support the build puts into the program folder (Qv90 with programmer, type 3).
+#include "app/options.h"
+#include "app/uilibrary.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
+#include "devmodel/passwordprotect.h"
+#include "devmodel/supporttable.h"
+#include "devmodel/textfile.h"
+#include "devmodel/vyarchive.h"
+#include "platform/paths.h"
+#include "platform/progresssink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int InstalledServerVersion(int type, int version)
+{
+    const supporttable::SSupportStems* s = supporttable::FindStems(type);
+    if (!s || !s->pszDevServer || !s->pszDesc)
+        return 0;
+    const fs::path bin = VASKORA_TEST_BIN_DIR;
+    for (int v = version ? version : 16; v >= (version ? version : 1); --v) {
+        const std::string vv = (v < 10 ? "0" : "") + std::to_string(v);
+        if (fs::exists(bin / ("DT" + std::string(s->pszDevServer) + vv + ".vkl")) &&
+            fs::exists(bin / ("MT" + std::string(s->pszDesc) + vv + ".vkm")))
+            return v;
+    }
+    return 0;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ParamStoreTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        if (!CDeviceType::DetectDeviceSupport())
+            CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
+    }
+    void SetUp() override
+    {
+        g_transferOptions = {};
+        g_options.m_bEditionHalvexEdit = false;
+        g_options.m_bOpenAsTemplate = false;
+    }
+    void TearDown() override { g_transferOptions = {}; }
+
+    static CDeviceType Device(int type)
+    {
+        CDeviceType d;
+        d.m_nType = type;
+        d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+        d.UpdateFamilyFlags();
+        d.BuildOrderCode(false);
+        d.SetFromOrderCode(true);
+        d.UpdateFamilyFlags();
+        return d;
+    }
+    static void OpenSet(CParamSet& set, int type = 3)
+    {
+        set.m_Device = Device(type);
+        ASSERT_NE(set.m_Device.m_nOpVersion, 0) << "no support for type " << type;
+        ASSERT_TRUE(set.Open(nullptr));
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+        set.UpdateAvailability();
+    }
+    static CParamEntry& Entry(CParamSet& set, const char* name, int index = 0)
+    {
+        CParamEntry* e = set.FindEntry(name, index);
+        EXPECT_NE(e, nullptr) << name;
+        static CParamEntry none;
+        return e ? *e : none;
+    }
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            lines.push_back(l);
+        }
+        return lines;
+    }
+};
+
+TEST_F(ParamStoreTest, SavedDeviceReadsBackIntoAFreshSet)
+{
+    CParamSet a;
+    OpenSet(a);
+    a.m_strName = "Oven 3";
+    a.m_strDescription = "Line \"A\"; zone 2";
+    a.SetValue("PArA_SetP_SP1", 123.5f);
+    a.SetValue("PArA_Alrm_AL1", -32000.0f);
+    a.SetValue("ConF_othr_Addr", 17);
+    a.SetValue("PArA_othr_Hours", 0); // the int32 entry is set raw below
+    Entry(a, "PArA_othr_Hours").m_nValue = 70000;
+    Entry(a, "PArA_othr_Hours").Write();
+    Entry(a, "ConF_othr_Name").m_strValue = "Tank";
+    Entry(a, "ConF_othr_Name").Write();
+    a.SetValue("PArA_PrSg_SetP05", 400.0f, 3);
+    Entry(a, "ConF_othr_Addr").m_nAttributes = 3;
+
+    CVyArchive ar;
+    ar.m_bEscape = 1;
+    ASSERT_TRUE(ar.OpenSection("\\Device.1"));
+    ASSERT_TRUE(a.Write(ar));
+    // Through the archive text, as a project file holds it.
+    std::string text;
+    ASSERT_TRUE(ar.WriteToText(text, "test.vkp"));
+    CVyArchive back;
+    back.m_bEscape = 1;
+    ASSERT_TRUE(back.ReadFromText(text));
+
+    CParamSet b;
+    OpenSet(b);
+    ASSERT_TRUE(back.EnterSection("\\Device.1"));
+    ASSERT_TRUE(b.Read(back));
+    ASSERT_EQ(a.m_Entries.size(), b.m_Entries.size());
+    for (size_t i = 0; i < a.m_Entries.size(); ++i)
+        EXPECT_TRUE(a.m_Entries[i]->IsEqual(*b.m_Entries[i])) << a.m_Entries[i]->m_strEntryName;
+    EXPECT_EQ(b.m_strName, "Oven 3");
+    EXPECT_EQ(b.m_strDescription, "Line \"A\"; zone 2");
+    EXPECT_EQ(Entry(b, "ConF_othr_Name").m_strValue, "Tank            ");
+    EXPECT_EQ(Entry(b, "PArA_othr_Hours").m_nValue, 70000);
+    EXPECT_TRUE(Entry(b, "PArA_Alrm_AL1").m_bUndefined);
+    EXPECT_FLOAT_EQ(static_cast<float>(b.GetValue("PArA_PrSg_SetP05", 3)), 400.0f);
+    // Attributes of a standard device are stored and read.
+    EXPECT_EQ(Entry(b, "ConF_othr_Addr").m_nAttributes, 3);
+    // A standard device has no security section: passwords stay, the engineering flag clears.
+    EXPECT_FALSE(back.EnterSection("\\Device.1\\Security"));
+}
+
+TEST_F(ParamStoreTest, SecurityValuesAreStoredProtected)
+{
+    CParamSet a;
+    OpenSet(a);
+    a.m_Device.m_bIsQv98 = 1; // the function-block families store a security section
+    a.m_strDevicePassword = CPasswordProtect::Pad("Dev42");
+    a.m_strProjectPassword = CPasswordProtect::Pad("Proj7");
+    a.m_bIsVkdFile = 1;
+    CVyArchive ar;
+    ASSERT_TRUE(ar.OpenSection("\\Device.1"));
+    a.Write(ar);
+    ASSERT_TRUE(ar.EnterSection("\\Device.1\\Security"));
+    std::string dev, proj;
+    ASSERT_TRUE(ar.GetString("PasswordDevice", dev));
+    ASSERT_TRUE(ar.GetString("PasswordProject", proj));
+    EXPECT_EQ(dev.find("Dev42"), std::string::npos);
+    EXPECT_EQ(proj.find("Proj7"), std::string::npos);
+    EXPECT_TRUE(CPasswordProtect::IsHash(proj));
+
+    CParamSet b;
+    OpenSet(b);
+    ASSERT_TRUE(ar.EnterSection("\\Device.1"));
+    b.Read(ar);
+    EXPECT_EQ(b.m_strDevicePassword, "Dev42           ");
+    EXPECT_TRUE(b.CheckProjectPassword("Proj7"));
+    EXPECT_FALSE(b.CheckProjectPassword("Proj8"));
+    EXPECT_TRUE(b.m_bIsVkdFile);
+
+    // An older file with clear passwords reads; the next write protects them.
+    ASSERT_TRUE(ar.EnterSection("\\Device.1\\Security"));
+    ar.PutString("PasswordDevice", "abcd");
+    ar.PutString("PasswordProject", "efgh");
+    ASSERT_TRUE(ar.EnterSection("\\Device.1"));
+    b.Read(ar);
+    EXPECT_EQ(b.m_strDevicePassword, "abcd            ");
+    EXPECT_TRUE(b.CheckProjectPassword("efgh"));
+    b.m_Device.m_bIsQv98 = 1;
+    CVyArchive again;
+    ASSERT_TRUE(again.OpenSection("\\D"));
+    b.Write(again);
+    ASSERT_TRUE(again.EnterSection("\\D\\Security"));
+    ASSERT_TRUE(again.GetString("PasswordDevice", dev));
+    ASSERT_TRUE(again.GetString("PasswordProject", proj));
+    EXPECT_EQ(dev.rfind(CPasswordProtect::kObfuscatedMarker, 0), 0u);
+    EXPECT_TRUE(CPasswordProtect::IsHash(proj));
+}
+
+TEST_F(ParamStoreTest, ValidationClampsPerKindAndLeavesEnumerationsAlone)
+{
+    CParamSet set;
+    OpenSet(set);
+    struct
+    {
+        const char* name;
+        double set, expected;
+    } numbers[] = {
+        {"PArA_SetP_SP1", 1000, 850},       {"PArA_SetP_SP2", -500, -200},
+        {"PArA_InP1_OFFS", 12.5, 12.5},     {"ConF_othr_Addr", 300, 247},
+        {"ConF_othr_Addr", 0, 1},           {"PArA_Cntr_Ymax", 150, 100},
+        {"PArA_othr_Hours", 70000, 70000},  {"PArA_othr_Hours", 2000000, 1000000},
+        {"PArA_Cntr_Cy", 5000, 300}, // fixed point: raw value and raw limits, shown with 1 decimal
+        {"PArA_Cntr_Ramp", 700000, 599940},
+    };
+    for (const auto& c : numbers) {
+        CParamEntry& e = Entry(set, c.name);
+        if (e.m_bFloat)
+            e.m_fValue = static_cast<float>(c.set);
+        else
+            e.m_nValue = static_cast<int32_t>(c.set);
+        e.m_bUndefined = 0;
+        ASSERT_TRUE(set.ValidateValues());
+        EXPECT_DOUBLE_EQ(set.GetValue(c.name), c.expected) << c.name << " = " << c.set;
+    }
+
+    // "Off" allowed: an undefined value stays undefined and takes the minimum.
+    CParamEntry& alarm = Entry(set, "PArA_Alrm_AL1");
+    alarm.m_fValue = -32000.0f;
+    alarm.m_bUndefined = 1;
+    set.ValidateValues();
+    EXPECT_TRUE(alarm.m_bUndefined);
+    EXPECT_FLOAT_EQ(alarm.m_fValue, -1999.0f);
+
+    // Enumerations: a listed value stays, an unlisted one takes the first value.
+    CParamEntry& baud = Entry(set, "ConF_othr_bAud");
+    baud.m_nValue = 3;
+    set.ValidateValues();
+    EXPECT_EQ(baud.m_nValue, 3);
+    int first = 0;
+    ASSERT_TRUE(baud.FirstEnum(first, nullptr));
+    baud.m_nValue = 77;
+    set.ValidateValues();
+    EXPECT_EQ(baud.m_nValue, first);
+
+    // Strings: trailing blanks cut, then padded to the size.
+    CParamEntry& name = Entry(set, "ConF_othr_Name");
+    name.m_strValue = "ab";
+    set.ValidateValues();
+    EXPECT_EQ(name.m_strValue, "ab              ");
+}
+
+TEST_F(ParamStoreTest, DanglingScreenReferencesAreCompacted)
+{
+    CParamSet set;
+    OpenSet(set);
+    ASSERT_EQ(set.m_nScreenCount, 8);
+    const int32_t target = set.GetEntryId("PArA_SetP_SP1");
+    ASSERT_NE(target, 0);
+    const int32_t gone = 0x7FFE; // no entry has this id
+    ASSERT_EQ(set.FindEntryById(gone), nullptr);
+    set.SetReference(2, 0, gone);
+    set.SetReference(2, 1, 0);
+    set.SetReference(2, 2, target);
+    EXPECT_EQ(set.CountReferences(2), 1);
+    EXPECT_FALSE(set.ClearReferenceKind(2, 0, 7));
+    EXPECT_EQ(set.GetValue("ConF_Tool_Extopl1"), target);
+    EXPECT_EQ(set.GetValue("ConF_Tool_Extopl2"), 0);
+    EXPECT_EQ(set.GetValue("ConF_Tool_Extopl3"), 0);
+    EXPECT_TRUE(set.ClearReferenceKind(2, 0, 7)) << "nothing left to change";
+
+    std::string nameText, description, channel, list;
+    EXPECT_EQ(set.GetReferenceTexts(2, 0, nameText, description, channel, list), target);
+    EXPECT_EQ(nameText, Entry(set, "PArA_SetP_SP1").m_strDisplayName);
+    EXPECT_EQ(list, "0");
+    EXPECT_EQ(set.GetReferenceTexts(2, 99, nameText, description, channel, list), -1);
+    set.SetReference(2, 1, gone);
+    set.GetReferenceTexts(2, 1, nameText, description, channel, list);
+    EXPECT_EQ(nameText, "???");
+}
+
+TEST_F(ParamStoreTest, CopyProgramCopiesEverySegment)
+{
+    CParamSet set;
+    OpenSet(set);
+    set.SetValue("PArA_PrSg_SetP01", 111.0f, 1);
+    set.SetValue("PArA_PrSg_SetP16", 222.0f, 1);
+    set.SetValue("PArA_PrSg_Time02", -32000.0f, 1);
+    set.SetValue("PArA_PrSg_Time02", 5.0f, 3);
+    set.CopyProgram(1, 3);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP01", 3)), 111.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP16", 3)), 222.0f);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_Time02", 3), -32000) << "undefined copied too";
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP01", 2)), 0.0f) << "other programs untouched";
+}
+
+TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
+{
+    CParamSet set;
+    OpenSet(set);
+    set.BuildTransferList(true);
+    EXPECT_FALSE(Entry(set, "ConF_othr_Addr").IsTransferable(true)) << "communication parameters off";
+    EXPECT_TRUE(Entry(set, "PArA_SetP_SP1").IsTransferable(true));
+    EXPECT_FALSE(Entry(set, "Signal_InP1_PV").IsTransferable(false));
+    g_transferOptions.m_bCommParams = 1;
+    set.BuildTransferList(true);
+    EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
+    ASSERT_FALSE(set.m_TransferBlockList.empty());
+    EXPECT_EQ(set.m_TransferBlockList[0].nBlock, 0);
+    EXPECT_EQ(set.m_TransferBlockList[0].nLength, set.m_Server.Call(114, 0));
+
+    // Program-only edition: only the program entries of the tree take part.
+    g_options.m_bEditionHalvexEdit = true;
+    g_options.m_bProgramWithParams = false;
+    g_options.m_bProgramOnly = true;
+    set.SetValue("PArA_ProG_ProgNo", 3);
+    set.m_nCurProgram = 3;
+    set.BuildTransferList(true);
+    EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP01", 3).IsTransferable(false));
+    EXPECT_FALSE(Entry(set, "PArA_PrSg_SetP01", 2).IsTransferable(false)) << "not the current program";
+    EXPECT_FALSE(Entry(set, "PArA_SetP_SP1").IsTransferable(false));
+    ASSERT_GE(set.m_TransferBlockList.size(), 1u);
+    EXPECT_EQ(set.m_TransferBlockList[0].nBlock, 1);
+    EXPECT_EQ(set.m_TransferBlockList[0].nLength, 0);
+    g_options.m_bEditionHalvexEdit = false;
+    g_options.m_bProgramWithParams = true;
+    g_options.m_bProgramOnly = false;
+}
+
+TEST_F(ParamStoreTest, DownloadList)
+{
+    CParamSet set;
+    OpenSet(set);
+    set.SetValue("PArA_Alrm_AL2", -32000.0f);
+    CTextFile file;
+    ASSERT_TRUE(file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite));
+    ASSERT_TRUE(set.ExportTransferList(file, 0, 4));
+    EXPECT_EQ(g_transferOptions.m_bCommParams, 0) << "switched on only for the export";
+    const auto lines = Lines(file.MemoryData());
+    ASSERT_GE(lines.size(), 3u);
+    const std::string mode = std::to_string(set.m_Device.m_wLayout[LW_MODE_REGISTER]) + ";1";
+    EXPECT_EQ(lines.front(), "Config;" + mode + ";1");
+    EXPECT_EQ(lines.back(), "Config;" + mode + ";0");
+    const CParamEntry& al2 = Entry(set, "PArA_Alrm_AL2");
+    const std::string al2Line =
+        "PArA_Alrm_AL2;" + std::to_string(set.m_Device.m_wLayout[LW_FLOAT_BASE] + 2 * al2.m_wRegister) + ";2;-32000.0";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), al2Line), lines.end()) << al2Line;
+    // Communication parameters are in the export, signals are not.
+    bool addr = false, signal = false;
+    for (const auto& l : lines) {
+        addr = addr || l.rfind("ConF_othr_Addr;", 0) == 0;
+        signal = signal || l.rfind("Signal_", 0) == 0;
+    }
+    EXPECT_TRUE(addr);
+    EXPECT_FALSE(signal);
+}
+
+// The XML description of a shipped device, compared with the fixture byte for byte.
+// VASKORA_REGENERATE_FIXTURES=1 writes the fixture anew (on purpose only).
+TEST_F(ParamStoreTest, XmlExportMatchesFixture)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    CParamSet set;
+    OpenSet(set, 2);
+    const fs::path out = fs::temp_directory_path() / ("paramstore_" + std::to_string(::getpid()) + ".xml");
+    ASSERT_TRUE(set.ExportXml(out.c_str()));
+    const std::string produced = ReadFile(out);
+    fs::remove(out);
+    ASSERT_NE(produced.find("<XMLSchemaJVKModbus"), std::string::npos);
+    const fs::path fixture = fs::path(VASKORA_TEST_DATA_DIR) / "paramstore" / "Q90S03.xml";
+    const char* regen = std::getenv("VASKORA_REGENERATE_FIXTURES");
+    if (regen && std::string(regen) == "1") {
+        SetResourceModule(nullptr);
+        std::ofstream(fixture, std::ios::binary) << produced;
+        GTEST_SKIP() << "fixture written: " << fixture;
+    }
+    ASSERT_TRUE(fs::exists(fixture)) << "run once with VASKORA_REGENERATE_FIXTURES=1";
+    SetResourceModule(nullptr);
+    EXPECT_EQ(produced, ReadFile(fixture));
+}
+
+} // namespace
+
+namespace {
+
+// The set's access to its shipped description tree, and a damaged tree: the walk ends,
+// the fault goes into the progress log.
+TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
+{
+    CParamSet set;
+    OpenSet(set);
+    std::string title;
+    EXPECT_TRUE(set.GetNodeTitle("PRG_PROG3", title));
+    EXPECT_FALSE(title.empty());
+    ASSERT_GT(set.m_nProgCount, 0);
+    EXPECT_TRUE(set.EvalCondition("&m_nProgCount>=" + std::to_string(set.m_nProgCount), nullptr));
+    EXPECT_FALSE(set.EvalCondition("&m_nProgCount>=" + std::to_string(set.m_nProgCount + 1), nullptr));
+    EXPECT_FALSE(set.EvalCondition("&m_iChannel>=2", nullptr));
+    EXPECT_EQ(set.IsNodeVisible("BUS_LISTS"), set.IsEntryAvailable("ConF_othr_DpAdr"));
+
+    ASSERT_TRUE(set.StartTreeWalk("PRG_PROG2"));
+    std::string key, value;
+    int values = 0;
+    while (set.NextTreeItem(key, value, "value")) {
+        ++values;
+        EXPECT_NE(set.FindEntry(value), nullptr) << value;
+    }
+    EXPECT_EQ(values, 32);
+
+    platform::CConsoleProgressSink sink;
+    set.SetProgressSink(&sink);
+    ASSERT_TRUE(set.m_DescTree.EnterSection("PRG_PROG2"));
+    set.m_DescTree.PutString("node", "PRG_PROG2");
+    ASSERT_TRUE(set.StartTreeWalk("PRG_PROG2"));
+    values = 0;
+    while (set.NextTreeItem(key, value, "value") && values < 1000)
+        ++values;
+    EXPECT_EQ(values, 32);
+    EXPECT_NE(sink.GetLastMessage().find("PRG_PROG2"), std::string::npos);
+    set.SetProgressSink(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Transfer list against the shipped device-library server: block list (normal and
+// program-only), PLC address notation, download-list lines and value texts, and the
+// download-exclusion rules.
+#include "serverlink_fixture.h"
+
+#include "devmodel/devicetype.h"
+#include "devmodel/textfile.h"
+#include "devmodel/transferlist.h"
+#include "famdata.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadSource(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TransferListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
+        ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
+        auto ex = link.Lock();
+        ex.PutText(0, "");
+        ASSERT_EQ(ex.Call(101, 3), 0);
+        device.m_nType = 3;
+        device.m_nOpVersion = 3;
+        device.UpdateFamilyFlags();
+        device.SetProtocolLayout();
+    }
+    void TearDown() override { link.Disconnect(); }
+
+    std::vector<std::string> Lines(int format, int area, const std::vector<CDownloadItem>& items)
+    {
+        CTextFile file;
+        EXPECT_TRUE(file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite));
+        CTransferList::WriteDownloadList(file, &link, device, format, area, items);
+        std::istringstream in(file.MemoryData());
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r')
+                l.pop_back();
+            lines.push_back(l);
+        }
+        return lines;
+    }
+
+    famdata::Family family;
+    CServerLink link;
+    CDeviceType device;
+};
+
+TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
+{
+    const auto blocks = CTransferList::BuildBlocks(link, {});
+    int highest = 0;
+    for (const auto& b : family.blocks)
+        highest = std::max(highest, b.number);
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(highest + 1));
+    for (const auto& b : family.blocks) {
+        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nBlock, b.number);
+        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nAddress, b.address);
+        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nLength, b.length);
+    }
+}
+
+TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
+{
+    CTransferList::CBlockOptions o;
+    o.bProgramOnlyEdition = true;
+    o.bProgramOnly = true;
+    o.bForDownload = true;
+    o.nCurProgram = 3;
+    const int32_t n = link.Call(129, 0);
+    const int32_t address2 = link.Call(115, 2);
+    const auto blocks = CTransferList::BuildBlocks(link, o);
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
+    EXPECT_EQ(blocks[0].nBlock, 1);
+    EXPECT_EQ(blocks[0].nLength, 0);
+    EXPECT_EQ(blocks[0].nAddress, 0);
+    if (n >= 2) {
+        EXPECT_EQ(blocks[1].nBlock, 2);
+        EXPECT_EQ(blocks[1].nLength, 8);
+        EXPECT_EQ(blocks[1].nAddress, address2 + 16);
+    }
+
+    // Programs with their parameters keep block 1 as the server gives it.
+    o.bProgramWithParams = true;
+    const auto withParams = CTransferList::BuildBlocks(link, o);
+    EXPECT_EQ(withParams[0].nLength, link.Call(114, 1));
+    EXPECT_EQ(withParams[0].nAddress, link.Call(115, 1));
+}
+
+TEST_F(TransferListTest, AddressNotation)
+{
+    std::string text = "x";
+    EXPECT_TRUE(CTransferList::FormatAddress(&link, 0, 1234, 2, text));
+    EXPECT_EQ(text, "1234;2");
+    // This family's server has no PLC notation: the text is empty and the call fails.
+    for (int format = 1; format <= 4; ++format) {
+        const int32_t answer = link.Call(format == 2 ? 139 : 140, 1234);
+        ASSERT_NE(answer, 0);
+        EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
+        EXPECT_EQ(text, "");
+    }
+    EXPECT_FALSE(CTransferList::FormatAddress(nullptr, 2, 1, 1, text));
+}
+
+TEST_F(TransferListTest, DownloadListLines)
+{
+    const auto& lw = device.m_wLayout;
+    const std::string mode = std::to_string(lw[LW_MODE_REGISTER]) + ";1";
+    CDownloadItem undefinedFloat;
+    undefinedFloat.strName = "PArA_SetP_SP1";
+    undefinedFloat.wRegister = 10;
+    undefinedFloat.bFloat = true;
+    undefinedFloat.bUndefined = true;
+    CDownloadItem integer;
+    integer.strName = "ConF_InP1_SEnS";
+    integer.wRegister = 20;
+    integer.nValue = -2; // written as the unsigned 16-bit word
+    CDownloadItem text;
+    text.strName = "ConF_Tool_Name";
+    text.wRegister = 30;
+    text.bString = true;
+    text.nSize = 4;
+    text.strValue = "A\xE4"
+                    "Cd";
+
+    const auto lines = Lines(0, 4, {undefinedFloat, integer, text});
+    const std::vector<std::string> expected = {
+        "Config;" + mode + ";1",
+        "PArA_SetP_SP1;" + std::to_string(lw[LW_FLOAT_BASE] + 20) + ";2;-32000.0",
+        "ConF_InP1_SEnS;20;1;65534",
+        "ConF_Tool_Name;30;1;" + std::to_string(0x41E4),
+        "ConF_Tool_Name;31;1;" + std::to_string(0x4364),
+        "Config;" + mode + ";0",
+    };
+    EXPECT_EQ(lines, expected);
+
+    // Areas 1 to 3 put floats at the integer-area bases, scaled; undefined is -32000.
+    for (int area = 1; area <= 3; ++area) {
+        const auto l = Lines(0, area, {undefinedFloat});
+        ASSERT_EQ(l.size(), 3u);
+        EXPECT_EQ(l[1], "PArA_SetP_SP1;" + std::to_string(lw[static_cast<size_t>(area - 1)] + 10) + ";1;-32000");
+    }
+    // Area 0: the register itself.
+    EXPECT_EQ(Lines(0, 0, {undefinedFloat})[1], "PArA_SetP_SP1;10;1;-32000");
+    // A notation the server does not have leaves every line out.
+    EXPECT_TRUE(Lines(3, 4, {undefinedFloat, integer}).empty());
+}
+
+TEST(TransferListValues, FloatTextsByArea)
+{
+    const struct
+    {
+        float value;
+        bool undefined;
+        int area;
+        const char* text;
+    } cases[] = {
+        {2.5f, false, 0, "3"},       {-2.5f, false, 0, "-3"},           {1.25f, false, 1, "13"},
+        {0.125f, false, 2, "13"},    {1.0625f, false, 3, "1063"},       {3.0f, false, 4, "3.0"},
+        {0.5f, false, 4, "0.5"},     {-1.5e6f, false, 4, "-1500000.0"}, {7.0f, true, 2, "-32000"},
+        {7.0f, true, 4, "-32000.0"}, {5e9f, false, 0, "2147483647"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTransferList::FloatText(c.value, c.undefined, c.area), c.text) << c.value << " area " << c.area;
+}
+
+TEST(TransferListValues, DownloadExclusionRules)
+{
+    CDeviceType standard;
+    standard.m_nType = 3;
+    standard.UpdateFamilyFlags();
+    ASSERT_TRUE(standard.m_bIsStandard);
+    EXPECT_TRUE(CTransferList::IsCommParam(standard, "ConF_othr_Addr"));
+    EXPECT_TRUE(CTransferList::IsCommParam(standard, "conf_othr_addr"));
+    EXPECT_FALSE(CTransferList::IsCommParam(standard, "ConF_othr_EthAdrHH"));
+    EXPECT_FALSE(CTransferList::IsCommParam(standard, "ConF_InP1_SEnS"));
+
+    auto rule = [](int type, const char* name, bool available, bool option) {
+        CDeviceType d;
+        d.m_nType = type;
+        d.UpdateFamilyFlags();
+        return CTransferList::InputCorrectionRule(d, name, true, available, option, nullptr);
+    };
+    EXPECT_FALSE(rule(48, "PArA_InP1_InL", true, false)) << "calibration of type 48 follows the option";
+    EXPECT_TRUE(rule(48, "PArA_InP1_InL", true, true));
+    EXPECT_FALSE(rule(50, "PArA_InP3_OuH", true, false));
+    EXPECT_TRUE(rule(3, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
+    EXPECT_FALSE(rule(3, "PArA_InP2_InH", false, false));
+    EXPECT_TRUE(rule(3, "PArA_SetP_SP1", true, false));
+}
+
+} // namespace
