@@ -104,7 +104,6 @@ public:
     int32_t m_nMinId = 0;
     int m_nValueBlockLen = 0;
     std::vector<uint8_t> m_pValueBlock;
-    std::vector<int32_t> m_TransferBlocks;
     CDeviceType m_Device;
     int m_bSkipToolEntries = 0;
     int m_bHasDiag = 0;
@@ -178,7 +177,7 @@ public:
     bool FormatAddress(int format, uint32_t address, int width, std::string& text);
     bool ExportXml(const char* path);
     // The block list the drivers write (records of block, address and length).
-    std::vector<CTransferBlock> m_TransferBlockList;
+    std::vector<CTransferBlock> m_TransferBlocks;
 
 private:
     CDescTree::CContext TreeContext();

@@ -75,7 +75,7 @@ void CParamSet::BuildTransferList(bool bForDownload)
     o.bProgramOnly = g_options.m_bProgramOnly;
     o.bForDownload = bForDownload;
     o.nCurProgram = m_nCurProgram;
-    m_TransferBlockList = CTransferList::BuildBlocks(m_Server, o);
+    m_TransferBlocks = CTransferList::BuildBlocks(m_Server, o);
 
     if (bForDownload)
         ApplyDownloadExclusions();

@@ -306,9 +306,9 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     g_transferOptions.m_bCommParams = 1;
     set.BuildTransferList(true);
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
-    ASSERT_FALSE(set.m_TransferBlockList.empty());
-    EXPECT_EQ(set.m_TransferBlockList[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlockList[0].nLength, set.m_Server.Call(114, 0));
+    ASSERT_FALSE(set.m_TransferBlocks.empty());
+    EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(114, 0));
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -320,9 +320,9 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP01", 3).IsTransferable(false));
     EXPECT_FALSE(Entry(set, "PArA_PrSg_SetP01", 2).IsTransferable(false)) << "not the current program";
     EXPECT_FALSE(Entry(set, "PArA_SetP_SP1").IsTransferable(false));
-    ASSERT_GE(set.m_TransferBlockList.size(), 1u);
-    EXPECT_EQ(set.m_TransferBlockList[0].nBlock, 1);
-    EXPECT_EQ(set.m_TransferBlockList[0].nLength, 0);
+    ASSERT_GE(set.m_TransferBlocks.size(), 1u);
+    EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 1);
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 0);
     g_options.m_bEditionHalvexEdit = false;
     g_options.m_bProgramWithParams = true;
     g_options.m_bProgramOnly = false;
