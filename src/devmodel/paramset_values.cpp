@@ -222,6 +222,24 @@ int CParamSet::GetFunctionBlockNo(int32_t id) const
 namespace {
 const char* const kFieldbusCommon[] = {"c902_32", "c903"};
 const char* const kFieldbusVariants[] = {"_iso", "_can", "_profi"};
+
+// The first available bus-specific variant of a common fieldbus entry, or null.
+CParamEntry* FindAvailableVariant(CParamSet& set, const char* common)
+{
+    for (const char* suffix : kFieldbusVariants) {
+        CParamEntry* v = set.FindEntry(std::string(common) + suffix);
+        if (v && v->IsAvailable())
+            return v;
+    }
+    return nullptr;
+}
+
+void CopyValue(CParamEntry& to, const CParamEntry& from)
+{
+    to.m_nValue = from.m_nValue;
+    to.m_fValue = from.m_fValue;
+    to.m_bUndefined = from.m_bUndefined;
+}
 } // namespace
 
 void CParamSet::GatherFieldbusValues()
@@ -232,15 +250,8 @@ void CParamSet::GatherFieldbusValues()
         CParamEntry* c = FindEntry(common);
         if (!c)
             continue;
-        for (const char* suffix : kFieldbusVariants) {
-            CParamEntry* v = FindEntry(std::string(common) + suffix);
-            if (v && v->IsAvailable()) {
-                c->m_nValue = v->m_nValue;
-                c->m_fValue = v->m_fValue;
-                c->m_bUndefined = v->m_bUndefined;
-                break;
-            }
-        }
+        if (const CParamEntry* v = FindAvailableVariant(*this, common))
+            CopyValue(*c, *v);
         c->Write();
     }
 }
@@ -250,18 +261,12 @@ void CParamSet::ScatterFieldbusValues()
     if (!m_Device.m_bIsQv800)
         return;
     for (const char* common : kFieldbusCommon) {
-        CParamEntry* c = FindEntry(common);
+        const CParamEntry* c = FindEntry(common);
         if (!c)
             continue;
-        for (const char* suffix : kFieldbusVariants) {
-            CParamEntry* v = FindEntry(std::string(common) + suffix);
-            if (v && v->IsAvailable()) {
-                v->m_nValue = c->m_nValue;
-                v->m_fValue = c->m_fValue;
-                v->m_bUndefined = c->m_bUndefined;
-                v->Write();
-                break;
-            }
+        if (CParamEntry* v = FindAvailableVariant(*this, common)) {
+            CopyValue(*v, *c);
+            v->Write();
         }
     }
 }
