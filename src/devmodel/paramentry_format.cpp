@@ -347,17 +347,7 @@ void CParamEntry::FormatLimits(std::string& out, char separator)
 int CParamEntry::FillList(CEntryListSink& sink, int row, int column, bool bTextOnly)
 {
     sink.ClearList(row, column);
-    std::vector<std::pair<int, std::string>> items;
-    {
-        int value = 0;
-        std::string text;
-        if (m_pServer) {
-            auto ex = m_pServer->Lock();
-            for (bool ok = FirstEnum(value, &text); ok; ok = NextEnum(value, &text))
-                items.emplace_back(value, text);
-        } else if (FirstEnum(value, &text))
-            items.emplace_back(value, text);
-    }
+    const std::vector<std::pair<int, std::string>> items = EnumItems();
     for (const auto& [value, text] : items)
         sink.AddListItem(row, column, bTextOnly ? text : FormatEnumItem(value, text), value);
     sink.SelectListItem(row, column, m_nValue);
@@ -435,15 +425,7 @@ bool CParamEntry::ParseText(const std::string& typed)
     if (m_bEnum) {
         // By the item's text (alone or in the list form), else by its number.
         const std::string t(TrimLeft(text));
-        std::vector<std::pair<int, std::string>> items;
-        int value = 0;
-        std::string item;
-        if (m_pServer) {
-            auto ex = m_pServer->Lock();
-            for (bool ok = FirstEnum(value, &item); ok; ok = NextEnum(value, &item))
-                items.emplace_back(value, item);
-        } else if (FirstEnum(value, &item))
-            items.emplace_back(value, item);
+        const std::vector<std::pair<int, std::string>> items = EnumItems();
         for (const auto& [v, itemText] : items)
             if (platform::EqualsNoCase(t, itemText) || platform::EqualsNoCase(t, FormatEnumItem(v, itemText))) {
                 m_nValue = v;
