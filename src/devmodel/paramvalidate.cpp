@@ -269,7 +269,5 @@ void CParamSet::CopyProgram(int from, int to)
             dst->Write();
         }
     }
-    for (const std::string& fault : walk.GetFaults())
-        if (m_pProgress)
-            m_pProgress->AppendLog("Description tree: " + fault + "\n");
+    LogTreeFaults(walk);
 }
