@@ -389,6 +389,22 @@ bool CParamEntry::NextEnum(int& value, std::string* pText)
     return true;
 }
 
+std::vector<std::pair<int, std::string>> CParamEntry::EnumItems()
+{
+    std::vector<std::pair<int, std::string>> items;
+    int value = 0;
+    std::string text;
+    if (!m_pServer) {
+        if (FirstEnum(value, &text))
+            items.emplace_back(value, text);
+        return items;
+    }
+    auto ex = m_pServer->Lock();
+    for (bool ok = FirstEnum(value, &text); ok; ok = NextEnum(value, &text))
+        items.emplace_back(value, text);
+    return items;
+}
+
 int CParamEntry::GetIsoWriteParam1() const
 {
     if (!m_pServer)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CServerLink;
 class CVyArchive;
@@ -72,6 +74,8 @@ public:
     void Write();
     bool FirstEnum(int& value, std::string* pText);
     bool NextEnum(int& value, std::string* pText);
+    // The whole enumeration walk (value and text per item), the server held for it.
+    std::vector<std::pair<int, std::string>> EnumItems();
     int GetIsoWriteParam1() const;
     int GetIsoWriteParam2() const;
     void GetValueTexts(std::string* pUnit, std::string* pValueText) const;

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,17 @@
 namespace {
 
 constexpr double kMaxVal = 3.4e38;
+// Minutes beyond this cannot be shown as whole hours and minutes; far above any time the
+// tables accept, it keeps the conversion to whole numbers defined.
+constexpr double kTimeShowMax = 1e12;
+
+// A number as a float, held at the ends of the float range (a typed "1e300" stays finite).
+float ToFloatHeld(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
 
 // The decimal separator of the user's locale, read once.
 char LocaleSeparator()
@@ -41,7 +53,7 @@ std::string TwoDigits(long long v)
 // Decimal digits of the integer part of a positive maximum (at least 1).
 int DecimalDigits(double max)
 {
-    long long v = max >= 1 ? static_cast<long long>(max) : 0;
+    long long v = max >= 1 ? static_cast<long long>(std::min(max, 1e18)) : 0;
     int n = 1;
     while (v >= 10) {
         v /= 10;
@@ -201,6 +213,8 @@ std::string CParamEntry::FormatNumber(double value, int width, int precision, ch
 
 std::string CParamEntry::FormatTime(double minutes) const
 {
+    // A value from a file or the server may be anything a float holds.
+    minutes = std::isfinite(minutes) ? std::clamp(minutes, -kTimeShowMax, kTimeShowMax) : 0.0;
     const long long whole = static_cast<long long>(minutes);
     const long long hours = whole / 60;
     const long long mins = whole % 60;
@@ -333,17 +347,7 @@ void CParamEntry::FormatLimits(std::string& out, char separator)
 int CParamEntry::FillList(CEntryListSink& sink, int row, int column, bool bTextOnly)
 {
     sink.ClearList(row, column);
-    std::vector<std::pair<int, std::string>> items;
-    {
-        int value = 0;
-        std::string text;
-        if (m_pServer) {
-            auto ex = m_pServer->Lock();
-            for (bool ok = FirstEnum(value, &text); ok; ok = NextEnum(value, &text))
-                items.emplace_back(value, text);
-        } else if (FirstEnum(value, &text))
-            items.emplace_back(value, text);
-    }
+    const std::vector<std::pair<int, std::string>> items = EnumItems();
     for (const auto& [value, text] : items)
         sink.AddListItem(row, column, bTextOnly ? text : FormatEnumItem(value, text), value);
     sink.SelectListItem(row, column, m_nValue);
@@ -371,19 +375,17 @@ bool CParamEntry::ParseText(const std::string& typed)
             const std::string rest = t.substr(colon + 1);
             value = value * 60 + LeadingNumber(rest);
             const size_t colon2 = rest.find(':');
-            if (colon2 != std::string::npos) {
-                const long long n = static_cast<long long>(LeadingNumber(rest.substr(colon2 + 1)));
-                value = value + static_cast<double>(n / 60) + static_cast<double>(n % 60) * (1.0 / 60.0);
-            }
+            if (colon2 != std::string::npos)
+                value += std::trunc(LeadingNumber(rest.substr(colon2 + 1))) / 60.0; // whole seconds
         }
-        m_fValue = static_cast<float>(value);
+        m_fValue = ToFloatHeld(value);
         m_bUndefined = 0;
         return true;
     }
     if (m_bBitField) {
         const std::string t(TrimLeft(text));
         if (m_bFloat) {
-            const int n = fMax > 0 ? static_cast<int>(std::log10(fMax) + 1) : 0;
+            const int n = fMax > 0 ? static_cast<int>(std::log10(std::min<double>(fMax, 1e18)) + 1) : 0;
             double typedValue = LeadingNumber(CommaToPoint(t));
             const std::string digits = FormatBitDigits(typedValue < 0 ? 0 : typedValue, n);
             m_fValue = static_cast<float>(LeadingNumber(digits));
@@ -417,21 +419,13 @@ bool CParamEntry::ParseText(const std::string& typed)
             return true;
         }
         m_bUndefined = 0;
-        m_fValue = static_cast<float>(value);
+        m_fValue = ToFloatHeld(value);
         return true;
     }
     if (m_bEnum) {
         // By the item's text (alone or in the list form), else by its number.
         const std::string t(TrimLeft(text));
-        std::vector<std::pair<int, std::string>> items;
-        int value = 0;
-        std::string item;
-        if (m_pServer) {
-            auto ex = m_pServer->Lock();
-            for (bool ok = FirstEnum(value, &item); ok; ok = NextEnum(value, &item))
-                items.emplace_back(value, item);
-        } else if (FirstEnum(value, &item))
-            items.emplace_back(value, item);
+        const std::vector<std::pair<int, std::string>> items = EnumItems();
         for (const auto& [v, itemText] : items)
             if (platform::EqualsNoCase(t, itemText) || platform::EqualsNoCase(t, FormatEnumItem(v, itemText))) {
                 m_nValue = v;

@@ -181,6 +181,11 @@ public:
 
 private:
     CDescTree::CContext TreeContext();
+    // Puts the faults a walk met into the progress log.
+    void LogTreeFaults(const CDescTree& walk);
     void ApplyDownloadExclusions();
+    // What both exports do first: the download flags with the communication parameters
+    // switched on for the run, then the descriptor's protocol layout.
+    void PrepareExport();
     std::unique_ptr<CDescTree> m_pTreeWalk;
 };

@@ -3,7 +3,6 @@
 #include "app/options.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarcsection.h"
-#include "platform/progresssink.h"
 
 #include <cstdio>
 #include <set>
@@ -107,9 +106,7 @@ void CParamSet::SelectProgramOnly()
         while (walk.NextTreeItem(key, value, "value|evalue"))
             names.insert(ArcLower(value));
     }
-    for (const std::string& fault : walk.GetFaults())
-        if (m_pProgress)
-            m_pProgress->AppendLog("Description tree: " + fault + "\n");
+    LogTreeFaults(walk);
     for (const auto& p : m_Entries) {
         CParamEntry& e = *p;
         const bool in = names.count(ArcLower(e.m_strEntryName)) > 0;
@@ -129,13 +126,18 @@ bool CParamSet::FormatAddress(int format, uint32_t address, int width, std::stri
     return CTransferList::FormatAddress(&m_Server, format, address, width, text);
 }
 
-bool CParamSet::ExportTransferList(CTextFile& file, int format, int area)
+void CParamSet::PrepareExport()
 {
     {
         CCommParamsOn on;
         BuildTransferList(true);
     }
     m_Device.SetProtocolLayout();
+}
+
+bool CParamSet::ExportTransferList(CTextFile& file, int format, int area)
+{
+    PrepareExport();
     std::vector<CDownloadItem> items;
     for (const auto& p : m_Entries) {
         const CParamEntry& e = *p;

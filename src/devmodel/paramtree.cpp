@@ -17,6 +17,14 @@ CDescTree::CContext CParamSet::TreeContext()
     return ctx;
 }
 
+void CParamSet::LogTreeFaults(const CDescTree& walk)
+{
+    if (!m_pProgress)
+        return;
+    for (const std::string& fault : walk.GetFaults())
+        m_pProgress->AppendLog("Description tree: " + fault + "\n");
+}
+
 bool CParamSet::StartTreeWalk(const std::string& section)
 {
     m_pTreeWalk = std::make_unique<CDescTree>(m_DescTree);
@@ -38,9 +46,7 @@ bool CParamSet::NextTreeItem(std::string& key, std::string& value, const char* f
     }
     if (m_pTreeWalk->NextTreeItem(key, value, filter))
         return true;
-    for (const std::string& fault : m_pTreeWalk->GetFaults())
-        if (m_pProgress)
-            m_pProgress->AppendLog("Description tree: " + fault + "\n");
+    LogTreeFaults(*m_pTreeWalk);
     m_pTreeWalk.reset();
     return false;
 }

@@ -47,15 +47,10 @@ bool CParamSet::ValidateValues()
                 e.m_nValue = CParamRules::ClampInteger(e.m_nValue, fMin, fMax, e.m_nSize);
             continue;
         }
-        std::vector<int> values;
-        int v = 0;
-        if (e.FirstEnum(v, nullptr)) {
-            values.push_back(v);
-            while (e.NextEnum(v, nullptr))
-                values.push_back(v);
-        }
-        if (!values.empty() && std::find(values.begin(), values.end(), e.m_nValue) == values.end())
-            e.m_nValue = values.front();
+        const auto items = e.EnumItems();
+        if (!items.empty() && std::none_of(items.begin(), items.end(),
+                                           [&](const auto& item) { return item.first == e.m_nValue; }))
+            e.m_nValue = items.front().first;
     }
 
     const CDeviceType& d = m_Device;
@@ -274,7 +269,5 @@ void CParamSet::CopyProgram(int from, int to)
             dst->Write();
         }
     }
-    for (const std::string& fault : walk.GetFaults())
-        if (m_pProgress)
-            m_pProgress->AppendLog("Description tree: " + fault + "\n");
+    LogTreeFaults(walk);
 }

@@ -59,13 +59,7 @@ private:
 
 bool CParamSet::ExportXml(const char* path)
 {
-    {
-        const int saved = g_transferOptions.m_bCommParams;
-        g_transferOptions.m_bCommParams = 1;
-        BuildTransferList(true);
-        g_transferOptions.m_bCommParams = saved;
-    }
-    m_Device.SetProtocolLayout();
+    PrepareExport();
     const bool iso = m_Device.m_bIsQv800Or98 != 0;
     const bool multi = m_iChannel > 1;
 

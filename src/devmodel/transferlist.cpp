@@ -35,9 +35,11 @@ bool InList(std::string_view name, std::initializer_list<const char*> list)
     return std::any_of(list.begin(), list.end(), [&](const char* n) { return EqualsNoCase(name, n); });
 }
 
-// Rounded half away from zero, kept inside 32 bits.
+// Rounded half away from zero, kept inside 32 bits; a value that is no number gives 0.
 long long RoundAway(double v)
 {
+    if (std::isnan(v))
+        return 0;
     v = std::clamp(v, -2147483648.0, 2147483647.0);
     return static_cast<long long>(std::round(v));
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -451,6 +452,44 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
     EXPECT_EQ(limits, "00:00...9999:00");
     set.FindEntry("ConF_othr_Name")->FormatLimits(limits, ',');
     EXPECT_EQ(limits, "");
+}
+
+TEST_F(ParamSetTest, OutlandishTimesAndNumbersStayDefined)
+{
+    CParamSet set;
+    OpenSet(set, Device(2));
+    CParamEntry* ramp = set.FindEntry("PArA_Cntr_Ramp");
+    ASSERT_TRUE(ramp && ramp->m_bTime);
+    // A stored time may hold any float; the display stays whole hours and minutes.
+    struct Row
+    {
+        float minutes;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {1e30f, "16666666666:40"},
+        {std::numeric_limits<float>::quiet_NaN(), "00:00"},
+        {std::numeric_limits<float>::infinity(), "00:00"},
+        {90.0f, "01:30"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        ramp->m_fValue = r.minutes;
+        ramp->m_bUndefined = 0;
+        std::string shown;
+        ASSERT_TRUE(ramp->FormatValue(shown, '.'));
+        EXPECT_EQ(shown, r.shown);
+    }
+    // Seconds and numbers beyond every range are held, not converted out of range.
+    ASSERT_TRUE(ramp->ParseText("1:00:1e30"));
+    EXPECT_TRUE(std::isfinite(ramp->m_fValue));
+    EXPECT_GT(ramp->m_fValue, 1e20f);
+    CParamEntry* sp = set.FindEntry("PArA_SetP_SP1");
+    ASSERT_TRUE(sp && sp->m_bFloat);
+    ASSERT_TRUE(sp->ParseText("-1e300"));
+    EXPECT_EQ(sp->m_fValue, -std::numeric_limits<float>::max());
+    ASSERT_TRUE(sp->ParseText("1e300"));
+    EXPECT_EQ(sp->m_fValue, std::numeric_limits<float>::max());
 }
 
 TEST_F(ParamSetTest, EnumerationsByTextListAndNumber)
