@@ -212,8 +212,11 @@ int CMapiMail::Send(const std::string& recipient, const std::string& subject, co
         {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out << BuildMessage(recipient, subject, text, &name, &data);
-            if (!out)
+            out.close();
+            if (!out) {
+                fs::remove_all(tmpl, ec); // nothing was handed over: leave no half message behind
                 return -1;
+            }
         }
         m_strMessageFile = file.string();
         args.push_back("--attach");

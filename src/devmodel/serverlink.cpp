@@ -1,6 +1,8 @@
 // CServerLink: connecting, calling and closing the call channel to a device server.
 #include "devmodel/serverlink.h"
 
+#include "platform/numtext.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,15 +13,6 @@ namespace {
 const char* const kSuffixes[] = {".Request", ".Ack", ".Access", ".Memory"};
 constexpr int kPollMs = 20;       // start-up poll for the request event
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
-
-std::string Hex8(unsigned long value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        text[static_cast<size_t>(i)] = digits[value & 0xF];
-    return text;
-}
 
 } // namespace
 
@@ -100,7 +93,7 @@ uint8_t CServerLink::CExchange::GetU8(size_t offset) const
 
 std::string CServerLink::BaseName(std::string_view serverName, unsigned long pid)
 {
-    return "CServerApp::" + std::string(serverName) + "." + Hex8(pid);
+    return "CServerApp::" + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
 }
 
 CServerLink::~CServerLink()

@@ -53,7 +53,8 @@ public:
     uint32_t CalcCheckSum() const;
     // The archive text as Write would produce it for a file of that name (used by
     // Write and by callers that keep archive text in memory). False when a value
-    // cannot be written (a text needing more than 499 chunks).
+    // cannot be written (a text needing more than 499 chunks, or a line feed in a path,
+    // a key or a text that goes out unescaped).
     bool WriteToText(std::string& out, const std::string& fileName);
     bool ReadFromText(const std::string& text);
 

@@ -128,6 +128,13 @@ std::string NowText()
     return buf;
 }
 
+// A line feed inside a path, key or text written as it stands would end its line early
+// and let the rest read back as lines of their own: such an archive is not written.
+bool HoldsLineFeed(std::string_view text)
+{
+    return text.find('\n') != std::string_view::npos;
+}
+
 // Writes one body line (scrambled when asked) and its line end.
 void PutLine(CTextFile& file, std::string& line, bool crypt)
 {
@@ -187,12 +194,16 @@ bool CVyArchive::WriteSections(CTextFile& file)
     std::string line;
     line.reserve(256);
     for (size_t s = 0; s < m_Sections.size(); ++s) {
+        if (HoldsLineFeed(m_Paths[s]))
+            return false;
         line = "[" + ArcToFile(m_Paths[s]) + "]";
         PutLine(file, line, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
         for (size_t i = 0; i < sec.GetCount(); ++i) {
             const std::string key = ArcToFile(sec.GetName(i));
+            if (HoldsLineFeed(key))
+                return false;
             const CVyArcSection::CValue& v = sec.GetEntry(i);
             if (v.IsBinary()) {
                 const std::vector<uint8_t>& block = *v.block;
@@ -222,6 +233,8 @@ bool CVyArchive::WriteSections(CTextFile& file)
             } else {
                 text = ArcToFile(v.text);
             }
+            if (HoldsLineFeed(text))
+                return false;
             // A short text beginning with "$" would read as a long-text header: it goes
             // out as a long text of one chunk, which every reader takes back as it is.
             if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {

@@ -73,8 +73,11 @@ std::string FormatHex(uint64_t value, int width, bool upper)
 bool ParseLong(std::string_view text, long long& value)
 {
     text = Trim(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false; // "+-5" is no number
+    }
     if (text.empty())
         return false;
     long long v = 0;
@@ -88,8 +91,11 @@ bool ParseLong(std::string_view text, long long& value)
 bool ParseDoubleText(std::string_view text, double& value, bool acceptComma)
 {
     text = Trim(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false; // "+-5" is no number
+    }
     if (text.empty())
         return false;
     std::string buf(text);

@@ -221,7 +221,11 @@ std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const s
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::filesystem::path& file)
 {
-    if (section.empty() || key.empty() || key.find('=') != std::string_view::npos ||
+    // A key must read back as the key it is: no line break, no '=', and no first
+    // character that makes the line a section header or a comment.
+    const std::string_view trimmedKey = Trim(key);
+    if (section.empty() || trimmedKey.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
+        trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
         value.find_first_of("\r\n") != std::string_view::npos || section.find_first_of("[]\r\n") != std::string_view::npos)
         return false;
     IniLines ini = ReadIni(file);

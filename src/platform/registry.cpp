@@ -58,6 +58,13 @@ std::vector<std::string_view> SplitKey(std::string_view path)
     return parts;
 }
 
+// Key names go into the file unquoted as "[path]" lines: a line break in one would end
+// the header line and let the rest of the name read as lines of their own.
+bool ValidKeyPath(std::string_view path)
+{
+    return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 std::string QuoteText(std::string_view text)
 {
     std::string out = "\"";
@@ -347,6 +354,8 @@ CRegistry::Node* CRegistry::CreateLocked(HKey root, std::string_view path)
 
 bool CRegistry::CreateKey(HKey root, std::string_view path)
 {
+    if (!ValidKeyPath(path))
+        return false;
     std::lock_guard lock(m_mutex);
     const bool existed = FindLocked(root, path) != nullptr;
     CreateLocked(root, path);
@@ -458,6 +467,8 @@ bool CRegistry::GetBinary(HKey root, std::string_view path, std::string_view nam
 
 bool CRegistry::SetString(HKey root, std::string_view path, std::string_view name, std::string_view value)
 {
+    if (!ValidKeyPath(path))
+        return false;
     std::lock_guard lock(m_mutex);
     auto& v = CreateLocked(root, path)->MakeValue(name);
     v.type = ERegType::String;
@@ -469,6 +480,8 @@ bool CRegistry::SetString(HKey root, std::string_view path, std::string_view nam
 
 bool CRegistry::SetDword(HKey root, std::string_view path, std::string_view name, uint32_t value)
 {
+    if (!ValidKeyPath(path))
+        return false;
     std::lock_guard lock(m_mutex);
     auto& v = CreateLocked(root, path)->MakeValue(name);
     v.type = ERegType::Dword;
@@ -481,6 +494,8 @@ bool CRegistry::SetDword(HKey root, std::string_view path, std::string_view name
 
 bool CRegistry::SetBinary(HKey root, std::string_view path, std::string_view name, const void* data, size_t size)
 {
+    if (!ValidKeyPath(path))
+        return false;
     std::lock_guard lock(m_mutex);
     auto& v = CreateLocked(root, path)->MakeValue(name);
     v.type = ERegType::Binary;

@@ -5,6 +5,7 @@
 #include "famdata.h"
 
 #include "platform/ipc.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 
 #include <csignal>
@@ -23,15 +24,6 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnStopSignal(int)
 {
     g_stop = 1;
-}
-
-std::string Hex8(unsigned long value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        text[static_cast<size_t>(i)] = digits[value & 0xF];
-    return text;
 }
 
 constexpr size_t kBlockSize = 65536;
@@ -83,7 +75,7 @@ int main(int argc, char** argv)
     const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
     const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
-    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." + Hex8(id);
+    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." + platform::FormatHex(id & 0xFFFFFFFFUL, 8);
 
     struct sigaction sa
     {

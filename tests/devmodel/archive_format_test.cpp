@@ -183,6 +183,51 @@ TEST(ArchiveWrite, TooLongTextFailsAndKeepsTheOldFile)
     EXPECT_EQ(v.size(), 499u * 64u);
 }
 
+TEST(ArchiveWrite, LineFeedOutsideAnEscapedTextFailsAndKeepsTheOldFile)
+{
+    // Written as it stands, a line feed would plant the rest as sections and keys.
+    const auto path = TempDir() / "lf.arc";
+    struct Case
+    {
+        const char* path;
+        const char* key;
+        std::string text;
+        int escape;
+    };
+    const Case cases[] = {
+        {"\\S", "K", "one\n[\\Planted]\nEvil=1", 0},
+        {"\\S", "K", std::string(100, 'x') + "\n[\\Planted]", 0}, // long text
+        {"\\S", "K\n[\\Planted]", "v", 1},
+        {"\\S\n[\\Planted]", "K", "v", 1},
+    };
+    for (const Case& c : cases) {
+        WriteAll(path, "old content");
+        CVyArchive a;
+        a.m_bEscape = c.escape;
+        a.OpenSection(c.path);
+        a.PutString(c.key, c.text);
+        EXPECT_FALSE(a.Write(path.c_str())) << c.key << " / " << c.text;
+        EXPECT_EQ(ReadAll(path), "old content");
+        std::string text;
+        EXPECT_FALSE(a.WriteToText(text, "mem.arc"));
+    }
+
+    // With escaping on, a text with line feeds goes out escaped and comes back whole.
+    CVyArchive a;
+    a.m_bEscape = 1;
+    a.OpenSection("\\S");
+    a.PutString("K", "one\n[\\Planted]\nEvil=1");
+    ASSERT_TRUE(a.Write(path.c_str()));
+    CVyArchive b;
+    b.m_bEscape = 1;
+    ASSERT_TRUE(b.Read(path.c_str()));
+    EXPECT_FALSE(b.EnterSection("\\Planted"));
+    ASSERT_TRUE(b.EnterSection("\\S"));
+    std::string v;
+    ASSERT_TRUE(b.GetString("K", v));
+    EXPECT_EQ(v, "one\n[\\Planted]\nEvil=1");
+}
+
 TEST(ArchiveWrite, UnwritableTargetFailsWithHeaderUnchanged)
 {
     CVyArchive a;

@@ -49,6 +49,8 @@ TEST(NumText, ParsingTable)
         {"nan", false, false, 0},
         {"0x10", false, false, 0},
         {"12abc", false, false, 0},
+        {"+-7", false, false, 0},
+        {"+", false, false, 0},
     };
     for (const auto& r : rows) {
         double v = -1;
@@ -63,4 +65,7 @@ TEST(NumText, ParsingTable)
     EXPECT_FALSE(ParseLong("0x10", n));
     EXPECT_FALSE(ParseLong("99999999999999999999", n));
     EXPECT_FALSE(ParseLong("4 2", n));
+    EXPECT_FALSE(ParseLong("+-5", n));
+    EXPECT_TRUE(ParseLong("+5", n));
+    EXPECT_EQ(n, 5);
 }

@@ -28,6 +28,18 @@ TEST(Profile, ReadWriteKeepsOtherLines)
     EXPECT_FALSE(WritePrivateProfileString("New", "A", "two\nlines", file));
 }
 
+TEST(Profile, KeyThatWouldBreakTheFileIsRefused)
+{
+    const auto file = ConfigDir() / "keys.ini";
+    ASSERT_TRUE(WriteFileAtomic(file, "[S]\r\nA=1\r\n"));
+    // A line break would plant a section of its own; a key starting with '[' or ';'
+    // would read back as a section or a comment.
+    for (const char* key : {"B\r\n[Planted]\r\nX", "B\nX", "[T]", ";note"})
+        EXPECT_FALSE(WritePrivateProfileString("S", key, "1", file)) << key;
+    EXPECT_EQ(GetPrivateProfileSections(file), std::vector<std::string>{"S"});
+    EXPECT_EQ(GetPrivateProfileKeys("S", file), std::vector<std::string>{"A"});
+}
+
 TEST(Profile, IntegerParsingLikeTheSystem)
 {
     const auto file = ConfigDir() / "ints.ini";

@@ -88,6 +88,22 @@ TEST_F(RegistryTest, DamagedFileLinesAreSkipped)
     EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Bad").size(), 2u);
 }
 
+TEST_F(RegistryTest, KeyNameWithLineBreakIsRefused)
+{
+    // A line break in a key name would let the rest of the name read as lines of their own.
+    const std::string bad = "Software\\Inject]\n[HKEY_CURRENT_USER\\Software\\Planted";
+    EXPECT_FALSE(reg.SetString(HKey::CurrentUser, bad, "v", "1"));
+    EXPECT_FALSE(reg.SetDword(HKey::CurrentUser, bad, "v", 1));
+    EXPECT_FALSE(reg.SetBinary(HKey::CurrentUser, bad, "v", "x", 1));
+    EXPECT_FALSE(reg.CreateKey(HKey::CurrentUser, "Software\\Cr\rName"));
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, "Software\\Inject", "kept", "yes"));
+    reg.Reload();
+    EXPECT_FALSE(reg.KeyExists(HKey::CurrentUser, "Software\\Planted"));
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Inject"), std::vector<std::string>{});
+    std::string text;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Inject", "kept", text));
+}
+
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
 {
     CRegistry::CBatch batch(reg);
