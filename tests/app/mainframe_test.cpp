@@ -146,6 +146,26 @@ TEST_F(MainFrame, WithADocumentTheTitleAndMenusFollowTheActiveChild)
     EXPECT_TRUE(pTemplate->GetDocuments().empty());
 }
 
+TEST_F(MainFrame, Vkm400TitleNamesTheDeviceWhileAFrameIsActive)
+{
+    CFrameEdition vkm;
+    vkm.m_bTavu = false;
+    vkm.m_bVkm400 = true;
+    vkm.m_strDeviceName1 = "VKD-400";
+    CMainFrame frame(vkm);
+    ASSERT_TRUE(frame.Create(137));
+    m_pApp->m_pMainWnd = &frame;
+    m_pApp->AddDocTemplate(
+        new CMultiDocTemplate(349, RUNTIME_CLASS(CPlainDoc), RUNTIME_CLASS(CPlainFrame), RUNTIME_CLASS(CPlainView)));
+    frame.ShowWindow(SW_SHOW);
+    EXPECT_EQ(frame.windowTitle(), "");
+    EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_NEW));
+    QApplication::processEvents();
+    frame.OnUpdateFrameTitle(true);
+    EXPECT_EQ(frame.windowTitle(), "VKD-400 - Plant 1");
+    frame.DestroyWindow();
+}
+
 TEST_F(MainFrame, GermanLibraryGivesGermanMenus)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2G.so"));
