@@ -64,5 +64,8 @@ int main(int argc, char** argv)
     const int rc = QApplication::exec();
     theApp.m_pMainWnd = nullptr;
     delete pFrame;
+    // What the session changed in the options (the options dialog writes only the
+    // members) reaches the settings here, once.
+    g_options.Save();
     return rc;
 }
