@@ -173,6 +173,12 @@ intptr_t CMainFrame::OnQueryCloseProject()
     return 0;
 }
 
+void CMainFrame::OnClose()
+{
+    g_options.m_bClosing = true;
+    CMDIFrameWndX::OnClose();
+}
+
 intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     switch (msg) {

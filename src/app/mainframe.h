@@ -68,6 +68,8 @@ protected:
     intptr_t OnGetButtonPos(unsigned nCmdId);
     // May the project close: 0 yes, -1 no. Without a project document the answer is 0.
     virtual intptr_t OnQueryCloseProject();
+    // The close request: windows that relayout on resize see the program closing.
+    void OnClose() override;
 
 private:
     CFrameEdition m_edition;
