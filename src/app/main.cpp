@@ -62,7 +62,13 @@ int main(int argc, char** argv)
     pFrame->ShowWindow(SW_SHOW);
     pFrame->StartReadmeTimer();
     const int rc = QApplication::exec();
+    // Normally closed by the user already; when the loop ended otherwise (a quit from
+    // the session), the frames still save their places before they go.
+    pFrame->DestroyWindow();
     theApp.m_pMainWnd = nullptr;
     delete pFrame;
+    // What the session changed in the options (the options dialog writes only the
+    // members) reaches the settings here, once.
+    g_options.Save();
     return rc;
 }

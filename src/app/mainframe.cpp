@@ -25,6 +25,7 @@ CFrameEdition CFrameEdition::FromOptions()
     edition.m_bCoriel = g_options.m_bEditionCoriel;
     edition.m_bBrisa = g_options.m_bEditionBrisa;
     edition.m_bVkm400 = g_options.m_bEditionVkm400;
+    edition.m_strDeviceName1 = g_options.m_strDeviceName1;
     return edition;
 }
 
@@ -172,6 +173,12 @@ intptr_t CMainFrame::OnQueryCloseProject()
     return 0;
 }
 
+void CMainFrame::OnClose()
+{
+    g_options.m_bClosing = true;
+    CMDIFrameWndX::OnClose();
+}
+
 intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     switch (msg) {
@@ -189,9 +196,12 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
 void CMainFrame::OnUpdateFrameTitle(bool)
 {
     std::string title = m_edition.m_bVkm400 ? std::string() : LoadResString(IDS_APP_TITLE);
-    if (CMDIChildWnd* pChild = MDIGetActive())
+    if (CMDIChildWnd* pChild = MDIGetActive()) {
+        if (m_edition.m_bVkm400)
+            title += m_edition.m_strDeviceName1;
         if (CDocument* pDoc = pChild->GetActiveDocument())
             title += " - " + pDoc->GetTitle();
+    }
     setWindowTitle(QString::fromStdString(title));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/mdiframewndx.h"
 
 #include <cstdint>
+#include <string>
 
 class QLabel;
 class QStatusBar;
@@ -22,6 +23,7 @@ struct CFrameEdition
     bool m_bCoriel = false;
     bool m_bBrisa = false;
     bool m_bVkm400 = false;
+    std::string m_strDeviceName1; // shown in the title while a frame is active (VKM-400)
 
     // The choices of the edition flags that start-up set in the options object.
     static CFrameEdition FromOptions();
@@ -66,6 +68,8 @@ protected:
     intptr_t OnGetButtonPos(unsigned nCmdId);
     // May the project close: 0 yes, -1 no. Without a project document the answer is 0.
     virtual intptr_t OnQueryCloseProject();
+    // The close request: windows that relayout on resize see the program closing.
+    void OnClose() override;
 
 private:
     CFrameEdition m_edition;

@@ -1,3 +1,4 @@
+// Loading a language library and looking up the resource module's strings.
 #include "app/uilibrary.h"
 
 #include <dlfcn.h>

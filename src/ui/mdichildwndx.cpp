@@ -18,7 +18,15 @@ IMPLEMENT_DYNCREATE(CMDIChildWndX)
 
 CMDIChildWndX::CMDIChildWndX() : m_settings("ChildFrame") {}
 
-CMDIChildWndX::~CMDIChildWndX() = default;
+CMDIChildWndX::~CMDIChildWndX()
+{
+    // Deleted without DestroyWindow (with the main frame): the owner must not keep a
+    // pointer to a frame that is going, and it learns so before its documents close.
+    if (m_ppOwnerRef) {
+        *m_ppOwnerRef = nullptr;
+        m_ppOwnerRef = nullptr;
+    }
+}
 
 void CMDIChildWndX::SetFrameName(const char* pszName)
 {

@@ -1,3 +1,4 @@
+// Applying show commands to frames.
 #include "ui/showcommand.h"
 
 #include "ui/windowplacement.h"

@@ -6,6 +6,7 @@
 #include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
 #include "ui/persistsplitterwnd.h"
+#include "ui/showcommand.h"
 
 #include <QMainWindow>
 
@@ -69,25 +70,7 @@ void ShowFrameWindow(QWidget* pWnd, int nCmdShow)
     } else if (auto* pMain = dynamic_cast<CMDIFrameWnd*>(pWnd)) {
         pMain->ShowWindow(nCmdShow);
     } else if (pWnd) {
-        switch (nCmdShow) {
-        case SW_HIDE:
-            pWnd->hide();
-            break;
-        case SW_SHOWMAXIMIZED:
-            pWnd->showMaximized();
-            break;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-            pWnd->showMinimized();
-            break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-            pWnd->showNormal();
-            break;
-        default:
-            pWnd->show();
-            break;
-        }
+        ApplyShowCommand(*pWnd, nCmdShow);
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window: menus, toolbar and status bar from the language library, toolbar
 // exchange, button positions, title, readme timer, and a screenshot for people to see.
 #include "app/mainframe.h"
+#include "app/options.h"
 #include "app/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -144,6 +145,39 @@ TEST_F(MainFrame, WithADocumentTheTitleAndMenusFollowTheActiveChild)
     EXPECT_TRUE(frame.grab().toImage().save(dir + "/mainframe_project.png"));
     frame.DestroyWindow();
     EXPECT_TRUE(pTemplate->GetDocuments().empty());
+}
+
+TEST_F(MainFrame, Vkm400TitleNamesTheDeviceWhileAFrameIsActive)
+{
+    CFrameEdition vkm;
+    vkm.m_bTavu = false;
+    vkm.m_bVkm400 = true;
+    vkm.m_strDeviceName1 = "VKD-400";
+    CMainFrame frame(vkm);
+    ASSERT_TRUE(frame.Create(137));
+    m_pApp->m_pMainWnd = &frame;
+    m_pApp->AddDocTemplate(
+        new CMultiDocTemplate(349, RUNTIME_CLASS(CPlainDoc), RUNTIME_CLASS(CPlainFrame), RUNTIME_CLASS(CPlainView)));
+    frame.ShowWindow(SW_SHOW);
+    EXPECT_EQ(frame.windowTitle(), "");
+    EXPECT_TRUE(frame.ExecuteCommand(ID_FILE_NEW));
+    QApplication::processEvents();
+    frame.OnUpdateFrameTitle(true);
+    EXPECT_EQ(frame.windowTitle(), "VKD-400 - Plant 1");
+    frame.DestroyWindow();
+}
+
+TEST_F(MainFrame, CloseRequestTellsTheOptionsTheProgramIsClosing)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create(137));
+    m_pApp->m_pMainWnd = &frame;
+    frame.ShowWindow(SW_SHOW);
+    g_options.m_bClosing = false;
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(g_options.m_bClosing);
+    EXPECT_TRUE(frame.isHidden());
+    g_options.m_bClosing = false;
 }
 
 TEST_F(MainFrame, GermanLibraryGivesGermanMenus)

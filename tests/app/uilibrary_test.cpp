@@ -1,3 +1,4 @@
+// The language libraries load from the program folder and serve their strings.
 #include "app/uilibrary.h"
 
 #include "platform/paths.h"

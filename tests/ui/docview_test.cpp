@@ -389,6 +389,21 @@ TEST_F(DocView, LastFrameAsksTheMainFrameOnceAndARefusalKeepsIt)
     EXPECT_TRUE(m_pMain->GetChildFrames().empty());
 }
 
+TEST_F(DocView, FrameDeletedWithoutDestroyWindowClearsItsOwnerReference)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    CParamFrame* pFrame = Frame(pDoc, 0);
+    ASSERT_TRUE(pFrame);
+    CMDIChildWndX* pOwnerRef = pFrame;
+    pFrame->SetOwnerRef(&pOwnerRef);
+    // As when the main window goes while its frames are still open.
+    delete pFrame;
+    EXPECT_EQ(pOwnerRef, nullptr);
+    EXPECT_EQ(m_pMain->MDIGetActive(), nullptr);
+    ProcessDeletes();
+}
+
 TEST_F(DocView, SecondFrameOfAKindTakesTheStoredSizeAtTheCascadedPosition)
 {
     CRegistry::Instance().WriteProfileString("WindowSettings", "WindowPos.Parameter", "0,1,-1,-1,-1,-1,40,30,440,330");
