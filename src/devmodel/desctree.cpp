@@ -5,6 +5,7 @@
 #include "devmodel/valueparse.h"
 #include "devmodel/vyarchive.h"
 #include "devmodel/vyarcsection.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr std::string_view kHashCode = "\\043";
-
-bool StartsNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && ArcLower(text.substr(0, prefix.size())) == ArcLower(prefix);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && ArcLower(a) == ArcLower(b);
-}
 
 // The leading decimal number of a text (sign allowed); false when there is none.
 bool LeadingNumber(std::string_view text, long& value)
@@ -115,7 +106,7 @@ bool CDescTree::MatchesFilter(const std::string& key, const char* filter)
     std::string_view rest(filter);
     for (;;) {
         const size_t bar = rest.find('|');
-        if (EqualsNoCase(rest.substr(0, bar), key))
+        if (platform::EqualsNoCase(rest.substr(0, bar), key))
             return true;
         if (bar == std::string_view::npos)
             return false;
@@ -135,7 +126,7 @@ bool CDescTree::NextTreeItem(std::string& key, std::string& value, const char* f
         std::string itemKey = level.pSection->GetLogName(i);
         std::string itemValue = LogValue(*level.pSection, i);
         // Entering pushes a level, which may move the vector: level is not used below.
-        if (EqualsNoCase(itemKey, "item") || EqualsNoCase(itemKey, "node"))
+        if (platform::EqualsNoCase(itemKey, "item") || platform::EqualsNoCase(itemKey, "node"))
             Enter(itemValue);
         if (MatchesFilter(itemKey, filter)) {
             key = std::move(itemKey);
@@ -153,7 +144,7 @@ bool CDescTree::GetNodeTitle(std::string_view node, std::string& title, const CC
         return false;
     long module = -1;
     std::string index;
-    if (pNode->GetValue("index", index, true, true) && StartsNoCase(index, "&m_HcModule[")) {
+    if (pNode->GetValue("index", index, true, true) && platform::StartsWithNoCase(index, "&m_HcModule[")) {
         long i = -1;
         if (LeadingNumber(std::string_view(index).substr(12), i) && i >= 0) {
             module = i;
@@ -217,7 +208,7 @@ bool CDescTree::EvalCondition(std::string_view text, bool* pUnknown, const CCont
         {"&m_bOem2", &CDeviceType::m_bOem2},
     };
     for (const auto& [name, member] : kFlags)
-        if (EqualsNoCase(text, name))
+        if (platform::EqualsNoCase(text, name))
             return d && d->*member != 0;
     const struct
     {
@@ -229,7 +220,7 @@ bool CDescTree::EvalCondition(std::string_view text, bool* pUnknown, const CCont
         {"&m_nProgCount>=", ctx.nProgCount},
     };
     for (const auto& c : kCounts)
-        if (StartsNoCase(text, c.prefix)) {
+        if (platform::StartsWithNoCase(text, c.prefix)) {
             long n = 0;
             if (!LeadingNumber(text.substr(std::string_view(c.prefix).size()), n))
                 break;

@@ -5,6 +5,7 @@
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/modeltable.h"
+#include "platform/paths.h"
 
 #include <cctype>
 #include <cstdio>
@@ -57,23 +58,12 @@ std::string SwArticle(int type)
     return model && model->pszSwArticle ? model->pszSwArticle : "";
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size() ||
-            std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 bool EndsWithNoCase(const std::string& text, const char* ending)
 {
     const size_t n = std::char_traits<char>::length(ending);
     if (text.size() < n)
         return false;
-    return StartsWithNoCase(text.substr(text.size() - n), ending);
+    return platform::EqualsNoCase(std::string_view(text).substr(text.size() - n), ending);
 }
 
 char NibbleDigit(unsigned v)
@@ -234,7 +224,7 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
     if (hasCode) {
         FormatRawOrderCode(m_strHwCode, text);
         for (const auto& row : modeltable::NameplateRows()) {
-            if (!StartsWithNoCase(m_strHwCode, row.pszPrefix))
+            if (!platform::StartsWithNoCase(m_strHwCode, row.pszPrefix))
                 continue;
             if (row.nRefinePos >= 0 && (static_cast<size_t>(row.nRefinePos) >= m_strHwCode.size() ||
                                         std::toupper(static_cast<unsigned char>(

@@ -54,12 +54,6 @@ std::string Lower(const std::string& s)
     return platform::ToLowerAscii(s);
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && platform::EqualsNoCase(std::string_view(text).substr(0, n), prefix);
-}
-
 } // namespace
 
 void CParamSet::SetFunctionBlockImporter(FunctionBlockImporter importer)
@@ -462,7 +456,7 @@ bool CParamSet::WantsToolEntry(const CParamEntry& e) const
 {
     if (platform::EqualsNoCase(e.m_strEntryName, "ConF_ohnE_VisibleMaskSinta"))
         return false;
-    return !(m_bSkipToolEntries && StartsWithNoCase(e.m_strEntryName, "ConF_Tool_"));
+    return !(m_bSkipToolEntries && platform::StartsWithNoCase(e.m_strEntryName, "ConF_Tool_"));
 }
 
 void CParamSet::CopyValueBlock()

@@ -3,17 +3,12 @@
 #include "app/options.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarcsection.h"
+#include "platform/paths.h"
 
 #include <cstdio>
 #include <set>
 
 namespace {
-
-bool StartsNoCase(const std::string& text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           ArcLower(std::string_view(text).substr(0, prefix.size())) == ArcLower(prefix);
-}
 
 std::string Formatted(const char* pattern, int n)
 {
@@ -44,7 +39,7 @@ void CParamSet::BuildTransferList(bool bForDownload)
             e.m_bTransfer = static_cast<uint32_t>(e.m_nId) < 0x90000 || d.m_nSwOption == 2;
         if (d.m_bIsQv800) {
             e.ReadType();
-            if (e.m_bSignal || StartsNoCase(e.m_strEntryName, "c902_32_") || StartsNoCase(e.m_strEntryName, "c903_"))
+            if (e.m_bSignal || platform::StartsWithNoCase(e.m_strEntryName, "c902_32_") || platform::StartsWithNoCase(e.m_strEntryName, "c903_"))
                 e.m_bTransfer = 0;
         }
         if (d.m_bIsQv98 || d.m_bIsQv108) {
@@ -90,7 +85,7 @@ void CParamSet::ApplyDownloadExclusions()
         if (CTransferList::IsCommParam(m_Device, e.m_strEntryName))
             e.m_bTransferEnabled = e.m_bTransferEnabled && comm;
         // Availability is asked only where the rule needs it (a server call per entry).
-        const bool available = m_Device.m_bIsStandard && StartsNoCase(e.m_strEntryName, "PArA_InP") && e.IsAvailable();
+        const bool available = m_Device.m_bIsStandard && platform::StartsWithNoCase(e.m_strEntryName, "PArA_InP") && e.IsAvailable();
         e.m_bTransferEnabled = CTransferList::InputCorrectionRule(m_Device, e.m_strEntryName, e.m_bTransferEnabled != 0,
                                                                   available, corrections, xkorr);
     }
@@ -104,19 +99,19 @@ void CParamSet::SelectProgramOnly()
     if (walk.Start(g_options.m_bProgramWithParams ? "root.prog" : "root.prog_nopara")) {
         std::string key, value;
         while (walk.NextTreeItem(key, value, "value|evalue"))
-            names.insert(ArcLower(value));
+            names.insert(platform::ToLowerAscii(value));
     }
     LogTreeFaults(walk);
     for (const auto& p : m_Entries) {
         CParamEntry& e = *p;
-        const bool in = names.count(ArcLower(e.m_strEntryName)) > 0;
+        const bool in = names.count(platform::ToLowerAscii(e.m_strEntryName)) > 0;
         e.m_bSaveEnabled = e.m_bTransferEnabled = in;
         if (!g_options.m_bProgramOnly)
             continue;
         int number = 0;
         if (in && std::sscanf(e.m_strEntryName.c_str(), "%*[^.].%d", &number) == 1 && number != 0 && number != current)
             e.m_bTransferEnabled = 0;
-        if (ArcLower(e.m_strEntryName) == "para_prog_progno")
+        if (platform::ToLowerAscii(e.m_strEntryName) == "para_prog_progno")
             e.m_bSaveEnabled = 1;
     }
 }

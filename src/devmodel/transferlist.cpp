@@ -6,6 +6,7 @@
 #include "devmodel/textfile.h"
 #include "devmodel/vyarcsection.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,24 +16,9 @@ CTransferOptions g_transferOptions;
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && ArcLower(a) == ArcLower(b);
-}
-
-bool StartsNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && ArcLower(text.substr(0, prefix.size())) == ArcLower(prefix);
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part)
-{
-    return ArcLower(text).find(ArcLower(part)) != std::string::npos;
-}
-
 bool InList(std::string_view name, std::initializer_list<const char*> list)
 {
-    return std::any_of(list.begin(), list.end(), [&](const char* n) { return EqualsNoCase(name, n); });
+    return std::any_of(list.begin(), list.end(), [&](const char* n) { return platform::EqualsNoCase(name, n); });
 }
 
 // Rounded half away from zero, kept inside 32 bits; a value that is no number gives 0.
@@ -81,12 +67,12 @@ bool CTransferList::IsCommParam(const CDeviceType& d, std::string_view name)
         "ConF_othr_EthAdrHH", "ConF_othr_EthAdrH", "ConF_othr_EthAdrL", "ConF_othr_EthAdrLL",
         "ConF_othr_SubNetHH", "ConF_othr_SubNetH", "ConF_othr_SubNetL", "ConF_othr_SubNetLL"};
     if (d.m_bIsOrsolanModular)
-        return ContainsNoCase(name, "_CanBus_") ||
+        return platform::ContainsNoCase(name, "_CanBus_") ||
                InList(name, {"ConF_othr_FeldbusTyp", "ConF_othr_bAud", "ConF_othr_bAudPanel", "ConF_othr_LumoAddr",
                              "ConF_othr_LumoAddrPanel", "ConF_othr_PrtY", "ConF_othr_CheckDelay", "ConF_othr_ASld"}) ||
                InList(name, kEthernet);
     if (d.m_bIsSintaModule)
-        return ContainsNoCase(name, "_SSt_") || InList(name, kEthernet);
+        return platform::ContainsNoCase(name, "_SSt_") || InList(name, kEthernet);
     if (d.m_bIsStandard)
         return InList(name, {"ConF_othr_bAud", "ConF_othr_Addr", "ConF_othr_PrtY", "ConF_othr_CheckDelay",
                              "ConF_othr_ASld", "ConF_othr_DpAdr"});
@@ -98,7 +84,7 @@ bool CTransferList::InputCorrectionRule(const CDeviceType& d, std::string_view n
 {
     if (d.m_bIsOrsolanModular) {
         for (const char* prefix : {"PArA_InP_InL.", "PArA_InP_OuL.", "PArA_InP_InH.", "PArA_InP_OuH."})
-            if (StartsNoCase(name, prefix)) {
+            if (platform::StartsWithNoCase(name, prefix)) {
                 const std::string index(name.substr(std::string_view(prefix).size()));
                 const double v = xkorr ? xkorr("ConF_InP_Xkorr." + index) : 0.0;
                 return v != 1.0 ? true : bOption;
@@ -107,21 +93,21 @@ bool CTransferList::InputCorrectionRule(const CDeviceType& d, std::string_view n
     }
     if (d.m_bIsSintaModule) {
         if (name.find("_MWKorr") != std::string_view::npos || name.find("_MwKorr") != std::string_view::npos ||
-            StartsNoCase(name, "ConF_Modl_FMiI") || StartsNoCase(name, "ConF_Modl_FMaI") ||
-            StartsNoCase(name, "ConF_Modl_PMiI") || StartsNoCase(name, "ConF_Modl_PMaI"))
+            platform::StartsWithNoCase(name, "ConF_Modl_FMiI") || platform::StartsWithNoCase(name, "ConF_Modl_FMaI") ||
+            platform::StartsWithNoCase(name, "ConF_Modl_PMiI") || platform::StartsWithNoCase(name, "ConF_Modl_PMaI"))
             return bEnabled && bOption;
         return bEnabled;
     }
     if (d.m_bIsQv800) {
         for (const char* prefix : {"par_x1in.", "par_x1out.", "par_x2in.", "par_x2out."})
-            if (StartsNoCase(name, prefix))
+            if (platform::StartsWithNoCase(name, prefix))
                 return bOption;
         return bEnabled;
     }
     if (d.m_bIsStandard) {
         for (const char* input : {"InP1", "InP2", "InP3"})
             for (const char* value : {"InL", "OuL", "InH", "OuH"})
-                if (EqualsNoCase(name, std::string("PArA_") + input + "_" + value)) {
+                if (platform::EqualsNoCase(name, std::string("PArA_") + input + "_" + value)) {
                     if (!bAvailable)
                         return bEnabled && bOption;
                     return (d.m_nType == 48 || d.m_nType == 50) ? (bEnabled && bOption) : true;

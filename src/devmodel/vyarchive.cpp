@@ -4,6 +4,7 @@
 #include "devmodel/valueparse.h"
 #include "platform/numtext.h"
 #include "platform/registry.h"
+#include "platform/paths.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,7 @@ std::string CVyArchive::ResolvePath(std::string_view path) const
 
 long CVyArchive::FindSection(std::string_view resolved) const
 {
-    const auto it = m_mapPaths.find(ArcLower(resolved));
+    const auto it = m_mapPaths.find(platform::ToLowerAscii(resolved));
     return it == m_mapPaths.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -67,7 +68,7 @@ bool CVyArchive::OpenSection(std::string_view path)
     } else {
         m_Sections.push_back(std::make_unique<CVyArcSection>(m_bTrackChanges != 0));
         m_Paths.push_back(resolved);
-        m_mapPaths.emplace(ArcLower(resolved), m_Sections.size() - 1);
+        m_mapPaths.emplace(platform::ToLowerAscii(resolved), m_Sections.size() - 1);
         m_pCurSection = m_Sections.back().get();
     }
     m_strCurPath = std::move(resolved);

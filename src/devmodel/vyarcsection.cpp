@@ -3,17 +3,9 @@
 
 #include "app/locstring.h"
 #include "devmodel/arctext.h"
+#include "platform/paths.h"
 
 #include <cstring>
-
-std::string ArcLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 namespace {
 
@@ -51,7 +43,7 @@ CVyArcSection::~CVyArcSection()
 
 long CVyArcSection::Find(std::string_view key) const
 {
-    const auto it = m_mapNames.find(ArcLower(key));
+    const auto it = m_mapNames.find(platform::ToLowerAscii(key));
     return it == m_mapNames.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -62,7 +54,7 @@ bool CVyArcSection::HasKey(std::string_view key) const
 
 size_t CVyArcSection::FindOrAdd(std::string_view key)
 {
-    auto [it, added] = m_mapNames.try_emplace(ArcLower(key), m_Names.size());
+    auto [it, added] = m_mapNames.try_emplace(platform::ToLowerAscii(key), m_Names.size());
     if (added) {
         m_Names.emplace_back(key);
         m_Values.emplace_back();
@@ -141,11 +133,11 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
-    const std::string alts = alternatives ? ArcLower(alternatives) : std::string();
+    const std::string alts = alternatives ? platform::ToLowerAscii(alternatives) : std::string();
     while (m_nItemPos < m_LogNames.size()) {
         const size_t i = m_nItemPos++;
         if (alternatives) {
-            const std::string lower = ArcLower(m_LogNames[i]);
+            const std::string lower = platform::ToLowerAscii(m_LogNames[i]);
             bool match = false;
             size_t start = 0;
             for (;;) {

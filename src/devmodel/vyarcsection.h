@@ -83,5 +83,3 @@ private:
     bool m_bTrackChanges = false;
 };
 
-// Lower-cases the ASCII letters of a key or path (the archive's case-insensitive lookup).
-std::string ArcLower(std::string_view text);

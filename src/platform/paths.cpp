@@ -64,6 +64,16 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part)
+{
+    return ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
+}
+
 std::optional<fs::path> FindFileNoCase(const fs::path& dir, std::string_view name)
 {
     std::error_code ec;

@@ -25,5 +25,7 @@ std::optional<std::filesystem::path> ResolvePathNoCase(const std::filesystem::pa
 // Lower-cases ASCII letters (names, keys and section paths are compared this way).
 std::string ToLowerAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool ContainsNoCase(std::string_view text, std::string_view part);
 
 } // namespace platform

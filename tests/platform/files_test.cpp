@@ -49,4 +49,8 @@ TEST(Files, ProgramAndConfigFolders)
     EXPECT_TRUE(fs::is_directory(ConfigDir()));
     EXPECT_TRUE(EqualsNoCase("Signal_AbC", "signal_abc"));
     EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+    EXPECT_TRUE(StartsWithNoCase("ConF_Tool_x", "conf_tool_"));
+    EXPECT_FALSE(StartsWithNoCase("Con", "conf"));
+    EXPECT_TRUE(ContainsNoCase("ConF_CanBus_Addr", "_canbus_"));
+    EXPECT_FALSE(ContainsNoCase("ConF_SSt", "_sst_"));
 }
