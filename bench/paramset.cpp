@@ -2,7 +2,7 @@
 // (Open + LoadEntries), and reading every value back (RefreshFromServer), against the
 // real device-library server in the program folder.
 #include "devmodel/paramset.h"
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/devicetype.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Device-support discovery as start-up runs it: every probe of an edition for
 // versions 1 to 16 over the build's program folder, and resolving one descriptor.
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/devicetype.h"
 
 #include <benchmark/benchmark.h>

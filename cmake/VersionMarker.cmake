@@ -1,6 +1,6 @@
 # The version marker: every program and library we build carries a fixed 16-byte
 # magic followed by four 16-bit little-endian numbers (major, minor, build,
-# revision). GetFileVersionText (src/app/versiontext.h) finds it in any file.
+# revision). GetFileVersionText (src/appcore/versiontext.h) finds it in any file.
 #
 #   vaskora_embed_version(<target> <major> <minor> <build> <revision>)
 #

@@ -1,11 +1,11 @@
 // Orvandel's entry point: loads the user-interface language library, checks the
 // installed device support, creates the application object and the main window and
 // runs the event loop.
-#include "app/language.h"
+#include "appcore/language.h"
 #include "app/mainframe.h"
-#include "app/options.h"
-#include "app/ownstrings.h"
-#include "app/uilibrary.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/devicesupport.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"

@@ -1,9 +1,9 @@
 // The main window: toolbar exchange, status bar, title and private messages.
 #include "app/mainframe.h"
 
-#include "app/options.h"
+#include "appcore/options.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "ui/document.h"

@@ -4,7 +4,7 @@
 // shows the readme once after start-up when the settings ask for it.
 #pragma once
 
-#include "app/ownstrings.h"
+#include "appcore/ownstrings.h"
 #include "ui/mdiframewndx.h"
 
 #include <cstdint>

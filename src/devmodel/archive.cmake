@@ -10,4 +10,4 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vyarchive_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vyarcsection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmlwriter.cpp)
-list(APPEND CORE_LIBS vaskora_app)
+list(APPEND CORE_LIBS vaskora_appcore)

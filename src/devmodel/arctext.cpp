@@ -1,7 +1,7 @@
 // The archive's text edge between UTF-8 and escaped code page 1252.
 #include "devmodel/arctext.h"
 
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Edition flags and device switches as the device descriptor sees them.
 #include "devmodel/deviceoptions.h"
 
-#include "app/options.h"
+#include "appcore/options.h"
 
 namespace devopt {
 

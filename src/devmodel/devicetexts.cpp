@@ -2,7 +2,7 @@
 // by family and value, all resource strings of the user-interface library.
 #include "devmodel/devicetype.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/modeltable.h"
 

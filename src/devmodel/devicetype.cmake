@@ -8,4 +8,4 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/modeltable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ordercode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partnercodes.cpp)
-list(APPEND CORE_LIBS vaskora_app)
+list(APPEND CORE_LIBS vaskora_appcore)

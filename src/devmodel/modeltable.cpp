@@ -1,7 +1,7 @@
 // The maker's product data of the device catalogue (see modeltable.h).
 #include "devmodel/modeltable.h"
 
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/devicetype.h"
 
 namespace modeltable {

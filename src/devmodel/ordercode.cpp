@@ -2,7 +2,7 @@
 // from them, default codes and the separators of a raw code read from a device.
 #include "devmodel/devicetype.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/modeltable.h"
 

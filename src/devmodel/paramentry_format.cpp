@@ -2,7 +2,7 @@
 // text a person typed.
 #include "devmodel/paramentry.h"
 
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/serverlink.h"
 #include "platform/codepage.h"

@@ -5,4 +5,4 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/paramentry_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paramset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paramset_values.cpp)
-list(APPEND CORE_LIBS vaskora_app)
+list(APPEND CORE_LIBS vaskora_appcore)

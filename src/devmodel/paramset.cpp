@@ -2,9 +2,9 @@
 // synchronisation with the device-library server.
 #include "devmodel/paramset.h"
 
-#include "app/language.h"
-#include "app/locstring.h"
-#include "app/options.h"
+#include "appcore/language.h"
+#include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"

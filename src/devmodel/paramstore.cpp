@@ -1,7 +1,7 @@
 // CParamSet storage: a device's section of a project archive (descriptor, project
 // information, security values, function blocks, entries, attributes, diagnosis block
 // and screens), written and read with the server brought into the read state.
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/paramrules.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"

@@ -1,6 +1,6 @@
 // CParamSet transfer list: which entries take part in a transfer, the block list the
 // drivers write, the program-only selection and the download list.
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarcsection.h"
 #include "platform/paths.h"

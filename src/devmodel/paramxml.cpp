@@ -1,6 +1,6 @@
 // CParamSet XML export: the device's parameter description (functions, categories,
 // entries with type, access, limits, default and register addresses).
-#include "app/language.h"
+#include "appcore/language.h"
 #include "devmodel/paramset.h"
 #include "devmodel/xmlwriter.h"
 #include "platform/numtext.h"

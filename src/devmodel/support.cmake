@@ -4,4 +4,4 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/devicesupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicearchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/supporttable.cpp)
-list(APPEND CORE_LIBS vaskora_app)
+list(APPEND CORE_LIBS vaskora_appcore)

@@ -1,7 +1,7 @@
 // CVyArcSection: keys, values, item log and packing of one archive section.
 #include "devmodel/vyarcsection.h"
 
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 #include "devmodel/arctext.h"
 #include "platform/paths.h"
 

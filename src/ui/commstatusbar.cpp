@@ -1,7 +1,7 @@
 // The connection status bar: texts, colours and the running animation.
 #include "ui/commstatusbar.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <QMainWindow>
 #include <QPainter>

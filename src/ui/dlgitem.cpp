@@ -1,7 +1,7 @@
 // Control ids and control tool tips.
 #include "ui/dlgitem.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <QEvent>
 #include <QHelpEvent>

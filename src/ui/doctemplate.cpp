@@ -1,7 +1,7 @@
 // Document templates: documents and frames created by class name.
 #include "ui/doctemplate.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"

@@ -4,7 +4,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cmdtarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menutemplate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowplacement.cpp)
-list(APPEND CORE_LIBS vaskora_app)
+list(APPEND CORE_LIBS vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wndmessagetarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/winapp.cpp
@@ -19,7 +19,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/persistsplitterwnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdichildwndx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdiframewndx.cpp)
-list(APPEND GUI_LIBS vaskora_app)
+list(APPEND GUI_LIBS vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dlgitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progressdlg.cpp

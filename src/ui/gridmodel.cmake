@@ -12,4 +12,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx_events.cpp)
-list(APPEND GUI_LIBS vaskora_app)
+list(APPEND GUI_LIBS vaskora_appcore)

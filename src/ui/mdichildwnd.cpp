@@ -1,7 +1,7 @@
 // MDI child frames: creation, views, show state, close and destruction.
 #include "ui/mdichildwnd.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"

@@ -1,7 +1,7 @@
 // The child frame base: names, titles, visibility, close query, menu merges, panes.
 #include "ui/mdichildwndx.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/pump.h"
 #include "ui/doctemplate.h"

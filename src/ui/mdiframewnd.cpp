@@ -1,7 +1,7 @@
 // The MDI main frame: MDI area, menus, toolbars, command route and child tracking.
 #include "ui/mdiframewnd.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/toolicons.h"

@@ -1,7 +1,7 @@
 // Parsing of menu and toolbar templates and the merge of popups.
 #include "ui/menutemplate.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 namespace {
 

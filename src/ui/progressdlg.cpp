@@ -1,7 +1,7 @@
 // The progress and log window and its two global instances.
 #include "ui/progressdlg.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/pump.h"
 #include "ui/dlgitem.h"
 #include "ui/mdiframewnd.h"

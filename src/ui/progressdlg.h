@@ -7,7 +7,7 @@
 // close, always after the application object, so the objects may be globals.
 #pragma once
 
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 #include "platform/progresssink.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 // Icons drawn for the toolbar template names and tips from resource strings.
 #include "ui/toolicons.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <QApplication>
 #include <QPainter>

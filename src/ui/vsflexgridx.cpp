@@ -5,7 +5,7 @@
 #include "ui/gridcolors.h"
 #include "ui/gridfixedpane.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/messages.h"
 
 #include <QHeaderView>

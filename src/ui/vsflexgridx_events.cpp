@@ -4,7 +4,7 @@
 
 #include "ui/gridfixedpane.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The main window: menus, toolbar and status bar from the language library, toolbar
 // exchange, button positions, title, readme timer, and a screenshot for people to see.
 #include "app/mainframe.h"
-#include "app/options.h"
-#include "app/uilibrary.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

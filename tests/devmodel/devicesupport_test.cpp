@@ -1,9 +1,9 @@
 // Device-support discovery, support-file names and device help over a temporary
 // program folder.
-#include "app/language.h"
-#include "app/options.h"
-#include "app/ownstrings.h"
-#include "app/versiontext.h"
+#include "appcore/language.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/versiontext.h"
 #include "devicetest.h"
 #include "devmodel/devicesupport.h"
 #include "devmodel/devicetype.h"

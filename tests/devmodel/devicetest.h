@@ -1,7 +1,7 @@
 // Shared helpers of the device descriptor tests: edition and switch set-up.
 #pragma once
 
-#include "app/options.h"
+#include "appcore/options.h"
 
 #include <gtest/gtest.h>
 

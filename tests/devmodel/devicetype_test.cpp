@@ -2,7 +2,7 @@
 // feature flags, comparing, copying, clearing, switches, texts and the last choice.
 #include "devicetest.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -2,7 +2,7 @@
 // combination, the decoding rules at their edges and the raw-code separators.
 #include "devicetest.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "platform/paths.h"
 

@@ -1,6 +1,6 @@
 // The parameter set and its entries against the real device-library server and the
 // device support the build puts into the program folder.
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramset.h"

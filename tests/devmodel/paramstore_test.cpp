@@ -1,8 +1,8 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
 // support the build puts into the program folder (Qv90 with programmer, type 3).
-#include "app/options.h"
-#include "app/uilibrary.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"

@@ -4,7 +4,7 @@
 // tree reads as an archive and names only entries the server has.
 #include "serverlink_fixture.h"
 
-#include "app/options.h"
+#include "appcore/options.h"
 #include "devicetest.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"

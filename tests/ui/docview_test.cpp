@@ -1,6 +1,6 @@
 // The doc/view layer and the child frame base: command routing, update handlers, menu
 // merging, titles, the close query, owner references, placement and the splitter.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

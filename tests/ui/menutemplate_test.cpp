@@ -1,6 +1,6 @@
 // Qt-free parts of the doc/view layer: menu and toolbar templates, menu merges, the
 // text form of window placements, command maps and the console progress sink.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
 #include "ui/cmdtarget.h"

@@ -1,6 +1,6 @@
 // The progress and log dialog: parent disabling, log lines, the counter, pumping
 // during long loops, quiet mode and minimising.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
 #include "platform/pump.h"

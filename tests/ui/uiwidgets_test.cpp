@@ -1,5 +1,5 @@
 // Status bar, toolbars, control tool tips and the dialog layout helper.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "ui/combotoolbar.h"
 #include "ui/commstatusbar.h"

@@ -1,10 +1,10 @@
 // CLanguage: language selection and the user-interface library.
-#include "app/language.h"
+#include "appcore/language.h"
 
-#include "app/filepath.h"
-#include "app/options.h"
-#include "app/ownstrings.h"
-#include "app/uilibrary.h"
+#include "appcore/filepath.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 

@@ -1,5 +1,5 @@
 // Loading a language library and looking up the resource module's strings.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,10 +1,10 @@
 // Language selection over the installed libraries, the start-up failure text, and
 // the walk over every resource-string id the code uses.
-#include "app/language.h"
+#include "appcore/language.h"
 
-#include "app/options.h"
-#include "app/ownstrings.h"
-#include "app/uilibrary.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -162,7 +162,7 @@ std::set<unsigned> IdsUsedByTheCode()
     const fs::path root = fs::path(VASKORA_TEST_SOURCE_DIR);
     std::set<unsigned> notIds;
     {
-        std::ifstream in(root / "tests/app/resource_ids_not_strings.txt");
+        std::ifstream in(root / "tests/appcore/resource_ids_not_strings.txt");
         std::string line;
         while (std::getline(in, line))
             if (!line.empty() && line[0] >= '0' && line[0] <= '9')

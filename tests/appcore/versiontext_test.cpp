@@ -1,5 +1,5 @@
 // Version marker reading and the version text.
-#include "app/versiontext.h"
+#include "appcore/versiontext.h"
 
 #include "platform/paths.h"
 #include "platform/profile.h"

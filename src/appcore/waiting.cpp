@@ -1,5 +1,5 @@
 // Waiting functions over the platform pump hook.
-#include "app/waiting.h"
+#include "appcore/waiting.h"
 
 #include "platform/pump.h"
 

@@ -1,5 +1,5 @@
 // C-style escapes of CLocString.
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 
 #include <gtest/gtest.h>
 

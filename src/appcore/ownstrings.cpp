@@ -1,7 +1,7 @@
 // The program's own string table, German and English.
-#include "app/ownstrings.h"
+#include "appcore/ownstrings.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include <cstdlib>
 #include <cstring>

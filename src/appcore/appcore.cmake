@@ -1,12 +1,16 @@
-# Options object, formatted texts, paths, time texts, waiting, the version text and
-# the language selection (core, no Qt).
+# Qt-free services of the application: the options object, formatted and time texts,
+# file paths, the version text, waiting, the language selection and the loader of the
+# user-interface language libraries, and the program's own strings.
 list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/apputil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filepath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locstring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locstring_escape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ownstrings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timetext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uilibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/versiontext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiting.cpp)
+list(APPEND CORE_LIBS ${CMAKE_DL_LIBS})

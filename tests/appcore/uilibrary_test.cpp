@@ -1,5 +1,5 @@
 // The language libraries load from the program folder and serve their strings.
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 
 #include "platform/paths.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 
 // Device switches, in member order (profile section "Options", key "Dev" + model).
 enum EDevSwitch : int {

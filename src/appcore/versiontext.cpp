@@ -1,7 +1,7 @@
 // Reading the version marker of a file and forming its version text.
-#include "app/versiontext.h"
+#include "appcore/versiontext.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 

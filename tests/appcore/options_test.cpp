@@ -1,6 +1,6 @@
 // COptions: first-start defaults, brand reloads, edition variants of Load and Save,
 // edition flags, marker files.
-#include "app/options.h"
+#include "appcore/options.h"
 
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -1,9 +1,9 @@
 // Path parts, special places, path functions, rounding and the edition's order code.
-#include "app/filepath.h"
+#include "appcore/filepath.h"
 
-#include "app/apputil.h"
-#include "app/options.h"
-#include "app/uilibrary.h"
+#include "appcore/apputil.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>

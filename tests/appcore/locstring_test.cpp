@@ -1,8 +1,8 @@
 // Checked resource formatting, FormatDouble under "C" and a comma locale, end numbers.
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 
-#include "app/ownstrings.h"
-#include "app/uilibrary.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>

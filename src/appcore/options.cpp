@@ -1,8 +1,8 @@
 // COptions: loading and saving the profile section "Options", the edition flags,
 // and the marker-file test.
-#include "app/options.h"
+#include "appcore/options.h"
 
-#include "app/ownstrings.h"
+#include "appcore/ownstrings.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 

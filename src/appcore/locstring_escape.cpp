@@ -1,6 +1,6 @@
 // CLocString: C-style escapes of texts (the escape rules of the archive text format).
 // Both work byte by byte, so any byte sequence survives Escape followed by Unescape.
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 
 namespace {
 

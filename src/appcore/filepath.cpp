@@ -1,7 +1,7 @@
 // CFilePath and the path functions.
-#include "app/filepath.h"
+#include "appcore/filepath.h"
 
-#include "app/uilibrary.h"
+#include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 

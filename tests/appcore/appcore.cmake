@@ -1,10 +1,10 @@
 # Options object, formatted texts, paths, time texts, version text, language selection.
-vaskora_test(test_locstring SOURCES ${CMAKE_CURRENT_LIST_DIR}/locstring_test.cpp LIBS vaskora_app)
-vaskora_test(test_options SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp LIBS vaskora_app)
-vaskora_test(test_timetext SOURCES ${CMAKE_CURRENT_LIST_DIR}/timetext_test.cpp LIBS vaskora_app)
-vaskora_test(test_filepath SOURCES ${CMAKE_CURRENT_LIST_DIR}/filepath_test.cpp LIBS vaskora_app)
-vaskora_test(test_language SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp LIBS vaskora_app)
-vaskora_test(test_versiontext SOURCES ${CMAKE_CURRENT_LIST_DIR}/versiontext_test.cpp LIBS vaskora_app)
+vaskora_test(test_locstring SOURCES ${CMAKE_CURRENT_LIST_DIR}/locstring_test.cpp LIBS vaskora_appcore)
+vaskora_test(test_options SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp LIBS vaskora_appcore)
+vaskora_test(test_timetext SOURCES ${CMAKE_CURRENT_LIST_DIR}/timetext_test.cpp LIBS vaskora_appcore)
+vaskora_test(test_filepath SOURCES ${CMAKE_CURRENT_LIST_DIR}/filepath_test.cpp LIBS vaskora_appcore)
+vaskora_test(test_language SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp LIBS vaskora_appcore)
+vaskora_test(test_versiontext SOURCES ${CMAKE_CURRENT_LIST_DIR}/versiontext_test.cpp LIBS vaskora_appcore)
 
 # A stand-in for a device-server binary: built with the servers' major version 4.
 add_executable(version_probe_server ${CMAKE_CURRENT_LIST_DIR}/version_probe.c)

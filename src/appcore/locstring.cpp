@@ -1,9 +1,9 @@
 // CLocString: checked resource formatting, number texts with a chosen decimal
 // separator and the end-number helper. (The escapes live in locstring_escape.cpp.)
-#include "app/locstring.h"
+#include "appcore/locstring.h"
 
-#include "app/ownstrings.h"
-#include "app/uilibrary.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
 #include "platform/numtext.h"
 
 #include <algorithm>

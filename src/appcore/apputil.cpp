@@ -1,7 +1,7 @@
 // Small shared helpers of the application.
-#include "app/apputil.h"
+#include "appcore/apputil.h"
 
-#include "app/options.h"
+#include "appcore/options.h"
 
 #include <climits>
 #include <cmath>

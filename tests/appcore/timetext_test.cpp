@@ -1,6 +1,6 @@
 // Time texts, the duration text and the waiting functions.
-#include "app/timetext.h"
-#include "app/waiting.h"
+#include "appcore/timetext.h"
+#include "appcore/waiting.h"
 
 #include "platform/pump.h"
 

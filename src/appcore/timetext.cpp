@@ -1,5 +1,5 @@
 // Date-and-time texts and the duration text.
-#include "app/timetext.h"
+#include "appcore/timetext.h"
 
 #include <cstdio>
 
