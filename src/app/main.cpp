@@ -6,7 +6,7 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
-#include "devmodel/devicesupport.h"
+#include "devmodel/devicetype_support.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"

@@ -2,10 +2,10 @@
 # partner order codes.
 list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/devicetype.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/devicetexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicetype_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceoptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identrecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modeltable.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ordercode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/partnercodes.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/devicetype_ordercode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicetype_partnercodes.cpp)
 list(APPEND CORE_LIBS vaskora_appcore)

@@ -93,7 +93,7 @@ public:
     void LoadDefaults(int type);
     void SaveDefaults();
 
-    // Installed support versions (devicesupport.cpp). FindSupportVersion answers from
+    // Installed support versions (devicetype_support.cpp). FindSupportVersion answers from
     // the version lists that DetectDeviceSupport fills in the options object: `version`
     // when installed, the highest for version 0, else 0. A test may put a lookup of its
     // own in their place (null restores the lists).
@@ -104,7 +104,7 @@ public:
     // smallest installed one; unchanged when none is installed.
     void FitOpVersion();
 
-    // Device-support files in the program folder (devicesupport.cpp).
+    // Device-support files in the program folder (devicetype_support.cpp).
     // Fills the six support-file fields for the type and m_nOpVersion (moved to an
     // installed version first); a missing component gives an empty field.
     void ResolveSupportFiles();
@@ -122,7 +122,7 @@ public:
     std::string GetDeviceHelpTopic(const char* topic) const;
     std::string GetDeviceHelpMacro(const char* topic) const;
 
-    // Project archives (devicearchive.cpp): the "Device..." keys of the current section.
+    // Project archives (devicetype_archive.cpp): the "Device..." keys of the current section.
     bool WriteToArchive(CVyArchive& archive);
     bool ReadFromArchive(CVyArchive& archive);
 

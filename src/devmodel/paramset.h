@@ -139,7 +139,7 @@ private:
 
     // Storage, validation and exports
 public:
-    // Project archive: the device in the current section (see paramstore.cpp).
+    // Project archive: the device in the current section (see paramset_store.cpp).
     bool Write(CVyArchive& ar);
     bool Read(CVyArchive& ar);
     // Compares a person's entry with the project password (kept hashed once stored).

@@ -7,8 +7,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transferlist.cpp)
 # The parameter set's members for storage, validation, the tree, transfers and exports.
 list(APPEND CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/paramstore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paramvalidate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paramtree.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paramtransfer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paramxml.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/paramset_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paramset_validate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paramset_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paramset_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paramset_xml.cpp)

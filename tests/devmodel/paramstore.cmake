@@ -21,7 +21,7 @@ if(TARGET test_transferlist)
 endif()
 
 vaskora_test(test_paramstore
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramstore_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramset_store_test.cpp
   LIBS vaskora_devmodel)
 if(TARGET test_paramstore)
   add_dependencies(test_paramstore vaskora_devservers vaskora_devices)

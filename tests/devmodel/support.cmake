@@ -2,8 +2,8 @@
 # keys, and the device support the build puts into the program folder.
 vaskora_test(test_devicesupport
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/devicesupport_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/devicearchive_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/devicetype_support_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/devicetype_archive_test.cpp
   LIBS vaskora_devmodel)
 if(TARGET test_devicesupport)
   add_dependencies(test_devicesupport Hullan2G Hullan2E)

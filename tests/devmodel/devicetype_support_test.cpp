@@ -5,7 +5,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/versiontext.h"
 #include "devicetest.h"
-#include "devmodel/devicesupport.h"
+#include "devmodel/devicetype_support.h"
 #include "devmodel/devicetype.h"
 
 #include <gtest/gtest.h>

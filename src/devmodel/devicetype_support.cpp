@@ -1,6 +1,6 @@
 // CDeviceType: discovery of the installed device support, the support-file names of
 // one descriptor and the device help.
-#include "devmodel/devicesupport.h"
+#include "devmodel/devicetype_support.h"
 #include "devmodel/devicetype.h"
 
 #include "appcore/language.h"
