@@ -16,8 +16,7 @@ namespace {
 struct CBenchDir
 {
     std::filesystem::path path;
-    CBenchDir()
-        : path(std::filesystem::temp_directory_path() / ("vaskora_bench_archive_" + std::to_string(::getpid())))
+    CBenchDir() : path(std::filesystem::temp_directory_path() / ("vaskora_bench_archive_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(path);
     }
@@ -145,6 +144,5 @@ BENCHMARK(BM_ArchiveRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
 
 BENCHMARK_MAIN();

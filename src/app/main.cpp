@@ -1,8 +1,8 @@
 // Orvandel's entry point: loads the user-interface language library, checks the
 // installed device support, creates the application object and the main window and
 // runs the event loop.
-#include "appcore/language.h"
 #include "app/mainframe.h"
+#include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"

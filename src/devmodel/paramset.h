@@ -148,8 +148,8 @@ public:
     // Validation and references.
     bool ValidateValues();
     bool ClearReferenceKind(int kind, int first, int last);
-    int GetReferenceTexts(int kind, int slot, std::string& nameText, std::string& description,
-                          std::string& channelText, std::string& listText);
+    int GetReferenceTexts(int kind, int slot, std::string& nameText, std::string& description, std::string& channelText,
+                          std::string& listText);
     void SetReference(int kind, int slot, int32_t id);
     int CountReferences(int kind) const;
     int GetMaxReferences(int kind) const;

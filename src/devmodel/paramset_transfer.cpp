@@ -39,7 +39,8 @@ void CParamSet::BuildTransferList(bool bForDownload)
             e.m_bTransfer = static_cast<uint32_t>(e.m_nId) < 0x90000 || d.m_nSwOption == 2;
         if (d.m_bIsQv800) {
             e.ReadType();
-            if (e.m_bSignal || platform::StartsWithNoCase(e.m_strEntryName, "c902_32_") || platform::StartsWithNoCase(e.m_strEntryName, "c903_"))
+            if (e.m_bSignal || platform::StartsWithNoCase(e.m_strEntryName, "c902_32_") ||
+                platform::StartsWithNoCase(e.m_strEntryName, "c903_"))
                 e.m_bTransfer = 0;
         }
         if (d.m_bIsQv98 || d.m_bIsQv108) {
@@ -85,7 +86,8 @@ void CParamSet::ApplyDownloadExclusions()
         if (CTransferList::IsCommParam(m_Device, e.m_strEntryName))
             e.m_bTransferEnabled = e.m_bTransferEnabled && comm;
         // Availability is asked only where the rule needs it (a server call per entry).
-        const bool available = m_Device.m_bIsStandard && platform::StartsWithNoCase(e.m_strEntryName, "PArA_InP") && e.IsAvailable();
+        const bool available =
+            m_Device.m_bIsStandard && platform::StartsWithNoCase(e.m_strEntryName, "PArA_InP") && e.IsAvailable();
         e.m_bTransferEnabled = CTransferList::InputCorrectionRule(m_Device, e.m_strEntryName, e.m_bTransferEnabled != 0,
                                                                   available, corrections, xkorr);
     }

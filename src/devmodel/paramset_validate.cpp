@@ -48,8 +48,8 @@ bool CParamSet::ValidateValues()
             continue;
         }
         const auto items = e.EnumItems();
-        if (!items.empty() && std::none_of(items.begin(), items.end(),
-                                           [&](const auto& item) { return item.first == e.m_nValue; }))
+        if (!items.empty() &&
+            std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.first == e.m_nValue; }))
             e.m_nValue = items.front().first;
     }
 

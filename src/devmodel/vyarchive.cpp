@@ -3,8 +3,8 @@
 
 #include "devmodel/valueparse.h"
 #include "platform/numtext.h"
-#include "platform/registry.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 #include <cstdio>
 #include <cstring>

@@ -82,4 +82,3 @@ private:
     size_t m_nItemPos = 0;
     bool m_bTrackChanges = false;
 };
-

@@ -8,11 +8,17 @@
 
 namespace platform {
 
-std::string FormatLong(long long value);                  // "%ld"
-std::string FormatGeneral(double value, int precision);   // "%.<precision>g"
-inline std::string FormatG8(double value) { return FormatGeneral(value, 8); }   // "%.8g"
-inline std::string FormatG16(double value) { return FormatGeneral(value, 16); } // "%.16g"
-std::string FormatFixed(double value, int precision);     // "%.<precision>f"
+std::string FormatLong(long long value);                // "%ld"
+std::string FormatGeneral(double value, int precision); // "%.<precision>g"
+inline std::string FormatG8(double value)
+{
+    return FormatGeneral(value, 8);
+} // "%.8g"
+inline std::string FormatG16(double value)
+{
+    return FormatGeneral(value, 16);
+} // "%.16g"
+std::string FormatFixed(double value, int precision);                // "%.<precision>f"
 std::string FormatHex(uint64_t value, int width, bool upper = true); // "%0<width>X"
 
 // Parses the whole text (leading and trailing blanks allowed) as a decimal integer.

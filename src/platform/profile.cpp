@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -120,8 +120,8 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data)
     const auto dir = file.parent_path();
     if (!dir.empty())
         std::filesystem::create_directories(dir, ec);
-    std::string tmpl = (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." +
-                       file.filename().string() + ".XXXXXX";
+    std::string tmpl =
+        (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." + file.filename().string() + ".XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return false;
@@ -136,7 +136,9 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data)
         done += static_cast<size_t>(n);
     }
     // Keep the mode an existing file had; a new one gets the usual 0644 (less umask).
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(file.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     else {
@@ -167,7 +169,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
         return std::string(def);
     std::string_view name, value;
     IniLines::SplitKey(ini.lines[static_cast<size_t>(k)], name, value);
-    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') || (value.front() == '\'' && value.back() == '\'')))
+    if (value.size() >= 2 &&
+        ((value.front() == '"' && value.back() == '"') || (value.front() == '\'' && value.back() == '\'')))
         value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
@@ -226,7 +229,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     const std::string_view trimmedKey = Trim(key);
     if (section.empty() || trimmedKey.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
         trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-        value.find_first_of("\r\n") != std::string_view::npos || section.find_first_of("[]\r\n") != std::string_view::npos)
+        value.find_first_of("\r\n") != std::string_view::npos ||
+        section.find_first_of("[]\r\n") != std::string_view::npos)
         return false;
     IniLines ini = ReadIni(file);
     const std::string line = std::string(key) + "=" + std::string(value);

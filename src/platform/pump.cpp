@@ -51,7 +51,8 @@ void PumpFor(std::chrono::milliseconds duration)
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
             break;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
     }
 }
 

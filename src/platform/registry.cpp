@@ -70,12 +70,23 @@ std::string QuoteText(std::string_view text)
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out += c;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -98,10 +109,17 @@ bool UnquoteText(std::string_view line, size_t& pos, std::string& out)
                 return false;
             c = line[pos];
             switch (c) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
-            default: out += c;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                out += c;
             }
         } else {
             out += c;
@@ -221,7 +239,8 @@ void CRegistry::LoadLocked() const
             const std::string_view rootName = full.substr(0, slash);
             for (int r = 0; r < 3; ++r) {
                 if (rootName == kRootNames[r]) {
-                    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
+                    const std::string_view rest =
+                        slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
                     current = const_cast<CRegistry*>(this)->CreateLocked(static_cast<HKey>(r), rest);
                 }
             }

@@ -5,10 +5,10 @@
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
+#include "ui/showcommand.h"
 #include "ui/toolicons.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
-#include "ui/showcommand.h"
 #include "ui/windowplacement.h"
 
 #include <QCloseEvent>

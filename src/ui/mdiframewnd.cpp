@@ -4,9 +4,9 @@
 #include "appcore/uilibrary.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
+#include "ui/showcommand.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
-#include "ui/showcommand.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>

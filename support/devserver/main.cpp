@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
     const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
-    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." + platform::FormatHex(id & 0xFFFFFFFFUL, 8);
+    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." +
+                             platform::FormatHex(id & 0xFFFFFFFFUL, 8);
 
     struct sigaction sa
     {

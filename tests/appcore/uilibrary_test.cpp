@@ -7,7 +7,11 @@
 
 TEST(UiLibrary, LoadsEachLanguageFromTheProgramFolder)
 {
-    struct Row { char letter; const char* text63112; };
+    struct Row
+    {
+        char letter;
+        const char* text63112;
+    };
     const Row rows[] = {
         {'G', "Die Sprachbibliothek ist nicht installiert. Bitte installieren Sie das Programm neu."},
         {'E', "The language library is not installed. Please reinstall the program."},

@@ -5,8 +5,8 @@
 #include "appcore/ownstrings.h"
 #include "appcore/versiontext.h"
 #include "devicetest.h"
-#include "devmodel/devicetype_support.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/devicetype_support.h"
 
 #include <gtest/gtest.h>
 

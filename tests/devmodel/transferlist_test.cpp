@@ -171,10 +171,17 @@ TEST(TransferListValues, FloatTextsByArea)
         int area;
         const char* text;
     } cases[] = {
-        {2.5f, false, 0, "3"},       {-2.5f, false, 0, "-3"},           {1.25f, false, 1, "13"},
-        {0.125f, false, 2, "13"},    {1.0625f, false, 3, "1063"},       {3.0f, false, 4, "3.0"},
-        {0.5f, false, 4, "0.5"},     {-1.5e6f, false, 4, "-1500000.0"}, {7.0f, true, 2, "-32000"},
-        {7.0f, true, 4, "-32000.0"}, {5e9f, false, 0, "2147483647"},
+        {2.5f, false, 0, "3"},
+        {-2.5f, false, 0, "-3"},
+        {1.25f, false, 1, "13"},
+        {0.125f, false, 2, "13"},
+        {1.0625f, false, 3, "1063"},
+        {3.0f, false, 4, "3.0"},
+        {0.5f, false, 4, "0.5"},
+        {-1.5e6f, false, 4, "-1500000.0"},
+        {7.0f, true, 2, "-32000"},
+        {7.0f, true, 4, "-32000.0"},
+        {5e9f, false, 0, "2147483647"},
         // Float bits from the server that are no number.
         {std::numeric_limits<float>::quiet_NaN(), false, 0, "0"},
         {-std::numeric_limits<float>::quiet_NaN(), false, 3, "0"},

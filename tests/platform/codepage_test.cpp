@@ -16,11 +16,18 @@ TEST(CodePage, EveryByteRoundTripsThroughUtf8)
 
 TEST(CodePage, KnownCharacters)
 {
-    struct Row { std::string cp; std::string utf8; };
+    struct Row
+    {
+        std::string cp;
+        std::string utf8;
+    };
     const Row rows[] = {
-        {"\xE4", "\xC3\xA4"},          // a umlaut
-        {"\x80", "\xE2\x82\xAC"},      // euro sign
-        {"\xB0" "C", "\xC2\xB0" "C"},  // degree sign
+        {"\xE4", "\xC3\xA4"},     // a umlaut
+        {"\x80", "\xE2\x82\xAC"}, // euro sign
+        {"\xB0"
+         "C",
+         "\xC2\xB0"
+         "C"}, // degree sign
         {"abc", "abc"},
     };
     for (const auto& r : rows) {
@@ -31,9 +38,9 @@ TEST(CodePage, KnownCharacters)
 
 TEST(CodePage, UnmappableAndMalformedBecomeReplacement)
 {
-    EXPECT_EQ(Utf8ToCp1252("\xE2\x88\x9E"), "?");        // infinity sign has no 1252 byte
-    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");              // truncated sequence
-    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF", '#'), "##");      // overlong encoding
-    EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80x"), "???x");   // surrogate
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x88\x9E"), "?");     // infinity sign has no 1252 byte
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");           // truncated sequence
+    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF", '#'), "##");   // overlong encoding
+    EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80x"), "???x"); // surrogate
     EXPECT_FALSE(IsValidUtf8("\xFF"));
 }

@@ -32,7 +32,9 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
     std::string data;
     ASSERT_TRUE(ReadWholeFile(file, data));
     EXPECT_EQ(data, "second");
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.

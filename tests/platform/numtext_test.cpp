@@ -35,22 +35,19 @@ TEST(NumText, IgnoresTheProcessLocale)
 
 TEST(NumText, ParsingTable)
 {
-    struct Row { const char* text; bool comma; bool ok; double value; };
+    struct Row
+    {
+        const char* text;
+        bool comma;
+        bool ok;
+        double value;
+    };
     const Row rows[] = {
-        {"12", false, true, 12},
-        {" -3.25 ", false, true, -3.25},
-        {"+7", false, true, 7},
-        {"1,5", true, true, 1.5},
-        {"1,5", false, false, 0},
-        {"1,5,5", true, false, 0},
-        {"1e3", false, true, 1000},
-        {"", false, false, 0},
-        {"inf", false, false, 0},
-        {"nan", false, false, 0},
-        {"0x10", false, false, 0},
-        {"12abc", false, false, 0},
-        {"+-7", false, false, 0},
-        {"+", false, false, 0},
+        {"12", false, true, 12},    {" -3.25 ", false, true, -3.25}, {"+7", false, true, 7},
+        {"1,5", true, true, 1.5},   {"1,5", false, false, 0},        {"1,5,5", true, false, 0},
+        {"1e3", false, true, 1000}, {"", false, false, 0},           {"inf", false, false, 0},
+        {"nan", false, false, 0},   {"0x10", false, false, 0},       {"12abc", false, false, 0},
+        {"+-7", false, false, 0},   {"+", false, false, 0},
     };
     for (const auto& r : rows) {
         double v = -1;

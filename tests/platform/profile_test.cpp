@@ -8,7 +8,8 @@ using namespace platform;
 TEST(Profile, ReadWriteKeepsOtherLines)
 {
     const auto file = ConfigDir() / "test.ini";
-    ASSERT_TRUE(WriteFileAtomic(file, "; comment\r\n[Version]\r\nServiceRelease=3\r\n\r\n[Other]\r\nKey = \"quoted\"\r\n"));
+    ASSERT_TRUE(
+        WriteFileAtomic(file, "; comment\r\n[Version]\r\nServiceRelease=3\r\n\r\n[Other]\r\nKey = \"quoted\"\r\n"));
     EXPECT_EQ(GetPrivateProfileInt("version", "servicerelease", 0, file), 3);
     EXPECT_EQ(GetPrivateProfileString("Other", "KEY", "", file), "quoted");
     EXPECT_EQ(GetPrivateProfileString("Missing", "Key", "def", file), "def");
@@ -18,7 +19,8 @@ TEST(Profile, ReadWriteKeepsOtherLines)
     ASSERT_TRUE(WritePrivateProfileString("New", "A", "b", file));
     std::string data;
     ASSERT_TRUE(ReadWholeFile(file, data));
-    EXPECT_EQ(data, "; comment\r\n[Version]\r\nServiceRelease=4\r\nBuild=17\r\n\r\n[Other]\r\nKey = \"quoted\"\r\n[New]\r\nA=b\r\n");
+    EXPECT_EQ(data, "; comment\r\n[Version]\r\nServiceRelease=4\r\nBuild=17\r\n\r\n[Other]\r\nKey = "
+                    "\"quoted\"\r\n[New]\r\nA=b\r\n");
     EXPECT_EQ(GetPrivateProfileSections(file), (std::vector<std::string>{"Version", "Other", "New"}));
     EXPECT_EQ(GetPrivateProfileKeys("version", file), (std::vector<std::string>{"ServiceRelease", "Build"}));
 
