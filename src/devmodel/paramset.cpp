@@ -4,8 +4,8 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -178,11 +178,11 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         filter.LoadRes(kStrProFilter);
         defaultExt = ".pro";
     }
-    const std::string folder = std::filesystem::path(g_options.m_strImportFile).parent_path().string();
+    const std::string folder = std::filesystem::path(devopt::ImportFile()).parent_path().string();
     std::string path;
     if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
         return false;
-    g_options.m_strImportFile = path;
+    devopt::SetImportFile(path);
     return g_importer && g_importer(*this, nullptr, path);
 }
 

@@ -1,7 +1,7 @@
 // CParamSet storage: a device's section of a project archive (descriptor, project
 // information, security values, function blocks, entries, attributes, diagnosis block
 // and screens), written and read with the server brought into the read state.
-#include "appcore/options.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/paramrules.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -94,7 +94,7 @@ bool CParamSet::Write(CVyArchive& ar)
         platform::PumpOnce();
         e->Save(ar, byRegister);
     }
-    if ((m_Device.m_bIsStandard && !g_options.m_bEditionHalvexEdit) || fb) {
+    if ((m_Device.m_bIsStandard && !devopt::EditionHalvexEdit()) || fb) {
         ar.OpenSection(".\\Visible");
         for (const auto& e : m_Entries)
             e->SaveAttributes(ar);
@@ -149,7 +149,7 @@ bool CParamSet::Read(CVyArchive& ar)
         if (ar.GetString("PasswordProject", text) && !text.empty())
             m_strProjectPassword = CPasswordProtect::ProjectPasswordFromArchive(text);
     }
-    if (g_options.m_bOpenAsTemplate)
+    if (devopt::OpenAsTemplate())
         m_bIsVkdFile = 0;
 
     m_HcModule.clear();
