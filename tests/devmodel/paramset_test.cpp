@@ -700,6 +700,48 @@ TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
     EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
 }
 
+TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
+{
+    // Q90P (qv90.fam): block 0 runs from 0x0040 for 3136 bytes; block 2 (the programs) starts
+    // at 0x0400 with the 8-byte records of the 16 programs, then the segments from its
+    // offset 128, 128 bytes per program with the setpoints first. Setpoint 5 of program 3
+    // lies at 0x0400 + 128 + 2 * 128 + 4 * 4 = 0x0590, offset 0x0550 of block 0.
+    constexpr size_t kSetpoint5Of3 = 0x0550;
+    CParamSet set;
+    OpenSet(set, Device(3));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 400.0f, 3));
+    set.StoreValues();
+    ASSERT_EQ(set.m_nValueBlockLen, 3136);
+    ASSERT_EQ(set.m_pValueBlock.size(), 3136u);
+    const std::vector<uint8_t> stored(set.m_pValueBlock.begin() + kSetpoint5Of3,
+                                      set.m_pValueBlock.begin() + kSetpoint5Of3 + 4);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0x43, 0xC8, 0x00, 0x00})) << "400.0, most significant byte first";
+
+    // The server's block 0 is the same image; a change of the program shows in it at once.
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 12.5f, 3));
+    std::vector<uint8_t> fromServer(3136);
+    {
+        auto ex = set.m_Server.Lock();
+        ASSERT_EQ(ex.Call(114, 0), 3136);
+        ASSERT_EQ(ex.Call(115, 0), 0x0040);
+        ex.Call(116, 0);
+        ex.GetBytes(0, fromServer.data(), fromServer.size());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(fromServer.begin() + kSetpoint5Of3, fromServer.begin() + kSetpoint5Of3 + 4),
+              (std::vector<uint8_t>{0x41, 0x48, 0x00, 0x00}))
+        << "12.5";
+    EXPECT_NE(fromServer, set.m_pValueBlock) << "a reference comparison of block 0 sees the program change";
+
+    // Block 0 read back from the device takes the program values back.
+    {
+        auto ex = set.m_Server.Lock();
+        ex.PutBytes(0, set.m_pValueBlock.data(), set.m_pValueBlock.size());
+        EXPECT_EQ(ex.Call(117, 0), 0);
+    }
+    EXPECT_EQ(set.RefreshFromServer(false), 3136);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP05", 3), 400.0);
+}
+
 TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
 {
     CParamSet set;

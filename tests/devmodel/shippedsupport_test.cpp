@@ -176,6 +176,23 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource(s.source), s.stem, family, error)) << error;
 
+        // Block 0 is the whole packed value block: every value of the packed image lies in
+        // it, and no two values share a byte of the device memory.
+        const famdata::BlockDef* whole = family.FindBlock(0);
+        ASSERT_NE(whole, nullptr);
+        std::map<int64_t, std::string> owner;
+        for (const famdata::EntryDef& e : family.entries) {
+            if (e.block < 0)
+                continue;
+            const int64_t at = int64_t{family.FindBlock(e.block)->address} + e.offset;
+            EXPECT_GE(at, whole->address) << e.name;
+            EXPECT_LE(at + e.size, int64_t{whole->address} + whole->length) << e.name;
+            for (int k = 0; k < e.size; ++k) {
+                const auto [it, fresh] = owner.emplace(at + k, e.name);
+                ASSERT_TRUE(fresh) << e.name << " shares a byte with " << it->second;
+            }
+        }
+
         CServerLink link;
         ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
         EXPECT_EQ(link.GetHelloResult(), 4);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -78,29 +79,38 @@ TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 
 TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
 {
+    // Q90P (qv90.fam): block 0 (0x0040, 3136 bytes) is the parameters of block 1 (0x0040,
+    // 960 bytes) followed by the programs of block 2 (0x0400, 2176 bytes), whose first 128
+    // bytes are one 8-byte record per program: program 3's is at 0x0410.
+    const auto listed = [](const std::vector<CTransferBlock>& blocks) {
+        std::vector<std::array<int32_t, 3>> l;
+        for (const CTransferBlock& b : blocks)
+            l.push_back({b.nBlock, b.nAddress, b.nLength});
+        return l;
+    };
+    using Blocks = std::vector<std::array<int32_t, 3>>;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, {})),
+              (Blocks{{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}}));
+
     CTransferList::CBlockOptions o;
     o.bProgramOnlyEdition = true;
     o.bProgramOnly = true;
     o.bForDownload = true;
     o.nCurProgram = 3;
-    const int32_t n = link.Call(129, 0);
-    const int32_t address2 = link.Call(115, 2);
-    const auto blocks = CTransferList::BuildBlocks(link, o);
-    ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
-    EXPECT_EQ(blocks[0].nBlock, 1);
-    EXPECT_EQ(blocks[0].nLength, 0);
-    EXPECT_EQ(blocks[0].nAddress, 0);
-    if (n >= 2) {
-        EXPECT_EQ(blocks[1].nBlock, 2);
-        EXPECT_EQ(blocks[1].nLength, 8);
-        EXPECT_EQ(blocks[1].nAddress, address2 + 16);
-    }
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0410, 8}}));
+    o.nCurProgram = 16;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0478, 8}}))
+        << "the last record ends where the segments begin";
 
-    // Programs with their parameters keep block 1 as the server gives it.
+    // Programs with their parameters keep block 1 as the server gives it; without
+    // program-only transfers, or for an upload, block 2 is whole.
     o.bProgramWithParams = true;
-    const auto withParams = CTransferList::BuildBlocks(link, o);
-    EXPECT_EQ(withParams[0].nLength, link.Call(114, 1));
-    EXPECT_EQ(withParams[0].nAddress, link.Call(115, 1));
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0478, 8}}));
+    o.bProgramOnly = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    o.bProgramOnly = true;
+    o.bForDownload = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
 }
 
 TEST_F(TransferListTest, AddressNotation)
