@@ -519,6 +519,8 @@ void CDeviceType::LoadDefaults(int type)
 
 void CDeviceType::SaveDefaults()
 {
+    // Nothing for the numbers 1010 to 1999, the Sinta modules among them; the couplers
+    // below are saved.
     if (m_nType >= 1010 && m_nType <= 1999)
         return;
     CRegistry& reg = CRegistry::Instance();

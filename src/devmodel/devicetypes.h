@@ -12,7 +12,7 @@ enum EDeviceTypeNo : int {
     TYPE_QV50 = 1,
     TYPE_QV90 = 2,
     TYPE_QV90P = 3,
-    TYPE_WD40 = 4, // indicator of the QV 40 line
+    TYPE_WD40 = 4, // indicator of the QV40 line
     TYPE_NPX = 5,
     TYPE_QV41 = 6,
     TYPE_QV42 = 7,
@@ -149,8 +149,8 @@ constexpr bool IsHlmType(int type)
 
 // Groups that the order codes, the register layout and the identification records
 // share beyond the flags.
-// The QV 40 base models and the WD 40 (the QV 40 family without the Sinta line and
-// the QV 20 B).
+// The QV40 base models and the WD40 (the QV40 family without the Sinta line and the
+// QV20B).
 constexpr bool IsQv40LineType(int type)
 {
     return IsTypeIn(type, {TYPE_QV40, TYPE_WD40, TYPE_QV41, TYPE_QV42, TYPE_QV40B, TYPE_QV40WH});
@@ -161,7 +161,7 @@ constexpr bool IsMrxLineType(int type)
 {
     return IsTypeIn(type, {TYPE_MRX, TYPE_MRX_E, TYPE_WKO, TYPE_RWBX, TYPE_DOV});
 }
-// A number of the Sinta module range, the numbers between the modules included.
+// A number from the first to the last Sinta module, the unused ones between included.
 constexpr bool IsInSintaModuleRange(int type)
 {
     return type >= TYPE_UJ20 && type <= TYPE_UJ45;
