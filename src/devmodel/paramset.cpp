@@ -139,7 +139,7 @@ bool CParamSet::Open(CVyArchive* pArchive)
         return false;
     }
     const int type = m_Device.m_nType;
-    if (type == 16 || type == 40) {
+    if (type == TYPE_QV98 || type == TYPE_QV108) {
         if (!OpenFunctionBlockEngineering(pArchive)) {
             m_Device.m_nOpVersion = 0;
             Fail();
@@ -168,7 +168,7 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         return false;
     CLocString filter;
     std::string defaultExt;
-    if (m_Device.m_nType == 16) {
+    if (m_Device.m_nType == TYPE_QV98) {
         CLocString second;
         filter.LoadRes(kStrEdgFilter1);
         second.LoadRes(kStrEdgFilter2);
@@ -248,7 +248,8 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
     CParamEntry* e = entry.get();
     e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
     const int type = m_Device.m_nType;
-    e->m_nDefaultDecimals = static_cast<int16_t>((type == 20 || type == 36 || (type >= 1011 && type <= 1998)) ? 4 : 3);
+    e->m_nDefaultDecimals =
+        static_cast<int16_t>((type == TYPE_N280 || type == TYPE_HLM4 || (type >= 1011 && type <= 1998)) ? 4 : 3);
     e->m_bStandard = m_Device.m_bIsStandard;
     e->m_bQv98 = m_Device.m_bIsQv98;
     e->m_bQv108 = m_Device.m_bIsQv108;
@@ -301,7 +302,8 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
             ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
             ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
         }
-        ex.PutI16(16, static_cast<int16_t>((d.m_nType == 16 || d.m_nType == 40) ? d.m_nOption : d.m_nSwOption));
+        ex.PutI16(16, static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption
+                                                                                               : d.m_nSwOption));
         ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
         ex.Call(kFnIdentity, 0);
         if (bReload) {
@@ -321,11 +323,11 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
     }
 
     // Setpoint programs.
-    if (d.m_nType == 0 || d.m_nType == 24) {
+    if (d.m_nType == TYPE_QV40 || d.m_nType == TYPE_QV45) {
         m_nProgCount = 1;
         m_nSegCount = 4;
     } else if (d.m_bHasProgrammer) {
-        if (d.m_nType == 10) {
+        if (d.m_nType == TYPE_QV94) {
             m_nProgCount = d.m_nOpVersion == 1 ? 8 : 16;
             m_nSegCount = d.m_nOpVersion == 1 ? 32 : 16;
         } else {

@@ -26,11 +26,6 @@ std::string SlotKey(int i)
     return buf;
 }
 
-bool IsMasterModuleType(int type)
-{
-    return type == 21 || type == 27 || type == 30 || type == 31 || type == 32 || type == 44;
-}
-
 } // namespace
 
 bool CParamSet::CheckProjectPassword(const std::string& entered) const
@@ -162,7 +157,7 @@ bool CParamSet::Read(CVyArchive& ar)
             ReportProgress(++n);
             e->Load(ar, byRegister);
             e->Write();
-            if (IsMasterModuleType(m_Device.m_nType)) {
+            if (IsOrsolanModularType(m_Device.m_nType)) {
                 int module = 0;
                 if (CParamRules::MasterModuleNumber(e->m_strEntryName, e->m_nValue, module) && module >= 0 &&
                     module <= 255)

@@ -1,6 +1,6 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
-// support the build puts into the program folder (Qv90 with programmer, type 3).
+// support the build puts into the program folder (the QV90P, a Qv90 with programmer).
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
@@ -75,7 +75,7 @@ protected:
         d.UpdateFamilyFlags();
         return d;
     }
-    static void OpenSet(CParamSet& set, int type = 3)
+    static void OpenSet(CParamSet& set, int type = TYPE_QV90P)
     {
         set.m_Device = Device(type);
         ASSERT_NE(set.m_Device.m_nOpVersion, 0) << "no support for type " << type;
@@ -395,7 +395,7 @@ TEST_F(ParamStoreTest, XmlExportMatchesFixture)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     CParamSet set;
-    OpenSet(set, 2);
+    OpenSet(set, TYPE_QV90);
     const fs::path out = fs::temp_directory_path() / ("paramstore_" + std::to_string(::getpid()) + ".xml");
     ASSERT_TRUE(set.ExportXml(out.c_str()));
     const std::string produced = ReadFile(out);

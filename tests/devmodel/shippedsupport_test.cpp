@@ -37,9 +37,9 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {42, 1, "sinta.fam", "FY35"}, {43, 1, "sinta.fam", "FY35"}, {42, 3, "sinta.fam", "FY35"},
-    {43, 3, "sinta.fam", "FY35"}, {2, 3, "qv90.fam", "Q90S"},   {25, 3, "qv90.fam", "Q90S"},
-    {3, 3, "qv90.fam", "Q90P"},   {26, 3, "qv90.fam", "Q90P"},
+    {TYPE_FY35, 1, "sinta.fam", "FY35"},  {TYPE_FY35X, 1, "sinta.fam", "FY35"}, {TYPE_FY35, 3, "sinta.fam", "FY35"},
+    {TYPE_FY35X, 3, "sinta.fam", "FY35"}, {TYPE_QV90, 3, "qv90.fam", "Q90S"},   {TYPE_QV90D, 3, "qv90.fam", "Q90S"},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P"},  {TYPE_QV92C, 3, "qv90.fam", "Q90P"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -113,38 +113,38 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
                 out.push_back(v);
         return out;
     };
-    EXPECT_EQ(versions(42), (V{1, 3}));
-    EXPECT_EQ(versions(43), (V{1, 3}));
-    EXPECT_EQ(versions(2), (V{3}));
-    EXPECT_EQ(versions(25), (V{3}));
-    EXPECT_EQ(versions(3), (V{3}));
-    EXPECT_EQ(versions(26), (V{3}));
+    EXPECT_EQ(versions(TYPE_FY35), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_FY35X), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_QV90), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90D), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90P), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV92C), (V{3}));
     int supported = 0;
     for (bool flag : g_options.m_bFamilySupported)
         supported += flag ? 1 : 0;
     EXPECT_EQ(supported, 3) << "the Sinta line, Qv90 and Qv90P lists";
 
     // A Sinta line device saved with a version between the shipped ones moves down.
-    CDeviceType d = Resolved(42, 2);
+    CDeviceType d = Resolved(TYPE_FY35, 2);
     EXPECT_EQ(d.m_nOpVersion, 1);
-    CDeviceType e = Resolved(43, 16);
+    CDeviceType e = Resolved(TYPE_FY35X, 16);
     EXPECT_EQ(e.m_nOpVersion, 3);
 
     // The last choice in the profile loads with the nearest installed version below it.
     CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
     CDeviceType saved;
-    saved.m_nType = 42;
+    saved.m_nType = TYPE_FY35;
     saved.m_nOpVersion = 2;
     saved.UpdateFamilyFlags();
     saved.BuildOrderCode(false);
     saved.SaveDefaults();
     CDeviceType loaded;
     loaded.LoadDefaults(-1);
-    EXPECT_EQ(loaded.m_nType, 42);
+    EXPECT_EQ(loaded.m_nType, TYPE_FY35);
     EXPECT_EQ(loaded.m_nOpVersion, 1);
     CDeviceType fresh;
-    fresh.m_nType = 2;
-    fresh.LoadDefaults(2);
+    fresh.m_nType = TYPE_QV90;
+    fresh.LoadDefaults(TYPE_QV90);
     EXPECT_EQ(fresh.m_nOpVersion, 3) << "nothing saved: version 16 moves to the highest installed";
 }
 
@@ -254,7 +254,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
 
     for (int version : {1, 3}) {
         SCOPED_TRACE("v" + std::to_string(version));
-        const CDeviceType d = Resolved(42, version);
+        const CDeviceType d = Resolved(TYPE_FY35, version);
         // Request limit, access-code and lock-state registers: one truth in the family
         // data and the descriptor's layout.
         EXPECT_EQ(d.m_nRequestLimit, 48);
@@ -270,7 +270,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             ASSERT_EQ(ex.Call(101, version), 0);
             EXPECT_NE(ex.Call(101, version == 1 ? 3 : 1), 0) << "one server per operating version";
         }
-        PutIdentity(link, 42, version);
+        PutIdentity(link, TYPE_FY35, version);
         std::map<std::string, int32_t> ids;
         for (const auto& [name, id] : Enumerate(link))
             ids[name] = id;

@@ -203,7 +203,7 @@ TEST(TransferListValues, FloatTextsByArea)
 TEST(TransferListValues, DownloadExclusionRules)
 {
     CDeviceType standard;
-    standard.m_nType = 3;
+    standard.m_nType = TYPE_QV90P;
     standard.UpdateFamilyFlags();
     ASSERT_TRUE(standard.m_bIsStandard);
     EXPECT_TRUE(CTransferList::IsCommParam(standard, "ConF_othr_Addr"));
@@ -217,12 +217,12 @@ TEST(TransferListValues, DownloadExclusionRules)
         d.UpdateFamilyFlags();
         return CTransferList::InputCorrectionRule(d, name, true, available, option, nullptr);
     };
-    EXPECT_FALSE(rule(48, "PArA_InP1_InL", true, false)) << "calibration of type 48 follows the option";
-    EXPECT_TRUE(rule(48, "PArA_InP1_InL", true, true));
-    EXPECT_FALSE(rule(50, "PArA_InP3_OuH", true, false));
-    EXPECT_TRUE(rule(3, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
-    EXPECT_FALSE(rule(3, "PArA_InP2_InH", false, false));
-    EXPECT_TRUE(rule(3, "PArA_SetP_SP1", true, false));
+    EXPECT_FALSE(rule(TYPE_LP45, "PArA_InP1_InL", true, false)) << "calibration of the LP45 follows the option";
+    EXPECT_TRUE(rule(TYPE_LP45, "PArA_InP1_InL", true, true));
+    EXPECT_FALSE(rule(TYPE_TX38, "PArA_InP3_OuH", true, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
+    EXPECT_FALSE(rule(TYPE_QV90P, "PArA_InP2_InH", false, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_SetP_SP1", true, false));
 }
 
 } // namespace
