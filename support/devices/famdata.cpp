@@ -4,6 +4,7 @@
 
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textlist.h"
 
 #include <algorithm>
 #include <cctype>
@@ -940,37 +941,14 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
 
 bool CTextTable::Add(char letter, std::string_view tsv, std::string& error)
 {
-    auto& list = m_lists[letter];
-    int number = 0;
-    size_t i = 0;
-    while (i < tsv.size()) {
-        size_t j = tsv.find('\n', i);
-        if (j == std::string_view::npos)
-            j = tsv.size();
-        ++number;
-        std::string line(tsv.substr(i, j - i));
-        i = j + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t t1 = line.find('\t');
-        const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string::npos) {
-            error = std::string(1, letter) + ".tsv " + Where(number) + "<symbol>TAB<kind>TAB<text>";
-            return false;
-        }
-        TextItem item{line.substr(t1 + 1, t2 - t1 - 1), std::string()};
-        const std::string raw = line.substr(t2 + 1);
-        for (size_t k = 0; k < raw.size(); ++k) {
-            if (raw[k] == '\\' && k + 1 < raw.size()) {
-                const char n = raw[++k];
-                item.text += n == 't' ? '\t' : n == 'n' ? '\n' : n;
-            } else
-                item.text += raw[k];
-        }
-        list[platform::ToLowerAscii(line.substr(0, t1))] = item;
+    std::vector<platform::STextListRow> rows;
+    if (!platform::ReadTextList(tsv, 3, rows, error)) {
+        error = std::string(1, letter) + ".tsv " + error + " (<symbol>TAB<kind>TAB<text>)";
+        return false;
     }
+    auto& list = m_lists[letter];
+    for (platform::STextListRow& row : rows)
+        list[platform::ToLowerAscii(row.fields[0])] = TextItem{std::move(row.fields[1]), std::move(row.fields[2])};
     return true;
 }
 
