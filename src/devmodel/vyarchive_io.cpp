@@ -144,6 +144,49 @@ void PutLine(CTextFile& file, std::string& line, bool crypt)
     file.Write(line.data(), line.size());
 }
 
+// Writes a held text under its key (already in file form): escaped when asked, as one
+// line or as a long text of 64-character chunks. False when it cannot be written.
+bool PutText(CTextFile& file, const std::string& key, const std::string& held, bool bFileForm, bool escape, bool crypt)
+{
+    std::string text;
+    if (escape && bFileForm) {
+        text = ArcToFile(held); // read with escaping on: still escaped
+    } else if (escape) {
+        // A held "\043" is itself the escape of "#": it is written as it stands.
+        if (held.compare(0, kHashCode.size(), kHashCode) == 0)
+            text = std::string(kHashCode) + ArcEscapeText(std::string_view(held).substr(kHashCode.size()));
+        else
+            text = ArcEscapeText(held);
+    } else {
+        text = ArcToFile(held);
+    }
+    if (HoldsLineFeed(text))
+        return false;
+    std::string line;
+    // A short text beginning with "$" would read as a long-text header: it goes out as a
+    // long text of one chunk, which every reader takes back as it is.
+    if (text.size() <= CVyArchive::kChunkLength && (text.empty() || text.front() != '$')) {
+        line = key + "=" + text;
+        PutLine(file, line, crypt);
+        return true;
+    }
+    const size_t chunks = (text.size() + CVyArchive::kChunkLength - 1) / CVyArchive::kChunkLength;
+    if (chunks > static_cast<size_t>(CVyArchive::kMaxLongTextChunks))
+        return false;
+    line = key + "=$" + std::to_string(chunks);
+    PutLine(file, line, crypt);
+    for (size_t c = 0; c < chunks; ++c) {
+        std::string chunk = text.substr(c * CVyArchive::kChunkLength, CVyArchive::kChunkLength);
+        if (chunk.back() == ' ')
+            chunk.replace(chunk.size() - 1, 1, "\\040");
+        if (chunk.front() == ' ')
+            chunk.replace(0, 1, "\\040");
+        line = key + "$" + std::to_string(c + 1) + "=" + chunk;
+        PutLine(file, line, crypt);
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t CVyArchive::CalcCheckSum() const
@@ -199,6 +242,20 @@ bool CVyArchive::WriteSections(CTextFile& file)
         line = "[" + ArcToFile(m_Paths[s]) + "]";
         PutLine(file, line, crypt);
         CVyArcSection& sec = *m_Sections[s];
+        if (m_bWriteItemLog) {
+            for (size_t i = 0; i < sec.GetLogCount(); ++i) {
+                const std::string key = ArcToFile(sec.GetLogName(i));
+                // The log keeps a text as it was put: its leading "#" is held as "\043"
+                // here as well, so that it never reads back as a binary block.
+                const std::string& given = sec.GetLogValue(i);
+                const std::string held =
+                    !given.empty() && given.front() == '#' ? std::string(kHashCode) + given.substr(1) : given;
+                if (HoldsLineFeed(key) || !PutText(file, key, held, false, m_bEscape != 0, crypt))
+                    return false;
+            }
+            file.Write("\n", 1);
+            continue;
+        }
         sec.RewindEntries();
         for (size_t i = 0; i < sec.GetCount(); ++i) {
             const std::string key = ArcToFile(sec.GetName(i));
@@ -221,41 +278,8 @@ bool CVyArchive::WriteSections(CTextFile& file)
                 }
                 continue;
             }
-            std::string text;
-            if (m_bEscape && v.bFileForm) {
-                text = ArcToFile(v.text); // read with escaping on: still escaped
-            } else if (m_bEscape) {
-                // A held "\043" is itself the escape of "#": it is written as it stands.
-                if (v.text.compare(0, kHashCode.size(), kHashCode) == 0)
-                    text = std::string(kHashCode) + ArcEscapeText(std::string_view(v.text).substr(kHashCode.size()));
-                else
-                    text = ArcEscapeText(v.text);
-            } else {
-                text = ArcToFile(v.text);
-            }
-            if (HoldsLineFeed(text))
+            if (!PutText(file, key, v.text, v.bFileForm, m_bEscape != 0, crypt))
                 return false;
-            // A short text beginning with "$" would read as a long-text header: it goes
-            // out as a long text of one chunk, which every reader takes back as it is.
-            if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {
-                line = key + "=" + text;
-                PutLine(file, line, crypt);
-                continue;
-            }
-            const size_t chunks = (text.size() + kChunkLength - 1) / kChunkLength;
-            if (chunks > static_cast<size_t>(kMaxLongTextChunks))
-                return false;
-            line = key + "=$" + std::to_string(chunks);
-            PutLine(file, line, crypt);
-            for (size_t c = 0; c < chunks; ++c) {
-                std::string chunk = text.substr(c * kChunkLength, kChunkLength);
-                if (chunk.back() == ' ')
-                    chunk.replace(chunk.size() - 1, 1, "\\040");
-                if (chunk.front() == ' ')
-                    chunk.replace(0, 1, "\\040");
-                line = key + "$" + std::to_string(c + 1) + "=" + chunk;
-                PutLine(file, line, crypt);
-            }
         }
         file.Write("\n", 1);
     }
@@ -265,7 +289,8 @@ bool CVyArchive::WriteSections(CTextFile& file)
 void CVyArchive::SetWriteHeader(const std::string& fileName)
 {
     m_strFileName = fileName;
-    m_strFileDate = NowText();
+    if (!m_bKeepFileDate || m_strFileDate.empty())
+        m_strFileDate = NowText();
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
 }
 
