@@ -144,47 +144,13 @@ void PutLine(CTextFile& file, std::string& line, bool crypt)
     file.Write(line.data(), line.size());
 }
 
-// Writes a held text under its key (already in file form): escaped when asked, as one
-// line or as a long text of 64-character chunks. False when it cannot be written.
-bool PutText(CTextFile& file, const std::string& key, const std::string& held, bool bFileForm, bool escape, bool crypt)
+// Logged put i of a section in the form a put holds it (a leading "#" as "\043"), so it
+// is written as the value it was.
+const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item)
 {
-    std::string text;
-    if (escape && bFileForm) {
-        text = ArcToFile(held); // read with escaping on: still escaped
-    } else if (escape) {
-        // A held "\043" is itself the escape of "#": it is written as it stands.
-        if (held.compare(0, kHashCode.size(), kHashCode) == 0)
-            text = std::string(kHashCode) + ArcEscapeText(std::string_view(held).substr(kHashCode.size()));
-        else
-            text = ArcEscapeText(held);
-    } else {
-        text = ArcToFile(held);
-    }
-    if (HoldsLineFeed(text))
-        return false;
-    std::string line;
-    // A short text beginning with "$" would read as a long-text header: it goes out as a
-    // long text of one chunk, which every reader takes back as it is.
-    if (text.size() <= CVyArchive::kChunkLength && (text.empty() || text.front() != '$')) {
-        line = key + "=" + text;
-        PutLine(file, line, crypt);
-        return true;
-    }
-    const size_t chunks = (text.size() + CVyArchive::kChunkLength - 1) / CVyArchive::kChunkLength;
-    if (chunks > static_cast<size_t>(CVyArchive::kMaxLongTextChunks))
-        return false;
-    line = key + "=$" + std::to_string(chunks);
-    PutLine(file, line, crypt);
-    for (size_t c = 0; c < chunks; ++c) {
-        std::string chunk = text.substr(c * CVyArchive::kChunkLength, CVyArchive::kChunkLength);
-        if (chunk.back() == ' ')
-            chunk.replace(chunk.size() - 1, 1, "\\040");
-        if (chunk.front() == ' ')
-            chunk.replace(0, 1, "\\040");
-        line = key + "$" + std::to_string(c + 1) + "=" + chunk;
-        PutLine(file, line, crypt);
-    }
-    return true;
+    const std::string& given = sec.GetLogValue(i);
+    item.text = !given.empty() && given.front() == '#' ? std::string(kHashCode) + given.substr(1) : given;
+    return item;
 }
 
 } // namespace
@@ -242,26 +208,16 @@ bool CVyArchive::WriteSections(CTextFile& file)
         line = "[" + ArcToFile(m_Paths[s]) + "]";
         PutLine(file, line, crypt);
         CVyArcSection& sec = *m_Sections[s];
-        if (m_bWriteItemLog) {
-            for (size_t i = 0; i < sec.GetLogCount(); ++i) {
-                const std::string key = ArcToFile(sec.GetLogName(i));
-                // The log keeps a text as it was put: its leading "#" is held as "\043"
-                // here as well, so that it never reads back as a binary block.
-                const std::string& given = sec.GetLogValue(i);
-                const std::string held =
-                    !given.empty() && given.front() == '#' ? std::string(kHashCode) + given.substr(1) : given;
-                if (HoldsLineFeed(key) || !PutText(file, key, held, false, m_bEscape != 0, crypt))
-                    return false;
-            }
-            file.Write("\n", 1);
-            continue;
-        }
         sec.RewindEntries();
-        for (size_t i = 0; i < sec.GetCount(); ++i) {
-            const std::string key = ArcToFile(sec.GetName(i));
+        // With the item-log switch every logged put goes out, repeated keys included.
+        const bool items = m_bWriteItemLog != 0;
+        const size_t count = items ? sec.GetLogCount() : sec.GetCount();
+        CVyArcSection::CValue item;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string key = ArcToFile(items ? sec.GetLogName(i) : sec.GetName(i));
             if (HoldsLineFeed(key))
                 return false;
-            const CVyArcSection::CValue& v = sec.GetEntry(i);
+            const CVyArcSection::CValue& v = items ? LogItem(sec, i, item) : sec.GetEntry(i);
             if (v.IsBinary()) {
                 const std::vector<uint8_t>& block = *v.block;
                 line = key + "=#" + std::to_string(block.size()) + ";32";
@@ -278,8 +234,41 @@ bool CVyArchive::WriteSections(CTextFile& file)
                 }
                 continue;
             }
-            if (!PutText(file, key, v.text, v.bFileForm, m_bEscape != 0, crypt))
+            std::string text;
+            if (m_bEscape && v.bFileForm) {
+                text = ArcToFile(v.text); // read with escaping on: still escaped
+            } else if (m_bEscape) {
+                // A held "\043" is itself the escape of "#": it is written as it stands.
+                if (v.text.compare(0, kHashCode.size(), kHashCode) == 0)
+                    text = std::string(kHashCode) + ArcEscapeText(std::string_view(v.text).substr(kHashCode.size()));
+                else
+                    text = ArcEscapeText(v.text);
+            } else {
+                text = ArcToFile(v.text);
+            }
+            if (HoldsLineFeed(text))
                 return false;
+            // A short text beginning with "$" would read as a long-text header: it goes
+            // out as a long text of one chunk, which every reader takes back as it is.
+            if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {
+                line = key + "=" + text;
+                PutLine(file, line, crypt);
+                continue;
+            }
+            const size_t chunks = (text.size() + kChunkLength - 1) / kChunkLength;
+            if (chunks > static_cast<size_t>(kMaxLongTextChunks))
+                return false;
+            line = key + "=$" + std::to_string(chunks);
+            PutLine(file, line, crypt);
+            for (size_t c = 0; c < chunks; ++c) {
+                std::string chunk = text.substr(c * kChunkLength, kChunkLength);
+                if (chunk.back() == ' ')
+                    chunk.replace(chunk.size() - 1, 1, "\\040");
+                if (chunk.front() == ' ')
+                    chunk.replace(0, 1, "\\040");
+                line = key + "$" + std::to_string(c + 1) + "=" + chunk;
+                PutLine(file, line, crypt);
+            }
         }
         file.Write("\n", 1);
     }
