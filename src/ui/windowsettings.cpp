@@ -243,12 +243,16 @@ bool RestoreWindowPos(QWidget* pWnd, const char* pszName)
     if (!pWnd || !pszName || !ReadWindowPosProfile(pszName, x, y, cx, cy))
         return false;
     if (pWnd->isWindow()) {
-        const WINRECT fitted = FitToScreens(
-            {x, y, static_cast<int>(static_cast<long long>(x) + cx), static_cast<int>(static_cast<long long>(y) + cy)});
-        x = fitted.left;
-        y = fitted.top;
-        cx = fitted.Width();
-        cy = fitted.Height();
+        const WINRECT stored{x, y, static_cast<int>(static_cast<long long>(x) + cx),
+                             static_cast<int>(static_cast<long long>(y) + cy)};
+        const WINRECT fitted = FitToScreens(stored);
+        if (fitted.left != stored.left || fitted.top != stored.top || fitted.right != stored.right ||
+            fitted.bottom != stored.bottom) {
+            x = fitted.left; // moved onto a screen: a size that fits one
+            y = fitted.top;
+            cx = fitted.Width();
+            cy = fitted.Height();
+        }
     }
     pWnd->setGeometry(x, y, cx, cy);
     pWnd->update();

@@ -13,11 +13,13 @@
 #include "ui/view.h"
 #include "ui/winapp.h"
 #include "ui/windowplacement.h"
+#include "ui/windowsettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -344,6 +346,35 @@ TEST_F(MainFrame, SavedPlaceIsBroughtOntoThePrimaryScreen)
         ASSERT_TRUE(ParseIntList(reg.GetProfileString("WindowSettings", "WindowPos.MainFrame"), fields));
         ASSERT_EQ(fields.size(), 10u) << c.pszName;
         EXPECT_EQ(QRect(QPoint(fields[6], fields[7]), QPoint(fields[8] - 1, fields[9] - 1)), c.expected) << c.pszName;
+    }
+}
+
+// A plain window (a dialog) keeps its stored place where it can be reached and comes
+// back onto the primary screen from out of sight.
+TEST_F(MainFrame, DialogPlaceIsBroughtOntoThePrimaryScreen)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(avail.x() + 30, avail.y() + 40, 300, 200), QRect(avail.x() + 30, avail.y() + 40, 300, 200)},
+        {QRect(5000, 4000, 300, 200),
+         QRect(avail.x() + (avail.width() - 300) / 2, avail.y() + (avail.height() - 200) / 2, 300, 200)},
+        // No width: as wide as the screen; the height fits and stays.
+        {QRect(10, 10, -300, 200), QRect(avail.x(), avail.y() + (avail.height() - 200) / 2, avail.width(), 200)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWindowPosProfile("Dialog", c.stored.x(), c.stored.y(), c.stored.width(), c.stored.height()));
+        QDialog dialog;
+        ASSERT_TRUE(RestoreWindowPos(&dialog, "Dialog"));
+        EXPECT_EQ(dialog.geometry(), c.expected);
+        ASSERT_TRUE(SaveWindowPos(&dialog, "Dialog"));
+        int x, y, cx, cy;
+        ASSERT_TRUE(ReadWindowPosProfile("Dialog", x, y, cx, cy));
+        EXPECT_EQ(QRect(x, y, cx, cy), c.expected);
     }
 }
 
