@@ -47,6 +47,7 @@ std::string CRegistry::GetLastSaveError() const
     std::lock_guard lock(m_mutex);
     return m_saveError;
 }
+
 void CRegistry::EnsureLoadedLocked() const
 {
     if (!m_loaded)
@@ -60,6 +61,7 @@ void CRegistry::Reload()
         SaveLocked(); // changes held back for a save are not dropped
     LoadLocked();
 }
+
 bool CRegistry::Save()
 {
     std::lock_guard lock(m_mutex);
@@ -86,6 +88,9 @@ void CRegistry::SetSaveRequestHook(std::function<void()> hook)
     std::lock_guard lock(m_mutex);
     m_saveHook = std::move(hook);
     m_saveRequested = false;
+    // Without a hook, changes are saved at once: those the hook held back as well.
+    if (!m_saveHook && m_loaded && m_dirty && m_batchDepth == 0)
+        SaveLocked();
 }
 
 void CRegistry::ChangedLocked()

@@ -86,9 +86,9 @@ public:
     // calls the hook (once until the next save), which has Flush() called soon after
     // from its loop. Without a hook (tests, batch runs) each change is saved at once.
     // The hook runs on the thread that made the change, with the store locked: it may
-    // only arrange the flush, never wait for another thread. An empty hook removes it;
-    // whoever removes it calls Flush() afterwards. Changes still unsaved when the store
-    // is destroyed (the program ends) are saved then.
+    // only arrange the flush, never wait for another thread. An empty hook removes it
+    // and saves what it held back. Changes still unsaved when the store is destroyed
+    // (the program ends) are saved then.
     void SetSaveRequestHook(std::function<void()> hook);
     std::filesystem::path GetFilePath() const;
     // Lines of the file that the last load skipped as damaged (a key beyond the limits,
