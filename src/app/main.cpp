@@ -2,7 +2,7 @@
 // language library, checks the installed device support, creates the application
 // object and the main window, runs the event loop (ended like a close by the end of
 // the session, too), writes the settings that wait and says at exit when they could
-// not be saved.
+// not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/mainframe.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
@@ -125,6 +125,13 @@ int main(int argc, char** argv)
     // library chosen from the settings or "/language=" becomes the resource module.
     const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
     g_options.InitForStartup(title);
+    // Lines of the settings file that could not be read were skipped: name them.
+    {
+        const CRegistry& reg = CRegistry::Instance();
+        const std::string file = reg.GetFilePath().string();
+        for (const std::string& problem : reg.GetLoadProblems())
+            std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     g_options.m_bQuiet = HasSwitch(args, "/quiet");
     if (!InitUiLanguage(args)) {

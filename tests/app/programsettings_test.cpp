@@ -2,7 +2,8 @@
 // a session end (or Ctrl+C) sends: it closes as if the user had closed it, and what it
 // writes to the settings on the way out - the main window's place, the options - is
 // in the file when it has ended, although its saves wait for a timer while it runs.
-// When the settings folder cannot be written, the exit says so.
+// When the settings folder cannot be written, the exit says so; damaged lines of the
+// settings file are named at the start and gone from the file at the end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,7 +111,7 @@ Result RunAndSignal(const fs::path& configDir, int sig)
     return result;
 }
 
-TEST(SettingsExit, SettingsWrittenOnTheWayOutAreOnDiskAfterASignal)
+TEST(ProgramSettings, SettingsWrittenOnTheWayOutAreOnDiskAfterASignal)
 {
     const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
@@ -129,7 +130,7 @@ TEST(SettingsExit, SettingsWrittenOnTheWayOutAreOnDiskAfterASignal)
     }
 }
 
-TEST(SettingsExit, SettingsThatCannotBeWrittenAreReportedAtTheEnd)
+TEST(ProgramSettings, SettingsThatCannotBeWrittenAreReportedAtTheEnd)
 {
     const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
     const fs::path blocked = base / "blocked";
@@ -139,6 +140,35 @@ TEST(SettingsExit, SettingsThatCannotBeWrittenAreReportedAtTheEnd)
     EXPECT_EQ(r.nExitCode, 0) << r.err;
     EXPECT_NE(r.err.find("The settings could not be saved"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find((blocked / "Vaskora" / "registry.txt").string()), std::string::npos) << r.err;
+}
+
+// A settings file with a key 1,000 levels deep (every level of which a save would write
+// with its full path) and a line that is no value: both are named with their line
+// numbers on stderr, the program runs with the rest, and the file it leaves behind
+// holds neither of them and has not grown.
+TEST(ProgramSettings, DamagedSettingsLinesAreNamedAndDropped)
+{
+    const fs::path configDir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "damaged";
+    fs::create_directories(configDir);
+    std::string deep = "Software";
+    for (int i = 1; i < 1000; ++i)
+        deep += "\\L";
+    const std::string options = "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Options]\n";
+    const std::string text = "; settings\n" + options + "\"Startup\"=dword:00000000\n\n[HKEY_CURRENT_USER\\" + deep +
+                             "]\n\"v\"=\"1\"\n\n" + options + "not a value line\n";
+    std::ofstream(configDir / "registry.txt", std::ios::binary) << text;
+
+    const Result r = RunAndSignal(configDir, SIGTERM);
+    ASSERT_TRUE(r.bEnded) << r.err;
+    EXPECT_EQ(r.nExitCode, 0) << r.err;
+    const std::string file = (configDir / "registry.txt").string();
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 5: key path of 1000 levels"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 9: "), std::string::npos) << r.err;
+    const std::string settings = ReadText(configDir / "registry.txt");
+    EXPECT_EQ(settings.find("\\L\\L"), std::string::npos);
+    EXPECT_EQ(settings.find("not a value line"), std::string::npos);
+    EXPECT_NE(settings.find("\"WindowPos.MainFrame\""), std::string::npos);
+    EXPECT_LT(settings.size(), 8u * 1024u) << "the file grew from " << text.size() << " bytes";
 }
 
 } // namespace
