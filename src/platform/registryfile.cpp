@@ -358,6 +358,15 @@ void CRegistry::LoadLocked() const
     } chain;
     std::string_view parts[kMaxKeyDepth];
     std::string nameScratch, textScratch; // names and texts with escapes, unescaped
+    // Values are added as they come and indexed per key at the end (a name given twice
+    // in a key: the later value counts, in the place of the first).
+    std::vector<Node*> loadedKeys;
+    const auto addValue = [&](std::string_view name, bool inFile) -> Node::Value& {
+        Node::Value* value = nullptr;
+        if (current->AddLoadedValue(name, inFile, value))
+            loadedKeys.push_back(current);
+        return *value;
+    };
     const std::string_view data(m_fileText.get(), size);
     size_t pos = 0, lineNumber = 0;
     while (pos < data.size()) {
@@ -430,7 +439,7 @@ void CRegistry::LoadLocked() const
             std::string_view text;
             bool textInFile = false;
             if (UnquoteText(rest, q, text, textScratch, textInFile)) {
-                current->MakeValue(name, nameInFile).Set(ERegType::String, text, textInFile);
+                addValue(name, nameInFile).Set(ERegType::String, text, textInFile);
                 continue;
             }
         } else if (rest.rfind("dword:", 0) == 0) {
@@ -444,7 +453,7 @@ void CRegistry::LoadLocked() const
                 value = (value << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
             }
             if (ok) {
-                current->MakeValue(name, nameInFile).SetDword(value);
+                addValue(name, nameInFile).SetDword(value);
                 continue;
             }
         } else if (rest.rfind("hex:", 0) == 0) {
@@ -460,12 +469,14 @@ void CRegistry::LoadLocked() const
                 textScratch += static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
             }
             if (ok) {
-                current->MakeValue(name, nameInFile).Set(ERegType::Binary, textScratch, false);
+                addValue(name, nameInFile).Set(ERegType::Binary, textScratch, false);
                 continue;
             }
         }
         AddLoadProblemLocked(lineNumber, "value that does not read as text, dword or hex; skipped");
     }
+    for (Node* key : loadedKeys)
+        key->IndexLoadedValues();
 }
 
 bool CRegistry::SaveLocked() const

@@ -223,6 +223,61 @@ public:
         return *m_items.emplace_back(make());
     }
 
+    // Loading: adds an item at the end without looking for one of its name. True when
+    // the list was indexed until then: the loader calls IndexLoaded once it is done.
+    bool AddLoaded(PoolPtr<T> item)
+    {
+        m_items.push_back(std::move(item));
+        if (m_bLoading)
+            return false;
+        m_bLoading = true;
+        m_slots.clear();
+        return true;
+    }
+
+    // Indexes what AddLoaded added, at once: an item whose name came before is given to
+    // merge(earlier, later) and dropped, the earlier one keeping its place.
+    template <typename Merge> void IndexLoaded(Merge&& merge)
+    {
+        if (!m_bLoading)
+            return;
+        m_bLoading = false;
+        bool dropped = false;
+        if (m_items.size() < kLinearItems) {
+            for (size_t i = 1; i < m_items.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (m_items[j] && platform::EqualsNoCase(NameOf(*m_items[j]), NameOf(*m_items[i]))) {
+                        merge(*m_items[j], *m_items[i]);
+                        m_items[i].reset();
+                        dropped = true;
+                        break;
+                    }
+        } else {
+            size_t size = kFirstSlots;
+            while (size < m_items.size() * 2 + 2)
+                size *= 2;
+            m_slots.assign(size, kEmpty);
+            for (size_t i = 0; i < m_items.size(); ++i) {
+                const std::string_view name = NameOf(*m_items[i]);
+                const uint32_t hash = Hash32(name);
+                const size_t slot = FindSlot(name, hash);
+                if (m_slots[slot] == kEmpty) {
+                    m_slots[slot] = Slot(i, hash);
+                } else {
+                    merge(*m_items[Position(m_slots[slot])], *m_items[i]);
+                    m_items[i].reset();
+                    dropped = true;
+                }
+            }
+        }
+        if (dropped) {
+            std::erase(m_items, nullptr);
+            m_slots.clear();
+            if (m_items.size() >= kLinearItems)
+                Rehash(kFirstSlots);
+        }
+    }
+
     bool Erase(std::string_view name)
     {
         const size_t pos = PositionOf(name);
@@ -298,6 +353,7 @@ private:
 
     std::vector<PoolPtr<T>> m_items;
     std::vector<uint64_t> m_slots; // empty while the items are searched in order
+    bool m_bLoading = false;       // AddLoaded added items that IndexLoaded has not seen
 };
 
 } // namespace registry_detail
@@ -352,8 +408,22 @@ struct CRegistry::Node
             Set(ERegType::Dword, {}, true);
             m_dword = value;
         }
+        // Takes type and content of `other` (a later value of the same name in a file).
+        void TakeFrom(const Value& other)
+        {
+            if (other.m_type == ERegType::Dword)
+                SetDword(other.m_dword);
+            else
+                Set(other.m_type, other.m_content, other.ContentInFile());
+        }
 
     private:
+        bool ContentInFile() const
+        {
+            const char* own = m_own.data();
+            return m_content.empty() || m_content.data() < own || m_content.data() >= own + m_own.size();
+        }
+
         std::string_view m_name;
         std::string_view m_content;
         std::string m_own; // the name when m_ownName, then the content when it is not in the file
@@ -380,6 +450,19 @@ struct CRegistry::Node
         bool added = false;
         return values.FindOrAdd(
             valueName, [&] { return registry_detail::MakePooled<Value>(valueName, inFile); }, added);
+    }
+
+    // Loading: a value added without a lookup (IndexLoaded merges repeated names). True
+    // when this key is to be indexed at the end of the load.
+    bool AddLoadedValue(std::string_view valueName, bool inFile, Value*& value)
+    {
+        auto v = registry_detail::MakePooled<Value>(valueName, inFile);
+        value = v.get();
+        return values.AddLoaded(std::move(v));
+    }
+    void IndexLoadedValues()
+    {
+        values.IndexLoaded([](Value& earlier, const Value& later) { earlier.TakeFrom(later); });
     }
 
     Node* FindChild(std::string_view childName) const { return children.Find(childName); }

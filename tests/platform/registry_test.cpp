@@ -322,6 +322,40 @@ TEST_F(RegistryTest, TenThousandValuesUnderOneKeyRoundTripInFileOrder)
     EXPECT_EQ(dword, 9997u * 7919u);
 }
 
+// A value name given twice in a key of the file (edited by hand): the later value
+// counts, in the place of the first and under its spelling - in a small key and in a
+// large one alike, also when the key's lines are split by another key.
+TEST_F(RegistryTest, RepeatedValueNamesInTheFileCountOnceWithTheLaterValue)
+{
+    for (const int count : {3, 40}) {
+        std::string text = "[HKEY_CURRENT_USER\\Software\\Dup]\n\"First\"=\"1\"\n";
+        std::vector<std::string> names = {"First"};
+        for (int i = 0; i < count; ++i) {
+            names.push_back("V" + std::to_string(i));
+            text += "\"" + names.back() + "\"=dword:00000001\n";
+        }
+        text += "\"FIRST\"=hex:0a,0b\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n";
+        text += "[HKEY_CURRENT_USER\\Software\\Dup]\n\"v1\"=\"text \\\"quoted\\\"\"\n\"Last\"=\"z\"\n";
+        names.push_back("Last");
+        LoadFile(text);
+        EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Dup"), names) << count;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(reg.GetBinary(HKey::CurrentUser, "Software\\Dup", "first", bytes)) << count;
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{0x0A, 0x0B})) << count;
+        std::string value;
+        EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Dup", "V1", value)) << count;
+        EXPECT_EQ(value, "text \"quoted\"") << count;
+        uint32_t n = 0;
+        EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Dup", "v0", n)) << count;
+        EXPECT_TRUE(reg.GetLoadProblems().empty()) << count;
+        // Saved, the key holds each name once.
+        ASSERT_TRUE(reg.Save());
+        const std::string saved = FileText();
+        EXPECT_EQ(saved.find("\"FIRST\""), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("\"v1\""), std::string::npos) << saved;
+    }
+}
+
 // Many subkeys of one key: listed in the order of their lower-case names, found in any
 // letter case, and gone (with what lies below) when deleted.
 TEST_F(RegistryTest, ManySubkeysAreListedInNameOrderAndFound)
