@@ -230,11 +230,13 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     // A key must read back as the key it is: no line break, no '=', and no first
     // character that makes the line a section header or a comment. Names are written
     // without the blanks around them, which the reads do not count either.
+    if (section.find_first_of("\r\n") != std::string_view::npos || key.find_first_of("\r\n") != std::string_view::npos)
+        return false;
     section = Trim(section);
     key = Trim(key);
-    if (section.empty() || key.empty() || key.find_first_of("=\r\n") != std::string_view::npos || key.front() == '[' ||
+    if (section.empty() || key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' ||
         key.front() == ';' || value.find_first_of("\r\n") != std::string_view::npos ||
-        section.find_first_of("[]\r\n") != std::string_view::npos)
+        section.find_first_of("[]") != std::string_view::npos)
         return false;
     IniLines ini = ReadIni(file);
     const std::string line = std::string(key) + "=" + std::string(value);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -161,22 +162,52 @@ bool UnquoteText(std::string_view line, size_t& pos, std::string_view& out, std:
     return false;
 }
 
-// Splits the key path of a key line into its parts; false when it cannot be stored
-// (KeyPathProblem says why).
-bool SplitKeyPath(std::string_view path, std::string_view (&parts)[CRegistry::kMaxKeyDepth], size_t& depth)
+// Number of leading bytes a and b share, eight at a time.
+size_t CommonPrefix(std::string_view a, std::string_view b)
 {
-    depth = 0;
-    size_t length = 0, start = 0;
-    while (start < path.size()) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            return i + static_cast<size_t>(std::countr_zero(x ^ y) >> 3);
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The levels of a key line: where each starts and ends in the line (between the
+// brackets), and the length of the key path (below the root) up to its end.
+struct SKeyLevels
+{
+    size_t depth = 0;
+    size_t starts[CRegistry::kMaxKeyDepth];
+    size_t ends[CRegistry::kMaxKeyDepth];
+    size_t lengths[CRegistry::kMaxKeyDepth];
+};
+
+// Splits line[from, end) (from: a backslash or the end) into levels after the first
+// `levels.depth` ones; false when the key path cannot be stored (KeyPathProblem says
+// why).
+bool SplitKeyLevels(std::string_view line, size_t from, SKeyLevels& levels)
+{
+    size_t length = levels.depth ? levels.lengths[levels.depth - 1] : 0;
+    size_t start = from + 1;
+    while (start < line.size()) {
         // A line holds no line feed; a carriage return or a zero byte is refused as well.
-        const size_t end = start + FindAny(path.data() + start, path.size() - start, '\\', '\r', '\0');
-        if (end < path.size() && path[end] != '\\')
+        const size_t end = start + FindAny(line.data() + start, line.size() - start, '\\', '\r', '\0');
+        if (end < line.size() && line[end] != '\\')
             return false;
         if (end > start) {
-            if (depth == CRegistry::kMaxKeyDepth)
+            if (levels.depth == CRegistry::kMaxKeyDepth)
                 return false;
-            length += end - start + (depth ? 1 : 0);
-            parts[depth++] = path.substr(start, end - start);
+            length += end - start + (levels.depth ? 1 : 0);
+            levels.starts[levels.depth] = start;
+            levels.ends[levels.depth] = end;
+            levels.lengths[levels.depth++] = length;
         }
         start = end + 1;
     }
@@ -347,16 +378,17 @@ void CRegistry::LoadLocked() const
 
     Node* current = nullptr;
     bool skipping = false; // below a key that was skipped: its values go with it
-    // The keys of the last key line, level by level: the file lists subkeys after their
-    // key, so a key line mostly shares all but its last level with the one before.
+    // The last key line that was taken, with its levels and their keys: the file lists
+    // subkeys after their key, so a key line mostly shares all but its last level with
+    // the one before, and those are neither split nor looked up again.
     struct
     {
+        std::string_view line; // between the brackets
         int root = -1;
-        size_t depth = 0;
-        std::string_view parts[kMaxKeyDepth];
+        size_t rootEnd = 0;
+        SKeyLevels levels;
         Node* nodes[kMaxKeyDepth] = {};
     } chain;
-    std::string_view parts[kMaxKeyDepth];
     std::string nameScratch, textScratch; // names and texts with escapes, unescaped
     // Values are added as they come and indexed per key at the end (a name given twice
     // in a key: the later value counts, in the place of the first).
@@ -388,34 +420,48 @@ void CRegistry::LoadLocked() const
                 continue;
             }
             const std::string_view full = line.substr(1, line.size() - 2);
-            const size_t slash = full.find('\\');
-            const std::string_view rootName = full.substr(0, slash);
-            const std::string_view rest = slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
+            SKeyLevels levels;
             int root = -1;
-            for (int r = 0; r < 3; ++r)
-                if (rootName == kRootNames[r])
-                    root = r;
-            if (root < 0) {
-                AddLoadProblemLocked(lineNumber, "key outside the three roots; the key is skipped");
+            size_t rootEnd = 0;
+            const size_t common = chain.root >= 0 ? CommonPrefix(full, chain.line) : 0;
+            if (chain.root >= 0 && common >= chain.rootEnd &&
+                (full.size() == chain.rootEnd || full[chain.rootEnd] == '\\')) {
+                root = chain.root;
+                rootEnd = chain.rootEnd;
+                while (
+                    levels.depth < chain.levels.depth && chain.levels.ends[levels.depth] <= common &&
+                    (full.size() == chain.levels.ends[levels.depth] || full[chain.levels.ends[levels.depth]] == '\\')) {
+                    levels.starts[levels.depth] = chain.levels.starts[levels.depth];
+                    levels.ends[levels.depth] = chain.levels.ends[levels.depth];
+                    levels.lengths[levels.depth] = chain.levels.lengths[levels.depth];
+                    ++levels.depth;
+                }
+            } else {
+                rootEnd = std::min(full.find('\\'), full.size());
+                for (int r = 0; r < 3; ++r)
+                    if (full.substr(0, rootEnd) == kRootNames[r])
+                        root = r;
+                if (root < 0) {
+                    AddLoadProblemLocked(lineNumber, "key outside the three roots; the key is skipped");
+                    continue;
+                }
+            }
+            const size_t same = levels.depth;
+            if (!SplitKeyLevels(full, same ? levels.ends[same - 1] : rootEnd, levels)) {
+                const std::string_view path = full.substr(std::min(rootEnd + 1, full.size()));
+                AddLoadProblemLocked(lineNumber, KeyPathProblem(path) + "; the key and its values are skipped");
                 continue;
             }
-            size_t depth = 0, same = 0;
-            if (!SplitKeyPath(rest, parts, depth)) {
-                AddLoadProblemLocked(lineNumber, KeyPathProblem(rest) + "; the key and its values are skipped");
-                continue;
-            }
-            if (root == chain.root)
-                while (same < depth && same < chain.depth && parts[same] == chain.parts[same])
-                    ++same;
             current = same ? chain.nodes[same - 1] : m_roots[root].get();
             bool added = false;
-            for (size_t i = same; i < depth; ++i) {
-                current = &current->MakeChild(parts[i], added);
+            for (size_t i = same; i < levels.depth; ++i) {
+                current = &current->MakeChild(full.substr(levels.starts[i], levels.ends[i] - levels.starts[i]), added);
                 chain.nodes[i] = current;
-                chain.parts[i] = parts[i];
             }
+            chain.line = full;
             chain.root = root;
-            chain.depth = depth;
+            chain.rootEnd = rootEnd;
+            chain.levels = levels;
             skipping = false;
             continue;
         }

@@ -82,7 +82,9 @@ TEST(Profile, BlanksAroundNamesAreDroppedOnWriteAndRead)
     EXPECT_EQ(GetPrivateProfileInt(" version ", " build ", 0, file), 3);
     EXPECT_EQ(GetPrivateProfileKeys(" Tools", file), std::vector<std::string>{"Path"});
 
-    for (const auto& [section, key] : {std::pair{" ", "Key"}, std::pair{"Tools", " \t "}})
+    // A line break is refused wherever it stands, also where a blank would be dropped.
+    for (const auto& [section, key] : {std::pair{" ", "Key"}, std::pair{"Tools", " \t "}, std::pair{"Tools\r", "Key"},
+                                       std::pair{"Tools", "Key\t\r\t"}})
         EXPECT_FALSE(WritePrivateProfileString(section, key, "1", file)) << "[" << section << "] " << key;
     EXPECT_TRUE(DeletePrivateProfileKey("Tools ", " Path", file));
     EXPECT_TRUE(GetPrivateProfileKeys("Tools", file).empty());

@@ -322,6 +322,44 @@ TEST_F(RegistryTest, TenThousandValuesUnderOneKeyRoundTripInFileOrder)
     EXPECT_EQ(dword, 9997u * 7919u);
 }
 
+// Key lines that start alike (a name that begins another, another root, other letter
+// case, empty levels, a line skipped between them) each load as the key they name.
+TEST_F(RegistryTest, KeyLinesThatStartAlikeLoadAsTheirOwnKeys)
+{
+    std::string deep = "HKEY_CURRENT_USER\\Software\\Dev\\Sub";
+    for (size_t i = 0; i < CRegistry::kMaxKeyDepth; ++i)
+        deep += "\\a";
+    LoadFile("[HKEY_CURRENT_USER]\n\"r\"=\"root\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Dev]\n\"a\"=\"1\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Devices]\n\"b\"=\"2\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Devices\\X]\n\"c\"=\"3\"\n"
+             "[HKEY_CURRENT_USER\\Software\\\\Devices\\\\Y\\]\n\"d\"=\"4\"\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Devices\\X]\n\"e\"=\"5\"\n"
+             "[HKEY_CURRENT_USER\\SOFTWARE\\devices\\x]\n\"f\"=\"6\"\n"
+             "[HKEY_CURRENT_USERX\\Software]\n\"lost\"=\"7\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Dev\\Sub]\n\"g\"=\"8\"\n"
+             "[" +
+             deep +
+             "]\n\"lost\"=\"9\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Dev\\Sub2]\n\"h\"=\"10\"\n");
+    EXPECT_EQ(reg.GetLoadProblems().size(), 2u) << ::testing::PrintToString(reg.GetLoadProblems());
+    const auto valuesOf = [this](HKey root, const char* path) { return reg.EnumValues(root, path); };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, ""), Names{"r"});
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software"), (Names{"Dev", "Devices"}));
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Dev"), Names{"a"});
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Dev"), (Names{"Sub", "Sub2"}));
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Dev\\Sub"), Names{"g"});
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Dev\\Sub"), Names{});
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Dev\\Sub2"), Names{"h"});
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Devices"), Names{"b"});
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Devices"), (Names{"X", "Y"}));
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Devices\\X"), (Names{"c", "f"}));
+    EXPECT_EQ(valuesOf(HKey::CurrentUser, "Software\\Devices\\Y"), Names{"d"});
+    EXPECT_EQ(valuesOf(HKey::LocalMachine, "Software\\Devices\\X"), Names{"e"});
+    EXPECT_EQ(reg.EnumKeys(HKey::LocalMachine, "Software\\Devices"), Names{"X"});
+}
+
 // A value name given twice in a key of the file (edited by hand): the later value
 // counts, in the place of the first and under its spelling - in a small key and in a
 // large one alike, also when the key's lines are split by another key.
