@@ -36,7 +36,7 @@ bool LeadingNumber(std::string_view text, long& value)
 
 std::string LogValue(const CVyArcSection& s, size_t i)
 {
-    std::string v = s.GetLogValue(i);
+    std::string v(s.GetLogValue(i));
     if (v.compare(0, kHashCode.size(), kHashCode) == 0)
         v.replace(0, kHashCode.size(), "#");
     return v;
@@ -123,7 +123,7 @@ bool CDescTree::NextTreeItem(std::string& key, std::string& value, const char* f
             continue;
         }
         const size_t i = level.nPos++;
-        std::string itemKey = level.pSection->GetLogName(i);
+        std::string itemKey(level.pSection->GetLogName(i));
         std::string itemValue = LogValue(*level.pSection, i);
         // Entering pushes a level, which may move the vector: level is not used below.
         if (platform::EqualsNoCase(itemKey, "item") || platform::EqualsNoCase(itemKey, "node"))

@@ -3,6 +3,7 @@
 // the archive text format.
 #pragma once
 
+#include "devmodel/nocaseindex.h"
 #include "devmodel/vyarcsection.h"
 
 #include <cstddef>
@@ -11,10 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-class CTextFile;
 
 class CVyArchive
 {
@@ -109,15 +107,18 @@ private:
     long FindSection(std::string_view resolved) const;
     bool GetHeld(std::string_view key, std::string& text) const;
     void SetWriteHeader(const std::string& fileName);
-    bool WriteHeader(CTextFile& file);
-    bool WriteSections(CTextFile& file);
-    bool ReadFrom(CTextFile& file, bool bClipboard);
-    bool ReadBody(CTextFile& file);
+    size_t EstimateTextSize() const;
+    bool WriteHeader(std::string& out) const;
+    bool WriteSections(std::string& out);
+    // Reads archive text held in buf (scrambled lines are unscrambled in place).
+    bool ReadFrom(std::string& buf, bool bClipboard);
+    struct CLineReader;
+    bool ReadBody(CLineReader& lines);
     void ImportLevel(const std::string& registryKey, int depth);
 
     std::vector<std::string> m_Paths;
     std::vector<std::unique_ptr<CVyArcSection>> m_Sections;
-    std::unordered_map<std::string, size_t> m_mapPaths; // lower-cased path -> index
+    CNoCaseIndex m_mapPaths; // path -> index, ignoring case
     CVyArcSection* m_pCurSection = nullptr;
     std::string m_strCurPath;
     std::vector<CVyArcSection*> m_Stack;

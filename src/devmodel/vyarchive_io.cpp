@@ -7,22 +7,29 @@
 #include "devmodel/crc.h"
 #include "devmodel/scramble.h"
 #include "devmodel/textfile.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
 
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kTag = "[VyArcHdr]";
 constexpr std::string_view kHashCode = "\\043";
+constexpr std::string_view kEdgeBlank = "\\040";
 constexpr size_t kPeekBytes = 1024;
+constexpr size_t kRowBytes = 32;
 
 bool IsWhite(char c)
 {
@@ -67,15 +74,22 @@ long long LeadingNumber(std::string_view s)
     return v;
 }
 
+constexpr std::array<int8_t, 256> MakeHexTable()
+{
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                               : -1);
+    return t;
+}
+
+constexpr std::array<int8_t, 256> kHexValue = MakeHexTable();
+
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kHexValue[static_cast<unsigned char>(c)];
 }
 
 bool ParseHexOffset(std::string_view s, size_t& out)
@@ -113,7 +127,8 @@ void AppendLe32(uint32_t& crc, uint32_t v)
 
 void CrcText(uint32_t& crc, std::string_view utf8)
 {
-    const std::string bytes = ArcToFile(utf8);
+    std::string buffer;
+    const std::string_view bytes = ArcToFileView(utf8, buffer);
     crc = CrcUpdate(crc, bytes.data(), static_cast<int>(bytes.size()));
 }
 
@@ -128,23 +143,259 @@ std::string NowText()
     return buf;
 }
 
+// ---------------------------------------------------------------------------------------
+// What the reader gives back as written
+
 // A line feed inside a path, key or text written as it stands would end its line early
-// and let the rest read back as lines of their own: such an archive is not written.
-bool HoldsLineFeed(std::string_view text)
+// and let the rest read back as lines of their own; a zero byte ends the line for the
+// reader.
+bool HoldsLineFeedOrZero(std::string_view text)
 {
-    return text.find('\n') != std::string_view::npos;
+    return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\0', text.size());
 }
 
-// Writes one body line (scrambled when asked) and its line end.
-void PutLine(CTextFile& file, std::string& line, bool crypt)
+// A key reads back as written without a line feed, zero byte or "=", without white
+// space at its ends and without a first character that makes its line a section line
+// or a remark.
+bool KeyReadsBack(std::string_view key)
+{
+    if (key.empty())
+        return true;
+    if (IsWhite(key.front()) || IsWhite(key.back()) || key.front() == '[' || key.front() == ';')
+        return false;
+    for (const char c : key)
+        if (c == '=' || c == '\n' || c == '\0')
+            return false;
+    return true;
+}
+
+// A section path reads back when it holds no line feed or zero byte and does not read
+// as a path relative to the section before it.
+bool PathReadsBack(std::string_view path)
+{
+    return !HoldsLineFeedOrZero(path) && path != ".." && path.substr(0, 2) != ".\\";
+}
+
+// White space at the edge of a long text's chunk would be lost to the reader, which
+// strips the end of every line: it travels as its octal escape.
+bool IsEdgeWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void AppendOctal(std::string& out, char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    const char code[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                          static_cast<char>('0' + (b & 7))};
+    out.append(code, 4);
+}
+
+// The white space character that the four characters escape as a chunk's last
+// character, or 0.
+char EndMarker(std::string_view four)
+{
+    if (four.size() != 4 || four[0] != '\\')
+        return 0;
+    int v = 0;
+    for (size_t i = 1; i < 4; ++i) {
+        if (four[i] < '0' || four[i] > '7')
+            return 0;
+        v = v * 8 + (four[i] - '0');
+    }
+    return IsEdgeWhite(static_cast<char>(v)) ? static_cast<char>(v) : 0;
+}
+
+// True when a chunk edge that gets escaped follows a backslash of a text kept in its
+// escaped file form: the escape would then join that backslash.
+bool EdgeFollowsBackslash(std::string_view text, size_t chunk)
+{
+    for (size_t p = 0; p < text.size(); p += chunk) {
+        const size_t last = std::min(text.size(), p + chunk) - 1;
+        if (text[p] == ' ' && p > 0 && text[p - 1] == '\\')
+            return true;
+        if (last > p && IsEdgeWhite(text[last]) && text[last - 1] == '\\')
+            return true;
+    }
+    return false;
+}
+
+void AppendDecimal(std::string& out, size_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// "%0<digits>X"
+void AppendHex(std::string& out, size_t v, int digits)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    char buf[20];
+    int n = 0;
+    do {
+        buf[n++] = kHex[v & 15];
+        v >>= 4;
+    } while (v != 0 || n < digits);
+    while (n > 0)
+        out += buf[--n];
+}
+
+// Ends the line that began at out[start]: scrambled when asked, then the line end.
+void EndLine(std::string& out, size_t start, bool crypt)
 {
     if (crypt)
-        ScrambleArchiveText(line);
-    line += '\n';
-    file.Write(line.data(), line.size());
+        ScrambleArchiveText(out.data() + start, out.size() - start);
+    out += "\r\n";
+}
+
+// A binary block: "<key>=#<len>;32" and its rows "<key>#<offset>=<hex>".
+bool AppendBlock(std::string& out, std::string_view key, const std::vector<uint8_t>& block, bool crypt)
+{
+    if (key.find('#') != std::string_view::npos || block.empty() || block.size() > CVyArchive::kMaxReadBinary)
+        return false;
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t start = out.size();
+    out += key;
+    out += "=#";
+    AppendDecimal(out, block.size());
+    out += ";32";
+    EndLine(out, start, crypt);
+    for (size_t off = 0; off < block.size(); off += kRowBytes) {
+        start = out.size();
+        out += key;
+        out += '#';
+        AppendHex(out, off, 4);
+        out += '=';
+        const size_t end = std::min(block.size(), off + kRowBytes);
+        const size_t at = out.size();
+        out.resize(at + 2 * (end - off));
+        char* d = out.data() + at;
+        for (size_t b = off; b < end; ++b) {
+            *d++ = kHex[block[b] >> 4];
+            *d++ = kHex[block[b] & 15];
+        }
+        EndLine(out, start, crypt);
+    }
+    return true;
+}
+
+// A text of more than one chunk: "<key>=$<n>" and the chunks "<key>$<i>=<chunk>", white
+// space at a chunk's edges as its octal escape. False when it needs more chunks than
+// the reader takes, or (escapeOff) when a chunk edge already reads as such an escape.
+bool AppendLongText(std::string& out, std::string_view key, std::string_view text, bool escapeOff, bool crypt)
+{
+    const size_t chunks = (text.size() + CVyArchive::kChunkLength - 1) / CVyArchive::kChunkLength;
+    if (chunks > static_cast<size_t>(CVyArchive::kMaxLongTextChunks) || key.find('$') != std::string_view::npos)
+        return false;
+    size_t start = out.size();
+    out += key;
+    out += "=$";
+    AppendDecimal(out, chunks);
+    EndLine(out, start, crypt);
+    for (size_t c = 0; c < chunks; ++c) {
+        std::string_view chunk = text.substr(c * CVyArchive::kChunkLength, CVyArchive::kChunkLength);
+        start = out.size();
+        out += key;
+        out += '$';
+        AppendDecimal(out, c + 1);
+        out += '=';
+        if (chunk.front() == ' ') {
+            out += kEdgeBlank;
+            chunk.remove_prefix(1);
+        } else if (escapeOff && chunk.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
+            return false;
+        }
+        if (!chunk.empty() && IsEdgeWhite(chunk.back())) {
+            out.append(chunk.substr(0, chunk.size() - 1));
+            AppendOctal(out, chunk.back());
+        } else {
+            if (escapeOff && chunk.size() >= 4 && EndMarker(chunk.substr(chunk.size() - 4)))
+                return false;
+            out += chunk;
+        }
+        EndLine(out, start, crypt);
+    }
+    return true;
+}
+
+// Reads a whole file into buf; false when it cannot be opened or read.
+bool ReadFileBytes(const char* path, std::string& buf)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    buf.resize(size + 1); // one byte more to see the end without a second call
+    size_t done = 0;
+    for (;;) {
+        if (done == buf.size())
+            buf.resize(buf.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    buf.resize(done);
+    return true;
 }
 
 } // namespace
+
+// Lines of archive text held in one buffer, as CTextFile::ReadString hands them out:
+// without the line feed and a carriage return before it, cut at a zero byte.
+struct CVyArchive::CLineReader
+{
+    char* pos;
+    char* end;
+    bool bZeros; // the text holds zero bytes: every line is checked for one
+
+    CLineReader(char* begin, char* stop)
+        : pos(begin), end(stop), bZeros(std::memchr(begin, 0, static_cast<size_t>(stop - begin)) != nullptr)
+    {
+    }
+
+    bool Next(char*& line, size_t& len)
+    {
+        if (pos >= end)
+            return false;
+        char* start = pos;
+        char* lf = static_cast<char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+        char* stop = lf ? lf : end;
+        pos = lf ? lf + 1 : end;
+        line = start;
+        if (bZeros) {
+            if (const void* zero = std::memchr(start, '\0', static_cast<size_t>(stop - start))) {
+                len = static_cast<size_t>(static_cast<const char*>(zero) - start);
+                return true;
+            }
+        }
+        if (lf && stop > start && stop[-1] == '\r')
+            --stop;
+        len = static_cast<size_t>(stop - start);
+        return true;
+    }
+
+    bool Next(std::string_view& line)
+    {
+        char* p = nullptr;
+        size_t n = 0;
+        if (!Next(p, n))
+            return false;
+        line = std::string_view(p, n);
+        return true;
+    }
+};
 
 uint32_t CVyArchive::CalcCheckSum() const
 {
@@ -172,92 +423,119 @@ uint32_t CVyArchive::CalcCheckSum() const
 // ---------------------------------------------------------------------------------------
 // Writing
 
-bool CVyArchive::WriteHeader(CTextFile& file)
+size_t CVyArchive::EstimateTextSize() const
 {
-    std::string h;
-    h.reserve(256);
-    h += kTag;
-    h += "\nFileType=" + ArcToFile(m_strFileType);
-    h += "\nFileVersion=" + platform::FormatLong(m_nFileVersion);
-    h += "\nToolVersion=" + ArcToFile(m_strToolVersion);
-    h += "\nFileName=" + ArcToFile(m_strFileName);
-    h += "\nFileDate=" + ArcToFile(m_strFileDate);
-    h += "\nCheckSum=" + platform::FormatLong(m_nCheckSum);
-    h += "\nDataCrypt=" + platform::FormatLong(m_bDataCrypt);
-    h += "\n\n";
-    return file.Write(h.data(), h.size());
+    size_t n = 512;
+    for (size_t s = 0; s < m_Sections.size(); ++s) {
+        n += m_Paths[s].size() + 6;
+        const CVyArcSection& sec = *m_Sections[s];
+        for (size_t i = 0; i < sec.GetCount(); ++i) {
+            const size_t key = sec.GetName(i).size();
+            const CVyArcSection::CValue& v = sec.GetEntry(i);
+            if (v.IsBinary()) {
+                const size_t len = v.block->size();
+                n += key + 24 + (len / kRowBytes + 1) * (key + 12) + 2 * len;
+            } else {
+                const size_t len = v.text.size();
+                n += key + 4 + len + len / 8;
+                if (len > kChunkLength)
+                    n += (len / kChunkLength + 1) * (key + 16);
+            }
+        }
+    }
+    return n;
 }
 
-bool CVyArchive::WriteSections(CTextFile& file)
+bool CVyArchive::WriteHeader(std::string& out) const
+{
+    for (const std::string* text : {&m_strFileType, &m_strToolVersion, &m_strFileName, &m_strFileDate})
+        if (HoldsLineFeedOrZero(*text))
+            return false;
+    out += kTag;
+    out += "\r\nFileType=";
+    out += ArcToFile(m_strFileType);
+    out += "\r\nFileVersion=";
+    out += platform::FormatLong(m_nFileVersion);
+    out += "\r\nToolVersion=";
+    out += ArcToFile(m_strToolVersion);
+    out += "\r\nFileName=";
+    out += ArcToFile(m_strFileName);
+    out += "\r\nFileDate=";
+    out += ArcToFile(m_strFileDate);
+    out += "\r\nCheckSum=";
+    out += platform::FormatLong(m_nCheckSum);
+    out += "\r\nDataCrypt=";
+    out += platform::FormatLong(m_bDataCrypt);
+    out += "\r\n\r\n";
+    return true;
+}
+
+bool CVyArchive::WriteSections(std::string& out)
 {
     const bool crypt = m_bDataCrypt != 0;
-    std::string line;
-    line.reserve(256);
+    const bool escape = m_bEscape != 0;
+    std::string pathBuf, keyBuf, textBuf;
     for (size_t s = 0; s < m_Sections.size(); ++s) {
-        if (HoldsLineFeed(m_Paths[s]))
+        const std::string_view path = ArcToFileView(m_Paths[s], pathBuf);
+        if (!PathReadsBack(path))
             return false;
-        line = "[" + ArcToFile(m_Paths[s]) + "]";
-        PutLine(file, line, crypt);
+        size_t start = out.size();
+        out += '[';
+        out += path;
+        out += ']';
+        EndLine(out, start, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
         for (size_t i = 0; i < sec.GetCount(); ++i) {
-            const std::string key = ArcToFile(sec.GetName(i));
-            if (HoldsLineFeed(key))
+            const std::string_view key = ArcToFileView(sec.GetName(i), keyBuf);
+            if (!KeyReadsBack(key))
                 return false;
             const CVyArcSection::CValue& v = sec.GetEntry(i);
             if (v.IsBinary()) {
-                const std::vector<uint8_t>& block = *v.block;
-                line = key + "=#" + std::to_string(block.size()) + ";32";
-                PutLine(file, line, crypt);
-                static const char kHex[] = "0123456789ABCDEF";
-                for (size_t off = 0; off < block.size(); off += 32) {
-                    line = key + "#" + platform::FormatHex(off, 4) + "=";
-                    const size_t end = std::min(block.size(), off + 32);
-                    for (size_t b = off; b < end; ++b) {
-                        line += kHex[block[b] >> 4];
-                        line += kHex[block[b] & 15];
-                    }
-                    PutLine(file, line, crypt);
-                }
+                if (!AppendBlock(out, key, *v.block, crypt))
+                    return false;
                 continue;
             }
-            std::string text;
-            if (m_bEscape && v.bFileForm) {
-                text = ArcToFile(v.text); // read with escaping on: still escaped
-            } else if (m_bEscape) {
+            std::string_view text;
+            if (escape && !v.bFileForm) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
-                if (v.text.compare(0, kHashCode.size(), kHashCode) == 0)
-                    text = std::string(kHashCode) + ArcEscapeText(std::string_view(v.text).substr(kHashCode.size()));
-                else
-                    text = ArcEscapeText(v.text);
+                textBuf.clear();
+                std::string_view held = v.text;
+                if (held.substr(0, kHashCode.size()) == kHashCode) {
+                    textBuf += kHashCode;
+                    held.remove_prefix(kHashCode.size());
+                }
+                ArcAppendEscaped(textBuf, held);
+                text = textBuf;
             } else {
-                text = ArcToFile(v.text);
+                // Unescaped, or read with escaping on and still in its escaped form.
+                text = ArcToFileView(v.text, textBuf);
+                if (HoldsLineFeedOrZero(text))
+                    return false;
             }
-            if (HoldsLineFeed(text))
+            // A text beginning with "#" would read as a binary block.
+            if (!text.empty() && text.front() == '#')
                 return false;
             // A short text beginning with "$" would read as a long-text header: it goes
             // out as a long text of one chunk, which every reader takes back as it is.
             if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {
-                line = key + "=" + text;
-                PutLine(file, line, crypt);
+                start = out.size();
+                out += key;
+                out += '=';
+                out += text;
+                EndLine(out, start, crypt);
                 continue;
             }
-            const size_t chunks = (text.size() + kChunkLength - 1) / kChunkLength;
-            if (chunks > static_cast<size_t>(kMaxLongTextChunks))
-                return false;
-            line = key + "=$" + std::to_string(chunks);
-            PutLine(file, line, crypt);
-            for (size_t c = 0; c < chunks; ++c) {
-                std::string chunk = text.substr(c * kChunkLength, kChunkLength);
-                if (chunk.back() == ' ')
-                    chunk.replace(chunk.size() - 1, 1, "\\040");
-                if (chunk.front() == ' ')
-                    chunk.replace(0, 1, "\\040");
-                line = key + "$" + std::to_string(c + 1) + "=" + chunk;
-                PutLine(file, line, crypt);
+            if (escape && v.bFileForm && EdgeFollowsBackslash(text, kChunkLength)) {
+                // A stray backslash of a text read from a file would join the escape of
+                // the chunk edge: the text goes out in its plain escaped form.
+                textBuf = ArcEscapeText(ArcUnescapeText(v.text));
+                text = textBuf;
             }
+            if (!AppendLongText(out, key, text, !escape, crypt))
+                return false;
         }
-        file.Write("\n", 1);
+        out += "\r\n";
     }
     return true;
 }
@@ -272,12 +550,9 @@ void CVyArchive::SetWriteHeader(const std::string& fileName)
 bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
 {
     SetWriteHeader(fileName);
-    CTextFile mem;
-    mem.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
-    if (!WriteHeader(mem) || !WriteSections(mem))
-        return false;
-    out = mem.MemoryData();
-    return true;
+    out.clear();
+    out.reserve(EstimateTextSize());
+    return WriteHeader(out) && WriteSections(out);
 }
 
 bool CVyArchive::Write(const char* path)
@@ -302,28 +577,15 @@ bool CVyArchive::Write(const char* path)
         return true;
     }
 
-    // The file is written beside the target and renamed over it, so a failed write
-    // never leaves a half-written archive in its place.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path temp = target.string() + ".tmp~" + std::to_string(::getpid());
-    CTextFile file;
-    if (!file.Open(temp.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText))
+    // The file is written beside the target and renamed over it, so a failed or
+    // interrupted write never leaves a half-written archive in its place.
+    const std::filesystem::path target(path);
+    platform::CAtomicFile file;
+    if (!file.Open(target))
         return restore();
-    SetWriteHeader(target.filename().string());
-    const bool ok = WriteHeader(file) && WriteSections(file) && file.Flush() && !file.WriteFailed();
-    file.Close();
-    std::error_code ec;
-    if (ok) {
-        // A file that is replaced keeps its access rights.
-        const fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::exists(old))
-            fs::permissions(temp, old.permissions(), ec);
-        ec.clear();
-        fs::rename(temp, target, ec);
-    }
-    if (!ok || ec) {
-        fs::remove(temp, ec);
+    std::string text;
+    if (!WriteToText(text, target.filename().string()) || !file.Write(text) || !file.Commit()) {
+        file.Abandon();
         return restore();
     }
     return true;
@@ -334,44 +596,41 @@ bool CVyArchive::Write(const char* path)
 
 bool CVyArchive::Read(const char* path)
 {
-    CTextFile file;
+    std::string buf;
     if (path) {
-        if (!file.Open(path, CTextFile::modeRead | CTextFile::typeText))
+        if (!ReadFileBytes(path, buf))
             return false;
-        return ReadFrom(file, false);
+        return ReadFrom(buf, false);
     }
     CClipboardHelper clip;
     size_t size = 0;
     const char* data = clip.GetData(kClipboardFormat, &size);
     if (!data)
         return false;
-    file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
-    file.SetMemoryData(platform::Utf8ToCp1252(std::string_view(data, size)));
+    buf = platform::Utf8ToCp1252(std::string_view(data, size));
     clip.ReleaseData();
-    return ReadFrom(file, true);
+    return ReadFrom(buf, true);
 }
 
 bool CVyArchive::ReadFromText(const std::string& text)
 {
-    CTextFile file;
-    file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
-    file.SetMemoryData(text);
-    return ReadFrom(file, false);
+    std::string buf = text;
+    return ReadFrom(buf, false);
 }
 
-bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
+bool CVyArchive::ReadFrom(std::string& buf, bool bClipboard)
 {
     RemoveAll();
-    char tag[kTag.size()];
-    if (file.Read(tag, sizeof tag) != sizeof tag || std::string_view(tag, sizeof tag) != kTag)
+    if (buf.size() < kTag.size() || std::string_view(buf).substr(0, kTag.size()) != kTag)
         return false;
-    std::string line;
-    file.ReadString(line); // the rest of the tag line
+    CLineReader lines(buf.data() + kTag.size(), buf.data() + buf.size());
+    std::string_view line;
+    lines.Next(line); // the rest of the tag line
     ResetHeader();
 
     bool sawCrypt = false;
     std::string_view key, value;
-    while (file.ReadString(line)) {
+    while (lines.Next(line)) {
         SplitKeyValue(line, key, value);
         if (key == "FileType")
             m_strFileType = ArcFromFile(value);
@@ -396,8 +655,7 @@ bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
     if (bClipboard && m_strFileName != kClipboardName)
         return false;
 
-    const bool ok = ReadBody(file);
-    file.Close();
+    const bool ok = ReadBody(lines);
     if (!ok)
         RemoveAll();
     m_pCurSection = nullptr;
@@ -406,16 +664,20 @@ bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
     return ok;
 }
 
-bool CVyArchive::ReadBody(CTextFile& file)
+bool CVyArchive::ReadBody(CLineReader& lines)
 {
     const bool crypt = m_bDataCrypt != 0;
-    std::string line, row, keyBuf, valueBuf;
-    std::string_view key, value, rkey, rvalue;
-    auto nextLine = [&](std::string& out) {
-        if (!file.ReadString(out))
+    const bool escapeOff = m_bEscape == 0;
+    std::string keyBuf, valueBuf, text;
+    std::string_view line, row, key, value, rkey, rvalue;
+    auto nextLine = [&](std::string_view& out) {
+        char* p = nullptr;
+        size_t n = 0;
+        if (!lines.Next(p, n))
             return false;
         if (crypt)
-            ScrambleArchiveText(out);
+            ScrambleArchiveText(p, n);
+        out = std::string_view(p, n);
         return true;
     };
 
@@ -427,12 +689,12 @@ bool CVyArchive::ReadBody(CTextFile& file)
             std::string_view path = l.substr(1);
             if (!path.empty() && path.back() == ']')
                 path.remove_suffix(1);
-            OpenSection(ArcFromFile(path));
+            OpenSection(ArcFromFileView(path, keyBuf));
             continue;
         }
         SplitKeyValue(l, key, value);
-        // key views line, which stays as it is while the rows of a block or long text
-        // are read into row.
+        // key views its line in the buffer, which stays as it is while the rows of a
+        // block or long text are read.
 
         if (!value.empty() && value.front() == '#') {
             // Binary block: "#<length>;<row width>", then rows "<key>#<offset>=<hex>".
@@ -467,11 +729,8 @@ bool CVyArchive::ReadBody(CTextFile& file)
                     ++decoded;
                 }
             }
-            if (m_pCurSection) {
-                const std::string name = ArcFromFile(key);
-                m_pCurSection->PutValue(name, value, false);
-                m_pCurSection->PutBlock(name, std::move(block));
-            }
+            if (m_pCurSection)
+                m_pCurSection->PutFileBlock(ArcFromFileView(key, keyBuf), value, std::move(block));
             continue;
         }
 
@@ -479,7 +738,7 @@ bool CVyArchive::ReadBody(CTextFile& file)
             long long count = 0;
             if (!ParseCount(value.substr(1), count) || count < 1 || count > kMaxLongTextChunks)
                 return false;
-            std::string text;
+            text.clear();
             for (long long c = 0; c < count; ++c) {
                 if (!nextLine(row))
                     return false;
@@ -487,17 +746,30 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 const size_t dollar = rkey.find('$');
                 if (dollar == std::string_view::npos || rkey.substr(0, dollar) != key)
                     return false;
+                if (escapeOff) {
+                    // Without escaping nothing else decodes the chunk edges' escapes.
+                    if (rvalue.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
+                        text += ' ';
+                        rvalue.remove_prefix(kEdgeBlank.size());
+                    }
+                    if (rvalue.size() >= 4) {
+                        if (const char white = EndMarker(rvalue.substr(rvalue.size() - 4))) {
+                            text.append(rvalue.substr(0, rvalue.size() - 4));
+                            text += white;
+                            continue;
+                        }
+                    }
+                }
                 text += rvalue;
             }
             if (m_pCurSection)
                 m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(text, valueBuf), true,
-                                        m_bEscape != 0);
+                                        !escapeOff);
             continue;
         }
 
         if (m_pCurSection)
-            m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(value, valueBuf), true,
-                                    m_bEscape != 0);
+            m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(value, valueBuf), true, !escapeOff);
     }
     return true;
 }

@@ -43,8 +43,7 @@ CVyArcSection::~CVyArcSection()
 
 long CVyArcSection::Find(std::string_view key) const
 {
-    const auto it = m_mapNames.find(platform::ToLowerAscii(key));
-    return it == m_mapNames.end() ? -1 : static_cast<long>(it->second);
+    return m_mapNames.Find(key, CNoCaseIndex::Hash(key), [this](size_t i) -> std::string_view { return m_Names[i]; });
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -54,33 +53,45 @@ bool CVyArcSection::HasKey(std::string_view key) const
 
 size_t CVyArcSection::FindOrAdd(std::string_view key)
 {
-    auto [it, added] = m_mapNames.try_emplace(platform::ToLowerAscii(key), m_Names.size());
-    if (added) {
-        m_Names.emplace_back(key);
-        m_Values.emplace_back();
-    }
-    return it->second;
+    const uint32_t hash = CNoCaseIndex::Hash(key);
+    const long found = m_mapNames.Find(key, hash, [this](size_t i) -> std::string_view { return m_Names[i]; });
+    if (found >= 0)
+        return static_cast<size_t>(found);
+    m_Names.emplace_back(key);
+    m_Values.emplace_back();
+    m_mapNames.Insert(hash, m_Names.size() - 1);
+    return m_Names.size() - 1;
+}
+
+void CVyArcSection::Log(std::string_view key, std::string_view value)
+{
+    m_Log.push_back({m_strLog.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(value.size())});
+    m_strLog.append(key);
+    m_strLog.append(value);
 }
 
 void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm)
 {
     const size_t i = FindOrAdd(key);
-    std::string held;
-    if (bHashRule && !text.empty() && text.front() == '#') {
-        held.reserve(text.size() + 3);
-        held.append(kHashCode);
-        held.append(text.substr(1));
-    } else {
-        held.assign(text);
-    }
     CValue& v = m_Values[i];
-    if (m_bTrackChanges && !v.IsBinary() && v.text == held && v.bFileForm == bFileForm)
-        return;
+    const bool hash = bHashRule && !text.empty() && text.front() == '#';
+    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm) {
+        const bool same = hash ? (v.text.size() == text.size() + kHashCode.size() - 1 &&
+                                  std::string_view(v.text).substr(0, kHashCode.size()) == kHashCode &&
+                                  std::string_view(v.text).substr(kHashCode.size()) == text.substr(1))
+                               : v.text == text;
+        if (same)
+            return;
+    }
     v.block.reset();
-    v.text = std::move(held);
+    if (hash) {
+        v.text.assign(kHashCode);
+        v.text.append(text.substr(1));
+    } else {
+        v.text.assign(text);
+    }
     v.bFileForm = bFileForm;
-    m_LogNames.emplace_back(key);
-    m_LogValues.emplace_back(text);
+    Log(key, text);
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
@@ -88,7 +99,14 @@ void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
     const size_t i = FindOrAdd(key);
     CValue& v = m_Values[i];
     v.text = "#" + std::to_string(block.size());
+    v.bFileForm = false;
     v.block = std::make_unique<std::vector<uint8_t>>(std::move(block));
+}
+
+void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block)
+{
+    PutBlock(key, std::move(block));
+    Log(key, marker);
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)
@@ -133,35 +151,42 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
-    const std::string alts = alternatives ? platform::ToLowerAscii(alternatives) : std::string();
-    while (m_nItemPos < m_LogNames.size()) {
+    while (m_nItemPos < m_Log.size()) {
         const size_t i = m_nItemPos++;
+        const std::string_view name = GetLogName(i);
         if (alternatives) {
-            const std::string lower = platform::ToLowerAscii(m_LogNames[i]);
             bool match = false;
-            size_t start = 0;
+            std::string_view alts(alternatives);
             for (;;) {
-                const size_t bar = alts.find('|', start);
-                const std::string_view alt =
-                    std::string_view(alts).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-                if (alt == lower) {
+                const size_t bar = alts.find('|');
+                if (platform::EqualsNoCase(alts.substr(0, bar), name)) {
                     match = true;
                     break;
                 }
-                if (bar == std::string::npos)
+                if (bar == std::string_view::npos)
                     break;
-                start = bar + 1;
+                alts.remove_prefix(bar + 1);
             }
             if (!match)
                 continue;
         }
-        key = m_LogNames[i];
-        value = m_LogValues[i];
+        key.assign(name);
+        value.assign(GetLogValue(i));
         if (value.compare(0, kHashCode.size(), kHashCode) == 0)
             value.replace(0, kHashCode.size(), "#");
         return true;
     }
     return false;
+}
+
+void CVyArcSection::ClearLists()
+{
+    m_Names.clear();
+    m_Values.clear();
+    m_mapNames.Clear();
+    m_Log.clear();
+    m_strLog.clear();
+    m_nEntryPos = m_nItemPos = 0;
 }
 
 void CVyArcSection::Pack()
@@ -181,24 +206,14 @@ void CVyArcSection::Pack()
     }
     m_strPacked = std::move(packed);
     m_nPackPos = 0;
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
-    m_nEntryPos = m_nItemPos = 0;
+    ClearLists();
 }
 
 void CVyArcSection::Unpack()
 {
     if (m_strPacked.empty())
         return;
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
-    m_nEntryPos = m_nItemPos = 0;
+    ClearLists();
     std::string key, text;
     size_t block = 0;
     m_nPackPos = 0;
@@ -218,12 +233,8 @@ void CVyArcSection::Unpack()
 
 void CVyArcSection::Clear()
 {
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
+    ClearLists();
     m_strPacked.clear();
     m_PackedBlocks.clear();
-    m_nPackPos = m_nEntryPos = m_nItemPos = 0;
+    m_nPackPos = 0;
 }

@@ -2,12 +2,13 @@
 // values, the item log of every put, and the packed form of parked sections.
 #pragma once
 
+#include "devmodel/nocaseindex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CVyArcSection
@@ -36,6 +37,8 @@ public:
     void PutBinary(std::string_view key, const void* data, size_t len);
     // Stores a block, taking it over (not logged).
     void PutBlock(std::string_view key, std::vector<uint8_t> block);
+    // Stores a block read from a file: logged with its marker text "#<len>;<width>".
+    void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block);
     // The held text; bDecode unescapes it, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
     // The held block, or null when the key is absent or holds a text.
@@ -59,20 +62,34 @@ public:
     size_t GetCount() const { return m_Names.size(); }
     const std::string& GetName(size_t i) const { return m_Names[i]; }
     const CValue& GetEntry(size_t i) const { return m_Values[i]; }
-    size_t GetLogCount() const { return m_LogNames.size(); }
-    const std::string& GetLogName(size_t i) const { return m_LogNames[i]; }
-    const std::string& GetLogValue(size_t i) const { return m_LogValues[i]; }
+    size_t GetLogCount() const { return m_Log.size(); }
+    // Key and value of a logged put; valid until the next put into the section.
+    std::string_view GetLogName(size_t i) const { return {m_strLog.data() + m_Log[i].nOffset, m_Log[i].nKeyLength}; }
+    std::string_view GetLogValue(size_t i) const
+    {
+        return {m_strLog.data() + m_Log[i].nOffset + m_Log[i].nKeyLength, m_Log[i].nValueLength};
+    }
     bool GetTrackChanges() const { return m_bTrackChanges; }
 
 private:
+    // One logged put: its key and value lie one after the other in m_strLog.
+    struct CLogItem
+    {
+        size_t nOffset;
+        uint32_t nKeyLength;
+        uint32_t nValueLength;
+    };
+
     size_t FindOrAdd(std::string_view key);
     long Find(std::string_view key) const;
+    void Log(std::string_view key, std::string_view value);
+    void ClearLists();
 
     std::vector<std::string> m_Names;
     std::vector<CValue> m_Values;
-    std::unordered_map<std::string, size_t> m_mapNames; // lower-cased key -> index
-    std::vector<std::string> m_LogNames;
-    std::vector<std::string> m_LogValues;
+    CNoCaseIndex m_mapNames; // key -> index, ignoring case
+    std::vector<CLogItem> m_Log;
+    std::string m_strLog;
     // Packed form: length-prefixed fields, so keys and values of any bytes survive;
     // the blocks of binary values wait in m_PackedBlocks.
     std::string m_strPacked;
