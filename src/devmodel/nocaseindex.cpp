@@ -51,7 +51,7 @@ uint32_t CNoCaseIndex::Hash(std::string_view name)
 void CNoCaseIndex::Insert(uint32_t hash, size_t pos)
 {
     if ((m_count + 1) * 2 > m_slots.size())
-        Grow();
+        Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
     size_t i = hash & m_mask;
     while (m_slots[i].pos != kEmpty)
         i = (i + 1) & m_mask;
@@ -59,10 +59,18 @@ void CNoCaseIndex::Insert(uint32_t hash, size_t pos)
     ++m_count;
 }
 
-void CNoCaseIndex::Grow()
+void CNoCaseIndex::Reserve(size_t n)
+{
+    size_t size = m_slots.empty() ? 16 : m_slots.size();
+    while (size < (m_count + n) * 2)
+        size *= 2;
+    if (size > m_slots.size())
+        Rehash(size);
+}
+
+void CNoCaseIndex::Rehash(size_t size)
 {
     std::vector<CSlot> old = std::move(m_slots);
-    const size_t size = old.empty() ? 16 : old.size() * 2;
     m_slots.assign(size, CSlot{0, kEmpty});
     m_mask = size - 1;
     for (const CSlot& s : old) {

@@ -34,6 +34,8 @@ public:
     // not there yet).
     void Insert(uint32_t hash, size_t pos);
     void Clear();
+    // Makes room for n more names without growing on the way.
+    void Reserve(size_t n);
     size_t Size() const { return m_count; }
 
 private:
@@ -44,7 +46,7 @@ private:
     };
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
-    void Grow();
+    void Rehash(size_t slots);
 
     std::vector<CSlot> m_slots;
     size_t m_mask = 0;

@@ -110,8 +110,8 @@ private:
     size_t EstimateTextSize() const;
     bool WriteHeader(std::string& out) const;
     bool WriteSections(std::string& out);
-    // Reads archive text held in buf (scrambled lines are unscrambled in place).
-    bool ReadFrom(std::string& buf, bool bClipboard);
+    // Reads archive text of size bytes at data (scrambled lines are unscrambled in place).
+    bool ReadFrom(char* data, size_t size, bool bClipboard);
     struct CLineReader;
     bool ReadBody(CLineReader& lines);
     void ImportLevel(const std::string& registryKey, int depth);

@@ -319,8 +319,9 @@ bool AppendLongText(std::string& out, std::string_view key, std::string_view tex
     return true;
 }
 
-// Reads a whole file into buf; false when it cannot be opened or read.
-bool ReadFileBytes(const char* path, std::string& buf)
+// Reads a whole file into one buffer (not zero-filled first); false when it cannot be
+// opened or read.
+bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -328,13 +329,19 @@ bool ReadFileBytes(const char* path, std::string& buf)
     struct stat st
     {
     };
-    size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    buf.resize(size + 1); // one byte more to see the end without a second call
-    size_t done = 0;
+    // One byte more than the file's size, so its end is seen without growing.
+    size_t capacity = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+    buf.reset(new char[capacity]);
+    size = 0;
     for (;;) {
-        if (done == buf.size())
-            buf.resize(buf.size() * 2 + 4096);
-        const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
+        if (size == capacity) {
+            const size_t grown = capacity * 2 + 4096;
+            std::unique_ptr<char[]> bigger(new char[grown]);
+            std::memcpy(bigger.get(), buf.get(), size);
+            buf = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t n = ::read(fd, buf.get() + size, capacity - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -343,10 +350,9 @@ bool ReadFileBytes(const char* path, std::string& buf)
         }
         if (n == 0)
             break;
-        done += static_cast<size_t>(n);
+        size += static_cast<size_t>(n);
     }
     ::close(fd);
-    buf.resize(done);
     return true;
 }
 
@@ -384,6 +390,23 @@ struct CVyArchive::CLineReader
             --stop;
         len = static_cast<size_t>(stop - start);
         return true;
+    }
+
+    // Lines and bytes from here up to the next empty line (the end of a section as the
+    // writer makes it), to make room for a section's puts at once.
+    void Extent(size_t& count, size_t& bytes) const
+    {
+        constexpr size_t kMaxCount = 1 << 16;
+        count = 0;
+        const char* p = pos;
+        while (p < end && count < kMaxCount) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!lf || lf == p || (lf == p + 1 && *p == '\r'))
+                break;
+            ++count;
+            p = lf + 1;
+        }
+        bytes = static_cast<size_t>(p - pos);
     }
 
     bool Next(std::string_view& line)
@@ -596,34 +619,35 @@ bool CVyArchive::Write(const char* path)
 
 bool CVyArchive::Read(const char* path)
 {
-    std::string buf;
     if (path) {
-        if (!ReadFileBytes(path, buf))
+        std::unique_ptr<char[]> buf;
+        size_t size = 0;
+        if (!ReadFileBytes(path, buf, size))
             return false;
-        return ReadFrom(buf, false);
+        return ReadFrom(buf.get(), size, false);
     }
     CClipboardHelper clip;
     size_t size = 0;
     const char* data = clip.GetData(kClipboardFormat, &size);
     if (!data)
         return false;
-    buf = platform::Utf8ToCp1252(std::string_view(data, size));
+    std::string text = platform::Utf8ToCp1252(std::string_view(data, size));
     clip.ReleaseData();
-    return ReadFrom(buf, true);
+    return ReadFrom(text.data(), text.size(), true);
 }
 
 bool CVyArchive::ReadFromText(const std::string& text)
 {
     std::string buf = text;
-    return ReadFrom(buf, false);
+    return ReadFrom(buf.data(), buf.size(), false);
 }
 
-bool CVyArchive::ReadFrom(std::string& buf, bool bClipboard)
+bool CVyArchive::ReadFrom(char* data, size_t size, bool bClipboard)
 {
     RemoveAll();
-    if (buf.size() < kTag.size() || std::string_view(buf).substr(0, kTag.size()) != kTag)
+    if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
-    CLineReader lines(buf.data() + kTag.size(), buf.data() + buf.size());
+    CLineReader lines(data + kTag.size(), data + size);
     std::string_view line;
     lines.Next(line); // the rest of the tag line
     ResetHeader();
@@ -668,7 +692,13 @@ bool CVyArchive::ReadBody(CLineReader& lines)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escapeOff = m_bEscape == 0;
+    // Text without bytes above 127 is the same in 1252 and UTF-8: a plain file is checked
+    // once as a whole, scrambled lines one by one.
+    const bool ascii = !crypt && ArcIsAscii(std::string_view(lines.pos, static_cast<size_t>(lines.end - lines.pos)));
     std::string keyBuf, valueBuf, text;
+    auto fromFile = [ascii](std::string_view s, std::string& buffer) {
+        return ascii ? s : ArcFromFileView(s, buffer);
+    };
     std::string_view line, row, key, value, rkey, rvalue;
     auto nextLine = [&](std::string_view& out) {
         char* p = nullptr;
@@ -689,7 +719,10 @@ bool CVyArchive::ReadBody(CLineReader& lines)
             std::string_view path = l.substr(1);
             if (!path.empty() && path.back() == ']')
                 path.remove_suffix(1);
-            OpenSection(ArcFromFileView(path, keyBuf));
+            OpenSection(fromFile(path, keyBuf));
+            size_t count = 0, bytes = 0;
+            lines.Extent(count, bytes);
+            m_pCurSection->Reserve(count, bytes);
             continue;
         }
         SplitKeyValue(l, key, value);
@@ -730,7 +763,7 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                 }
             }
             if (m_pCurSection)
-                m_pCurSection->PutFileBlock(ArcFromFileView(key, keyBuf), value, std::move(block));
+                m_pCurSection->PutFileBlock(fromFile(key, keyBuf), value, std::move(block));
             continue;
         }
 
@@ -763,13 +796,12 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                 text += rvalue;
             }
             if (m_pCurSection)
-                m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(text, valueBuf), true,
-                                        !escapeOff);
+                m_pCurSection->PutValue(fromFile(key, keyBuf), fromFile(text, valueBuf), true, !escapeOff);
             continue;
         }
 
         if (m_pCurSection)
-            m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(value, valueBuf), true, !escapeOff);
+            m_pCurSection->PutValue(fromFile(key, keyBuf), fromFile(value, valueBuf), true, !escapeOff);
     }
     return true;
 }

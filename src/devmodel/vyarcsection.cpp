@@ -5,6 +5,8 @@
 #include "devmodel/arctext.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -41,9 +43,48 @@ CVyArcSection::~CVyArcSection()
     Clear();
 }
 
+void CVyArcSection::NewStoreBlock(size_t size)
+{
+    m_StoreBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    m_pStoreFree = m_StoreBlocks.back().get();
+    m_nStoreFree = size;
+}
+
+std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size() + b.size();
+    if (n == 0)
+        return {};
+    if (n > m_nStoreFree) {
+        // Blocks grow with the section, so a small one stays small and a big one needs
+        // few blocks.
+        constexpr size_t kFirstBlock = 256, kMaxBlock = 64 * 1024;
+        m_nNextBlock = m_nNextBlock == 0 ? kFirstBlock : std::min(m_nNextBlock * 2, kMaxBlock);
+        NewStoreBlock(std::max(n, m_nNextBlock));
+    }
+    char* p = m_pStoreFree;
+    if (!a.empty())
+        std::memcpy(p, a.data(), a.size());
+    if (!b.empty())
+        std::memcpy(p + a.size(), b.data(), b.size());
+    m_pStoreFree += n;
+    m_nStoreFree -= n;
+    return {p, n};
+}
+
+void CVyArcSection::Reserve(size_t puts, size_t bytes)
+{
+    m_Names.reserve(m_Names.size() + puts);
+    m_Values.reserve(m_Values.size() + puts);
+    m_mapNames.Reserve(puts);
+    m_Log.reserve(m_Log.size() + puts);
+    if (bytes > m_nStoreFree)
+        NewStoreBlock(bytes);
+}
+
 long CVyArcSection::Find(std::string_view key) const
 {
-    return m_mapNames.Find(key, CNoCaseIndex::Hash(key), [this](size_t i) -> std::string_view { return m_Names[i]; });
+    return m_mapNames.Find(key, CNoCaseIndex::Hash(key), [this](size_t i) { return m_Names[i]; });
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -54,20 +95,13 @@ bool CVyArcSection::HasKey(std::string_view key) const
 size_t CVyArcSection::FindOrAdd(std::string_view key)
 {
     const uint32_t hash = CNoCaseIndex::Hash(key);
-    const long found = m_mapNames.Find(key, hash, [this](size_t i) -> std::string_view { return m_Names[i]; });
+    const long found = m_mapNames.Find(key, hash, [this](size_t i) { return m_Names[i]; });
     if (found >= 0)
         return static_cast<size_t>(found);
-    m_Names.emplace_back(key);
+    m_Names.push_back(Store(key));
     m_Values.emplace_back();
     m_mapNames.Insert(hash, m_Names.size() - 1);
     return m_Names.size() - 1;
-}
-
-void CVyArcSection::Log(std::string_view key, std::string_view value)
-{
-    m_Log.push_back({m_strLog.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(value.size())});
-    m_strLog.append(key);
-    m_strLog.append(value);
 }
 
 void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm)
@@ -75,38 +109,39 @@ void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool b
     const size_t i = FindOrAdd(key);
     CValue& v = m_Values[i];
     const bool hash = bHashRule && !text.empty() && text.front() == '#';
-    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm) {
-        const bool same = hash ? (v.text.size() == text.size() + kHashCode.size() - 1 &&
-                                  std::string_view(v.text).substr(0, kHashCode.size()) == kHashCode &&
-                                  std::string_view(v.text).substr(kHashCode.size()) == text.substr(1))
-                               : v.text == text;
-        if (same)
-            return;
-    }
+    const std::string_view prefix = hash ? kHashCode : std::string_view();
+    const std::string_view rest = hash ? text.substr(1) : text;
+    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.text.size() == prefix.size() + rest.size() &&
+        v.text.substr(0, prefix.size()) == prefix && v.text.substr(prefix.size()) == rest)
+        return;
     v.block.reset();
-    if (hash) {
-        v.text.assign(kHashCode);
-        v.text.append(text.substr(1));
-    } else {
-        v.text.assign(text);
-    }
+    v.text = Store(prefix, rest);
     v.bFileForm = bFileForm;
-    Log(key, text);
+    // The key's first spelling is stored already; another spelling is stored for the log.
+    m_Log.push_back({m_Names[i] == key ? m_Names[i] : Store(key), v.text});
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
 {
+    PutBlockAt(key, std::move(block));
+}
+
+size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block)
+{
     const size_t i = FindOrAdd(key);
     CValue& v = m_Values[i];
-    v.text = "#" + std::to_string(block.size());
+    char marker[24] = {'#'};
+    const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
+    v.text = Store(std::string_view(marker, static_cast<size_t>(r.ptr - marker)));
     v.bFileForm = false;
     v.block = std::make_unique<std::vector<uint8_t>>(std::move(block));
+    return i;
 }
 
 void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block)
 {
-    PutBlock(key, std::move(block));
-    Log(key, marker);
+    const size_t i = PutBlockAt(key, std::move(block));
+    m_Log.push_back({m_Names[i] == key ? m_Names[i] : Store(key), Store(marker)});
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)
@@ -120,7 +155,7 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     const long i = Find(key);
     if (i < 0)
         return false;
-    std::string text = m_Values[static_cast<size_t>(i)].text;
+    std::string text(m_Values[static_cast<size_t>(i)].text);
     if (bDecode && text.find('\\') != std::string::npos)
         text = ArcUnescapeText(text);
     if (bHashRule && text.compare(0, kHashCode.size(), kHashCode) == 0)
@@ -141,8 +176,8 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 {
     if (m_nEntryPos >= m_Names.size())
         return false;
-    key = m_Names[m_nEntryPos];
-    value = m_Values[m_nEntryPos].text;
+    key.assign(m_Names[m_nEntryPos]);
+    value.assign(m_Values[m_nEntryPos].text);
     ++m_nEntryPos;
     if (value.compare(0, kHashCode.size(), kHashCode) == 0)
         value.replace(0, kHashCode.size(), "#");
@@ -185,7 +220,10 @@ void CVyArcSection::ClearLists()
     m_Values.clear();
     m_mapNames.Clear();
     m_Log.clear();
-    m_strLog.clear();
+    m_StoreBlocks.clear();
+    m_pStoreFree = nullptr;
+    m_nStoreFree = 0;
+    m_nNextBlock = 0;
     m_nEntryPos = m_nItemPos = 0;
 }
 

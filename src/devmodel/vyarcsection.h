@@ -15,9 +15,11 @@ class CVyArcSection
 {
 public:
     // One held value: a text, or a binary block (the text is then its marker "#<len>").
+    // Texts, keys and the item log view the section's text store: they stay valid until
+    // the section is cleared or packed (a later put stores its text anew).
     struct CValue
     {
-        std::string text;
+        std::string_view text;
         std::unique_ptr<std::vector<uint8_t>> block;
         // The text is in its escaped file form (read from a file with the escape switch
         // on), so writing with the escape switch on takes it as it stands.
@@ -54,42 +56,48 @@ public:
     }
     void RewindEntries() { m_nEntryPos = 0; }
 
+    // Makes room for about this many more puts holding this many bytes of keys and values.
+    void Reserve(size_t puts, size_t bytes);
+
     void Pack();
     void Unpack();
     void Clear();
     bool IsPacked() const { return !m_strPacked.empty(); }
 
     size_t GetCount() const { return m_Names.size(); }
-    const std::string& GetName(size_t i) const { return m_Names[i]; }
+    std::string_view GetName(size_t i) const { return m_Names[i]; }
     const CValue& GetEntry(size_t i) const { return m_Values[i]; }
+    // The item log: key (as spelled in that put) and value of every logged put. A text put
+    // with the "#" rule is logged as held, with "\043" for the "#".
     size_t GetLogCount() const { return m_Log.size(); }
-    // Key and value of a logged put; valid until the next put into the section.
-    std::string_view GetLogName(size_t i) const { return {m_strLog.data() + m_Log[i].nOffset, m_Log[i].nKeyLength}; }
-    std::string_view GetLogValue(size_t i) const
-    {
-        return {m_strLog.data() + m_Log[i].nOffset + m_Log[i].nKeyLength, m_Log[i].nValueLength};
-    }
+    std::string_view GetLogName(size_t i) const { return m_Log[i].key; }
+    std::string_view GetLogValue(size_t i) const { return m_Log[i].value; }
     bool GetTrackChanges() const { return m_bTrackChanges; }
 
 private:
-    // One logged put: its key and value lie one after the other in m_strLog.
     struct CLogItem
     {
-        size_t nOffset;
-        uint32_t nKeyLength;
-        uint32_t nValueLength;
+        std::string_view key;
+        std::string_view value;
     };
 
     size_t FindOrAdd(std::string_view key);
+    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block);
     long Find(std::string_view key) const;
-    void Log(std::string_view key, std::string_view value);
+    // Copies a and then b into the text store; the view covers both.
+    std::string_view Store(std::string_view a, std::string_view b = {});
+    void NewStoreBlock(size_t size);
     void ClearLists();
 
-    std::vector<std::string> m_Names;
+    std::vector<std::string_view> m_Names;
     std::vector<CValue> m_Values;
     CNoCaseIndex m_mapNames; // key -> index, ignoring case
     std::vector<CLogItem> m_Log;
-    std::string m_strLog;
+    // The text store: blocks that never move, filled one after the other.
+    std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
+    char* m_pStoreFree = nullptr;
+    size_t m_nStoreFree = 0;
+    size_t m_nNextBlock = 0;
     // Packed form: length-prefixed fields, so keys and values of any bytes survive;
     // the blocks of binary values wait in m_PackedBlocks.
     std::string m_strPacked;
