@@ -30,21 +30,26 @@ uint64_t Mix(uint64_t h)
 uint32_t CNoCaseIndex::Hash(std::string_view name)
 {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-    const char* p = name.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     size_t n = name.size();
-    while (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         h = (h ^ LowerAscii8(w)) * 0x100000001B3ull;
         h ^= h >> 29;
-        p += 8;
-        n -= 8;
     }
-    if (n > 0) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ LowerAscii8(w)) * 0x100000001B3ull;
+    // The last one to eight bytes, read as two overlapping halves or byte by byte (the
+    // length is part of the hash already).
+    uint64_t w = 0;
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w = a | (static_cast<uint64_t>(b) << 32);
+    } else if (n > 0) {
+        w = p[0] | (static_cast<uint64_t>(p[n / 2]) << 8) | (static_cast<uint64_t>(p[n - 1]) << 16);
     }
+    h = (h ^ LowerAscii8(w)) * 0x100000001B3ull;
     return static_cast<uint32_t>(Mix(h));
 }
 

@@ -2,8 +2,6 @@
 // the case of ASCII letters, without keeping a lower-cased copy of every name.
 #pragma once
 
-#include "platform/paths.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,10 +13,9 @@ public:
     // Hash of a name that ignores the case of ASCII letters.
     static uint32_t Hash(std::string_view name);
 
-    // The position of name (whose hash is given), or -1; nameAt(pos) is the name held
-    // at a position of the owner's list.
-    template <class NameAt>
-    long Find(std::string_view name, uint32_t hash, const NameAt& nameAt) const
+    // The position of the name with this hash for which match(pos) holds, or -1.
+    template <class Match>
+    long Find(uint32_t hash, const Match& match) const
     {
         if (m_slots.empty())
             return -1;
@@ -26,9 +23,30 @@ public:
             const CSlot& s = m_slots[i];
             if (s.pos == kEmpty)
                 return -1;
-            if (s.hash == hash && platform::EqualsNoCase(nameAt(s.pos), name))
+            if (s.hash == hash && match(s.pos))
                 return static_cast<long>(s.pos);
         }
+    }
+    // Compares two names: 0 when they differ, 1 when they differ only in the case of
+    // ASCII letters, 2 when they are the same.
+    static int Compare(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return 0;
+        int result = 2;
+        for (size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x == y)
+                continue;
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<char>(y - 'A' + 'a');
+            if (x != y)
+                return 0;
+            result = 1;
+        }
+        return result;
     }
     // Records that the name with this hash sits at pos (the caller has made sure it is
     // not there yet).

@@ -55,8 +55,8 @@ std::string CVyArchive::ResolvePath(std::string_view path) const
 
 long CVyArchive::FindSection(std::string_view resolved) const
 {
-    return m_mapPaths.Find(resolved, CNoCaseIndex::Hash(resolved),
-                           [this](size_t i) -> std::string_view { return m_Paths[i]; });
+    return m_mapPaths.Find(CNoCaseIndex::Hash(resolved),
+                           [&](size_t i) { return CNoCaseIndex::Compare(m_Paths[i], resolved) != 0; });
 }
 
 bool CVyArchive::OpenSection(std::string_view path)

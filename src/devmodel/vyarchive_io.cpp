@@ -53,8 +53,10 @@ std::string_view Trim(std::string_view s)
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
+    size_t eq = 0;
+    while (eq < line.size() && line[eq] != '=')
+        ++eq;
+    if (eq == line.size()) {
         key = Trim(line);
         value = {};
         return;
@@ -183,14 +185,6 @@ bool IsEdgeWhite(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void AppendOctal(std::string& out, char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    const char code[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
-                          static_cast<char>('0' + (b & 7))};
-    out.append(code, 4);
-}
-
 // The white space character that the four characters escape as a chunk's last
 // character, or 0.
 char EndMarker(std::string_view four)
@@ -220,62 +214,108 @@ bool EdgeFollowsBackslash(std::string_view text, size_t chunk)
     return false;
 }
 
-void AppendDecimal(std::string& out, size_t v)
+constexpr std::array<char, 512> MakeHexPairs()
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<size_t>(r.ptr - buf));
+    std::array<char, 512> t{};
+    const char* hex = "0123456789ABCDEF";
+    for (size_t b = 0; b < 256; ++b) {
+        t[2 * b] = hex[b >> 4];
+        t[2 * b + 1] = hex[b & 15];
+    }
+    return t;
 }
 
-// "%0<digits>X"
-void AppendHex(std::string& out, size_t v, int digits)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    char buf[20];
-    int n = 0;
-    do {
-        buf[n++] = kHex[v & 15];
-        v >>= 4;
-    } while (v != 0 || n < digits);
-    while (n > 0)
-        out += buf[--n];
-}
+constexpr std::array<char, 512> kHexPairs = MakeHexPairs();
 
-// Ends the line that began at out[start]: scrambled when asked, then the line end.
-void EndLine(std::string& out, size_t start, bool crypt)
+// Archive text going out: written through a cursor into one string that grows ahead of
+// the writing and is cut to its length at the end.
+class CTextOut
 {
-    if (crypt)
-        ScrambleArchiveText(out.data() + start, out.size() - start);
-    out += "\r\n";
-}
+public:
+    CTextOut(std::string& s, size_t expected) : m_s(s)
+    {
+        m_s.clear();
+        m_s.resize(std::max<size_t>(expected, 4096));
+    }
+    void Finish() { m_s.resize(m_n); }
+
+    size_t Size() const { return m_n; }
+    void Put(char c)
+    {
+        if (m_n == m_s.size())
+            Grow(1);
+        m_s[m_n++] = c;
+    }
+    void Put(std::string_view t)
+    {
+        if (m_s.size() - m_n < t.size())
+            Grow(t.size());
+        if (!t.empty())
+            std::memcpy(m_s.data() + m_n, t.data(), t.size());
+        m_n += t.size();
+    }
+    void PutDecimal(size_t v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        Put(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    }
+    // "%0<digits>X"
+    void PutHex(size_t v, int digits)
+    {
+        static const char kHex[] = "0123456789ABCDEF";
+        char buf[20];
+        size_t n = 0;
+        do {
+            buf[sizeof buf - 1 - n++] = kHex[v & 15];
+            v >>= 4;
+        } while (v != 0 || n < static_cast<size_t>(digits));
+        Put(std::string_view(buf + sizeof buf - n, n));
+    }
+    // The bytes as upper-case hex pairs.
+    void PutHexBytes(const uint8_t* data, size_t n)
+    {
+        if (m_s.size() - m_n < 2 * n)
+            Grow(2 * n);
+        char* d = m_s.data() + m_n;
+        for (size_t i = 0; i < n; ++i, d += 2)
+            std::memcpy(d, &kHexPairs[2 * data[i]], 2);
+        m_n += 2 * n;
+    }
+    // Ends the line that began at start: scrambled when asked, then the line end.
+    void EndLine(size_t start, bool crypt)
+    {
+        if (crypt)
+            ScrambleArchiveText(m_s.data() + start, m_n - start);
+        Put(std::string_view("\r\n", 2));
+    }
+
+private:
+    void Grow(size_t need) { m_s.resize(std::max(m_s.size() * 2, m_n + need)); }
+
+    std::string& m_s;
+    size_t m_n = 0;
+};
 
 // A binary block: "<key>=#<len>;32" and its rows "<key>#<offset>=<hex>".
-bool AppendBlock(std::string& out, std::string_view key, const std::vector<uint8_t>& block, bool crypt)
+bool AppendBlock(CTextOut& out, std::string_view key, const std::vector<uint8_t>& block, bool crypt)
 {
     if (key.find('#') != std::string_view::npos || block.empty() || block.size() > CVyArchive::kMaxReadBinary)
         return false;
-    static const char kHex[] = "0123456789ABCDEF";
-    size_t start = out.size();
-    out += key;
-    out += "=#";
-    AppendDecimal(out, block.size());
-    out += ";32";
-    EndLine(out, start, crypt);
+    size_t start = out.Size();
+    out.Put(key);
+    out.Put("=#");
+    out.PutDecimal(block.size());
+    out.Put(";32");
+    out.EndLine(start, crypt);
     for (size_t off = 0; off < block.size(); off += kRowBytes) {
-        start = out.size();
-        out += key;
-        out += '#';
-        AppendHex(out, off, 4);
-        out += '=';
-        const size_t end = std::min(block.size(), off + kRowBytes);
-        const size_t at = out.size();
-        out.resize(at + 2 * (end - off));
-        char* d = out.data() + at;
-        for (size_t b = off; b < end; ++b) {
-            *d++ = kHex[block[b] >> 4];
-            *d++ = kHex[block[b] & 15];
-        }
-        EndLine(out, start, crypt);
+        start = out.Size();
+        out.Put(key);
+        out.Put('#');
+        out.PutHex(off, 4);
+        out.Put('=');
+        out.PutHexBytes(block.data() + off, std::min(block.size() - off, kRowBytes));
+        out.EndLine(start, crypt);
     }
     return true;
 }
@@ -283,38 +323,41 @@ bool AppendBlock(std::string& out, std::string_view key, const std::vector<uint8
 // A text of more than one chunk: "<key>=$<n>" and the chunks "<key>$<i>=<chunk>", white
 // space at a chunk's edges as its octal escape. False when it needs more chunks than
 // the reader takes, or (escapeOff) when a chunk edge already reads as such an escape.
-bool AppendLongText(std::string& out, std::string_view key, std::string_view text, bool escapeOff, bool crypt)
+bool AppendLongText(CTextOut& out, std::string_view key, std::string_view text, bool escapeOff, bool crypt)
 {
     const size_t chunks = (text.size() + CVyArchive::kChunkLength - 1) / CVyArchive::kChunkLength;
     if (chunks > static_cast<size_t>(CVyArchive::kMaxLongTextChunks) || key.find('$') != std::string_view::npos)
         return false;
-    size_t start = out.size();
-    out += key;
-    out += "=$";
-    AppendDecimal(out, chunks);
-    EndLine(out, start, crypt);
+    size_t start = out.Size();
+    out.Put(key);
+    out.Put("=$");
+    out.PutDecimal(chunks);
+    out.EndLine(start, crypt);
     for (size_t c = 0; c < chunks; ++c) {
         std::string_view chunk = text.substr(c * CVyArchive::kChunkLength, CVyArchive::kChunkLength);
-        start = out.size();
-        out += key;
-        out += '$';
-        AppendDecimal(out, c + 1);
-        out += '=';
+        start = out.Size();
+        out.Put(key);
+        out.Put('$');
+        out.PutDecimal(c + 1);
+        out.Put('=');
         if (chunk.front() == ' ') {
-            out += kEdgeBlank;
+            out.Put(kEdgeBlank);
             chunk.remove_prefix(1);
         } else if (escapeOff && chunk.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
             return false;
         }
         if (!chunk.empty() && IsEdgeWhite(chunk.back())) {
-            out.append(chunk.substr(0, chunk.size() - 1));
-            AppendOctal(out, chunk.back());
+            const auto b = static_cast<unsigned char>(chunk.back());
+            const char code[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                                  static_cast<char>('0' + (b & 7))};
+            out.Put(chunk.substr(0, chunk.size() - 1));
+            out.Put(std::string_view(code, 4));
         } else {
             if (escapeOff && chunk.size() >= 4 && EndMarker(chunk.substr(chunk.size() - 4)))
                 return false;
-            out += chunk;
+            out.Put(chunk);
         }
-        EndLine(out, start, crypt);
+        out.EndLine(start, crypt);
     }
     return true;
 }
@@ -359,19 +402,28 @@ bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
 } // namespace
 
 // Lines of archive text held in one buffer, as CTextFile::ReadString hands them out:
-// without the line feed and a carriage return before it, cut at a zero byte.
+// without the line feed and a carriage return before it, cut at a zero byte. The lines
+// of a section can be read ahead to make room for its puts at once.
 struct CVyArchive::CLineReader
 {
+    struct CLine
+    {
+        char* text;
+        size_t length;
+    };
+
     char* pos;
     char* end;
     bool bZeros; // the text holds zero bytes: every line is checked for one
+    std::vector<CLine> ahead;
+    size_t nAhead = 0; // the next line of ahead to hand out
 
     CLineReader(char* begin, char* stop)
         : pos(begin), end(stop), bZeros(std::memchr(begin, 0, static_cast<size_t>(stop - begin)) != nullptr)
     {
     }
 
-    bool Next(char*& line, size_t& len)
+    bool Scan(CLine& line)
     {
         if (pos >= end)
             return false;
@@ -379,44 +431,61 @@ struct CVyArchive::CLineReader
         char* lf = static_cast<char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
         char* stop = lf ? lf : end;
         pos = lf ? lf + 1 : end;
-        line = start;
+        line.text = start;
         if (bZeros) {
             if (const void* zero = std::memchr(start, '\0', static_cast<size_t>(stop - start))) {
-                len = static_cast<size_t>(static_cast<const char*>(zero) - start);
+                line.length = static_cast<size_t>(static_cast<const char*>(zero) - start);
                 return true;
             }
         }
         if (lf && stop > start && stop[-1] == '\r')
             --stop;
-        len = static_cast<size_t>(stop - start);
+        line.length = static_cast<size_t>(stop - start);
         return true;
     }
 
-    // Lines and bytes from here up to the next empty line (the end of a section as the
-    // writer makes it), to make room for a section's puts at once.
-    void Extent(size_t& count, size_t& bytes) const
+    bool Next(char*& text, size_t& length)
     {
-        constexpr size_t kMaxCount = 1 << 16;
-        count = 0;
-        const char* p = pos;
-        while (p < end && count < kMaxCount) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (!lf || lf == p || (lf == p + 1 && *p == '\r'))
-                break;
-            ++count;
-            p = lf + 1;
+        CLine line{};
+        if (nAhead < ahead.size()) {
+            line = ahead[nAhead++];
+        } else if (!Scan(line)) {
+            return false;
         }
-        bytes = static_cast<size_t>(p - pos);
+        text = line.text;
+        length = line.length;
+        return true;
     }
 
-    bool Next(std::string_view& line)
+    bool Next(std::string_view& text)
     {
         char* p = nullptr;
         size_t n = 0;
         if (!Next(p, n))
             return false;
-        line = std::string_view(p, n);
+        text = std::string_view(p, n);
         return true;
+    }
+
+    // Reads ahead up to the next empty line (the end of a section as the writer makes
+    // it): count and bytes of the lines before it. Nothing when lines read ahead are
+    // still waiting.
+    void Extent(size_t& count, size_t& bytes)
+    {
+        constexpr size_t kMaxAhead = 4096;
+        count = bytes = 0;
+        if (nAhead < ahead.size())
+            return;
+        ahead.clear();
+        nAhead = 0;
+        CLine line{};
+        while (ahead.size() < kMaxAhead && Scan(line)) {
+            ahead.push_back(line);
+            if (line.length == 0)
+                break;
+            bytes += line.length;
+        }
+        count = ahead.size();
     }
 };
 
@@ -493,74 +562,85 @@ bool CVyArchive::WriteHeader(std::string& out) const
     return true;
 }
 
-bool CVyArchive::WriteSections(std::string& out)
+bool CVyArchive::WriteSections(std::string& text)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escape = m_bEscape != 0;
-    std::string pathBuf, keyBuf, textBuf;
-    for (size_t s = 0; s < m_Sections.size(); ++s) {
-        const std::string_view path = ArcToFileView(m_Paths[s], pathBuf);
-        if (!PathReadsBack(path))
-            return false;
-        size_t start = out.size();
-        out += '[';
-        out += path;
-        out += ']';
-        EndLine(out, start, crypt);
+    std::string keyBuf, valueBuf;
+    const std::string header = std::move(text);
+    CTextOut out(text, header.size() + EstimateTextSize());
+    out.Put(header);
+    bool ok = true;
+    for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
+        const std::string_view path = ArcToFileView(m_Paths[s], keyBuf);
+        if (!PathReadsBack(path)) {
+            ok = false;
+            break;
+        }
+        size_t start = out.Size();
+        out.Put('[');
+        out.Put(path);
+        out.Put(']');
+        out.EndLine(start, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
-        for (size_t i = 0; i < sec.GetCount(); ++i) {
+        for (size_t i = 0; ok && i < sec.GetCount(); ++i) {
             const std::string_view key = ArcToFileView(sec.GetName(i), keyBuf);
-            if (!KeyReadsBack(key))
-                return false;
             const CVyArcSection::CValue& v = sec.GetEntry(i);
+            if (!KeyReadsBack(key)) {
+                ok = false;
+                break;
+            }
             if (v.IsBinary()) {
-                if (!AppendBlock(out, key, *v.block, crypt))
-                    return false;
+                ok = AppendBlock(out, key, *v.block, crypt);
                 continue;
             }
-            std::string_view text;
+            std::string_view value;
             if (escape && !v.bFileForm) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
-                textBuf.clear();
+                valueBuf.clear();
                 std::string_view held = v.text;
                 if (held.substr(0, kHashCode.size()) == kHashCode) {
-                    textBuf += kHashCode;
+                    valueBuf += kHashCode;
                     held.remove_prefix(kHashCode.size());
                 }
-                ArcAppendEscaped(textBuf, held);
-                text = textBuf;
+                ArcAppendEscaped(valueBuf, held);
+                value = valueBuf;
             } else {
                 // Unescaped, or read with escaping on and still in its escaped form.
-                text = ArcToFileView(v.text, textBuf);
-                if (HoldsLineFeedOrZero(text))
-                    return false;
+                value = ArcToFileView(v.text, valueBuf);
+                if (HoldsLineFeedOrZero(value)) {
+                    ok = false;
+                    break;
+                }
             }
             // A text beginning with "#" would read as a binary block.
-            if (!text.empty() && text.front() == '#')
-                return false;
+            if (!value.empty() && value.front() == '#') {
+                ok = false;
+                break;
+            }
             // A short text beginning with "$" would read as a long-text header: it goes
             // out as a long text of one chunk, which every reader takes back as it is.
-            if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {
-                start = out.size();
-                out += key;
-                out += '=';
-                out += text;
-                EndLine(out, start, crypt);
+            if (value.size() <= kChunkLength && (value.empty() || value.front() != '$')) {
+                start = out.Size();
+                out.Put(key);
+                out.Put('=');
+                out.Put(value);
+                out.EndLine(start, crypt);
                 continue;
             }
-            if (escape && v.bFileForm && EdgeFollowsBackslash(text, kChunkLength)) {
+            if (escape && v.bFileForm && EdgeFollowsBackslash(value, kChunkLength)) {
                 // A stray backslash of a text read from a file would join the escape of
                 // the chunk edge: the text goes out in its plain escaped form.
-                textBuf = ArcEscapeText(ArcUnescapeText(v.text));
-                text = textBuf;
+                valueBuf = ArcEscapeText(ArcUnescapeText(v.text));
+                value = valueBuf;
             }
-            if (!AppendLongText(out, key, text, !escape, crypt))
-                return false;
+            ok = AppendLongText(out, key, value, !escape, crypt);
         }
-        out += "\r\n";
+        out.Put(std::string_view("\r\n", 2));
     }
-    return true;
+    out.Finish();
+    return ok;
 }
 
 void CVyArchive::SetWriteHeader(const std::string& fileName)
@@ -574,7 +654,6 @@ bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
 {
     SetWriteHeader(fileName);
     out.clear();
-    out.reserve(EstimateTextSize());
     return WriteHeader(out) && WriteSections(out);
 }
 
@@ -722,7 +801,8 @@ bool CVyArchive::ReadBody(CLineReader& lines)
             OpenSection(fromFile(path, keyBuf));
             size_t count = 0, bytes = 0;
             lines.Extent(count, bytes);
-            m_pCurSection->Reserve(count, bytes);
+            if (count > 0)
+                m_pCurSection->Reserve(count, bytes);
             continue;
         }
         SplitKeyValue(l, key, value);

@@ -84,7 +84,8 @@ void CVyArcSection::Reserve(size_t puts, size_t bytes)
 
 long CVyArcSection::Find(std::string_view key) const
 {
-    return m_mapNames.Find(key, CNoCaseIndex::Hash(key), [this](size_t i) { return m_Names[i]; });
+    return m_mapNames.Find(CNoCaseIndex::Hash(key),
+                           [&](size_t i) { return CNoCaseIndex::Compare(m_Names[i], key) != 0; });
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -92,10 +93,13 @@ bool CVyArcSection::HasKey(std::string_view key) const
     return Find(key) >= 0;
 }
 
-size_t CVyArcSection::FindOrAdd(std::string_view key)
+size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling)
 {
     const uint32_t hash = CNoCaseIndex::Hash(key);
-    const long found = m_mapNames.Find(key, hash, [this](size_t i) { return m_Names[i]; });
+    int same = 0;
+    const long found = m_mapNames.Find(hash, [&](size_t i) { return (same = CNoCaseIndex::Compare(m_Names[i], key)) != 0; });
+    if (pSameSpelling)
+        *pSameSpelling = found < 0 || same == 2;
     if (found >= 0)
         return static_cast<size_t>(found);
     m_Names.push_back(Store(key));
@@ -106,7 +110,8 @@ size_t CVyArcSection::FindOrAdd(std::string_view key)
 
 void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm)
 {
-    const size_t i = FindOrAdd(key);
+    bool sameSpelling = true;
+    const size_t i = FindOrAdd(key, &sameSpelling);
     CValue& v = m_Values[i];
     const bool hash = bHashRule && !text.empty() && text.front() == '#';
     const std::string_view prefix = hash ? kHashCode : std::string_view();
@@ -118,7 +123,7 @@ void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool b
     v.text = Store(prefix, rest);
     v.bFileForm = bFileForm;
     // The key's first spelling is stored already; another spelling is stored for the log.
-    m_Log.push_back({m_Names[i] == key ? m_Names[i] : Store(key), v.text});
+    m_Log.push_back({sameSpelling ? m_Names[i] : Store(key), v.text});
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
@@ -126,9 +131,9 @@ void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
     PutBlockAt(key, std::move(block));
 }
 
-size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block)
+size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling)
 {
-    const size_t i = FindOrAdd(key);
+    const size_t i = FindOrAdd(key, pSameSpelling);
     CValue& v = m_Values[i];
     char marker[24] = {'#'};
     const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
@@ -140,8 +145,9 @@ size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> bloc
 
 void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block)
 {
-    const size_t i = PutBlockAt(key, std::move(block));
-    m_Log.push_back({m_Names[i] == key ? m_Names[i] : Store(key), Store(marker)});
+    bool sameSpelling = true;
+    const size_t i = PutBlockAt(key, std::move(block), &sameSpelling);
+    m_Log.push_back({sameSpelling ? m_Names[i] : Store(key), Store(marker)});
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)

@@ -81,8 +81,10 @@ private:
         std::string_view value;
     };
 
-    size_t FindOrAdd(std::string_view key);
-    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block);
+    // The key's index (a new key is appended); *pSameSpelling tells whether the key is
+    // held in exactly this spelling.
+    size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr);
+    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling = nullptr);
     long Find(std::string_view key) const;
     // Copies a and then b into the text store; the view covers both.
     std::string_view Store(std::string_view a, std::string_view b = {});
