@@ -50,20 +50,43 @@ constexpr uint32_t kEightSteps = MakeEightStepConstant();
 
 } // namespace
 
-uint32_t CrcUpdate(uint32_t crc, const void* data, int len)
+namespace {
+
+template <bool kCheckAscii>
+uint32_t Update(uint32_t crc, const unsigned char* p, size_t n, uint32_t& any)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t n = len > 0 ? static_cast<size_t>(len) : 0;
     for (; n >= 8; n -= 8, p += 8) {
         uint32_t lo, hi;
         std::memcpy(&lo, p, 4);
         std::memcpy(&hi, p + 4, 4);
+        if constexpr (kCheckAscii)
+            any |= lo | hi;
         lo ^= crc;
         crc = kCrcTables[7][lo & 0xFFu] ^ kCrcTables[6][(lo >> 8) & 0xFFu] ^ kCrcTables[5][(lo >> 16) & 0xFFu] ^
               kCrcTables[4][lo >> 24] ^ kCrcTables[3][hi & 0xFFu] ^ kCrcTables[2][(hi >> 8) & 0xFFu] ^
               kCrcTables[1][(hi >> 16) & 0xFFu] ^ kCrcTables[0][hi >> 24] ^ kEightSteps;
     }
-    for (; n > 0; --n, ++p)
+    for (; n > 0; --n, ++p) {
+        if constexpr (kCheckAscii)
+            any |= *p;
         crc = Step(crc, *p);
+    }
+    return crc;
+}
+
+} // namespace
+
+uint32_t CrcUpdate(uint32_t crc, const void* data, int len)
+{
+    uint32_t any = 0;
+    return Update<false>(crc, static_cast<const unsigned char*>(data), len > 0 ? static_cast<size_t>(len) : 0, any);
+}
+
+uint32_t CrcUpdateAscii(uint32_t crc, const void* data, size_t len, bool* pAscii)
+{
+    uint32_t any = 0;
+    crc = Update<true>(crc, static_cast<const unsigned char*>(data), len, any);
+    if (pAscii)
+        *pAscii = (any & 0x80808080u) == 0;
     return crc;
 }

@@ -108,8 +108,10 @@ private:
     bool GetHeld(std::string_view key, std::string& text) const;
     void SetWriteHeader(const std::string& fileName);
     size_t EstimateTextSize() const;
+    // The archive text for a file of that name in one buffer (as WriteToText).
+    bool BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size);
     bool WriteHeader(std::string& out) const;
-    bool WriteSections(std::string& out);
+    bool WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size);
     // Reads archive text of size bytes at data (scrambled lines are unscrambled in place).
     bool ReadFrom(char* data, size_t size, bool bClipboard);
     struct CLineReader;

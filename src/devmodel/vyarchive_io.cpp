@@ -127,11 +127,17 @@ void AppendLe32(uint32_t& crc, uint32_t v)
     crc = CrcUpdate(crc, b, 4);
 }
 
+// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form).
 void CrcText(uint32_t& crc, std::string_view utf8)
 {
-    std::string buffer;
-    const std::string_view bytes = ArcToFileView(utf8, buffer);
-    crc = CrcUpdate(crc, bytes.data(), static_cast<int>(bytes.size()));
+    bool ascii = true;
+    const uint32_t next = CrcUpdateAscii(crc, utf8.data(), utf8.size(), &ascii);
+    if (ascii) {
+        crc = next;
+        return;
+    }
+    const std::string bytes = ArcToFile(utf8);
+    crc = CrcUpdateAscii(crc, bytes.data(), bytes.size(), nullptr);
 }
 
 std::string NowText()
@@ -227,31 +233,36 @@ constexpr std::array<char, 512> MakeHexPairs()
 
 constexpr std::array<char, 512> kHexPairs = MakeHexPairs();
 
-// Archive text going out: written through a cursor into one string that grows ahead of
-// the writing and is cut to its length at the end.
+// Archive text going out: written through a cursor into one buffer that grows ahead of
+// the writing (without being cleared first).
 class CTextOut
 {
 public:
-    CTextOut(std::string& s, size_t expected) : m_s(s)
+    explicit CTextOut(size_t expected) : m_nCapacity(std::max<size_t>(expected, 4096))
     {
-        m_s.clear();
-        m_s.resize(std::max<size_t>(expected, 4096));
+        m_pBuf.reset(new char[m_nCapacity]);
     }
-    void Finish() { m_s.resize(m_n); }
+    // Hands the buffer and the length of its text over.
+    void Release(std::unique_ptr<char[]>& buf, size_t& size)
+    {
+        buf = std::move(m_pBuf);
+        size = m_n;
+        m_n = m_nCapacity = 0;
+    }
 
     size_t Size() const { return m_n; }
     void Put(char c)
     {
-        if (m_n == m_s.size())
+        if (m_n == m_nCapacity)
             Grow(1);
-        m_s[m_n++] = c;
+        m_pBuf[m_n++] = c;
     }
     void Put(std::string_view t)
     {
-        if (m_s.size() - m_n < t.size())
+        if (m_nCapacity - m_n < t.size())
             Grow(t.size());
         if (!t.empty())
-            std::memcpy(m_s.data() + m_n, t.data(), t.size());
+            std::memcpy(m_pBuf.get() + m_n, t.data(), t.size());
         m_n += t.size();
     }
     void PutDecimal(size_t v)
@@ -275,9 +286,9 @@ public:
     // The bytes as upper-case hex pairs.
     void PutHexBytes(const uint8_t* data, size_t n)
     {
-        if (m_s.size() - m_n < 2 * n)
+        if (m_nCapacity - m_n < 2 * n)
             Grow(2 * n);
-        char* d = m_s.data() + m_n;
+        char* d = m_pBuf.get() + m_n;
         for (size_t i = 0; i < n; ++i, d += 2)
             std::memcpy(d, &kHexPairs[2 * data[i]], 2);
         m_n += 2 * n;
@@ -286,14 +297,22 @@ public:
     void EndLine(size_t start, bool crypt)
     {
         if (crypt)
-            ScrambleArchiveText(m_s.data() + start, m_n - start);
+            ScrambleArchiveText(m_pBuf.get() + start, m_n - start);
         Put(std::string_view("\r\n", 2));
     }
 
 private:
-    void Grow(size_t need) { m_s.resize(std::max(m_s.size() * 2, m_n + need)); }
+    void Grow(size_t need)
+    {
+        const size_t capacity = std::max(m_nCapacity * 2, m_n + need);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), m_pBuf.get(), m_n);
+        m_pBuf = std::move(bigger);
+        m_nCapacity = capacity;
+    }
 
-    std::string& m_s;
+    std::unique_ptr<char[]> m_pBuf;
+    size_t m_nCapacity = 0;
     size_t m_n = 0;
 };
 
@@ -562,13 +581,12 @@ bool CVyArchive::WriteHeader(std::string& out) const
     return true;
 }
 
-bool CVyArchive::WriteSections(std::string& text)
+bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escape = m_bEscape != 0;
     std::string keyBuf, valueBuf;
-    const std::string header = std::move(text);
-    CTextOut out(text, header.size() + EstimateTextSize());
+    CTextOut out(header.size() + EstimateTextSize());
     out.Put(header);
     bool ok = true;
     for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
@@ -639,7 +657,7 @@ bool CVyArchive::WriteSections(std::string& text)
         }
         out.Put(std::string_view("\r\n", 2));
     }
-    out.Finish();
+    out.Release(text, size);
     return ok;
 }
 
@@ -650,11 +668,21 @@ void CVyArchive::SetWriteHeader(const std::string& fileName)
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
 }
 
-bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+bool CVyArchive::BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size)
 {
     SetWriteHeader(fileName);
-    out.clear();
-    return WriteHeader(out) && WriteSections(out);
+    std::string header;
+    return WriteHeader(header) && WriteSections(header, text, size);
+}
+
+bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+{
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!BuildText(fileName, text, size))
+        return false;
+    out.assign(text.get(), size);
+    return true;
 }
 
 bool CVyArchive::Write(const char* path)
@@ -685,8 +713,9 @@ bool CVyArchive::Write(const char* path)
     platform::CAtomicFile file;
     if (!file.Open(target))
         return restore();
-    std::string text;
-    if (!WriteToText(text, target.filename().string()) || !file.Write(text) || !file.Commit()) {
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!BuildText(target.filename().string(), text, size) || !file.Write(text.get(), size) || !file.Commit()) {
         file.Abandon();
         return restore();
     }
