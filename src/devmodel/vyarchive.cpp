@@ -30,6 +30,7 @@ void CVyArchive::ResetHeader()
 void CVyArchive::RemoveAll()
 {
     m_Sections.clear();
+    m_ReadTexts.clear();
     m_Paths.clear();
     m_mapPaths.Clear();
     m_Stack.clear();

@@ -112,8 +112,10 @@ private:
     bool BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size);
     bool WriteHeader(std::string& out) const;
     bool WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size);
-    // Reads archive text of size bytes at data (scrambled lines are unscrambled in place).
-    bool ReadFrom(char* data, size_t size, bool bClipboard);
+    // Reads archive text of size bytes (scrambled lines are unscrambled in place); the
+    // sections may view the text, which the archive keeps.
+    bool ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipboard);
+    bool ReadFromText(std::string_view text, bool bClipboard);
     struct CLineReader;
     bool ReadBody(CLineReader& lines);
     void ImportLevel(const std::string& registryKey, int depth);
@@ -124,4 +126,7 @@ private:
     CVyArcSection* m_pCurSection = nullptr;
     std::string m_strCurPath;
     std::vector<CVyArcSection*> m_Stack;
+    // Texts of files read, which the sections view instead of holding copies; they go
+    // with the sections.
+    std::vector<std::unique_ptr<char[]>> m_ReadTexts;
 };

@@ -732,27 +732,36 @@ bool CVyArchive::Read(const char* path)
         size_t size = 0;
         if (!ReadFileBytes(path, buf, size))
             return false;
-        return ReadFrom(buf.get(), size, false);
+        return ReadFrom(std::move(buf), size, false);
     }
     CClipboardHelper clip;
     size_t size = 0;
     const char* data = clip.GetData(kClipboardFormat, &size);
     if (!data)
         return false;
-    std::string text = platform::Utf8ToCp1252(std::string_view(data, size));
+    const std::string text = platform::Utf8ToCp1252(std::string_view(data, size));
     clip.ReleaseData();
-    return ReadFrom(text.data(), text.size(), true);
+    return ReadFromText(text, true);
 }
 
 bool CVyArchive::ReadFromText(const std::string& text)
 {
-    std::string buf = text;
-    return ReadFrom(buf.data(), buf.size(), false);
+    return ReadFromText(text, false);
 }
 
-bool CVyArchive::ReadFrom(char* data, size_t size, bool bClipboard)
+bool CVyArchive::ReadFromText(std::string_view text, bool bClipboard)
+{
+    std::unique_ptr<char[]> buf(new char[text.size() + 1]);
+    if (!text.empty())
+        std::memcpy(buf.get(), text.data(), text.size());
+    return ReadFrom(std::move(buf), text.size(), bClipboard);
+}
+
+bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipboard)
 {
     RemoveAll();
+    char* data = text.get();
+    m_ReadTexts.push_back(std::move(text));
     if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
     CLineReader lines(data + kTag.size(), data + size);
@@ -806,6 +815,11 @@ bool CVyArchive::ReadBody(CLineReader& lines)
     std::string keyBuf, valueBuf, text;
     auto fromFile = [ascii](std::string_view s, std::string& buffer) {
         return ascii ? s : ArcFromFileView(s, buffer);
+    };
+    // What the sections may view in the text instead of copying it.
+    auto keep = [](std::string_view held, std::string_view in, unsigned bit) {
+        const auto p = reinterpret_cast<uintptr_t>(held.data()), begin = reinterpret_cast<uintptr_t>(in.data());
+        return p >= begin && p + held.size() <= begin + in.size() ? bit : 0u;
     };
     std::string_view line, row, key, value, rkey, rvalue;
     auto nextLine = [&](std::string_view& out) {
@@ -871,8 +885,11 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                     ++decoded;
                 }
             }
-            if (m_pCurSection)
-                m_pCurSection->PutFileBlock(fromFile(key, keyBuf), value, std::move(block));
+            if (m_pCurSection) {
+                const std::string_view name = fromFile(key, keyBuf);
+                m_pCurSection->PutFileBlock(name, value, std::move(block),
+                                            keep(name, line, CVyArcSection::kKeepKey) | CVyArcSection::kKeepText);
+            }
             continue;
         }
 
@@ -904,13 +921,21 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                 }
                 text += rvalue;
             }
-            if (m_pCurSection)
-                m_pCurSection->PutValue(fromFile(key, keyBuf), fromFile(text, valueBuf), true, !escapeOff);
+            if (m_pCurSection) {
+                const std::string_view name = fromFile(key, keyBuf);
+                m_pCurSection->PutValue(name, fromFile(text, valueBuf), true, !escapeOff,
+                                        keep(name, line, CVyArcSection::kKeepKey));
+            }
             continue;
         }
 
-        if (m_pCurSection)
-            m_pCurSection->PutValue(fromFile(key, keyBuf), fromFile(value, valueBuf), true, !escapeOff);
+        if (m_pCurSection) {
+            const std::string_view name = fromFile(key, keyBuf);
+            const std::string_view held = fromFile(value, valueBuf);
+            m_pCurSection->PutValue(name, held, true, !escapeOff,
+                                    keep(name, line, CVyArcSection::kKeepKey) |
+                                        keep(held, line, CVyArcSection::kKeepText));
+        }
     }
     return true;
 }

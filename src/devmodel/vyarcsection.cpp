@@ -93,7 +93,7 @@ bool CVyArcSection::HasKey(std::string_view key) const
     return Find(key) >= 0;
 }
 
-size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling)
+size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling, bool bKeepKey)
 {
     const uint32_t hash = CNoCaseIndex::Hash(key);
     int same = 0;
@@ -102,16 +102,17 @@ size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling)
         *pSameSpelling = found < 0 || same == 2;
     if (found >= 0)
         return static_cast<size_t>(found);
-    m_Names.push_back(Store(key));
+    m_Names.push_back(bKeepKey ? key : Store(key));
     m_Values.emplace_back();
     m_mapNames.Insert(hash, m_Names.size() - 1);
     return m_Names.size() - 1;
 }
 
-void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm)
+void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm,
+                             unsigned keep)
 {
     bool sameSpelling = true;
-    const size_t i = FindOrAdd(key, &sameSpelling);
+    const size_t i = FindOrAdd(key, &sameSpelling, (keep & kKeepKey) != 0);
     CValue& v = m_Values[i];
     const bool hash = bHashRule && !text.empty() && text.front() == '#';
     const std::string_view prefix = hash ? kHashCode : std::string_view();
@@ -120,10 +121,10 @@ void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool b
         v.text.substr(0, prefix.size()) == prefix && v.text.substr(prefix.size()) == rest)
         return;
     v.block.reset();
-    v.text = Store(prefix, rest);
+    v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
     v.bFileForm = bFileForm;
     // The key's first spelling is stored already; another spelling is stored for the log.
-    m_Log.push_back({sameSpelling ? m_Names[i] : Store(key), v.text});
+    m_Log.push_back({sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key), v.text});
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
@@ -131,9 +132,10 @@ void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
     PutBlockAt(key, std::move(block));
 }
 
-size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling)
+size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling,
+                                 bool bKeepKey)
 {
-    const size_t i = FindOrAdd(key, pSameSpelling);
+    const size_t i = FindOrAdd(key, pSameSpelling, bKeepKey);
     CValue& v = m_Values[i];
     char marker[24] = {'#'};
     const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
@@ -143,11 +145,13 @@ size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> bloc
     return i;
 }
 
-void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block)
+void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block,
+                                 unsigned keep)
 {
     bool sameSpelling = true;
-    const size_t i = PutBlockAt(key, std::move(block), &sameSpelling);
-    m_Log.push_back({sameSpelling ? m_Names[i] : Store(key), Store(marker)});
+    const size_t i = PutBlockAt(key, std::move(block), &sameSpelling, (keep & kKeepKey) != 0);
+    m_Log.push_back({sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key),
+                     (keep & kKeepText) ? marker : Store(marker)});
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)

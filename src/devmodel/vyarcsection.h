@@ -32,15 +32,20 @@ public:
     CVyArcSection(const CVyArcSection&) = delete;
     CVyArcSection& operator=(const CVyArcSection&) = delete;
 
+    // What a put may view instead of copying: bytes that stay as they are while the
+    // section lives (the text of a file its archive has read).
+    enum : unsigned { kKeepKey = 1, kKeepText = 2 };
+
     // Stores a text; with bHashRule a leading "#" is held as "\043". bFileForm marks a
     // text that is still in its escaped file form.
-    void PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm = false);
+    void PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm = false,
+                  unsigned keep = 0);
     // Stores a copy of len bytes (not logged).
     void PutBinary(std::string_view key, const void* data, size_t len);
     // Stores a block, taking it over (not logged).
     void PutBlock(std::string_view key, std::vector<uint8_t> block);
     // Stores a block read from a file: logged with its marker text "#<len>;<width>".
-    void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block);
+    void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block, unsigned keep = 0);
     // The held text; bDecode unescapes it, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
     // The held block, or null when the key is absent or holds a text.
@@ -83,8 +88,9 @@ private:
 
     // The key's index (a new key is appended); *pSameSpelling tells whether the key is
     // held in exactly this spelling.
-    size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr);
-    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling = nullptr);
+    size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr, bool bKeepKey = false);
+    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling = nullptr,
+                      bool bKeepKey = false);
     long Find(std::string_view key) const;
     // Copies a and then b into the text store; the view covers both.
     std::string_view Store(std::string_view a, std::string_view b = {});
