@@ -33,7 +33,10 @@ constexpr size_t kRowBytes = 32;
 
 bool IsWhite(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    constexpr uint64_t kWhite = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << '\v') |
+                                (1ull << '\f');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kWhite >> u) & 1u) != 0;
 }
 
 std::string_view TrimEnd(std::string_view s)

@@ -77,7 +77,8 @@ void CVyArcSection::Reserve(size_t puts, size_t bytes)
     m_Names.reserve(m_Names.size() + puts);
     m_Values.reserve(m_Values.size() + puts);
     m_mapNames.Reserve(puts);
-    m_Log.reserve(m_Log.size() + puts);
+    m_LogNames.reserve(m_LogNames.size() + puts);
+    m_LogValues.reserve(m_LogValues.size() + puts);
     if (bytes > m_nStoreFree)
         NewStoreBlock(bytes);
 }
@@ -124,7 +125,8 @@ void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool b
     v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
     v.bFileForm = bFileForm;
     // The key's first spelling is stored already; another spelling is stored for the log.
-    m_Log.push_back({sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key), v.text});
+    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
+    m_LogValues.push_back(v.text);
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
@@ -150,8 +152,8 @@ void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, 
 {
     bool sameSpelling = true;
     const size_t i = PutBlockAt(key, std::move(block), &sameSpelling, (keep & kKeepKey) != 0);
-    m_Log.push_back({sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key),
-                     (keep & kKeepText) ? marker : Store(marker)});
+    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
+    m_LogValues.push_back((keep & kKeepText) ? marker : Store(marker));
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)
@@ -196,7 +198,7 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
-    while (m_nItemPos < m_Log.size()) {
+    while (m_nItemPos < m_LogNames.size()) {
         const size_t i = m_nItemPos++;
         const std::string_view name = GetLogName(i);
         if (alternatives) {
@@ -229,7 +231,8 @@ void CVyArcSection::ClearLists()
     m_Names.clear();
     m_Values.clear();
     m_mapNames.Clear();
-    m_Log.clear();
+    m_LogNames.clear();
+    m_LogValues.clear();
     m_StoreBlocks.clear();
     m_pStoreFree = nullptr;
     m_nStoreFree = 0;

@@ -74,18 +74,12 @@ public:
     const CValue& GetEntry(size_t i) const { return m_Values[i]; }
     // The item log: key (as spelled in that put) and value of every logged put. A text put
     // with the "#" rule is logged as held, with "\043" for the "#".
-    size_t GetLogCount() const { return m_Log.size(); }
-    std::string_view GetLogName(size_t i) const { return m_Log[i].key; }
-    std::string_view GetLogValue(size_t i) const { return m_Log[i].value; }
+    size_t GetLogCount() const { return m_LogNames.size(); }
+    std::string_view GetLogName(size_t i) const { return m_LogNames[i]; }
+    std::string_view GetLogValue(size_t i) const { return m_LogValues[i]; }
     bool GetTrackChanges() const { return m_bTrackChanges; }
 
 private:
-    struct CLogItem
-    {
-        std::string_view key;
-        std::string_view value;
-    };
-
     // The key's index (a new key is appended); *pSameSpelling tells whether the key is
     // held in exactly this spelling.
     size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr, bool bKeepKey = false);
@@ -100,7 +94,8 @@ private:
     std::vector<std::string_view> m_Names;
     std::vector<CValue> m_Values;
     CNoCaseIndex m_mapNames; // key -> index, ignoring case
-    std::vector<CLogItem> m_Log;
+    std::vector<std::string_view> m_LogNames;
+    std::vector<std::string_view> m_LogValues;
     // The text store: blocks that never move, filled one after the other.
     std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
     char* m_pStoreFree = nullptr;
