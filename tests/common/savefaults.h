@@ -53,20 +53,32 @@ inline double Seconds(const std::function<void()>& fn)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Starts a child process that calls save(0), save(1), ... without end, kills it with
-// SIGKILL after `delay` and reaps it.
-inline void KillSaveLoop(const std::function<void(int)>& save, std::chrono::microseconds delay)
+// Starts one child process per delay, each calling save(0), save(1), ... without end
+// (so their saves of the same file overlap), kills each with SIGKILL when its delay is
+// over and reaps them all.
+inline void KillSaveLoops(const std::function<void(int)>& save, std::vector<std::chrono::microseconds> delays)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (int i = 0;; ++i)
-            save(i);
+    std::sort(delays.begin(), delays.end());
+    std::vector<pid_t> pids;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t c = 0; c < delays.size(); ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = static_cast<int>(c);; ++i)
+                save(i);
+        }
+        if (pid > 0)
+            pids.push_back(pid);
     }
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    for (size_t c = 0; c < pids.size(); ++c) {
+        std::this_thread::sleep_until(start + delays[c]);
+        ::kill(pids[c], SIGKILL);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(pids.size(), delays.size()) << "fork failed";
 }
 
 // Fills the file system of `filler` (a new file) until no byte fits any more, then
