@@ -52,8 +52,7 @@ constexpr uint32_t kEightSteps = MakeEightStepConstant();
 
 namespace {
 
-template <bool kCheckAscii>
-uint32_t Update(uint32_t crc, const unsigned char* p, size_t n, uint32_t& any)
+template <bool kCheckAscii> uint32_t Update(uint32_t crc, const unsigned char* p, size_t n, uint32_t& any)
 {
     for (; n >= 8; n -= 8, p += 8) {
         uint32_t lo, hi;

@@ -14,8 +14,7 @@ public:
     static uint32_t Hash(std::string_view name);
 
     // The position of the name with this hash for which match(pos) holds, or -1.
-    template <class Match>
-    long Find(uint32_t hash, const Match& match) const
+    template <class Match> long Find(uint32_t hash, const Match& match) const
     {
         if (m_slots.empty())
             return -1;

@@ -33,8 +33,8 @@ constexpr size_t kRowBytes = 32;
 
 bool IsWhite(char c)
 {
-    constexpr uint64_t kWhite = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << '\v') |
-                                (1ull << '\f');
+    constexpr uint64_t kWhite =
+        (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << '\v') | (1ull << '\f');
     const auto u = static_cast<unsigned char>(c);
     return u <= ' ' && ((kWhite >> u) & 1u) != 0;
 }
@@ -816,9 +816,7 @@ bool CVyArchive::ReadBody(CLineReader& lines)
     // once as a whole, scrambled lines one by one.
     const bool ascii = !crypt && ArcIsAscii(std::string_view(lines.pos, static_cast<size_t>(lines.end - lines.pos)));
     std::string keyBuf, valueBuf, text;
-    auto fromFile = [ascii](std::string_view s, std::string& buffer) {
-        return ascii ? s : ArcFromFileView(s, buffer);
-    };
+    auto fromFile = [ascii](std::string_view s, std::string& buffer) { return ascii ? s : ArcFromFileView(s, buffer); };
     // What the sections may view in the text instead of copying it.
     auto keep = [](std::string_view held, std::string_view in, unsigned bit) {
         const auto p = reinterpret_cast<uintptr_t>(held.data()), begin = reinterpret_cast<uintptr_t>(in.data());

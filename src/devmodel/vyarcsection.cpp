@@ -98,7 +98,8 @@ size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling, bool 
 {
     const uint32_t hash = CNoCaseIndex::Hash(key);
     int same = 0;
-    const long found = m_mapNames.Find(hash, [&](size_t i) { return (same = CNoCaseIndex::Compare(m_Names[i], key)) != 0; });
+    const long found =
+        m_mapNames.Find(hash, [&](size_t i) { return (same = CNoCaseIndex::Compare(m_Names[i], key)) != 0; });
     if (pSameSpelling)
         *pSameSpelling = found < 0 || same == 2;
     if (found >= 0)
@@ -109,8 +110,7 @@ size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling, bool 
     return m_Names.size() - 1;
 }
 
-void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm,
-                             unsigned keep)
+void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm, unsigned keep)
 {
     bool sameSpelling = true;
     const size_t i = FindOrAdd(key, &sameSpelling, (keep & kKeepKey) != 0);
@@ -134,8 +134,7 @@ void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
     PutBlockAt(key, std::move(block));
 }
 
-size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling,
-                                 bool bKeepKey)
+size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling, bool bKeepKey)
 {
     const size_t i = FindOrAdd(key, pSameSpelling, bKeepKey);
     CValue& v = m_Values[i];

@@ -67,9 +67,9 @@ std::string RandomLetters(size_t n)
         // No kernel randomness yet (very early boot): a mix of clock, process id and a
         // counter still keeps the names apart; O_EXCL keeps the creation safe.
         static unsigned long long counter = 0;
-        unsigned long long x = static_cast<unsigned long long>(
-                                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                               (static_cast<unsigned long long>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+        unsigned long long x =
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<unsigned long long>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
         for (size_t i = got; i < n; ++i) {
             x ^= x >> 33;
             x *= 0xFF51AFD7ED558CCDull;

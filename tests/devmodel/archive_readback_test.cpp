@@ -49,7 +49,8 @@ TEST(ArchiveWrite, WhatWouldNotReadBackIsRefusedAndTheOldFileKept)
         {"key with a zero byte", [&](CVyArchive& a) { a.PutString(std::string("a\0b", 3), "v"); }},
         {"text with a zero byte", [&](CVyArchive& a) { a.PutString("k", std::string("a\0b", 3)); }},
         {"text held with a leading #", [&](CVyArchive& a) { a.PutRawString("k", "#12;32"); }},
-        {"path ..", [&](CVyArchive& a) {
+        {"path ..",
+         [&](CVyArchive& a) {
              a.OpenSection("NoBackslash");
              a.OpenSection("..");
          }},
@@ -106,11 +107,11 @@ TEST(ArchiveWrite, WhiteSpaceAtChunkEdgesReadsBack)
         for (const char w : whites) {
             const std::string x(63, 'x');
             const std::string texts[] = {
-                x + w + "tail",                 // last character of the first chunk
-                x + "y" + w + "tail",           // first character of the second chunk
+                x + w + "tail",                      // last character of the first chunk
+                x + "y" + w + "tail",                // first character of the second chunk
                 x + "yy" + std::string(62, 'z') + w, // last character of the text
-                x + w + w + w,                  // both edges of the last chunk
-                std::string(200, w),            // nothing but white space
+                x + w + w + w,                       // both edges of the last chunk
+                std::string(200, w),                 // nothing but white space
             };
             CVyArchive a;
             a.m_bEscape = escape;
@@ -404,12 +405,12 @@ TEST(ArchiveScramble, LinesOfEveryLengthKeepTheirScrambledForm)
         size_t length;
         uint64_t hash;
     } known[] = {
-        {1, 0x44BCC7D473CC4DADull},    {7, 0x70750B25DCDFE430ull},    {8, 0x7AABB3AC44904568ull},
-        {9, 0x2BF550D7AF332BA5ull},    {15, 0x8429322E0E0B7DD1ull},   {16, 0xFEE4D98F41D6D567ull},
-        {17, 0x9DA028C08D14E267ull},   {63, 0xF8F64459B2201528ull},   {64, 0x288CD73957659FDBull},
-        {65, 0x77C4D7A7A4303F6Aull},   {126, 0xBA7DFEB8DB3B001Bull},  {127, 0x46795D44BD9C5FB9ull},
-        {128, 0x0889628CCBAAF8C1ull},  {500, 0xBFBD5153AF891AB2ull},  {4031, 0x381700DE9537A244ull},
-        {4032, 0x9FA8A73BA8C06471ull}, {4033, 0xE9703C5232CB9437ull}, {5000, 0xD5A69B3A8476749Eull},
+        {1, 0x44BCC7D473CC4DADull},     {7, 0x70750B25DCDFE430ull},    {8, 0x7AABB3AC44904568ull},
+        {9, 0x2BF550D7AF332BA5ull},     {15, 0x8429322E0E0B7DD1ull},   {16, 0xFEE4D98F41D6D567ull},
+        {17, 0x9DA028C08D14E267ull},    {63, 0xF8F64459B2201528ull},   {64, 0x288CD73957659FDBull},
+        {65, 0x77C4D7A7A4303F6Aull},    {126, 0xBA7DFEB8DB3B001Bull},  {127, 0x46795D44BD9C5FB9ull},
+        {128, 0x0889628CCBAAF8C1ull},   {500, 0xBFBD5153AF891AB2ull},  {4031, 0x381700DE9537A244ull},
+        {4032, 0x9FA8A73BA8C06471ull},  {4033, 0xE9703C5232CB9437ull}, {5000, 0xD5A69B3A8476749Eull},
         {70000, 0xB20B451B5B6F8E63ull},
     };
     for (const auto& k : known) {

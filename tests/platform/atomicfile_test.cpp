@@ -193,8 +193,8 @@ TEST(SaveKilled, IniFileIsOldOrNewAndNoTemporaryStays)
     const std::string markers[2] = {std::string(2000, 'A'), std::string(2000, 'B')};
     ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[0], file));
     const std::string a = ReadBytes(file);
-    const double seconds = savefaults::Seconds(
-        [&] { ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[1], file)); });
+    const double seconds =
+        savefaults::Seconds([&] { ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[1], file)); });
     const std::string b = ReadBytes(file);
     ASSERT_NE(a, b);
 
