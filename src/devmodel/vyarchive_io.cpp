@@ -162,7 +162,8 @@ std::string NowText()
 // reader.
 bool HoldsLineFeedOrZero(std::string_view text)
 {
-    return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\0', text.size());
+    return !text.empty() &&
+           (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\0', text.size()));
 }
 
 // A key reads back as written without a line feed, zero byte or "=", without white
@@ -206,7 +207,7 @@ char EndMarker(std::string_view four)
             return 0;
         v = v * 8 + (four[i] - '0');
     }
-    return IsEdgeWhite(static_cast<char>(v)) ? static_cast<char>(v) : 0;
+    return v < 256 && IsEdgeWhite(static_cast<char>(v)) ? static_cast<char>(v) : 0;
 }
 
 // True when a chunk edge that gets escaped follows a backslash of a text kept in its
@@ -764,7 +765,6 @@ bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipb
 {
     RemoveAll();
     char* data = text.get();
-    m_ReadTexts.push_back(std::move(text));
     if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
     CLineReader lines(data + kTag.size(), data + size);
@@ -799,8 +799,11 @@ bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipb
     if (bClipboard && m_strFileName != kClipboardName)
         return false;
 
+    // The sections view the text: it stays with them.
     const bool ok = ReadBody(lines);
-    if (!ok)
+    if (ok)
+        m_ReadTexts.push_back(std::move(text));
+    else
         RemoveAll();
     m_pCurSection = nullptr;
     m_strCurPath.clear();
