@@ -21,9 +21,10 @@ using namespace archivetest;
 
 namespace {
 
+// The text without the date of writing and the checksum, which covers the date.
 std::string WithoutDate(const std::string& text)
 {
-    return std::regex_replace(text, std::regex("FileDate=[^\r]*\r\n"), "FileDate=\r\n");
+    return std::regex_replace(text, std::regex("FileDate=[^\r]*\r\nCheckSum=[^\r]*\r\n"), "FileDate=\r\nCheckSum=\r\n");
 }
 
 TEST(ArchiveWrite, WhatWouldNotReadBackIsRefusedAndTheOldFileKept)
