@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kNoValueF = -32000.0f;
 constexpr int32_t kNoValue = -32000;
-constexpr size_t kTextField = 256;
+using callproto::kTextField;
 const char kLanguageLetters[] = "GEFDISZPXC";
 
 void Put16(uint8_t* d, size_t off, int32_t v)
@@ -330,21 +330,21 @@ int32_t CDevLibrary::EnumStep(uint8_t* d, bool first)
         Put16(d, 2, value);
         PutText(d, 6, EnumText(*list, value));
     }
-    // 209 answers 0 when it delivered; 210 answers non-zero when it delivered.
+    // FirstEnumValue answers 0 when it delivered; NextEnumValue non-zero when it delivered.
     return first ? (delivered ? 0 : 1) : (delivered ? 1 : 0);
 }
 
 // ---- dispatch -------------------------------------------------------------------------------
 
-int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
+int32_t CDevLibrary::Call(ECallFn fn, int32_t arg, uint8_t* d)
 {
     switch (fn) {
-    case -2:
+    case ECallFn::Hello:
         return 4; // hello: the server generation
-    case -1:
-    case -3:
+    case ECallFn::Goodbye:
+    case ECallFn::ParentWindow:
         return 0;
-    case 101:
+    case ECallFn::LoadDescription:
         if (std::find(m_family.stem.versions.begin(), m_family.stem.versions.end(), arg) ==
                 m_family.stem.versions.end() ||
             arg != m_nVersion)
@@ -352,33 +352,33 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         if (m_nLoadedVersion != arg)
             Load();
         return 0;
-    case 104:
+    case ECallFn::SetLanguage:
         if (arg >= 0 && arg < 10)
             m_cLanguage = kLanguageLetters[arg];
         return 0;
-    case 102:
+    case ECallFn::TakeIdentity:
         m_pendingIdentity.assign(d, d + kIdentitySize);
         return 0;
-    case 103:
+    case ECallFn::ImportedIdentity:
         return 1; // nothing imported or identified by this server
-    case 142:
-    case 156:
-    case 157:
+    case ECallFn::ReadEdgFile:
+    case ECallFn::ReadProFile:
+    case ECallFn::WritePlcExport:
         return 0; // engineering files: not accepted
-    case 144:
-    case 145:
-    case 153:
-    case 154:
+    case ECallFn::AddFunctionBlockQv98:
+    case ECallFn::ClearFunctionBlocksQv98:
+    case ECallFn::AddFunctionBlockQv108:
+    case ECallFn::ClearFunctionBlocksQv108:
         return 0;
-    case 137:
+    case ECallFn::ModuleHwType:
         return 0;
-    case 138: {
+    case ECallFn::OptionText: {
         auto it = m_family.options.find(arg);
         const std::string text = it == m_family.options.end() ? std::string() : Text(it->second, "");
         PutText(d, 0, text.empty() ? "unbekannt" : text);
         return 0;
     }
-    case 136: {
+    case ECallFn::QueryText: {
         const std::string key = GetText(d, 0, kTextField - 1);
         const char* kind = arg == 3 ? "unit" : arg == 4 ? "enum" : "";
         const famdata::TextItem* t = m_texts.Find(m_cLanguage, key, kind);
@@ -387,16 +387,16 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         PutText(d, kTextField, t->text);
         return 0;
     }
-    case 148: {
+    case ECallFn::ScreenFromStored: {
         auto it = m_family.screens.find(arg);
         return it == m_family.screens.end() ? -1 : it->second;
     }
-    case 149:
+    case ECallFn::ScreenToStored:
         for (const auto& [stored, id] : m_family.screens)
             if (id == arg)
                 return stored;
         return -1;
-    case 146: {
+    case ECallFn::IsoAddress: {
         auto it = m_byId.find(arg);
         if (it == m_byId.end() || m_family.entries[it->second].isoNumber == 0)
             return 0;
@@ -404,21 +404,21 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         Put32(d, 6, m_family.entries[it->second].isoCode);
         return 1;
     }
-    case 130:
-    case 131:
+    case ECallFn::FieldbusWordsToValue:
+    case ECallFn::ValueToFieldbusWords:
         return arg; // the device words are the value itself in this family
-    case 139:
-    case 140:
+    case ECallFn::PlcAddressWordAndByte:
+    case ECallFn::PlcAddressWordAnd2Bytes:
         return -1; // no PLC address format
-    case 119:
+    case ECallFn::IdentAreaAddress:
         return m_family.identAddr;
-    case 120:
+    case ECallFn::IdentAreaLength:
         return m_family.identLen;
-    case 123:
+    case ECallFn::CounterAreaAddress:
         return m_family.counterAddr;
-    case 122:
+    case ECallFn::CounterAreaLength:
         return m_family.counterLen;
-    case 218:
+    case ECallFn::ModuleRecord:
         std::memset(d, 0, 20);
         for (const famdata::ModuleDef& m : m_family.modules)
             if (m.number == arg) {
@@ -431,14 +431,14 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
                 return 0;
             }
         return -1;
-    case 133:
+    case ECallFn::ModuleChannelCounts:
         std::memset(d, 0, 8);
         for (const famdata::ModuleDef& m : m_family.modules)
             if (m.code == arg)
                 for (int k = 0; k < 4; ++k)
                     Put16(d, static_cast<size_t>(2 * k), m.channels[k]);
         return 0;
-    case 215:
+    case ECallFn::ConnectionTable:
         std::memset(d, 0, static_cast<size_t>(m_family.connTableSize));
         return 0;
     default:
@@ -446,15 +446,15 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
     }
 
     if (m_nLoadedVersion == 0)
-        return -1; // 101 comes before every other function
+        return -1; // LoadDescription comes before every other function
     switch (fn) {
-    case 118:
+    case ECallFn::ChannelCount:
         return m_family.channels;
-    case 132:
+    case ECallFn::IdRange:
         Put32(d, 4, m_family.signalLow);
         Put32(d, 8, m_family.signalHigh);
         return 0;
-    case 201: {
+    case ECallFn::StartEnumeration: {
         m_nCursor = 0;
         size_t perChannel = 0;
         for (const famdata::EntryDef& e : m_family.entries)
@@ -463,44 +463,44 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         const size_t low = m_values.size() - perChannel, high = perChannel / channels;
         return static_cast<int32_t>((std::min<size_t>(high, 0x7FFF) << 16) | std::min<size_t>(low, 0xFFFF));
     }
-    case 202:
+    case ECallFn::NextEntry:
         if (m_nCursor >= m_values.size())
             return 1;
         Put32(d, 0, m_family.entries[m_nCursor].id);
         PutText(d, 4, m_family.entries[m_nCursor].name);
         ++m_nCursor;
         return 0;
-    case 114: {
+    case ECallFn::BlockLength: {
         const famdata::BlockDef* b = m_family.FindBlock(arg);
         return b ? b->length : 0;
     }
-    case 115: {
+    case ECallFn::BlockAddress: {
         const famdata::BlockDef* b = m_family.FindBlock(arg);
         return b ? b->address : 0;
     }
-    case 116: {
+    case ECallFn::PackBlock: {
         const famdata::BlockDef* b = m_family.FindBlock(arg);
         if (!b || static_cast<size_t>(b->length) > kDataSize)
             return -1;
         PackBlock(*b, d);
         return b->length;
     }
-    case 117: {
+    case ECallFn::UnpackBlock: {
         const famdata::BlockDef* b = m_family.FindBlock(arg);
         if (!b || static_cast<size_t>(b->length) > kDataSize)
             return -1;
         UnpackBlock(*b, d);
         return 0;
     }
-    case 129: {
+    case ECallFn::TransferBlockCount: {
         int n = 0;
         for (const famdata::BlockDef& b : m_family.blocks)
             n = std::max(n, b.number);
         return n;
     }
-    case 108:
+    case ECallFn::ImageLength:
         return m_family.ImageLength();
-    case 109: {
+    case ECallFn::ReadImage: {
         const size_t len = static_cast<size_t>(m_family.ImageLength());
         if (len > kDataSize)
             return -1;
@@ -509,14 +509,14 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
             PackBlock(b, d + b.address);
         return static_cast<int32_t>(len);
     }
-    case 110: {
+    case ECallFn::WriteImage: {
         const size_t len = static_cast<size_t>(m_family.ImageLength());
         if (len > kDataSize)
             return -1;
         m_pendingImage.assign(d, d + len);
         return 0;
     }
-    case 111:
+    case ECallFn::AdoptIdentityOrImage:
         if (!m_pendingIdentity.empty()) {
             m_identity = m_pendingIdentity;
             m_pendingIdentity.clear();
@@ -528,7 +528,7 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         }
         Recalculate();
         return 0;
-    case 106:
+    case ECallFn::RecalcDevice:
         if (!m_pendingIdentity.empty()) {
             m_identity = m_pendingIdentity;
             m_pendingIdentity.clear();
@@ -536,11 +536,11 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         m_nChannelStep = 0;
         Recalculate();
         return 0;
-    case 107:
+    case ECallFn::RecalcNextChannel:
         ++m_nChannelStep;
         Recalculate();
         return 0;
-    case 203: {
+    case ECallFn::SelectEntry: {
         auto it = m_byId.find(arg);
         m_nSelected = it == m_byId.end() ? -1 : static_cast<long>(it->second);
         return m_nSelected < 0 ? -1 : 0;
@@ -554,15 +554,15 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
     const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
     Value& v = m_values[static_cast<size_t>(m_nSelected)];
     switch (fn) {
-    case 204:
+    case ECallFn::WriteValue:
         return WriteValue(d);
-    case 205:
+    case ECallFn::ReadValue:
         return ReadValue(d);
-    case 206:
+    case ECallFn::Limits:
         return Limits(d);
-    case 207:
+    case ECallFn::TypeWord:
         return static_cast<int32_t>(e.TypeWord());
-    case 208: {
+    case ECallFn::NameTexts: {
         const std::string text = NameText(static_cast<size_t>(m_nSelected));
         const size_t bar = text.find('|');
         const std::string name = text.empty() ? e.name : text.substr(0, bar);
@@ -574,29 +574,29 @@ int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
         PutText(d, 3 * kTextField, e.enumList);
         return 0;
     }
-    case 209:
+    case ECallFn::FirstEnumValue:
         return EnumStep(d, true);
-    case 210:
+    case ECallFn::NextEnumValue:
         return EnumStep(d, false);
-    case 211:
+    case ECallFn::IsAvailable:
         return v.available ? 1 : 0;
-    case 212:
+    case ECallFn::Decimals:
         return v.decimals;
-    case 217:
+    case ECallFn::EntryAddress:
         return e.eeprom;
-    case 302:
+    case ECallFn::ReadAttributes:
         return v.attributes;
-    case 303:
+    case ECallFn::WriteAttributes:
         v.attributes = arg & 0xFF;
         return 0;
-    case 158:
+    case ECallFn::NodeValue:
         return 0;
-    case 143:
-    case 152:
+    case ECallFn::FunctionBlockTypeQv98:
+    case ECallFn::FunctionBlockTypeQv108:
         d[0] = 0;
         return -1; // no function blocks in this family
-    case 127:
-    case 128:
+    case ECallFn::IsoWriteParam1:
+    case ECallFn::IsoWriteParam2:
         return 0;
     default:
         return -1;

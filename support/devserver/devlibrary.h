@@ -4,6 +4,8 @@
 
 #include "famdata.h"
 
+#include "devmodel/callprotocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,13 +15,13 @@
 class CDevLibrary
 {
 public:
-    static constexpr size_t kDataSize = 65524;
-    static constexpr size_t kIdentitySize = 156;
+    static constexpr size_t kDataSize = callproto::kDataSize;
+    static constexpr size_t kIdentitySize = callproto::kIdentitySize;
 
     CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
 
     // Performs one function on the data area (kDataSize bytes) and returns its result.
-    int32_t Call(int32_t function, int32_t argument, uint8_t* data);
+    int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
 
 private:
     struct Value

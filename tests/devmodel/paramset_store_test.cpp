@@ -308,7 +308,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(114, 0));
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(ECallFn::BlockLength, 0));
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;

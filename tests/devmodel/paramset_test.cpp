@@ -101,8 +101,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         int32_t counts = 0, channels = 0;
         {
             auto ex = set.m_Server.Lock();
-            channels = ex.Call(118, 0);
-            counts = ex.Call(201, 0);
+            channels = ex.Call(ECallFn::ChannelCount, 0);
+            counts = ex.Call(ECallFn::StartEnumeration, 0);
         }
         const size_t expected = static_cast<size_t>((counts & 0xFFFF) + channels * ((counts >> 16) & 0xFFFF));
         EXPECT_EQ(set.m_Entries.size(), expected);

@@ -26,11 +26,11 @@ std::vector<std::pair<std::string, int32_t>> Enumerate(CServerLink& link, int32_
 {
     std::vector<std::pair<std::string, int32_t>> entries;
     auto ex = link.Lock();
-    const int32_t count = ex.Call(201, 0);
+    const int32_t count = ex.Call(ECallFn::StartEnumeration, 0);
     if (count201)
         *count201 = count;
-    while (ex.Call(202, 0) == 0 && entries.size() < 100000)
-        entries.emplace_back(ex.GetText(4, 256), ex.GetI32(0));
+    while (ex.Call(ECallFn::NextEntry, 0) == 0 && entries.size() < 100000)
+        entries.emplace_back(ex.GetText(4, callproto::kTextField), ex.GetI32(0));
     return entries;
 }
 

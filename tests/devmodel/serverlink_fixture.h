@@ -15,7 +15,7 @@ namespace testing_serverlink {
 std::filesystem::path ServerPath(const std::string& stem);
 // Names in /dev/shm that belong to the server instance of that name and process id.
 int CountObjects(const std::string& serverName, unsigned long pid);
-// Every entry the server enumerates (201/202), in its order: name and id.
+// Every entry the server enumerates (StartEnumeration, NextEntry), in its order: name and id.
 std::vector<std::pair<std::string, int32_t>> Enumerate(CServerLink& link, int32_t* count201 = nullptr);
 // Sets an environment variable for this test process only.
 void SetEnv(const char* name, const std::string& value);

@@ -31,10 +31,10 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
-        ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
-        ASSERT_EQ(ex.Call(101, 3), 0);
+        ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         device.m_nType = 3;
         device.m_nOpVersion = 3;
         device.UpdateFamilyFlags();
@@ -83,8 +83,8 @@ TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
     o.bProgramOnly = true;
     o.bForDownload = true;
     o.nCurProgram = 3;
-    const int32_t n = link.Call(129, 0);
-    const int32_t address2 = link.Call(115, 2);
+    const int32_t n = link.Call(ECallFn::TransferBlockCount, 0);
+    const int32_t address2 = link.Call(ECallFn::BlockAddress, 2);
     const auto blocks = CTransferList::BuildBlocks(link, o);
     ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
     EXPECT_EQ(blocks[0].nBlock, 1);
@@ -99,8 +99,8 @@ TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
     // Programs with their parameters keep block 1 as the server gives it.
     o.bProgramWithParams = true;
     const auto withParams = CTransferList::BuildBlocks(link, o);
-    EXPECT_EQ(withParams[0].nLength, link.Call(114, 1));
-    EXPECT_EQ(withParams[0].nAddress, link.Call(115, 1));
+    EXPECT_EQ(withParams[0].nLength, link.Call(ECallFn::BlockLength, 1));
+    EXPECT_EQ(withParams[0].nAddress, link.Call(ECallFn::BlockAddress, 1));
 }
 
 TEST_F(TransferListTest, AddressNotation)
@@ -110,7 +110,8 @@ TEST_F(TransferListTest, AddressNotation)
     EXPECT_EQ(text, "1234;2");
     // This family's server has no PLC notation: the text is empty and the call fails.
     for (int format = 1; format <= 4; ++format) {
-        const int32_t answer = link.Call(format == 2 ? 139 : 140, 1234);
+        const int32_t answer =
+            link.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes, 1234);
         ASSERT_NE(answer, 0);
         EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
         EXPECT_EQ(text, "");
