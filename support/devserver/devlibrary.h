@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ class CDevLibrary
 public:
     static constexpr size_t kDataSize = callproto::kDataSize;
     static constexpr size_t kIdentitySize = callproto::kIdentitySize;
+
+    // One row of the function table: the function, what must hold before it runs and its
+    // handler. A function without a row, or whose needs do not hold, answers -1.
+    struct Row
+    {
+        ECallFn function;
+        bool needsLoaded;    // the description of the version is loaded (LoadDescription)
+        bool needsSelection; // an entry is selected (SelectEntry)
+        int32_t (*handler)(CDevLibrary& library, int32_t argument, uint8_t* data);
+    };
 
     CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
 
@@ -54,6 +65,11 @@ private:
     int32_t WriteValue(const uint8_t* data);
     int32_t Limits(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
+
+    // The functions this server serves, one row each.
+    static std::span<const Row> Table();
+    const famdata::EntryDef& SelectedEntry() const;
+    Value& SelectedValue();
 
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;
