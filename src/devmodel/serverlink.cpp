@@ -1,6 +1,8 @@
 // CServerLink: connecting, calling and closing the call channel to a device server.
 #include "devmodel/serverlink.h"
 
+#include "platform/numtext.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -90,6 +92,15 @@ uint8_t CServerLink::CExchange::GetU8(size_t offset) const
 
 // ---- link -----------------------------------------------------------------------------
 
+int CServerLink::AckTimeoutSetting()
+{
+    const char* text = std::getenv(kAckTimeoutEnv);
+    long long ms = 0;
+    if (!text || !platform::ParseLong(text, ms) || ms < 1 || ms > kMaxAckTimeoutMs)
+        return kAckTimeoutMs;
+    return static_cast<int>(ms);
+}
+
 CServerLink::~CServerLink()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -149,7 +160,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     }
     m_bBroken = false;
     m_bGoodbyeSent = false;
-    m_nAckTimeout = kAckTimeoutMs;
+    m_nAckTimeout = AckTimeoutSetting();
 
     // A server started by hand under process id 0, only behind the developer setting.
     if (const char* attach = std::getenv(kAttachEnv); attach && std::strcmp(attach, "1") == 0) {

@@ -23,6 +23,10 @@ public:
     // Developer setting: when this environment variable is "1", Connect first looks for
     // a server of the same name already running under process id 0 (started by hand).
     static constexpr const char* kAttachEnv = "VASKORA_DEVSERVER_ATTACH";
+    // Service setting: the acknowledge time-out in milliseconds (1 to kMaxAckTimeoutMs)
+    // in place of kAckTimeoutMs, read at each Connect; anything else keeps the default.
+    static constexpr const char* kAckTimeoutEnv = "VASKORA_ACK_TIMEOUT_MS";
+    static constexpr int kMaxAckTimeoutMs = 3600000;
 
     // One exchange on the link: holds the link's lock from putting the input into the
     // data area, through the call, to reading the output. The only way to the data area.
@@ -80,6 +84,9 @@ public:
     pid_t GetServerPid() const { return m_nServerPid; }
     bool IsBroken() const { return m_bBroken.load(); }
     int GetAckTimeout() const { return m_nAckTimeout; }
+    // The acknowledge time-out a link takes when it connects: kAckTimeoutMs unless the
+    // service setting kAckTimeoutEnv holds a valid number of milliseconds.
+    static int AckTimeoutSetting();
     // Name base of a server instance: "CServerApp::%s.%08lX".
     static std::string BaseName(std::string_view serverName, unsigned long pid)
     {

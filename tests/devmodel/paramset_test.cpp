@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -189,6 +190,7 @@ protected:
         CDeviceType::SetSupportVersionLookup(nullptr);
         ::setenv("VASKORA_PROGRAM_DIR", m_oldDir.c_str(), 1);
         ::unsetenv("VASKORA_FAULTSERVER_MODE");
+        ::unsetenv(CServerLink::kAckTimeoutEnv);
         fs::remove_all(m_dir);
     }
     void Install(const fs::path& from, const std::string& name)
@@ -242,9 +244,17 @@ TEST_F(ParamSetOpenFailure, ServerNotAnswering)
     Install(VASKORA_TEST_FAULTSERVER, "DTQ90S03.vkl");
     Install(fs::path(VASKORA_TEST_BIN_DIR) / "MTQ90S03.vkm", "MTQ90S03.vkm");
     ::setenv("VASKORA_FAULTSERVER_MODE", "noack", 1);
+    // A short acknowledge limit through the service setting: the first call after hello
+    // times out and the open fails, as it does after the default 5000 ms.
+    const int limit = 300;
+    ::setenv(CServerLink::kAckTimeoutEnv, std::to_string(limit).c_str(), 1);
     CParamSet set;
     set.m_Device = Device(2, 3);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(set.Open(nullptr));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(limit - 50)) << "the open waited for the answer";
+    EXPECT_LT(waited, std::chrono::milliseconds(CServerLink::kAckTimeoutMs)) << "with the shorter limit";
     const pid_t pid = set.m_Server.GetServerPid();
     ExpectEmpty(set);
     if (pid > 0)

@@ -87,24 +87,58 @@ TEST(ServerLink, ServerThatEndsBeforeRegisteringFailsFast)
     EXPECT_LT(MsSince(start), 3000);
 }
 
+TEST(ServerLink, AckTimeoutSettingTakesOnlyAValidLimit)
+{
+    struct Case
+    {
+        const char* text; // nullptr: not set
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, CServerLink::kAckTimeoutMs},
+        {"300", 300},
+        {" 1 ", 1},
+        {"3600000", CServerLink::kMaxAckTimeoutMs},
+        {"0", CServerLink::kAckTimeoutMs},
+        {"-300", CServerLink::kAckTimeoutMs},
+        {"3600001", CServerLink::kAckTimeoutMs},
+        {"99999999999999999999", CServerLink::kAckTimeoutMs},
+        {"300ms", CServerLink::kAckTimeoutMs},
+        {"0x100", CServerLink::kAckTimeoutMs},
+        {"", CServerLink::kAckTimeoutMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(not set)");
+        CScopedEnv setting(CServerLink::kAckTimeoutEnv, c.text);
+        EXPECT_EQ(CServerLink::AckTimeoutSetting(), c.expected);
+    }
+}
+
 TEST(ServerLink, UnansweredCallTimesOutAndTheLinkThenFailsFast)
 {
     CServerLink link;
-    ASSERT_TRUE(ConnectFault(link, "noack"));
-    const auto start = Clock::now();
-    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1);
-    const long long waited = MsSince(start);
-    EXPECT_GE(waited, CServerLink::kAckTimeoutMs - 50);
-    EXPECT_LT(waited, CServerLink::kAckTimeoutMs + 2000);
-    EXPECT_TRUE(link.IsBroken());
-    const auto again = Clock::now();
-    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1) << "a late answer must never be taken for this call's";
-    EXPECT_LT(MsSince(again), 100);
-    StopServer(link);
+    {
+        // The service setting shortens the wait; the time-out behaves as with the default.
+        const int limit = 300;
+        CScopedEnv setting(CServerLink::kAckTimeoutEnv, std::to_string(limit).c_str());
+        ASSERT_TRUE(ConnectFault(link, "noack"));
+        ASSERT_EQ(link.GetAckTimeout(), limit);
+        const auto start = Clock::now();
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1);
+        const long long waited = MsSince(start);
+        EXPECT_GE(waited, limit - 50);
+        EXPECT_LT(waited, limit + 2000);
+        EXPECT_TRUE(link.IsBroken());
+        const auto again = Clock::now();
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1) << "a late answer must never be taken for this call's";
+        EXPECT_LT(MsSince(again), 100);
+        StopServer(link);
+    }
 
-    // Connecting again gives a working link.
+    // Connecting again gives a working link, with the limit read anew.
     ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
     EXPECT_FALSE(link.IsBroken());
+    EXPECT_EQ(link.GetAckTimeout(), CServerLink::kAckTimeoutMs);
     EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
     EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
     link.Disconnect();
