@@ -4,6 +4,7 @@
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
+#include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "ui/document.h"
@@ -63,7 +64,7 @@ bool CMainFrame::Create(unsigned nIDResource)
     if (!LoadFrame(nIDResource))
         return false;
     // The first toolbar (a failure leaves the frame without one until the next exchange).
-    OnRefreshData(m_edition.m_bArdomat ? 5 : 0);
+    OnRefreshData(m_edition.m_bArdomat ? TYPE_NPX : TYPE_QV40);
     m_pStatusBar = new QStatusBar(this);
     m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_pMessagePane = new QLabel(QString::fromStdString(LoadResString(AFX_IDS_IDLEMESSAGE)), m_pStatusBar);
@@ -76,24 +77,14 @@ bool CMainFrame::Create(unsigned nIDResource)
 
 unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)
 {
-    switch (nTypeCode) {
-    case 5:
+    if (nTypeCode == TYPE_NPX)
         return 129;
-    case 21:
-    case 30:
-    case 31:
-    case 44:
+    if (IsTypeIn(nTypeCode, {TYPE_MRX, TYPE_MRX_E, TYPE_WKO, TYPE_DOV}))
         return 379;
-    case 27:
+    if (nTypeCode == TYPE_OQX)
         return 377;
-    case 1000:
-    case 1001:
-    case 1003:
-    case 1004:
+    if (IsSintaCouplerType(nTypeCode))
         return 378;
-    default:
-        break;
-    }
     if (edition.m_bHalvex)
         return 133;
     if (edition.m_bTavu)
@@ -102,22 +93,13 @@ unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)
         return 138;
     if (edition.m_bBrisa)
         return 136;
-    switch (nTypeCode) {
-    case 13:
-    case 14:
-    case 19:
+    if (IsQv800Type(nTypeCode))
         return 132;
-    case 36:
-    case 37:
-    case 45:
-    case 46:
-    case 51:
+    if (IsHlmType(nTypeCode))
         return 425;
-    case 50:
+    if (nTypeCode == TYPE_TX38)
         return 429;
-    default:
-        return 128;
-    }
+    return 128;
 }
 
 intptr_t CMainFrame::OnRefreshData(int nTypeCode)

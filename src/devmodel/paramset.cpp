@@ -4,8 +4,8 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -120,7 +120,7 @@ bool CParamSet::Open(CVyArchive* pArchive)
         return false;
     }
     const int type = m_Device.m_nType;
-    if (type == 16 || type == 40) {
+    if (type == TYPE_QV98 || type == TYPE_QV108) {
         if (!OpenFunctionBlockEngineering(pArchive)) {
             m_Device.m_nOpVersion = 0;
             Fail();
@@ -149,7 +149,7 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         return false;
     CLocString filter;
     std::string defaultExt;
-    if (m_Device.m_nType == 16) {
+    if (m_Device.m_nType == TYPE_QV98) {
         CLocString second;
         filter.LoadRes(kStrEdgFilter1);
         second.LoadRes(kStrEdgFilter2);
@@ -159,11 +159,11 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         filter.LoadRes(kStrProFilter);
         defaultExt = ".pro";
     }
-    const std::string folder = std::filesystem::path(g_options.m_strImportFile).parent_path().string();
+    const std::string folder = std::filesystem::path(devopt::ImportFile()).parent_path().string();
     std::string path;
     if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
         return false;
-    g_options.m_strImportFile = path;
+    devopt::SetImportFile(path);
     return g_importer && g_importer(*this, nullptr, path);
 }
 
@@ -229,7 +229,8 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
     CParamEntry* e = entry.get();
     e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
     const int type = m_Device.m_nType;
-    e->m_nDefaultDecimals = static_cast<int16_t>((type == 20 || type == 36 || (type >= 1011 && type <= 1998)) ? 4 : 3);
+    e->m_nDefaultDecimals =
+        static_cast<int16_t>((type == TYPE_N280 || type == TYPE_HLM4 || (type >= 1011 && type <= 1998)) ? 4 : 3);
     e->m_bStandard = m_Device.m_bIsStandard;
     e->m_bQv98 = m_Device.m_bIsQv98;
     e->m_bQv108 = m_Device.m_bIsQv108;
@@ -282,7 +283,8 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
             ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
             ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
         }
-        ex.PutI16(16, static_cast<int16_t>((d.m_nType == 16 || d.m_nType == 40) ? d.m_nOption : d.m_nSwOption));
+        ex.PutI16(16, static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption
+                                                                                               : d.m_nSwOption));
         ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
         ex.Call(ECallFn::TakeIdentity, 0);
         if (bReload) {
@@ -302,11 +304,11 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
     }
 
     // Setpoint programs.
-    if (d.m_nType == 0 || d.m_nType == 24) {
+    if (d.m_nType == TYPE_QV40 || d.m_nType == TYPE_QV45) {
         m_nProgCount = 1;
         m_nSegCount = 4;
     } else if (d.m_bHasProgrammer) {
-        if (d.m_nType == 10) {
+        if (d.m_nType == TYPE_QV94) {
             m_nProgCount = d.m_nOpVersion == 1 ? 8 : 16;
             m_nSegCount = d.m_nOpVersion == 1 ? 32 : 16;
         } else {

@@ -1,7 +1,7 @@
 // CParamSet storage: a device's section of a project archive (descriptor, project
 // information, security values, function blocks, entries, attributes, diagnosis block
 // and screens), written and read with the server brought into the read state.
-#include "appcore/options.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/paramrules.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -20,11 +20,6 @@ std::string SlotKey(int i)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", i);
     return buf;
-}
-
-bool IsMasterModuleType(int type)
-{
-    return type == 21 || type == 27 || type == 30 || type == 31 || type == 32 || type == 44;
 }
 
 } // namespace
@@ -91,7 +86,7 @@ bool CParamSet::Write(CVyArchive& ar)
         platform::PumpOnce();
         e->Save(ar, byRegister);
     }
-    if ((m_Device.m_bIsStandard && !g_options.m_bEditionHalvexEdit) || fb) {
+    if ((m_Device.m_bIsStandard && !devopt::EditionHalvexEdit()) || fb) {
         ar.OpenSection(".\\Visible");
         for (const auto& e : m_Entries)
             e->SaveAttributes(ar);
@@ -146,7 +141,7 @@ bool CParamSet::Read(CVyArchive& ar)
         if (ar.GetString("PasswordProject", text) && !text.empty())
             m_strProjectPassword = CPasswordProtect::ProjectPasswordFromArchive(text);
     }
-    if (g_options.m_bOpenAsTemplate)
+    if (devopt::OpenAsTemplate())
         m_bIsVkdFile = 0;
 
     m_HcModule.clear();
@@ -159,7 +154,7 @@ bool CParamSet::Read(CVyArchive& ar)
             ReportProgress(++n);
             e->Load(ar, byRegister);
             e->Write();
-            if (IsMasterModuleType(m_Device.m_nType)) {
+            if (IsOrsolanModularType(m_Device.m_nType)) {
                 int module = 0;
                 if (CParamRules::MasterModuleNumber(e->m_strEntryName, e->m_nValue, module) && module >= 0 &&
                     module <= 255)

@@ -110,7 +110,7 @@ bool CTransferList::InputCorrectionRule(const CDeviceType& d, std::string_view n
                 if (platform::EqualsNoCase(name, std::string("PArA_") + input + "_" + value)) {
                     if (!bAvailable)
                         return bEnabled && bOption;
-                    return (d.m_nType == 48 || d.m_nType == 50) ? (bEnabled && bOption) : true;
+                    return (d.m_nType == TYPE_LP45 || d.m_nType == TYPE_TX38) ? (bEnabled && bOption) : true;
                 }
     }
     return bEnabled;

@@ -69,9 +69,13 @@ float BitsFloat(int32_t b)
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
     : m_family(family), m_texts(texts), m_nVersion(version)
 {
+    m_address.assign(m_family.entries.size(), -1);
     for (size_t i = 0; i < m_family.entries.size(); ++i) {
-        m_byId[m_family.entries[i].id] = i;
-        m_byName[platform::ToLowerAscii(m_family.entries[i].name)] = i;
+        const famdata::EntryDef& e = m_family.entries[i];
+        m_byId[e.id] = i;
+        m_byName[platform::ToLowerAscii(e.name)] = i;
+        if (const famdata::BlockDef* b = e.block >= 0 ? m_family.FindBlock(e.block) : nullptr)
+            m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
 }
@@ -176,14 +180,28 @@ void CDevLibrary::Recalculate()
 
 // ---- packed image -------------------------------------------------------------------------
 
+// A block is a window on the device memory: it holds every entry that lies wholly inside
+// its address range, whichever block the entry is placed in. So block 0, the whole packed
+// value block, holds the values of the transfer blocks that lie within it.
+long CDevLibrary::OffsetIn(size_t index, const famdata::BlockDef& block) const
+{
+    if (m_address[index] < 0)
+        return -1;
+    const int64_t offset = m_address[index] - block.address;
+    if (offset < 0 || offset + m_family.entries[index].size > block.length)
+        return -1;
+    return static_cast<long>(offset);
+}
+
 bool CDevLibrary::PackBlock(const famdata::BlockDef& block, uint8_t* out) const
 {
     std::memset(out, 0, static_cast<size_t>(block.length));
     for (size_t i = 0; i < m_values.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        if (e.block != block.number)
+        const long offset = OffsetIn(i, block);
+        if (offset < 0)
             continue;
-        uint8_t* p = out + e.offset;
+        uint8_t* p = out + offset;
         uint32_t raw = 0;
         switch (e.kind) {
         case famdata::Kind::String:
@@ -207,9 +225,10 @@ void CDevLibrary::UnpackBlock(const famdata::BlockDef& block, const uint8_t* in)
 {
     for (size_t i = 0; i < m_values.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        if (e.block != block.number)
+        const long offset = OffsetIn(i, block);
+        if (offset < 0)
             continue;
-        const uint8_t* p = in + e.offset;
+        const uint8_t* p = in + offset;
         if (e.kind == famdata::Kind::String) {
             m_values[i].s.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));
             continue;

@@ -54,6 +54,9 @@ private:
     void SetNumber(size_t index, double v);
     int IdentityWord(int field) const;
 
+    // Where entry `index` lies in `block` (its bytes from the returned offset), or -1 when
+    // it does not lie wholly inside the block's address range.
+    long OffsetIn(size_t index, const famdata::BlockDef& block) const;
     bool PackBlock(const famdata::BlockDef& block, uint8_t* out) const;
     void UnpackBlock(const famdata::BlockDef& block, const uint8_t* in);
 
@@ -77,6 +80,7 @@ private:
     int m_nLoadedVersion = 0;
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
+    std::vector<int64_t> m_address; // device address of each entry in the packed image, -1: none
     std::map<int32_t, size_t> m_byId;
     std::map<std::string, size_t> m_byName;
     size_t m_nCursor = 0;

@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -207,21 +208,22 @@ TEST_F(MainFrame, ToolbarFollowsTheDeviceTypeAndEdition)
     CFrameEdition brisa = standard;
     brisa.m_bBrisa = true;
     const Row rows[] = {
-        {5, tavu, 129},      {21, tavu, 379},    {44, standard, 379}, {27, tavu, 377}, {1003, tavu, 378},
-        {0, tavu, 137},      {13, halvex, 133},  {13, standard, 132}, {0, brisa, 136}, {46, standard, 425},
-        {50, standard, 429}, {0, standard, 128}, {13, tavu, 137},
+        {TYPE_NPX, tavu, 129},     {TYPE_MRX, tavu, 379},      {TYPE_DOV, standard, 379},  {TYPE_OQX, tavu, 377},
+        {TYPE_SN40_C3, tavu, 378}, {TYPE_QV40, tavu, 137},     {TYPE_QV800, halvex, 133},  {TYPE_QV800, standard, 132},
+        {TYPE_QV40, brisa, 136},   {TYPE_HLMP, standard, 425}, {TYPE_TX38, standard, 429}, {TYPE_QV40, standard, 128},
+        {TYPE_QV800, tavu, 137},
     };
     for (const Row& r : rows)
         EXPECT_EQ(CMainFrame::SelectToolBar(r.type, r.edition), r.toolbar) << r.type;
 
     CMainFrame frame;
     ASSERT_TRUE(frame.Create(137));
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 21), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_MRX), 0);
     QToolBar* pBar = frame.GetToolBar();
     EXPECT_EQ(frame.GetToolBarId(), 379u);
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 30), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_MRX_E), 0);
     EXPECT_EQ(frame.GetToolBar(), pBar) << "the same resource keeps the same toolbar";
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 0), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_QV40), 0);
     EXPECT_EQ(frame.GetToolBarId(), 137u);
 }
 

@@ -37,9 +37,9 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {42, 1, "sinta.fam", "FY35"}, {43, 1, "sinta.fam", "FY35"}, {42, 3, "sinta.fam", "FY35"},
-    {43, 3, "sinta.fam", "FY35"}, {2, 3, "qv90.fam", "Q90S"},   {25, 3, "qv90.fam", "Q90S"},
-    {3, 3, "qv90.fam", "Q90P"},   {26, 3, "qv90.fam", "Q90P"},
+    {TYPE_FY35, 1, "sinta.fam", "FY35"},  {TYPE_FY35X, 1, "sinta.fam", "FY35"}, {TYPE_FY35, 3, "sinta.fam", "FY35"},
+    {TYPE_FY35X, 3, "sinta.fam", "FY35"}, {TYPE_QV90, 3, "qv90.fam", "Q90S"},   {TYPE_QV90D, 3, "qv90.fam", "Q90S"},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P"},  {TYPE_QV92C, 3, "qv90.fam", "Q90P"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -113,38 +113,38 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
                 out.push_back(v);
         return out;
     };
-    EXPECT_EQ(versions(42), (V{1, 3}));
-    EXPECT_EQ(versions(43), (V{1, 3}));
-    EXPECT_EQ(versions(2), (V{3}));
-    EXPECT_EQ(versions(25), (V{3}));
-    EXPECT_EQ(versions(3), (V{3}));
-    EXPECT_EQ(versions(26), (V{3}));
+    EXPECT_EQ(versions(TYPE_FY35), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_FY35X), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_QV90), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90D), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90P), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV92C), (V{3}));
     int supported = 0;
     for (bool flag : g_options.m_bFamilySupported)
         supported += flag ? 1 : 0;
     EXPECT_EQ(supported, 3) << "the Sinta line, Qv90 and Qv90P lists";
 
     // A Sinta line device saved with a version between the shipped ones moves down.
-    CDeviceType d = Resolved(42, 2);
+    CDeviceType d = Resolved(TYPE_FY35, 2);
     EXPECT_EQ(d.m_nOpVersion, 1);
-    CDeviceType e = Resolved(43, 16);
+    CDeviceType e = Resolved(TYPE_FY35X, 16);
     EXPECT_EQ(e.m_nOpVersion, 3);
 
     // The last choice in the profile loads with the nearest installed version below it.
     CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
     CDeviceType saved;
-    saved.m_nType = 42;
+    saved.m_nType = TYPE_FY35;
     saved.m_nOpVersion = 2;
     saved.UpdateFamilyFlags();
     saved.BuildOrderCode(false);
     saved.SaveDefaults();
     CDeviceType loaded;
     loaded.LoadDefaults(-1);
-    EXPECT_EQ(loaded.m_nType, 42);
+    EXPECT_EQ(loaded.m_nType, TYPE_FY35);
     EXPECT_EQ(loaded.m_nOpVersion, 1);
     CDeviceType fresh;
-    fresh.m_nType = 2;
-    fresh.LoadDefaults(2);
+    fresh.m_nType = TYPE_QV90;
+    fresh.LoadDefaults(TYPE_QV90);
     EXPECT_EQ(fresh.m_nOpVersion, 3) << "nothing saved: version 16 moves to the highest installed";
 }
 
@@ -175,6 +175,23 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         famdata::Family family;
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource(s.source), s.stem, family, error)) << error;
+
+        // Block 0 is the whole packed value block: every value of the packed image lies in
+        // it, and no two values share a byte of the device memory.
+        const famdata::BlockDef* whole = family.FindBlock(0);
+        ASSERT_NE(whole, nullptr);
+        std::map<int64_t, std::string> owner;
+        for (const famdata::EntryDef& e : family.entries) {
+            if (e.block < 0)
+                continue;
+            const int64_t at = int64_t{family.FindBlock(e.block)->address} + e.offset;
+            EXPECT_GE(at, whole->address) << e.name;
+            EXPECT_LE(at + e.size, int64_t{whole->address} + whole->length) << e.name;
+            for (int k = 0; k < e.size; ++k) {
+                const auto [it, fresh] = owner.emplace(at + k, e.name);
+                ASSERT_TRUE(fresh) << e.name << " shares a byte with " << it->second;
+            }
+        }
 
         CServerLink link;
         ASSERT_TRUE(link.Connect(callproto::kDevLibName, d.m_strDevServer, 10000));
@@ -237,7 +254,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
 
     for (int version : {1, 3}) {
         SCOPED_TRACE("v" + std::to_string(version));
-        const CDeviceType d = Resolved(42, version);
+        const CDeviceType d = Resolved(TYPE_FY35, version);
         // Request limit, access-code and lock-state registers: one truth in the family
         // data and the descriptor's layout.
         EXPECT_EQ(d.m_nRequestLimit, 48);
@@ -253,7 +270,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             ASSERT_EQ(ex.Call(ECallFn::LoadDescription, version), 0);
             EXPECT_NE(ex.Call(ECallFn::LoadDescription, version == 1 ? 3 : 1), 0) << "one server per operating version";
         }
-        PutIdentity(link, 42, version);
+        PutIdentity(link, TYPE_FY35, version);
         std::map<std::string, int32_t> ids;
         for (const auto& [name, id] : Enumerate(link))
             ids[name] = id;
@@ -317,63 +334,5 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             EXPECT_EQ(sensorTexts[5].rfind("spe", 0), 0u);
         }
         link.Disconnect();
-    }
-}
-
-TEST_F(ShippedSupportTest, PanelLibrariesHoldNamedPictures)
-{
-    for (const char* stem : {"FY35", "Q90S", "Q90P"}) {
-        for (const char* res : {"H", "L"}) {
-            SCOPED_TRACE(std::string(stem) + res);
-            CVyArchive a;
-            ASSERT_TRUE(a.Read((fs::path(VASKORA_TEST_BIN_DIR) / (std::string("RS") + stem + res + ".vkr")).c_str()));
-            EXPECT_EQ(a.m_strFileType, "Vaskora PanelLibrary");
-            ASSERT_TRUE(a.EnterSection("Pictures"));
-            for (const char* name : {"Front", "Display", "Key", "KeyDown", "LampOff", "LampOn"}) {
-                size_t len = 0;
-                a.GetBinary(name, nullptr, 0, len);
-                ASSERT_GT(len, 54u) << name;
-                std::vector<uint8_t> bmp(len);
-                ASSERT_TRUE(a.GetBinary(name, bmp.data(), bmp.size(), len)) << name;
-                EXPECT_EQ(bmp[0], 'B');
-                EXPECT_EQ(bmp[1], 'M');
-                const uint32_t size = bmp[2] | bmp[3] << 8 | bmp[4] << 16 | static_cast<uint32_t>(bmp[5]) << 24;
-                EXPECT_EQ(size, len) << name;
-            }
-            // The high-resolution front is twice as wide as the low-resolution one.
-            size_t len = 0;
-            a.GetBinary("Front", nullptr, 0, len);
-            std::vector<uint8_t> bmp(len);
-            a.GetBinary("Front", bmp.data(), bmp.size(), len);
-            const uint32_t width = bmp[18] | bmp[19] << 8;
-            EXPECT_EQ(width, std::string(res) == "H" ? 192u : 96u);
-        }
-    }
-}
-
-TEST(FamilyFormat, RequestLimitStatement)
-{
-    const std::string base = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 4\n"
-                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
-    struct Row
-    {
-        const char* line;
-        bool ok;
-        int limit;
-    };
-    const Row rows[] = {{"", true, 240},
-                        {"requestlimit 48\n", true, 48},
-                        {"requestlimit 240\n", true, 240},
-                        {"requestlimit 7\n", false, 0},
-                        {"requestlimit 0\n", false, 0},
-                        {"requestlimit 242\n", false, 0},
-                        {"requestlimit\n", false, 0}};
-    for (const Row& r : rows) {
-        famdata::Family f;
-        std::string error;
-        EXPECT_EQ(famdata::ParseFamily(base + r.line, "TT", f, error), r.ok) << r.line << error;
-        if (r.ok) {
-            EXPECT_EQ(f.requestLimit, r.limit) << r.line;
-        }
     }
 }

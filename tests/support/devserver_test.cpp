@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -338,6 +339,20 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
         image[b].resize(static_cast<size_t>(len));
         ex.GetBytes(0, image[b].data(), image[b].size());
     }
+    // Block 0 is the whole packed value block: every further block is the same bytes at
+    // its place in it.
+    const famdata::BlockDef* whole = m_family.FindBlock(0);
+    ASSERT_NE(whole, nullptr);
+    for (int b = 1; b <= blocks; ++b) {
+        const famdata::BlockDef* part = m_family.FindBlock(b);
+        ASSERT_NE(part, nullptr) << b;
+        ASSERT_GE(part->address, whole->address) << b;
+        const size_t at = static_cast<size_t>(part->address - whole->address);
+        ASSERT_LE(at + image[b].size(), image[0].size()) << b;
+        EXPECT_TRUE(std::equal(image[b].begin(), image[b].end(), image[0].begin() + static_cast<long>(at)))
+            << "block " << b;
+    }
+
     // The layout is the device's: most significant byte first at the entry's offset.
     const famdata::EntryDef& f = Def("PArA_InP1_OFFS");
     const uint32_t bits = static_cast<uint32_t>(Bits(static_cast<float>(valueFor(f, 1))));
