@@ -3,11 +3,17 @@
 // real device-library server in the program folder.
 #include "devmodel/paramset.h"
 #include "appcore/options.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
+#include "platform/ipc.h"
+#include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <sched.h>
 #include <string>
 
 namespace {
@@ -70,6 +76,68 @@ void BM_OpenAndLoadEntries(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Open alone (server start, connect, language call, description tree); the set is closed
+// outside the timing.
+void BM_Open(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    if (type < 0) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        auto set = std::make_unique<CParamSet>();
+        set->m_Device = Device(type);
+        if (!set->Open(nullptr)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor for BM_Open: the same server program started and waited for without pause
+// until its request event can be opened (its ready signal); stopped outside the timing.
+void BM_ServerReady(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    CDeviceType device = Device(type);
+    device.ResolveSupportFiles();
+    if (type < 0 || device.m_strDevServer.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        platform::CChildProcess child;
+        if (!child.Start(device.m_strDevServer)) {
+            state.SkipWithError("start failed");
+            return;
+        }
+        const std::string request = platform::IpcObjectName(
+            callproto::BaseName(callproto::kDevLibName, static_cast<unsigned long>(child.Pid())),
+            callproto::kRequestSuffix);
+        platform::CNamedEvent event;
+        while (event.Open(request) != platform::IpcOpenError::None) {
+            sched_yield();
+            if (!child.IsRunning()) {
+                state.SkipWithError("server ended");
+                return;
+            }
+        }
+        state.PauseTiming();
+        event.Close();
+        ::kill(child.Pid(), SIGTERM);
+        child.WaitExit(5000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Enumeration alone on an open set (no server start).
 void BM_LoadEntries(benchmark::State& state)
