@@ -139,6 +139,19 @@ void BM_ServerReady(benchmark::State& state)
 }
 BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The floor for the server's start: a trivial program started and waited for until it ends.
+void BM_TrivialProgramStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::CChildProcess child;
+        if (!child.Start(VASKORA_BENCH_TRIVIAL) || !child.WaitExit(5000)) {
+            state.SkipWithError("start failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_TrivialProgramStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Enumeration alone on an open set (no server start).
 void BM_LoadEntries(benchmark::State& state)
 {

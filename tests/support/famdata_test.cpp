@@ -1,10 +1,15 @@
 // The family-data library: statements of the family sources and the text lists with
 // their lookups and name texts (more in devserver_test.cpp, beside the server).
 #include "famdata.h"
+#include "famdata_image.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 TEST(FamilyFormat, RequestLimitStatement)
 {
@@ -84,4 +89,57 @@ TEST(FamilyTexts, ListsLookUpsAndNameTexts)
     EXPECT_FALSE(bad.Add('E', "Good\tname\tGood\nBroken\tname\n", error));
     EXPECT_NE(error.find("E.tsv line 2:"), std::string::npos) << error;
     EXPECT_FALSE(bad.Find('E', "Good", "name"));
+}
+
+// The servers load each stem's family from the image the build writes: for every shipped
+// family the loaded family is the parsed one, and a cut-off or foreign image is refused.
+TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
+{
+    int checked = 0;
+    for (const auto& file : std::filesystem::directory_iterator(VASKORA_DEVICES_DIR)) {
+        if (file.path().extension() != ".fam")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<famdata::StemDef> stems;
+        std::string error;
+        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
+        for (const famdata::StemDef& stem : stems) {
+            famdata::Family parsed, loaded;
+            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, parsed, error)) << error;
+            const std::string image = famdata::SaveImage(parsed);
+            ASSERT_TRUE(famdata::LoadImage(image, loaded, error)) << stem.stem << ": " << error;
+            EXPECT_EQ(famdata::SaveImage(loaded), image) << stem.stem;
+            ASSERT_EQ(loaded.entries.size(), parsed.entries.size());
+            for (size_t i = 0; i < parsed.entries.size(); ++i) {
+                const famdata::EntryDef &a = parsed.entries[i], &b = loaded.entries[i];
+                EXPECT_TRUE(a.name == b.name && a.id == b.id && a.kind == b.kind && a.min == b.min && a.max == b.max &&
+                            a.defText == b.defText && a.avail.text == b.avail.text &&
+                            a.avail.terms.size() == b.avail.terms.size() && a.TypeWord() == b.TypeWord())
+                    << stem.stem << " " << a.name;
+            }
+            ASSERT_EQ(loaded.rules.size(), parsed.rules.size());
+            for (size_t i = 0; i < parsed.rules.size(); ++i)
+                EXPECT_TRUE(loaded.rules[i].target == parsed.rules[i].target &&
+                            loaded.rules[i].when.text == parsed.rules[i].when.text &&
+                            loaded.rules[i].min == parsed.rules[i].min && loaded.rules[i].max == parsed.rules[i].max &&
+                            loaded.rules[i].decimals == parsed.rules[i].decimals)
+                    << stem.stem << " rule " << i;
+            EXPECT_EQ(loaded.tree, parsed.tree);
+            EXPECT_EQ(loaded.options, parsed.options);
+            EXPECT_EQ(loaded.screens, parsed.screens);
+            EXPECT_EQ(loaded.ImageLength(), parsed.ImageLength());
+            for (const size_t cut : {size_t(0), size_t(7), size_t(8), image.size() / 2, image.size() - 1}) {
+                famdata::Family f;
+                EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, cut), f, error)) << cut;
+            }
+            famdata::Family f;
+            EXPECT_FALSE(famdata::LoadImage(image + "x", f, error)) << "trailing bytes";
+            std::string foreign = image;
+            foreign[6] ^= 1;
+            EXPECT_FALSE(famdata::LoadImage(foreign, f, error)) << "another layout";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1);
 }
