@@ -5,6 +5,8 @@
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/vyarchive.h"
 #include "platform/ipc.h"
 #include "platform/process.h"
 
@@ -187,6 +189,75 @@ void BM_RefreshFromServer(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
 }
 BENCHMARK(BM_RefreshFromServer)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A saved device section of the largest device, read back into an open set.
+struct SSavedSet
+{
+    CParamSet set;
+    CVyArchive archive;
+    bool ok = false;
+};
+
+SSavedSet& SavedSet()
+{
+    static SSavedSet saved;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        size_t entries = 0;
+        const int type = LargestType(entries);
+        saved.set.m_Device = Device(type);
+        saved.ok = type >= 0 && saved.set.Open(nullptr) && saved.set.LoadEntries() &&
+                   saved.archive.OpenSection("\\Device.1") && saved.set.Write(saved.archive);
+    }
+    return saved;
+}
+
+// CParamSet::Read of the saved section: every entry is written to the server, each write
+// followed by a recalculation.
+void BM_ReadSection(benchmark::State& state)
+{
+    SSavedSet& saved = SavedSet();
+    if (!saved.ok) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        saved.archive.EnterSection("\\Device.1");
+        benchmark::DoNotOptimize(saved.set.Read(saved.archive));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * saved.set.m_Entries.size()));
+}
+BENCHMARK(BM_ReadSection)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor for BM_ReadSection: the same server traffic as Read without the recalculations
+// (read back, every entry loaded and written, attributes, store, read back).
+void BM_ReadSectionWithoutRecalculation(benchmark::State& state)
+{
+    SSavedSet& saved = SavedSet();
+    if (!saved.ok) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    CParamSet& set = saved.set;
+    CVyArchive& ar = saved.archive;
+    for (auto _ : state) {
+        set.RefreshFromServer(false);
+        if (ar.EnterSection("\\Device.1\\Entries"))
+            for (const auto& e : set.m_Entries) {
+                e->Load(ar, false);
+                e->Write();
+            }
+        if (ar.EnterSection("\\Device.1\\Entries\\Visible"))
+            for (const auto& e : set.m_Entries)
+                e->LoadAttributes(ar);
+        set.StoreValues();
+        set.StoreValues();
+        benchmark::DoNotOptimize(set.RefreshFromServer(false));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * set.m_Entries.size()));
+}
+BENCHMARK(BM_ReadSectionWithoutRecalculation)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
