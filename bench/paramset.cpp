@@ -12,11 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <sched.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,8 +104,9 @@ void BM_Open(benchmark::State& state)
 }
 BENCHMARK(BM_Open)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The floor for BM_Open: the same server program started and waited for without pause
-// until its request event can be opened (its ready signal); stopped outside the timing.
+// The floor for BM_Open: the same server program started and waited for in steps of
+// 0.1 ms until its request event can be opened (its ready signal); stopped outside the
+// timing.
 void BM_ServerReady(benchmark::State& state)
 {
     size_t entries = 0;
@@ -126,7 +128,7 @@ void BM_ServerReady(benchmark::State& state)
             callproto::kRequestSuffix);
         platform::CNamedEvent event;
         while (event.Open(request) != platform::IpcOpenError::None) {
-            sched_yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
             if (!child.IsRunning()) {
                 state.SkipWithError("server ended");
                 return;

@@ -14,8 +14,8 @@ namespace {
 using callproto::kObjectSuffixes;
 // Start-up poll for the request event: a server is ready a few milliseconds after it is
 // started, so a short step keeps the wait close to its ready time (one failed open is a
-// few microseconds).
-constexpr auto kPollStep = std::chrono::milliseconds(1);
+// few microseconds; the start time-out is unchanged).
+constexpr auto kPollStep = std::chrono::microseconds(250);
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
 } // namespace
