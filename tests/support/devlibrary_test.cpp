@@ -52,15 +52,15 @@ TEST(DevLibraryImage, AFamilyWithABlockOutsideItsImageIsNotLoaded)
         // The data area with guard bytes on both sides.
         std::vector<uint8_t> area(kGuard + CDevLibrary::kDataSize + kGuard, 0xA5);
         uint8_t* data = area.data() + kGuard;
-        EXPECT_EQ(library.Call(101, 1, data), c.loads ? 0 : 1);
-        const int32_t length = library.Call(109, 0, data);
+        EXPECT_EQ(library.Call(ECallFn::LoadDescription, 1, data), c.loads ? 0 : 1);
+        const int32_t length = library.Call(ECallFn::ReadImage, 0, data);
         if (c.loads) {
             ASSERT_EQ(length, c.address + 16);
             EXPECT_EQ(data[c.address], 0);
             EXPECT_EQ(data[c.address + 1], 7); // most significant byte first
         } else {
             EXPECT_EQ(length, -1);
-            EXPECT_EQ(library.Call(108, 0, data), -1);
+            EXPECT_EQ(library.Call(ECallFn::ImageLength, 0, data), -1);
         }
         for (size_t i = 0; i < kGuard; ++i) {
             ASSERT_EQ(area[i], 0xA5) << "written before the data area at " << i;
