@@ -1,5 +1,5 @@
 // Grid benchmarks: filling a 2,000-row x 5-column parameter table with typed cells,
-// and repainting one visible page.
+// the same texts in a plain QTableWidget as the floor, and repainting one visible page.
 #include "ui/vsflexgridx.h"
 
 #include <benchmark/benchmark.h>
@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+constexpr int kRows = 2000;
 
 // The widgets need an application object; it lives until the process ends.
 void EnsureApplication()
@@ -25,6 +29,15 @@ void EnsureApplication()
         return new QApplication(argc, argv);
     }();
     (void)app;
+}
+
+// What the event loop would do on return: posted events and deferred deletions. The
+// benchmarks run no loop; without this the queue grows with every table made and
+// every later widget pays for searching it.
+void DrainPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void FillTable(CVSFlexGridX& grid, int rows, bool bRowByRow = false)
@@ -57,14 +70,67 @@ void FillTable(CVSFlexGridX& grid, int rows, bool bRowByRow = false)
     grid.SetRedraw(true);
 }
 
+// The floor: a plain table widget given the texts the grid shows, cell by cell.
+void FillPlainTable(QTableWidget& table, int rows)
+{
+    table.setRowCount(1);
+    table.setColumnCount(5);
+    const int widths[] = {100, 247, 100, 80, 100};
+    for (int c = 0; c < 5; ++c)
+        table.setColumnWidth(c, widths[c]);
+    const char* headers[] = {"Name", "Value", "Unit", "Bar", "State"};
+    for (int c = 0; c < 5; ++c)
+        table.setItem(0, c, new QTableWidgetItem(QString::fromUtf8(headers[c])));
+    table.setRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        table.setItem(r, 0, new QTableWidgetItem(QString::fromStdString("P" + std::to_string(r))));
+        table.setItem(r, 1, new QTableWidgetItem(QString::fromUtf8((r & 1) ? "On" : "Off")));
+        table.setItem(r, 2, new QTableWidgetItem(QString::fromUtf8("degC")));
+    }
+}
+
+double PlainFillSeconds()
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        QTableWidget table;
+        FillPlainTable(table, kRows);
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    DrainPostedEvents();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlainTableFill2000x5(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state)
+        PlainFillSeconds();
+}
+BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
+
+// Each iteration also fills the plain table (outside the timed part), so that the
+// ratio compares the two under the same machine load.
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
+    double gridSeconds = 0;
+    double plainSeconds = 0;
     for (auto _ : state) {
-        CVSFlexGridX grid;
-        FillTable(grid, 2000);
-        benchmark::DoNotOptimize(grid.GetRows());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CVSFlexGridX grid;
+            FillTable(grid, kRows);
+            benchmark::DoNotOptimize(grid.GetRows());
+        }
+        DrainPostedEvents();
+        gridSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        plainSeconds += PlainFillSeconds();
+        state.ResumeTiming();
     }
+    state.counters["plain_ms"] = benchmark::Counter(plainSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = plainSeconds > 0 ? gridSeconds / plainSeconds : 0;
 }
 BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
 
@@ -73,9 +139,12 @@ void BM_GridFill2000x5RowByRow(benchmark::State& state)
 {
     EnsureApplication();
     for (auto _ : state) {
-        CVSFlexGridX grid;
-        FillTable(grid, 2000, true);
-        benchmark::DoNotOptimize(grid.GetRows());
+        {
+            CVSFlexGridX grid;
+            FillTable(grid, kRows, true);
+            benchmark::DoNotOptimize(grid.GetRows());
+        }
+        DrainPostedEvents();
     }
 }
 BENCHMARK(BM_GridFill2000x5RowByRow)->Unit(benchmark::kMillisecond);
@@ -84,7 +153,7 @@ void BM_GridRepaintPage(benchmark::State& state)
 {
     EnsureApplication();
     CVSFlexGridX grid;
-    FillTable(grid, 2000);
+    FillTable(grid, kRows);
     grid.resize(800, 600);
     grid.show();
     QApplication::processEvents();

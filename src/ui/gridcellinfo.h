@@ -37,6 +37,7 @@ struct CGridBarValues
     double m_dRef = 0;
     uint32_t m_nColor = kSysColorWindowText;
     uint32_t m_nSpare = 0;
+    bool operator==(const CGridBarValues&) const = default;
 };
 
 // A rectangle in bitmap pixels, right and bottom exclusive.

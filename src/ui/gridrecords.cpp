@@ -8,10 +8,10 @@ uint32_t CGridRecords::Acquire()
         number = m_freeNumbers.back();
         m_freeNumbers.pop_back();
     } else {
-        m_records.push_back(std::make_unique<CGridCellInfo>());
+        m_records.emplace_back();
         number = static_cast<uint32_t>(m_records.size());
     }
-    m_records[number - 1]->Reset();
+    m_records[number - 1].Reset();
     return number;
 }
 
@@ -26,7 +26,8 @@ CGridCellInfo* CGridRecords::Get(uint32_t number) const
 {
     if (number == 0 || number > m_records.size())
         return nullptr;
-    return m_records[number - 1].get();
+    // The store owns the records; a record found through a const store may be changed.
+    return const_cast<CGridCellInfo*>(&m_records[number - 1]);
 }
 
 void CGridRecords::Clear()

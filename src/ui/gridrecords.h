@@ -5,7 +5,7 @@
 #include "ui/gridcellinfo.h"
 
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <vector>
 
 class CGridRecords
@@ -24,6 +24,6 @@ public:
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<CGridCellInfo>> m_records;
+    std::deque<CGridCellInfo> m_records; // stays in place as it grows
     std::vector<uint32_t> m_freeNumbers;
 };

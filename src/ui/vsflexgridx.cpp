@@ -2,7 +2,7 @@
 #include "ui/vsflexgridx.h"
 
 #include "ui/gridcelldelegate.h"
-#include "ui/gridcolors.h"
+#include "ui/gridcellitem.h"
 #include "ui/gridfixedpane.h"
 
 #include "appcore/uilibrary.h"
@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLayout>
-#include <QPainter>
 #include <QScrollBar>
 
 #include <cstdarg>
@@ -22,12 +21,28 @@ namespace {
 int g_nPixelsPerInch = 0;
 CVSFlexGridX::ParentCommandHandler g_parentCommandHandler;
 
+// Holds the model's own change signals while the grid writes its items; the grid
+// reports the cells it wrote itself, one range per operation.
+class CQuietWrites
+{
+public:
+    explicit CQuietWrites(QAbstractItemModel* model) : m_pModel(model), m_bWasBlocked(model->blockSignals(true)) {}
+    ~CQuietWrites() { m_pModel->blockSignals(m_bWasBlocked); }
+    CQuietWrites(const CQuietWrites&) = delete;
+    CQuietWrites& operator=(const CQuietWrites&) = delete;
+
+private:
+    QAbstractItemModel* m_pModel;
+    bool m_bWasBlocked;
+};
+
 } // namespace
 
 CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 {
     m_pDelegate = new CGridCellDelegate(this);
     setItemDelegate(m_pDelegate);
+    setItemPrototype(new CGridCellItem); // items the table makes itself (an edit of an empty cell)
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
@@ -55,8 +70,11 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 
     // Row and column lists stay in step with the model, whoever inserts or removes.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid())
-            m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+        if (parent.isValid())
+            return;
+        m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+        if (m_held.m_bAny && first <= m_held.r1)
+            m_held.r1 += last - first + 1; // held cells below move down
     });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
         if (parent.isValid())
@@ -72,6 +90,8 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
                 m_vColTwips.insert(m_vColTwips.begin() + first, count, m_nDefaultColTwips);
                 m_vColPixels.insert(m_vColPixels.begin() + first, count, 0);
                 m_vColHidden.insert(m_vColHidden.begin() + first, count, false);
+                if (m_held.m_bAny && first <= m_held.c1)
+                    m_held.c1 += last - first + 1;
             });
     connect(model(), &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
         if (parent.isValid())
@@ -195,25 +215,37 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
-QTableWidgetItem* CVSFlexGridX::CellItem(int nRow, int nCol)
+CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol)
 {
     QTableWidgetItem* it = item(nRow, nCol);
-    if (!it) {
-        it = new QTableWidgetItem;
-        setItem(nRow, nCol, it);
-    }
-    return it;
+    if (it && it->type() == CGridCellItem::kType)
+        return static_cast<CGridCellItem*>(it);
+    auto* cell = new CGridCellItem;
+    if (it)
+        cell->TakeOver(*it); // an item put in by the table's own interface
+    const CQuietWrites quiet(model());
+    setItem(nRow, nCol, cell);
+    return cell;
+}
+
+const CGridCellItem* CVSFlexGridX::FindItem(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+}
+
+uint32_t CVSFlexGridX::RecordNumber(int nRow, int nCol) const
+{
+    if (const CGridCellItem* cell = FindItem(nRow, nCol))
+        return cell->m_nRecord;
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->data(RoleRecord).toUInt() : 0;
 }
 
 CGridCellInfo* CVSFlexGridX::FindRecord(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = item(nRow, nCol);
-    if (!it)
-        return nullptr;
-    const QVariant v = it->data(RoleRecord);
-    if (!v.isValid())
-        return nullptr;
-    return m_records.Get(v.toUInt());
+    const uint32_t number = RecordNumber(nRow, nCol);
+    return number ? m_records.Get(number) : nullptr;
 }
 
 CGridCellInfo* CVSFlexGridX::GetCellRecord(int nRow, int nCol)
@@ -223,22 +255,16 @@ CGridCellInfo* CVSFlexGridX::GetCellRecord(int nRow, int nCol)
     if (CGridCellInfo* record = FindRecord(nRow, nCol))
         return record;
     const uint32_t number = m_records.Acquire();
-    CellItem(nRow, nCol)->setData(RoleRecord, number);
+    CellItem(nRow, nCol)->m_nRecord = number; // the record number is not shown: no change to report
     return m_records.Get(number);
 }
 
 void CVSFlexGridX::GiveBackRecords(int r0, int c0, int r1, int c1)
 {
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            const QTableWidgetItem* it = item(r, c);
-            if (!it)
-                continue;
-            const QVariant v = it->data(RoleRecord);
-            if (v.isValid())
-                m_records.Release(v.toUInt());
-        }
-    }
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (const uint32_t number = RecordNumber(r, c))
+                m_records.Release(number);
 }
 
 void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value)
@@ -248,9 +274,66 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
         return;
     if (r1 >= rowCount() || c1 >= columnCount())
         return;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            CellItem(r, c)->setData(nRole, value);
+    {
+        const CQuietWrites quiet(model());
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                CellItem(r, c)->setData(nRole, value);
+    }
+    CellsChanged(r0, c0, r1, c1);
+}
+
+// ---- held changes ---------------------------------------------------------------------
+
+void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
+{
+    r1 = std::min(r1, rowCount() - 1);
+    c1 = std::min(c1, columnCount() - 1);
+    if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
+        return;
+    QAbstractItemModel* m = model();
+    Q_EMIT m->dataChanged(m->index(r0, c0), m->index(r1, c1));
+}
+
+void CVSFlexGridX::CellsChanged(int r0, int c0, int r1, int c1)
+{
+    if (r0 > r1 || c0 > c1)
+        return;
+    if (m_bRedraw) {
+        ReportCells(r0, c0, r1, c1);
+        return;
+    }
+    // An open editor hears of a change to its cell at once, as with redraw on.
+    if (m_pEditor && m_nEditRow >= r0 && m_nEditRow <= r1 && m_nEditCol >= c0 && m_nEditCol <= c1)
+        ReportCells(m_nEditRow, m_nEditCol, m_nEditRow, m_nEditCol);
+    if (!m_held.m_bAny) {
+        m_held = {true, r0, c0, r1, c1};
+        return;
+    }
+    m_held.r0 = std::min(m_held.r0, r0);
+    m_held.c0 = std::min(m_held.c0, c0);
+    m_held.r1 = std::max(m_held.r1, r1);
+    m_held.c1 = std::max(m_held.c1, c1);
+}
+
+void CVSFlexGridX::FlushHeldChanges()
+{
+    if (!m_held.m_bAny)
+        return;
+    const SHeldRange h = m_held;
+    m_held = SHeldRange();
+    const int er = m_nEditRow;
+    const int ec = m_nEditCol;
+    if (!m_pEditor || er < h.r0 || er > h.r1 || ec < h.c0 || ec > h.c1) {
+        ReportCells(h.r0, h.c0, h.r1, h.c1);
+        return;
+    }
+    // Around the open editor's cell, which already had its changes: the editor keeps
+    // what the user is typing.
+    ReportCells(h.r0, h.c0, er - 1, h.c1);
+    ReportCells(er, h.c0, er, ec - 1);
+    ReportCells(er, ec + 1, er, h.c1);
+    ReportCells(er + 1, h.c0, h.r1, h.c1);
 }
 
 // ---- rows and columns -------------------------------------------------------------------
@@ -321,12 +404,18 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
+    const uint8_t checked = nType == GCT_CHECK ? 2 : 0;
+    bool shown = false;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             CGridCellInfo* record = GetCellRecord(r, c);
             if (!record || record->m_nType == nType)
                 continue;
-            CellItem(r, c)->setData(RoleChecked, nType == GCT_CHECK ? 2 : 0);
+            CGridCellItem* cell = CellItem(r, c);
+            if (cell->m_nChecked != checked) {
+                cell->m_nChecked = checked;
+                shown = true;
+            }
             if (nType == GCT_LIST)
                 record->m_strText = CGridCellInfo::EmptyListText();
             else if (nType == GCT_BAR || nType == GCT_LAMP)
@@ -334,6 +423,8 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
             record->m_nType = static_cast<uint8_t>(nType);
         }
     }
+    if (shown)
+        CellsChanged(r0, c0, r1, c1);
 }
 
 unsigned CVSFlexGridX::GetCellType(int nRow, int nCol)
@@ -404,16 +495,20 @@ void CVSFlexGridX::SetCellFont(int nRow, int nCol, const char* face, bool bBold)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= rowCount() || c1 >= columnCount())
         return;
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            QTableWidgetItem* it = CellItem(r, c);
-            QFont font = it->data(Qt::FontRole).isValid() ? it->font() : this->font();
-            if (face && *face)
-                font.setFamily(QString::fromUtf8(face));
-            font.setBold(bBold);
-            it->setFont(font);
+    {
+        const CQuietWrites quiet(model());
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                QTableWidgetItem* it = CellItem(r, c);
+                QFont font = it->data(Qt::FontRole).isValid() ? it->font() : this->font();
+                if (face && *face)
+                    font.setFamily(QString::fromUtf8(face));
+                font.setBold(bBold);
+                it->setFont(font);
+            }
         }
     }
+    CellsChanged(r0, c0, r1, c1);
 }
 
 void CVSFlexGridX::SetCellAlignment(int nRow, int nCol, int nAlign)
@@ -434,6 +529,8 @@ unsigned CVSFlexGridX::GetCellBackColor(int nRow, int nCol) const
 
 int CVSFlexGridX::GetCellChecked(int nRow, int nCol) const
 {
+    if (const CGridCellItem* cell = FindItem(nRow, nCol))
+        return cell->m_nChecked;
     const QTableWidgetItem* it = item(nRow, nCol);
     return it ? it->data(RoleChecked).toInt() : 0;
 }
@@ -461,7 +558,11 @@ void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
 
 void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
 {
-    CellItem(nRow, nCol)->setText(text);
+    {
+        const CQuietWrites quiet(model());
+        CellItem(nRow, nCol)->setText(text);
+    }
+    CellsChanged(nRow, nCol, nRow, nCol);
     if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
         UpdateMergeRow(nRow);
 }
@@ -582,7 +683,16 @@ void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
     if (!IsValidCell(nRow, nCol, false) || GetCellChecked(nRow, nCol) == 0)
         return;
-    CellItem(nRow, nCol)->setData(RoleChecked, bChecked ? 1 : 2);
+    SetCheckedState(nRow, nCol, bChecked ? 1 : 2);
+}
+
+void CVSFlexGridX::SetCheckedState(int nRow, int nCol, int nChecked)
+{
+    CGridCellItem* cell = CellItem(nRow, nCol);
+    if (cell->m_nChecked == nChecked)
+        return;
+    cell->m_nChecked = static_cast<uint8_t>(nChecked);
+    CellsChanged(nRow, nCol, nRow, nCol);
 }
 
 bool CVSFlexGridX::GetCellCheck(int nRow, int nCol) const
@@ -703,29 +813,27 @@ void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
     DrawLampCell(nRow, nCol);
 }
 
-void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor)
+void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGridBarValues& values)
 {
-    if (layout.m_nWidth <= 0 || layout.m_nHeight <= 0)
+    // The picture is kept as what it is drawn from and painted with the cell.
+    CGridCellPicture picture;
+    picture.m_nKind = static_cast<CGridCellPicture::EKind>(nKind);
+    picture.m_nCellWidth = ColPixels(nCol);
+    picture.m_nCellHeight = RowPixels(nRow);
+    if (picture.Width() <= 0 || picture.Height() <= 0)
         return;
-    COLORREF back = GetCellBackColor(nRow, nCol);
-    const QColor background = back == 0 ? GridColorToQColor(kSysColorWindow) : GridColorToQColor(back);
-    const QColor face = GridColorToQColor(kSysColorBtnFace);
-    const QColor bar = GridColorToQColor(barColor);
-    QImage image(layout.m_nWidth, layout.m_nHeight, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter p(&image);
-    auto fill = [&](const CGridRect& rc, const QColor& color) {
-        if (rc.right > rc.left && rc.bottom > rc.top)
-            p.fillRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), color);
-    };
-    fill(layout.m_rcFrame, face);
-    fill(layout.m_rcInner, background);
-    for (const CGridRect& rc : layout.m_marks)
-        fill(rc, bar);
-    for (const CGridRect& rc : layout.m_bars)
-        fill(rc, bar);
-    p.end();
-    SetCellPicture(nRow, nCol, image);
+    picture.m_nBackColor = GetCellBackColor(nRow, nCol);
+    picture.m_values = values;
+    {
+        const CQuietWrites quiet(model());
+        CGridCellItem* cell = CellItem(nRow, nCol);
+        if (cell->QTableWidgetItem::data(RolePicture).isValid())
+            cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
+        else if (cell->m_picture == picture)
+            return;
+        cell->m_picture = picture;
+    }
+    CellsChanged(nRow, nCol, nRow, nCol);
 }
 
 void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
@@ -733,8 +841,7 @@ void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_BAR)
         return;
-    const CGridBarValues v = record->GetValues();
-    DrawCellPicture(nRow, nCol, LayoutBarPicture(v, ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+    DrawCellPicture(nRow, nCol, CGridCellPicture::Bar, record->GetValues());
 }
 
 void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
@@ -742,6 +849,5 @@ void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_LAMP)
         return;
-    const CGridBarValues v = record->GetValues();
-    DrawCellPicture(nRow, nCol, LayoutLampPicture(ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+    DrawCellPicture(nRow, nCol, CGridCellPicture::Lamp, record->GetValues());
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CGridCellDelegate;
+class CGridCellItem;
 class CGridFixedPane;
 class QImage;
 class QStyleOptionViewItem;
@@ -102,6 +103,8 @@ public:
     void SetRow(int nRow);
     void SetCol(int nCol);
     bool GetRedraw() const { return m_bRedraw; }
+    // Redraw off holds back the cell changes: the views hear of them in one change
+    // when redraw is turned on again.
     void SetRedraw(bool bRedraw);
     int GetTopRow() const;
     void SetTopRow(int nRow);
@@ -246,6 +249,7 @@ protected:
 
 private:
     friend class CGridCellDelegate;
+    friend class CGridCellItem;
     friend class CGridFixedPane;
 
     struct SRowInfo
@@ -261,11 +265,22 @@ private:
     // Cells and ranges
     bool IsValidCell(int nRow, int nCol, bool bAllowAll) const;
     bool GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const;
-    QTableWidgetItem* CellItem(int nRow, int nCol);
+    // The cell's item, made on first use; the model is not told (see CellsChanged).
+    CGridCellItem* CellItem(int nRow, int nCol);
+    const CGridCellItem* FindItem(int nRow, int nCol) const;
+    uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;
     void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
     void WriteText(int nRow, int nCol, const QString& text);
+    void SetCheckedState(int nRow, int nCol, int nChecked);
+
+    // Cell changes. The grid writes its items with the model's signals held and then
+    // reports the cells it changed: at once as one range change, or, while redraw is
+    // off, added to a held range that is reported when redraw is turned on.
+    void CellsChanged(int r0, int c0, int r1, int c1);
+    void ReportCells(int r0, int c0, int r1, int c1);
+    void FlushHeldChanges();
 
     // Layout (vsflexgridx_layout.cpp)
     int ColPixels(int nCol) const;
@@ -283,7 +298,7 @@ private:
     void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     QRect OutlineButtonRect(const QRect& cellRect, int nRow) const;
     bool HitCell(QObject* viewport, const QPoint& pos, int& nRow, int& nCol, QRect* pCellRect = nullptr) const;
-    void DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor);
+    void DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGridBarValues& values);
 
     // Events (vsflexgridx_events.cpp)
     void FireCellCallback(int nRow, int nCol, unsigned nType);
@@ -325,6 +340,14 @@ private:
     std::vector<bool> m_vColHidden;
     std::vector<SRowInfo> m_vRows;
     std::map<int, long> m_dispProps;
+
+    // Cells changed while redraw was off (rows r0..r1, columns c0..c1).
+    struct SHeldRange
+    {
+        bool m_bAny = false;
+        int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
+    };
+    SHeldRange m_held;
 
     std::string m_strComboList;
     std::string m_strTipText;

@@ -256,7 +256,7 @@ void CVSFlexGridX::ToggleCheck(int nRow, int nCol)
         m_nEditRow = m_nEditCol = -1;
         return;
     }
-    CellItem(nRow, nCol)->setData(RoleChecked, GetCellChecked(nRow, nCol) == 1 ? 2 : 1);
+    SetCheckedState(nRow, nCol, GetCellChecked(nRow, nCol) == 1 ? 2 : 1);
     OnAfterEdit(nRow, nCol);
 }
 

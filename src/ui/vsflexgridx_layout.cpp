@@ -2,6 +2,7 @@
 // numbered properties and cell painting.
 #include "ui/vsflexgridx.h"
 
+#include "ui/gridcellitem.h"
 #include "ui/gridcolors.h"
 #include "ui/gridfixedpane.h"
 
@@ -462,6 +463,7 @@ void CVSFlexGridX::SetRedraw(bool bRedraw)
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
         pane->viewport()->setUpdatesEnabled(bRedraw);
     if (bRedraw) {
+        FlushHeldChanges();
         LayoutPanes();
         viewport()->update();
     }
@@ -608,9 +610,15 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
         content.setLeft(box.right() + 4);
     }
 
-    // Picture: left, vertically centred, at its own size.
-    const QVariant picture = index.data(RolePicture);
-    if (picture.isValid()) {
+    // Picture: left, vertically centred, at its own size. Bar and lamp pictures are
+    // drawn here from their values.
+    const QTableWidgetItem* it = itemFromIndex(index);
+    const CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+    if (cell && cell->m_picture.m_nKind != CGridCellPicture::None) {
+        const CGridCellPicture& picture = cell->m_picture;
+        picture.Paint(*painter, QPoint(rect.left(), rect.top() + (rect.height() - picture.Height()) / 2));
+        content.setLeft(std::max(content.left(), rect.left() + picture.Width() + 2));
+    } else if (const QVariant picture = index.data(RolePicture); picture.isValid()) {
         const QImage image = picture.value<QImage>();
         const QPoint at(rect.left(), rect.top() + (rect.height() - image.height()) / 2);
         painter->drawImage(at, image);
@@ -618,7 +626,7 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     // Check box.
-    const int checked = index.data(RoleChecked).toInt();
+    const int checked = cell ? cell->m_nChecked : index.data(RoleChecked).toInt();
     if (checked != 0) {
         QStyleOptionButton box;
         const int size = std::min(13, rect.height() - 2);
