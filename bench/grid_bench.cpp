@@ -9,13 +9,22 @@
 #include <QPainter>
 #include <QTableWidget>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
 
 constexpr int kRows = 2000;
+
+// CPU time of this thread: on a shared machine it moves less with the other load
+// than the wall clock does.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // The widgets need an application object; it lives until the process ends.
 void EnsureApplication()
@@ -91,14 +100,14 @@ void FillPlainTable(QTableWidget& table, int rows)
 
 double PlainFillSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     {
         QTableWidget table;
         FillPlainTable(table, kRows);
         benchmark::DoNotOptimize(table.rowCount());
     }
     DrainPostedEvents();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 void BM_PlainTableFill2000x5(benchmark::State& state)
@@ -110,21 +119,21 @@ void BM_PlainTableFill2000x5(benchmark::State& state)
 BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
 
 // Each iteration also fills the plain table (outside the timed part), so that the
-// ratio compares the two under the same machine load.
+// ratio compares the two under the same machine load; both in thread CPU time.
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
     double gridSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         {
             CVSFlexGridX grid;
             FillTable(grid, kRows);
             benchmark::DoNotOptimize(grid.GetRows());
         }
         DrainPostedEvents();
-        gridSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gridSeconds += ThreadSeconds() - start;
         state.PauseTiming();
         plainSeconds += PlainFillSeconds();
         state.ResumeTiming();

@@ -4,24 +4,10 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
-
-std::vector<std::string_view> SplitFields(std::string_view text, char sep)
-{
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = text.find(sep, start);
-        if (pos == std::string_view::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
-}
 
 // The standard text-to-number conversion of a single value: the leading number,
 // 0 when there is none.
@@ -57,8 +43,13 @@ double LeadingDouble(std::string_view text)
             n = m;
         }
     }
+    // The number as found: [sign] digits [. digits] [exponent].
+    std::string_view number = text.substr(0, n);
+    if (number.front() == '+')
+        number.remove_prefix(1);
     double value = 0;
-    if (!platform::ParseDoubleText(text.substr(0, n), value))
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size())
         return 0;
     return value;
 }
@@ -74,6 +65,63 @@ uint32_t LeadingU32(std::string_view text)
 int RoundHalfUp(double x)
 {
     return static_cast<int>(x + 0.5);
+}
+
+// One list element "#id;text" (the "#" may be missing; an id that does not read is 0).
+void ParseListElement(std::string_view element, uint32_t& id, std::string_view& text)
+{
+    if (!element.empty() && element.front() == '#')
+        element.remove_prefix(1);
+    const size_t semi = element.find(';');
+    const std::string_view idText = semi == std::string_view::npos ? element : element.substr(0, semi);
+    text = semi == std::string_view::npos ? std::string_view() : element.substr(semi + 1);
+    long long value = 0;
+    if (!platform::ParseLong(idText, value))
+        value = 0;
+    id = static_cast<uint32_t>(value);
+}
+
+// Calls visit(id, text) for the items in order until it returns true; true when one did.
+template <typename Visit> bool VisitListItems(const std::string& listText, Visit visit)
+{
+    const size_t bar = listText.find('|');
+    if (bar == std::string::npos)
+        return false;
+    const std::string_view items = std::string_view(listText).substr(bar + 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t pos = items.find('|', start);
+        uint32_t id = 0;
+        std::string_view text;
+        ParseListElement(items.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start), id,
+                         text);
+        if (visit(id, text))
+            return true;
+        if (pos == std::string_view::npos)
+            return false;
+        start = pos + 1;
+    }
+}
+
+// Appends a number as FormatGeneral (precision 6) and FormatLong write it.
+void AppendGeneral(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += platform::FormatGeneral(value, 6);
+        return;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    if (r.ec != std::errc())
+        out += '0';
+    else
+        out.append(buf, r.ptr);
+}
+
+void AppendUnsigned(std::string& out, uint32_t value)
+{
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 
 } // namespace
@@ -140,21 +188,29 @@ void CGridCellInfo::SetListSelectionId(uint32_t id)
 std::vector<std::pair<uint32_t, std::string>> CGridCellInfo::GetListItems() const
 {
     std::vector<std::pair<uint32_t, std::string>> items;
-    const size_t bar = m_strText.find('|');
-    if (bar == std::string::npos)
-        return items;
-    for (std::string_view element : SplitFields(std::string_view(m_strText).substr(bar + 1), '|')) {
-        if (!element.empty() && element.front() == '#')
-            element.remove_prefix(1);
-        const size_t semi = element.find(';');
-        std::string_view idText = semi == std::string_view::npos ? element : element.substr(0, semi);
-        std::string_view text = semi == std::string_view::npos ? std::string_view() : element.substr(semi + 1);
-        long long id = 0;
-        if (!platform::ParseLong(idText, id))
-            id = 0;
-        items.emplace_back(static_cast<uint32_t>(id), std::string(text));
-    }
+    VisitListItems(m_strText, [&](uint32_t id, std::string_view text) {
+        items.emplace_back(id, std::string(text));
+        return false;
+    });
     return items;
+}
+
+bool CGridCellInfo::FindListItem(uint32_t id, std::string& text) const
+{
+    return VisitListItems(m_strText, [&](uint32_t itemId, std::string_view itemText) {
+        if (itemId != id)
+            return false;
+        text.assign(itemText);
+        return true;
+    });
+}
+
+bool CGridCellInfo::GetFirstListItem(uint32_t& id) const
+{
+    return VisitListItems(m_strText, [&](uint32_t itemId, std::string_view) {
+        id = itemId;
+        return true;
+    });
 }
 
 std::string CGridCellInfo::GetComboList() const
@@ -174,25 +230,43 @@ std::string CGridCellInfo::StartText(unsigned type)
 
 CGridBarValues CGridCellInfo::GetValues() const
 {
-    CGridBarValues v;
-    const auto fields = SplitFields(m_strText, ';');
+    // The first six of the ";"-separated fields; there is always at least one.
+    std::string_view fields[6];
+    size_t count = 0;
+    const std::string_view text(m_strText);
+    for (size_t start = 0; count < 6;) {
+        const size_t pos = text.find(';', start);
+        if (pos == std::string_view::npos) {
+            fields[count++] = text.substr(start);
+            break;
+        }
+        fields[count++] = text.substr(start, pos - start);
+        start = pos + 1;
+    }
     auto number = [&](size_t i) {
-        return i < fields.size() ? static_cast<double>(static_cast<float>(LeadingDouble(fields[i]))) : 0.0;
+        return i < count ? static_cast<double>(static_cast<float>(LeadingDouble(fields[i]))) : 0.0;
     };
+    CGridBarValues v;
     v.m_dValue = number(0);
     v.m_dMin = number(1);
     v.m_dMax = number(2);
     v.m_dRef = number(3);
-    v.m_nColor = fields.size() > 4 ? LeadingU32(fields[4]) : 0;
-    v.m_nSpare = fields.size() > 5 ? LeadingU32(fields[5]) : 0;
+    v.m_nColor = count > 4 ? LeadingU32(fields[4]) : 0;
+    v.m_nSpare = count > 5 ? LeadingU32(fields[5]) : 0;
     return v;
 }
 
 void CGridCellInfo::SetValues(const CGridBarValues& v)
 {
-    m_strText = platform::FormatGeneral(v.m_dValue, 6) + ';' + platform::FormatGeneral(v.m_dMin, 6) + ';' +
-                platform::FormatGeneral(v.m_dMax, 6) + ';' + platform::FormatGeneral(v.m_dRef, 6) + ';' +
-                platform::FormatLong(v.m_nColor) + ';' + platform::FormatLong(v.m_nSpare);
+    // "%g;%g;%g;%g;%u;%u", written over the old text.
+    m_strText.clear();
+    for (double d : {v.m_dValue, v.m_dMin, v.m_dMax, v.m_dRef}) {
+        AppendGeneral(m_strText, d);
+        m_strText += ';';
+    }
+    AppendUnsigned(m_strText, v.m_nColor);
+    m_strText += ';';
+    AppendUnsigned(m_strText, v.m_nSpare);
 }
 
 CGridPictureLayout LayoutBarPicture(const CGridBarValues& v, int pw, int ph)

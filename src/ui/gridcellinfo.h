@@ -80,6 +80,10 @@ struct CGridCellInfo
     void SetListSelectionId(uint32_t id);
     // Items in the order added.
     std::vector<std::pair<uint32_t, std::string>> GetListItems() const;
+    // The text of the first item with the id; false when no item has it.
+    bool FindListItem(uint32_t id, std::string& text) const;
+    // The id of the first item; false when the list has none.
+    bool GetFirstListItem(uint32_t& id) const;
     // The part after the selection: "#1;Off|#2;On", as the in-place editor takes it.
     std::string GetComboList() const;
 

@@ -58,6 +58,23 @@ QImage CGridCellPicture::ToImage() const
 
 // ---- item -------------------------------------------------------------------------------
 
+CGridCellItem::CGridCellItem(const CGridCellItem& other)
+    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked),
+      m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
+{
+}
+
+bool CGridCellItem::SetPicture(const CGridCellPicture& picture)
+{
+    if (m_pPicture && *m_pPicture == picture)
+        return false;
+    if (m_pPicture)
+        *m_pPicture = picture;
+    else
+        m_pPicture = std::make_unique<CGridCellPicture>(picture);
+    return true;
+}
+
 QVariant CGridCellItem::data(int role) const
 {
     switch (role) {
@@ -66,8 +83,8 @@ QVariant CGridCellItem::data(int role) const
     case CVSFlexGridX::RoleChecked:
         return m_nChecked != 0 ? QVariant(static_cast<int>(m_nChecked)) : QVariant();
     case CVSFlexGridX::RolePicture:
-        if (m_picture.m_nKind != CGridCellPicture::None)
-            return m_picture.ToImage();
+        if (m_pPicture)
+            return m_pPicture->ToImage();
         break;
     default:
         break;
@@ -91,8 +108,8 @@ void CGridCellItem::setData(int role, const QVariant& value)
         return;
     }
     case CVSFlexGridX::RolePicture:
-        if (m_picture.m_nKind != CGridCellPicture::None) {
-            m_picture = CGridCellPicture();
+        if (m_pPicture) {
+            m_pPicture.reset();
             if (!value.isValid()) {
                 if (auto* grid = qobject_cast<CVSFlexGridX*>(tableWidget()))
                     grid->CellsChanged(row(), column(), row(), column());

@@ -10,6 +10,7 @@
 #include <QTableWidgetItem>
 
 #include <cstdint>
+#include <memory>
 
 class QImage;
 class QPainter;
@@ -41,7 +42,8 @@ public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
 
     CGridCellItem() : QTableWidgetItem(kType) {}
-    CGridCellItem(const CGridCellItem&) = default;
+    CGridCellItem(const CGridCellItem& other);
+    CGridCellItem& operator=(const CGridCellItem&) = delete;
 
     QTableWidgetItem* clone() const override { return new CGridCellItem(*this); }
     // The grid's roles read the fields; a bar or lamp picture is given as an image.
@@ -52,7 +54,15 @@ public:
     // Takes what a plain table item holds, the grid's roles into the fields.
     void TakeOver(const QTableWidgetItem& other);
 
+    const CGridCellPicture* GetPicture() const { return m_pPicture.get(); }
+    // Sets the bar or lamp picture; false when it was that picture already.
+    bool SetPicture(const CGridCellPicture& picture);
+    void ClearPicture() { m_pPicture.reset(); }
+
     uint32_t m_nRecord = 0; // 0: no record
     uint8_t m_nChecked = 0; // 0 no box, 1 checked, 2 unchecked
-    CGridCellPicture m_picture;
+
+private:
+    // Only bar and lamp cells have one; the others stay small.
+    std::unique_ptr<CGridCellPicture> m_pPicture;
 };

@@ -215,14 +215,21 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
-CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol)
+CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
     QTableWidgetItem* it = item(nRow, nCol);
-    if (it && it->type() == CGridCellItem::kType)
+    if (it && it->type() == CGridCellItem::kType) {
+        if (pText) {
+            const CQuietWrites quiet(model());
+            it->setText(*pText);
+        }
         return static_cast<CGridCellItem*>(it);
+    }
     auto* cell = new CGridCellItem;
     if (it)
         cell->TakeOver(*it); // an item put in by the table's own interface
+    if (pText)
+        cell->setText(*pText); // before it is in the table: nothing to tell
     const CQuietWrites quiet(model());
     setItem(nRow, nCol, cell);
     return cell;
@@ -558,10 +565,7 @@ void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
 
 void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
 {
-    {
-        const CQuietWrites quiet(model());
-        CellItem(nRow, nCol)->setText(text);
-    }
+    CellItem(nRow, nCol, &text);
     CellsChanged(nRow, nCol, nRow, nCol);
     if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
         UpdateMergeRow(nRow);
@@ -740,19 +744,13 @@ void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFall
     CGridCellInfo* record = GetCellRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
         return;
-    const auto items = record->GetListItems();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [id, text] : items) {
-            if (id == nId) {
-                SetCellText(nRow, nCol, text);
-                record->SetListSelectionId(id);
-                return;
-            }
-        }
-        if (!bFallback || items.empty())
+    std::string text;
+    if (!record->FindListItem(nId, text)) {
+        if (!bFallback || !record->GetFirstListItem(nId) || !record->FindListItem(nId, text))
             return;
-        nId = items.front().first;
     }
+    SetCellText(nRow, nCol, text);
+    record->SetListSelectionId(nId);
 }
 
 uint32_t CVSFlexGridX::GetListSelection(int nRow, int nCol)
@@ -827,11 +825,11 @@ void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGri
     {
         const CQuietWrites quiet(model());
         CGridCellItem* cell = CellItem(nRow, nCol);
-        if (cell->QTableWidgetItem::data(RolePicture).isValid())
+        const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
+        if (ownerPicture)
             cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
-        else if (cell->m_picture == picture)
+        if (!cell->SetPicture(picture) && !ownerPicture)
             return;
-        cell->m_picture = picture;
     }
     CellsChanged(nRow, nCol, nRow, nCol);
 }

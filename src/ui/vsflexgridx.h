@@ -265,8 +265,9 @@ private:
     // Cells and ranges
     bool IsValidCell(int nRow, int nCol, bool bAllowAll) const;
     bool GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const;
-    // The cell's item, made on first use; the model is not told (see CellsChanged).
-    CGridCellItem* CellItem(int nRow, int nCol);
+    // The cell's item, made on first use, with the text when one is given; the model
+    // is not told (see CellsChanged).
+    CGridCellItem* CellItem(int nRow, int nCol, const QString* pText = nullptr);
     const CGridCellItem* FindItem(int nRow, int nCol) const;
     uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;

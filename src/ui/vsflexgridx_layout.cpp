@@ -614,8 +614,8 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
     // drawn here from their values.
     const QTableWidgetItem* it = itemFromIndex(index);
     const CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
-    if (cell && cell->m_picture.m_nKind != CGridCellPicture::None) {
-        const CGridCellPicture& picture = cell->m_picture;
+    if (const CGridCellPicture* bar = cell ? cell->GetPicture() : nullptr) {
+        const CGridCellPicture& picture = *bar;
         picture.Paint(*painter, QPoint(rect.left(), rect.top() + (rect.height() - picture.Height()) / 2));
         content.setLeft(std::max(content.left(), rect.left() + picture.Width() + 2));
     } else if (const QVariant picture = index.data(RolePicture); picture.isValid()) {
