@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,21 +112,35 @@ double PlainFillSeconds()
     return ThreadSeconds() - start;
 }
 
+// Plain fills first: their time per fill is the floor the grid fill is compared
+// with. The two run apart (each its own steady state of the allocator): taking turns
+// within one loop makes the second one of a pair pay for the heap the first one left.
+std::vector<double> g_plainSecondsPerFill;
+
 void BM_PlainTableFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
+    double seconds = 0;
     for (auto _ : state)
-        PlainFillSeconds();
+        seconds += PlainFillSeconds();
+    g_plainSecondsPerFill.push_back(seconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
 
-// Each iteration also fills the plain table (outside the timed part), so that the
-// ratio compares the two under the same machine load; both in thread CPU time.
+// The median of the plain runs so far (repetitions included).
+double PlainFloorSeconds()
+{
+    if (g_plainSecondsPerFill.empty())
+        return 0;
+    std::vector<double> v = g_plainSecondsPerFill;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
-    double gridSeconds = 0;
-    double plainSeconds = 0;
+    double seconds = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         {
@@ -133,13 +149,13 @@ void BM_GridFill2000x5(benchmark::State& state)
             benchmark::DoNotOptimize(grid.GetRows());
         }
         DrainPostedEvents();
-        gridSeconds += ThreadSeconds() - start;
-        state.PauseTiming();
-        plainSeconds += PlainFillSeconds();
-        state.ResumeTiming();
+        seconds += ThreadSeconds() - start;
     }
-    state.counters["plain_ms"] = benchmark::Counter(plainSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = plainSeconds > 0 ? gridSeconds / plainSeconds : 0;
+    const double perFill = seconds / static_cast<double>(state.iterations());
+    const double floor = PlainFloorSeconds();
+    state.counters["cpu_ms"] = perFill * 1e3;
+    state.counters["plain_cpu_ms"] = floor * 1e3;
+    state.counters["ratio"] = floor > 0 ? perFill / floor : 0;
 }
 BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
 

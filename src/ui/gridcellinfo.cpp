@@ -19,10 +19,12 @@ double LeadingDouble(std::string_view text)
     if (n < text.size() && (text[n] == '-' || text[n] == '+'))
         ++n;
     bool digits = false;
+    const size_t intStart = n;
     while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
         ++n;
         digits = true;
     }
+    const size_t intEnd = n;
     if (n < text.size() && text[n] == '.') {
         ++n;
         while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
@@ -32,6 +34,13 @@ double LeadingDouble(std::string_view text)
     }
     if (!digits)
         return 0;
+    if (n == intEnd && n - intStart <= 15 && (n == text.size() || (text[n] != 'e' && text[n] != 'E'))) {
+        // A whole number of up to 15 digits is exact in a double: no need for the parser.
+        double whole = 0;
+        for (size_t i = intStart; i < n; ++i)
+            whole = whole * 10 + (text[i] - '0');
+        return text[0] == '-' ? -whole : whole;
+    }
     size_t m = n;
     if (m < text.size() && (text[m] == 'e' || text[m] == 'E')) {
         ++m;
@@ -111,6 +120,11 @@ void AppendGeneral(std::string& out, double value)
         return;
     }
     char buf[32];
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
+        // Up to six digits and no fraction: "%g" writes the whole number as it is.
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<long>(value)).ptr);
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
     if (r.ec != std::errc())
         out += '0';
@@ -179,10 +193,11 @@ uint32_t CGridCellInfo::GetListSelection() const
 
 void CGridCellInfo::SetListSelectionId(uint32_t id)
 {
-    const std::string hex = platform::FormatHex(id, 8, true);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     if (m_strText.size() < 8)
         m_strText.resize(8, ' ');
-    m_strText.replace(0, 8, hex);
+    for (int i = 7; i >= 0; --i, id >>= 4)
+        m_strText[static_cast<size_t>(i)] = kDigits[id & 0xF];
 }
 
 std::vector<std::pair<uint32_t, std::string>> CGridCellInfo::GetListItems() const
@@ -220,12 +235,12 @@ std::string CGridCellInfo::GetComboList() const
     return m_strText.substr(9);
 }
 
-std::string CGridCellInfo::StartText(unsigned type)
+const std::string& CGridCellInfo::StartText(unsigned type)
 {
-    const std::string colour = platform::FormatLong(static_cast<int32_t>(kSysColorWindowText));
-    if (type == GCT_BAR)
-        return "0;0;100;0;" + colour + ";0";
-    return "0;0;0;0;" + colour + ";0";
+    static const std::string colour = platform::FormatLong(static_cast<int32_t>(kSysColorWindowText));
+    static const std::string bar = "0;0;100;0;" + colour + ";0";
+    static const std::string lamp = "0;0;0;0;" + colour + ";0";
+    return type == GCT_BAR ? bar : lamp;
 }
 
 CGridBarValues CGridCellInfo::GetValues() const

@@ -88,7 +88,7 @@ struct CGridCellInfo
     std::string GetComboList() const;
 
     // Bar and lamp cells --------------------------------------------------------
-    static std::string StartText(unsigned type); // bar "0;0;100;0;<colour>;0", lamp "0;0;0;0;<colour>;0"
+    static const std::string& StartText(unsigned type); // bar "0;0;100;0;<colour>;0", lamp "0;0;0;0;<colour>;0"
     CGridBarValues GetValues() const;
     void SetValues(const CGridBarValues& values);
 };

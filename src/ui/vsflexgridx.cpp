@@ -60,13 +60,15 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     viewport()->setMouseTracking(true);
     viewport()->installEventFilter(this);
 
-    m_pRowPane = new CGridFixedPane(this, CGridFixedPane::Rows);
-    m_pColPane = new CGridFixedPane(this, CGridFixedPane::Cols);
-    m_pCornerPane = new CGridFixedPane(this, CGridFixedPane::Corner);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_pRowPane->horizontalScrollBar()->setValue(v); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_pColPane->verticalScrollBar()->setValue(v); });
+    // The fixed panes are made when they are first needed on screen (LayoutPanes).
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_pRowPane)
+            m_pRowPane->horizontalScrollBar()->setValue(v);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_pColPane)
+            m_pColPane->verticalScrollBar()->setValue(v);
+    });
 
     // Row and column lists stay in step with the model, whoever inserts or removes.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
@@ -187,7 +189,7 @@ void CVSFlexGridX::SendParentCommand(unsigned nCommand)
 
 bool CVSFlexGridX::IsValidCell(int nRow, int nCol, bool bAllowAll) const
 {
-    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+    if (nRow >= RowCount() || nCol >= ColCount() || nRow < -1 || nCol < -1)
         return false;
     if (nRow >= m_nFixedRows && nCol >= m_nFixedCols)
         return true;
@@ -202,13 +204,13 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
 {
     if (nRow == -1) {
         r0 = m_nFixedRows;
-        r1 = rowCount() - 1;
+        r1 = RowCount() - 1;
     } else {
         r0 = r1 = nRow;
     }
     if (nCol == -1) {
         c0 = m_nFixedCols;
-        c1 = columnCount() - 1;
+        c1 = ColCount() - 1;
     } else {
         c0 = c1 = nCol;
     }
@@ -257,12 +259,19 @@ CGridCellInfo* CVSFlexGridX::FindRecord(int nRow, int nCol) const
 
 CGridCellInfo* CVSFlexGridX::GetCellRecord(int nRow, int nCol)
 {
-    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+    if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return nullptr;
-    if (CGridCellInfo* record = FindRecord(nRow, nCol))
+    CGridCellItem* cell;
+    return CellRecord(nRow, nCol, cell);
+}
+
+CGridCellInfo* CVSFlexGridX::CellRecord(int nRow, int nCol, CGridCellItem*& cell)
+{
+    cell = CellItem(nRow, nCol);
+    if (CGridCellInfo* record = m_records.Get(cell->m_nRecord))
         return record;
     const uint32_t number = m_records.Acquire();
-    CellItem(nRow, nCol)->m_nRecord = number; // the record number is not shown: no change to report
+    cell->m_nRecord = number; // the record number is not shown: no change to report
     return m_records.Get(number);
 }
 
@@ -279,7 +288,7 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
-    if (r1 >= rowCount() || c1 >= columnCount())
+    if (r1 >= RowCount() || c1 >= ColCount())
         return;
     {
         const CQuietWrites quiet(model());
@@ -294,8 +303,8 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
 
 void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
 {
-    r1 = std::min(r1, rowCount() - 1);
-    c1 = std::min(c1, columnCount() - 1);
+    r1 = std::min(r1, RowCount() - 1);
+    c1 = std::min(c1, ColCount() - 1);
     if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
         return;
     QAbstractItemModel* m = model();
@@ -415,10 +424,10 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
     bool shown = false;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            CGridCellInfo* record = GetCellRecord(r, c);
-            if (!record || record->m_nType == nType)
+            CGridCellItem* cell;
+            CGridCellInfo* record = CellRecord(r, c, cell);
+            if (record->m_nType == nType)
                 continue;
-            CGridCellItem* cell = CellItem(r, c);
             if (cell->m_nChecked != checked) {
                 cell->m_nChecked = checked;
                 shown = true;
@@ -500,7 +509,7 @@ bool CVSFlexGridX::SetCellForeColor(int nRow, int nCol, COLORREF color)
 void CVSFlexGridX::SetCellFont(int nRow, int nCol, const char* face, bool bBold)
 {
     int r0, c0, r1, c1;
-    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= rowCount() || c1 >= columnCount())
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= RowCount() || c1 >= ColCount())
         return;
     {
         const CQuietWrites quiet(model());
@@ -558,7 +567,7 @@ std::string CVSFlexGridX::GetTextMatrix(int nRow, int nCol) const
 
 void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
 {
-    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+    if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return;
     WriteText(nRow, nCol, QString::fromStdString(text));
 }
@@ -573,7 +582,7 @@ void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
 
 void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
 {
-    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+    if (nRow >= RowCount() || nCol >= ColCount() || nRow < -1 || nCol < -1)
         return;
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
@@ -635,7 +644,7 @@ void CVSFlexGridX::SetCellTextRangeRes(int nRow, int nColFrom, int nColTo, unsig
 
 void CVSFlexGridX::SetRowTexts(int nRow, int nCol, const std::string& text, int nStep, int nField, bool bMerge)
 {
-    if (nRow < 0 || nRow >= rowCount() || nCol < 0)
+    if (nRow < 0 || nRow >= RowCount() || nCol < 0)
         return;
     if (nStep <= 0)
         nStep = 1;
@@ -650,7 +659,7 @@ void CVSFlexGridX::SetRowTexts(int nRow, int nCol, const std::string& text, int 
         start = pos + 1;
     }
     std::string previous;
-    for (int c = nCol; c < columnCount(); ++c, nField += nStep) {
+    for (int c = nCol; c < ColCount(); ++c, nField += nStep) {
         std::string value;
         if (nField >= 0 && nField < static_cast<int>(fields.size()))
             value = fields[nField];
@@ -820,11 +829,11 @@ void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGri
     picture.m_nCellHeight = RowPixels(nRow);
     if (picture.Width() <= 0 || picture.Height() <= 0)
         return;
-    picture.m_nBackColor = GetCellBackColor(nRow, nCol);
     picture.m_values = values;
     {
         const CQuietWrites quiet(model());
         CGridCellItem* cell = CellItem(nRow, nCol);
+        picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
         const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
         if (ownerPicture)
             cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way

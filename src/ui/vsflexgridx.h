@@ -246,6 +246,7 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CGridCellDelegate;
@@ -263,6 +264,10 @@ private:
     };
 
     // Cells and ranges
+    // Row and column counts as the row and column lists hold them: in step with the
+    // model, and cheaper to ask than the table.
+    int RowCount() const { return static_cast<int>(m_vRows.size()); }
+    int ColCount() const { return static_cast<int>(m_vColTwips.size()); }
     bool IsValidCell(int nRow, int nCol, bool bAllowAll) const;
     bool GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const;
     // The cell's item, made on first use, with the text when one is given; the model
@@ -271,6 +276,8 @@ private:
     const CGridCellItem* FindItem(int nRow, int nCol) const;
     uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;
+    // The record of a cell inside the grid and its item, both made when missing.
+    CGridCellInfo* CellRecord(int nRow, int nCol, CGridCellItem*& cell);
     void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
     void WriteText(int nRow, int nCol, const QString& text);
@@ -293,6 +300,7 @@ private:
     void UpdateMergeRow(int nRow);
     void ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan);
     void SyncPanes();
+    CGridFixedPane* MakePane(int nKind);
     void LayoutPanes();
     int FixedHeightPixels() const;
     int FixedWidthPixels() const;
@@ -364,6 +372,7 @@ private:
     int m_nPressCol = -1;
 
     CGridCellDelegate* m_pDelegate = nullptr;
+    // Made when first needed on screen; null until then.
     CGridFixedPane* m_pRowPane = nullptr;
     CGridFixedPane* m_pColPane = nullptr;
     CGridFixedPane* m_pCornerPane = nullptr;

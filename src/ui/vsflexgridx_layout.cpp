@@ -125,15 +125,43 @@ int CVSFlexGridX::GetRowHeight(int nRow) const
 
 void CVSFlexGridX::SyncPanes()
 {
-    if (!m_pRowPane)
-        return;
     ApplyAllSizes();
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane}) {
+        if (!pane)
+            continue;
         for (int c = 0; c < columnCount(); ++c)
             pane->setColumnHidden(c, m_vColHidden[c]);
     }
     ApplyRowVisibility();
     LayoutPanes();
+}
+
+CGridFixedPane* CVSFlexGridX::MakePane(int nKind)
+{
+    // A pane made late takes what the grid's own view has been given so far.
+    auto* pane = new CGridFixedPane(this, static_cast<CGridFixedPane::EKind>(nKind));
+    pane->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    for (int c = 0; c < columnCount(); ++c) {
+        pane->setColumnWidth(c, ColPixels(c));
+        pane->setColumnHidden(c, m_vColHidden[c]);
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        if (m_vRows[r].m_nTwips >= 0)
+            pane->setRowHeight(r, RowPixels(r));
+        if (isRowHidden(r))
+            pane->setRowHidden(r, true);
+        if (m_vRows[r].m_bMerge) {
+            // Merged rows are the only ones with spans, each one row high.
+            for (int c = 0; c < columnCount();) {
+                const int span = columnSpan(r, c);
+                if (span > 1)
+                    pane->setSpan(r, c, 1, span);
+                c += std::max(span, 1);
+            }
+        }
+    }
+    pane->viewport()->setUpdatesEnabled(m_bRedraw);
+    return pane;
 }
 
 int CVSFlexGridX::FixedHeightPixels() const
@@ -156,27 +184,37 @@ int CVSFlexGridX::FixedWidthPixels() const
 
 void CVSFlexGridX::LayoutPanes()
 {
-    if (!m_pRowPane)
-        return;
     const QRect vp = viewport()->geometry();
     const int fh = std::min(FixedHeightPixels(), vp.height());
     const int fw = std::min(FixedWidthPixels(), vp.width());
-    m_pRowPane->setVisible(fh > 0);
-    m_pColPane->setVisible(fw > 0);
-    m_pCornerPane->setVisible(fh > 0 && fw > 0);
-    if (fh > 0) {
+    // A grid that is filled before it is shown makes its panes when it is shown.
+    if (isVisible()) {
+        if (fh > 0 && !m_pRowPane)
+            m_pRowPane = MakePane(CGridFixedPane::Rows);
+        if (fw > 0 && !m_pColPane)
+            m_pColPane = MakePane(CGridFixedPane::Cols);
+        if (fh > 0 && fw > 0 && !m_pCornerPane)
+            m_pCornerPane = MakePane(CGridFixedPane::Corner);
+    }
+    if (m_pRowPane)
+        m_pRowPane->setVisible(fh > 0);
+    if (m_pColPane)
+        m_pColPane->setVisible(fw > 0);
+    if (m_pCornerPane)
+        m_pCornerPane->setVisible(fh > 0 && fw > 0);
+    if (fh > 0 && m_pRowPane) {
         m_pRowPane->setGeometry(vp.x(), vp.y(), vp.width(), fh);
         m_pRowPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
         m_pRowPane->verticalScrollBar()->setValue(0);
         m_pRowPane->raise();
     }
-    if (fw > 0) {
+    if (fw > 0 && m_pColPane) {
         m_pColPane->setGeometry(vp.x(), vp.y(), fw, vp.height());
         m_pColPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
         m_pColPane->horizontalScrollBar()->setValue(0);
         m_pColPane->raise();
     }
-    if (fh > 0 && fw > 0) {
+    if (fh > 0 && fw > 0 && m_pCornerPane) {
         m_pCornerPane->setGeometry(vp.x(), vp.y(), fw, fh);
         m_pCornerPane->raise();
     }
@@ -191,6 +229,12 @@ void CVSFlexGridX::updateGeometries()
 void CVSFlexGridX::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
+    LayoutPanes();
+}
+
+void CVSFlexGridX::showEvent(QShowEvent* event)
+{
+    QTableWidget::showEvent(event);
     LayoutPanes();
 }
 
@@ -279,7 +323,8 @@ void CVSFlexGridX::SetColHidden(int nCol, bool bHidden)
     m_vColHidden[nCol] = bHidden;
     setColumnHidden(nCol, bHidden);
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        pane->setColumnHidden(nCol, bHidden);
+        if (pane)
+            pane->setColumnHidden(nCol, bHidden);
     LayoutPanes();
 }
 
@@ -461,7 +506,8 @@ void CVSFlexGridX::SetRedraw(bool bRedraw)
     m_bRedraw = bRedraw;
     viewport()->setUpdatesEnabled(bRedraw);
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        pane->viewport()->setUpdatesEnabled(bRedraw);
+        if (pane)
+            pane->viewport()->setUpdatesEnabled(bRedraw);
     if (bRedraw) {
         FlushHeldChanges();
         LayoutPanes();
