@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -29,12 +31,17 @@ double ThreadSeconds()
 }
 
 // The widgets need an application object; it lives until the process ends.
+// The allocator keeps the memory freed by one table for the next: otherwise every
+// fill in the loop starts on a heap given back to the system and pays page faults
+// for all its memory, which measures the machine more than the table.
 void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "bench_grid";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         CVSFlexGridX::SetPixelsPerInch(96);
         return new QApplication(argc, argv);
@@ -112,50 +119,47 @@ double PlainFillSeconds()
     return ThreadSeconds() - start;
 }
 
-// Plain fills first: their time per fill is the floor the grid fill is compared
-// with. The two run apart (each its own steady state of the allocator): taking turns
-// within one loop makes the second one of a pair pay for the heap the first one left.
-std::vector<double> g_plainSecondsPerFill;
-
 void BM_PlainTableFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
-    double seconds = 0;
     for (auto _ : state)
-        seconds += PlainFillSeconds();
-    g_plainSecondsPerFill.push_back(seconds / static_cast<double>(state.iterations()));
+        PlainFillSeconds();
 }
 BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
 
-// The median of the plain runs so far (repetitions included).
-double PlainFloorSeconds()
+double Median(std::vector<double> v)
 {
-    if (g_plainSecondsPerFill.empty())
+    if (v.empty())
         return 0;
-    std::vector<double> v = g_plainSecondsPerFill;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
 }
 
+// Each grid fill is followed by a plain fill (outside the timed part): the ratio
+// compares the medians of the two, taken in turns under the same machine load.
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
-    double seconds = 0;
+    std::vector<double> grid;
+    std::vector<double> plain;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         {
-            CVSFlexGridX grid;
-            FillTable(grid, kRows);
-            benchmark::DoNotOptimize(grid.GetRows());
+            CVSFlexGridX table;
+            FillTable(table, kRows);
+            benchmark::DoNotOptimize(table.GetRows());
         }
         DrainPostedEvents();
-        seconds += ThreadSeconds() - start;
+        grid.push_back(ThreadSeconds() - start);
+        state.PauseTiming();
+        plain.push_back(PlainFillSeconds());
+        state.ResumeTiming();
     }
-    const double perFill = seconds / static_cast<double>(state.iterations());
-    const double floor = PlainFloorSeconds();
-    state.counters["cpu_ms"] = perFill * 1e3;
-    state.counters["plain_cpu_ms"] = floor * 1e3;
-    state.counters["ratio"] = floor > 0 ? perFill / floor : 0;
+    const double gridMedian = Median(grid);
+    const double plainMedian = Median(plain);
+    state.counters["cpu_ms"] = gridMedian * 1e3;
+    state.counters["plain_cpu_ms"] = plainMedian * 1e3;
+    state.counters["ratio"] = plainMedian > 0 ? gridMedian / plainMedian : 0;
 }
 BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
 
