@@ -271,17 +271,23 @@ CGridBarValues CGridCellInfo::GetValues() const
     return v;
 }
 
-void CGridCellInfo::SetValues(const CGridBarValues& v)
+CGridBarValues CGridCellInfo::SetValues(const CGridBarValues& v)
 {
-    // "%g;%g;%g;%g;%u;%u", written over the old text.
+    // "%g;%g;%g;%g;%u;%u", written over the old text; each number is read back as
+    // written, so that the caller need not split the text again.
+    CGridBarValues back = v;
     m_strText.clear();
-    for (double d : {v.m_dValue, v.m_dMin, v.m_dMax, v.m_dRef}) {
-        AppendGeneral(m_strText, d);
+    for (double CGridBarValues::*field : {&CGridBarValues::m_dValue, &CGridBarValues::m_dMin, &CGridBarValues::m_dMax,
+                                          &CGridBarValues::m_dRef}) {
+        const size_t start = m_strText.size();
+        AppendGeneral(m_strText, v.*field);
+        back.*field = static_cast<float>(LeadingDouble(std::string_view(m_strText).substr(start)));
         m_strText += ';';
     }
     AppendUnsigned(m_strText, v.m_nColor);
     m_strText += ';';
     AppendUnsigned(m_strText, v.m_nSpare);
+    return back;
 }
 
 CGridPictureLayout LayoutBarPicture(const CGridBarValues& v, int pw, int ph)

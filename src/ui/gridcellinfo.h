@@ -90,7 +90,8 @@ struct CGridCellInfo
     // Bar and lamp cells --------------------------------------------------------
     static const std::string& StartText(unsigned type); // bar "0;0;100;0;<colour>;0", lamp "0;0;0;0;<colour>;0"
     CGridBarValues GetValues() const;
-    void SetValues(const CGridBarValues& values);
+    // Writes the text; returns the values as GetValues reads them back from it.
+    CGridBarValues SetValues(const CGridBarValues& values);
 };
 
 // Pixel layout of bar and lamp pictures for a cell of pw x ph pixels.

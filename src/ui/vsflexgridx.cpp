@@ -778,21 +778,22 @@ void CVSFlexGridX::SetBarValue(int nRow, int nCol, double dValue)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    CGridCellInfo* record = GetCellRecord(nRow, nCol);
-    if (!record || record->m_nType != GCT_BAR)
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_BAR)
         return;
     CGridBarValues v = record->GetValues();
     v.m_dValue = dValue;
-    record->SetValues(v);
-    DrawBarCell(nRow, nCol);
+    DrawCellPicture(nRow, nCol, cell, CGridCellPicture::Bar, record->SetValues(v));
 }
 
 void CVSFlexGridX::SetBarRange(int nRow, int nCol, double dMin, double dMax, double dRef)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    CGridCellInfo* record = GetCellRecord(nRow, nCol);
-    if (!record || record->m_nType != GCT_BAR)
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_BAR)
         return;
     if (!(dMax - dMin >= 0.001) || !(dMin <= dRef && dRef < dMax))
         return;
@@ -800,8 +801,7 @@ void CVSFlexGridX::SetBarRange(int nRow, int nCol, double dMin, double dMax, dou
     v.m_dMin = dMin;
     v.m_dMax = dMax;
     v.m_dRef = dRef;
-    record->SetValues(v);
-    DrawBarCell(nRow, nCol);
+    DrawCellPicture(nRow, nCol, cell, CGridCellPicture::Bar, record->SetValues(v));
 }
 
 void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
@@ -820,7 +820,8 @@ void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
     DrawLampCell(nRow, nCol);
 }
 
-void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGridBarValues& values)
+void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind,
+                                   const CGridBarValues& values)
 {
     // The picture is kept as what it is drawn from and painted with the cell.
     CGridCellPicture picture;
@@ -832,7 +833,6 @@ void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGri
     picture.m_values = values;
     {
         const CQuietWrites quiet(model());
-        CGridCellItem* cell = CellItem(nRow, nCol);
         picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
         const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
         if (ownerPicture)
@@ -848,7 +848,7 @@ void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_BAR)
         return;
-    DrawCellPicture(nRow, nCol, CGridCellPicture::Bar, record->GetValues());
+    DrawCellPicture(nRow, nCol, CellItem(nRow, nCol), CGridCellPicture::Bar, record->GetValues());
 }
 
 void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
@@ -856,5 +856,5 @@ void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_LAMP)
         return;
-    DrawCellPicture(nRow, nCol, CGridCellPicture::Lamp, record->GetValues());
+    DrawCellPicture(nRow, nCol, CellItem(nRow, nCol), CGridCellPicture::Lamp, record->GetValues());
 }

@@ -307,7 +307,7 @@ private:
     void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     QRect OutlineButtonRect(const QRect& cellRect, int nRow) const;
     bool HitCell(QObject* viewport, const QPoint& pos, int& nRow, int& nCol, QRect* pCellRect = nullptr) const;
-    void DrawCellPicture(int nRow, int nCol, uint8_t nKind, const CGridBarValues& values);
+    void DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind, const CGridBarValues& values);
 
     // Events (vsflexgridx_events.cpp)
     void FireCellCallback(int nRow, int nCol, unsigned nType);
