@@ -344,6 +344,7 @@ private:
     int m_nOutlineBar = 0;
     int m_nDefaultColTwips = 960;
     int m_nDefaultRowTwips = 300;
+    int m_nDefaultRowPixels = -1; // the default row height last given to the views
     std::vector<int> m_vColTwips; // -1: the user resized it, width kept in pixels
     std::vector<int> m_vColPixels;
     std::vector<bool> m_vColHidden;

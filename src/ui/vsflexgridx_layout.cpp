@@ -75,14 +75,19 @@ void CVSFlexGridX::ApplyRowHeight(int nRow)
 
 void CVSFlexGridX::ApplyAllSizes()
 {
+    // Setting a header's default size walks all its sections, even for the same size:
+    // only a new size is set (a pane made later takes it when made).
     const int defaultPx = TwipsToPixels(m_nDefaultRowTwips, GetPixelsPerInch());
-    verticalHeader()->setDefaultSectionSize(defaultPx);
-    for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        if (pane)
-            pane->verticalHeader()->setDefaultSectionSize(defaultPx);
-    for (int c = 0; c < columnCount(); ++c)
+    if (defaultPx != m_nDefaultRowPixels) {
+        m_nDefaultRowPixels = defaultPx;
+        verticalHeader()->setDefaultSectionSize(defaultPx);
+        for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
+            if (pane)
+                pane->verticalHeader()->setDefaultSectionSize(defaultPx);
+    }
+    for (int c = 0; c < ColCount(); ++c)
         ApplyColWidth(c);
-    for (int r = 0; r < rowCount(); ++r)
+    for (int r = 0; r < RowCount(); ++r)
         if (m_vRows[r].m_nTwips >= 0)
             ApplyRowHeight(r);
 }
@@ -129,7 +134,7 @@ void CVSFlexGridX::SyncPanes()
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane}) {
         if (!pane)
             continue;
-        for (int c = 0; c < columnCount(); ++c)
+        for (int c = 0; c < ColCount(); ++c)
             pane->setColumnHidden(c, m_vColHidden[c]);
     }
     ApplyRowVisibility();
@@ -141,18 +146,18 @@ CGridFixedPane* CVSFlexGridX::MakePane(int nKind)
     // A pane made late takes what the grid's own view has been given so far.
     auto* pane = new CGridFixedPane(this, static_cast<CGridFixedPane::EKind>(nKind));
     pane->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    for (int c = 0; c < columnCount(); ++c) {
+    for (int c = 0; c < ColCount(); ++c) {
         pane->setColumnWidth(c, ColPixels(c));
         pane->setColumnHidden(c, m_vColHidden[c]);
     }
-    for (int r = 0; r < rowCount(); ++r) {
+    for (int r = 0; r < RowCount(); ++r) {
         if (m_vRows[r].m_nTwips >= 0)
             pane->setRowHeight(r, RowPixels(r));
         if (isRowHidden(r))
             pane->setRowHidden(r, true);
         if (m_vRows[r].m_bMerge) {
             // Merged rows are the only ones with spans, each one row high.
-            for (int c = 0; c < columnCount();) {
+            for (int c = 0; c < ColCount();) {
                 const int span = columnSpan(r, c);
                 if (span > 1)
                     pane->setSpan(r, c, 1, span);
@@ -342,7 +347,7 @@ void CVSFlexGridX::ApplyRowVisibility()
         bool closed;
     };
     std::vector<SOpen> open;
-    for (int r = 0; r < rowCount(); ++r) {
+    for (int r = 0; r < RowCount(); ++r) {
         const SRowInfo& info = m_vRows[r];
         bool outlineHidden = false;
         if (info.m_bSubtotal && r >= m_nFixedRows) {
@@ -369,7 +374,7 @@ void CVSFlexGridX::ApplyRowVisibility()
 void CVSFlexGridX::SetMergeCells(int nMode)
 {
     m_nMergeCells = nMode;
-    for (int r = 0; r < rowCount(); ++r)
+    for (int r = 0; r < RowCount(); ++r)
         if (m_vRows[r].m_bMerge)
             UpdateMergeRow(r);
 }
@@ -524,7 +529,7 @@ void CVSFlexGridX::SetExtendedRowSelection(bool bOn)
 int CVSFlexGridX::GetSelectedRows() const
 {
     int n = 0;
-    for (int r = m_nFixedRows; r < rowCount(); ++r)
+    for (int r = m_nFixedRows; r < RowCount(); ++r)
         if (IsRowSelected(r))
             ++n;
     return n;
@@ -533,7 +538,7 @@ int CVSFlexGridX::GetSelectedRows() const
 int CVSFlexGridX::GetSelectedRow(int i) const
 {
     int n = 0;
-    for (int r = m_nFixedRows; r < rowCount(); ++r)
+    for (int r = m_nFixedRows; r < RowCount(); ++r)
         if (IsRowSelected(r) && n++ == i)
             return r;
     return -1;
@@ -544,7 +549,7 @@ bool CVSFlexGridX::IsRowSelected(int nRow) const
     if (nRow < 0 || nRow >= rowCount())
         return false;
     const QItemSelectionModel* sel = selectionModel();
-    for (int c = m_nFixedCols; c < columnCount(); ++c)
+    for (int c = m_nFixedCols; c < ColCount(); ++c)
         if (sel->isSelected(model()->index(nRow, c)))
             return true;
     return false;
