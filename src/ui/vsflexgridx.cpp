@@ -369,9 +369,9 @@ void CVSFlexGridX::SetRows(int n)
             m_nEditRow = -1;
             m_nEditCol = -1;
         }
-        ApplyRowVisibility();
     }
-    SyncPanes();
+    // Rows kept keep their visibility; only added rows need theirs.
+    SyncPanes(n > old ? old : 0);
 }
 
 void CVSFlexGridX::SetCols(int n)

@@ -296,10 +296,11 @@ private:
     void ApplyColWidth(int nCol);
     void ApplyRowHeight(int nRow);
     void ApplyAllSizes();
-    void ApplyRowVisibility();
+    void ApplyRowVisibility(int nFirst = 0);
     void UpdateMergeRow(int nRow);
     void ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan);
-    void SyncPanes();
+    // Sizes, hidden columns and rows to all views; rows before nFirstNewRow have theirs.
+    void SyncPanes(int nFirstNewRow = 0);
     CGridFixedPane* MakePane(int nKind);
     void LayoutPanes();
     int FixedHeightPixels() const;

@@ -128,7 +128,7 @@ int CVSFlexGridX::GetRowHeight(int nRow) const
 
 // ---- fixed panes ---------------------------------------------------------------------------
 
-void CVSFlexGridX::SyncPanes()
+void CVSFlexGridX::SyncPanes(int nFirstNewRow)
 {
     ApplyAllSizes();
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane}) {
@@ -137,8 +137,7 @@ void CVSFlexGridX::SyncPanes()
         for (int c = 0; c < ColCount(); ++c)
             pane->setColumnHidden(c, m_vColHidden[c]);
     }
-    ApplyRowVisibility();
-    LayoutPanes();
+    ApplyRowVisibility(nFirstNewRow);
 }
 
 CGridFixedPane* CVSFlexGridX::MakePane(int nKind)
@@ -338,9 +337,10 @@ bool CVSFlexGridX::GetColHidden(int nCol) const
     return nCol >= 0 && nCol < columnCount() && m_vColHidden[nCol];
 }
 
-void CVSFlexGridX::ApplyRowVisibility()
+void CVSFlexGridX::ApplyRowVisibility(int nFirst)
 {
-    // A row is hidden by the owner or by a collapsed outline row above it.
+    // A row is hidden by the owner or by a collapsed outline row above it. Rows above
+    // nFirst only give the outline state (their own state is already applied).
     struct SOpen
     {
         int level;
@@ -361,7 +361,7 @@ void CVSFlexGridX::ApplyRowVisibility()
                 outlineHidden = outlineHidden || o.closed;
         }
         const bool hidden = info.m_bUserHidden || outlineHidden;
-        if (isRowHidden(r) != hidden) {
+        if (r >= nFirst && isRowHidden(r) != hidden) {
             setRowHidden(r, hidden);
             for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
                 if (pane)
