@@ -59,7 +59,7 @@ QImage CGridCellPicture::ToImage() const
 // ---- item -------------------------------------------------------------------------------
 
 CGridCellItem::CGridCellItem(const CGridCellItem& other)
-    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked),
+    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked), m_display(other.m_display),
       m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
 {
 }
@@ -78,6 +78,9 @@ bool CGridCellItem::SetPicture(const CGridCellPicture& picture)
 QVariant CGridCellItem::data(int role) const
 {
     switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_display;
     case CVSFlexGridX::RoleRecord:
         return m_nRecord != 0 ? QVariant(m_nRecord) : QVariant();
     case CVSFlexGridX::RoleChecked:
@@ -95,6 +98,14 @@ QVariant CGridCellItem::data(int role) const
 void CGridCellItem::setData(int role, const QVariant& value)
 {
     switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (m_display == value)
+            return;
+        m_display = value;
+        if (auto* grid = qobject_cast<CVSFlexGridX*>(tableWidget()))
+            grid->CellsChanged(row(), column(), row(), column());
+        return;
     case CVSFlexGridX::RoleRecord:
         m_nRecord = value.toUInt();
         return; // not shown
@@ -126,6 +137,7 @@ void CGridCellItem::setData(int role, const QVariant& value)
 void CGridCellItem::TakeOver(const QTableWidgetItem& other)
 {
     QTableWidgetItem::operator=(other);
+    m_display = other.data(Qt::DisplayRole);
     m_nRecord = other.data(CVSFlexGridX::RoleRecord).toUInt();
     m_nChecked = static_cast<uint8_t>(other.data(CVSFlexGridX::RoleChecked).toInt());
 }

@@ -1,13 +1,14 @@
-// CGridCellItem: a cell of a CVSFlexGridX. Besides what a table item holds (text,
-// colours, font, alignment, a picture the owner set) it keeps the cell's record number,
-// its check-box state and the recipe of its bar or lamp picture as plain fields, so
-// that the grid sets them without a model change per value and paints the picture
-// only when the cell is painted.
+// CGridCellItem: a cell of a CVSFlexGridX. Besides what a table item holds (colours,
+// font, alignment, a picture the owner set) it keeps the cell's text, record number,
+// check-box state and the recipe of its bar or lamp picture as plain fields, so that
+// the grid sets them without a model change per value and paints the picture only
+// when the cell is painted.
 #pragma once
 
 #include "ui/gridcellinfo.h"
 
 #include <QTableWidgetItem>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -46,10 +47,14 @@ public:
     CGridCellItem& operator=(const CGridCellItem&) = delete;
 
     QTableWidgetItem* clone() const override { return new CGridCellItem(*this); }
-    // The grid's roles read the fields; a bar or lamp picture is given as an image.
+    // The text and the grid's roles read the fields; a bar or lamp picture is given
+    // as an image.
     QVariant data(int role) const override;
-    // The grid's roles set the fields and report the cell to its grid.
+    // The text and the grid's roles set the fields and report the cell to its grid.
     void setData(int role, const QVariant& value) override;
+
+    // The shown text, set by the grid, which reports the change itself.
+    void SetDisplay(const QString& text) { m_display = text; }
 
     // Takes what a plain table item holds, the grid's roles into the fields.
     void TakeOver(const QTableWidgetItem& other);
@@ -63,6 +68,7 @@ public:
     uint8_t m_nChecked = 0; // 0 no box, 1 checked, 2 unchecked
 
 private:
+    QVariant m_display; // display and edit role
     // Only bar and lamp cells have one; the others stay small.
     std::unique_ptr<CGridCellPicture> m_pPicture;
 };

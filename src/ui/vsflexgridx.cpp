@@ -221,17 +221,16 @@ CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
     QTableWidgetItem* it = item(nRow, nCol);
     if (it && it->type() == CGridCellItem::kType) {
-        if (pText) {
-            const CQuietWrites quiet(model());
-            it->setText(*pText);
-        }
-        return static_cast<CGridCellItem*>(it);
+        auto* cell = static_cast<CGridCellItem*>(it);
+        if (pText)
+            cell->SetDisplay(*pText);
+        return cell;
     }
     auto* cell = new CGridCellItem;
     if (it)
         cell->TakeOver(*it); // an item put in by the table's own interface
     if (pText)
-        cell->setText(*pText); // before it is in the table: nothing to tell
+        cell->SetDisplay(*pText);
     const CQuietWrites quiet(model());
     setItem(nRow, nCol, cell);
     return cell;
