@@ -219,7 +219,11 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
 
 CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
-    QTableWidgetItem* it = item(nRow, nCol);
+    return CellItemOf(nRow, nCol, item(nRow, nCol), pText);
+}
+
+CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText)
+{
     if (it && it->type() == CGridCellItem::kType) {
         auto* cell = static_cast<CGridCellItem*>(it);
         if (pText)
@@ -568,12 +572,12 @@ void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
 {
     if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return;
-    WriteText(nRow, nCol, QString::fromStdString(text));
+    WriteText(nRow, nCol, QString::fromStdString(text), item(nRow, nCol));
 }
 
-void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
+void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it)
 {
-    CellItem(nRow, nCol, &text);
+    CellItemOf(nRow, nCol, it, &text);
     CellsChanged(nRow, nCol, nRow, nCol);
     if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
         UpdateMergeRow(nRow);
@@ -589,7 +593,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     const QString qtext = QString::fromStdString(text);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const QTableWidgetItem* it = item(r, c);
+            QTableWidgetItem* it = item(r, c);
             if (it && it->text() == qtext)
                 continue;
             if (!it && qtext.isEmpty())
@@ -599,7 +603,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
                 if (!record || record->m_nType == GCT_TEXT)
                     continue; // the user is typing here
             }
-            WriteText(r, c, qtext);
+            WriteText(r, c, qtext, it);
         }
     }
 }
@@ -693,14 +697,18 @@ float CVSFlexGridX::GetCellFloat(int nRow, int nCol) const
 
 void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
-    if (!IsValidCell(nRow, nCol, false) || GetCellChecked(nRow, nCol) == 0)
+    if (!IsValidCell(nRow, nCol, false))
         return;
-    SetCheckedState(nRow, nCol, bChecked ? 1 : 2);
+    QTableWidgetItem* it = item(nRow, nCol);
+    if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
+                                                    : it->data(RoleChecked).toInt()) == 0)
+        return; // no box
+    SetCheckedState(nRow, nCol, bChecked ? 1 : 2, it);
 }
 
-void CVSFlexGridX::SetCheckedState(int nRow, int nCol, int nChecked)
+void CVSFlexGridX::SetCheckedState(int nRow, int nCol, int nChecked, QTableWidgetItem* it)
 {
-    CGridCellItem* cell = CellItem(nRow, nCol);
+    CGridCellItem* cell = CellItemOf(nRow, nCol, it, nullptr);
     if (cell->m_nChecked == nChecked)
         return;
     cell->m_nChecked = static_cast<uint8_t>(nChecked);

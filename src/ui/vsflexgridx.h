@@ -273,6 +273,8 @@ private:
     // The cell's item, made on first use, with the text when one is given; the model
     // is not told (see CellsChanged).
     CGridCellItem* CellItem(int nRow, int nCol, const QString* pText = nullptr);
+    // The same for the item the caller found at the cell (null when none).
+    CGridCellItem* CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText);
     const CGridCellItem* FindItem(int nRow, int nCol) const;
     uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;
@@ -280,8 +282,9 @@ private:
     CGridCellInfo* CellRecord(int nRow, int nCol, CGridCellItem*& cell);
     void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
-    void WriteText(int nRow, int nCol, const QString& text);
-    void SetCheckedState(int nRow, int nCol, int nChecked);
+    // it: the item at the cell now (null when none).
+    void WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it);
+    void SetCheckedState(int nRow, int nCol, int nChecked, QTableWidgetItem* it);
 
     // Cell changes. The grid writes its items with the model's signals held and then
     // reports the cells it changed: at once as one range change, or, while redraw is

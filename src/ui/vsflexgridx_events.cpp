@@ -222,7 +222,7 @@ void CVSFlexGridX::ListChosen(QWidget* editor, int nRow, int nCol, uint32_t nId,
     if (nRow >= rowCount() || nCol >= columnCount())
         return;
     m_bClosingEditor = true; // holds the call-back until the editor is gone
-    WriteText(nRow, nCol, text);
+    WriteText(nRow, nCol, text, item(nRow, nCol));
     OnChangeEdit(nRow, nCol, nId);
     m_bClosingEditor = false;
     if (editor == m_pEditor)
@@ -256,7 +256,7 @@ void CVSFlexGridX::ToggleCheck(int nRow, int nCol)
         m_nEditRow = m_nEditCol = -1;
         return;
     }
-    SetCheckedState(nRow, nCol, GetCellChecked(nRow, nCol) == 1 ? 2 : 1);
+    SetCheckedState(nRow, nCol, GetCellChecked(nRow, nCol) == 1 ? 2 : 1, item(nRow, nCol));
     OnAfterEdit(nRow, nCol);
 }
 
