@@ -158,7 +158,7 @@ bool CGridCellInfo::AddListItem(uint32_t id, std::string_view text)
     if (m_strText.empty())
         return false;
     m_strText += "|#";
-    m_strText += platform::FormatLong(id);
+    AppendUnsigned(m_strText, id);
     m_strText += ';';
     m_strText += text;
     return true;
@@ -336,7 +336,9 @@ CGridPictureLayout LayoutLampPicture(int pw, int ph)
 
 int TwipsToPixels(int twips, int dpi)
 {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+    // Rounded to the nearest pixel, halves away from zero.
+    const long long v = static_cast<long long>(twips) * dpi;
+    return static_cast<int>(v >= 0 ? (v + 720) / 1440 : -((-v + 720) / 1440));
 }
 
 int PixelsToTwips(int pixels, int dpi)

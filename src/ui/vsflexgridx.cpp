@@ -838,15 +838,14 @@ void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint
     if (picture.Width() <= 0 || picture.Height() <= 0)
         return;
     picture.m_values = values;
-    {
+    picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
+    const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
+    if (ownerPicture) {
         const CQuietWrites quiet(model());
-        picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
-        const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
-        if (ownerPicture)
-            cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
-        if (!cell->SetPicture(picture) && !ownerPicture)
-            return;
+        cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
     }
+    if (!cell->SetPicture(picture) && !ownerPicture)
+        return;
     CellsChanged(nRow, nCol, nRow, nCol);
 }
 

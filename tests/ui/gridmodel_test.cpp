@@ -100,6 +100,15 @@ TEST(GridCellInfo, BarTextsWriteAndReadBackLikePrintf)
     EXPECT_EQ(read.m_nSpare, 12u);
 }
 
+TEST(GridPictureLayout, TwipsRoundToTheNearestPixelHalvesAwayFromZero)
+{
+    for (int dpi : {72, 96, 120, 144, 192})
+        for (int twips = -3000; twips <= 3000; twips += 5)
+            EXPECT_EQ(TwipsToPixels(twips, dpi), std::lround(twips * dpi / 1440.0)) << twips << " at " << dpi;
+    EXPECT_EQ(TwipsToPixels(15, 48), 1) << "half a pixel";
+    EXPECT_EQ(TwipsToPixels(-15, 48), -1);
+}
+
 TEST(GridRecords, FreedNumbersAreReusedLastInFirstOut)
 {
     CGridRecords records;
