@@ -59,8 +59,8 @@ QImage CGridCellPicture::ToImage() const
 // ---- item -------------------------------------------------------------------------------
 
 CGridCellItem::CGridCellItem(const CGridCellItem& other)
-    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked), m_display(other.m_display),
-      m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
+    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked),
+      m_bHasText(other.m_bHasText), m_text(other.m_text), m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
 {
 }
 
@@ -80,7 +80,9 @@ QVariant CGridCellItem::data(int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_display;
+        if (m_bHasText)
+            return m_text;
+        break;
     case CVSFlexGridX::RoleRecord:
         return m_nRecord != 0 ? QVariant(m_nRecord) : QVariant();
     case CVSFlexGridX::RoleChecked:
@@ -100,12 +102,17 @@ void CGridCellItem::setData(int role, const QVariant& value)
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (m_display == value)
+        if (value.userType() == QMetaType::QString) {
+            if (m_bHasText && m_text == value.toString())
+                return;
+            SetDisplay(value.toString());
+            if (auto* grid = qobject_cast<CVSFlexGridX*>(tableWidget()))
+                grid->CellsChanged(row(), column(), row(), column());
             return;
-        m_display = value;
-        if (auto* grid = qobject_cast<CVSFlexGridX*>(tableWidget()))
-            grid->CellsChanged(row(), column(), row(), column());
-        return;
+        }
+        m_bHasText = false; // another kind of value: kept by the table item
+        m_text.clear();
+        break;
     case CVSFlexGridX::RoleRecord:
         m_nRecord = value.toUInt();
         return; // not shown
@@ -137,7 +144,9 @@ void CGridCellItem::setData(int role, const QVariant& value)
 void CGridCellItem::TakeOver(const QTableWidgetItem& other)
 {
     QTableWidgetItem::operator=(other);
-    m_display = other.data(Qt::DisplayRole);
+    const QVariant display = other.data(Qt::DisplayRole);
+    if (display.userType() == QMetaType::QString)
+        SetDisplay(display.toString());
     m_nRecord = other.data(CVSFlexGridX::RoleRecord).toUInt();
     m_nChecked = static_cast<uint8_t>(other.data(CVSFlexGridX::RoleChecked).toInt());
 }

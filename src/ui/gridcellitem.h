@@ -7,8 +7,8 @@
 
 #include "ui/gridcellinfo.h"
 
+#include <QString>
 #include <QTableWidgetItem>
-#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +54,13 @@ public:
     void setData(int role, const QVariant& value) override;
 
     // The shown text, set by the grid, which reports the change itself.
-    void SetDisplay(const QString& text) { m_display = text; }
+    void SetDisplay(const QString& text)
+    {
+        m_text = text;
+        m_bHasText = true;
+    }
+    // The shown text; null when there is none or the shown value is no text.
+    const QString* GetText() const { return m_bHasText ? &m_text : nullptr; }
 
     // Takes what a plain table item holds, the grid's roles into the fields.
     void TakeOver(const QTableWidgetItem& other);
@@ -68,7 +74,10 @@ public:
     uint8_t m_nChecked = 0; // 0 no box, 1 checked, 2 unchecked
 
 private:
-    QVariant m_display; // display and edit role
+    // Display and edit role when it is text; another kind of value stays with the
+    // table item's own values.
+    bool m_bHasText = false;
+    QString m_text;
     // Only bar and lamp cells have one; the others stay small.
     std::unique_ptr<CGridCellPicture> m_pPicture;
 };

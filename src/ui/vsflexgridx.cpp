@@ -594,8 +594,12 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             QTableWidgetItem* it = item(r, c);
-            if (it && it->text() == qtext)
-                continue;
+            if (it) {
+                const QString* now = it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText()
+                                                                        : nullptr;
+                if (now ? *now == qtext : it->text() == qtext)
+                    continue;
+            }
             if (!it && qtext.isEmpty())
                 continue;
             if (r == m_nEditRow && c == m_nEditCol) {
