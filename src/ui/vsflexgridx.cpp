@@ -108,8 +108,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     m_nFixedRows = 1;
     m_nFixedCols = 1;
     SetCols(10);
-    SetRows(50);
-    SyncPanes();
+    SetRows(50); // lays out the panes
 }
 
 CVSFlexGridX::~CVSFlexGridX()
