@@ -65,6 +65,13 @@ double LeadingDouble(std::string_view text)
 
 uint32_t LeadingU32(std::string_view text)
 {
+    if (!text.empty() && text.size() <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        uint64_t digits = 0; // plain digits, the common case, read at once
+        for (char ch : text)
+            digits = digits * 10 + static_cast<uint64_t>(ch - '0');
+        return static_cast<uint32_t>(digits);
+    }
     long long value = 0;
     if (!platform::ParseLong(text, value))
         return 0;
@@ -112,30 +119,34 @@ template <typename Visit> bool VisitListItems(const std::string& listText, Visit
     }
 }
 
-// Appends a number as FormatGeneral (precision 6) and FormatLong write it.
-void AppendGeneral(std::string& out, double value)
+// Appends a number as FormatGeneral (precision 6) writes it; true when it was a
+// whole number written as it is (it reads back unchanged).
+bool AppendGeneral(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
         out += platform::FormatGeneral(value, 6);
-        return;
+        return false;
     }
     char buf[32];
     if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
         // Up to six digits and no fraction: "%g" writes the whole number as it is.
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<long>(value)).ptr);
-        return;
+        const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<long>(value)).ptr;
+        out.append(buf, static_cast<size_t>(end - buf));
+        return true;
     }
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
     if (r.ec != std::errc())
         out += '0';
     else
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
+    return false;
 }
 
 void AppendUnsigned(std::string& out, uint32_t value)
 {
     char buf[16];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 } // namespace
@@ -249,15 +260,16 @@ CGridBarValues CGridCellInfo::GetValues() const
     std::string_view fields[6];
     size_t count = 0;
     const std::string_view text(m_strText);
-    for (size_t start = 0; count < 6;) {
-        const size_t pos = text.find(';', start);
-        if (pos == std::string_view::npos) {
-            fields[count++] = text.substr(start);
-            break;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size() && count < 5; ++i) {
+        if (text[i] == ';') {
+            fields[count++] = text.substr(start, i - start);
+            start = i + 1;
         }
-        fields[count++] = text.substr(start, pos - start);
-        start = pos + 1;
     }
+    // The last field: the rest of the text, or up to a further ";" after five.
+    const size_t end = text.find(';', start);
+    fields[count++] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     auto number = [&](size_t i) {
         return i < count ? static_cast<double>(static_cast<float>(LeadingDouble(fields[i]))) : 0.0;
     };
@@ -280,8 +292,10 @@ CGridBarValues CGridCellInfo::SetValues(const CGridBarValues& v)
     for (double CGridBarValues::*field : {&CGridBarValues::m_dValue, &CGridBarValues::m_dMin, &CGridBarValues::m_dMax,
                                           &CGridBarValues::m_dRef}) {
         const size_t start = m_strText.size();
-        AppendGeneral(m_strText, v.*field);
-        back.*field = static_cast<float>(LeadingDouble(std::string_view(m_strText).substr(start)));
+        if (AppendGeneral(m_strText, v.*field))
+            back.*field = static_cast<float>(v.*field);
+        else
+            back.*field = static_cast<float>(LeadingDouble(std::string_view(m_strText).substr(start)));
         m_strText += ';';
     }
     AppendUnsigned(m_strText, v.m_nColor);

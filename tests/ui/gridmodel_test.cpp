@@ -98,6 +98,32 @@ TEST(GridCellInfo, BarTextsWriteAndReadBackLikePrintf)
     EXPECT_EQ(read.m_dRef, 7.0) << "an exponent without digits is not part of the number";
     EXPECT_EQ(read.m_nColor, 0u);
     EXPECT_EQ(read.m_nSpare, 12u);
+
+    // Fields missing, fields beyond the sixth, colours out of range or signed.
+    struct SCase
+    {
+        const char* text;
+        double value, max;
+        uint32_t color, spare;
+    };
+    const SCase cases[] = {
+        {"", 0, 0, 0, 0},
+        {"3;1", 3, 0, 0, 0},
+        {"1;2;3;4;5;6;7", 1, 3, 5, 6},
+        {"1;2;3;4;;", 1, 3, 0, 0},
+        {"1;2;3;4;4294967297;+8", 1, 3, 1, 8},
+        {"1;2;3;4;-2147483640; 9 ", 1, 3, 0x80000008u, 9},
+        {"1;2;3;4;12345678901234567890;0", 1, 3, 0, 0},
+        {" 2.5x;2;1e-2;4;7;0", 2.5, static_cast<float>(0.01), 7, 0},
+    };
+    for (const SCase& tc : cases) {
+        rec.m_strText = tc.text;
+        const CGridBarValues v = rec.GetValues();
+        EXPECT_EQ(v.m_dValue, tc.value) << tc.text;
+        EXPECT_EQ(v.m_dMax, tc.max) << tc.text;
+        EXPECT_EQ(v.m_nColor, tc.color) << tc.text;
+        EXPECT_EQ(v.m_nSpare, tc.spare) << tc.text;
+    }
 }
 
 TEST(GridPictureLayout, TwipsRoundToTheNearestPixelHalvesAwayFromZero)
