@@ -40,6 +40,7 @@ private:
 
 CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 {
+    m_pModel = model(); // the table's own model, for as long as the table lives
     m_pDelegate = new CGridCellDelegate(this);
     setItemDelegate(m_pDelegate);
     setItemPrototype(new CGridCellItem); // items the table makes itself (an edit of an empty cell)
@@ -234,7 +235,7 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
         cell->TakeOver(*it); // an item put in by the table's own interface
     if (pText)
         cell->SetDisplay(*pText);
-    const CQuietWrites quiet(model());
+    const CQuietWrites quiet(m_pModel);
     setItem(nRow, nCol, cell);
     return cell;
 }
@@ -293,7 +294,7 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
     if (r1 >= RowCount() || c1 >= ColCount())
         return;
     {
-        const CQuietWrites quiet(model());
+        const CQuietWrites quiet(m_pModel);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 CellItem(r, c)->setData(nRole, value);
@@ -309,8 +310,7 @@ void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
     c1 = std::min(c1, ColCount() - 1);
     if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
         return;
-    QAbstractItemModel* m = model();
-    Q_EMIT m->dataChanged(m->index(r0, c0), m->index(r1, c1));
+    Q_EMIT m_pModel->dataChanged(m_pModel->index(r0, c0), m_pModel->index(r1, c1));
 }
 
 void CVSFlexGridX::CellsChanged(int r0, int c0, int r1, int c1)
@@ -514,7 +514,7 @@ void CVSFlexGridX::SetCellFont(int nRow, int nCol, const char* face, bool bBold)
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= RowCount() || c1 >= ColCount())
         return;
     {
-        const CQuietWrites quiet(model());
+        const CQuietWrites quiet(m_pModel);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 QTableWidgetItem* it = CellItem(r, c);
@@ -844,7 +844,7 @@ void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint
     picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
     const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
     if (ownerPicture) {
-        const CQuietWrites quiet(model());
+        const CQuietWrites quiet(m_pModel);
         cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
     }
     if (!cell->SetPicture(picture) && !ownerPicture)

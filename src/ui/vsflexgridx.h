@@ -362,6 +362,7 @@ private:
         int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
     };
     SHeldRange m_held;
+    QAbstractItemModel* m_pModel = nullptr;
 
     std::string m_strComboList;
     std::string m_strTipText;
