@@ -289,8 +289,8 @@ CGridBarValues CGridCellInfo::SetValues(const CGridBarValues& v)
     // written, so that the caller need not split the text again.
     CGridBarValues back = v;
     m_strText.clear();
-    for (double CGridBarValues::*field : {&CGridBarValues::m_dValue, &CGridBarValues::m_dMin, &CGridBarValues::m_dMax,
-                                          &CGridBarValues::m_dRef}) {
+    for (double CGridBarValues::*field :
+         {&CGridBarValues::m_dValue, &CGridBarValues::m_dMin, &CGridBarValues::m_dMax, &CGridBarValues::m_dRef}) {
         const size_t start = m_strText.size();
         if (AppendGeneral(m_strText, v.*field))
             back.*field = static_cast<float>(v.*field);

@@ -59,8 +59,9 @@ QImage CGridCellPicture::ToImage() const
 // ---- item -------------------------------------------------------------------------------
 
 CGridCellItem::CGridCellItem(const CGridCellItem& other)
-    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked),
-      m_bHasText(other.m_bHasText), m_text(other.m_text), m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
+    : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked), m_bHasText(other.m_bHasText),
+      m_text(other.m_text),
+      m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
 {
 }
 

@@ -23,8 +23,8 @@ struct CGridCellPicture
 {
     enum EKind : uint8_t { None, Bar, Lamp };
     EKind m_nKind = None;
-    int m_nCellWidth = 0;  // pixels
-    int m_nCellHeight = 0; // pixels
+    int m_nCellWidth = 0;      // pixels
+    int m_nCellHeight = 0;     // pixels
     COLORREF m_nBackColor = 0; // 0: the window colour
     CGridBarValues m_values;
 

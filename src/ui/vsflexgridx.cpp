@@ -594,8 +594,8 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
         for (int c = c0; c <= c1; ++c) {
             QTableWidgetItem* it = item(r, c);
             if (it) {
-                const QString* now = it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText()
-                                                                        : nullptr;
+                const QString* now =
+                    it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText() : nullptr;
                 if (now ? *now == qtext : it->text() == qtext)
                     continue;
             }
@@ -704,7 +704,7 @@ void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
         return;
     QTableWidgetItem* it = item(nRow, nCol);
     if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
-                                                    : it->data(RoleChecked).toInt()) == 0)
+                                                   : it->data(RoleChecked).toInt()) == 0)
         return; // no box
     SetCheckedState(nRow, nCol, bChecked ? 1 : 2, it);
 }
@@ -830,8 +830,7 @@ void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
     DrawLampCell(nRow, nCol);
 }
 
-void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind,
-                                   const CGridBarValues& values)
+void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind, const CGridBarValues& values)
 {
     // The picture is kept as what it is drawn from and painted with the cell.
     CGridCellPicture picture;

@@ -664,7 +664,8 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
     // Picture: left, vertically centred, at its own size. Bar and lamp pictures are
     // drawn here from their values.
     const QTableWidgetItem* it = itemFromIndex(index);
-    const CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+    const CGridCellItem* cell =
+        it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
     if (const CGridCellPicture* bar = cell ? cell->GetPicture() : nullptr) {
         const CGridCellPicture& picture = *bar;
         picture.Paint(*painter, QPoint(rect.left(), rect.top() + (rect.height() - picture.Height()) / 2));

@@ -63,10 +63,30 @@ TEST(GridCellInfo, BarAndLampTexts)
 // and what SetValues returns must be what GetValues reads from the text.
 TEST(GridCellInfo, BarTextsWriteAndReadBackLikePrintf)
 {
-    const double numbers[] = {0,      -0.0,    1,        -7,       50,     100,     999999, 1000000, -999999,
-                              123456, 1234567, 0.1,      12.5,     -3.25,  1e-5,    2.5e10, 1e15,    1e16,
-                              1.5e300, 0.30000000000000004, 99.99999, 4294967296.0,
-                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double numbers[] = {0,
+                              -0.0,
+                              1,
+                              -7,
+                              50,
+                              100,
+                              999999,
+                              1000000,
+                              -999999,
+                              123456,
+                              1234567,
+                              0.1,
+                              12.5,
+                              -3.25,
+                              1e-5,
+                              2.5e10,
+                              1e15,
+                              1e16,
+                              1.5e300,
+                              0.30000000000000004,
+                              99.99999,
+                              4294967296.0,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
     for (double d : numbers) {
         CGridCellInfo rec;
