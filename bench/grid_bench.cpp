@@ -49,9 +49,9 @@ void EnsureApplication()
     (void)app;
 }
 
-// What the event loop would do on return: posted events and deferred deletions. The
-// benchmarks run no loop; without this the queue grows with every table made and
-// every later widget pays for searching it.
+// What the event loop would do on return (posted events, deferred deletions): the
+// benchmarks run no loop, and nothing a table leaves behind should pile up over the
+// iterations.
 void DrainPostedEvents()
 {
     QCoreApplication::sendPostedEvents();
