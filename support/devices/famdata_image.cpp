@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '1'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '2'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -19,7 +19,7 @@ static_assert(sizeof(BlockDef) == 3 * sizeof(int));
 static_assert(sizeof(ModuleDef) == 11 * sizeof(int));
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
 // failure here means a member was added or changed; add it to Walk and change the number.
-static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 272, "EntryDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 128, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
@@ -224,6 +224,7 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         num(e.perChannel);
         num(e.isoNumber);
         num(e.isoCode);
+        num(e.line);
     }
     count(f.rules, 16);
     for (auto& r : f.rules) {
@@ -233,6 +234,7 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         io.Opt(r.max);
         io.Opt(r.decimals);
         io.Opt(r.offAllowed);
+        num(r.line);
     }
     if constexpr (reading) {
         f.options.clear();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,6 +65,18 @@ float BitsFloat(int32_t b)
     return f;
 }
 
+// Whether every block lies inside the device memory image (108-111), which spans the
+// addresses 0 to the end of the last block: the image is packed and unpacked block by
+// block at the blocks' addresses. The family parser refuses such blocks already; the
+// server checks again before it serves a family.
+bool BlocksInImage(const famdata::Family& family)
+{
+    for (const famdata::BlockDef& b : family.blocks)
+        if (b.address < 0 || b.length < 1 || int64_t{b.address} + b.length > std::numeric_limits<int>::max())
+            return false;
+    return true;
+}
+
 } // namespace
 
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
@@ -78,6 +91,7 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
             m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
+    m_bBlocksInImage = BlocksInImage(m_family);
     BuildDependencies();
 }
 
@@ -450,8 +464,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         // Answered before the description is loaded.
         {Fn::LoadDescription, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             // A family with a block outside its image loads no version.
              const auto& versions = s.m_family.stem.versions;
-             if (std::find(versions.begin(), versions.end(), arg) == versions.end() || arg != s.m_nVersion)
+             if (!s.m_bBlocksInImage || std::find(versions.begin(), versions.end(), arg) == versions.end() ||
+                 arg != s.m_nVersion)
                  return 1;
              if (s.m_nLoadedVersion != arg)
                  s.Load();

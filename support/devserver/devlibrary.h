@@ -82,6 +82,7 @@ private:
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;
     int m_nVersion;
+    bool m_bBlocksInImage = false; // refused unless every block lies inside the image
     int m_nLoadedVersion = 0;
     char m_cLanguage = 'G';
     std::vector<Value> m_values;

@@ -72,7 +72,10 @@ int main(int argc, char** argv)
     const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
     const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
-    const std::string base = callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id);
+    const std::string key =
+        underZero ? std::string() : callproto::ChannelKeyFromEnvironment(std::getenv(callproto::kChannelKeyEnv));
+    const std::string base =
+        callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id, key);
 
     struct sigaction sa
     {
