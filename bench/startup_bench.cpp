@@ -8,20 +8,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
+// The settings folder of the runs, removed when the benchmark ends.
+struct SConfigDir
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vaskora-startup-bench-" + std::to_string(::getpid()));
+    ~SConfigDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 void Environment()
 {
+    static SConfigDir config;
     static bool done = false;
     if (done)
         return;
     done = true;
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("vaskora-startup-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("VASKORA_CONFIG_DIR", config.c_str(), 1);
+    std::filesystem::create_directories(config.path);
+    ::setenv("VASKORA_CONFIG_DIR", config.path.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("VASKORA_EXIT_AT_FIRST_PAINT", "1", 1);
 }
