@@ -422,6 +422,22 @@ bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
     return true;
 }
 
+// Logged put i of a section in the form a put holds it (a leading "#" as "\043"), so it
+// is written as the value it was; buffer holds a text that needs the change.
+const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item,
+                                     std::string& buffer)
+{
+    const std::string_view given = sec.GetLogValue(i);
+    if (!given.empty() && given.front() == '#') {
+        buffer.assign(kHashCode);
+        buffer.append(given.substr(1));
+        item.text = buffer;
+    } else {
+        item.text = given;
+    }
+    return item;
+}
+
 } // namespace
 
 // Lines of archive text held in one buffer, as CTextFile::ReadString hands them out:
@@ -589,7 +605,7 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escape = m_bEscape != 0;
-    std::string keyBuf, valueBuf;
+    std::string keyBuf, valueBuf, itemBuf;
     CTextOut out(header.size() + EstimateTextSize());
     out.Put(header);
     bool ok = true;
@@ -606,9 +622,13 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
         out.EndLine(start, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
-        for (size_t i = 0; ok && i < sec.GetCount(); ++i) {
-            const std::string_view key = ArcToFileView(sec.GetName(i), keyBuf);
-            const CVyArcSection::CValue& v = sec.GetEntry(i);
+        // With the item-log switch every logged put goes out, repeated keys included.
+        const bool items = m_bWriteItemLog != 0;
+        const size_t count = items ? sec.GetLogCount() : sec.GetCount();
+        CVyArcSection::CValue item;
+        for (size_t i = 0; ok && i < count; ++i) {
+            const std::string_view key = ArcToFileView(items ? sec.GetLogName(i) : sec.GetName(i), keyBuf);
+            const CVyArcSection::CValue& v = items ? LogItem(sec, i, item, itemBuf) : sec.GetEntry(i);
             if (!KeyReadsBack(key)) {
                 ok = false;
                 break;
@@ -668,7 +688,8 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
 void CVyArchive::SetWriteHeader(const std::string& fileName)
 {
     m_strFileName = fileName;
-    m_strFileDate = NowText();
+    if (!m_bKeepFileDate || m_strFileDate.empty())
+        m_strFileDate = NowText();
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
 }
 

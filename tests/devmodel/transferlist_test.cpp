@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -31,10 +32,10 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
-        ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
-        ASSERT_EQ(ex.Call(101, 3), 0);
+        ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         device.m_nType = 3;
         device.m_nOpVersion = 3;
         device.UpdateFamilyFlags();
@@ -78,29 +79,38 @@ TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 
 TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
 {
+    // Q90P (qv90.fam): block 0 (0x0040, 3136 bytes) is the parameters of block 1 (0x0040,
+    // 960 bytes) followed by the programs of block 2 (0x0400, 2176 bytes), whose first 128
+    // bytes are one 8-byte record per program: program 3's is at 0x0410.
+    const auto listed = [](const std::vector<CTransferBlock>& blocks) {
+        std::vector<std::array<int32_t, 3>> l;
+        for (const CTransferBlock& b : blocks)
+            l.push_back({b.nBlock, b.nAddress, b.nLength});
+        return l;
+    };
+    using Blocks = std::vector<std::array<int32_t, 3>>;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, {})),
+              (Blocks{{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}}));
+
     CTransferList::CBlockOptions o;
     o.bProgramOnlyEdition = true;
     o.bProgramOnly = true;
     o.bForDownload = true;
     o.nCurProgram = 3;
-    const int32_t n = link.Call(129, 0);
-    const int32_t address2 = link.Call(115, 2);
-    const auto blocks = CTransferList::BuildBlocks(link, o);
-    ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
-    EXPECT_EQ(blocks[0].nBlock, 1);
-    EXPECT_EQ(blocks[0].nLength, 0);
-    EXPECT_EQ(blocks[0].nAddress, 0);
-    if (n >= 2) {
-        EXPECT_EQ(blocks[1].nBlock, 2);
-        EXPECT_EQ(blocks[1].nLength, 8);
-        EXPECT_EQ(blocks[1].nAddress, address2 + 16);
-    }
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0410, 8}}));
+    o.nCurProgram = 16;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0478, 8}}))
+        << "the last record ends where the segments begin";
 
-    // Programs with their parameters keep block 1 as the server gives it.
+    // Programs with their parameters keep block 1 as the server gives it; without
+    // program-only transfers, or for an upload, block 2 is whole.
     o.bProgramWithParams = true;
-    const auto withParams = CTransferList::BuildBlocks(link, o);
-    EXPECT_EQ(withParams[0].nLength, link.Call(114, 1));
-    EXPECT_EQ(withParams[0].nAddress, link.Call(115, 1));
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0478, 8}}));
+    o.bProgramOnly = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    o.bProgramOnly = true;
+    o.bForDownload = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
 }
 
 TEST_F(TransferListTest, AddressNotation)
@@ -110,7 +120,8 @@ TEST_F(TransferListTest, AddressNotation)
     EXPECT_EQ(text, "1234;2");
     // This family's server has no PLC notation: the text is empty and the call fails.
     for (int format = 1; format <= 4; ++format) {
-        const int32_t answer = link.Call(format == 2 ? 139 : 140, 1234);
+        const int32_t answer =
+            link.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes, 1234);
         ASSERT_NE(answer, 0);
         EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
         EXPECT_EQ(text, "");
@@ -193,7 +204,7 @@ TEST(TransferListValues, FloatTextsByArea)
 TEST(TransferListValues, DownloadExclusionRules)
 {
     CDeviceType standard;
-    standard.m_nType = 3;
+    standard.m_nType = TYPE_QV90P;
     standard.UpdateFamilyFlags();
     ASSERT_TRUE(standard.m_bIsStandard);
     EXPECT_TRUE(CTransferList::IsCommParam(standard, "ConF_othr_Addr"));
@@ -207,12 +218,12 @@ TEST(TransferListValues, DownloadExclusionRules)
         d.UpdateFamilyFlags();
         return CTransferList::InputCorrectionRule(d, name, true, available, option, nullptr);
     };
-    EXPECT_FALSE(rule(48, "PArA_InP1_InL", true, false)) << "calibration of type 48 follows the option";
-    EXPECT_TRUE(rule(48, "PArA_InP1_InL", true, true));
-    EXPECT_FALSE(rule(50, "PArA_InP3_OuH", true, false));
-    EXPECT_TRUE(rule(3, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
-    EXPECT_FALSE(rule(3, "PArA_InP2_InH", false, false));
-    EXPECT_TRUE(rule(3, "PArA_SetP_SP1", true, false));
+    EXPECT_FALSE(rule(TYPE_LP45, "PArA_InP1_InL", true, false)) << "calibration of the LP45 follows the option";
+    EXPECT_TRUE(rule(TYPE_LP45, "PArA_InP1_InL", true, true));
+    EXPECT_FALSE(rule(TYPE_TX38, "PArA_InP3_OuH", true, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
+    EXPECT_FALSE(rule(TYPE_QV90P, "PArA_InP2_InH", false, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_SetP_SP1", true, false));
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+// The checks of a parsed family, each refusing the source with a message naming what
+// is wrong.
+#include "famdata_internal.h"
+
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace famdata::detail {
+
+namespace {
+
+const char* const kOptFields[] = {"type",  "version", "connector", "power",   "bus",
+                                  "input", "output",  "option",    "swoption"};
+
+bool CheckConditionNames(const Condition& c, const std::map<std::string, size_t>& byName, std::string& error)
+{
+    for (const CondTerm& t : c.terms) {
+        if (t.name.rfind("opt.", 0) == 0) {
+            bool ok = false;
+            for (const char* f : kOptFields)
+                ok = ok || t.name.substr(4) == f;
+            if (!ok) {
+                error = "unknown option field in \"" + c.text + "\"";
+                return false;
+            }
+        } else if (!byName.count(platform::ToLowerAscii(t.name))) {
+            error = "condition names an unknown entry: " + t.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The range the numbers of an entry (limits, default) must lie in: the server keeps and
+// hands them out in the entry's width (the limits of a string as 16-bit numbers).
+void KindRange(const EntryDef& e, double& lo, double& hi)
+{
+    if (e.kind == Kind::Float) {
+        hi = std::numeric_limits<float>::max();
+        lo = -hi;
+    } else if (e.kind == Kind::Byte) {
+        lo = 0;
+        hi = 255;
+    } else if (e.kind == Kind::String || e.size == 2) {
+        lo = -32768;
+        hi = 32767;
+    } else {
+        lo = -2147483648.0;
+        hi = 2147483647.0;
+    }
+}
+
+// "line <n>: " of a definition that has its line (families made in code have none).
+std::string At(int line)
+{
+    return line > 0 ? Where(line) : std::string();
+}
+
+} // namespace
+
+bool CheckFamily(Family& f, std::string& error)
+{
+    std::map<std::string, size_t> byName;
+    std::set<int32_t> ids;
+    std::map<int, std::vector<bool>> used;
+    for (const BlockDef& b : f.blocks)
+        used[b.number].assign(static_cast<size_t>(b.length), false);
+    for (size_t i = 0; i < f.entries.size(); ++i) {
+        EntryDef& e = f.entries[i];
+        auto fail = [&](const std::string& what) {
+            error = At(e.line) + what;
+            return false;
+        };
+        if (!byName.emplace(platform::ToLowerAscii(e.name), i).second)
+            return fail("entry name used twice: " + e.name);
+        if (!ids.insert(e.id).second)
+            return fail("entry id used twice: " + e.name);
+        // Limits and default in the entry's width, and in order for plain integers.
+        double lo = 0, hi = 0;
+        KindRange(e, lo, hi);
+        const bool offMarker = e.offAllowed && e.defNumber == -32000;
+        const bool defaultFits = e.kind == Kind::String || offMarker || (e.defNumber >= lo && e.defNumber <= hi);
+        const bool ordered = e.IsEnum() || e.kind == Kind::Float || e.kind == Kind::String || e.min <= e.max;
+        if (e.min < lo || e.min > hi || e.max < lo || e.max > hi || !ordered || !defaultFits)
+            return fail(e.name + ": limits or default do not fit the kind");
+        if (e.IsEnum()) {
+            const EnumDef* list = f.FindEnum(e.enumList);
+            if (!list)
+                return fail(e.name + ": unknown enumeration " + e.enumList);
+            if (e.kind == Kind::Float || e.kind == Kind::String)
+                return fail(e.name + ": enumerations are integers");
+            if (std::find(list->values.begin(), list->values.end(), static_cast<int>(e.defNumber)) ==
+                list->values.end())
+                return fail(e.name + ": default is not in the enumeration");
+        }
+        if (e.block >= 0) {
+            auto it = used.find(e.block);
+            if (it == used.end())
+                return fail(e.name + ": unknown block");
+            if (e.offset + e.size > static_cast<int>(it->second.size()))
+                return fail(e.name + ": lies outside its block");
+            for (int k = e.offset; k < e.offset + e.size; ++k) {
+                if (it->second[static_cast<size_t>(k)])
+                    return fail(e.name + ": overlaps another entry in its block");
+                it->second[static_cast<size_t>(k)] = true;
+            }
+            if (e.eeprom < 0)
+                e.eeprom = f.FindBlock(e.block)->address + e.offset;
+        }
+        if (e.eeprom < 0)
+            e.eeprom = 0;
+    }
+    for (const EntryDef& e : f.entries)
+        if (!CheckConditionNames(e.avail, byName, error)) {
+            error = At(e.line) + e.name + ": " + error;
+            return false;
+        }
+    for (const RuleDef& r : f.rules) {
+        auto target = byName.find(platform::ToLowerAscii(r.target));
+        if (target == byName.end()) {
+            error = At(r.line) + "rule names an unknown entry: " + r.target;
+            return false;
+        }
+        if (!CheckConditionNames(r.when, byName, error)) {
+            error = At(r.line) + error;
+            return false;
+        }
+        // The limits a rule sets are handed out in the target's width as its own are.
+        double lo = 0, hi = 0;
+        KindRange(f.entries[target->second], lo, hi);
+        if ((r.min && (*r.min < lo || *r.min > hi)) || (r.max && (*r.max < lo || *r.max > hi))) {
+            error = At(r.line) + "rule limits do not fit the kind of " + r.target;
+            return false;
+        }
+    }
+    if (!f.FindBlock(0)) {
+        error = "block 0 (the packed value block) is missing";
+        return false;
+    }
+    // Description tree: every node/item names a section, every value/evalue an entry.
+    std::set<std::string> sections;
+    for (const std::string& line : f.tree)
+        if (line[0] == '[')
+            sections.insert(platform::ToLowerAscii(line.substr(1, line.size() - 2)));
+    for (const std::string& line : f.tree) {
+        if (line[0] == '[')
+            continue;
+        const size_t eq = line.find('=');
+        const std::string key = platform::ToLowerAscii(line.substr(0, eq));
+        const std::string value = line.substr(eq + 1);
+        if ((key == "node" || key == "item") && !sections.count(platform::ToLowerAscii(value))) {
+            error = "tree: no section " + value;
+            return false;
+        }
+        if ((key == "value" || key == "evalue") && !byName.count(platform::ToLowerAscii(value))) {
+            error = "tree: no entry " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace famdata::detail
