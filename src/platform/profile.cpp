@@ -23,9 +23,11 @@ struct IniLines
 {
     std::vector<std::string> lines;
 
-    // Index of the section header line, or -1.
+    // Index of the section header line, or -1. Blanks around a name never count, in
+    // the file or in the name asked for.
     int FindSection(std::string_view section) const
     {
+        section = Trim(section);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string_view t = Trim(lines[i]);
             if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
@@ -60,6 +62,7 @@ struct IniLines
     }
     int FindKey(int section, std::string_view key) const
     {
+        key = Trim(key);
         const size_t end = SectionEnd(section);
         for (size_t i = static_cast<size_t>(section) + 1; i < end; ++i) {
             std::string_view k, v;
@@ -185,18 +188,22 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                const std::filesystem::path& file)
 {
     // A key must read back as the key it is: no line break, no '=', and no first
-    // character that makes the line a section header or a comment.
-    const std::string_view trimmedKey = Trim(key);
-    if (section.empty() || trimmedKey.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
-        trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-        value.find_first_of("\r\n") != std::string_view::npos ||
+    // character that makes the line a section header or a comment. Names are written
+    // without the blanks around them, which the reads do not count either.
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || key.empty() || key.find_first_of("=\r\n") != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';' || value.find_first_of("\r\n") != std::string_view::npos ||
         section.find_first_of("[]\r\n") != std::string_view::npos)
         return false;
     IniLines ini = ReadIni(file);
     const std::string line = std::string(key) + "=" + std::string(value);
     int s = ini.FindSection(section);
     if (s < 0) {
-        ini.lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header += section;
+        header += ']';
+        ini.lines.push_back(std::move(header));
         ini.lines.push_back(line);
         return WriteIni(file, ini);
     }

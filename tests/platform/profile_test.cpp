@@ -51,3 +51,41 @@ TEST(Profile, IntegerParsingLikeTheSystem)
     EXPECT_EQ(GetPrivateProfileInt("S", "C", 9, file), 9);
     EXPECT_EQ(GetPrivateProfileInt("S", "A", 9, ConfigDir() / "missing.ini"), 9);
 }
+
+// Blanks around a section or key name: the write stores the name without them and
+// reads (in either spelling) find it; a second write replaces the line instead of
+// adding one; a name of blanks only is refused like an empty one.
+TEST(Profile, BlanksAroundNamesAreDroppedOnWriteAndRead)
+{
+    const auto file = ConfigDir() / "blanked.ini";
+    ASSERT_TRUE(WriteFileAtomic(file, "[Version]\r\nBuild=1\r\n"));
+    struct Case
+    {
+        const char* pszSection;
+        const char* pszKey;
+        const char* pszValue;
+    };
+    const Case writes[] = {
+        {"Version", " Build", "2"},
+        {" Version\t", "Build ", "3"},
+        {"  Tools ", "\tPath\t", "/opt/x"},
+        {"Tools", " Path", "/opt/y"},
+    };
+    for (const Case& w : writes)
+        ASSERT_TRUE(WritePrivateProfileString(w.pszSection, w.pszKey, w.pszValue, file)) << w.pszKey;
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(file, data));
+    EXPECT_EQ(data, "[Version]\r\nBuild=3\r\n[Tools]\r\nPath=/opt/y\r\n");
+    for (const char* section : {"Tools", " Tools", "Tools\t"})
+        for (const char* key : {"Path", "\tpath ", " PATH"})
+            EXPECT_EQ(GetPrivateProfileString(section, key, "-", file), "/opt/y") << section << "/" << key;
+    EXPECT_EQ(GetPrivateProfileInt(" version ", " build ", 0, file), 3);
+    EXPECT_EQ(GetPrivateProfileKeys(" Tools", file), std::vector<std::string>{"Path"});
+
+    for (const auto& [section, key] : {std::pair{" ", "Key"}, std::pair{"Tools", " \t "}})
+        EXPECT_FALSE(WritePrivateProfileString(section, key, "1", file)) << "[" << section << "] " << key;
+    EXPECT_TRUE(DeletePrivateProfileKey("Tools ", " Path", file));
+    EXPECT_TRUE(GetPrivateProfileKeys("Tools", file).empty());
+    EXPECT_TRUE(DeletePrivateProfileSection(" Version", file));
+    EXPECT_EQ(GetPrivateProfileSections(file), std::vector<std::string>{"Tools"});
+}
