@@ -26,9 +26,11 @@ struct IniLines
 {
     std::vector<std::string> lines;
 
-    // Index of the section header line, or -1.
+    // Index of the section header line, or -1. Blanks around a name never count, in
+    // the file or in the name asked for.
     int FindSection(std::string_view section) const
     {
+        section = Trim(section);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string_view t = Trim(lines[i]);
             if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
@@ -63,6 +65,7 @@ struct IniLines
     }
     int FindKey(int section, std::string_view key) const
     {
+        key = Trim(key);
         const size_t end = SectionEnd(section);
         for (size_t i = static_cast<size_t>(section) + 1; i < end; ++i) {
             std::string_view k, v;

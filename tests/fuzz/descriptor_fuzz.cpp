@@ -1,0 +1,109 @@
+// Device descriptor: the "Device..." keys of a project section (any values, any file
+// version, any edition) and order codes of any text, through decoding, building, the
+// partner codes and the display texts. A descriptor written to an archive reads back
+// as the same descriptor.
+#include "fuzz_util.h"
+
+#include "appcore/options.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/vyarchive.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void SetEditions(FuzzedDataProvider& in)
+{
+    const uint8_t bits = in.ConsumeIntegral<uint8_t>();
+    g_options.m_bEditionBrisa = bits & 1;
+    g_options.m_bEditionCoriel = (bits >> 1) & 1;
+    g_options.m_bEditionPardell = (bits >> 2) & 1;
+    g_options.m_bEditionVkm400 = (bits >> 3) & 1;
+    g_options.m_bEditionTx38 = (bits >> 4) & 1;
+    g_options.m_bCustomerVariant = (bits >> 5) & 1;
+    g_options.m_bEditionExpert = false;
+    g_options.m_devSwitches.fill(((bits >> 6) & 1) == 0);
+}
+
+std::string Fields(const CDeviceType& d)
+{
+    return d.m_strHwCode + " type " + std::to_string(d.m_nType) + " conn " + std::to_string(d.m_nConnector) +
+           " power " + std::to_string(d.m_nPower) + " bus " + std::to_string(d.m_nBus) + " in " +
+           std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput) + " opt " +
+           std::to_string(d.m_nOption) + " swopt " + std::to_string(d.m_nSwOption) + " opver " +
+           std::to_string(d.m_nOpVersion);
+}
+
+void FromArchive(FuzzedDataProvider& in)
+{
+    CVyArchive a;
+    a.m_nFileVersion = in.ConsumeIntegralInRange(0, 4);
+    a.OpenSection("Device");
+    for (const char* key : {"DeviceCode", "DeviceType", "DeviceConnector", "DevicePower", "DeviceBus", "DeviceInput",
+                            "DeviceOutput", "DeviceOption", "DeviceSwOption", "DeviceOpVersion"})
+        if (in.ConsumeBool())
+            a.PutString(key, in.ConsumeRandomLengthString(24));
+    if (in.ConsumeBool()) {
+        a.OpenSection("Device\\Entries");
+        a.PutString("ConF_Tool_Ausgangsvariante", in.ConsumeRandomLengthString(12));
+        a.PutString("ConF_Tool_Optionsmodul", in.ConsumeRandomLengthString(12));
+    }
+    a.EnterSection("Device");
+    CDeviceType d;
+    d.m_nType = in.ConsumeIntegralInRange(0, 100);
+    d.m_strHwCode = in.ConsumeRandomLengthString(24);
+    d.ReadFromArchive(a);
+
+    // Written as this program writes a project, read back as the same descriptor.
+    CVyArchive b;
+    b.m_nFileVersion = 3;
+    b.OpenSection("Device");
+    CDeviceType copy(d);
+    copy.WriteToArchive(b);
+    b.EnterSection("Device");
+    CDeviceType back;
+    back.ReadFromArchive(b);
+    FUZZ_CHECK(Fields(back) == Fields(copy), "read back: " + Fields(back) + "\nwritten:   " + Fields(copy));
+}
+
+void FromOrderCode(FuzzedDataProvider& in)
+{
+    CDeviceType d;
+    d.m_nType = in.ConsumeIntegralInRange(-1, 100);
+    d.m_bModuleContext = in.ConsumeIntegralInRange(0, 7) == 0;
+    const bool keepType = in.ConsumeBool(), keepDigits = in.ConsumeBool();
+    d.m_strHwCode = in.ConsumeRandomLengthString(40);
+    d.SetFromOrderCode(keepType);
+    d.UpdateFamilyFlags();
+    d.UpdateFeatureFlags();
+    d.BuildOrderCode(keepDigits);
+    d.UpdateTexts(in.ConsumeBool());
+    d.SetProtocolLayout();
+    std::string raw;
+    CDeviceType::FormatRawOrderCode(raw, d.m_strHwCode);
+
+    std::string code = in.ConsumeRemainingBytesAsString();
+    for (auto fn : {CDeviceType::ToOemOrderCode, CDeviceType::FromOemOrderCode, CDeviceType::ToArticleNumber,
+                    CDeviceType::FromArticleNumber, CDeviceType::ToZphOrderCode, CDeviceType::FromZphOrderCode,
+                    CDeviceType::ToCustomerOrderCode, CDeviceType::FromCustomerOrderCode}) {
+        std::string c = code;
+        fn(c);
+    }
+    CDeviceType::FormatRawOrderCode(raw, code);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    SetEditions(in);
+    if (in.ConsumeBool())
+        FromArchive(in);
+    else
+        FromOrderCode(in);
+    return 0;
+}
