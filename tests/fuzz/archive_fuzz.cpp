@@ -1,12 +1,16 @@
-// Archive reader: any bytes read as an archive, with the escape switch off and on; what
-// was read is written out (plain with a checksum, scrambled without) and read back, and
-// the second reading must hold exactly what the first did.
+// Archive reader and writer: any bytes read as an archive, with the escape switch off and
+// on; what was read is written out (plain with a checksum, scrambled without) and read
+// back, and the second reading must hold exactly what the first did. Inputs that begin
+// with "PUT:" make an archive by puts instead, written and read back the same way.
 #include "fuzz_util.h"
 
 #include "devmodel/vyarchive.h"
 #include "devmodel/vyarcsection.h"
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -28,7 +32,7 @@ std::string Snapshot(CVyArchive& a)
                 out.append(block->begin(), block->end());
             } else {
                 std::string text;
-                sec->GetValue(key, text, true, true);
+                sec->GetValue(key, text, a.m_bEscape != 0, true);
                 out += "'" + text + "'";
             }
             out += "\n";
@@ -37,10 +41,61 @@ std::string Snapshot(CVyArchive& a)
     return out;
 }
 
+// Writes the archive (plain with a checksum, scrambled without) and reads it back: the
+// second reading must hold exactly what the archive held.
+void CheckWriteRead(CVyArchive& a)
+{
+    const std::string first = Snapshot(a);
+    for (const int crypt : {0, 1}) {
+        a.m_bDataCrypt = crypt;
+        a.m_bCheckSum = 1 - crypt;
+        std::string written;
+        if (!a.WriteToText(written, "fuzz.arc"))
+            continue; // a value the format cannot carry: refused, not written wrongly
+        CVyArchive b;
+        b.m_bEscape = a.m_bEscape;
+        FUZZ_CHECK(b.ReadFromText(written), "the archive just written does not read back:\n" + written);
+        const std::string second = Snapshot(b);
+        FUZZ_CHECK(first == second,
+                   "read back differs.\nfirst:\n" + first + "\nsecond:\n" + second + "\nwritten:\n" + written);
+    }
+}
+
+// Input "PUT:..." : an archive made by the program's own puts (texts, numbers, blocks
+// under any section path and key), written and read back.
+void FromPuts(FuzzedDataProvider& in)
+{
+    CVyArchive a;
+    a.m_bEscape = in.ConsumeBool();
+    for (int n = 0; n < 64 && in.remaining_bytes() > 0; ++n) {
+        if (in.ConsumeIntegralInRange(0, 7) == 0 || !a.GetCurrentSection())
+            a.OpenSection(in.ConsumeRandomLengthString(32));
+        const std::string key = in.ConsumeRandomLengthString(16);
+        switch (in.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            a.PutLong(key, in.ConsumeIntegral<long>());
+            break;
+        case 1: {
+            const std::string bytes = in.ConsumeRandomLengthString(200);
+            a.PutBinary(key, bytes.data(), bytes.size());
+            break;
+        }
+        default:
+            a.PutString(key, in.ConsumeRandomLengthString(300));
+        }
+    }
+    CheckWriteRead(a);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size >= 4 && std::memcmp(data, "PUT:", 4) == 0) {
+        FuzzedDataProvider in(data + 4, size - 4);
+        FromPuts(in);
+        return 0;
+    }
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const int escape : {0, 1}) {
         CVyArchive a;
@@ -50,20 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(a.GetCurrentSection() == nullptr, "a failed read keeps a current section");
             continue;
         }
-        const std::string first = Snapshot(a);
-        // Written plain with a checksum, and scrambled without one.
-        for (const int crypt : {0, 1}) {
-            a.m_bDataCrypt = crypt;
-            a.m_bCheckSum = 1 - crypt;
-            std::string written;
-            if (!a.WriteToText(written, "fuzz.arc"))
-                continue; // a value the format cannot carry: refused, not written wrongly
-            CVyArchive b;
-            b.m_bEscape = escape;
-            FUZZ_CHECK(b.ReadFromText(written), "the archive just written does not read back:\n" + written);
-            const std::string second = Snapshot(b);
-            FUZZ_CHECK(first == second, "read back differs.\nfirst:\n" + first + "\nsecond:\n" + second);
-        }
+        CheckWriteRead(a);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Device descriptor: the "Device..." keys of a project section (any values, any file
 // version, any edition) and order codes of any text, through decoding, building, the
-// partner codes and the display texts. A descriptor written to an archive reads back
-// as the same descriptor.
+// partner codes and the display texts. A descriptor read from a project this program
+// wrote reads back as the same descriptor.
 #include "fuzz_util.h"
 
 #include "appcore/options.h"
@@ -32,9 +32,8 @@ std::string Fields(const CDeviceType& d)
 {
     return d.m_strHwCode + " type " + std::to_string(d.m_nType) + " conn " + std::to_string(d.m_nConnector) +
            " power " + std::to_string(d.m_nPower) + " bus " + std::to_string(d.m_nBus) + " in " +
-           std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput) + " opt " +
-           std::to_string(d.m_nOption) + " swopt " + std::to_string(d.m_nSwOption) + " opver " +
-           std::to_string(d.m_nOpVersion);
+           std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput) + " opt " + std::to_string(d.m_nOption) +
+           " swopt " + std::to_string(d.m_nSwOption) + " opver " + std::to_string(d.m_nOpVersion);
 }
 
 void FromArchive(FuzzedDataProvider& in)
@@ -57,16 +56,23 @@ void FromArchive(FuzzedDataProvider& in)
     d.m_strHwCode = in.ConsumeRandomLengthString(24);
     d.ReadFromArchive(a);
 
-    // Written as this program writes a project, read back as the same descriptor.
-    CVyArchive b;
-    b.m_nFileVersion = 3;
-    b.OpenSection("Device");
-    CDeviceType copy(d);
-    copy.WriteToArchive(b);
-    b.EnterSection("Device");
-    CDeviceType back;
-    back.ReadFromArchive(b);
-    FUZZ_CHECK(Fields(back) == Fields(copy), "read back: " + Fields(back) + "\nwritten:   " + Fields(copy));
+    // Written as this program writes a project and read back: the order code is built
+    // anew from the fields, which brings values outside the code's choices to one of
+    // them. A descriptor read from a file this program wrote stays as it is.
+    const auto roundTrip = [](const CDeviceType& from) {
+        CVyArchive b;
+        b.m_nFileVersion = 3;
+        b.OpenSection("Device");
+        CDeviceType copy(from);
+        copy.WriteToArchive(b);
+        b.EnterSection("Device");
+        CDeviceType back;
+        back.ReadFromArchive(b);
+        return back;
+    };
+    const CDeviceType once = roundTrip(d);
+    const CDeviceType twice = roundTrip(once);
+    FUZZ_CHECK(Fields(twice) == Fields(once), "saved again: " + Fields(twice) + "\nsaved once:  " + Fields(once));
 }
 
 void FromOrderCode(FuzzedDataProvider& in)

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
         if (!quoted) {
             const std::string got = platform::GetPrivateProfileString(section, key, "\x01", file);
-            FUZZ_CHECK(got == v, "written '" + value + "' in [" + section + "] " + key + ", read '" + got + "'\n" +
-                                     content);
+            FUZZ_CHECK(got == v,
+                       "written '" + value + "' in [" + section + "] " + key + ", read '" + got + "'\n" + content);
         }
         // Every other section reads as before.
         View after = Read(file);
