@@ -1,6 +1,6 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
-// support the build puts into the program folder (Qv90 with programmer, type 3).
+// support the build puts into the program folder (the QV90P, a Qv90 with programmer).
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
@@ -75,7 +75,7 @@ protected:
         d.UpdateFamilyFlags();
         return d;
     }
-    static void OpenSet(CParamSet& set, int type = 3)
+    static void OpenSet(CParamSet& set, int type = TYPE_QV90P)
     {
         set.m_Device = Device(type);
         ASSERT_NE(set.m_Device.m_nOpVersion, 0) << "no support for type " << type;
@@ -347,7 +347,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(114, 0));
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(ECallFn::BlockLength, 0));
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -390,7 +390,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     std::vector<uint8_t> record(8);
     {
         auto ex = set.m_Server.Lock();
-        ASSERT_GE(ex.Call(109, 0), 0x0418);
+        ASSERT_GE(ex.Call(ECallFn::ReadImage, 0), 0x0418);
         ex.GetBytes(0x0410, record.data(), record.size());
     }
     EXPECT_EQ(record, (std::vector<uint8_t>{0x00, 0x07, 0x00, 0x02, 0x3F, 0xC0, 0x00, 0x00}));
@@ -433,7 +433,7 @@ TEST_F(ParamStoreTest, XmlExportMatchesFixture)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     CParamSet set;
-    OpenSet(set, 2);
+    OpenSet(set, TYPE_QV90);
     const fs::path out = fs::temp_directory_path() / ("paramstore_" + std::to_string(::getpid()) + ".xml");
     ASSERT_TRUE(set.ExportXml(out.c_str()));
     const std::string produced = ReadFile(out);

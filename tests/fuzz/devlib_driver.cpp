@@ -7,6 +7,8 @@
 
 namespace fuzzdev {
 
+using F = ECallFn;
+
 void CDataArea::Clear()
 {
     std::memset(m_data.get(), 0, CDevLibrary::kDataSize);
@@ -68,59 +70,62 @@ int32_t Get32(const uint8_t* d, size_t at)
 void ServeEverything(CDevLibrary& lib, int version, CDataArea& area, size_t maxEntries)
 {
     uint8_t* d = area.Data();
-    lib.Call(-2, 0, d);
-    lib.Call(104, 1, d);
-    if (lib.Call(101, version, d) != 0)
+    lib.Call(F::Hello, 0, d);
+    lib.Call(F::SetLanguage, 1, d);
+    if (lib.Call(F::LoadDescription, version, d) != 0)
         return;
     area.Clear();
-    lib.Call(102, 0, d);
-    lib.Call(106, 0, d);
-    lib.Call(107, 0, d);
-    for (const int32_t fn : {118, 119, 120, 122, 123, 129, 108, 132})
+    lib.Call(F::TakeIdentity, 0, d);
+    lib.Call(F::RecalcDevice, 0, d);
+    lib.Call(F::RecalcNextChannel, 0, d);
+    for (const F fn : {F::ChannelCount, F::IdentAreaAddress, F::IdentAreaLength, F::CounterAreaLength,
+                       F::CounterAreaAddress, F::TransferBlockCount, F::ImageLength, F::IdRange})
         lib.Call(fn, 0, d);
     for (int32_t arg : {0, 1, 2, 3})
-        for (const int32_t fn : {138, 148, 149, 218, 133})
+        for (const F fn :
+             {F::OptionText, F::ScreenFromStored, F::ScreenToStored, F::ModuleRecord, F::ModuleChannelCounts})
             lib.Call(fn, arg, d);
-    lib.Call(215, 0, d);
+    lib.Call(F::ConnectionTable, 0, d);
 
     // Enumeration, then every per-entry function on each entry.
     std::vector<int32_t> ids;
-    lib.Call(201, 0, d);
-    while (ids.size() < 100000 && lib.Call(202, 0, d) == 0)
+    lib.Call(F::StartEnumeration, 0, d);
+    while (ids.size() < 100000 && lib.Call(F::NextEntry, 0, d) == 0)
         ids.push_back(Get32(d, 0));
     for (size_t i = 0; i < ids.size() && i < maxEntries; ++i) {
-        if (lib.Call(203, ids[i], d) != 0)
+        if (lib.Call(F::SelectEntry, ids[i], d) != 0)
             continue;
-        for (const int32_t fn : {207, 208, 211, 212, 217, 302, 206, 146, 127, 128, 158})
+        for (const F fn : {F::TypeWord, F::NameTexts, F::IsAvailable, F::Decimals, F::EntryAddress, F::ReadAttributes,
+                           F::Limits, F::IsoAddress, F::IsoWriteParam1, F::IsoWriteParam2, F::NodeValue})
             lib.Call(fn, ids[i], d);
-        if (lib.Call(209, 0, d) == 0)
-            for (int step = 0; step < 300 && lib.Call(210, 0, d) != 0; ++step) {
+        if (lib.Call(F::FirstEnumValue, 0, d) == 0)
+            for (int step = 0; step < 300 && lib.Call(F::NextEnumValue, 0, d) != 0; ++step) {
             }
         area.Clear();
-        if (lib.Call(205, 0, d) == 0)
-            lib.Call(204, 0, d); // the value read, written back
-        lib.Call(303, 1, d);
+        if (lib.Call(F::ReadValue, 0, d) == 0)
+            lib.Call(F::WriteValue, 0, d); // the value read, written back
+        lib.Call(F::WriteAttributes, 1, d);
     }
 
     // Blocks one by one, then the whole memory image, and recalculation.
-    const int32_t blocks = lib.Call(129, 0, d);
+    const int32_t blocks = lib.Call(F::TransferBlockCount, 0, d);
     for (int32_t b = 0; b <= blocks && b < 64; ++b) {
-        lib.Call(114, b, d);
-        lib.Call(115, b, d);
+        lib.Call(F::BlockLength, b, d);
+        lib.Call(F::BlockAddress, b, d);
         area.Clear();
-        if (lib.Call(116, b, d) >= 0)
-            lib.Call(117, b, d);
+        if (lib.Call(F::PackBlock, b, d) >= 0)
+            lib.Call(F::UnpackBlock, b, d);
     }
     area.Clear();
-    if (lib.Call(109, 0, d) >= 0) {
-        lib.Call(110, 0, d);
-        lib.Call(111, 0, d);
+    if (lib.Call(F::ReadImage, 0, d) >= 0) {
+        lib.Call(F::WriteImage, 0, d);
+        lib.Call(F::AdoptIdentityOrImage, 0, d);
     }
     area.Clear();
     std::strcpy(reinterpret_cast<char*>(d), "Unit_s");
-    lib.Call(136, 3, d);
+    lib.Call(F::QueryText, 3, d);
     Put32(d, 0, 0);
-    lib.Call(-1, 0, d);
+    lib.Call(F::Goodbye, 0, d);
 }
 
 } // namespace fuzzdev

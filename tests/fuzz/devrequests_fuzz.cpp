@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDevLibrary lib(f.family, fuzzdev::Texts(), f.version);
     uint8_t* d = area.Data();
     if (in.ConsumeBool())
-        lib.Call(101, f.version, d);
+        lib.Call(ECallFn::LoadDescription, f.version, d);
     // The ids the library enumerates, so that selections hit real entries.
     std::vector<int32_t> ids;
     for (const famdata::EntryDef& e : f.family.entries)
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t at = in.ConsumeIntegralInRange<size_t>(0, 1024);
         const std::string bytes = in.ConsumeRandomLengthString(300);
         std::memcpy(d + at, bytes.data(), bytes.size());
-        lib.Call(fn, arg, d);
+        lib.Call(static_cast<ECallFn>(fn), arg, d);
     }
     return 0;
 }

@@ -45,13 +45,13 @@ void OpenDevices()
         const std::string name = "FuzzText" + std::to_string(::getpid()) + "x" + std::to_string(n++);
         FUZZ_CHECK(dev->server.Start(name, *dev->library), "cannot host the library " + name);
         FUZZ_CHECK(dev->link.Connect(name, "/nonexistent", 2000), "cannot attach to " + name);
-        FUZZ_CHECK(dev->link.Call(101, f->version) == 0, "version not loaded");
-        dev->link.Call(106, 0);
+        FUZZ_CHECK(dev->link.Call(ECallFn::LoadDescription, f->version) == 0, "version not loaded");
+        dev->link.Call(ECallFn::RecalcDevice, 0);
         std::vector<std::pair<std::string, int32_t>> list;
         {
             auto ex = dev->link.Lock();
-            ex.Call(201, 0);
-            while (ex.Call(202, 0) == 0)
+            ex.Call(ECallFn::StartEnumeration, 0);
+            while (ex.Call(ECallFn::NextEntry, 0) == 0)
                 list.emplace_back(ex.GetText(4), ex.GetI32(0));
         }
         for (const auto& [entryName, id] : list) {
