@@ -60,7 +60,9 @@ bool WriteFile(const std::filesystem::path& file, std::string_view data)
 
 void Fail(const char* file, int line, const char* what, const std::string& detail)
 {
-    std::fprintf(stderr, "%s:%d: check failed: %s\n%s\n", file, line, what, detail.c_str());
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+    std::fwrite(detail.data(), 1, detail.size(), stderr); // the detail may hold zero bytes
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::abort();
 }
