@@ -30,10 +30,18 @@ void SetEditions(FuzzedDataProvider& in)
 
 std::string Fields(const CDeviceType& d)
 {
-    return d.m_strHwCode + " type " + std::to_string(d.m_nType) + " conn " + std::to_string(d.m_nConnector) +
-           " power " + std::to_string(d.m_nPower) + " bus " + std::to_string(d.m_nBus) + " in " +
-           std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput) + " opt " + std::to_string(d.m_nOption) +
-           " swopt " + std::to_string(d.m_nSwOption) + " opver " + std::to_string(d.m_nOpVersion);
+    std::string f = d.m_strHwCode + " type " + std::to_string(d.m_nType) + " conn " + std::to_string(d.m_nConnector) +
+                    " power " + std::to_string(d.m_nPower) + " bus " + std::to_string(d.m_nBus) + " opt " +
+                    std::to_string(d.m_nOption) + " swopt " + std::to_string(d.m_nSwOption) + " opver " +
+                    std::to_string(d.m_nOpVersion);
+    // The Hlm types keep their output and input codes as nibbles (m_nOutput and m_nInput
+    // are only their packed form in the file).
+    if (d.m_bIsHlm)
+        for (int v : {d.m_nHlmOut2, d.m_nHlmOut3, d.m_nHlmOut4, d.m_nHlmIn1, d.m_nHlmIn2, d.m_nHlmIn3})
+            f += " " + std::to_string(v);
+    else
+        f += " in " + std::to_string(d.m_nInput) + " out " + std::to_string(d.m_nOutput);
+    return f;
 }
 
 void FromArchive(FuzzedDataProvider& in)
