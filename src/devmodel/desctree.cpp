@@ -62,6 +62,7 @@ bool CDescTree::Start(std::string_view section)
 {
     m_Stack.clear();
     m_Faults.clear();
+    m_nItems = 0;
     if (!m_Tree.EnterSection(section))
         return false;
     m_Stack.push_back({m_Tree.GetCurrentSection(), 0});
@@ -72,6 +73,7 @@ bool CDescTree::StartAtCurrent()
 {
     m_Stack.clear();
     m_Faults.clear();
+    m_nItems = 0;
     if (!m_Tree.GetCurrentSection())
         return false;
     m_Stack.push_back({m_Tree.GetCurrentSection(), 0});
@@ -122,6 +124,12 @@ bool CDescTree::NextTreeItem(std::string& key, std::string& value, const char* f
             m_Stack.pop_back();
             continue;
         }
+        if (m_nItems >= kMaxItems) {
+            m_Faults.push_back("more than " + std::to_string(kMaxItems) + " items (sections named more than once)");
+            m_Stack.clear();
+            return false;
+        }
+        ++m_nItems;
         const size_t i = level.nPos++;
         std::string itemKey(level.pSection->GetLogName(i));
         std::string itemValue = LogValue(*level.pSection, i);
