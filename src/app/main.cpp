@@ -17,12 +17,14 @@
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -55,6 +57,21 @@ void PrintUsage()
                 "Settings: registry.txt in $VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,\n"
                 "else ~/.config/Vaskora.\n");
 }
+
+// A developer setting for the start-up benchmark (bench/startup_bench.cpp):
+// VASKORA_EXIT_AT_FIRST_PAINT=1 ends the process at once when the first widget paints.
+class CExitAtFirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
 {
@@ -116,6 +133,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
+    CExitAtFirstPaint exitAtFirstPaint;
+    if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
+        app.installEventFilter(&exitAtFirstPaint);
     QuitOnTerminationSignals(app);
     // A burst of settings changes is saved once, a moment after its first change; at
     // the end of main (or at an early return) what waits is written.

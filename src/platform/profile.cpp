@@ -1,14 +1,11 @@
 #include "platform/profile.h"
 
+#include "platform/atomicfile.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -119,45 +116,8 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& data)
 
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data)
 {
-    std::error_code ec;
-    const auto dir = file.parent_path();
-    if (!dir.empty())
-        std::filesystem::create_directories(dir, ec);
-    std::string tmpl =
-        (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." + file.filename().string() + ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // Keep the mode an existing file had; a new one gets the usual 0644 (less umask).
-    struct stat st
-    {
-    };
-    if (::stat(file.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmpl.c_str(), file.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
+    CAtomicFile out;
+    return out.Open(file, CAtomicFile::kCreateFolders) && out.Write(data) && out.Commit();
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,

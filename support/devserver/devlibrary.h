@@ -4,22 +4,35 @@
 
 #include "famdata.h"
 
+#include "devmodel/callprotocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 class CDevLibrary
 {
 public:
-    static constexpr size_t kDataSize = 65524;
-    static constexpr size_t kIdentitySize = 156;
+    static constexpr size_t kDataSize = callproto::kDataSize;
+    static constexpr size_t kIdentitySize = callproto::kIdentitySize;
+
+    // One row of the function table: the function, what must hold before it runs and its
+    // handler. A function without a row, or whose needs do not hold, answers -1.
+    struct Row
+    {
+        ECallFn function;
+        bool needsLoaded;    // the description of the version is loaded (LoadDescription)
+        bool needsSelection; // an entry is selected (SelectEntry)
+        int32_t (*handler)(CDevLibrary& library, int32_t argument, uint8_t* data);
+    };
 
     CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
 
     // Performs one function on the data area (kDataSize bytes) and returns its result.
-    int32_t Call(int32_t function, int32_t argument, uint8_t* data);
+    int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
 
 private:
     struct Value
@@ -35,7 +48,12 @@ private:
     };
 
     void Load();
-    void Recalculate();
+    // Limits, decimals, off-allowed and availability from the rules. Only the targets and
+    // entries whose conditions name an entry (or identity word) that changed since the last
+    // calculation are worked out again; `full` works out every one.
+    void Recalculate(bool full = false);
+    void ApplyRules(size_t target);
+    void BuildDependencies();
     bool Holds(const famdata::Condition& cond) const;
     double NumberOf(size_t index) const;
     void SetNumber(size_t index, double v);
@@ -56,9 +74,15 @@ private:
     int32_t Limits(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
 
+    // The functions this server serves, one row each.
+    static std::span<const Row> Table();
+    const famdata::EntryDef& SelectedEntry() const;
+    Value& SelectedValue();
+
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;
     int m_nVersion;
+    bool m_bBlocksInImage = false; // refused unless every block lies inside the image
     int m_nLoadedVersion = 0;
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
@@ -71,4 +95,19 @@ private:
     int m_nChannelStep = 0;
     std::vector<uint8_t> m_identity, m_pendingIdentity;
     std::vector<uint8_t> m_pendingImage;
+
+    // What each condition depends on, built once from the family.
+    struct Dependents
+    {
+        std::vector<size_t> targets;   // rule targets with a rule whose condition names it
+        std::vector<size_t> available; // entries whose availability names it
+    };
+    std::vector<size_t> m_condEntries;          // entries named by some condition
+    std::vector<Dependents> m_dependents;       // per entry of m_condEntries
+    Dependents m_identityDependents;            // conditions that name an identity word
+    std::vector<std::vector<size_t>> m_rulesOf; // per entry: its rules in family order
+    std::vector<double> m_seen;                 // per entry of m_condEntries: its value at the last calculation
+    std::vector<uint8_t> m_seenIdentity;        // the identity at the last calculation
+    bool m_bCalculated = false;                 // false: the next calculation is a full one
+    bool m_bUnknownTarget = false;              // a rule names no entry: always calculate fully
 };

@@ -42,6 +42,29 @@ TEST(Profile, KeyThatWouldBreakTheFileIsRefused)
     EXPECT_EQ(GetPrivateProfileKeys("S", file), std::vector<std::string>{"A"});
 }
 
+// Blanks around a section or key name count neither in the file nor in the name asked
+// for: a value written under such a name reads back, and writing it again replaces it
+// instead of adding a second line.
+TEST(Profile, NamesWithBlanksAroundReadBackAsWritten)
+{
+    const auto file = ConfigDir() / "blanks.ini";
+    ASSERT_TRUE(WriteFileAtomic(file, "[ Spaced ]\r\n key = v \r\n"));
+    EXPECT_EQ(GetPrivateProfileString("Spaced", "key", "", file), "v");
+    EXPECT_EQ(GetPrivateProfileString(" Spaced", "key ", "", file), "v");
+
+    ASSERT_TRUE(WritePrivateProfileString(" New Section", "Key", "1", file));
+    EXPECT_EQ(GetPrivateProfileString(" New Section", "Key", "", file), "1");
+    ASSERT_TRUE(WritePrivateProfileString("New Section ", " Key\t", "2", file));
+    EXPECT_EQ(GetPrivateProfileString("new section", "key", "", file), "2");
+    EXPECT_EQ(GetPrivateProfileKeys("New Section", file), std::vector<std::string>{"Key"});
+    EXPECT_EQ(GetPrivateProfileSections(file), (std::vector<std::string>{"Spaced", "New Section"}));
+
+    EXPECT_TRUE(DeletePrivateProfileKey(" Spaced ", "key  ", file));
+    EXPECT_TRUE(GetPrivateProfileKeys("Spaced", file).empty());
+    EXPECT_TRUE(DeletePrivateProfileSection("New Section\t", file));
+    EXPECT_EQ(GetPrivateProfileSections(file), std::vector<std::string>{"Spaced"});
+}
+
 TEST(Profile, IntegerParsingLikeTheSystem)
 {
     const auto file = ConfigDir() / "ints.ini";
