@@ -393,6 +393,9 @@ void CRegistry::LoadLocked() const
     // Values are added as they come and indexed per key at the end (a name given twice
     // in a key: the later value counts, in the place of the first).
     std::vector<Node*> loadedKeys;
+    // Subkeys come in name order in a file the store wrote: each is added without a
+    // lookup while it sorts after the one before, and its key indexed at the end.
+    std::vector<Node*> parentsToIndex;
     const auto addValue = [&](std::string_view name, bool inFile) -> Node::Value& {
         Node::Value* value = nullptr;
         if (current->AddLoadedValue(name, inFile, value))
@@ -420,48 +423,46 @@ void CRegistry::LoadLocked() const
                 continue;
             }
             const std::string_view full = line.substr(1, line.size() - 2);
-            SKeyLevels levels;
-            int root = -1;
-            size_t rootEnd = 0;
+            // The levels this line shares with the last one stay, the rest is split anew.
+            SKeyLevels& levels = chain.levels;
             const size_t common = chain.root >= 0 ? CommonPrefix(full, chain.line) : 0;
             if (chain.root >= 0 && common >= chain.rootEnd &&
                 (full.size() == chain.rootEnd || full[chain.rootEnd] == '\\')) {
-                root = chain.root;
-                rootEnd = chain.rootEnd;
-                while (
-                    levels.depth < chain.levels.depth && chain.levels.ends[levels.depth] <= common &&
-                    (full.size() == chain.levels.ends[levels.depth] || full[chain.levels.ends[levels.depth]] == '\\')) {
-                    levels.starts[levels.depth] = chain.levels.starts[levels.depth];
-                    levels.ends[levels.depth] = chain.levels.ends[levels.depth];
-                    levels.lengths[levels.depth] = chain.levels.lengths[levels.depth];
-                    ++levels.depth;
-                }
+                size_t same = 0;
+                while (same < levels.depth && levels.ends[same] <= common &&
+                       (full.size() == levels.ends[same] || full[levels.ends[same]] == '\\'))
+                    ++same;
+                levels.depth = same;
             } else {
-                rootEnd = std::min(full.find('\\'), full.size());
+                chain.rootEnd = std::min(full.find('\\'), full.size());
+                chain.root = -1;
+                levels.depth = 0;
                 for (int r = 0; r < 3; ++r)
-                    if (full.substr(0, rootEnd) == kRootNames[r])
-                        root = r;
-                if (root < 0) {
+                    if (full.substr(0, chain.rootEnd) == kRootNames[r])
+                        chain.root = r;
+                if (chain.root < 0) {
                     AddLoadProblemLocked(lineNumber, "key outside the three roots; the key is skipped");
                     continue;
                 }
             }
+            chain.line = full;
             const size_t same = levels.depth;
-            if (!SplitKeyLevels(full, same ? levels.ends[same - 1] : rootEnd, levels)) {
-                const std::string_view path = full.substr(std::min(rootEnd + 1, full.size()));
+            if (!SplitKeyLevels(full, same ? levels.ends[same - 1] : chain.rootEnd, levels)) {
+                const std::string_view path = full.substr(std::min(chain.rootEnd + 1, full.size()));
                 AddLoadProblemLocked(lineNumber, KeyPathProblem(path) + "; the key and its values are skipped");
+                chain.root = -1; // the next key line is split whole
                 continue;
             }
-            current = same ? chain.nodes[same - 1] : m_roots[root].get();
-            bool added = false;
+            current = same ? chain.nodes[same - 1] : m_roots[chain.root].get();
             for (size_t i = same; i < levels.depth; ++i) {
-                current = &current->MakeChild(full.substr(levels.starts[i], levels.ends[i] - levels.starts[i]), added);
+                bool toIndex = false;
+                Node& child =
+                    current->MakeLoadedChild(full.substr(levels.starts[i], levels.ends[i] - levels.starts[i]), toIndex);
+                if (toIndex)
+                    parentsToIndex.push_back(current);
+                current = &child;
                 chain.nodes[i] = current;
             }
-            chain.line = full;
-            chain.root = root;
-            chain.rootEnd = rootEnd;
-            chain.levels = levels;
             skipping = false;
             continue;
         }
@@ -523,6 +524,8 @@ void CRegistry::LoadLocked() const
     }
     for (Node* key : loadedKeys)
         key->IndexLoadedValues();
+    for (Node* key : parentsToIndex)
+        key->children.IndexAddedInOrder();
 }
 
 bool CRegistry::SaveLocked() const

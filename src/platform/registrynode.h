@@ -202,6 +202,7 @@ public:
     template <typename Make> T& FindOrAdd(std::string_view name, Make&& make, bool& added)
     {
         added = false;
+        m_bInOrder = false;
         if (m_slots.empty() && m_items.size() < kLinearItems) {
             if (T* item = Find(name))
                 return *item;
@@ -223,10 +224,41 @@ public:
         return *m_items.emplace_back(make());
     }
 
+    // Loading: when `name` sorts after the last item (LessNoCase) of a list that has
+    // only grown in that order, adds make() at the end without a lookup and returns it;
+    // nullptr otherwise (the caller looks the name up). `toIndex` tells when the list
+    // was indexed until then: the loader calls IndexAddedInOrder once it is done.
+    template <typename Make> T* AddLoadedInOrder(std::string_view name, Make&& make, bool& toIndex)
+    {
+        toIndex = false;
+        if (!m_bInOrder || (!m_items.empty() && !LessNoCase(NameOf(*m_items.back()), name))) {
+            m_bInOrder = false;
+            return nullptr;
+        }
+        if (!m_bLoading) {
+            m_bLoading = true;
+            m_slots.clear();
+            toIndex = true;
+        }
+        return m_items.emplace_back(make()).get();
+    }
+
+    // Indexes what AddLoadedInOrder added (its names differ: they came in order).
+    void IndexAddedInOrder()
+    {
+        if (!m_bLoading)
+            return;
+        m_bLoading = false;
+        m_slots.clear();
+        if (m_items.size() >= kLinearItems)
+            Rehash(kFirstSlots);
+    }
+
     // Loading: adds an item at the end without looking for one of its name. True when
     // the list was indexed until then: the loader calls IndexLoaded once it is done.
     bool AddLoaded(PoolPtr<T> item)
     {
+        m_bInOrder = false;
         m_items.push_back(std::move(item));
         if (m_bLoading)
             return false;
@@ -353,7 +385,8 @@ private:
 
     std::vector<PoolPtr<T>> m_items;
     std::vector<uint64_t> m_slots; // empty while the items are searched in order
-    bool m_bLoading = false;       // AddLoaded added items that IndexLoaded has not seen
+    bool m_bLoading = false;       // items were added that the index does not hold yet
+    bool m_bInOrder = true;        // only AddLoadedInOrder has added items
 };
 
 } // namespace registry_detail
@@ -463,6 +496,17 @@ struct CRegistry::Node
     void IndexLoadedValues()
     {
         values.IndexLoaded([](Value& earlier, const Value& later) { earlier.TakeFrom(later); });
+    }
+
+    // Loading: the subkey named `childName`, added without a lookup when it sorts after
+    // the subkeys added so far (`toIndex`: this key is to be indexed at the end).
+    Node& MakeLoadedChild(std::string_view childName, bool& toIndex)
+    {
+        const auto make = [&] { return registry_detail::MakePooled<Node>(childName); };
+        if (Node* child = children.AddLoadedInOrder(childName, make, toIndex))
+            return *child;
+        bool added = false;
+        return children.FindOrAdd(childName, make, added);
     }
 
     Node* FindChild(std::string_view childName) const { return children.Find(childName); }

@@ -360,6 +360,39 @@ TEST_F(RegistryTest, KeyLinesThatStartAlikeLoadAsTheirOwnKeys)
     EXPECT_EQ(reg.EnumKeys(HKey::LocalMachine, "Software\\Devices"), Names{"X"});
 }
 
+// Subkeys out of name order in the file, or a key named twice (edited by hand), in a
+// small key and a large one: each subkey is there once, with the values of every line
+// that names it.
+TEST_F(RegistryTest, SubkeysOutOfOrderOrNamedTwiceInTheFileLoadOnce)
+{
+    for (const int count : {3, 40}) {
+        std::string text;
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("K" + std::to_string(1000 + i));
+            text += "[HKEY_CURRENT_USER\\Software\\Many\\" + names.back() + "]\n\"v\"=dword:00000001\n";
+        }
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\A0]\n\"a\"=\"out of order\"\n";
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\k1001]\n\"w\"=\"second line\"\n";
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\K1001\\Sub]\n\"x\"=\"below\"\n";
+        names.insert(names.begin(), "A0");
+        LoadFile(text);
+        EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Many"), names) << count;
+        EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Many\\K1001"), (std::vector<std::string>{"v", "w"}))
+            << count;
+        std::string value;
+        EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Many\\k1001\\SUB", "x", value)) << count;
+        EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Many\\a0", "a", value)) << count;
+        uint32_t n = 0;
+        EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Many\\k" + std::to_string(999 + count), "V", n))
+            << count;
+        // A key added now goes where it belongs and is found.
+        ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, "Software\\Many\\B", "v", 2));
+        EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Many\\b", "v", n)) << count;
+        EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software\\Many").size(), names.size() + 1) << count;
+    }
+}
+
 // A value name given twice in a key of the file (edited by hand): the later value
 // counts, in the place of the first and under its spelling - in a small key and in a
 // large one alike, also when the key's lines are split by another key.
