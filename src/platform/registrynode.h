@@ -17,6 +17,15 @@
 #include <string_view>
 #include <vector>
 
+// AddressSanitizer builds (GCC names them by a macro, clang by a feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define VASKORA_REGISTRY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VASKORA_REGISTRY_ASAN 1
+#endif
+#endif
+
 namespace registry_detail {
 
 inline char FoldCase(char c)
@@ -101,7 +110,7 @@ template <size_t kBlockSize> class CBlockPool
 public:
     void* Allocate()
     {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VASKORA_REGISTRY_ASAN
         return ::operator new(kBlockSize);
 #else
         if (!m_free)
@@ -113,7 +122,7 @@ public:
     }
     void Release(void* p)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VASKORA_REGISTRY_ASAN
         ::operator delete(p);
 #else
         auto* block = static_cast<FreeBlock*>(p);
