@@ -7,6 +7,8 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
+#include "project/vaskoradoc.h"
+#include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
@@ -51,8 +53,12 @@ int main(int argc, char** argv)
     }
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
+    CGuiPrompts prompts;
+    SetCorePrompts(&prompts);
 
     CWinApp theApp;
+    // The project document: File Open, Save, Save As and Close of a project.
+    CVaskoraDoc::RegisterTemplate(theApp, g_options.m_bEditionTavu ? 349 : 341);
     auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
     if (!pFrame->Create(137)) {
         delete pFrame;
@@ -67,6 +73,7 @@ int main(int argc, char** argv)
     pFrame->DestroyWindow();
     theApp.m_pMainWnd = nullptr;
     delete pFrame;
+    SetCorePrompts(nullptr);
     // What the session changed in the options (the options dialog writes only the
     // members) reaches the settings here, once.
     g_options.Save();

@@ -7,3 +7,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp)
+list(APPEND GUI_LIBS vaskora_ui_gui)
