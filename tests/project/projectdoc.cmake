@@ -9,3 +9,11 @@ vaskora_test(test_projectcore
 if(TARGET test_projectcore)
   add_dependencies(test_projectcore vaskora_devservers vaskora_devices Hullan2E)
 endif()
+
+# The project document in the program's main window (offscreen).
+vaskora_test(test_vaskoradoc
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp
+  LIBS vaskora_project_gui vaskora_app_gui GUI)
+if(TARGET test_vaskoradoc)
+  add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E)
+endif()
