@@ -178,15 +178,9 @@ TEST_F(ProjectFile, FilesAnOpenRefusesLeaveNoSlotAndNoServer)
     }
     WriteFile(Path("text.vkt"), "Just some words\nwithout any bars\n");
     Edit(Path("good.vkt"), Path("type.vkt"), {{"FileType=Vaskora ProjectFile", "FileType=Other ProjectFile"}});
-    Edit(Path("good.vkt"), Path("negative.vkt"), {{"Count=0", "Count=-1"}});
-    // Read as a 16-bit number this count would be 1, and the file would open.
-    Edit(Path("good.vkt"), Path("wide.vkt"),
-         {{"Count=0", "Count=65537"}, {"[\\SingleEngineering]", "[\\Device.1]\nDeviceType=2\n[\\SingleEngineering]"}});
-    Edit(Path("good.vkt"), Path("gap.vkt"), {{"Count=0", "Count=2"}, {"[\\SingleEngineering]",
-                                                                     "[\\Device.2]\nDeviceType=2\n[\\SingleEngineering]"}});
+    // A second device whose operating version has no installed support.
     std::string good = ReadFile(Path("good.vkt"));
-    const std::string device = good.substr(good.find("[\\SingleEngineering]"));
-    std::string second = device;
+    std::string second = good.substr(good.find("[\\SingleEngineering]"));
     for (size_t at = 0; (at = second.find("SingleEngineering", at)) != std::string::npos;)
         second.replace(at, 17, "Device.1");
     const size_t version = second.find("DeviceOpVersion=3");
@@ -202,8 +196,7 @@ TEST_F(ProjectFile, FilesAnOpenRefusesLeaveNoSlotAndNoServer)
         unsigned message;
     };
     const int children = CountChildren();
-    for (const SCase& c : {SCase{"text.vkt", 62936}, SCase{"type.vkt", 62936}, SCase{"negative.vkt", 62936},
-                           SCase{"wide.vkt", 62936}, SCase{"gap.vkt", 62936}, SCase{"version.vkt", 62938}}) {
+    for (const SCase& c : {SCase{"text.vkt", 62936}, SCase{"type.vkt", 62936}, SCase{"version.vkt", 62938}}) {
         m_prompts.m_ids.clear();
         CTestProject p;
         EXPECT_FALSE(p.ReadProject(Path(c.file))) << c.file;
@@ -231,6 +224,37 @@ TEST_F(ProjectFile, FilesAnOpenRefusesLeaveNoSlotAndNoServer)
     EXPECT_NE(m_progress.GetLog().find(Path("text.vkt")), std::string::npos);
     EXPECT_TRUE(m_prompts.m_ids.empty());
     EXPECT_EQ(m_prompts.m_texts.size(), 1u);
+}
+
+// Mended: the device count was read as a 16-bit number, and a count the file does not
+// back with device sections was taken as it stood.
+TEST_F(ProjectFile, DeviceCountIsReadWideAndChecked)
+{
+    {
+        CTestProject p;
+        NewProject(p, TYPE_QV90);
+        ASSERT_TRUE(p.SaveProject(Path("good.vkt"), -1));
+    }
+    const std::string extra = "[\\Device.1]\r\nDeviceType=2\r\nDeviceOpVersion=3\r\n\r\n[\\SingleEngineering]";
+    Edit(Path("good.vkt"), Path("negative.vkt"), {{"Count=0", "Count=-1"}});
+    // Read as a 16-bit number this count would be 1, and the file would open with two devices.
+    Edit(Path("good.vkt"), Path("wide.vkt"), {{"Count=0", "Count=65537"}, {"[\\SingleEngineering]", extra}});
+    Edit(Path("good.vkt"), Path("gap.vkt"),
+         {{"Count=0", "Count=2"}, {"[\\SingleEngineering]", "[\\Device.2]\r\nDeviceType=2\r\n\r\n[\\SingleEngineering]"}});
+    Edit(Path("good.vkt"), Path("one.vkt"), {{"Count=0", "Count=1"}, {"[\\SingleEngineering]", extra}});
+    const int children = CountChildren();
+    for (const char* file : {"negative.vkt", "wide.vkt", "gap.vkt"}) {
+        m_prompts.m_ids.clear();
+        CTestProject p;
+        EXPECT_FALSE(p.ReadProject(Path(file))) << file;
+        EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62936}) << file;
+        EXPECT_EQ(p.GetDeviceCount(), 0) << file;
+        EXPECT_EQ(WaitForChildren(children), children) << file;
+    }
+    // The same device section behind a count of 1 opens.
+    CTestProject p;
+    ASSERT_TRUE(p.ReadProject(Path("one.vkt")));
+    EXPECT_EQ(p.GetDeviceCount(), 2);
 }
 
 TEST_F(ProjectFile, BatchFileOpenedAsAProjectStartsTheBatchRun)
