@@ -32,8 +32,8 @@ public:
     virtual int AskText(const std::string& text, unsigned nButtons);
     // Save-file choice: filter and default extension as above, the proposed path (folder
     // and name); false when the user cancelled. Without an override: cancelled.
-    virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt,
-                                const std::string& proposed, std::string& path);
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
+                                std::string& path);
 };
 
 // The registered prompts (null: none).

@@ -81,8 +81,8 @@ void CProjectCore::DeleteDevice(int i)
         return;
     }
     // Slots behind the deleted one moved down by one.
-    const auto cur = std::find_if(m_arrDevices.begin(), m_arrDevices.end(),
-                                  [&](const auto& p) { return p.get() == pCurrent; });
+    const auto cur =
+        std::find_if(m_arrDevices.begin(), m_arrDevices.end(), [&](const auto& p) { return p.get() == pCurrent; });
     SetCurrentDevice(static_cast<int>(cur - m_arrDevices.begin()));
 }
 

@@ -119,8 +119,8 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
     arc.m_nFileVersion = kFileVersion;
     GetModuleVersionText(nullptr, &arc.m_strToolVersion, true);
     arc.m_strFileType = kFileType;
-    const bool bProtected = m_pParamSet && (m_pParamSet->m_Device.m_nType == TYPE_QV98 ||
-                                            m_pParamSet->m_Device.m_nType == TYPE_QV108);
+    const bool bProtected =
+        m_pParamSet && (m_pParamSet->m_Device.m_nType == TYPE_QV98 || m_pParamSet->m_Device.m_nType == TYPE_QV108);
     arc.m_bDataCrypt = bProtected;
     arc.m_bCheckSum = bProtected;
     arc.m_bEscape = 1;

@@ -4,8 +4,8 @@
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
 #include "devmodel/paramset.h"
-#include "platform/progresssink.h"
 #include "platform/paths.h"
+#include "platform/progresssink.h"
 #include "project/projectids.h"
 
 #include <ctime>

@@ -116,8 +116,8 @@ bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, 
     return !chosen.isEmpty();
 }
 
-bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt,
-                                 const std::string& proposed, std::string& path)
+bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
+                                 std::string& path)
 {
     if (g_options.m_bQuiet)
         return false;

@@ -124,8 +124,8 @@ TEST_F(SixDevices, SaveWithParkedSlotsIsTheSaveWithAllSlotsOpen)
     EXPECT_EQ(States(p), (std::vector<int>{2, 2, 2, 2, 1, 1}));
     const std::string parked = Body(Path("parked.vkt"));
     EXPECT_EQ(parked.rfind("[\\Devices]\r\nCount=5\r\n", 0), 0u) << parked.substr(0, 40);
-    for (const char* section : {"[\\SingleEngineering]", "[\\Device.1]", "[\\Device.2]", "[\\Device.3]",
-                                "[\\Device.4]", "[\\Device.5]"})
+    for (const char* section :
+         {"[\\SingleEngineering]", "[\\Device.1]", "[\\Device.2]", "[\\Device.3]", "[\\Device.4]", "[\\Device.5]"})
         EXPECT_NE(parked.find(std::string(section) + "\r\n"), std::string::npos) << section;
     EXPECT_EQ(parked.find("[\\Device.6]"), std::string::npos);
     EXPECT_EQ(parked, Body(SixFile())) << "read and written again unchanged";

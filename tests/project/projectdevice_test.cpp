@@ -43,9 +43,8 @@ protected:
         explicit CHiddenType(int type)
         {
             s_nHidden = type;
-            CDeviceType::SetSupportVersionLookup([](int t, int v) {
-                return t == s_nHidden ? 0 : InstalledServerVersion(t, v);
-            });
+            CDeviceType::SetSupportVersionLookup(
+                [](int t, int v) { return t == s_nHidden ? 0 : InstalledServerVersion(t, v); });
         }
         ~CHiddenType()
         {
@@ -229,9 +228,9 @@ TEST_F(ProjectDeviceTest, RuntimeObjectsComeFromTheFactoriesInOrder)
         EXPECT_EQ(g_pCurrentConnection, slot.GetConnection());
         EXPECT_EQ(g_lastSimulationClass, CRuntimeFactory::ESimulation::Sinta);
         EXPECT_EQ(g_lastEngineClass, CRuntimeFactory::EEngine::Sinta);
-        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"create simulation 4", "create connection 0",
-                                                           "create engine 4", "engine window", "read lists",
-                                                           "interface 42", "identity 42", "pause 0"}));
+        EXPECT_EQ(g_runtimeLog,
+                  (std::vector<std::string>{"create simulation 4", "create connection 0", "create engine 4",
+                                            "engine window", "read lists", "interface 42", "identity 42", "pause 0"}));
 
         // Saving pauses the simulation and waits for the pause before writing.
         g_runtimeLog.clear();
@@ -249,10 +248,9 @@ TEST_F(ProjectDeviceTest, RuntimeObjectsComeFromTheFactoriesInOrder)
         g_runtimeLog.clear();
         ASSERT_TRUE(arc.EnterSection("\\Slot"));
         ASSERT_TRUE(slot.Load(arc));
-        EXPECT_EQ(g_runtimeLog,
-                  (std::vector<std::string>{"create simulation 4", "create connection 0", "create engine 4",
-                                            "engine window", "read lists", "interface 42", "load state running",
-                                            "identity 42", "pause 0"}));
+        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{
+                                    "create simulation 4", "create connection 0", "create engine 4", "engine window",
+                                    "read lists", "interface 42", "load state running", "identity 42", "pause 0"}));
         g_runtimeLog.clear();
     }
     EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"delete engine", "delete connection", "delete simulation 42"}));

@@ -105,9 +105,13 @@ TEST_F(ProjectFile, NewProjectIsSavedAsTheFormatSays)
     const std::string expected = "[VyArcHdr]\r\n"
                                  "FileType=Vaskora ProjectFile\r\n"
                                  "FileVersion=3\r\n"
-                                 "ToolVersion=" + tool + "\r\n"
+                                 "ToolVersion=" +
+                                 tool +
+                                 "\r\n"
                                  "FileName=kiln.vkt\r\n"
-                                 "FileDate=" + date + "\r\n"
+                                 "FileDate=" +
+                                 date +
+                                 "\r\n"
                                  "CheckSum=0\r\n"
                                  "DataCrypt=0\r\n"
                                  "\r\n"
@@ -115,15 +119,31 @@ TEST_F(ProjectFile, NewProjectIsSavedAsTheFormatSays)
                                  "Count=0\r\n"
                                  "\r\n"
                                  "[\\SingleEngineering]\r\n"
-                                 "DeviceCode=" + d.m_strHwCode + "\r\n"
+                                 "DeviceCode=" +
+                                 d.m_strHwCode +
+                                 "\r\n"
                                  "DeviceType=2\r\n"
-                                 "DeviceConnector=" + std::to_string(d.m_nConnector) + "\r\n"
-                                 "DevicePower=" + std::to_string(d.m_nPower) + "\r\n"
-                                 "DeviceBus=" + std::to_string(d.m_nBus) + "\r\n"
-                                 "DeviceInput=" + std::to_string(d.m_nInput) + "\r\n"
-                                 "DeviceOutput=" + std::to_string(d.m_nOutput) + "\r\n"
-                                 "DeviceOption=" + std::to_string(d.m_nOption) + "\r\n"
-                                 "DeviceSwOption=" + std::to_string(d.m_nSwOption) + "\r\n"
+                                 "DeviceConnector=" +
+                                 std::to_string(d.m_nConnector) +
+                                 "\r\n"
+                                 "DevicePower=" +
+                                 std::to_string(d.m_nPower) +
+                                 "\r\n"
+                                 "DeviceBus=" +
+                                 std::to_string(d.m_nBus) +
+                                 "\r\n"
+                                 "DeviceInput=" +
+                                 std::to_string(d.m_nInput) +
+                                 "\r\n"
+                                 "DeviceOutput=" +
+                                 std::to_string(d.m_nOutput) +
+                                 "\r\n"
+                                 "DeviceOption=" +
+                                 std::to_string(d.m_nOption) +
+                                 "\r\n"
+                                 "DeviceSwOption=" +
+                                 std::to_string(d.m_nSwOption) +
+                                 "\r\n"
                                  "DeviceOpVersion=3\r\n"
                                  "\r\n"
                                  "[\\SingleEngineering\\ProjectInfo]\r\n"
@@ -240,7 +260,8 @@ TEST_F(ProjectFile, DeviceCountIsReadWideAndChecked)
     // Read as a 16-bit number this count would be 1, and the file would open with two devices.
     Edit(Path("good.vkt"), Path("wide.vkt"), {{"Count=0", "Count=65537"}, {"[\\SingleEngineering]", extra}});
     Edit(Path("good.vkt"), Path("gap.vkt"),
-         {{"Count=0", "Count=2"}, {"[\\SingleEngineering]", "[\\Device.2]\r\nDeviceType=2\r\n\r\n[\\SingleEngineering]"}});
+         {{"Count=0", "Count=2"},
+          {"[\\SingleEngineering]", "[\\Device.2]\r\nDeviceType=2\r\n\r\n[\\SingleEngineering]"}});
     Edit(Path("good.vkt"), Path("one.vkt"), {{"Count=0", "Count=1"}, {"[\\SingleEngineering]", extra}});
     const int children = CountChildren();
     for (const char* file : {"negative.vkt", "wide.vkt", "gap.vkt"}) {
@@ -259,7 +280,8 @@ TEST_F(ProjectFile, DeviceCountIsReadWideAndChecked)
 
 TEST_F(ProjectFile, BatchFileOpenedAsAProjectStartsTheBatchRun)
 {
-    WriteFile(Path("run.txt"), "; devices of line 3\n\n  /tmp/a.vkt|1|0|9600|1|0|0  \n/tmp/b.vkt|61|0|0|3;10.0.0.7|1|0|r\n");
+    WriteFile(Path("run.txt"),
+              "; devices of line 3\n\n  /tmp/a.vkt|1|0|9600|1|0|0  \n/tmp/b.vkt|61|0|0|3;10.0.0.7|1|0|r\n");
     g_options.m_bBatchAutoClose = true;
     CTestProject p;
     EXPECT_FALSE(p.ReadProject(Path("run.txt")));
@@ -341,11 +363,11 @@ TEST_F(ProjectFile, ProjectPasswordIsAskedOnlyForAProtectedPlcFile)
         std::vector<unsigned> messages;
     };
     const std::string hash = CPasswordProtect::HashProjectPassword("Kiln-7");
-    for (const SCase& c : {SCase{false, "stored", true, "", true, 0, {}}, SCase{true, "", true, "", true, 0, {}},
-                           SCase{true, "hash", true, "Kiln-7", true, 1, {}},
-                           SCase{true, "hash", true, "kiln-7", false, 1, {62950}},
-                           SCase{true, "hash", false, "Kiln-7", false, 1, {}},
-                           SCase{true, "Kiln-7          ", true, "Kiln-7", true, 1, {}}}) {
+    for (const SCase& c :
+         {SCase{false, "stored", true, "", true, 0, {}}, SCase{true, "", true, "", true, 0, {}},
+          SCase{true, "hash", true, "Kiln-7", true, 1, {}}, SCase{true, "hash", true, "kiln-7", false, 1, {62950}},
+          SCase{true, "hash", false, "Kiln-7", false, 1, {}},
+          SCase{true, "Kiln-7          ", true, "Kiln-7", true, 1, {}}}) {
         g_options.m_bOpenAsTemplate = c.plcMode;
         set.m_strProjectPassword = std::string(c.stored) == "hash" ? hash : c.stored;
         p.m_bEnter = c.enter;

@@ -107,8 +107,7 @@ inline void RegisterRecordingRuntime()
     CRuntimeFactory::CConnectionOps conn;
     conn.create = [](CRuntimeFactory::EConnection cls, CParamSet& set) {
         Log("create connection " + std::to_string(static_cast<int>(cls)));
-        return CRuntimeHandle<CDeviceConnection>(new CDeviceConnection(&set),
-                                                 [](CDeviceConnection* q) { delete q; });
+        return CRuntimeHandle<CDeviceConnection>(new CDeviceConnection(&set), [](CDeviceConnection* q) { delete q; });
     };
     conn.setCurrent = [](CDeviceConnection* p) { g_pCurrentConnection = p; };
     conn.loadInterfaceSettings = [](const CDeviceType& d) { Log("interface " + std::to_string(d.m_nType)); };

@@ -385,9 +385,9 @@ TEST_F(VaskoraDoc, ClosingDropsTheSimulationWindowFirstThenReleasesEngineConnect
     QApplication::processEvents();
     EXPECT_EQ(Doc(), nullptr);
     ASSERT_GE(g_runtimeLog.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(g_runtimeLog.begin(), g_runtimeLog.begin() + 4),
-              (std::vector<std::string>{"drop simulation", "delete engine", "delete connection",
-                                        "delete simulation 2"}));
+    EXPECT_EQ(
+        std::vector<std::string>(g_runtimeLog.begin(), g_runtimeLog.begin() + 4),
+        (std::vector<std::string>{"drop simulation", "delete engine", "delete connection", "delete simulation 2"}));
     EXPECT_EQ(g_pCurrentConnection, nullptr);
 }
 
