@@ -12,10 +12,40 @@
 #include "ui/winapp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cstdio>
+
+bool ReportSettingsNotSaved(bool bQuiet)
+{
+    static bool s_bSaid = false;
+    CRegistry& reg = CRegistry::Instance();
+    if (!reg.LastSaveFailed()) {
+        s_bSaid = false; // saved again: a later failure is news
+        return false;
+    }
+    if (s_bSaid)
+        return false;
+    s_bSaid = true;
+    const bool bGerman = OwnStringLanguage() == 'G';
+    const std::string text =
+        std::string(bGerman
+                        ? "Die Einstellungen konnten nicht gespeichert werden; die \xC3\x84nderungen dieser Sitzung "
+                          "gehen verloren."
+                        : "The settings could not be saved; the changes of this session are lost.") +
+        "\n" + reg.GetLastSaveError();
+    std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
+    if (!bQuiet && qApp) {
+        const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+        QMessageBox::warning(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    }
+    return true;
+}
 
 CFrameEdition CFrameEdition::FromOptions()
 {

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int32_t kFnFunctionBlockQv98 = 143;
-constexpr int32_t kFnFunctionBlockQv108 = 152;
-constexpr int32_t kFnScreenFromStored = 148;
-constexpr int32_t kFnScreenToStored = 149;
 constexpr const char* kDiagSection = ".\\DeviceDiag "; // the blank belongs to the name
 
 std::string SlotKey(int i)
@@ -68,7 +64,8 @@ bool CParamSet::Write(CVyArchive& ar)
             {
                 auto ex = m_Server.Lock();
                 e->Select();
-                value = ex.Call(m_Device.m_bIsQv98 ? kFnFunctionBlockQv98 : kFnFunctionBlockQv108, 0);
+                value =
+                    ex.Call(m_Device.m_bIsQv98 ? ECallFn::FunctionBlockTypeQv98 : ECallFn::FunctionBlockTypeQv108, 0);
             }
             ar.PutLong(key, value);
             if (m_Device.m_bIsQv108) {
@@ -109,7 +106,7 @@ bool CParamSet::Write(CVyArchive& ar)
             ar.OpenSection(list == 0 ? ".\\Supervisor" : ".\\Extended");
             for (int i = 0; i < m_nScreenCount; ++i) {
                 const int id = static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : 0;
-                ar.PutLong(SlotKey(i), id < 1 ? -1 : m_Server.Call(kFnScreenToStored, id));
+                ar.PutLong(SlotKey(i), id < 1 ? -1 : m_Server.Call(ECallFn::ScreenToStored, id));
             }
             ar.OpenSection("..");
         }
@@ -184,7 +181,7 @@ bool CParamSet::Read(CVyArchive& ar)
                 long stored = 0;
                 if (!ar.GetLong(SlotKey(i), stored) || stored <= 0)
                     continue;
-                const int32_t id = m_Server.Call(kFnScreenFromStored, static_cast<int32_t>(stored));
+                const int32_t id = m_Server.Call(ECallFn::ScreenFromStored, static_cast<int32_t>(stored));
                 ids[static_cast<size_t>(i)] = id == -1 ? 0 : id;
             }
             CParamRules::CompactScreens(ids.data(), static_cast<int>(ids.size()));

@@ -3,14 +3,19 @@
 
 #include "platform/numtext.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <thread>
 
 namespace {
 
-const char* const kSuffixes[] = {".Request", ".Ack", ".Access", ".Memory"};
+using callproto::kObjectSuffixes;
 constexpr int kPollMs = 20;       // start-up poll for the request event
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
@@ -91,10 +96,53 @@ uint8_t CServerLink::CExchange::GetU8(size_t offset) const
 
 // ---- link -----------------------------------------------------------------------------
 
-std::string CServerLink::BaseName(std::string_view serverName, unsigned long pid)
+int CServerLink::AckTimeoutSetting()
 {
-    return "CServerApp::" + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
+    const char* text = std::getenv(kAckTimeoutEnv);
+    long long ms = 0;
+    if (!text || !platform::ParseLong(text, ms) || ms < 1 || ms > kMaxAckTimeoutMs)
+        return kAckTimeoutMs;
+    return static_cast<int>(ms);
 }
+
+int CServerLink::RemoveStaleChannels()
+{
+    // "<prefix><server>.<8 hex digits of the process id>[.<key>]<suffix>"
+    const std::string ownPrefix = platform::IpcObjectName(callproto::kBaseNamePrefix, "");
+    int removed = 0;
+    for (const std::string& name : platform::IpcListObjects(callproto::kBaseNamePrefix)) {
+        const size_t dot = name.find('.', ownPrefix.size());
+        if (dot == std::string::npos || dot + 9 > name.size())
+            continue;
+        unsigned long pid = 0;
+        bool hex = true;
+        for (size_t i = dot + 1; i < dot + 9; ++i) {
+            const char c = name[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            hex = hex && digit >= 0;
+            pid = pid * 16 + static_cast<unsigned long>(digit < 0 ? 0 : digit);
+        }
+        if (!hex || pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running (or not ours to ask): leave it
+        if (platform::IpcUnlinkOwned(name))
+            ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+// 64 random bits as 16 upper-case hex digits.
+std::string NewChannelKey()
+{
+    std::random_device random;
+    const uint64_t bits = (static_cast<uint64_t>(random()) << 32) ^ random();
+    return platform::FormatHex(bits, static_cast<int>(callproto::kChannelKeyLength));
+}
+
+} // namespace
 
 CServerLink::~CServerLink()
 {
@@ -108,9 +156,10 @@ CServerLink::~CServerLink()
 bool CServerLink::OpenObjects(const std::string& base)
 {
     using platform::IpcOpenError;
-    if (m_Ack.Open(platform::IpcObjectName(base, kSuffixes[1])) != IpcOpenError::None ||
-        m_Access.Open(platform::IpcObjectName(base, kSuffixes[2])) != IpcOpenError::None ||
-        m_Memory.Open(platform::IpcObjectName(base, kSuffixes[3]), kBlockSize) != IpcOpenError::None) {
+    if (m_Ack.Open(platform::IpcObjectName(base, callproto::kAckSuffix)) != IpcOpenError::None ||
+        m_Access.Open(platform::IpcObjectName(base, callproto::kAccessSuffix)) != IpcOpenError::None ||
+        m_Memory.Open(platform::IpcObjectName(base, callproto::kMemorySuffix), callproto::kBlockSize) !=
+            IpcOpenError::None) {
         CloseObjects();
         return false;
     }
@@ -134,7 +183,7 @@ void CServerLink::RemoveObjectsOfDeadServer()
     // id, so nobody else can be using them.
     if (m_strBase.empty())
         return;
-    for (const char* suffix : kSuffixes)
+    for (const char* suffix : kObjectSuffixes)
         platform::IpcUnlinkOwned(platform::IpcObjectName(m_strBase, suffix));
 }
 
@@ -154,12 +203,12 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     }
     m_bBroken = false;
     m_bGoodbyeSent = false;
-    m_nAckTimeout = kAckTimeoutMs;
+    m_nAckTimeout = AckTimeoutSetting();
 
     // A server started by hand under process id 0, only behind the developer setting.
     if (const char* attach = std::getenv(kAttachEnv); attach && std::strcmp(attach, "1") == 0) {
         const std::string base = BaseName(serverName, 0);
-        const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+        const std::string requestName = platform::IpcObjectName(base, callproto::kRequestSuffix);
         IpcOpenError err = m_Request.Open(requestName);
         // Present but not yet set up by its creator: give it the start time-out.
         const auto started = std::chrono::steady_clock::now();
@@ -172,17 +221,19 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             if (!OpenObjects(base))
                 return false;
             m_nServerPid = 0;
-            m_nHello = CallLocked(kFnHello, 0);
+            m_nHello = CallLocked(ECallFn::Hello, 0);
             return true;
         }
     }
 
-    if (!m_Child.Start(program))
+    RemoveStaleChannels();
+    const std::string key = NewChannelKey();
+    if (!m_Child.Start(program, {}, {std::string(callproto::kChannelKeyEnv) + "=" + key}))
         return false;
     m_nServerPid = m_Child.Pid();
-    const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid));
+    const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid), key);
     m_strBase = base;
-    const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+    const std::string requestName = platform::IpcObjectName(base, callproto::kRequestSuffix);
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
         const IpcOpenError err = m_Request.Open(requestName);
@@ -205,26 +256,27 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         m_Child.Detach();
         return false;
     }
-    m_nHello = CallLocked(kFnHello, 0);
+    m_nHello = CallLocked(ECallFn::Hello, 0);
     return true;
 }
 
-int32_t CServerLink::Call(int32_t function, int32_t argument)
+int32_t CServerLink::Call(ECallFn function, int32_t argument)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return CallLocked(function, argument);
 }
 
-int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
+int32_t CServerLink::CallLocked(ECallFn function, int32_t argument)
 {
     if (!IsConnected())
         return kNotConnected;
     if (m_bBroken)
-        return -1;
-    const int32_t none = -1;
-    std::memcpy(m_pBlock + 0, &function, 4);
-    std::memcpy(m_pBlock + 4, &argument, 4);
-    std::memcpy(m_pBlock + 8, &none, 4);
+        return callproto::kNoResult;
+    const int32_t number = callproto::ToWire(function);
+    const int32_t none = callproto::kNoResult;
+    std::memcpy(m_pBlock + callproto::kFunctionOffset, &number, 4);
+    std::memcpy(m_pBlock + callproto::kArgumentOffset, &argument, 4);
+    std::memcpy(m_pBlock + callproto::kResultOffset, &none, 4);
     while (m_Ack.TryWait()) {
     }
     m_Request.Set();
@@ -236,24 +288,24 @@ int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             m_bBroken = true; // a late answer must never be taken for a later call's
-            return -1;
+            return callproto::kNoResult;
         }
         if (m_Ack.Wait(static_cast<int>(std::min<long long>(left.count(), kWaitSliceMs))))
             break;
         if (ownServer && !m_Child.IsRunning()) {
             m_bBroken = true;
             RemoveObjectsOfDeadServer();
-            return -1;
+            return callproto::kNoResult;
         }
     }
     int32_t result = 0;
-    std::memcpy(&result, m_pBlock + 8, 4);
+    std::memcpy(&result, m_pBlock + callproto::kResultOffset, 4);
     return result;
 }
 
 void CServerLink::SetParentWindow(intptr_t window)
 {
-    Call(kFnParentWindow, static_cast<int32_t>(window));
+    Call(ECallFn::ParentWindow, static_cast<int32_t>(window));
 }
 
 void CServerLink::Disconnect()
@@ -262,7 +314,7 @@ void CServerLink::Disconnect()
     if (!IsConnected() || m_bGoodbyeSent)
         return;
     m_bGoodbyeSent = true;
-    CallLocked(kFnGoodbye, 0);
+    CallLocked(ECallFn::Goodbye, 0);
     m_bBroken = true; // no call may follow goodbye
     if (m_Child.Pid() > 0) {
         m_Child.WaitExit(1000); // the server removes its own objects as it ends

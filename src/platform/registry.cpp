@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 struct CRegistry::Node
@@ -194,6 +196,12 @@ bool CRegistry::LastSaveFailed() const
     return m_saveFailed;
 }
 
+std::string CRegistry::GetLastSaveError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveError;
+}
+
 void CRegistry::EnsureLoadedLocked() const
 {
     if (!m_loaded)
@@ -213,6 +221,7 @@ void CRegistry::LoadLocked() const
     }
     m_loaded = true;
     m_saveFailed = false;
+    m_saveError.clear();
     m_file = platform::ConfigDir() / "registry.txt";
     std::string data;
     if (!platform::ReadWholeFile(m_file, data))
@@ -309,7 +318,17 @@ bool CRegistry::SaveLocked() const
             for (const auto& [lower, child] : root.children)
                 WriteNode(out, std::string(kRootNames[r]) + "\\" + child->name, *child);
     }
+    errno = 0;
     m_saveFailed = !platform::WriteFileAtomic(m_file, out);
+    const int error = errno;
+    m_saveError.clear();
+    if (m_saveFailed) {
+        // The folder, not the file, is what usually stands in the way (not writable,
+        // or a file in its place); name both the file and the reason.
+        m_saveError = "cannot write " + m_file.string();
+        if (error != 0)
+            m_saveError += std::string(": ") + std::strerror(error);
+    }
     return !m_saveFailed;
 }
 

@@ -3,6 +3,7 @@
 
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/paramset.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
@@ -13,12 +14,6 @@
 
 namespace {
 
-// Server functions the progress unit is made of.
-constexpr int32_t kFnEntryCounts = 201;
-constexpr int32_t kFnChannels = 118;
-// Simulation-server functions.
-constexpr int32_t kFnSimRecalculate = 106;
-constexpr int32_t kFnSimTakeOver = 105;
 // Tries and interval of WaitSimulationPaused.
 constexpr int kPauseTries = 20;
 constexpr uint32_t kPauseWaitMs = 100;
@@ -36,8 +31,8 @@ void SetProgressText(unsigned nId)
 // The progress unit: the device entries plus the channel entries of every channel.
 int ProgressSteps(CParamSet& set)
 {
-    const int32_t r = set.m_Server.Call(kFnEntryCounts, 0);
-    const int32_t c = set.m_Server.Call(kFnChannels, 0);
+    const int32_t r = set.m_Server.Call(ECallFn::StartEnumeration, 0);
+    const int32_t c = set.m_Server.Call(ECallFn::ChannelCount, 0);
     return (r & 0xFFFF) + c * ((r >> 16) & 0xFFFF);
 }
 
@@ -375,8 +370,8 @@ void CProjectDevice::InitSimulationValues()
         sim.writeWord(*m_pSimulation, static_cast<uint32_t>(m_pParamSet->GetEntryAddress("ConF_othr_MaxUsedChannels")),
                       static_cast<int16_t>(m_pParamSet->m_iChannel));
     if (sim.callServer) {
-        sim.callServer(*m_pSimulation, kFnSimRecalculate, 0);
-        sim.callServer(*m_pSimulation, kFnSimTakeOver, 0);
+        sim.callServer(*m_pSimulation, ECallFn::RecalcDevice, 0);
+        sim.callServer(*m_pSimulation, ECallFn::TakeChangedValues, 0);
     }
 }
 

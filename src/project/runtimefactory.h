@@ -7,6 +7,8 @@
 // of the three.
 #pragma once
 
+#include "devmodel/callprotocol.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +55,8 @@ public:
         std::function<void(CSimulation&, CVyArchive&)> loadFromProject;
         std::function<void(CSimulation&, CVyArchive&)> saveToProject;
         std::function<int(CSimulation&, uint32_t address, int16_t value)> writeWord;
-        // A function of the simulation server (106 recalculate, 105 take over, ...).
-        std::function<int32_t(CSimulation&, int32_t nFunction, int32_t nArgument)> callServer;
+        // A function of the simulation server (recalculate, take over the changed values, ...).
+        std::function<int32_t(CSimulation&, ECallFn function, int32_t nArgument)> callServer;
         std::function<CServerLink*(CSimulation&)> serverLink;
     };
 

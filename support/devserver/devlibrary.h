@@ -4,22 +4,35 @@
 
 #include "famdata.h"
 
+#include "devmodel/callprotocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 class CDevLibrary
 {
 public:
-    static constexpr size_t kDataSize = 65524;
-    static constexpr size_t kIdentitySize = 156;
+    static constexpr size_t kDataSize = callproto::kDataSize;
+    static constexpr size_t kIdentitySize = callproto::kIdentitySize;
+
+    // One row of the function table: the function, what must hold before it runs and its
+    // handler. A function without a row, or whose needs do not hold, answers -1.
+    struct Row
+    {
+        ECallFn function;
+        bool needsLoaded;    // the description of the version is loaded (LoadDescription)
+        bool needsSelection; // an entry is selected (SelectEntry)
+        int32_t (*handler)(CDevLibrary& library, int32_t argument, uint8_t* data);
+    };
 
     CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
 
     // Performs one function on the data area (kDataSize bytes) and returns its result.
-    int32_t Call(int32_t function, int32_t argument, uint8_t* data);
+    int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
 
 private:
     struct Value
@@ -55,6 +68,11 @@ private:
     int32_t WriteValue(const uint8_t* data);
     int32_t Limits(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
+
+    // The functions this server serves, one row each.
+    static std::span<const Row> Table();
+    const famdata::EntryDef& SelectedEntry() const;
+    Value& SelectedValue();
 
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;

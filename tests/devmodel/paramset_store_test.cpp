@@ -309,7 +309,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(114, 0));
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(ECallFn::BlockLength, 0));
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -352,7 +352,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     std::vector<uint8_t> record(8);
     {
         auto ex = set.m_Server.Lock();
-        ASSERT_GE(ex.Call(109, 0), 0x0418);
+        ASSERT_GE(ex.Call(ECallFn::ReadImage, 0), 0x0418);
         ex.GetBytes(0x0410, record.data(), record.size());
     }
     EXPECT_EQ(record, (std::vector<uint8_t>{0x00, 0x07, 0x00, 0x02, 0x3F, 0xC0, 0x00, 0x00}));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -101,8 +102,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         int32_t counts = 0, channels = 0;
         {
             auto ex = set.m_Server.Lock();
-            channels = ex.Call(118, 0);
-            counts = ex.Call(201, 0);
+            channels = ex.Call(ECallFn::ChannelCount, 0);
+            counts = ex.Call(ECallFn::StartEnumeration, 0);
         }
         const size_t expected = static_cast<size_t>((counts & 0xFFFF) + channels * ((counts >> 16) & 0xFFFF));
         EXPECT_EQ(set.m_Entries.size(), expected);
@@ -189,6 +190,7 @@ protected:
         CDeviceType::SetSupportVersionLookup(nullptr);
         ::setenv("VASKORA_PROGRAM_DIR", m_oldDir.c_str(), 1);
         ::unsetenv("VASKORA_FAULTSERVER_MODE");
+        ::unsetenv(CServerLink::kAckTimeoutEnv);
         fs::remove_all(m_dir);
     }
     void Install(const fs::path& from, const std::string& name)
@@ -242,9 +244,17 @@ TEST_F(ParamSetOpenFailure, ServerNotAnswering)
     Install(VASKORA_TEST_FAULTSERVER, "DTQ90S03.vkl");
     Install(fs::path(VASKORA_TEST_BIN_DIR) / "MTQ90S03.vkm", "MTQ90S03.vkm");
     ::setenv("VASKORA_FAULTSERVER_MODE", "noack", 1);
+    // A short acknowledge limit through the service setting: the first call after hello
+    // times out and the open fails, as it does after the default 5000 ms.
+    const int limit = 300;
+    ::setenv(CServerLink::kAckTimeoutEnv, std::to_string(limit).c_str(), 1);
     CParamSet set;
     set.m_Device = Device(TYPE_QV90, 3);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(set.Open(nullptr));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(limit - 50)) << "the open waited for the answer";
+    EXPECT_LT(waited, std::chrono::milliseconds(CServerLink::kAckTimeoutMs)) << "with the shorter limit";
     const pid_t pid = set.m_Server.GetServerPid();
     ExpectEmpty(set);
     if (pid > 0)
@@ -722,9 +732,9 @@ TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
     std::vector<uint8_t> fromServer(3136);
     {
         auto ex = set.m_Server.Lock();
-        ASSERT_EQ(ex.Call(114, 0), 3136);
-        ASSERT_EQ(ex.Call(115, 0), 0x0040);
-        ex.Call(116, 0);
+        ASSERT_EQ(ex.Call(ECallFn::BlockLength, 0), 3136);
+        ASSERT_EQ(ex.Call(ECallFn::BlockAddress, 0), 0x0040);
+        ex.Call(ECallFn::PackBlock, 0);
         ex.GetBytes(0, fromServer.data(), fromServer.size());
     }
     EXPECT_EQ(std::vector<uint8_t>(fromServer.begin() + kSetpoint5Of3, fromServer.begin() + kSetpoint5Of3 + 4),
@@ -736,7 +746,7 @@ TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
     {
         auto ex = set.m_Server.Lock();
         ex.PutBytes(0, set.m_pValueBlock.data(), set.m_pValueBlock.size());
-        EXPECT_EQ(ex.Call(117, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, 0), 0);
     }
     EXPECT_EQ(set.RefreshFromServer(false), 3136);
     EXPECT_EQ(set.GetValue("PArA_PrSg_SetP05", 3), 400.0);

@@ -90,15 +90,15 @@ protected:
     }
 };
 
-// The identity block of function 102: type and operating version.
+// The identity block of TakeIdentity: type and operating version.
 void PutIdentity(CServerLink& link, int type, int version)
 {
     auto ex = link.Lock();
-    ex.Clear(0, 156);
+    ex.Clear(0, callproto::kIdentitySize);
     ex.PutI16(0, static_cast<int16_t>(type));
     ex.PutI16(2, static_cast<int16_t>(version));
-    ex.Call(102, 0);
-    ex.Call(111, 0);
+    ex.Call(ECallFn::TakeIdentity, 0);
+    ex.Call(ECallFn::AdoptIdentityOrImage, 0);
 }
 
 } // namespace
@@ -194,14 +194,14 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         }
 
         CServerLink link;
-        ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, d.m_strDevServer, 10000));
         EXPECT_EQ(link.GetHelloResult(), 4);
         {
             auto ex = link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, s.version), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
         }
-        EXPECT_EQ(link.Call(118, 0), family.channels);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), family.channels);
         int32_t count = 0;
         const auto entries = Enumerate(link, &count);
         EXPECT_EQ(entries.size(), family.entries.size());
@@ -232,15 +232,15 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         // The simulation-server name starts the same program, which answers the
         // simulation's own functions as absent.
         CServerLink sim;
-        ASSERT_TRUE(sim.Connect("SimLib", d.m_strSimServer, 10000));
+        ASSERT_TRUE(sim.Connect(callproto::kSimLibName, d.m_strSimServer, 10000));
         EXPECT_EQ(sim.GetHelloResult(), 4);
         {
             auto ex = sim.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, s.version), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
         }
-        EXPECT_EQ(sim.Call(216, 0), -1);
-        EXPECT_EQ(sim.Call(214, 0), -1);
+        EXPECT_EQ(sim.Call(ECallFn::SimStatus, 0), -1);
+        EXPECT_EQ(sim.Call(ECallFn::SimOutputs, 0), -1);
         sim.Disconnect();
         link.Disconnect();
     }
@@ -263,12 +263,12 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
         EXPECT_EQ(d.m_wLayout[LW_LOCK_STATE_REGISTER], 351);
 
         CServerLink link;
-        ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, d.m_strDevServer, 10000));
         {
             auto ex = link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, version), 0);
-            EXPECT_NE(ex.Call(101, version == 1 ? 3 : 1), 0) << "one server per operating version";
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, version), 0);
+            EXPECT_NE(ex.Call(ECallFn::LoadDescription, version == 1 ? 3 : 1), 0) << "one server per operating version";
         }
         PutIdentity(link, TYPE_FY35, version);
         std::map<std::string, int32_t> ids;
@@ -276,18 +276,18 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             ids[name] = id;
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, d.m_wLayout[LW_ACCESS_CODE_REGISTER]), 0);
-            EXPECT_NE(ex.Call(211, 0), 0);
-            ASSERT_EQ(ex.Call(203, d.m_wLayout[LW_LOCK_STATE_REGISTER]), 0);
-            ex.Call(205, 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, d.m_wLayout[LW_ACCESS_CODE_REGISTER]), 0);
+            EXPECT_NE(ex.Call(ECallFn::IsAvailable, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, d.m_wLayout[LW_LOCK_STATE_REGISTER]), 0);
+            ex.Call(ECallFn::ReadValue, 0);
             EXPECT_EQ(ex.GetI16(2), 2) << "an unlocked device";
             // The id range that is not transferred holds both registers.
-            ex.Call(132, 0);
+            ex.Call(ECallFn::IdRange, 0);
             EXPECT_LE(ex.GetI32(4), 350);
             EXPECT_GE(ex.GetI32(8), 351);
             // Tare values from operating version 2 on.
-            ASSERT_EQ(ex.Call(203, ids.at("Signal_LOGI_Tara")), 0);
-            EXPECT_EQ(ex.Call(211, 0) != 0, version > 1);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("Signal_LOGI_Tara")), 0);
+            EXPECT_EQ(ex.Call(ECallFn::IsAvailable, 0) != 0, version > 1);
         }
         // The online blocks of the Sinta line engine are consecutive entries.
         EXPECT_EQ(ids.at("Signal_othr_Err21") - ids.at("Signal_othr_Err1"), 20);
@@ -298,34 +298,34 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
         // Recalculation: a PT100 sensor narrows the setpoint to -200..850 with one decimal.
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_StYP")), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_StYP")), 0);
             ex.Clear(0, 16);
             ex.PutI16(0, 2);
             ex.PutI16(2, 10);
-            ASSERT_EQ(ex.Call(204, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
         }
-        link.Call(106, 0);
-        link.Call(107, 0);
+        link.Call(ECallFn::RecalcDevice, 0);
+        link.Call(ECallFn::RecalcNextChannel, 0);
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, ids.at("PArA_SetP_SP1")), 0);
-            ex.Call(206, 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("PArA_SetP_SP1")), 0);
+            ex.Call(ECallFn::Limits, 0);
             EXPECT_FLOAT_EQ(Bits(ex.GetI32(4)), -200.0f);
             EXPECT_FLOAT_EQ(Bits(ex.GetI32(8)), 850.0f);
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_Unit")), 0);
-            EXPECT_NE(ex.Call(211, 0), 0) << "a temperature sensor has a unit";
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_dP")), 0);
-            EXPECT_EQ(ex.Call(211, 0), 0) << "decimals belong to the special signals";
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_Unit")), 0);
+            EXPECT_NE(ex.Call(ECallFn::IsAvailable, 0), 0) << "a temperature sensor has a unit";
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_dP")), 0);
+            EXPECT_EQ(ex.Call(ECallFn::IsAvailable, 0), 0) << "decimals belong to the special signals";
         }
         // Enumeration texts follow the sensor groups the setup wizard sorts by.
         {
             auto ex = link.Lock();
-            link.Call(104, 1);
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_StYP")), 0);
+            link.Call(ECallFn::SetLanguage, 1);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_StYP")), 0);
             std::vector<std::string> sensorTexts;
-            if (ex.Call(209, 0) == 0) {
+            if (ex.Call(ECallFn::FirstEnumValue, 0) == 0) {
                 sensorTexts.push_back(ex.GetText(6, 256));
-                while (ex.Call(210, 0) != 0 && sensorTexts.size() < 100)
+                while (ex.Call(ECallFn::NextEnumValue, 0) != 0 && sensorTexts.size() < 100)
                     sensorTexts.push_back(ex.GetText(6, 256));
             }
             ASSERT_EQ(sensorTexts.size(), 8u);
@@ -334,63 +334,5 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             EXPECT_EQ(sensorTexts[5].rfind("spe", 0), 0u);
         }
         link.Disconnect();
-    }
-}
-
-TEST_F(ShippedSupportTest, PanelLibrariesHoldNamedPictures)
-{
-    for (const char* stem : {"FY35", "Q90S", "Q90P"}) {
-        for (const char* res : {"H", "L"}) {
-            SCOPED_TRACE(std::string(stem) + res);
-            CVyArchive a;
-            ASSERT_TRUE(a.Read((fs::path(VASKORA_TEST_BIN_DIR) / (std::string("RS") + stem + res + ".vkr")).c_str()));
-            EXPECT_EQ(a.m_strFileType, "Vaskora PanelLibrary");
-            ASSERT_TRUE(a.EnterSection("Pictures"));
-            for (const char* name : {"Front", "Display", "Key", "KeyDown", "LampOff", "LampOn"}) {
-                size_t len = 0;
-                a.GetBinary(name, nullptr, 0, len);
-                ASSERT_GT(len, 54u) << name;
-                std::vector<uint8_t> bmp(len);
-                ASSERT_TRUE(a.GetBinary(name, bmp.data(), bmp.size(), len)) << name;
-                EXPECT_EQ(bmp[0], 'B');
-                EXPECT_EQ(bmp[1], 'M');
-                const uint32_t size = bmp[2] | bmp[3] << 8 | bmp[4] << 16 | static_cast<uint32_t>(bmp[5]) << 24;
-                EXPECT_EQ(size, len) << name;
-            }
-            // The high-resolution front is twice as wide as the low-resolution one.
-            size_t len = 0;
-            a.GetBinary("Front", nullptr, 0, len);
-            std::vector<uint8_t> bmp(len);
-            a.GetBinary("Front", bmp.data(), bmp.size(), len);
-            const uint32_t width = bmp[18] | bmp[19] << 8;
-            EXPECT_EQ(width, std::string(res) == "H" ? 192u : 96u);
-        }
-    }
-}
-
-TEST(FamilyFormat, RequestLimitStatement)
-{
-    const std::string base = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 4\n"
-                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
-    struct Row
-    {
-        const char* line;
-        bool ok;
-        int limit;
-    };
-    const Row rows[] = {{"", true, 240},
-                        {"requestlimit 48\n", true, 48},
-                        {"requestlimit 240\n", true, 240},
-                        {"requestlimit 7\n", false, 0},
-                        {"requestlimit 0\n", false, 0},
-                        {"requestlimit 242\n", false, 0},
-                        {"requestlimit\n", false, 0}};
-    for (const Row& r : rows) {
-        famdata::Family f;
-        std::string error;
-        EXPECT_EQ(famdata::ParseFamily(base + r.line, "TT", f, error), r.ok) << r.line << error;
-        if (r.ok) {
-            EXPECT_EQ(f.requestLimit, r.limit) << r.line;
-        }
     }
 }

@@ -32,10 +32,10 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
-        ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
-        ASSERT_EQ(ex.Call(101, 3), 0);
+        ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         device.m_nType = 3;
         device.m_nOpVersion = 3;
         device.UpdateFamilyFlags();
@@ -120,7 +120,8 @@ TEST_F(TransferListTest, AddressNotation)
     EXPECT_EQ(text, "1234;2");
     // This family's server has no PLC notation: the text is empty and the call fails.
     for (int format = 1; format <= 4; ++format) {
-        const int32_t answer = link.Call(format == 2 ? 139 : 140, 1234);
+        const int32_t answer =
+            link.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes, 1234);
         ASSERT_NE(answer, 0);
         EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
         EXPECT_EQ(text, "");

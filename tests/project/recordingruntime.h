@@ -98,8 +98,8 @@ inline void RegisterRecordingRuntime()
         Log("write word " + std::to_string(address) + " " + std::to_string(value));
         return 0;
     };
-    sim.callServer = [](CSimulation&, int32_t fn, int32_t) {
-        Log("server " + std::to_string(fn));
+    sim.callServer = [](CSimulation&, ECallFn fn, int32_t) {
+        Log("server " + std::to_string(callproto::ToWire(fn)));
         return 0;
     };
     CRuntimeFactory::SetSimulationOps(std::move(sim));

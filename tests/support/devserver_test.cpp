@@ -52,21 +52,21 @@ protected:
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), GetParam(), m_family, error)) << error;
         for (char l : {'G', 'E'})
             ASSERT_TRUE(m_texts.Add(l, ReadSource(std::string("texts/") + l + ".tsv"), error)) << error;
-        ASSERT_TRUE(m_link.Connect("DevLib", ServerPath(GetParam()), 10000));
+        ASSERT_TRUE(m_link.Connect(callproto::kDevLibName, ServerPath(GetParam()), 10000));
         m_pid = m_link.GetServerPid();
         {
             auto ex = m_link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, 3), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         }
-        ASSERT_EQ(m_link.Call(104, 0), 0);
+        ASSERT_EQ(m_link.Call(ECallFn::SetLanguage, 0), 0);
         for (const auto& [name, id] : Enumerate(m_link))
             m_ids[name] = id;
     }
     void TearDown() override
     {
         m_link.Disconnect();
-        EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(m_pid)), 0);
+        EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(m_pid)), 0);
     }
     const famdata::EntryDef& Def(const std::string& name) const
     {
@@ -78,7 +78,7 @@ protected:
     void Select(CServerLink::CExchange& ex, const std::string& name)
     {
         ASSERT_TRUE(m_ids.count(name)) << name;
-        ASSERT_EQ(ex.Call(203, m_ids[name]), 0) << name;
+        ASSERT_EQ(ex.Call(ECallFn::SelectEntry, m_ids[name]), 0) << name;
     }
     // Writes a number the way the parameter entry does: size word, value at 2.
     void WriteNumber(const std::string& name, double value)
@@ -98,14 +98,14 @@ protected:
             const uint8_t b = static_cast<uint8_t>(value);
             ex.PutBytes(2, &b, 1);
         }
-        EXPECT_EQ(ex.Call(204, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     }
     double ReadNumber(const std::string& name)
     {
         const famdata::EntryDef& e = Def(name);
         auto ex = m_link.Lock();
         Select(ex, name);
-        ex.Call(205, 0);
+        ex.Call(ECallFn::ReadValue, 0);
         if (e.kind == famdata::Kind::Float)
             return Bits(ex.GetI32(2));
         if (e.IsEnum() || e.size == 4)
@@ -114,9 +114,9 @@ protected:
     }
     void Recalculate()
     {
-        m_link.Call(106, 0);
-        for (int c = 0; c < m_link.Call(118, 0); ++c)
-            m_link.Call(107, 0);
+        m_link.Call(ECallFn::RecalcDevice, 0);
+        for (int c = 0; c < m_link.Call(ECallFn::ChannelCount, 0); ++c)
+            m_link.Call(ECallFn::RecalcNextChannel, 0);
     }
     struct Limits
     {
@@ -130,7 +130,7 @@ protected:
         const famdata::EntryDef& e = Def(name);
         auto ex = m_link.Lock();
         Select(ex, name);
-        ex.Call(206, 0);
+        ex.Call(ECallFn::Limits, 0);
         Limits l{};
         const int width = ex.GetI16(0);
         l.off = ex.GetI16(2) != 0;
@@ -147,8 +147,8 @@ protected:
             l.min = ex.GetI32(4);
             l.max = ex.GetI32(8);
         }
-        l.decimals = ex.Call(212, 0);
-        l.available = ex.Call(211, 0) != 0;
+        l.decimals = ex.Call(ECallFn::Decimals, 0);
+        l.available = ex.Call(ECallFn::IsAvailable, 0) != 0;
         return l;
     }
 
@@ -167,7 +167,7 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
     const auto first = Enumerate(m_link, &count);
     const auto second = Enumerate(m_link);
     EXPECT_EQ(first, second);
-    const int channels = m_link.Call(118, 0);
+    const int channels = m_link.Call(ECallFn::ChannelCount, 0);
     EXPECT_EQ(channels, m_family.channels);
     EXPECT_EQ(static_cast<size_t>((count & 0xFFFF) + channels * ((count >> 16) & 0xFFFF)), first.size());
     ASSERT_EQ(first.size(), m_family.entries.size());
@@ -176,11 +176,11 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
         EXPECT_EQ(first[i].second, m_family.entries[i].id);
     }
     auto ex = m_link.Lock();
-    EXPECT_EQ(ex.Call(132, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::IdRange, 0), 0);
     EXPECT_EQ(ex.GetI32(4), m_family.signalLow);
     EXPECT_EQ(ex.GetI32(8), m_family.signalHigh);
-    EXPECT_NE(ex.Call(203, 0x7FFF0000), 0) << "an unknown id selects nothing";
-    EXPECT_EQ(ex.Call(207, 0), -1) << "and per-entry functions then fail";
+    EXPECT_NE(ex.Call(ECallFn::SelectEntry, 0x7FFF0000), 0) << "an unknown id selects nothing";
+    EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), -1) << "and per-entry functions then fail";
 }
 
 TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
@@ -199,10 +199,10 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
         {
             auto ex = m_link.Lock();
             Select(ex, c.name);
-            EXPECT_EQ(static_cast<uint32_t>(ex.Call(207, 0)), e.TypeWord());
-            EXPECT_EQ(ex.Call(217, 0), e.eeprom);
-            EXPECT_EQ(ex.Call(302, 0), e.attributes);
-            ex.Call(208, 0);
+            EXPECT_EQ(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)), e.TypeWord());
+            EXPECT_EQ(ex.Call(ECallFn::EntryAddress, 0), e.eeprom);
+            EXPECT_EQ(ex.Call(ECallFn::ReadAttributes, 0), e.attributes);
+            ex.Call(ECallFn::NameTexts, 0);
             const std::string text = famdata::EntryNameText(m_texts, 'G', e.name);
             EXPECT_EQ(ex.GetText(0, 256), platform::Utf8ToCp1252(text.substr(0, text.find('|'))));
             EXPECT_EQ(ex.GetText(256, 256), platform::Utf8ToCp1252(text.substr(text.find('|') + 1)));
@@ -225,14 +225,14 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
     ex.Clear(0, 262);
     ex.PutI16(0, static_cast<int16_t>(s.size));
     ex.PutText(6, "Ofen 3");
-    EXPECT_EQ(ex.Call(204, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     ex.Clear(0, 262);
-    ex.Call(205, 0);
+    ex.Call(ECallFn::ReadValue, 0);
     EXPECT_EQ(ex.GetI16(0), s.size);
     EXPECT_EQ(ex.GetText(6), "Ofen 3" + std::string(static_cast<size_t>(s.size) - 6, ' '));
     // Read-only signals carry their flag.
     Select(ex, "Signal_InP1_PV");
-    EXPECT_NE(ex.Call(207, 0) & (1 << 25), 0);
+    EXPECT_NE(ex.Call(ECallFn::TypeWord, 0) & (1 << 25), 0);
 }
 
 TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
@@ -242,11 +242,12 @@ TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
     ASSERT_NE(list, nullptr);
     for (const auto& [index, letter] : {std::pair{0, 'G'}, std::pair{1, 'E'}}) {
         SCOPED_TRACE(letter);
-        m_link.Call(104, index);
+        m_link.Call(ECallFn::SetLanguage, index);
         auto ex = m_link.Lock();
         Select(ex, e.name);
         std::vector<std::pair<int, std::string>> walk;
-        for (bool more = ex.Call(209, 0) == 0; more && walk.size() < 300; more = ex.Call(210, 0) != 0)
+        for (bool more = ex.Call(ECallFn::FirstEnumValue, 0) == 0; more && walk.size() < 300;
+             more = ex.Call(ECallFn::NextEnumValue, 0) != 0)
             walk.emplace_back(ex.GetI16(2), ex.GetText(6, 256));
         ASSERT_EQ(walk.size(), list->values.size());
         for (size_t i = 0; i < walk.size(); ++i) {
@@ -254,19 +255,19 @@ TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
             const std::string key = list->name + "_" + std::to_string(list->values[i]);
             EXPECT_EQ(walk[i].second, platform::Utf8ToCp1252(m_texts.Find(letter, key, "enum", false)->text));
             ex.PutText(0, key);
-            EXPECT_EQ(ex.Call(136, 4), 0);
+            EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
             EXPECT_EQ(ex.GetText(256), walk[i].second);
         }
         ex.PutText(0, "Unit_Eng");
-        EXPECT_EQ(ex.Call(136, 3), 0);
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 3), 0);
         EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "Unit_Eng", "unit", false)->text));
         ex.PutText(0, "IDS_TREE_CONF");
-        EXPECT_EQ(ex.Call(136, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 0), 0);
         EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "IDS_TREE_CONF", "title", false)->text));
         ex.PutText(0, "No_Such_Text_Key");
-        EXPECT_NE(ex.Call(136, 0), 0);
+        EXPECT_NE(ex.Call(ECallFn::QueryText, 0), 0);
         Select(ex, "ConF_othr_Addr");
-        EXPECT_NE(ex.Call(209, 0), 0) << "a number has no enumeration";
+        EXPECT_NE(ex.Call(ECallFn::FirstEnumValue, 0), 0) << "a number has no enumeration";
     }
     // The German and English texts differ, so the language really switched.
     EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
@@ -315,7 +316,7 @@ TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
 
 TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
 {
-    const int blocks = m_link.Call(129, 0);
+    const int blocks = m_link.Call(ECallFn::TransferBlockCount, 0);
     std::vector<const famdata::EntryDef*> packed;
     for (const famdata::EntryDef& e : m_family.entries)
         if (e.block >= 0 && e.kind != famdata::Kind::String)
@@ -331,10 +332,10 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     std::map<int, std::vector<uint8_t>> image;
     for (int b = 0; b <= blocks; ++b) {
         auto ex = m_link.Lock();
-        const int len = ex.Call(114, b);
+        const int len = ex.Call(ECallFn::BlockLength, b);
         ASSERT_TRUE(CServerLink::CExchange::Fits(0, static_cast<size_t>(len)));
-        EXPECT_EQ(ex.Call(115, b), m_family.FindBlock(b)->address);
-        ex.Call(116, b);
+        EXPECT_EQ(ex.Call(ECallFn::BlockAddress, b), m_family.FindBlock(b)->address);
+        ex.Call(ECallFn::PackBlock, b);
         image[b].resize(static_cast<size_t>(len));
         ex.GetBytes(0, image[b].data(), image[b].size());
     }
@@ -363,17 +364,17 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     for (int b = 0; b <= blocks; ++b) {
         auto ex = m_link.Lock();
         ex.PutBytes(0, image[b].data(), image[b].size());
-        EXPECT_EQ(ex.Call(117, b), 0);
+        EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, b), 0);
     }
     for (const famdata::EntryDef* e : packed)
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
 
-    // The whole memory image travels the same way (109 out, 110 and 111 in).
+    // The whole memory image travels the same way (ReadImage out, WriteImage and AdoptIdentityOrImage in).
     std::vector<uint8_t> memory;
     {
         auto ex = m_link.Lock();
-        const int len = ex.Call(108, 0);
-        ASSERT_EQ(ex.Call(109, 0), len);
+        const int len = ex.Call(ECallFn::ImageLength, 0);
+        ASSERT_EQ(ex.Call(ECallFn::ReadImage, 0), len);
         memory.resize(static_cast<size_t>(len));
         ex.GetBytes(0, memory.data(), memory.size());
     }
@@ -382,8 +383,8 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     {
         auto ex = m_link.Lock();
         ex.PutBytes(0, memory.data(), memory.size());
-        EXPECT_EQ(ex.Call(110, 0), 0);
-        EXPECT_EQ(ex.Call(111, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::WriteImage, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::AdoptIdentityOrImage, 0), 0);
     }
     for (const famdata::EntryDef* e : packed)
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
@@ -393,21 +394,21 @@ TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
 {
     auto ex = m_link.Lock();
     ex.PutText(0, "/tmp/none.edg");
-    EXPECT_EQ(ex.Call(142, 0), 0) << "engineering file not accepted";
-    EXPECT_EQ(ex.Call(146, m_ids.begin()->second), 0) << "no ISO 1745 addressing";
-    EXPECT_EQ(ex.Call(148, 1), -1);
-    EXPECT_EQ(ex.Call(149, 1), -1);
-    EXPECT_NE(ex.Call(103, 0), 0);
-    EXPECT_EQ(ex.Call(138, 999), 0);
+    EXPECT_EQ(ex.Call(ECallFn::ReadEdgFile, 0), 0) << "engineering file not accepted";
+    EXPECT_EQ(ex.Call(ECallFn::IsoAddress, m_ids.begin()->second), 0) << "no ISO 1745 addressing";
+    EXPECT_EQ(ex.Call(ECallFn::ScreenFromStored, 1), -1);
+    EXPECT_EQ(ex.Call(ECallFn::ScreenToStored, 1), -1);
+    EXPECT_NE(ex.Call(ECallFn::ImportedIdentity, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::OptionText, 999), 0);
     EXPECT_EQ(ex.GetText(0), "unbekannt");
-    EXPECT_EQ(ex.Call(138, 1), 0);
+    EXPECT_EQ(ex.Call(ECallFn::OptionText, 1), 0);
     EXPECT_NE(ex.GetText(0), "unbekannt");
-    EXPECT_EQ(ex.Call(218, 1), -1) << "no modules";
+    EXPECT_EQ(ex.Call(ECallFn::ModuleRecord, 1), -1) << "no modules";
     Select(ex, "ConF_othr_Addr");
-    EXPECT_EQ(ex.Call(143, 0), -1) << "no function blocks";
-    EXPECT_EQ(ex.Call(119, 0), m_family.identAddr);
-    EXPECT_EQ(ex.Call(120, 0), m_family.identLen);
-    EXPECT_NE(ex.Call(101, 7), 0) << "a version this server does not carry";
+    EXPECT_EQ(ex.Call(ECallFn::FunctionBlockTypeQv98, 0), -1) << "no function blocks";
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaAddress, 0), m_family.identAddr);
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaLength, 0), m_family.identLen);
+    EXPECT_NE(ex.Call(ECallFn::LoadDescription, 7), 0) << "a version this server does not carry";
 }
 
 INSTANTIATE_TEST_SUITE_P(Qv90, DevServer, ::testing::Values("Q90S", "Q90P"));
