@@ -12,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,41 +91,24 @@ void MinMax(benchmark::internal::Benchmark* b)
     b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 
-void BM_ProjectOpenAndSwitch(benchmark::State& state)
+// The project opened and switched to the first parked device; torn down after `done`.
+bool ProjectOpenAndSwitch(const std::string& file, const std::function<void()>& done)
 {
-    const std::string file = SixFile();
-    if (file.empty()) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    for (auto _ : state) {
-        CProjectCore project;
-        if (!project.ReadProject(file)) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        project.SelectDevice(kSwitchedTo, false);
-        if (project.m_nDevice != kSwitchedTo) {
-            state.SkipWithError("switch failed");
-            return;
-        }
-        state.PauseTiming();
-        project.RemoveAllDevices();
-        state.ResumeTiming();
-    }
+    CProjectCore project;
+    if (!project.ReadProject(file))
+        return false;
+    project.SelectDevice(kSwitchedTo, false);
+    if (project.m_nDevice != kSwitchedTo)
+        return false;
+    done();
+    return true;
 }
-BENCHMARK(BM_ProjectOpenAndSwitch)->Apply(MinMax);
 
 // The same work on bare parameter sets: the file read, each device opened, enumerated
 // and read from its section, the two last devices written for parking, and the device
 // switched to opened, enumerated and read again.
-void BM_BareOpenAndSwitch(benchmark::State& state)
+bool BareOpenAndSwitch(const std::string& file, const std::function<void()>& done)
 {
-    const std::string file = SixFile();
-    if (file.empty()) {
-        state.SkipWithError("no device support");
-        return;
-    }
     auto openSet = [](CVyArchive& arc, int i) {
         auto set = std::make_unique<CParamSet>();
         arc.EnterSection(Section(i));
@@ -138,35 +123,89 @@ void BM_BareOpenAndSwitch(benchmark::State& state)
         set->Read(arc);
         return set;
     };
-    for (auto _ : state) {
-        CVyArchive arc;
-        arc.m_bEscape = 1;
-        if (!arc.Read(file.c_str())) {
-            state.SkipWithError("read failed");
-            return;
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    if (!arc.Read(file.c_str()))
+        return false;
+    std::vector<std::unique_ptr<CParamSet>> sets;
+    for (int i = 0; i < 6; ++i) {
+        sets.push_back(openSet(arc, i));
+        if (!sets.back())
+            return false;
+        if (i >= 4) {
+            CVyArchive parked;
+            parked.m_bEscape = 1;
+            parked.OpenSection("Data");
+            sets.back()->Write(parked);
+            sets.back().reset();
         }
-        std::vector<std::unique_ptr<CParamSet>> sets;
-        for (int i = 0; i < 6; ++i) {
-            sets.push_back(openSet(arc, i));
-            if (!sets.back()) {
-                state.SkipWithError("open failed");
-                return;
-            }
-            if (i >= 4) {
-                CVyArchive parked;
-                parked.m_bEscape = 1;
-                parked.OpenSection("Data");
-                sets.back()->Write(parked);
-                sets.back().reset();
-            }
-        }
-        sets.push_back(openSet(arc, kSwitchedTo));
-        state.PauseTiming();
-        sets.clear();
-        state.ResumeTiming();
     }
+    sets.push_back(openSet(arc, kSwitchedTo));
+    done();
+    return sets.back() != nullptr;
+}
+
+using Work = bool (*)(const std::string&, const std::function<void()>&);
+
+void RunOpen(benchmark::State& state, Work work)
+{
+    const std::string file = SixFile();
+    if (file.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state)
+        if (!work(file, [&] { state.PauseTiming(); })) {
+            state.SkipWithError("open failed");
+            return;
+        } else {
+            state.ResumeTiming();
+        }
+}
+
+void BM_ProjectOpenAndSwitch(benchmark::State& state)
+{
+    RunOpen(state, ProjectOpenAndSwitch);
+}
+BENCHMARK(BM_ProjectOpenAndSwitch)->Apply(MinMax);
+
+void BM_BareOpenAndSwitch(benchmark::State& state)
+{
+    RunOpen(state, BareOpenAndSwitch);
 }
 BENCHMARK(BM_BareOpenAndSwitch)->Apply(MinMax);
+
+// Both in every iteration, one right after the other, so that both see the same load
+// of the machine: the counter is the mean of the iterations' ratios project / bare.
+void BM_OpenRatio(benchmark::State& state)
+{
+    const std::string file = SixFile();
+    if (file.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    double sum = 0;
+    int n = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        Clock::duration project{}, bare{};
+        Clock::time_point start = Clock::now();
+        const auto stop = [&](Clock::duration& into) { return [&] { into = Clock::now() - start; }; };
+        if (!ProjectOpenAndSwitch(file, stop(project))) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        start = Clock::now();
+        if (!BareOpenAndSwitch(file, stop(bare))) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        sum += std::chrono::duration<double>(project) / std::chrono::duration<double>(bare);
+        ++n;
+    }
+    state.counters["project/bare"] = n ? sum / n : 0;
+}
+BENCHMARK(BM_OpenRatio)->Apply(MinMax);
 
 // The opened project (slots 0 to 3 open, 4 and 5 parked) saved whole.
 struct SOpened
@@ -185,67 +224,101 @@ SOpened& Opened()
     return *g_pOpened;
 }
 
-void BM_ProjectSave(benchmark::State& state)
+bool ProjectSave()
+{
+    return Opened().project.SaveProject((Folder() / "saved.vkt").string(), -1);
+}
+
+// The parameter-set writes inside that save (the open devices) and the archive write.
+bool BareSave()
+{
+    CVyArchive arc;
+    arc.m_nFileVersion = 3;
+    arc.m_bEscape = 1;
+    arc.m_strFileType = CProjectCore::kFileType;
+    for (int i = 0; i < 4; ++i) {
+        arc.OpenSection(Section(i));
+        Opened().project.GetDevice(i)->GetParamSet()->Write(arc);
+    }
+    return arc.Write((Folder() / "bare.vkt").c_str());
+}
+
+// CVyArchive::Write of the archive that the project save writes (read once from it).
+bool ArchiveWrite()
+{
+    static std::unique_ptr<CVyArchive> pArc;
+    if (!pArc) {
+        pArc = std::make_unique<CVyArchive>();
+        pArc->m_bEscape = 1;
+        if (!ProjectSave() || !pArc->Read((Folder() / "saved.vkt").c_str()))
+            return false;
+    }
+    return pArc->Write((Folder() / "archive.vkt").c_str());
+}
+
+void RunSave(benchmark::State& state, bool (*work)())
 {
     if (!Opened().ok) {
         state.SkipWithError("no device support");
         return;
     }
-    const std::string path = (Folder() / "saved.vkt").string();
     for (auto _ : state)
-        if (!Opened().project.SaveProject(path, -1)) {
+        if (!work()) {
             state.SkipWithError("save failed");
             return;
         }
 }
+
+void BM_ProjectSave(benchmark::State& state)
+{
+    RunSave(state, ProjectSave);
+}
 BENCHMARK(BM_ProjectSave)->Apply(MinMax);
 
-// The parameter-set writes inside that save (the open devices) and the archive write.
 void BM_BareSave(benchmark::State& state)
 {
-    if (!Opened().ok) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    const std::string path = (Folder() / "bare.vkt").string();
-    for (auto _ : state) {
-        CVyArchive arc;
-        arc.m_nFileVersion = 3;
-        arc.m_bEscape = 1;
-        arc.m_strFileType = CProjectCore::kFileType;
-        for (int i = 0; i < 4; ++i) {
-            arc.OpenSection(Section(i));
-            Opened().project.GetDevice(i)->GetParamSet()->Write(arc);
-        }
-        if (!arc.Write(path.c_str())) {
-            state.SkipWithError("write failed");
-            return;
-        }
-    }
+    RunSave(state, BareSave);
 }
 BENCHMARK(BM_BareSave)->Apply(MinMax);
 
-// CVyArchive::Write of the archive that the project save writes.
 void BM_ArchiveWrite(benchmark::State& state)
 {
-    if (!Opened().ok || !Opened().project.SaveProject((Folder() / "saved.vkt").string(), -1)) {
+    RunSave(state, ArchiveWrite);
+}
+BENCHMARK(BM_ArchiveWrite)->Apply(MinMax);
+
+// The three one after the other in every iteration: the means of the iterations'
+// ratios save / bare save and save / archive write.
+void BM_SaveRatio(benchmark::State& state)
+{
+    if (!Opened().ok || !ArchiveWrite()) {
         state.SkipWithError("no device support");
         return;
     }
-    CVyArchive arc;
-    arc.m_bEscape = 1;
-    if (!arc.Read((Folder() / "saved.vkt").c_str())) {
-        state.SkipWithError("read failed");
-        return;
-    }
-    const std::string path = (Folder() / "archive.vkt").string();
-    for (auto _ : state)
-        if (!arc.Write(path.c_str())) {
-            state.SkipWithError("write failed");
+    using Clock = std::chrono::steady_clock;
+    double bare = 0, archive = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool ok = ProjectSave();
+        const auto t1 = Clock::now();
+        BareSave();
+        const auto t2 = Clock::now();
+        ArchiveWrite();
+        const auto t3 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("save failed");
             return;
         }
+        const double save = std::chrono::duration<double>(t1 - t0).count();
+        bare += save / std::chrono::duration<double>(t2 - t1).count();
+        archive += save / std::chrono::duration<double>(t3 - t2).count();
+        ++n;
+    }
+    state.counters["save/bare"] = n ? bare / n : 0;
+    state.counters["save/archive"] = n ? archive / n : 0;
 }
-BENCHMARK(BM_ArchiveWrite)->Apply(MinMax);
+BENCHMARK(BM_SaveRatio)->Apply(MinMax);
 
 } // namespace
 
