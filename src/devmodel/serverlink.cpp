@@ -16,7 +16,10 @@
 namespace {
 
 using callproto::kObjectSuffixes;
-constexpr int kPollMs = 20;       // start-up poll for the request event
+// Start-up poll for the request event: a server is ready a few milliseconds after it is
+// started, so a short step keeps the wait close to its ready time (one failed open is a
+// few microseconds; the start time-out is unchanged).
+constexpr auto kPollStep = std::chrono::microseconds(250);
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
 } // namespace
@@ -214,7 +217,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         const auto started = std::chrono::steady_clock::now();
         while (err == IpcOpenError::BadObject &&
                std::chrono::steady_clock::now() - started < std::chrono::milliseconds(startTimeoutMs)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            std::this_thread::sleep_for(kPollStep);
             err = m_Request.Open(requestName);
         }
         if (err == IpcOpenError::None) {
@@ -250,7 +253,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             m_Child.Detach();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        std::this_thread::sleep_for(kPollStep);
     }
     if (!OpenObjects(base)) {
         m_Child.Detach();

@@ -61,6 +61,12 @@ TEST(ServerLink, ConnectsToTheRealServerAndEndsItWithGoodbye)
         link.Disconnect();
         EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), -1) << "no call follows goodbye";
     }
+    // The link waits a second for the server to end, then leaves it to the background
+    // reaper; a loaded machine (or a sanitizer's exit work) may need longer.
+    for (int i = 0;
+         i < 1000 && (kill(pid, 0) == 0 || CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) > 0);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(kill(pid, 0), -1) << "the server ended and was reaped";
     EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }
