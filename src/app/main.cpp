@@ -11,6 +11,8 @@
 #include "devmodel/devicetype_support.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "project/vaskoradoc.h"
+#include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
 #include "ui/settingssavetimer.h"
 #include "ui/toolicons.h"
@@ -172,8 +174,12 @@ int main(int argc, char** argv)
     }
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
+    CGuiPrompts prompts;
+    SetCorePrompts(&prompts);
 
     CWinApp theApp;
+    // The project document: File Open, Save, Save As and Close of a project.
+    CVaskoraDoc::RegisterTemplate(theApp, g_options.m_bEditionTavu ? 349 : 341);
     auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
     if (!pFrame->Create(137)) {
         delete pFrame;
@@ -188,6 +194,7 @@ int main(int argc, char** argv)
     pFrame->DestroyWindow();
     theApp.m_pMainWnd = nullptr;
     delete pFrame;
+    SetCorePrompts(nullptr);
     // What the session changed in the options (the options dialog writes only the
     // members) reaches the settings here, once.
     g_options.Save();

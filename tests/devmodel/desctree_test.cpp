@@ -129,11 +129,11 @@ size_t CountItems(CVyArchive& a, const std::string& path, std::vector<std::strin
     size_t n = 0;
     for (size_t i = 0; i < s->GetLogCount(); ++i) {
         ++n;
-        std::string key = s->GetLogName(i);
+        std::string key(s->GetLogName(i));
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (key == "node" || key == "item")
-            n += CountItems(a, s->GetLogValue(i), way);
+            n += CountItems(a, std::string(s->GetLogValue(i)), way);
     }
     way.pop_back();
     return n;

@@ -6,6 +6,7 @@
 
 #include "devmodel/vyarchive.h"
 #include "devmodel/vyarcsection.h"
+#include "platform/codepage.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,14 +19,17 @@ namespace {
 // What an archive holds: sections in order, their keys with values (texts decoded as
 // callers get them, blocks as bytes). The item log is not written (keys are), so a
 // repeated key keeps only its last value across a write.
-std::string Snapshot(CVyArchive& a)
+// bTrimmed: a text that goes into one line of the file loses the white space at its end
+// when read (the reader strips every line; only the chunks of long texts keep their edge
+// blanks), so texts are shown without that white space on both sides of a comparison.
+std::string Snapshot(CVyArchive& a, bool bTrimmed = false)
 {
     std::string out;
     for (size_t s = 0; s < a.GetSectionCount(); ++s) {
         CVyArcSection* sec = a.GetSection(s);
         out += "[" + a.GetSectionPath(s) + "]\n";
         for (size_t i = 0; i < sec->GetCount(); ++i) {
-            const std::string& key = sec->GetName(i);
+            const std::string key(sec->GetName(i));
             out += "  " + key + " = ";
             if (const std::vector<uint8_t>* block = sec->GetBinary(key)) {
                 out += "<" + std::to_string(block->size()) + " bytes>";
@@ -33,6 +37,12 @@ std::string Snapshot(CVyArchive& a)
             } else {
                 std::string text;
                 sec->GetValue(key, text, a.m_bEscape != 0, true);
+                // White space the escape switch writes as it is (a blank; without the
+                // switch every white-space character).
+                const char* raw = a.m_bEscape ? " " : " \t\r\n\v\f";
+                if (bTrimmed)
+                    while (!text.empty() && text.back() != 0 && std::strchr(raw, text.back()))
+                        text.pop_back();
                 out += "'" + text + "'";
             }
             out += "\n";
@@ -45,7 +55,7 @@ std::string Snapshot(CVyArchive& a)
 // second reading must hold exactly what the archive held.
 void CheckWriteRead(CVyArchive& a)
 {
-    const std::string first = Snapshot(a);
+    const std::string first = Snapshot(a, true);
     for (const int crypt : {0, 1}) {
         a.m_bDataCrypt = crypt;
         a.m_bCheckSum = 1 - crypt;
@@ -55,10 +65,17 @@ void CheckWriteRead(CVyArchive& a)
         CVyArchive b;
         b.m_bEscape = a.m_bEscape;
         FUZZ_CHECK(b.ReadFromText(written), "the archive just written does not read back:\n" + written);
-        const std::string second = Snapshot(b);
+        const std::string second = Snapshot(b, true);
         FUZZ_CHECK(first == second,
                    "read back differs.\nfirst:\n" + first + "\nsecond:\n" + second + "\nwritten:\n" + written);
     }
+}
+
+// A text as the program holds it: UTF-8 (bytes that are not are read as code page 1252).
+std::string Text(FuzzedDataProvider& in, size_t maxLength)
+{
+    std::string text = in.ConsumeRandomLengthString(maxLength);
+    return platform::IsValidUtf8(text) ? text : platform::Cp1252ToUtf8(text);
 }
 
 // Input "PUT:..." : an archive made by the program's own puts (texts, numbers, blocks
@@ -69,8 +86,8 @@ void FromPuts(FuzzedDataProvider& in)
     a.m_bEscape = in.ConsumeBool();
     for (int n = 0; n < 64 && in.remaining_bytes() > 0; ++n) {
         if (in.ConsumeIntegralInRange(0, 7) == 0 || !a.GetCurrentSection())
-            a.OpenSection(in.ConsumeRandomLengthString(32));
-        const std::string key = in.ConsumeRandomLengthString(16);
+            a.OpenSection(Text(in, 32));
+        const std::string key = Text(in, 16);
         switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             a.PutLong(key, in.ConsumeIntegral<long>());
@@ -81,7 +98,7 @@ void FromPuts(FuzzedDataProvider& in)
             break;
         }
         default:
-            a.PutString(key, in.ConsumeRandomLengthString(300));
+            a.PutString(key, Text(in, 300));
         }
     }
     CheckWriteRead(a);
