@@ -116,21 +116,10 @@ size_t PlainRun(const char* p, size_t n)
     return FindAny(p, n, '"', '\\', '\\');
 }
 
-// Reads a quoted text starting at line[pos] (which holds the opening quote): `out`
-// views it in `line` when it has no escapes (`inLine`), else in `scratch`, which
-// receives it unescaped.
-bool UnquoteText(std::string_view line, size_t& pos, std::string_view& out, std::string& scratch, bool& inLine)
+// The rest of UnquoteText for a text with escapes: line[start, pos) is plain, line[pos]
+// a backslash.
+bool UnquoteEscaped(std::string_view line, size_t start, size_t& pos, std::string_view& out, std::string& scratch)
 {
-    if (pos >= line.size() || line[pos] != '"')
-        return false;
-    const size_t start = ++pos;
-    pos += PlainRun(line.data() + pos, line.size() - pos);
-    if (pos < line.size() && line[pos] == '"') {
-        out = line.substr(start, pos++ - start);
-        inLine = true;
-        return true;
-    }
-    inLine = false;
     scratch.assign(line.data() + start, pos - start);
     while (pos < line.size()) {
         if (line[pos] == '"') {
@@ -160,6 +149,24 @@ bool UnquoteText(std::string_view line, size_t& pos, std::string_view& out, std:
         pos += run;
     }
     return false;
+}
+
+// Reads a quoted text starting at line[pos] (which holds the opening quote): `out`
+// views it in `line` when it has no escapes (`inLine`), else in `scratch`, which
+// receives it unescaped.
+inline bool UnquoteText(std::string_view line, size_t& pos, std::string_view& out, std::string& scratch, bool& inLine)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    const size_t start = ++pos;
+    pos += PlainRun(line.data() + pos, line.size() - pos);
+    if (pos < line.size() && line[pos] == '"') {
+        out = line.substr(start, pos++ - start);
+        inLine = true;
+        return true;
+    }
+    inLine = false;
+    return pos < line.size() && UnquoteEscaped(line, start, pos, out, scratch);
 }
 
 // Number of leading bytes a and b share, eight at a time.

@@ -53,9 +53,17 @@ inline size_t HashNoCase(std::string_view s)
         h = (h ^ fold(word)) * kMul;
         h ^= h >> 29;
     }
-    if (i < s.size()) {
+    if (const size_t rest = s.size() - i) {
+        // The last bytes, zero above them: from the last eight bytes of a longer name
+        // (no copy of a variable length), byte by byte from a shorter one.
         uint64_t word = 0;
-        std::memcpy(&word, s.data() + i, s.size() - i);
+        if (s.size() >= 8) {
+            std::memcpy(&word, s.data() + s.size() - 8, 8);
+            word >>= 8 * (8 - rest);
+        } else {
+            for (size_t k = 0; k < rest; ++k)
+                word |= static_cast<uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+        }
         h = (h ^ fold(word)) * kMul;
         h ^= h >> 29;
     }
@@ -186,6 +194,39 @@ template <typename T, typename... Args> PoolPtr<T> MakePooled(Args&&... args)
     }
 }
 
+// An allocator for the item lists: lists of up to four items (most keys have a few
+// values and subkeys) take their block from a pool, longer ones from the heap.
+template <typename T> struct CSmallListAllocator
+{
+    using value_type = T;
+    static constexpr size_t kPooledItems = 4;
+
+    CSmallListAllocator() = default;
+    template <typename U> CSmallListAllocator(const CSmallListAllocator<U>&) {}
+
+    T* allocate(size_t n)
+    {
+        if (n <= kPooledItems)
+            return static_cast<T*>(SmallPool().Allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n <= kPooledItems)
+            SmallPool().Release(p);
+        else
+            ::operator delete(p);
+    }
+    template <typename U> bool operator==(const CSmallListAllocator<U>&) const { return true; }
+
+private:
+    static CBlockPool<kPooledItems * sizeof(T)>& SmallPool()
+    {
+        static constinit CBlockPool<kPooledItems * sizeof(T)> pool;
+        return pool;
+    }
+};
+
 // Items in the order they were added, each with a name (NameOf(item)) that is unique
 // ignoring case. A few items are searched in order; more are found through slots
 // (open addressing on a 32-bit HashNoCase) that hold an item's position and its hash,
@@ -196,7 +237,7 @@ template <typename T, typename... Args> PoolPtr<T> MakePooled(Args&&... args)
 template <typename T, std::string_view (*NameOf)(const T&)> class CNamedList
 {
 public:
-    const std::vector<PoolPtr<T>>& Items() const { return m_items; }
+    const std::vector<PoolPtr<T>, CSmallListAllocator<PoolPtr<T>>>& Items() const { return m_items; }
     size_t Size() const { return m_items.size(); }
     bool Empty() const { return m_items.empty(); }
 
@@ -298,9 +339,16 @@ public:
             while (size < m_items.size() * 2 + 2)
                 size *= 2;
             m_slots.assign(size, kEmpty);
+            // The hashes first, then the slots, each asked for a few items ahead: a large
+            // index is mostly waiting for memory.
+            std::vector<uint32_t> hashes(m_items.size());
+            for (size_t i = 0; i < m_items.size(); ++i)
+                hashes[i] = Hash32(NameOf(*m_items[i]));
             for (size_t i = 0; i < m_items.size(); ++i) {
+                if (i + kAhead < m_items.size())
+                    __builtin_prefetch(&m_slots[hashes[i + kAhead] & (size - 1)]);
                 const std::string_view name = NameOf(*m_items[i]);
-                const uint32_t hash = Hash32(name);
+                const uint32_t hash = hashes[i];
                 const size_t slot = FindSlot(name, hash);
                 if (m_slots[slot] == kEmpty) {
                     m_slots[slot] = Slot(i, hash);
@@ -337,6 +385,7 @@ private:
     static constexpr size_t kFirstSlots = 64;
     static constexpr uint64_t kEmpty = 0;
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kAhead = 16; // items a slot is fetched ahead when indexing
 
     static uint32_t Hash32(std::string_view name) { return static_cast<uint32_t>(HashNoCase(name)); }
     // A slot: the hash in the high half, the position plus one in the low half.
@@ -387,12 +436,20 @@ private:
                 if (s != kEmpty)
                     place(s);
         } else {
+            // The hashes first, then the slots, each asked for a few items ahead: a large
+            // index is mostly waiting for memory.
+            std::vector<uint32_t> hashes(m_items.size());
             for (size_t i = 0; i < m_items.size(); ++i)
-                place(Slot(i, Hash32(NameOf(*m_items[i]))));
+                hashes[i] = Hash32(NameOf(*m_items[i]));
+            for (size_t i = 0; i < m_items.size(); ++i) {
+                if (i + kAhead < m_items.size())
+                    __builtin_prefetch(&m_slots[hashes[i + kAhead] & mask]);
+                place(Slot(i, hashes[i]));
+            }
         }
     }
 
-    std::vector<PoolPtr<T>> m_items;
+    std::vector<PoolPtr<T>, CSmallListAllocator<PoolPtr<T>>> m_items;
     std::vector<uint64_t> m_slots; // empty while the items are searched in order
     bool m_bLoading = false;       // items were added that the index does not hold yet
     bool m_bInOrder = true;        // only AddLoadedInOrder has added items
@@ -432,6 +489,13 @@ struct CRegistry::Node
         // may view this value's own buffer).
         void Set(ERegType type, std::string_view content, bool inFile)
         {
+            m_type = type;
+            m_dword = 0;
+            if (inFile && !m_ownName) { // (what a load mostly does)
+                m_own.clear();
+                m_content = content;
+                return;
+            }
             std::string own;
             if (m_ownName)
                 own.assign(m_name);
@@ -442,8 +506,6 @@ struct CRegistry::Node
             if (m_ownName)
                 m_name = std::string_view(m_own).substr(0, at);
             m_content = inFile ? content : std::string_view(m_own).substr(at);
-            m_type = type;
-            m_dword = 0;
         }
         void SetDword(uint32_t value)
         {
