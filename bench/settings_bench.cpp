@@ -4,7 +4,9 @@
 // of changes outside a batch, saved once per change (no save hook) or once for the
 // burst (the hook a program with an event loop installs), against one write of the
 // same file to a temporary flushed to disk and renamed over the target. The counters
-// give the store's time as a multiple of its floor.
+// give the store's time as a multiple of its floor ("x_floor") and, for the bursts, the
+// file writes the file system saw per burst ("writes"). A load goes into an empty store,
+// as at the program's start (the store is emptied before it, outside the time taken).
 #include "platform/registry.h"
 
 #include <benchmark/benchmark.h>
