@@ -308,7 +308,8 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(114, 0));
+    EXPECT_EQ(set.m_TransferBlocks[0].nAddress, 0x40);
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 512);
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -339,12 +340,10 @@ TEST_F(ParamStoreTest, DownloadList)
     EXPECT_EQ(g_transferOptions.m_bCommParams, 0) << "switched on only for the export";
     const auto lines = Lines(file.MemoryData());
     ASSERT_GE(lines.size(), 3u);
-    const std::string mode = std::to_string(set.m_Device.m_wLayout[LW_MODE_REGISTER]) + ";1";
-    EXPECT_EQ(lines.front(), "Config;" + mode + ";1");
-    EXPECT_EQ(lines.back(), "Config;" + mode + ";0");
-    const CParamEntry& al2 = Entry(set, "PArA_Alrm_AL2");
-    const std::string al2Line =
-        "PArA_Alrm_AL2;" + std::to_string(set.m_Device.m_wLayout[LW_FLOAT_BASE] + 2 * al2.m_wRegister) + ";2;-32000.0";
+    // The mode register is 1; floats lie at 0x8000 plus twice the register (AL2: 121).
+    EXPECT_EQ(lines.front(), "Config;1;1;1");
+    EXPECT_EQ(lines.back(), "Config;1;1;0");
+    const std::string al2Line = "PArA_Alrm_AL2;33010;2;-32000.0";
     EXPECT_NE(std::find(lines.begin(), lines.end(), al2Line), lines.end()) << al2Line;
     // Communication parameters are in the export, signals are not.
     bool addr = false, signal = false;

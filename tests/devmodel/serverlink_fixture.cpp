@@ -1,6 +1,7 @@
 // Helpers shared by the call-channel and device-server tests.
 #include "serverlink_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@ std::filesystem::path ServerPath(const std::string& stem)
 
 int CountObjects(const std::string& serverName, unsigned long pid)
 {
-    const std::string name = platform::IpcObjectName(CServerLink::BaseName(serverName, pid), "").substr(1);
+    // "u<user id>.CServerApp::<server name>.<process id, eight hex digits>" and a suffix.
+    char id[16];
+    std::snprintf(id, sizeof id, "%08lX", pid & 0xFFFFFFFFUL);
+    const std::string name = "u" + std::to_string(geteuid()) + ".CServerApp::" + serverName + "." + id;
     int count = 0;
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator("/dev/shm", ec))

@@ -31,15 +31,15 @@ struct SShipped
 {
     int type;
     int version;
-    const char* source; // family source in support/devices
-    const char* stem;
+    const char* server; // the device-library server's file
+    int entries;        // what the family source (sinta.fam, qv90.fam) enumerates for the stem
 };
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {42, 1, "sinta.fam", "FY35"}, {43, 1, "sinta.fam", "FY35"}, {42, 3, "sinta.fam", "FY35"},
-    {43, 3, "sinta.fam", "FY35"}, {2, 3, "qv90.fam", "Q90S"},   {25, 3, "qv90.fam", "Q90S"},
-    {3, 3, "qv90.fam", "Q90P"},   {26, 3, "qv90.fam", "Q90P"},
+    {42, 1, "DTFY3501.vkl", 128}, {43, 1, "DTFY3501.vkl", 128}, {42, 3, "DTFY3503.vkl", 128},
+    {43, 3, "DTFY3503.vkl", 128}, {2, 3, "DTQ90S03.vkl", 48},   {25, 3, "DTQ90S03.vkl", 48},
+    {3, 3, "DTQ90P03.vkl", 676},  {26, 3, "DTQ90P03.vkl", 676},
 };
 
 std::string ReadSource(const std::string& name)
@@ -160,21 +160,15 @@ TEST_F(ShippedSupportTest, EveryShippedTypeResolvesToFilesThatExist)
         }
         EXPECT_TRUE(fs::is_regular_file(d.m_strPanelLib + "H.vkr")) << d.m_strPanelLib;
         EXPECT_TRUE(fs::is_regular_file(d.m_strPanelLib + "L.vkr")) << d.m_strPanelLib;
-        char vv[8];
-        std::snprintf(vv, sizeof vv, "%02d", s.version);
-        EXPECT_EQ(fs::path(d.m_strDevServer).filename().string(), std::string("DT") + s.stem + vv + ".vkl");
+        EXPECT_EQ(fs::path(d.m_strDevServer).filename().string(), s.server);
     }
 }
 
 TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
 {
-    famdata::CTextTable texts;
     for (const SShipped& s : kShipped) {
         SCOPED_TRACE(std::to_string(s.type) + " v" + std::to_string(s.version));
         const CDeviceType d = Resolved(s.type, s.version);
-        famdata::Family family;
-        std::string error;
-        ASSERT_TRUE(famdata::ParseFamily(ReadSource(s.source), s.stem, family, error)) << error;
 
         CServerLink link;
         ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
@@ -184,11 +178,11 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
             ex.PutText(0, "");
             ASSERT_EQ(ex.Call(101, s.version), 0);
         }
-        EXPECT_EQ(link.Call(118, 0), family.channels);
+        EXPECT_EQ(link.Call(118, 0), 1);
         int32_t count = 0;
         const auto entries = Enumerate(link, &count);
-        EXPECT_EQ(entries.size(), family.entries.size());
-        EXPECT_EQ(count & 0xFFFF, static_cast<int32_t>(family.entries.size()));
+        EXPECT_EQ(entries.size(), static_cast<size_t>(s.entries));
+        EXPECT_EQ(count, s.entries) << "one channel: no per-channel count in the high word";
         std::set<std::string> names;
         for (const auto& [name, id] : entries)
             names.insert(platform::ToLowerAscii(name));

@@ -6,31 +6,19 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/textfile.h"
 #include "devmodel/transferlist.h"
-#include "famdata.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 namespace {
-
-std::string ReadSource(const std::string& name)
-{
-    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TransferListTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
         ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
@@ -57,23 +45,21 @@ protected:
         return lines;
     }
 
-    famdata::Family family;
     CServerLink link;
     CDeviceType device;
 };
 
 TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 {
+    // The family's blocks: the value block and the programs.
     const auto blocks = CTransferList::BuildBlocks(link, {});
-    int highest = 0;
-    for (const auto& b : family.blocks)
-        highest = std::max(highest, b.number);
-    ASSERT_EQ(blocks.size(), static_cast<size_t>(highest + 1));
-    for (const auto& b : family.blocks) {
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nBlock, b.number);
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nAddress, b.address);
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nLength, b.length);
-    }
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].nBlock, 0);
+    EXPECT_EQ(blocks[0].nAddress, 0x40);
+    EXPECT_EQ(blocks[0].nLength, 512);
+    EXPECT_EQ(blocks[1].nBlock, 1);
+    EXPECT_EQ(blocks[1].nAddress, 0x400);
+    EXPECT_EQ(blocks[1].nLength, 2048);
 }
 
 TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
@@ -83,24 +69,19 @@ TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
     o.bProgramOnly = true;
     o.bForDownload = true;
     o.nCurProgram = 3;
-    const int32_t n = link.Call(129, 0);
-    const int32_t address2 = link.Call(115, 2);
+    // Block 0 is left out; this family has no block 2 to narrow to the current program.
     const auto blocks = CTransferList::BuildBlocks(link, o);
-    ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
+    ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].nBlock, 1);
     EXPECT_EQ(blocks[0].nLength, 0);
     EXPECT_EQ(blocks[0].nAddress, 0);
-    if (n >= 2) {
-        EXPECT_EQ(blocks[1].nBlock, 2);
-        EXPECT_EQ(blocks[1].nLength, 8);
-        EXPECT_EQ(blocks[1].nAddress, address2 + 16);
-    }
 
     // Programs with their parameters keep block 1 as the server gives it.
     o.bProgramWithParams = true;
     const auto withParams = CTransferList::BuildBlocks(link, o);
-    EXPECT_EQ(withParams[0].nLength, link.Call(114, 1));
-    EXPECT_EQ(withParams[0].nAddress, link.Call(115, 1));
+    ASSERT_EQ(withParams.size(), 1u);
+    EXPECT_EQ(withParams[0].nLength, 2048);
+    EXPECT_EQ(withParams[0].nAddress, 0x400);
 }
 
 TEST_F(TransferListTest, AddressNotation)
@@ -120,8 +101,8 @@ TEST_F(TransferListTest, AddressNotation)
 
 TEST_F(TransferListTest, DownloadListLines)
 {
-    const auto& lw = device.m_wLayout;
-    const std::string mode = std::to_string(lw[LW_MODE_REGISTER]) + ";1";
+    // Layout of the type: mode register 1, integer areas from 0x2000, 0x4000 and 0x6000,
+    // floats from 0x8000 at twice the register.
     CDownloadItem undefinedFloat;
     undefinedFloat.strName = "PArA_SetP_SP1";
     undefinedFloat.wRegister = 10;
@@ -141,20 +122,22 @@ TEST_F(TransferListTest, DownloadListLines)
 
     const auto lines = Lines(0, 4, {undefinedFloat, integer, text});
     const std::vector<std::string> expected = {
-        "Config;" + mode + ";1",
-        "PArA_SetP_SP1;" + std::to_string(lw[LW_FLOAT_BASE] + 20) + ";2;-32000.0",
+        "Config;1;1;1",
+        "PArA_SetP_SP1;32788;2;-32000.0",
         "ConF_InP1_SEnS;20;1;65534",
-        "ConF_Tool_Name;30;1;" + std::to_string(0x41E4),
-        "ConF_Tool_Name;31;1;" + std::to_string(0x4364),
-        "Config;" + mode + ";0",
+        "ConF_Tool_Name;30;1;16868", // 'A' 0xE4
+        "ConF_Tool_Name;31;1;17252", // 'C' 'd'
+        "Config;1;1;0",
     };
     EXPECT_EQ(lines, expected);
 
     // Areas 1 to 3 put floats at the integer-area bases, scaled; undefined is -32000.
+    const char* const areaLines[] = {"PArA_SetP_SP1;8202;1;-32000", "PArA_SetP_SP1;16394;1;-32000",
+                                     "PArA_SetP_SP1;24586;1;-32000"};
     for (int area = 1; area <= 3; ++area) {
         const auto l = Lines(0, area, {undefinedFloat});
         ASSERT_EQ(l.size(), 3u);
-        EXPECT_EQ(l[1], "PArA_SetP_SP1;" + std::to_string(lw[static_cast<size_t>(area - 1)] + 10) + ";1;-32000");
+        EXPECT_EQ(l[1], areaLines[area - 1]);
     }
     // Area 0: the register itself.
     EXPECT_EQ(Lines(0, 0, {undefinedFloat})[1], "PArA_SetP_SP1;10;1;-32000");
