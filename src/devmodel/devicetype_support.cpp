@@ -10,8 +10,8 @@
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/textutil.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,13 +31,6 @@ constexpr int kLibraryBit = 0x80;
 // The QV98 family's per-version library stem and the QV108 family's server stem.
 constexpr const char* kQv98LibraryStem = "DTQ98L";
 constexpr const char* kQv108ServerStem = "DTQ108";
-
-std::string TwoDigits(int v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
 
 // The file of that name in the folder, looked up ignoring case.
 std::optional<fs::path> Find(const fs::path& dir, const std::string& name)
@@ -68,10 +61,10 @@ bool OpensForReading(const fs::path& dir, const std::string& name)
 std::string ServerName(const char* stem, int version)
 {
     if (version & kLibraryBit)
-        return std::string(stem) + TwoDigits(version & 0x7F) + ".so";
+        return std::string(stem) + platform::TwoDigits(version & 0x7F) + ".so";
     if (version == 0)
         return std::string(stem) + ".VKL";
-    return std::string(stem) + TwoDigits(version) + ".VKL";
+    return std::string(stem) + platform::TwoDigits(version) + ".VKL";
 }
 
 // The installed version lists of the options object.
@@ -236,7 +229,7 @@ bool CDeviceType::SupportFilesExist(const char* devStem, const char* simStem, co
     }
     // The description always carries two version digits. In the developer layout the
     // program runs from the build's program folder, which holds the descriptions too.
-    if (descStem && !Find(dir, std::string(descStem) + TwoDigits(version & 0x7F) + ".VKM"))
+    if (descStem && !Find(dir, std::string(descStem) + platform::TwoDigits(version & 0x7F) + ".VKM"))
         return false;
     return true;
 }
@@ -305,7 +298,7 @@ void CDeviceType::ResolveSupportFiles()
         FitOpVersion();
 
     const bool versionLess = m_nType == 16 || m_nType == 40 || m_nType == 41;
-    const std::string vv = versionLess ? std::string() : TwoDigits(m_nOpVersion);
+    const std::string vv = versionLess ? std::string() : platform::TwoDigits(m_nOpVersion);
     auto finish = [&](std::string& field, const char* ext) {
         if (field.empty())
             return;

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <charconv>
 #include <cstdio>
@@ -24,42 +25,23 @@ constexpr std::string_view kTag = "[VyArcHdr]";
 constexpr std::string_view kHashCode = "\\043";
 constexpr size_t kPeekBytes = 1024;
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view TrimEnd(std::string_view s)
-{
-    while (!s.empty() && IsWhite(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsWhite(s.front()))
-        s.remove_prefix(1);
-    return TrimEnd(s);
-}
-
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-        key = Trim(line);
+        key = platform::Trim(line);
         value = {};
         return;
     }
-    key = Trim(line.substr(0, eq));
-    value = TrimEnd(line.substr(eq + 1));
+    key = platform::Trim(line.substr(0, eq));
+    value = platform::TrimRight(line.substr(eq + 1));
 }
 
 // Leading integer of a header value (like atoi): garbage after it is ignored, none gives 0.
 long long LeadingNumber(std::string_view s)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     long long v = 0;
@@ -67,25 +49,14 @@ long long LeadingNumber(std::string_view s)
     return v;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool ParseHexOffset(std::string_view s, size_t& out)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (s.empty() || s.size() > 8)
         return false;
     size_t v = 0;
     for (const char c : s) {
-        const int d = HexDigit(c);
+        const int d = platform::HexDigitValue(c);
         if (d < 0)
             return false;
         v = v * 16 + static_cast<size_t>(d);
@@ -96,7 +67,7 @@ bool ParseHexOffset(std::string_view s, size_t& out)
 
 bool ParseCount(std::string_view s, long long& out)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (s.empty())
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -420,7 +391,7 @@ bool CVyArchive::ReadBody(CTextFile& file)
     };
 
     while (nextLine(line)) {
-        const std::string_view l = Trim(line);
+        const std::string_view l = platform::Trim(line);
         if (l.empty() || l.front() == ';')
             continue;
         if (l.front() == '[') {
@@ -458,7 +429,7 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 if (!ParseHexOffset(rkey.substr(hash + 1), offset) || offset >= total)
                     return false;
                 for (size_t p = 0; p + 1 < rvalue.size() && decoded < total; p += 2) {
-                    const int hi = HexDigit(rvalue[p]), lo = HexDigit(rvalue[p + 1]);
+                    const int hi = platform::HexDigitValue(rvalue[p]), lo = platform::HexDigitValue(rvalue[p + 1]);
                     if (hi < 0 || lo < 0)
                         return false;
                     if (offset >= total)

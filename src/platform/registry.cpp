@@ -3,6 +3,7 @@
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/textutil.h"
 
 #include <map>
 
@@ -126,17 +127,6 @@ bool UnquoteText(std::string_view line, size_t& pos, std::string& out)
         }
     }
     return false;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void WriteNode(std::string& out, const std::string& path, const CRegistry::Node& node)
@@ -267,7 +257,7 @@ void CRegistry::LoadLocked() const
             uint32_t value = 0;
             bool ok = !hex.empty() && hex.size() <= 8;
             for (char c : hex) {
-                const int d = HexDigit(c);
+                const int d = platform::HexDigitValue(c);
                 if (d < 0)
                     ok = false;
                 value = (value << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
@@ -282,12 +272,13 @@ void CRegistry::LoadLocked() const
             bool ok = true;
             const std::string_view hex = rest.substr(4);
             for (size_t i = 0; i < hex.size(); i += 3) {
-                if (i + 1 >= hex.size() || HexDigit(hex[i]) < 0 || HexDigit(hex[i + 1]) < 0 ||
-                    (i + 2 < hex.size() && hex[i + 2] != ',')) {
+                if (i + 1 >= hex.size() || platform::HexDigitValue(hex[i]) < 0 ||
+                    platform::HexDigitValue(hex[i + 1]) < 0 || (i + 2 < hex.size() && hex[i + 2] != ',')) {
                     ok = false;
                     break;
                 }
-                bytes.push_back(static_cast<uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])));
+                bytes.push_back(
+                    static_cast<uint8_t>(platform::HexDigitValue(hex[i]) * 16 + platform::HexDigitValue(hex[i + 1])));
             }
             if (ok) {
                 auto& v = current->MakeValue(name);

@@ -7,6 +7,7 @@
 // (1-based) gets string id k. An empty text gives a symbol whose id has no string.
 // Texts are stored in code page 1252, the single-byte form the library hands out.
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 #include <cstdio>
 #include <fstream>
@@ -23,20 +24,6 @@ struct Row
     std::string strSymbol;
     std::string strText; // code page 1252
 };
-
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // A C string literal with every byte outside printable ASCII as a three-digit octal escape.
 std::string Literal(const std::string& bytes)
@@ -93,7 +80,7 @@ int main(int argc, char** argv)
             std::cerr << argv[1] << ":" << lineNo << ": expected <symbol><TAB><kind><TAB><text>\n";
             return 1;
         }
-        const std::string text = Unescape(line.substr(tab2 + 1));
+        const std::string text = platform::UnescapeText(std::string_view(line).substr(tab2 + 1));
         if (!platform::IsValidUtf8(text) || !platform::IsValidUtf8(symbol)) {
             std::cerr << argv[1] << ":" << lineNo << ": not UTF-8\n";
             return 1;

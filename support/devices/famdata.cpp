@@ -4,6 +4,7 @@
 
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,16 +21,6 @@ struct Line
     std::string text;
     int number = 0;
 };
-
-std::string Trim(std::string_view s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
 
 std::vector<std::string> SplitWords(std::string_view s)
 {
@@ -55,7 +46,7 @@ std::string Where(int line)
 
 bool ParseInt(std::string_view text, long long& value)
 {
-    std::string t = Trim(text);
+    std::string t(platform::Trim(text));
     bool neg = false;
     if (!t.empty() && t[0] == '-') {
         neg = true;
@@ -351,7 +342,7 @@ std::vector<Line> SplitLines(std::string_view source)
         std::string text(source.substr(i, j - i));
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
-        const std::string trimmed = Trim(text);
+        const std::string trimmed(platform::Trim(text));
         if (!trimmed.empty() && trimmed[0] != '#')
             lines.push_back({trimmed, number});
         i = j + 1;
@@ -960,15 +951,8 @@ bool CTextTable::Add(char letter, std::string_view tsv, std::string& error)
             error = std::string(1, letter) + ".tsv " + Where(number) + "<symbol>TAB<kind>TAB<text>";
             return false;
         }
-        TextItem item{line.substr(t1 + 1, t2 - t1 - 1), std::string()};
-        const std::string raw = line.substr(t2 + 1);
-        for (size_t k = 0; k < raw.size(); ++k) {
-            if (raw[k] == '\\' && k + 1 < raw.size()) {
-                const char n = raw[++k];
-                item.text += n == 't' ? '\t' : n == 'n' ? '\n' : n;
-            } else
-                item.text += raw[k];
-        }
+        const TextItem item{line.substr(t1 + 1, t2 - t1 - 1),
+                            platform::UnescapeText(std::string_view(line).substr(t2 + 1))};
         list[platform::ToLowerAscii(line.substr(0, t1))] = item;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "famdata.h"
 
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 #include <fstream>
 #include <iostream>
@@ -26,11 +27,6 @@ bool WriteFile(const std::string& path, const std::string& text)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
-}
-
-std::string TwoDigits(int v)
-{
-    return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
 }
 
 // The description tree as an archive file: tag line, seven header lines, an empty line,
@@ -140,7 +136,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             for (int v : stem.versions) {
-                const std::string name = "MT" + stem.stem + TwoDigits(v) + ".vkm";
+                const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
                 if (!WriteFile(binDir + "/" + name, BuildTree(f, name))) {
                     std::cerr << "famgen: cannot write " << name << "\n";
                     return 1;

@@ -2,6 +2,8 @@
 // language's text files (see CMakeLists.txt) and parsed once, on first use.
 #include "hullan/hullan.h"
 
+#include "platform/textutil.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -18,20 +20,6 @@ struct Tables
     std::map<unsigned, std::string> menus;
     std::map<unsigned, std::string> toolbars;
 };
-
-std::string Unescape(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 bool ParseId(std::string_view text, unsigned& id)
 {
@@ -64,7 +52,7 @@ void ParseStrings(std::string_view data, std::map<unsigned, std::string>& out)
         unsigned id = 0;
         if (tab == std::string_view::npos || !ParseId(line.substr(0, tab), id))
             continue;
-        out[id] = Unescape(line.substr(tab + 1));
+        out[id] = platform::UnescapeText(line.substr(tab + 1));
     }
 }
 
@@ -82,9 +70,7 @@ void ParseTemplates(std::string_view data, std::string_view header, std::map<uns
         pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        std::string_view trimmed = line;
-        while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-            trimmed.remove_prefix(1);
+        const std::string_view trimmed = platform::TrimLeft(line, platform::kBlanks);
         if (trimmed.empty() || trimmed.front() == '#')
             continue;
         if (trimmed.substr(0, header.size()) == header && trimmed.size() > header.size() &&
