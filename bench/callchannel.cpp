@@ -14,13 +14,13 @@ namespace {
 void BM_ServerLinkCall(benchmark::State& state)
 {
     CServerLink link;
-    if (!link.Connect("DevLib", std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
-        link.Call(101, 3) != 0) {
+    if (!link.Connect(callproto::kDevLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
+        link.Call(ECallFn::LoadDescription, 3) != 0) {
         state.SkipWithError("no device server");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(link.Call(118, 0));
+        benchmark::DoNotOptimize(link.Call(ECallFn::ChannelCount, 0));
     state.SetItemsProcessed(state.iterations());
     link.Disconnect();
 }

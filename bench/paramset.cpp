@@ -33,7 +33,7 @@ int LargestType(size_t& entries)
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();
-        for (int t = 0; t <= 1045; ++t) {
+        for (int t = 0; t <= TYPE_UJ45; ++t) { // every number up to the highest type
             if (CDeviceType::FindSupportVersion(t, 0) == 0)
                 continue;
             CParamSet set;

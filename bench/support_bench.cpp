@@ -38,7 +38,7 @@ void BM_ResolveSupportFiles(benchmark::State& state)
     Setup(true);
     CDeviceType::DetectDeviceSupport();
     CDeviceType d;
-    d.m_nType = 42;
+    d.m_nType = TYPE_FY35;
     d.UpdateFamilyFlags();
     for (auto _ : state) {
         d.m_nOpVersion = 2;

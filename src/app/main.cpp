@@ -1,12 +1,15 @@
-// Orvandel's entry point: loads the user-interface language library, checks the
-// installed device support, creates the application object and the main window and
-// runs the event loop.
+// Orvandel's entry point: answers --help and --version, loads the user-interface
+// language library, checks the installed device support, creates the application
+// object and the main window, runs the event loop, and says at exit when the
+// settings could not be saved.
 #include "app/mainframe.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
 #include "ui/progressdlg.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
@@ -17,14 +20,57 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The command line as the start-up reads it (see InitUiLanguage and the quiet switch
+// below): switches are whole arguments, in any letter case; anything else is a file.
+void PrintUsage()
+{
+    std::printf("Usage: Orvandel [switch...] [file]\n"
+                "\n"
+                "Starts the Vaskora engineering environment (a Qt program: it needs a display,\n"
+                "or QT_QPA_PLATFORM=offscreen).\n"
+                "\n"
+                "  file               a project (.vkt) or batch file to open (this build does not\n"
+                "                     open files yet)\n"
+                "  /language=<word>   user-interface language of this start: german or english\n"
+                "                     (a language whose library is missing falls back to the\n"
+                "                     first one installed); without it the setting\n"
+                "                     \"Options\"/\"Language\" counts (0 german, 1 english)\n"
+                "  /quiet             quiet mode (batch runs): start-up and exit messages go to\n"
+                "                     stderr only, without a message box\n"
+                "  /restart           marks the start that follows a change of language\n"
+                "  --version          prints the version and exits\n"
+                "  --help, -h         prints this text and exits\n"
+                "\n"
+                "Settings: registry.txt in $VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,\n"
+                "else ~/.config/Vaskora.\n");
+}
+
+bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
+{
+    for (const std::string& arg : args)
+        if (platform::StartsWithNoCase(arg, name))
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Orvandel %s\n", VASKORA_VERSION_TEXT);
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage();
+            return 0;
+        }
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
@@ -35,18 +81,21 @@ int main(int argc, char** argv)
     const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
     g_options.InitForStartup(title);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    g_options.m_bQuiet = HasSwitch(args, "/quiet");
     if (!InitUiLanguage(args)) {
         // No language library is there to ask: the program's own copy of the text.
         const std::string text = FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or("");
         std::fprintf(stderr, "%s\n", text.c_str());
-        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+        if (!g_options.m_bQuiet)
+            QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
         return 1;
     }
     // Without any installed device support the program does not start.
     if (!InitDeviceSupport()) {
         const std::string text = FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or("");
         std::fprintf(stderr, "%s\n", text.c_str());
-        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+        if (!g_options.m_bQuiet)
+            QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
         return 1;
     }
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
@@ -70,5 +119,7 @@ int main(int argc, char** argv)
     // What the session changed in the options (the options dialog writes only the
     // members) reaches the settings here, once.
     g_options.Save();
+    // A settings folder that cannot be written loses the session's settings: say so.
+    ReportSettingsNotSaved(g_options.m_bQuiet);
     return rc;
 }

@@ -4,6 +4,7 @@
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
+#include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "ui/document.h"
@@ -11,10 +12,40 @@
 #include "ui/winapp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cstdio>
+
+bool ReportSettingsNotSaved(bool bQuiet)
+{
+    static bool s_bSaid = false;
+    CRegistry& reg = CRegistry::Instance();
+    if (!reg.LastSaveFailed()) {
+        s_bSaid = false; // saved again: a later failure is news
+        return false;
+    }
+    if (s_bSaid)
+        return false;
+    s_bSaid = true;
+    const bool bGerman = OwnStringLanguage() == 'G';
+    const std::string text =
+        std::string(bGerman
+                        ? "Die Einstellungen konnten nicht gespeichert werden; die \xC3\x84nderungen dieser Sitzung "
+                          "gehen verloren."
+                        : "The settings could not be saved; the changes of this session are lost.") +
+        "\n" + reg.GetLastSaveError();
+    std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
+    if (!bQuiet && qApp) {
+        const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+        QMessageBox::warning(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    }
+    return true;
+}
 
 CFrameEdition CFrameEdition::FromOptions()
 {
@@ -63,7 +94,7 @@ bool CMainFrame::Create(unsigned nIDResource)
     if (!LoadFrame(nIDResource))
         return false;
     // The first toolbar (a failure leaves the frame without one until the next exchange).
-    OnRefreshData(m_edition.m_bArdomat ? 5 : 0);
+    OnRefreshData(m_edition.m_bArdomat ? TYPE_NPX : TYPE_QV40);
     m_pStatusBar = new QStatusBar(this);
     m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_pMessagePane = new QLabel(QString::fromStdString(LoadResString(AFX_IDS_IDLEMESSAGE)), m_pStatusBar);
@@ -76,24 +107,14 @@ bool CMainFrame::Create(unsigned nIDResource)
 
 unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)
 {
-    switch (nTypeCode) {
-    case 5:
+    if (nTypeCode == TYPE_NPX)
         return 129;
-    case 21:
-    case 30:
-    case 31:
-    case 44:
+    if (IsTypeIn(nTypeCode, {TYPE_MRX, TYPE_MRX_E, TYPE_WKO, TYPE_DOV}))
         return 379;
-    case 27:
+    if (nTypeCode == TYPE_OQX)
         return 377;
-    case 1000:
-    case 1001:
-    case 1003:
-    case 1004:
+    if (IsSintaCouplerType(nTypeCode))
         return 378;
-    default:
-        break;
-    }
     if (edition.m_bHalvex)
         return 133;
     if (edition.m_bTavu)
@@ -102,22 +123,13 @@ unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)
         return 138;
     if (edition.m_bBrisa)
         return 136;
-    switch (nTypeCode) {
-    case 13:
-    case 14:
-    case 19:
+    if (IsQv800Type(nTypeCode))
         return 132;
-    case 36:
-    case 37:
-    case 45:
-    case 46:
-    case 51:
+    if (IsHlmType(nTypeCode))
         return 425;
-    case 50:
+    if (nTypeCode == TYPE_TX38)
         return 429;
-    default:
-        return 128;
-    }
+    return 128;
 }
 
 intptr_t CMainFrame::OnRefreshData(int nTypeCode)

@@ -38,6 +38,11 @@ enum : unsigned {
     IDS_CLOSE_PROJECT = 62202,
 };
 
+// Says that the settings could not be written, naming the file and the reason: on
+// stderr and, unless bQuiet, in a message box. Says it once until a save succeeds
+// again; false when the last save succeeded or the failure has been said before.
+bool ReportSettingsNotSaved(bool bQuiet);
+
 class CMainFrame : public CMDIFrameWndX
 {
 public:

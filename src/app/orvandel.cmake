@@ -6,6 +6,7 @@ if(NOT VASKORA_CORE_ONLY)
   vaskora_embed_version(Orvandel ${VASKORA_PRODUCT_VERSION})
   # The language libraries are loaded from the program folder at start.
   add_dependencies(Orvandel Hullan2G Hullan2E)
-  # ... and at least one family's device support.
-  add_dependencies(Orvandel vaskora_devservers vaskora_panels)
+  # ... and at least one family's device support, and the text libraries the
+  # parameter sets load by name.
+  add_dependencies(Orvandel vaskora_devservers vaskora_panels XavelG XotilI XunorE)
 endif()

@@ -23,7 +23,7 @@ public:
     struct CContext
     {
         const CDeviceType* pDevice = nullptr;
-        // Whether an entry exists in the device's configuration (server function 211).
+        // Whether an entry exists in the device's configuration (server function IsAvailable).
         std::function<bool(const std::string&)> isAvailable;
         // Text of an "IDS_" title (false when there is none).
         std::function<bool(const std::string&, std::string&)> queryNameText;

@@ -37,4 +37,29 @@ bool DeviceSwitch(int index)
     return g_options.m_devSwitches[static_cast<size_t>(index)];
 }
 
+bool EditionHalvexEdit()
+{
+    return g_options.m_bEditionHalvexEdit;
+}
+bool ProgramWithParams()
+{
+    return g_options.m_bProgramWithParams;
+}
+bool ProgramOnly()
+{
+    return g_options.m_bProgramOnly;
+}
+bool OpenAsTemplate()
+{
+    return g_options.m_bOpenAsTemplate;
+}
+const std::string& ImportFile()
+{
+    return g_options.m_strImportFile;
+}
+void SetImportFile(const std::string& path)
+{
+    g_options.m_strImportFile = path;
+}
+
 } // namespace devopt

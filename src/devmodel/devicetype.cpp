@@ -6,28 +6,9 @@
 #include "devmodel/modeltable.h"
 #include "platform/registry.h"
 
-#include <initializer_list>
 #include <string>
 
 namespace {
-
-bool In(int type, std::initializer_list<int> types)
-{
-    for (int t : types)
-        if (t == type)
-            return true;
-    return false;
-}
-
-bool IsSintaModuleType(int t)
-{
-    return In(t, {1000, 1001, 1003, 1004, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) || (t >= 1040 && t <= 1045);
-}
-
-bool IsHlmType(int t)
-{
-    return In(t, {36, 37, 45, 46, 51});
-}
 
 // Character at a position of the order code, 0 past its end.
 char At(const std::string& code, size_t pos)
@@ -177,7 +158,7 @@ bool CDeviceType::operator==(const CDeviceType& o) const
         return m_nType == o.m_nType && m_nOpVersion == o.m_nOpVersion;
     if (m_bIsQv800) {
         // A type-14 descriptor accepts a type-19 device; the reverse does not hold.
-        const bool sameType = m_nType == o.m_nType || (m_nType == 14 && o.m_nType == 19);
+        const bool sameType = m_nType == o.m_nType || (m_nType == TYPE_QV816 && o.m_nType == TYPE_VN816);
         return sameType && m_nBus == o.m_nBus && m_nOutput == o.m_nOutput && m_nOpVersion == o.m_nOpVersion;
     }
     if (m_bIsQv98)
@@ -193,32 +174,42 @@ bool CDeviceType::operator==(const CDeviceType& o) const
 void CDeviceType::UpdateFamilyFlags()
 {
     const int t = m_nType;
-    m_bIsQv800 = In(t, {13, 14, 19});
-    m_bIsQv98 = t == 16;
-    m_bIsQv800Or98 = m_bIsQv800 || t == 16;
-    m_bIsQv40Family = In(t, {0, 6, 7, 8, 12, 22, 23, 24, 42, 43, 48, 50, 53});
-    m_bIsQv50Family = In(t, {1, 11, 35, 38, 39});
-    m_bIsQv90Family = In(t, {2, 3, 10, 18, 25, 26, 28, 29, 47, 52});
-    m_bHasProgrammer = In(t, {3, 10, 26, 29, 52}) || (t == 47 && m_nOpVersion >= 5);
-    m_bIsQv108 = In(t, {40, 41});
-    m_bIsMultiChannel = In(t, {5, 13, 14, 19, 21, 27, 30, 31, 32, 44, 100, 1000, 1001, 1003, 1004});
-    m_bIsNpx = t == 5;
-    m_bIsOrsolanModular = In(t, {21, 27, 30, 31, 32, 44});
-    m_bIsCompactVariant = In(t, {8, 12, 53});
-    m_bIsIrv = In(t, {9, 17, 49});
-    m_bIsSintaLine = In(t, {22, 23, 24, 42, 43, 48, 50});
+    m_bIsQv800 = IsQv800Type(t);
+    m_bIsQv98 = t == TYPE_QV98;
+    m_bIsQv800Or98 = m_bIsQv800 || t == TYPE_QV98;
+    m_bIsQv40Family = IsQv40FamilyType(t);
+    m_bIsQv50Family = IsQv50FamilyType(t);
+    m_bIsQv90Family = IsQv90FamilyType(t);
+    m_bHasProgrammer = IsTypeIn(t, {TYPE_QV90P, TYPE_QV94, TYPE_QV92C, TYPE_QV92P, TYPE_QV99}) ||
+                       (t == TYPE_QV97 && m_nOpVersion >= 5);
+    m_bIsQv108 = IsQv108Type(t);
+    m_bIsMultiChannel =
+        t == TYPE_NPX || IsQv800Type(t) || IsOrsolanModularType(t) || t == TYPE_MRX_SPS || IsSintaCouplerType(t);
+    m_bIsNpx = t == TYPE_NPX;
+    m_bIsOrsolanModular = IsOrsolanModularType(t);
+    m_bIsCompactVariant = IsTypeIn(t, {TYPE_QV40B, TYPE_QV40WH, TYPE_QV20B});
+    m_bIsIrv = IsIrvType(t);
+    m_bIsSintaLine = IsSintaLineType(t);
     m_bIsSintaModule = IsSintaModuleType(t);
-    m_bHasFieldbusData = In(t, {18, 1000}) || (In(t, {2, 3, 25, 26, 28, 29, 47, 52}) && m_nBus == 2) ||
-                         (In(t, {13, 14, 19}) && m_nBus == 3) || (In(t, {21, 32}) && m_nBus == 0);
-    m_bIsWko = t == 31;
-    m_bIsDov = t == 44;
+    m_bHasFieldbusData =
+        IsTypeIn(t, {TYPE_QV90S, TYPE_SN40_C2}) ||
+        (IsTypeIn(t, {TYPE_QV90, TYPE_QV90P, TYPE_QV90D, TYPE_QV92C, TYPE_QV92, TYPE_QV92P, TYPE_QV97, TYPE_QV99}) &&
+         m_nBus == 2) ||
+        (IsQv800Type(t) && m_nBus == 3) || (IsTypeIn(t, {TYPE_MRX, TYPE_RWBX}) && m_nBus == 0);
+    m_bIsWko = t == TYPE_WKO;
+    m_bIsDov = t == TYPE_DOV;
     m_bIsHlm = IsHlmType(t);
-    m_bIsSoftController = t == 100;
+    m_bIsSoftController = t == TYPE_MRX_SPS;
     m_bIsStandard = !(m_bIsQv800 || m_bIsNpx || m_bIsOrsolanModular || m_bIsSintaModule || m_bIsSoftController ||
                       m_bIsQv98 || m_bIsQv108 || m_bIsHlm || t == kNoType);
 
-    m_bOnlineSupported = !(In(t, {16, 36, 37, 45, 46, 51, 100, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036}) ||
-                           (t >= 1042 && t <= 1045) || (In(t, {1040, 1041}) && m_nOpVersion < 2));
+    // Without online operation: the QV98, the Hlm family, the soft controller and the
+    // Sinta modules other than the couplers (the UJ40 and UJ41 from version 2 on).
+    m_bOnlineSupported =
+        !(t == TYPE_QV98 || IsHlmType(t) || t == TYPE_MRX_SPS ||
+          IsTypeIn(t, {TYPE_UJ20, TYPE_UJ22, TYPE_UJ25, TYPE_UJ26, TYPE_UJ30, TYPE_UJ31, TYPE_UJ35, TYPE_UJ36}) ||
+          IsTypeIn(t, {TYPE_UJ42, TYPE_UJ43, TYPE_UJ44, TYPE_UJ45}) ||
+          (IsTypeIn(t, {TYPE_UJ40, TYPE_UJ41}) && m_nOpVersion < 2));
 
     SetOrdinaryOptionFlags();
     SetProtocolLayout();
@@ -230,18 +221,18 @@ void CDeviceType::SetOrdinaryOptionFlags()
     const int t = m_nType;
     if (!m_bIsStandard)
         m_bHasInput2 = 0;
-    else if (In(t, {1, 35, 38, 39}))
+    else if (IsTypeIn(t, {TYPE_QV50, TYPE_QV50A, TYPE_QV50_2, TYPE_QV50B}))
         m_bHasInput2 = m_nOutput != 4;
-    else if (In(t, {4, 20, 22, 23, 42, 43, 48, 50}))
+    else if (IsTypeIn(t, {TYPE_WD40, TYPE_N280, TYPE_FY45, TYPE_WD45, TYPE_FY35, TYPE_FY35X, TYPE_LP45, TYPE_TX38}))
         m_bHasInput2 = m_nInput != 0;
-    else if (t == 53)
+    else if (t == TYPE_QV20B)
         m_bHasInput2 = m_nInput == 0;
     else
         m_bHasInput2 = 1;
     m_bHasInput3 = m_bIsQv90Family && m_nInput != 0;
-    m_bHasCountFreq = t == 22 && m_nSwOption > 0;
-    m_bHasOutput2 = (t == 22 && m_nOutput == 4) || t == 48 || t == 50;
-    m_bHasOutput3 = (In(t, {23, 24}) && m_nOutput != 0) || t == 48 || t == 50;
+    m_bHasCountFreq = t == TYPE_FY45 && m_nSwOption > 0;
+    m_bHasOutput2 = (t == TYPE_FY45 && m_nOutput == 4) || t == TYPE_LP45 || t == TYPE_TX38;
+    m_bHasOutput3 = (IsTypeIn(t, {TYPE_WD45, TYPE_QV45}) && m_nOutput != 0) || t == TYPE_LP45 || t == TYPE_TX38;
     m_bHasOutput4 = m_bIsQv90Family;
     m_bHasOutput5 = m_bHasOutput6 = (m_bIsQv50Family || m_bIsQv90Family) && m_nOption != 0;
 }
@@ -270,25 +261,25 @@ void CDeviceType::SetProtocolLayout()
 
     const int t = m_nType;
     const Row* row = &kDefault;
-    if (In(t, {0, 4, 6, 7, 8, 12}))
+    if (IsQv40LineType(t))
         row = &kQvx;
-    else if (t == 53)
+    else if (t == TYPE_QV20B)
         row = &kQv20;
-    else if (In(t, {1, 2, 3, 10, 11, 18, 20, 25, 26, 28, 29, 35, 38, 39, 47, 52}))
+    else if (IsQv50FamilyType(t) || IsQv90FamilyType(t) || t == TYPE_N280)
         row = &kQv5090;
-    else if (In(t, {21, 30, 31, 32, 44}))
+    else if (IsMrxLineType(t))
         row = &kMrx;
-    else if (t == 27)
+    else if (t == TYPE_OQX)
         row = &kOqx;
-    else if (In(t, {22, 23, 24, 42, 43, 48, 50}))
+    else if (IsSintaLineType(t))
         row = &kSintaLine;
     else if (IsHlmType(t))
         row = &kHlm;
-    else if (t == 100)
+    else if (t == TYPE_MRX_SPS)
         row = &kSps;
     else if (IsSintaModuleType(t))
         row = &kModule;
-    else if (In(t, {9, 13, 14, 16, 17, 19, 40, 41, 49}))
+    else if (IsIrvType(t) || IsQv800Type(t) || t == TYPE_QV98 || IsQv108Type(t))
         row = &kIso;
 
     m_nIdentBlockAddress = row->identAddr;
@@ -318,22 +309,22 @@ void CDeviceType::UpdateFeatureFlags()
     const char c6 = At(code, 6), c7 = At(code, 7), c9 = At(code, 9), c10 = At(code, 10);
     const bool full = code.size() == 18;
 
-    if (In(t, {0, 4, 6, 7, 8, 12})) {
+    if (IsQv40LineType(t)) {
         if (!full)
             return;
-        m_bHasInput2 = t != 4;
+        m_bHasInput2 = t != TYPE_WD40;
         m_bHasInput3 = m_bHasCountFreq = m_bHasOutput4 = m_bHasOutput5 = m_bHasOutput6 = 0;
         m_bHasOutput4Analog = m_bHasOutput4Digital = m_bHasBusTty = m_bHasBusProfibus = 0;
         m_bHasBusSystem = m_bHasDi1Contact = m_bHasDi1Opto = 0;
         m_bHasOutput2 = m_bHasOutput3 = 1;
         m_bHasOutput3Analog = c7 == '2' || c7 == '3';
-        m_bHasOutput3Digital = !(t == 8 || t == 12 || m_bHasOutput3Analog);
+        m_bHasOutput3Digital = !(t == TYPE_QV40B || t == TYPE_QV40WH || m_bHasOutput3Analog);
         m_bHasPower220 = c7 == '0' || c7 == '2' || c7 == '8';
         m_bHasPower24 = !m_bHasPower220;
         m_bHasBus485 = c9 == '1';
         m_bHasDi3 = c9 == '1' || c9 == '9';
-        m_bHasDi3Contact = t == 8 || t == 12;
-    } else if (In(t, {1, 11, 35, 38, 39})) {
+        m_bHasDi3Contact = t == TYPE_QV40B || t == TYPE_QV40WH;
+    } else if (IsQv50FamilyType(t)) {
         if (!full)
             return;
         m_bHasInput2 = !(m_bIsQv50Family && c7 == '4');
@@ -346,10 +337,10 @@ void CDeviceType::UpdateFeatureFlags()
         m_bHasOutput3Digital = !m_bHasOutput3Analog;
         m_bHasPower220 = c7 == '0' || c7 == '2' || c7 == '4';
         m_bHasPower24 = !m_bHasPower220;
-        m_bHasBusTty = t == 11 && c9 == '3';
+        m_bHasBusTty = t == TYPE_QV52 && c9 == '3';
         m_bHasBus485 = c9 == '1';
         m_bHasDi3Contact = c9 == '8';
-    } else if (In(t, {2, 3, 10, 18, 25, 26, 28, 29, 47, 52})) {
+    } else if (IsQv90FamilyType(t)) {
         if (!full)
             return;
         m_bHasInput2 = m_bHasOutput2 = m_bHasOutput3 = m_bHasOutput4 = 1;
@@ -365,7 +356,7 @@ void CDeviceType::UpdateFeatureFlags()
         m_bHasPower24 = !m_bHasPower220;
         m_bHasBus485 = c9 == '1';
         m_bHasBusProfibus = c9 == '2';
-    } else if (t == 20) {
+    } else if (t == TYPE_N280) {
         if (!full)
             return;
         m_bHasInput2 = m_bHasInput3 = m_bHasCountFreq = m_bHasOutput4 = m_bHasOutput5 = 0;
@@ -376,28 +367,29 @@ void CDeviceType::UpdateFeatureFlags()
         m_bHasPower220 = c7 == '0' || c7 == '2';
         m_bHasPower24 = !m_bHasPower220;
         m_bHasBus485 = m_bHasDi3 = c9 == '1';
-    } else if (In(t, {22, 23, 24, 42, 43, 48, 50})) {
+    } else if (IsSintaLineType(t)) {
         if (!full)
             return;
-        m_bHasInput2 = (c10 == '1' && t == 22) || c10 > '1' || t == 24;
+        m_bHasInput2 = (c10 == '1' && t == TYPE_FY45) || c10 > '1' || t == TYPE_QV45;
         m_bHasInput3 = m_bHasOutput4 = m_bHasOutput5 = m_bHasOutput6 = 0;
         m_bHasOutput4Analog = m_bHasOutput4Digital = m_bHasBusTty = m_bHasBusProfibus = 0;
         m_bHasDi3 = m_bHasDi3Contact = 0;
-        m_bHasCountFreq = t == 22 && c10 > '0';
-        if (t == 22)
+        m_bHasCountFreq = t == TYPE_FY45 && c10 > '0';
+        if (t == TYPE_FY45)
             m_bHasOutput2 = c7 >= '4';
         else
-            m_bHasOutput2 = !In(t, {42, 43});
-        m_bHasOutput3 = In(t, {22, 42, 43}) ? 1 : c7 >= '2';
-        m_bHasOutput3Analog = c7 == '2' || c7 == '3' || (c7 >= '4' && t != 24);
+            m_bHasOutput2 = !IsTypeIn(t, {TYPE_FY35, TYPE_FY35X});
+        m_bHasOutput3 = IsTypeIn(t, {TYPE_FY45, TYPE_FY35, TYPE_FY35X}) ? 1 : c7 >= '2';
+        m_bHasOutput3Analog = c7 == '2' || c7 == '3' || (c7 >= '4' && t != TYPE_QV45);
         m_bHasOutput3Digital = m_bHasOutput3 && !m_bHasOutput3Analog;
         m_bHasPower220 = c7 == '0' || c7 == '2' || c7 == '4';
         m_bHasPower24 = !m_bHasPower220 && c9 != '2';
         m_bHasBus485 = c9 == '1';
         m_bHasBusSystem = c9 == '2';
-        m_bHasDi1Contact = (t == 22 && c10 != '2') || (In(t, {23, 24}) && (c10 == '0' || c10 == '2'));
+        m_bHasDi1Contact =
+            (t == TYPE_FY45 && c10 != '2') || (IsTypeIn(t, {TYPE_WD45, TYPE_QV45}) && (c10 == '0' || c10 == '2'));
         m_bHasDi1Opto = !m_bHasDi1Contact;
-    } else if (t == 53) {
+    } else if (t == TYPE_QV20B) {
         if (!full)
             return;
         m_bHasInput2 = c10 == '0';
@@ -412,9 +404,9 @@ void CDeviceType::UpdateFeatureFlags()
         m_bHasBus485 = c9 == '1';
     } else if (IsHlmType(t)) {
         m_bHasPower220 = c6 == '0';
-    } else if (t == 1020 || t == 1041) {
+    } else if (t == TYPE_UJ20 || t == TYPE_UJ41) {
         const char c = At(code, devopt::EditionBrisa() ? 6 : 12);
-        if (t == 1020) {
+        if (t == TYPE_UJ20) {
             m_bOem1 = c == '2';
         } else {
             switch (c) {
@@ -441,11 +433,11 @@ void CDeviceType::UpdateFeatureFlags()
 
 void CDeviceType::SetPresetOptions()
 {
-    if (m_nType == 53) {
+    if (m_nType == TYPE_QV20B) {
         m_nConnector = 1;
         m_nOutput = 0;
     } else {
-        m_nType = 8;
+        m_nType = TYPE_QV40B;
         m_nConnector = 0;
         m_nOutput = 8;
     }
@@ -511,7 +503,7 @@ void CDeviceType::LoadDefaults(int type)
     m_nConnector = reg.GetProfileInt(section, "Connector", brisa ? 1 : 0);
     m_nPower = reg.GetProfileInt(section, "Power", brisa ? 1 : 0);
     m_nBus = reg.GetProfileInt(section, "Bus", brisa ? 2 : 0);
-    m_nOutput = reg.GetProfileInt(section, "Output", (type == 42 || type == 43) ? 2 : 0);
+    m_nOutput = reg.GetProfileInt(section, "Output", (type == TYPE_FY35 || type == TYPE_FY35X) ? 2 : 0);
     m_nInput = reg.GetProfileInt(section, "Input", 0);
     m_nOption = reg.GetProfileInt(section, "Option", 0);
     if (IsHlmType(m_nType))
@@ -527,6 +519,8 @@ void CDeviceType::LoadDefaults(int type)
 
 void CDeviceType::SaveDefaults()
 {
+    // Nothing for the numbers 1010 to 1999, the Sinta modules among them; the couplers
+    // below are saved.
     if (m_nType >= 1010 && m_nType <= 1999)
         return;
     CRegistry& reg = CRegistry::Instance();

@@ -3,6 +3,8 @@
 // names and the identity values read from a real device.
 #pragma once
 
+#include "devmodel/devicetypes.h"
+
 #include <array>
 #include <cstdint>
 #include <string>

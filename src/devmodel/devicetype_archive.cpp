@@ -6,11 +6,6 @@
 
 namespace {
 
-bool IsHlm(int type)
-{
-    return type == 36 || type == 37 || type == 45 || type == 46 || type == 51;
-}
-
 // Reads an integer key into the field; a missing key leaves it unchanged.
 void ReadInt(const CVyArchive& archive, const char* key, int& field)
 {
@@ -28,7 +23,7 @@ char CodeAt(const std::string& code, size_t pos)
 
 bool CDeviceType::WriteToArchive(CVyArchive& archive)
 {
-    if (IsHlm(m_nType))
+    if (IsHlmType(m_nType))
         PackHlmNibbles();
     archive.PutString("DeviceCode", m_strHwCode);
     archive.PutLong("DeviceType", m_nType);
@@ -86,11 +81,11 @@ bool CDeviceType::ReadFromArchive(CVyArchive& archive)
         ReadInt(archive, "DeviceOption", m_nOption);
         ReadInt(archive, "DeviceSwOption", m_nSwOption);
         ReadInt(archive, "DeviceOpVersion", m_nOpVersion);
-        if (m_nType == 16) {
+        if (m_nType == TYPE_QV98) {
             const char c = CodeAt(m_strHwCode, 6);
             m_nHwVersion = (c >= '0' && c <= '9') ? c - '0' : 0;
         }
-        if (IsHlm(m_nType)) {
+        if (IsHlmType(m_nType)) {
             UnpackHlmNibbles();
             const char c = CodeAt(m_strHwCode, 4);
             m_nHwOption = c == 'R' ? 2 : c == 'U' ? 1 : 0;

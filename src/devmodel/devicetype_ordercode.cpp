@@ -74,23 +74,6 @@ bool ConditionOn(modeltable::ECondition cond)
     }
 }
 
-bool IsCoupler(int t)
-{
-    return t == 1000 || t == 1001 || t == 1003 || t == 1004;
-}
-bool IsModule(int t)
-{
-    return t >= 1020 && t <= 1045;
-}
-bool IsHlm(int t)
-{
-    return t == 36 || t == 37 || t == 45 || t == 46 || t == 51;
-}
-bool IsOrsolan(int t)
-{
-    return t == 21 || t == 30 || t == 31 || t == 32 || t == 44;
-}
-
 // Decodes the type of an upper-cased code; 99 when nothing matches.
 int DecodeType(const std::string& up, const std::string& noBlanks, int currentType)
 {
@@ -100,22 +83,22 @@ int DecodeType(const std::string& up, const std::string& noBlanks, int currentTy
             return range.nType;
 
     if (up.size() >= 8 && up.compare(5, 3, "SPS") == 0)
-        return 100;
+        return TYPE_MRX_SPS;
 
     if (StartsWith(up, modeltable::kOrsolanPrefix)) {
         switch (At(up, 9)) {
         case '1':
-            return 30;
+            return TYPE_MRX_E;
         case '2':
-            return 31;
+            return TYPE_WKO;
         case '3':
-            return 44;
+            return TYPE_DOV;
         default:
-            return 21;
+            return TYPE_MRX;
         }
     }
     if (StartsWith(up, modeltable::kCorielPrefix))
-        return devopt::EditionCoriel() ? 32 : CDeviceType::kNoType;
+        return devopt::EditionCoriel() ? TYPE_RWBX : CDeviceType::kNoType;
 
     if (StartsWith(up, modeltable::kSintaPrefix)) {
         if (devopt::EditionBrisa())
@@ -123,13 +106,13 @@ int DecodeType(const std::string& up, const std::string& noBlanks, int currentTy
         if (At(up, 5) == '1' && At(up, 6) == '1') {
             switch (At(up, 7)) {
             case '1':
-                return 1001;
+                return TYPE_SN40_C1;
             case '2':
-                return 1000;
+                return TYPE_SN40_C2;
             case '3':
-                return 1003;
+                return TYPE_SN40_C3;
             case '4':
-                return 1004;
+                return TYPE_SN40_C4;
             default:
                 break;
             }
@@ -162,7 +145,7 @@ int DecodeType(const std::string& up, const std::string& noBlanks, int currentTy
         if (row.pszEnding && !EndsWith(up, row.pszEnding))
             continue;
         if (row.eCondition == modeltable::COND_ISO_14_OR_19)
-            return (CDeviceType::IsTypeEnabled(14) && currentType != 19) ? 14 : 19;
+            return (CDeviceType::IsTypeEnabled(TYPE_QV816) && currentType != TYPE_VN816) ? TYPE_QV816 : TYPE_VN816;
         if (!ConditionOn(row.eCondition))
             return CDeviceType::kNoType;
         return row.nType;
@@ -246,7 +229,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
 {
     const int t = m_nType;
     const bool brisa = devopt::EditionBrisa();
-    if (t == 5) {
+    if (t == TYPE_NPX) {
         const auto codes = modeltable::ArticleCodes();
         std::string noBlanks;
         for (char c : up)
@@ -254,7 +237,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
                 noBlanks += c;
         m_nInput = 2;
         for (const auto& row : codes) {
-            if (row.nType != 5 || row.nInput != 3)
+            if (row.nType != TYPE_NPX || row.nInput != 3)
                 continue;
             std::string second;
             for (const char* p = row.pszCode; *p; ++p)
@@ -265,14 +248,14 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         }
         return;
     }
-    if (t == 9 || t == 17 || t == 40 || t == 41 || t == 49)
+    if (IsIrvType(t) || IsQv108Type(t))
         return;
-    if (t == 13 || t == 14 || t == 19) {
+    if (IsQv800Type(t)) {
         m_nOutput = Clamp(Digit(up, 11), 0, 3);
         m_nBus = Clamp(Digit(up, 9), 0, 7);
         return;
     }
-    if (t == 16) {
+    if (t == TYPE_QV98) {
         m_nConnector = 1;
         m_nHwVersion = Digit(up, 6);
         const int d7 = Digit(up, 7);
@@ -282,18 +265,18 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         m_nOption = Digit(up, 10);
         return;
     }
-    if (IsOrsolan(t)) {
+    if (IsMrxLineType(t)) {
         const char c9 = At(up, 9);
         m_nBus = c9 == '1' ? 1 : c9 == '2' ? 2 : c9 == '3' ? 3 : 0;
         m_nInput = (At(up, 11) == '3' ? 3 : 2) + (At(up, 12) == '3' ? 4 : 0);
         return;
     }
-    if (t == 27) {
+    if (t == TYPE_OQX) {
         const std::string tail = up.size() >= 9 ? up.substr(6, 3) : std::string();
         m_nInput = 3;
         m_nBus = 4;
         for (const auto& row : modeltable::ArticleCodes()) {
-            if (row.nType == 27 && tail == std::string(row.pszCode).substr(6, 3)) {
+            if (row.nType == TYPE_OQX && tail == std::string(row.pszCode).substr(6, 3)) {
                 m_nInput = row.nInput;
                 m_nBus = row.nBus;
                 break;
@@ -301,7 +284,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         }
         return;
     }
-    if (IsHlm(t)) {
+    if (IsHlmType(t)) {
         const char c4 = At(up, 4);
         m_nHwOption = c4 == 'R' ? 2 : c4 == 'U' ? 1 : 0;
         m_nSwOption = At(up, 5) == 'P';
@@ -328,22 +311,22 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         m_nHlmIn3 = Digit(up, 13);
         return;
     }
-    if (IsCoupler(t)) {
+    if (IsSintaCouplerType(t)) {
         m_nPower = 1;
         m_nBus = Clamp(Digit(up, brisa ? 5 : 7), 1, 4);
         const int sw = Digit(up, brisa ? 6 : 9);
         m_nSwOption = sw < 0 ? 0 : sw > 1 ? 1 : sw;
         return;
     }
-    if (IsModule(t)) {
+    if (IsInSintaModuleRange(t)) {
         m_nPower = 1;
         m_nBus = 2;
         m_nSwOption = 0;
         const size_t p = brisa ? 6 : 12;
-        if (t == 1020 || t >= 1040) {
+        if (t == TYPE_UJ20 || t >= TYPE_UJ40) {
             m_nInput = Clamp(Digit(up, p), 0, 2);
             m_nOutput = 0;
-        } else if (t == 1025) {
+        } else if (t == TYPE_UJ25) {
             m_nInput = 0;
             m_nOutput = At(up, p) >= '1' ? 1 : 0;
         }
@@ -355,7 +338,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
     m_nConnector = Clamp(Digit(up, 6), 0, 2);
     m_nPower = c7 & 1;
     m_nOutput = c7 & 6;
-    if (t == 48 || t == 50)
+    if (t == TYPE_LP45 || t == TYPE_TX38)
         m_nOutput = 4;
     m_nBus = Clamp(Digit(up, 9), 0, 9);
     if (m_nBus == 9)
@@ -364,11 +347,11 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
         m_nConnector = 1;
         m_nBus = 0;
     }
-    if (t == 22 || t == 23 || t == 24 || t == 42 || t == 43 || t == 48 || t == 50) {
+    if (IsSintaLineType(t)) {
         m_nSwOption = Clamp(Digit(up, 10), 0, 9);
-        if (t == 22 || t == 23)
+        if (t == TYPE_FY45 || t == TYPE_WD45)
             m_nInput = m_nSwOption != 0 ? 2 : 0;
-        else if (t == 24)
+        else if (t == TYPE_QV45)
             m_nInput = m_nSwOption >= 2 ? 2 : 1;
         else
             m_nInput = 0;
@@ -387,7 +370,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
             m_nOption = 1;
         }
         m_nInput = Digit(up, 10);
-        if (t == 53) {
+        if (t == TYPE_QV20B) {
             m_nOption = 9;
             if (At(up, 9) == '1')
                 m_nInput = 2;
@@ -404,23 +387,23 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
 {
     const int t = m_nType;
     const bool brisa = devopt::EditionBrisa();
-    if (t == 5) {
+    if (t == TYPE_NPX) {
         for (const auto& row : modeltable::ArticleCodes())
-            if (row.nType == 5 && row.nInput == (m_nInput == 2 ? 2 : 3))
+            if (row.nType == TYPE_NPX && row.nInput == (m_nInput == 2 ? 2 : 3))
                 m_strHwCode = row.pszCode;
         return;
     }
-    if (t == 9 || t == 17 || t == 40 || t == 41 || t == 49 || t == 100) {
+    if (IsIrvType(t) || IsQv108Type(t) || t == TYPE_MRX_SPS) {
         SetDefaultOrderCode();
         return;
     }
-    if (t == 13 || t == 14 || t == 19) {
+    if (IsQv800Type(t)) {
         SetDefaultOrderCode();
         PutDigit(m_strHwCode, 11, m_nOutput);
         PutDigit(m_strHwCode, 9, m_nBus);
         return;
     }
-    if (t == 16) {
+    if (t == TYPE_QV98) {
         SetDefaultOrderCode();
         m_nHwVersion = Clamp(m_nHwVersion, 0, 2);
         PutDigit(m_strHwCode, 6, m_nHwVersion);
@@ -429,22 +412,22 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         PutDigit(m_strHwCode, 10, m_nOption);
         return;
     }
-    if (IsOrsolan(t)) {
+    if (IsMrxLineType(t)) {
         m_strHwCode = std::string(devopt::EditionCoriel() ? modeltable::kCorielPrefix : modeltable::kOrsolanPrefix) +
                       modeltable::OrsolanSuffix(m_nInput);
-        m_nBus = t == 30 ? 1 : t == 31 ? 2 : t == 44 ? 3 : 0;
+        m_nBus = t == TYPE_MRX_E ? 1 : t == TYPE_WKO ? 2 : t == TYPE_DOV ? 3 : 0;
         PutDigit(m_strHwCode, 9, m_nBus);
         return;
     }
-    if (t == 27) {
+    if (t == TYPE_OQX) {
         const int input = (m_nInput == 2 || m_nInput == 6 || m_nInput == 7) ? m_nInput : 3;
         const int bus = m_nBus == 4 ? 4 : 3;
         for (const auto& row : modeltable::ArticleCodes())
-            if (row.nType == 27 && row.nInput == input && row.nBus == bus)
+            if (row.nType == TYPE_OQX && row.nInput == input && row.nBus == bus)
                 m_strHwCode = row.pszCode;
         return;
     }
-    if (IsHlm(t)) {
+    if (IsHlmType(t)) {
         SetDefaultOrderCode();
         std::string& c = m_strHwCode;
         auto outChar = [](int v) { return v == 3 ? 'L' : v == 10 ? 'S' : v == 11 ? 'T' : static_cast<char>('0' + v); };
@@ -465,7 +448,7 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         PutDigit(c, 13, m_nHlmIn3);
         return;
     }
-    if (IsCoupler(t)) {
+    if (IsSintaCouplerType(t)) {
         if (m_nBus == 0)
             m_nBus = 2;
         SetDefaultOrderCode();
@@ -473,12 +456,12 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         PutDigit(m_strHwCode, brisa ? 6 : 9, m_nSwOption);
         return;
     }
-    if (IsModule(t)) {
+    if (IsInSintaModuleRange(t)) {
         SetDefaultOrderCode();
         const size_t p = brisa ? 6 : 12;
-        if (t == 1020 || t >= 1040)
+        if (t == TYPE_UJ20 || t >= TYPE_UJ40)
             PutDigit(m_strHwCode, p, m_nInput);
-        else if (t == 1025)
+        else if (t == TYPE_UJ25)
             PutDigit(m_strHwCode, p, m_nOutput);
         return;
     }
@@ -519,7 +502,7 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         if (m_bIsQv50Family && m_nOutput == 4)
             m_nPower = 0;
         PutDigit(c, 7, m_nOutput + m_nPower);
-        if (t == 1 || t == 35 || t == 38 || t == 39) {
+        if (IsTypeIn(t, {TYPE_QV50, TYPE_QV50A, TYPE_QV50_2, TYPE_QV50B})) {
             if (EndsWith(c, "49") && m_nOutput == 4 && m_bIsQv50Family)
                 m_nBus = 0;
             if (m_nOpVersion < 4) {
@@ -539,15 +522,15 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
                     Put(c, 9, '1');
                 }
             }
-        } else if (t == 8 || t == 12) {
+        } else if (t == TYPE_QV40B || t == TYPE_QV40WH) {
             PutDigit(c, 9, m_nOption);
-        } else if (t == 18) {
+        } else if (t == TYPE_QV90S) {
             Put(c, 9, '2');
         } else {
             PutDigit(c, 9, m_nBus);
         }
     }
-    if (t == 3 || t == 26 || t == 29) {
+    if (IsTypeIn(t, {TYPE_QV90P, TYPE_QV92C, TYPE_QV92P})) {
         if (m_nSwOption == 0)
             m_nSwOption = 1;
         PutDigit(c, 11, m_nSwOption);

@@ -96,29 +96,36 @@ std::vector<SProbe> ProbesOfEdition()
 {
     const COptions& o = g_options;
     if (o.m_bEditionExpert)
-        return {{53}, {8}};
+        return {{TYPE_QV20B}, {TYPE_QV40B}};
     if (o.m_bEditionArdomat)
-        return {{5}, {27}};
+        return {{TYPE_NPX}, {TYPE_OQX}};
     if (o.m_bEditionHalvex)
-        return {{10}};
+        return {{TYPE_QV94}};
     if (o.m_bEditionTavu)
-        return {{42}, {2, 3}, {3, 3}};
+        return {{TYPE_FY35}, {TYPE_QV90, 3}, {TYPE_QV90P, 3}};
     if (o.m_bEditionBrisa)
-        return {{24},   {48},   {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
-                {1030}, {1031}, {1035}, {1036}, {1040}, {1041}, {1042}, {1043}, {1044}, {1045}};
+        return {{TYPE_QV45}, {TYPE_LP45}, {TYPE_SN40_C1}, {TYPE_SN40_C2}, {TYPE_SN40_C3}, {TYPE_SN40_C4}, {TYPE_UJ20},
+                {TYPE_UJ22}, {TYPE_UJ25}, {TYPE_UJ26},    {TYPE_UJ30},    {TYPE_UJ31},    {TYPE_UJ35},    {TYPE_UJ36},
+                {TYPE_UJ40}, {TYPE_UJ41}, {TYPE_UJ42},    {TYPE_UJ43},    {TYPE_UJ44},    {TYPE_UJ45}};
     if (o.m_bEditionCoriel)
-        return {{21, 4}, {30, 4}, {31, 4}};
+        return {{TYPE_MRX, 4}, {TYPE_MRX_E, 4}, {TYPE_WKO, 4}};
     if (o.m_bEditionVkm400)
-        return {{0}, {6}, {7}, {2}, {3}, {18, 1, 2}, {28, 3}, {29, 3}, {20}, {22}};
+        return {{TYPE_QV40},        {TYPE_QV41},    {TYPE_QV42},     {TYPE_QV90}, {TYPE_QV90P},
+                {TYPE_QV90S, 1, 2}, {TYPE_QV92, 3}, {TYPE_QV92P, 3}, {TYPE_N280}, {TYPE_FY45}};
     if (o.m_bEditionTx38)
-        return {{50}};
+        return {{TYPE_TX38}};
     if (o.m_bEditionPardell)
-        return {{36}};
-    return {{53},   {0},        {6},     {7},     {8},    {12},   {1},    {35},   {11},   {2},    {3},
-            {10},   {18, 1, 2}, {28, 3}, {29, 3}, {47},   {52},   {4},    {36},   {37},   {20},   {24},
-            {23},   {22},       {42},    {48},    {50},   {5},    {21},   {30},   {31},   {44},   {13},
-            {14},   {19},       {27},    {1001},  {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
-            {1030}, {1031},     {1035},  {1036},  {1040}, {1041}, {1043}, {100},  {9},    {17},   {16}};
+        return {{TYPE_HLM4}};
+    return {{TYPE_QV20B},       {TYPE_QV40},    {TYPE_QV41},     {TYPE_QV42},    {TYPE_QV40B}, {TYPE_QV40WH},
+            {TYPE_QV50},        {TYPE_QV50A},   {TYPE_QV52},     {TYPE_QV90},    {TYPE_QV90P}, {TYPE_QV94},
+            {TYPE_QV90S, 1, 2}, {TYPE_QV92, 3}, {TYPE_QV92P, 3}, {TYPE_QV97},    {TYPE_QV99},  {TYPE_WD40},
+            {TYPE_HLM4},        {TYPE_KLD96},   {TYPE_N280},     {TYPE_QV45},    {TYPE_WD45},  {TYPE_FY45},
+            {TYPE_FY35},        {TYPE_LP45},    {TYPE_TX38},     {TYPE_NPX},     {TYPE_MRX},   {TYPE_MRX_E},
+            {TYPE_WKO},         {TYPE_DOV},     {TYPE_QV800},    {TYPE_QV816},   {TYPE_VN816}, {TYPE_OQX},
+            {TYPE_SN40_C1},     {TYPE_SN40_C2}, {TYPE_SN40_C3},  {TYPE_SN40_C4}, {TYPE_UJ20},  {TYPE_UJ22},
+            {TYPE_UJ25},        {TYPE_UJ26},    {TYPE_UJ30},     {TYPE_UJ31},    {TYPE_UJ35},  {TYPE_UJ36},
+            {TYPE_UJ40},        {TYPE_UJ41},    {TYPE_UJ43},     {TYPE_MRX_SPS}, {TYPE_IRV1},  {TYPE_IRV2},
+            {TYPE_QV98}};
 }
 
 std::string Prefixed(const char* prefix, const char* stem)
@@ -132,7 +139,7 @@ bool Probe(int type, int version)
     const supporttable::SSupportStems* s = supporttable::FindStems(type);
     if (!s)
         return false;
-    if (type == 16) {
+    if (type == TYPE_QV98) {
         const std::string server = Prefixed("DT", s->pszDevServer);
         return CDeviceType::SupportFilesExist(server.c_str(), nullptr, nullptr, nullptr, 0) &&
                CDeviceType::SupportFilesExist(kQv98LibraryStem, nullptr, nullptr, nullptr, version | kLibraryBit);
@@ -141,7 +148,7 @@ bool Probe(int type, int version)
     const std::string desc = Prefixed("MT", s->pszDesc), text = Prefixed("RS", s->pszText);
     // Irv: the description stem is empty rather than absent, so its check looks for
     // "<vv>.VKM" alone.
-    const bool irv = type == 9 || type == 17 || type == 49;
+    const bool irv = IsIrvType(type);
     return CDeviceType::SupportFilesExist(
         s->pszDevServer ? dev.c_str() : nullptr, s->pszSimServer ? sim.c_str() : nullptr,
         irv ? "" : (s->pszDesc ? desc.c_str() : nullptr), s->pszText ? text.c_str() : nullptr, version);
@@ -254,7 +261,7 @@ bool CDeviceType::DetectDeviceSupport()
     }
     // The QV108 family has one version-less server.
     if (SupportFilesExist(kQv108ServerStem, nullptr, nullptr, nullptr, 0)) {
-        auto& list = g_options.m_familyVersions[static_cast<size_t>(supporttable::ListIndex(40))];
+        auto& list = g_options.m_familyVersions[static_cast<size_t>(supporttable::ListIndex(TYPE_QV108))];
         if (list.empty() || list.back() < 1)
             list.push_back(1);
     }
@@ -297,7 +304,7 @@ void CDeviceType::ResolveSupportFiles()
     if (FindSupportVersion(m_nType, m_nOpVersion) == 0)
         FitOpVersion();
 
-    const bool versionLess = m_nType == 16 || m_nType == 40 || m_nType == 41;
+    const bool versionLess = m_nType == TYPE_QV98 || IsQv108Type(m_nType);
     const std::string vv = versionLess ? std::string() : platform::TwoDigits(m_nOpVersion);
     auto finish = [&](std::string& field, const char* ext) {
         if (field.empty())

@@ -31,7 +31,7 @@ void CDeviceType::UpdateTexts(bool alternative)
     else if (devopt::EditionPardell())
         nameId = FindName(modeltable::NamesPardell(), m_nType);
     else if (devopt::EditionBrisa()) {
-        if (alternative || (m_nType != 24 && m_nType != 48))
+        if (alternative || (m_nType != TYPE_QV45 && m_nType != TYPE_LP45))
             nameId = FindName(modeltable::NamesBrisa(), m_nType);
     } else if (const modeltable::SModel* model = modeltable::FindModel(m_nType))
         nameId = model->nNameId;

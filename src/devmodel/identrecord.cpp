@@ -22,23 +22,19 @@ struct SCodeType
 
 // Device code (identification word 3) to type number.
 const SCodeType kDeviceCodes[] = {
-    {100, 0},     {101, 8},     {102, 53},    {120, 1},     {121, 11},    {130, 2},     {140, 3},     {141, 10},
-    {142, 18},    {143, 47},    {144, 52},    {150, 4},     {160, 20},    {170, 22},    {171, 23},    {172, 24},
-    {173, 42},    {174, 48},    {175, 50},    {200, 5},     {210, 21},    {211, 30},    {212, 31},    {213, 44},
-    {215, 27},    {250, 100},   {300, 40},    {350, 36},    {351, 37},    {1000, 1000}, {1001, 1001}, {1003, 1003},
-    {1004, 1004}, {1020, 1020}, {1022, 1022}, {1025, 1025}, {1026, 1026}, {1030, 1030}, {1031, 1031}, {1035, 1035},
-    {1036, 1036}, {1040, 1040}, {1041, 1041}, {1042, 1042}, {1043, 1043}, {1044, 1044}, {1045, 1045},
+    {100, TYPE_QV40},     {101, TYPE_QV40B},    {102, TYPE_QV20B},    {120, TYPE_QV50},  {121, TYPE_QV52},
+    {130, TYPE_QV90},     {140, TYPE_QV90P},    {141, TYPE_QV94},     {142, TYPE_QV90S}, {143, TYPE_QV97},
+    {144, TYPE_QV99},     {150, TYPE_WD40},     {160, TYPE_N280},     {170, TYPE_FY45},  {171, TYPE_WD45},
+    {172, TYPE_QV45},     {173, TYPE_FY35},     {174, TYPE_LP45},     {175, TYPE_TX38},  {200, TYPE_NPX},
+    {210, TYPE_MRX},      {211, TYPE_MRX_E},    {212, TYPE_WKO},      {213, TYPE_DOV},   {215, TYPE_OQX},
+    {250, TYPE_MRX_SPS},  {300, TYPE_QV108},    {350, TYPE_HLM4},     {351, TYPE_KLD96}, {1000, TYPE_SN40_C2},
+    {1001, TYPE_SN40_C1}, {1003, TYPE_SN40_C3}, {1004, TYPE_SN40_C4}, {1020, TYPE_UJ20}, {1022, TYPE_UJ22},
+    {1025, TYPE_UJ25},    {1026, TYPE_UJ26},    {1030, TYPE_UJ30},    {1031, TYPE_UJ31}, {1035, TYPE_UJ35},
+    {1036, TYPE_UJ36},    {1040, TYPE_UJ40},    {1041, TYPE_UJ41},    {1042, TYPE_UJ42}, {1043, TYPE_UJ43},
+    {1044, TYPE_UJ44},    {1045, TYPE_UJ45},
 };
 
 const char* const kSerialPlaceholder = "000000000 0000";
-
-bool In(int t, std::initializer_list<int> types)
-{
-    for (int x : types)
-        if (x == t)
-            return true;
-    return false;
-}
 
 void Put(std::string& code, size_t pos, char c)
 {
@@ -101,33 +97,33 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
     // Order code chosen by word 0 among the inputs 2, 6, 7 and "other".
     const int variant = (w[0] == 2 || w[0] == 6 || w[0] == 7) ? w[0] : 3;
 
-    if (t == 5) {
+    if (t == TYPE_NPX) {
         for (const auto& row : modeltable::ArticleCodes())
-            if (row.nType == 5 && row.nInput == (w[0] == 2 ? 2 : 3))
+            if (row.nType == TYPE_NPX && row.nInput == (w[0] == 2 ? 2 : 3))
                 m_strHwCode = row.pszCode;
         softwareCode();
         m_nNameplateValue = 0;
         m_strSerial = kSerialPlaceholder;
         versionWords(false);
         m_bNotIdentified = 0;
-    } else if (In(t, {21, 30, 31, 32, 44})) {
+    } else if (IsMrxLineType(t)) {
         m_strHwCode = std::string(devopt::EditionCoriel() ? modeltable::kCorielPrefix : modeltable::kOrsolanPrefix) +
                       modeltable::OrsolanSuffix(variant);
         hardwareText();
-        Put(m_strHwCode, 9, t == 30 ? '1' : t == 31 ? '2' : t == 44 ? '3' : '0');
+        Put(m_strHwCode, 9, t == TYPE_MRX_E ? '1' : t == TYPE_WKO ? '2' : t == TYPE_DOV ? '3' : '0');
         softwareCode();
         m_strSerial = kSerialPlaceholder;
         versionWords(false);
-    } else if (t == 27) {
+    } else if (t == TYPE_OQX) {
         for (const auto& row : modeltable::ArticleCodes())
-            if (row.nType == 27 && row.nInput == variant && row.nBus == 4)
+            if (row.nType == TYPE_OQX && row.nInput == variant && row.nBus == 4)
                 m_strHwCode = row.pszCode;
         hardwareText();
         softwareCode();
         m_strSerial = kSerialPlaceholder;
         versionWords(false);
-    } else if (In(t, {22, 23, 24, 42, 43, 48, 50})) {
-        if (In(t, {22, 23, 24, 48})) {
+    } else if (IsSintaLineType(t)) {
+        if (IsTypeIn(t, {TYPE_FY45, TYPE_WD45, TYPE_QV45, TYPE_LP45})) {
             if (bits & 0x100)
                 Put(m_strHwCode, 9, '1');
             else if (bits & 0x200)
@@ -135,10 +131,10 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
             if (bits & 0x800)
                 Put(m_strHwCode, 10, '2');
             else if (bits & 0x400)
-                Put(m_strHwCode, 10, t == 22 ? '1' : '2');
-            if (t == 22) {
+                Put(m_strHwCode, 10, t == TYPE_FY45 ? '1' : '2');
+            if (t == TYPE_FY45) {
                 Put(m_strHwCode, 7, (bits & 0x2) ? '4' : '2');
-            } else if (t == 48) {
+            } else if (t == TYPE_LP45) {
                 Put(m_strHwCode, 7, '4');
             } else {
                 const unsigned b = bits & 0xC;
@@ -147,7 +143,8 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
         }
         hardwareText();
         commonEnd();
-    } else if (In(t, {0, 1, 2, 3, 4, 8, 10, 11, 18, 20, 47, 52, 53})) {
+    } else if (IsTypeIn(t, {TYPE_QV40, TYPE_QV50, TYPE_QV90, TYPE_QV90P, TYPE_WD40, TYPE_QV40B, TYPE_QV94, TYPE_QV52,
+                            TYPE_QV90S, TYPE_N280, TYPE_QV97, TYPE_QV99, TYPE_QV20B})) {
         if (bits & 0x900)
             Put(m_strHwCode, 9, '1');
         if (bits & 0x200)
@@ -159,29 +156,29 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
             Put(m_strHwCode, 7, '2');
         else if (b == 3)
             Put(m_strHwCode, 7, '4');
-        if (t == 11)
+        if (t == TYPE_QV52)
             Put(m_strHwCode, 11, '3');
         commonEnd();
-    } else if (In(t, {36, 37, 45, 46, 51})) {
+    } else if (IsHlmType(t)) {
         softwareCode();
         versionWords(true);
-        if (t != 37 && w[7] != IdentRecord::kNoValue) {
+        if (t != TYPE_KLD96 && w[7] != IdentRecord::kNoValue) {
             m_strHwVersion.clear();
             m_strHwVersion += static_cast<char>(w[7] & 0xFF);
             m_strHwVersion += static_cast<char>((w[7] >> 8) & 0xFF);
         }
-    } else if (t == 40 || t == 41) {
+    } else if (IsQv108Type(t)) {
         softwareCode();
         versionWords(true);
-    } else if (t == 100) {
+    } else if (t == TYPE_MRX_SPS) {
         m_strSwCode = std::string(modeltable::kSoftControllerSwCode) + platform::TwoDigits(w[1]);
         versionWords(true);
-    } else if (In(t, {1000, 1001, 1003, 1004})) {
-        const char digit = t == 1000 ? '2' : t == 1001 ? '1' : t == 1003 ? '3' : '4';
+    } else if (IsSintaCouplerType(t)) {
+        const char digit = t == TYPE_SN40_C2 ? '2' : t == TYPE_SN40_C1 ? '1' : t == TYPE_SN40_C3 ? '3' : '4';
         Put(m_strHwCode, devopt::EditionBrisa() ? 5 : 7, digit);
         m_strSwCode = std::string(modeltable::kCouplerSwCode) + platform::TwoDigits(w[1]);
         versionWords(true);
-    } else if (t >= 1020 && t <= 1045) {
+    } else if (IsInSintaModuleRange(t)) {
         m_strSwCode = modeltable::kModuleSwCode;
         versionWords(true);
     } else if (t == kNoType) {
@@ -233,7 +230,7 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
     char buf[64];
     const int32_t serial = record.Serial();
     const unsigned serial2 = record.Serial2();
-    if (In(m_nType, {36, 37, 45, 46, 51}))
+    if (IsHlmType(m_nType))
         std::snprintf(buf, sizeof buf, "%02d.%02d.%04ld",
                       static_cast<int>((static_cast<uint32_t>(serial) >> 16) & 0xFFFF),
                       static_cast<int>(serial & 0xFFFF), static_cast<long>(serial2));
@@ -243,7 +240,7 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
     m_nNameplateValue = record.Value();
 
     std::string swCode;
-    if (m_nType == 50 || m_nType == 53) {
+    if (m_nType == TYPE_TX38 || m_nType == TYPE_QV20B) {
         if (b[28] != 0) {
             swCode = modeltable::kSwTemplate5053;
             swCode[4] = NibbleDigit(b[25] >> 4);
@@ -283,7 +280,7 @@ void CDeviceType::SetFromIsoIdent(const IsoIdentRecord& record)
         m_nBus = found->nBus;
         m_nOpVersion += found->nOpVersionAdd;
         m_strHwCode = found->pszCode;
-        if (m_nType == 16) {
+        if (m_nType == TYPE_QV98) {
             Put(m_strHwCode, 6, record.cDigits[0]);
             Put(m_strHwCode, 7, record.cDigits[1]);
             Put(m_strHwCode, 9, record.cDigits[2]);
@@ -300,7 +297,7 @@ void CDeviceType::SetFromIsoIdent(const IsoIdentRecord& record)
     m_nSwVersion = s;
 
     const int t = m_nType;
-    if (t == 14 || t == 19) {
+    if (t == TYPE_QV816 || t == TYPE_VN816) {
         if (m_nBus == 3) {
             if (s <= 9)
                 m_nOpVersion = 1;
@@ -310,7 +307,7 @@ void CDeviceType::SetFromIsoIdent(const IsoIdentRecord& record)
             if (s <= 9)
                 m_nOpVersion = 1;
         }
-    } else if (t != 16) {
+    } else if (t != TYPE_QV98) {
         if (m_nBus == 7) {
             if (s < 14)
                 m_nOpVersion = 2;
@@ -323,8 +320,8 @@ void CDeviceType::SetFromIsoIdent(const IsoIdentRecord& record)
     if (m_nOpVersion <= 0)
         m_nOpVersion = 1;
 
-    if (t == 13)
+    if (t == TYPE_QV800)
         Put(m_strHwCode, 11, static_cast<char>('0' + w[0] % 100));
-    else if (t == 14 || t == 19)
+    else if (t == TYPE_QV816 || t == TYPE_VN816)
         Put(m_strHwCode, 11, '0');
 }

@@ -191,6 +191,7 @@ int CMapiMail::Send(const std::string& recipient, const std::string& subject, co
         return -1;
 
     std::vector<std::string> args = {m_strClient, "--utf8", "--subject", subject, "--body", text};
+    std::string tmpl; // the private folder of the message file
     if (attachment) {
         std::ifstream in(attachment, std::ios::binary);
         if (!in)
@@ -202,7 +203,7 @@ int CMapiMail::Send(const std::string& recipient, const std::string& subject, co
         const std::string name = source.filename().string();
 
         std::error_code ec;
-        std::string tmpl = (fs::temp_directory_path(ec) / "vaskora-mail-XXXXXX").string();
+        tmpl = (fs::temp_directory_path(ec) / "vaskora-mail-XXXXXX").string();
         if (ec || !mkdtemp(tmpl.data()))
             return -1;
         fs::path stem = source.stem();
@@ -224,5 +225,14 @@ int CMapiMail::Send(const std::string& recipient, const std::string& subject, co
     }
     if (!recipient.empty())
         args.push_back(recipient);
-    return RunClient(m_strClient, args);
+    if (RunClient(m_strClient, args) == 0)
+        return 0;
+    // The client did not take the mail (it failed, was cancelled or could not start):
+    // nobody will read the message file, so its folder goes.
+    if (!tmpl.empty()) {
+        std::error_code ec;
+        fs::remove_all(tmpl, ec);
+        m_strMessageFile.clear();
+    }
+    return -1;
 }

@@ -22,8 +22,9 @@ public:
              bool showDialog);
 
     bool IsAvailable() const { return !m_strClient.empty(); }
-    // The .eml file written by the last Send with an attachment ("" when none). It is
-    // left for the mail client, which may read it after Send has returned.
+    // The .eml file written by the last Send with an attachment that the client took
+    // ("" when none). It is left for the mail client, which may read it after Send has
+    // returned; when the hand-over fails, the file and its private folder are removed.
     const std::string& GetMessageFile() const { return m_strMessageFile; }
 
     // The complete message (RFC 5322 with MIME, CR LF line ends). With an attachment

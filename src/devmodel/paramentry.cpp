@@ -14,25 +14,7 @@
 
 namespace {
 
-// Server functions of one entry.
-constexpr int32_t kFnSelect = 203;
-constexpr int32_t kFnWriteValue = 204;
-constexpr int32_t kFnReadValue = 205;
-constexpr int32_t kFnLimits = 206;
-constexpr int32_t kFnTypeWord = 207;
-constexpr int32_t kFnTexts = 208;
-constexpr int32_t kFnFirstEnum = 209;
-constexpr int32_t kFnNextEnum = 210;
-constexpr int32_t kFnAvailable = 211;
-constexpr int32_t kFnDecimals = 212;
-constexpr int32_t kFnReadAttributes = 302;
-constexpr int32_t kFnWriteAttributes = 303;
-constexpr int32_t kFnNodeValue = 158;
-constexpr int32_t kFnIsoParam1 = 127;
-constexpr int32_t kFnIsoParam2 = 128;
-constexpr int32_t kFnQueryText = 136;
-// Text fields of the data area.
-constexpr size_t kTextField = 256;
+using callproto::kTextField;
 // The data area that WriteRaw clears before a write.
 constexpr size_t kWriteArea = 262;
 // The longest time the tables accept: 9999 hours in minutes.
@@ -85,8 +67,8 @@ bool CParamEntry::Init(CServerLink* pServer, const std::string& name, int32_t id
         // One selection serves the type word and the texts.
         auto ex = m_pServer->Lock();
         Select();
-        DecodeType(static_cast<uint32_t>(ex.Call(kFnTypeWord, 0)));
-        ex.Call(kFnTexts, 0);
+        DecodeType(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)));
+        ex.Call(ECallFn::NameTexts, 0);
         m_strDisplayName = platform::Cp1252ToUtf8(ex.GetText(0, kTextField));
         m_strDescription = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
     } else
@@ -127,7 +109,7 @@ bool CParamEntry::Select() const
 {
     if (!m_pServer)
         return false;
-    return m_pServer->Call(kFnSelect, m_nId) == 0;
+    return m_pServer->Call(ECallFn::SelectEntry, m_nId) == 0;
 }
 
 void CParamEntry::ApplyNameFlags()
@@ -150,7 +132,7 @@ void CParamEntry::ReadType()
         return;
     auto ex = m_pServer->Lock();
     Select();
-    DecodeType(static_cast<uint32_t>(ex.Call(kFnTypeWord, 0)));
+    DecodeType(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)));
 }
 
 void CParamEntry::DecodeType(uint32_t typeWord)
@@ -178,7 +160,7 @@ void CParamEntry::GetNameTexts(std::string& nameText, std::string& description) 
         return;
     auto ex = m_pServer->Lock();
     Select();
-    ex.Call(kFnTexts, 0);
+    ex.Call(ECallFn::NameTexts, 0);
     nameText = platform::Cp1252ToUtf8(ex.GetText(0, kTextField));
     description = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
 }
@@ -189,7 +171,7 @@ int CParamEntry::IsAvailable() const
         return 1;
     auto ex = m_pServer->Lock();
     Select();
-    return ex.Call(kFnAvailable, 0);
+    return ex.Call(ECallFn::IsAvailable, 0);
 }
 
 int CParamEntry::GetDecimals() const
@@ -198,7 +180,7 @@ int CParamEntry::GetDecimals() const
         return 3;
     auto ex = m_pServer->Lock();
     Select();
-    return ex.Call(kFnDecimals, 0);
+    return ex.Call(ECallFn::Decimals, 0);
 }
 
 void CParamEntry::GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) const
@@ -210,7 +192,7 @@ void CParamEntry::GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) cons
         return;
     auto ex = m_pServer->Lock();
     Select();
-    ex.Call(kFnLimits, 0);
+    ex.Call(ECallFn::Limits, 0);
     const int width = ex.GetI16(0);
     bOffAllowed = ex.GetI16(2);
     if (width == 1) {
@@ -249,7 +231,7 @@ bool CParamEntry::ReadRaw(CRawValue& out) const
 bool CParamEntry::FetchRaw(CRawValue& out) const
 {
     auto ex = m_pServer->Lock();
-    if (ex.Call(kFnReadValue, 0) != 0)
+    if (ex.Call(ECallFn::ReadValue, 0) != 0)
         return false;
     out.nSize = ex.GetI16(0);
     out.strText.clear();
@@ -292,7 +274,7 @@ bool CParamEntry::SendRaw(const CRawValue& value) const
         const uint8_t b = static_cast<uint8_t>(value.nNumber);
         ex.PutBytes(2, &b, 1);
     }
-    return ex.Call(kFnWriteValue, 0) == 0;
+    return ex.Call(ECallFn::WriteValue, 0) == 0;
 }
 
 void CParamEntry::Read()
@@ -301,10 +283,10 @@ void CParamEntry::Read()
         return;
     auto ex = m_pServer->Lock();
     Select();
-    m_nAttributes = HasAttributeFlags() ? ex.Call(kFnReadAttributes, m_bTreeNode) : 1;
+    m_nAttributes = HasAttributeFlags() ? ex.Call(ECallFn::ReadAttributes, m_bTreeNode) : 1;
     if (m_bTreeNode) {
         if (m_bQv108)
-            m_nValue = ex.Call(kFnNodeValue, 0);
+            m_nValue = ex.Call(ECallFn::NodeValue, 0);
         return;
     }
     if (!m_bHasValue || !m_bServerValue)
@@ -336,7 +318,7 @@ void CParamEntry::Write()
     auto ex = m_pServer->Lock();
     Select();
     if (HasAttributeFlags())
-        ex.Call(kFnWriteAttributes, m_nAttributes + (m_bTreeNode << 8));
+        ex.Call(ECallFn::WriteAttributes, m_nAttributes + (m_bTreeNode << 8));
     if (m_bTreeNode || !m_bHasValue)
         return;
     CRawValue raw;
@@ -366,7 +348,7 @@ bool CParamEntry::FirstEnum(int& value, std::string* pText)
     }
     auto ex = m_pServer->Lock();
     Select();
-    if (ex.Call(kFnFirstEnum, 0) != 0)
+    if (ex.Call(ECallFn::FirstEnumValue, 0) != 0)
         return false;
     m_nEnumStep = 1;
     value = ex.GetI16(2);
@@ -380,7 +362,7 @@ bool CParamEntry::NextEnum(int& value, std::string* pText)
     if (!m_pServer || !m_bServerValue || m_nEnumStep >= kMaxEnumSteps)
         return false;
     auto ex = m_pServer->Lock();
-    if (ex.Call(kFnNextEnum, 0) == 0)
+    if (ex.Call(ECallFn::NextEnumValue, 0) == 0)
         return false;
     ++m_nEnumStep;
     value = ex.GetI16(2);
@@ -411,7 +393,7 @@ int CParamEntry::GetIsoWriteParam1() const
         return 0;
     auto ex = m_pServer->Lock();
     Select();
-    return ex.Call(kFnIsoParam1, 0);
+    return ex.Call(ECallFn::IsoWriteParam1, 0);
 }
 
 int CParamEntry::GetIsoWriteParam2() const
@@ -420,7 +402,7 @@ int CParamEntry::GetIsoWriteParam2() const
         return 0;
     auto ex = m_pServer->Lock();
     Select();
-    return ex.Call(kFnIsoParam2, 0);
+    return ex.Call(ECallFn::IsoWriteParam2, 0);
 }
 
 void CParamEntry::GetValueTexts(std::string* pUnit, std::string* pValueText) const
@@ -433,17 +415,17 @@ void CParamEntry::GetValueTexts(std::string* pUnit, std::string* pValueText) con
         return;
     auto ex = m_pServer->Lock();
     Select();
-    ex.Call(kFnTexts, 0);
+    ex.Call(ECallFn::NameTexts, 0);
     const std::string unitKey = ex.GetText(2 * kTextField, kTextField);
     const std::string prefix = ex.GetText(3 * kTextField, kTextField);
     if (pUnit && !unitKey.empty()) {
         ex.PutText(0, unitKey, kTextField);
-        if (ex.Call(kFnQueryText, 3) == 0)
+        if (ex.Call(ECallFn::QueryText, 3) == 0)
             *pUnit = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
     }
     if (pValueText && m_bEnum) {
         ex.PutText(0, prefix + "_" + platform::FormatLong(m_nValue), kTextField);
-        if (ex.Call(kFnQueryText, 4) == 0)
+        if (ex.Call(ECallFn::QueryText, 4) == 0)
             *pValueText = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
     }
 }

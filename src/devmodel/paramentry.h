@@ -40,7 +40,7 @@ public:
     // The off text of the tables.
     static constexpr const char* kOffText = "off";
 
-    // The raw value exchange of functions 205 and 204: the size word, the number (float
+    // The raw value exchange of ReadValue and WriteValue: the size word, the number (float
     // bits for float entries) and the text of string entries.
     struct CRawValue
     {

@@ -83,14 +83,14 @@ std::string CParamRules::BuildReferenceName(int kind, int i, const CDeviceType& 
 {
     const bool sinta = d.m_bIsSintaLine != 0;
     const int t = d.m_nType;
-    const bool indexed = t == 21 || t == 27 || (t >= 30 && t <= 32) || t == 44;
+    const bool indexed = IsOrsolanModularType(t);
     switch (kind) {
     case 1:
         return Format(sinta ? "ConF_ohnE_Display%d" : "ConF_Tool_Display%d", i);
     case 3:
     case 4: {
         const bool read = kind == 3;
-        if (t == 14 || t == 19)
+        if (t == TYPE_QV816 || t == TYPE_VN816)
             return Format(read ? "bus_read816%d" : "bus_write816%d", i + 1);
         if (indexed)
             return Format(read ? "ConF_othr_RIndex%d.%d" : "ConF_othr_WIndex%d.%d", i % 8, i / 8 + 1);

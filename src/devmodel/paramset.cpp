@@ -4,8 +4,8 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -20,27 +20,8 @@
 
 namespace {
 
-// Server functions of the set.
-constexpr int32_t kFnLoadDescription = 101;
-constexpr int32_t kFnIdentity = 102;
-constexpr int32_t kFnLanguage = 104;
-constexpr int32_t kFnRecalcDevice = 106;
-constexpr int32_t kFnRecalcChannel = 107;
-constexpr int32_t kFnImageLength = 108;
-constexpr int32_t kFnAdoptIdentity = 111;
-constexpr int32_t kFnBlockLength = 114;
-constexpr int32_t kFnBlockAddress = 115;
-constexpr int32_t kFnPackBlock = 116;
-constexpr int32_t kFnChannels = 118;
-constexpr int32_t kFnIdRange = 132;
-constexpr int32_t kFnQueryText = 136;
-constexpr int32_t kFnModuleHwType = 137;
-constexpr int32_t kFnOptionText = 138;
-constexpr int32_t kFnStartEnum = 201;
-constexpr int32_t kFnNextEntry = 202;
-constexpr int32_t kFnEntryAddress = 217;
-constexpr size_t kIdentitySize = 156;
-constexpr size_t kTextField = 256;
+using callproto::kIdentitySize;
+using callproto::kTextField;
 constexpr size_t kOrderCodeField = 64; // identity block: order code at 28, software code at 92
 // Message and string ids of the engineering import.
 constexpr unsigned kStrEdgFilter1 = 62483;
@@ -133,13 +114,13 @@ bool CParamSet::Open(CVyArchive* pArchive)
     }
     // A server that registered but does not answer is no server: the language call
     // (sent again by every enumeration) must come back.
-    m_Server.Call(kFnLanguage, g_language.GetIndex());
+    m_Server.Call(ECallFn::SetLanguage, g_language.GetIndex());
     if (m_Server.IsBroken()) {
         Fail();
         return false;
     }
     const int type = m_Device.m_nType;
-    if (type == 16 || type == 40) {
+    if (type == TYPE_QV98 || type == TYPE_QV108) {
         if (!OpenFunctionBlockEngineering(pArchive)) {
             m_Device.m_nOpVersion = 0;
             Fail();
@@ -168,7 +149,7 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         return false;
     CLocString filter;
     std::string defaultExt;
-    if (m_Device.m_nType == 16) {
+    if (m_Device.m_nType == TYPE_QV98) {
         CLocString second;
         filter.LoadRes(kStrEdgFilter1);
         second.LoadRes(kStrEdgFilter2);
@@ -178,11 +159,11 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
         filter.LoadRes(kStrProFilter);
         defaultExt = ".pro";
     }
-    const std::string folder = std::filesystem::path(g_options.m_strImportFile).parent_path().string();
+    const std::string folder = std::filesystem::path(devopt::ImportFile()).parent_path().string();
     std::string path;
     if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
         return false;
-    g_options.m_strImportFile = path;
+    devopt::SetImportFile(path);
     return g_importer && g_importer(*this, nullptr, path);
 }
 
@@ -193,22 +174,22 @@ bool CParamSet::LoadEntries()
         return false;
     auto ex = m_Server.Lock();
     ex.PutText(0, "");
-    if (ex.Call(kFnLoadDescription, m_Device.m_nOpVersion) != 0) {
+    if (ex.Call(ECallFn::LoadDescription, m_Device.m_nOpVersion) != 0) {
         Clear();
         return false;
     }
-    ex.Call(kFnLanguage, g_language.GetIndex());
-    m_iChannel = ex.Call(kFnChannels, 0);
-    ex.Call(kFnIdRange, 0);
+    ex.Call(ECallFn::SetLanguage, g_language.GetIndex());
+    m_iChannel = ex.Call(ECallFn::ChannelCount, 0);
+    ex.Call(ECallFn::IdRange, 0);
     m_nMinId = ex.GetI32(4);
     m_nMaxId = ex.GetI32(8);
 
-    const uint32_t counts = static_cast<uint32_t>(ex.Call(kFnStartEnum, 0));
+    const uint32_t counts = static_cast<uint32_t>(ex.Call(ECallFn::StartEnumeration, 0));
     const int total = static_cast<int>(counts & 0xFFFF) + std::max(m_iChannel, 0) * static_cast<int>(counts >> 16);
     if (m_pProgress)
         m_pProgress->SetRange(0, total, 1);
     int n = 0;
-    while (ex.Call(kFnNextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
+    while (ex.Call(ECallFn::NextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
         const int32_t id = ex.GetI32(0);
         const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
         ReportProgress(++n);
@@ -222,11 +203,11 @@ bool CParamSet::LoadEntries()
         return false;
     }
 
-    m_nValueBlockLen = std::clamp<int>(ex.Call(kFnBlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    m_nValueBlockLen = std::clamp<int>(ex.Call(ECallFn::BlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
     if (m_nValueBlockLen > 0)
         m_pValueBlock.assign(static_cast<size_t>(m_nValueBlockLen), 0);
     m_iChannel = 1;
-    m_nDiagLen = std::clamp<int>(ex.Call(kFnImageLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    m_nDiagLen = std::clamp<int>(ex.Call(ECallFn::ImageLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
     if (m_nDiagLen > 0)
         m_pDiagBlock.assign(static_cast<size_t>(m_nDiagLen), 0);
     if (m_Device.m_bIsHlm) {
@@ -248,7 +229,8 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
     CParamEntry* e = entry.get();
     e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
     const int type = m_Device.m_nType;
-    e->m_nDefaultDecimals = static_cast<int16_t>((type == 20 || type == 36 || (type >= 1011 && type <= 1998)) ? 4 : 3);
+    e->m_nDefaultDecimals =
+        static_cast<int16_t>((type == TYPE_N280 || type == TYPE_HLM4 || (type >= 1011 && type <= 1998)) ? 4 : 3);
     e->m_bStandard = m_Device.m_bIsStandard;
     e->m_bQv98 = m_Device.m_bIsQv98;
     e->m_bQv108 = m_Device.m_bIsQv108;
@@ -301,15 +283,16 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
             ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
             ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
         }
-        ex.PutI16(16, static_cast<int16_t>((d.m_nType == 16 || d.m_nType == 40) ? d.m_nOption : d.m_nSwOption));
+        ex.PutI16(16, static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption
+                                                                                               : d.m_nSwOption));
         ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
-        ex.Call(kFnIdentity, 0);
+        ex.Call(ECallFn::TakeIdentity, 0);
         if (bReload) {
             ex.PutText(0, "");
-            ex.Call(kFnLoadDescription, d.m_nOpVersion);
+            ex.Call(ECallFn::LoadDescription, d.m_nOpVersion);
         } else
-            ex.Call(kFnAdoptIdentity, 0);
-        const int channels = d.m_bIsSintaModule ? 1 : ex.Call(kFnChannels, 0);
+            ex.Call(ECallFn::AdoptIdentityOrImage, 0);
+        const int channels = d.m_bIsSintaModule ? 1 : ex.Call(ECallFn::ChannelCount, 0);
         if (bReload || channels != m_iChannel) {
             m_iChannel = channels;
             if (CParamEntry* e = FindEntry("ConF_othr_MaxUsedChannels")) {
@@ -321,11 +304,11 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
     }
 
     // Setpoint programs.
-    if (d.m_nType == 0 || d.m_nType == 24) {
+    if (d.m_nType == TYPE_QV40 || d.m_nType == TYPE_QV45) {
         m_nProgCount = 1;
         m_nSegCount = 4;
     } else if (d.m_bHasProgrammer) {
-        if (d.m_nType == 10) {
+        if (d.m_nType == TYPE_QV94) {
             m_nProgCount = d.m_nOpVersion == 1 ? 8 : 16;
             m_nSegCount = d.m_nOpVersion == 1 ? 32 : 16;
         } else {
@@ -462,8 +445,8 @@ bool CParamSet::WantsToolEntry(const CParamEntry& e) const
 void CParamSet::CopyValueBlock()
 {
     auto ex = m_Server.Lock();
-    const int len = std::clamp<int>(ex.Call(kFnBlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
-    ex.Call(kFnPackBlock, 0);
+    const int len = std::clamp<int>(ex.Call(ECallFn::BlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
+    ex.Call(ECallFn::PackBlock, 0);
     m_nValueBlockLen = len;
     m_pValueBlock.assign(static_cast<size_t>(len), 0);
     if (len > 0)
@@ -476,7 +459,7 @@ void CParamSet::StoreValues()
     for (const auto& e : m_Entries)
         if (e->m_bActive && WantsToolEntry(*e))
             e->Write();
-    ex.Call(kFnBlockAddress, 0);
+    ex.Call(ECallFn::BlockAddress, 0);
     CopyValueBlock();
     Recalculate();
 }
@@ -486,8 +469,8 @@ int CParamSet::RefreshFromServer(bool bAnnounce)
     auto ex = m_Server.Lock();
     if (bAnnounce) {
         ex.PutText(0, "");
-        ex.Call(kFnLoadDescription, m_Device.m_nOpVersion);
-        ex.Call(kFnLanguage, g_language.GetIndex());
+        ex.Call(ECallFn::LoadDescription, m_Device.m_nOpVersion);
+        ex.Call(ECallFn::SetLanguage, g_language.GetIndex());
     }
     if (m_pProgress)
         m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
@@ -504,9 +487,9 @@ int CParamSet::RefreshFromServer(bool bAnnounce)
 void CParamSet::Recalculate()
 {
     auto ex = m_Server.Lock();
-    ex.Call(kFnRecalcDevice, 0);
+    ex.Call(ECallFn::RecalcDevice, 0);
     for (int i = 0; i < m_iChannel; ++i)
-        ex.Call(kFnRecalcChannel, 0);
+        ex.Call(ECallFn::RecalcNextChannel, 0);
 }
 
 bool CParamSet::QueryNameText(const std::string& name, std::string& text)
@@ -514,7 +497,7 @@ bool CParamSet::QueryNameText(const std::string& name, std::string& text)
     auto ex = m_Server.Lock();
     if (ex.IsConnected()) {
         ex.PutText(0, platform::Utf8ToCp1252(name), kTextField);
-        if (ex.Call(kFnQueryText, 0) == 0) {
+        if (ex.Call(ECallFn::QueryText, 0) == 0) {
             text = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
             return true;
         }
@@ -545,7 +528,7 @@ int32_t CParamSet::SendOrderCode(const std::string& orderCode)
     auto ex = m_Server.Lock();
     ex.Clear(0, 4 + kOrderCodeField);
     ex.PutText(4, platform::Utf8ToCp1252(NormaliseOrderCode(orderCode)), kOrderCodeField);
-    return ex.Call(kFnModuleHwType, 0);
+    return ex.Call(ECallFn::ModuleHwType, 0);
 }
 
 bool CParamSet::GetOptionText(int optionCode, std::string& text)
@@ -555,7 +538,7 @@ bool CParamSet::GetOptionText(int optionCode, std::string& text)
         text.clear();
         return false;
     }
-    ex.Call(kFnOptionText, optionCode);
+    ex.Call(ECallFn::OptionText, optionCode);
     text = platform::Cp1252ToUtf8(ex.GetText(0, kTextField));
     return text != "unbekannt";
 }

@@ -26,7 +26,7 @@ class CParamSet
 public:
     // Start time-out of the device-library server.
     static constexpr int kServerStartTimeoutMs = 10000;
-    static constexpr const char* kServerName = "DevLib";
+    static constexpr const char* kServerName = callproto::kDevLibName;
     // Enumerations longer than this are cut (a server that never ends its list).
     static constexpr size_t kMaxEntries = 200000;
 
@@ -81,7 +81,7 @@ public:
     bool QueryNameText(const std::string& name, std::string& text);
     int32_t SendOrderCode(const std::string& orderCode);
     bool GetOptionText(int optionCode, std::string& text);
-    // The order code as function 137 expects it.
+    // The order code as ModuleHwType expects it.
     static std::string NormaliseOrderCode(const std::string& orderCode);
 
     // Entries and maps.

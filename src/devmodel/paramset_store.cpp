@@ -1,7 +1,7 @@
 // CParamSet storage: a device's section of a project archive (descriptor, project
 // information, security values, function blocks, entries, attributes, diagnosis block
 // and screens), written and read with the server brought into the read state.
-#include "appcore/options.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/paramrules.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -13,16 +13,7 @@
 
 namespace {
 
-constexpr int32_t kFnFunctionBlockQv98 = 143;
-constexpr int32_t kFnFunctionBlockQv108 = 152;
-constexpr int32_t kFnScreenFromStored = 148;
-constexpr int32_t kFnScreenToStored = 149;
 constexpr const char* kDiagSection = ".\\DeviceDiag "; // the blank belongs to the name
-
-bool IsMasterModuleType(int type)
-{
-    return type == 21 || type == 27 || type == 30 || type == 31 || type == 32 || type == 44;
-}
 
 } // namespace
 
@@ -66,7 +57,8 @@ bool CParamSet::Write(CVyArchive& ar)
             {
                 auto ex = m_Server.Lock();
                 e->Select();
-                value = ex.Call(m_Device.m_bIsQv98 ? kFnFunctionBlockQv98 : kFnFunctionBlockQv108, 0);
+                value =
+                    ex.Call(m_Device.m_bIsQv98 ? ECallFn::FunctionBlockTypeQv98 : ECallFn::FunctionBlockTypeQv108, 0);
             }
             ar.PutLong(key, value);
             if (m_Device.m_bIsQv108) {
@@ -87,7 +79,7 @@ bool CParamSet::Write(CVyArchive& ar)
         platform::PumpOnce();
         e->Save(ar, byRegister);
     }
-    if ((m_Device.m_bIsStandard && !g_options.m_bEditionHalvexEdit) || fb) {
+    if ((m_Device.m_bIsStandard && !devopt::EditionHalvexEdit()) || fb) {
         ar.OpenSection(".\\Visible");
         for (const auto& e : m_Entries)
             e->SaveAttributes(ar);
@@ -107,7 +99,7 @@ bool CParamSet::Write(CVyArchive& ar)
             ar.OpenSection(list == 0 ? ".\\Supervisor" : ".\\Extended");
             for (int i = 0; i < m_nScreenCount; ++i) {
                 const int id = static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : 0;
-                ar.PutLong(platform::TwoDigits(i), id < 1 ? -1 : m_Server.Call(kFnScreenToStored, id));
+                ar.PutLong(platform::TwoDigits(i), id < 1 ? -1 : m_Server.Call(ECallFn::ScreenToStored, id));
             }
             ar.OpenSection("..");
         }
@@ -142,7 +134,7 @@ bool CParamSet::Read(CVyArchive& ar)
         if (ar.GetString("PasswordProject", text) && !text.empty())
             m_strProjectPassword = CPasswordProtect::ProjectPasswordFromArchive(text);
     }
-    if (g_options.m_bOpenAsTemplate)
+    if (devopt::OpenAsTemplate())
         m_bIsVkdFile = 0;
 
     m_HcModule.clear();
@@ -155,7 +147,7 @@ bool CParamSet::Read(CVyArchive& ar)
             ReportProgress(++n);
             e->Load(ar, byRegister);
             e->Write();
-            if (IsMasterModuleType(m_Device.m_nType)) {
+            if (IsOrsolanModularType(m_Device.m_nType)) {
                 int module = 0;
                 if (CParamRules::MasterModuleNumber(e->m_strEntryName, e->m_nValue, module) && module >= 0 &&
                     module <= 255)
@@ -182,7 +174,7 @@ bool CParamSet::Read(CVyArchive& ar)
                 long stored = 0;
                 if (!ar.GetLong(platform::TwoDigits(i), stored) || stored <= 0)
                     continue;
-                const int32_t id = m_Server.Call(kFnScreenFromStored, static_cast<int32_t>(stored));
+                const int32_t id = m_Server.Call(ECallFn::ScreenFromStored, static_cast<int32_t>(stored));
                 ids[static_cast<size_t>(i)] = id == -1 ? 0 : id;
             }
             CParamRules::CompactScreens(ids.data(), static_cast<int>(ids.size()));

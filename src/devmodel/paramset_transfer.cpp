@@ -1,6 +1,6 @@
 // CParamSet transfer list: which entries take part in a transfer, the block list the
 // drivers write, the program-only selection and the download list.
-#include "appcore/options.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarcsection.h"
 #include "platform/paths.h"
@@ -57,7 +57,7 @@ void CParamSet::BuildTransferList(bool bForDownload)
             }
         }
     }
-    if (g_options.m_bEditionHalvexEdit) {
+    if (devopt::EditionHalvexEdit()) {
         SelectProgramOnly();
     } else {
         for (const auto& e : m_Entries)
@@ -65,9 +65,9 @@ void CParamSet::BuildTransferList(bool bForDownload)
     }
 
     CTransferList::CBlockOptions o;
-    o.bProgramOnlyEdition = g_options.m_bEditionHalvexEdit;
-    o.bProgramWithParams = g_options.m_bProgramWithParams;
-    o.bProgramOnly = g_options.m_bProgramOnly;
+    o.bProgramOnlyEdition = devopt::EditionHalvexEdit();
+    o.bProgramWithParams = devopt::ProgramWithParams();
+    o.bProgramOnly = devopt::ProgramOnly();
     o.bForDownload = bForDownload;
     o.nCurProgram = m_nCurProgram;
     m_TransferBlocks = CTransferList::BuildBlocks(m_Server, o);
@@ -98,7 +98,7 @@ void CParamSet::SelectProgramOnly()
     const int current = static_cast<int>(GetValue("PArA_ProG_ProgNo"));
     std::set<std::string> names;
     CDescTree walk(m_DescTree);
-    if (walk.Start(g_options.m_bProgramWithParams ? "root.prog" : "root.prog_nopara")) {
+    if (walk.Start(devopt::ProgramWithParams() ? "root.prog" : "root.prog_nopara")) {
         std::string key, value;
         while (walk.NextTreeItem(key, value, "value|evalue"))
             names.insert(platform::ToLowerAscii(value));
@@ -108,7 +108,7 @@ void CParamSet::SelectProgramOnly()
         CParamEntry& e = *p;
         const bool in = names.count(platform::ToLowerAscii(e.m_strEntryName)) > 0;
         e.m_bSaveEnabled = e.m_bTransferEnabled = in;
-        if (!g_options.m_bProgramOnly)
+        if (!devopt::ProgramOnly())
             continue;
         int number = 0;
         if (in && std::sscanf(e.m_strEntryName.c_str(), "%*[^.].%d", &number) == 1 && number != 0 && number != current)

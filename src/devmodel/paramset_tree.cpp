@@ -78,7 +78,7 @@ void CParamSet::GetOutputAssignment(int output, std::string& moduleText, std::st
     const int outIndex = static_cast<int>(GetValue(prefix + "OutputIndex", index));
     const int source = static_cast<int>(GetValue(prefix + "SignalSrc", index));
     const int zone = static_cast<int>(GetValue(prefix + "ZoneSrc", index));
-    const bool oqx = m_Device.m_nType == 27;
+    const bool oqx = m_Device.m_nType == TYPE_OQX;
     if (module != 0) {
         std::string name;
         if (module == 1) {

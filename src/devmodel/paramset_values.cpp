@@ -148,7 +148,7 @@ int CParamSet::GetEntryAddress(const std::string& name, int index) const
     CServerLink& link = *e->m_pServer;
     auto ex = link.Lock();
     e->Select();
-    return ex.Call(217, 0);
+    return ex.Call(ECallFn::EntryAddress, 0);
 }
 
 bool CParamSet::IsEntryAvailable(const std::string& name, int index) const

@@ -148,7 +148,7 @@ bool CParamSet::ExportXml(const char* path)
             int32_t number = 0, code = 0;
             {
                 auto ex = m_Server.Lock();
-                ex.Call(146, e.m_nId);
+                ex.Call(ECallFn::IsoAddress, e.m_nId);
                 number = ex.GetI32(2);
                 code = ex.GetI32(6);
             }

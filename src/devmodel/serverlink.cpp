@@ -3,6 +3,7 @@
 
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char* const kSuffixes[] = {".Request", ".Ack", ".Access", ".Memory"};
+using callproto::kObjectSuffixes;
 constexpr int kPollMs = 20;       // start-up poll for the request event
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
@@ -91,9 +92,13 @@ uint8_t CServerLink::CExchange::GetU8(size_t offset) const
 
 // ---- link -----------------------------------------------------------------------------
 
-std::string CServerLink::BaseName(std::string_view serverName, unsigned long pid)
+int CServerLink::AckTimeoutSetting()
 {
-    return "CServerApp::" + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
+    const char* text = std::getenv(kAckTimeoutEnv);
+    long long ms = 0;
+    if (!text || !platform::ParseLong(text, ms) || ms < 1 || ms > kMaxAckTimeoutMs)
+        return kAckTimeoutMs;
+    return static_cast<int>(ms);
 }
 
 CServerLink::~CServerLink()
@@ -108,9 +113,10 @@ CServerLink::~CServerLink()
 bool CServerLink::OpenObjects(const std::string& base)
 {
     using platform::IpcOpenError;
-    if (m_Ack.Open(platform::IpcObjectName(base, kSuffixes[1])) != IpcOpenError::None ||
-        m_Access.Open(platform::IpcObjectName(base, kSuffixes[2])) != IpcOpenError::None ||
-        m_Memory.Open(platform::IpcObjectName(base, kSuffixes[3]), kBlockSize) != IpcOpenError::None) {
+    if (m_Ack.Open(platform::IpcObjectName(base, callproto::kAckSuffix)) != IpcOpenError::None ||
+        m_Access.Open(platform::IpcObjectName(base, callproto::kAccessSuffix)) != IpcOpenError::None ||
+        m_Memory.Open(platform::IpcObjectName(base, callproto::kMemorySuffix), callproto::kBlockSize) !=
+            IpcOpenError::None) {
         CloseObjects();
         return false;
     }
@@ -134,7 +140,7 @@ void CServerLink::RemoveObjectsOfDeadServer()
     // id, so nobody else can be using them.
     if (m_strBase.empty())
         return;
-    for (const char* suffix : kSuffixes)
+    for (const char* suffix : kObjectSuffixes)
         platform::IpcUnlinkOwned(platform::IpcObjectName(m_strBase, suffix));
 }
 
@@ -154,12 +160,12 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     }
     m_bBroken = false;
     m_bGoodbyeSent = false;
-    m_nAckTimeout = kAckTimeoutMs;
+    m_nAckTimeout = AckTimeoutSetting();
 
     // A server started by hand under process id 0, only behind the developer setting.
     if (const char* attach = std::getenv(kAttachEnv); attach && std::strcmp(attach, "1") == 0) {
         const std::string base = BaseName(serverName, 0);
-        const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+        const std::string requestName = platform::IpcObjectName(base, callproto::kRequestSuffix);
         IpcOpenError err = m_Request.Open(requestName);
         // Present but not yet set up by its creator: give it the start time-out.
         const auto started = std::chrono::steady_clock::now();
@@ -172,7 +178,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             if (!OpenObjects(base))
                 return false;
             m_nServerPid = 0;
-            m_nHello = CallLocked(kFnHello, 0);
+            m_nHello = CallLocked(ECallFn::Hello, 0);
             return true;
         }
     }
@@ -182,7 +188,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     m_nServerPid = m_Child.Pid();
     const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid));
     m_strBase = base;
-    const std::string requestName = platform::IpcObjectName(base, kSuffixes[0]);
+    const std::string requestName = platform::IpcObjectName(base, callproto::kRequestSuffix);
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
         const IpcOpenError err = m_Request.Open(requestName);
@@ -205,26 +211,27 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         m_Child.Detach();
         return false;
     }
-    m_nHello = CallLocked(kFnHello, 0);
+    m_nHello = CallLocked(ECallFn::Hello, 0);
     return true;
 }
 
-int32_t CServerLink::Call(int32_t function, int32_t argument)
+int32_t CServerLink::Call(ECallFn function, int32_t argument)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return CallLocked(function, argument);
 }
 
-int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
+int32_t CServerLink::CallLocked(ECallFn function, int32_t argument)
 {
     if (!IsConnected())
         return kNotConnected;
     if (m_bBroken)
-        return -1;
-    const int32_t none = -1;
-    std::memcpy(m_pBlock + 0, &function, 4);
-    std::memcpy(m_pBlock + 4, &argument, 4);
-    std::memcpy(m_pBlock + 8, &none, 4);
+        return callproto::kNoResult;
+    const int32_t number = callproto::ToWire(function);
+    const int32_t none = callproto::kNoResult;
+    std::memcpy(m_pBlock + callproto::kFunctionOffset, &number, 4);
+    std::memcpy(m_pBlock + callproto::kArgumentOffset, &argument, 4);
+    std::memcpy(m_pBlock + callproto::kResultOffset, &none, 4);
     while (m_Ack.TryWait()) {
     }
     m_Request.Set();
@@ -236,24 +243,24 @@ int32_t CServerLink::CallLocked(int32_t function, int32_t argument)
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             m_bBroken = true; // a late answer must never be taken for a later call's
-            return -1;
+            return callproto::kNoResult;
         }
         if (m_Ack.Wait(static_cast<int>(std::min<long long>(left.count(), kWaitSliceMs))))
             break;
         if (ownServer && !m_Child.IsRunning()) {
             m_bBroken = true;
             RemoveObjectsOfDeadServer();
-            return -1;
+            return callproto::kNoResult;
         }
     }
     int32_t result = 0;
-    std::memcpy(&result, m_pBlock + 8, 4);
+    std::memcpy(&result, m_pBlock + callproto::kResultOffset, 4);
     return result;
 }
 
 void CServerLink::SetParentWindow(intptr_t window)
 {
-    Call(kFnParentWindow, static_cast<int32_t>(window));
+    Call(ECallFn::ParentWindow, static_cast<int32_t>(window));
 }
 
 void CServerLink::Disconnect()
@@ -262,7 +269,7 @@ void CServerLink::Disconnect()
     if (!IsConnected() || m_bGoodbyeSent)
         return;
     m_bGoodbyeSent = true;
-    CallLocked(kFnGoodbye, 0);
+    CallLocked(ECallFn::Goodbye, 0);
     m_bBroken = true; // no call may follow goodbye
     if (m_Child.Pid() > 0) {
         m_Child.WaitExit(1000); // the server removes its own objects as it ends

@@ -1,6 +1,7 @@
 // CServerLink: the client end of the shared-memory call channel to a device server process.
 #pragma once
 
+#include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
 #include "platform/process.h"
 
@@ -15,20 +16,17 @@
 class CServerLink
 {
 public:
-    static constexpr size_t kBlockSize = 65536;
-    static constexpr size_t kDataOffset = 12;
-    static constexpr size_t kDataSize = kBlockSize - kDataOffset; // 65,524 bytes
+    static constexpr size_t kDataSize = callproto::kDataSize;
     static constexpr int kAckTimeoutMs = 5000;
     static constexpr int32_t kNotConnected = static_cast<int32_t>(0xFFFFFFFF);
-
-    // Function numbers of the link itself.
-    static constexpr int32_t kFnGoodbye = -1;
-    static constexpr int32_t kFnHello = -2;
-    static constexpr int32_t kFnParentWindow = -3;
 
     // Developer setting: when this environment variable is "1", Connect first looks for
     // a server of the same name already running under process id 0 (started by hand).
     static constexpr const char* kAttachEnv = "VASKORA_DEVSERVER_ATTACH";
+    // Service setting: the acknowledge time-out in milliseconds (1 to kMaxAckTimeoutMs)
+    // in place of kAckTimeoutMs, read at each Connect; anything else keeps the default.
+    static constexpr const char* kAckTimeoutEnv = "VASKORA_ACK_TIMEOUT_MS";
+    static constexpr int kMaxAckTimeoutMs = 3600000;
 
     // One exchange on the link: holds the link's lock from putting the input into the
     // data area, through the call, to reading the output. The only way to the data area.
@@ -38,7 +36,7 @@ public:
     public:
         CExchange(CExchange&&) = default;
         bool IsConnected() const { return m_pLink->IsConnected(); }
-        int32_t Call(int32_t function, int32_t argument) { return m_pLink->CallLocked(function, argument); }
+        int32_t Call(ECallFn function, int32_t argument) { return m_pLink->CallLocked(function, argument); }
 
         void Clear(size_t offset, size_t count);
         bool PutBytes(size_t offset, const void* bytes, size_t count);
@@ -74,7 +72,7 @@ public:
     // One synchronous call: 0xFFFFFFFF when not connected; -1 when the server did not
     // answer within the time-out (the link then counts as broken and every later call
     // returns -1 at once), when the server ended, or after goodbye.
-    int32_t Call(int32_t function, int32_t argument);
+    int32_t Call(ECallFn function, int32_t argument);
     void SetParentWindow(intptr_t window);
     // Sends goodbye (only once) and reaps a server this link started.
     void Disconnect();
@@ -86,12 +84,18 @@ public:
     pid_t GetServerPid() const { return m_nServerPid; }
     bool IsBroken() const { return m_bBroken.load(); }
     int GetAckTimeout() const { return m_nAckTimeout; }
+    // The acknowledge time-out a link takes when it connects: kAckTimeoutMs unless the
+    // service setting kAckTimeoutEnv holds a valid number of milliseconds.
+    static int AckTimeoutSetting();
     // Name base of a server instance: "CServerApp::%s.%08lX".
-    static std::string BaseName(std::string_view serverName, unsigned long pid);
+    static std::string BaseName(std::string_view serverName, unsigned long pid)
+    {
+        return callproto::BaseName(serverName, pid);
+    }
 
 private:
-    int32_t CallLocked(int32_t function, int32_t argument);
-    uint8_t* DataArea() const { return m_pBlock ? m_pBlock + kDataOffset : nullptr; }
+    int32_t CallLocked(ECallFn function, int32_t argument);
+    uint8_t* DataArea() const { return m_pBlock ? m_pBlock + callproto::kDataOffset : nullptr; }
     bool OpenObjects(const std::string& base);
     void CloseObjects();
     void RemoveObjectsOfDeadServer();

@@ -43,11 +43,11 @@ std::string FloatNotation(double v)
 std::vector<CTransferBlock> CTransferList::BuildBlocks(CServerLink& link, const CBlockOptions& o)
 {
     std::vector<CTransferBlock> blocks;
-    const int32_t n = link.Call(129, 0);
+    const int32_t n = link.Call(ECallFn::TransferBlockCount, 0);
     if (n < 0 || n > 0xFFFF)
         return blocks; // no answer or nonsense: nothing to transfer
     for (int32_t i = o.bProgramOnlyEdition ? 1 : 0; i <= n; ++i) {
-        CTransferBlock b{i, link.Call(115, i), link.Call(114, i)};
+        CTransferBlock b{i, link.Call(ECallFn::BlockAddress, i), link.Call(ECallFn::BlockLength, i)};
         if (o.bProgramOnlyEdition) {
             if (i == 1 && !o.bProgramWithParams)
                 b.nAddress = 0, b.nLength = 0;
@@ -110,7 +110,7 @@ bool CTransferList::InputCorrectionRule(const CDeviceType& d, std::string_view n
                 if (platform::EqualsNoCase(name, std::string("PArA_") + input + "_" + value)) {
                     if (!bAvailable)
                         return bEnabled && bOption;
-                    return (d.m_nType == 48 || d.m_nType == 50) ? (bEnabled && bOption) : true;
+                    return (d.m_nType == TYPE_LP45 || d.m_nType == TYPE_TX38) ? (bEnabled && bOption) : true;
                 }
     }
     return bEnabled;
@@ -128,7 +128,8 @@ bool CTransferList::FormatAddress(CServerLink* pLink, int format, uint32_t addre
     if (!pLink)
         return false;
     auto ex = pLink->Lock();
-    if (ex.Call(format == 2 ? 139 : 140, static_cast<int32_t>(address)) != 0)
+    if (ex.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes,
+                static_cast<int32_t>(address)) != 0)
         return false;
     if (format == 2)
         std::snprintf(buf, sizeof buf, "0x%04x;0x%02x", ex.GetU16(0), ex.GetU8(2));

@@ -21,7 +21,7 @@ struct CTransferOptions
 };
 extern CTransferOptions g_transferOptions;
 
-// One memory block of the transfer: the driver calls server function 116 with the block
+// One memory block of the transfer: the driver calls server function PackBlock with the block
 // number and writes length bytes from the data area to the address.
 struct CTransferBlock
 {
@@ -57,7 +57,7 @@ public:
         int nCurProgram = 1;
     };
 
-    // The block list from the server (functions 129, 115, 114).
+    // The block list from the server (TransferBlockCount, BlockAddress, BlockLength).
     static std::vector<CTransferBlock> BuildBlocks(CServerLink& link, const CBlockOptions& options);
 
     // Whether a name is a communication parameter of the device's family.

@@ -45,6 +45,15 @@ public:
     std::string m_strFileDate;
     std::string m_strFileName;
     uint32_t m_nCheckSum = 0;
+    // Switches of ours for generated files (the description trees the build writes from
+    // the family data); both start off and reading does not change them.
+    // m_bWriteItemLog: each section is written from its item log (every logged put in
+    // put order, repeated keys kept, texts as they were put) in place of its unique-key
+    // list; binary values, which are not logged, are then not written.
+    // m_bKeepFileDate: a file date already set is written as it stands in place of the
+    // time of writing, so a generated file depends only on its source.
+    int m_bWriteItemLog = 0;
+    int m_bKeepFileDate = 0;
 
     // Reading and writing (archive file format). A null path means the clipboard.
     bool Write(const char* path);

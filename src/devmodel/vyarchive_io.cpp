@@ -115,6 +115,15 @@ void PutLine(CTextFile& file, std::string& line, bool crypt)
     file.Write(line.data(), line.size());
 }
 
+// Logged put i of a section in the form a put holds it (a leading "#" as "\043"), so it
+// is written as the value it was.
+const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item)
+{
+    const std::string& given = sec.GetLogValue(i);
+    item.text = !given.empty() && given.front() == '#' ? std::string(kHashCode) + given.substr(1) : given;
+    return item;
+}
+
 } // namespace
 
 uint32_t CVyArchive::CalcCheckSum() const
@@ -171,11 +180,15 @@ bool CVyArchive::WriteSections(CTextFile& file)
         PutLine(file, line, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
-        for (size_t i = 0; i < sec.GetCount(); ++i) {
-            const std::string key = ArcToFile(sec.GetName(i));
+        // With the item-log switch every logged put goes out, repeated keys included.
+        const bool items = m_bWriteItemLog != 0;
+        const size_t count = items ? sec.GetLogCount() : sec.GetCount();
+        CVyArcSection::CValue item;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string key = ArcToFile(items ? sec.GetLogName(i) : sec.GetName(i));
             if (HoldsLineFeed(key))
                 return false;
-            const CVyArcSection::CValue& v = sec.GetEntry(i);
+            const CVyArcSection::CValue& v = items ? LogItem(sec, i, item) : sec.GetEntry(i);
             if (v.IsBinary()) {
                 const std::vector<uint8_t>& block = *v.block;
                 line = key + "=#" + std::to_string(block.size()) + ";32";
@@ -236,7 +249,8 @@ bool CVyArchive::WriteSections(CTextFile& file)
 void CVyArchive::SetWriteHeader(const std::string& fileName)
 {
     m_strFileName = fileName;
-    m_strFileDate = NowText();
+    if (!m_bKeepFileDate || m_strFileDate.empty())
+        m_strFileDate = NowText();
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/profile.h"
 #include "platform/textutil.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 struct CRegistry::Node
@@ -184,6 +186,12 @@ bool CRegistry::LastSaveFailed() const
     return m_saveFailed;
 }
 
+std::string CRegistry::GetLastSaveError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveError;
+}
+
 void CRegistry::EnsureLoadedLocked() const
 {
     if (!m_loaded)
@@ -203,6 +211,7 @@ void CRegistry::LoadLocked() const
     }
     m_loaded = true;
     m_saveFailed = false;
+    m_saveError.clear();
     m_file = platform::ConfigDir() / "registry.txt";
     std::string data;
     if (!platform::ReadWholeFile(m_file, data))
@@ -300,7 +309,17 @@ bool CRegistry::SaveLocked() const
             for (const auto& [lower, child] : root.children)
                 WriteNode(out, std::string(kRootNames[r]) + "\\" + child->name, *child);
     }
+    errno = 0;
     m_saveFailed = !platform::WriteFileAtomic(m_file, out);
+    const int error = errno;
+    m_saveError.clear();
+    if (m_saveFailed) {
+        // The folder, not the file, is what usually stands in the way (not writable,
+        // or a file in its place); name both the file and the reason.
+        m_saveError = "cannot write " + m_file.string();
+        if (error != 0)
+            m_saveError += std::string(": ") + std::strerror(error);
+    }
     return !m_saveFailed;
 }
 

@@ -61,10 +61,14 @@ public:
     // Persistence. The store loads itself on first use; Reload() drops what is in
     // memory and reads the file of the current configuration folder again.
     void Reload();
+    // Writes the file now; false when it cannot be written (see GetLastSaveError).
     bool Save();
     std::filesystem::path GetFilePath() const;
-    // True when the last save failed (the change is kept in memory).
+    // True when the last save failed (the change is kept in memory only). A write of a
+    // value still succeeds then: the program goes on, and says at exit what was lost.
     bool LastSaveFailed() const;
+    // Why the last save failed, naming the file ("" after a successful save).
+    std::string GetLastSaveError() const;
 
     // Holds saves back while alive; one save runs when the outermost batch ends.
     class CBatch
@@ -98,6 +102,7 @@ private:
     mutable std::unique_ptr<Node> m_roots[3];
     mutable bool m_loaded = false;
     mutable bool m_saveFailed = false;
+    mutable std::string m_saveError;
     mutable std::filesystem::path m_file;
     int m_batchDepth = 0;
     bool m_pendingSave = false;

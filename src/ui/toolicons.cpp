@@ -4,6 +4,7 @@
 #include "appcore/uilibrary.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -177,6 +178,31 @@ QPixmap DrawLetter(std::string_view name)
     return pm;
 }
 
+// The look of a button that cannot be used: grey, lighter and of lower contrast, and
+// half transparent, so that it stands back from the coloured icons beside it on any
+// toolbar background.
+QPixmap DisabledPixmap(const QPixmap& normal)
+{
+    QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 128 + qGray(line[x]) / 2; // 128..255: light, half the contrast
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 2);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+// Both modes of a toolbar icon.
+QIcon MakeToolIcon(const QPixmap& normal)
+{
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(DisabledPixmap(normal), QIcon::Disabled);
+    return icon;
+}
+
 } // namespace
 
 QIcon LoadToolIcon(std::string_view name)
@@ -189,14 +215,14 @@ QIcon LoadToolIcon(std::string_view name)
     };
     const auto it = painters.find(name);
     if (it == painters.end())
-        return QIcon(DrawLetter(name));
+        return MakeToolIcon(DrawLetter(name));
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     it->second(p);
     p.end();
-    return QIcon(pm);
+    return MakeToolIcon(pm);
 }
 
 QString LoadToolTipText(unsigned nId)

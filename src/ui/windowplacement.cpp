@@ -4,7 +4,57 @@
 #include "platform/numtext.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstdint>
+
+namespace {
+
+// Width and height of the overlap of two rectangles (0 when they do not meet), in
+// 64 bits so that garbage coordinates cannot overflow.
+long long OverlapWidth(const WINRECT& a, const WINRECT& b)
+{
+    return std::max(0LL, static_cast<long long>(std::min(a.right, b.right)) - std::max(a.left, b.left));
+}
+
+long long OverlapHeight(const WINRECT& a, const WINRECT& b)
+{
+    return std::max(0LL, static_cast<long long>(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top));
+}
+
+} // namespace
+
+WINRECT FitRectToScreens(const WINRECT& rect, const std::vector<WINRECT>& screens, size_t primary)
+{
+    if (screens.empty())
+        return rect;
+    const long long width = static_cast<long long>(rect.right) - rect.left;
+    const long long height = static_cast<long long>(rect.bottom) - rect.top;
+
+    // The desktop: the box around every screen.
+    WINRECT desktop = screens.front();
+    for (const WINRECT& s : screens) {
+        desktop.left = std::min(desktop.left, s.left);
+        desktop.top = std::min(desktop.top, s.top);
+        desktop.right = std::max(desktop.right, s.right);
+        desktop.bottom = std::max(desktop.bottom, s.bottom);
+    }
+    const bool sane = width > 0 && height > 0 && width <= desktop.Width() && height <= desktop.Height();
+    if (sane) {
+        const long long titleHeight = std::min<long long>(kTitleBarHeight, height);
+        const WINRECT title{rect.left, rect.top, rect.right, static_cast<int>(rect.top + titleHeight)};
+        const long long needed = std::min<long long>(kMinTitleBarVisible, width);
+        for (const WINRECT& s : screens)
+            if (OverlapHeight(title, s) == titleHeight && OverlapWidth(title, s) >= needed)
+                return rect; // the title bar can be reached: the user's place stays
+    }
+
+    const WINRECT& target = screens[primary < screens.size() ? primary : 0];
+    const int cx = width > 0 && width <= target.Width() ? static_cast<int>(width) : target.Width();
+    const int cy = height > 0 && height <= target.Height() ? static_cast<int>(height) : target.Height();
+    const int x = target.left + (target.Width() - cx) / 2;
+    const int y = target.top + (target.Height() - cy) / 2;
+    return {x, y, x + cx, y + cy};
+}
 
 bool ParseIntList(std::string_view text, std::vector<int>& values)
 {
@@ -49,7 +99,11 @@ bool ParsePlacement(std::string_view text, WINDOWPLACEMENT& wp)
     out.ptMinPosition = {v[2], v[3]};
     out.ptMaxPosition = {v[4], v[5]};
     out.rcNormalPosition = {v[6], v[7], v[8], v[9]};
-    if (out.rcNormalPosition.Width() < 100 || out.rcNormalPosition.Height() < 50)
+    // In 64 bits: the fields are any 32-bit numbers, their differences may not fit (a
+    // size that does not fit an int is refused as well).
+    const long long width = static_cast<long long>(v[8]) - v[6];
+    const long long height = static_cast<long long>(v[9]) - v[7];
+    if (width < 100 || height < 50 || width > INT32_MAX || height > INT32_MAX)
         return false;
     out.length = sizeof(WINDOWPLACEMENT);
     wp = out;

@@ -47,7 +47,8 @@ inline constexpr const char* kWindowSettingsSection = "WindowSettings";
 
 // "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d".
 std::string FormatPlacement(const WINDOWPLACEMENT& wp);
-// True only with all ten fields and a normal rectangle at least 100 wide and 50 high.
+// True only with all ten fields and a normal rectangle at least 100 wide and 50 high
+// (and no wider or higher than an int holds).
 bool ParsePlacement(std::string_view text, WINDOWPLACEMENT& wp);
 
 // Profile access (the application profile of CRegistry).
@@ -57,6 +58,18 @@ bool WritePlacementProfile(const char* section, const char* key, const WINDOWPLA
 // The four numbers of a plain window's "WindowPos.<name>": left, top, width, height.
 bool ReadWindowPosProfile(std::string_view name, int& x, int& y, int& cx, int& cy);
 bool WriteWindowPosProfile(std::string_view name, int x, int y, int cx, int cy);
+
+// The rectangle a top-level window restores to, given the available geometry (work
+// area) of every screen and the index of the primary one. A rectangle whose title
+// bar (its top kTitleBarHeight rows, at least kMinTitleBarVisible pixels of them
+// wide) lies on a screen and whose size fits the desktop stays as it is, even when
+// the rest of it hangs off-screen. Any other rectangle (out of sight, larger than
+// the desktop, of no or negative size) is brought onto the primary screen, centred:
+// it keeps its size where that fits and is shrunk to the screen's available size
+// where not. Without screens the rectangle is returned unchanged.
+inline constexpr int kTitleBarHeight = 24;
+inline constexpr int kMinTitleBarVisible = 64;
+WINRECT FitRectToScreens(const WINRECT& rect, const std::vector<WINRECT>& screens, size_t primary = 0);
 
 // Splits "a,b,c" into integers; false when a field is not a whole number.
 bool ParseIntList(std::string_view text, std::vector<int>& values);

@@ -8,7 +8,9 @@
 #include "ui/persistsplitterwnd.h"
 #include "ui/showcommand.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 namespace {
 std::string PosKey(const std::string& name)
@@ -24,6 +26,21 @@ WINRECT ToWinRect(const QRect& r)
 QRect ToQRect(const WINRECT& r)
 {
     return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+// A stored place of a top-level window, brought onto the screens there are now (a
+// screen that has gone, a changed resolution or a damaged setting).
+WINRECT FitToScreens(const WINRECT& rect)
+{
+    std::vector<WINRECT> screens;
+    size_t primary = 0;
+    const QScreen* pPrimary = QGuiApplication::primaryScreen();
+    for (const QScreen* pScreen : QGuiApplication::screens()) {
+        if (pScreen == pPrimary)
+            primary = screens.size();
+        screens.push_back(ToWinRect(pScreen->availableGeometry()));
+    }
+    return FitRectToScreens(rect, screens, primary);
 }
 } // namespace
 
@@ -108,6 +125,8 @@ void CWindowSettings::RestorePlacement(QWidget* pFrame, bool, unsigned, int nFra
         wp.rcNormalPosition.right = wp.rcNormalPosition.left + cx;
         wp.rcNormalPosition.bottom = wp.rcNormalPosition.top + cy;
     }
+    if (pFrame->isWindow())
+        wp.rcNormalPosition = FitToScreens(wp.rcNormalPosition);
     const int nShow = static_cast<int>(wp.showCmd);
     SetWindowPlacement(pFrame, wp);
     if (m_bVisible)
@@ -223,6 +242,18 @@ bool RestoreWindowPos(QWidget* pWnd, const char* pszName)
     int x, y, cx, cy;
     if (!pWnd || !pszName || !ReadWindowPosProfile(pszName, x, y, cx, cy))
         return false;
+    if (pWnd->isWindow()) {
+        const WINRECT stored{x, y, static_cast<int>(static_cast<long long>(x) + cx),
+                             static_cast<int>(static_cast<long long>(y) + cy)};
+        const WINRECT fitted = FitToScreens(stored);
+        if (fitted.left != stored.left || fitted.top != stored.top || fitted.right != stored.right ||
+            fitted.bottom != stored.bottom) {
+            x = fitted.left; // moved onto a screen: a size that fits one
+            y = fitted.top;
+            cx = fitted.Width();
+            cy = fitted.Height();
+        }
+    }
     pWnd->setGeometry(x, y, cx, cy);
     pWnd->update();
     return true;

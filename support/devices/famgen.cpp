@@ -1,8 +1,9 @@
 // Build-time generator: checks every family source against the text lists, writes the
-// description trees (MT<stem><vv>.vkm, archive text) and the servers' embedded data.
+// description trees (MT<stem><vv>.vkm, through the device model's archive writer) and the
+// servers' embedded data.
 #include "famdata.h"
 
-#include "platform/codepage.h"
+#include "devmodel/vyarchive.h"
 #include "platform/textutil.h"
 
 #include <fstream>
@@ -29,24 +30,35 @@ bool WriteFile(const std::string& path, const std::string& text)
     return static_cast<bool>(out);
 }
 
-// The description tree as an archive file: tag line, seven header lines, an empty line,
-// then each section with its lines and an empty line; CR LF, code page 1252.
-std::string BuildTree(const famdata::Family& f, const std::string& fileName)
+// Writes the description tree through the archive writer: the tree's sections with their
+// lines in source order (repeated keys kept, so from the item log), the family's date as
+// the file date. False, with the reason in error, when a line has no section or the file
+// cannot be written.
+bool WriteTree(const famdata::Family& f, const std::string& path, std::string& error)
 {
-    std::string out = "[VyArcHdr]\r\nFileType=Vaskora DeviceDescription\r\nFileVersion=1\r\nToolVersion=famgen 1\r\n";
-    out += "FileName=" + fileName + "\r\nFileDate=" + f.date + "\r\nCheckSum=0\r\nDataCrypt=0\r\n\r\n";
-    bool open = false;
+    CVyArchive tree;
+    tree.m_strFileType = "Vaskora DeviceDescription";
+    tree.m_nFileVersion = 1;
+    tree.m_strToolVersion = "famgen 1";
+    tree.m_strFileDate = f.date;
+    tree.m_bKeepFileDate = 1;
+    tree.m_bWriteItemLog = 1;
     for (const std::string& line : f.tree) {
         if (line[0] == '[') {
-            if (open)
-                out += "\r\n";
-            open = true;
+            tree.OpenSection(std::string_view(line).substr(1, line.size() - 2));
+            continue;
         }
-        out += platform::Utf8ToCp1252(line) + "\r\n";
+        const size_t eq = line.find('=');
+        if (!tree.PutString(std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1))) {
+            error = "tree line before the first section: " + line;
+            return false;
+        }
     }
-    if (open)
-        out += "\r\n";
-    return out;
+    if (!tree.Write(path.c_str())) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 bool CheckTexts(const famdata::Family& f, const famdata::CTextTable& texts, const std::string& letters,
@@ -137,8 +149,8 @@ int main(int argc, char** argv)
             }
             for (int v : stem.versions) {
                 const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
-                if (!WriteFile(binDir + "/" + name, BuildTree(f, name))) {
-                    std::cerr << "famgen: cannot write " << name << "\n";
+                if (!WriteTree(f, binDir + "/" + name, error)) {
+                    std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                     return 1;
                 }
             }

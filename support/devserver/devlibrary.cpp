@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kNoValueF = -32000.0f;
 constexpr int32_t kNoValue = -32000;
-constexpr size_t kTextField = 256;
+using callproto::kTextField;
 const char kLanguageLetters[] = "GEFDISZPXC";
 
 void Put16(uint8_t* d, size_t off, int32_t v)
@@ -69,9 +69,13 @@ float BitsFloat(int32_t b)
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
     : m_family(family), m_texts(texts), m_nVersion(version)
 {
+    m_address.assign(m_family.entries.size(), -1);
     for (size_t i = 0; i < m_family.entries.size(); ++i) {
-        m_byId[m_family.entries[i].id] = i;
-        m_byName[platform::ToLowerAscii(m_family.entries[i].name)] = i;
+        const famdata::EntryDef& e = m_family.entries[i];
+        m_byId[e.id] = i;
+        m_byName[platform::ToLowerAscii(e.name)] = i;
+        if (const famdata::BlockDef* b = e.block >= 0 ? m_family.FindBlock(e.block) : nullptr)
+            m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
 }
@@ -176,14 +180,28 @@ void CDevLibrary::Recalculate()
 
 // ---- packed image -------------------------------------------------------------------------
 
+// A block is a window on the device memory: it holds every entry that lies wholly inside
+// its address range, whichever block the entry is placed in. So block 0, the whole packed
+// value block, holds the values of the transfer blocks that lie within it.
+long CDevLibrary::OffsetIn(size_t index, const famdata::BlockDef& block) const
+{
+    if (m_address[index] < 0)
+        return -1;
+    const int64_t offset = m_address[index] - block.address;
+    if (offset < 0 || offset + m_family.entries[index].size > block.length)
+        return -1;
+    return static_cast<long>(offset);
+}
+
 bool CDevLibrary::PackBlock(const famdata::BlockDef& block, uint8_t* out) const
 {
     std::memset(out, 0, static_cast<size_t>(block.length));
     for (size_t i = 0; i < m_values.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        if (e.block != block.number)
+        const long offset = OffsetIn(i, block);
+        if (offset < 0)
             continue;
-        uint8_t* p = out + e.offset;
+        uint8_t* p = out + offset;
         uint32_t raw = 0;
         switch (e.kind) {
         case famdata::Kind::String:
@@ -207,9 +225,10 @@ void CDevLibrary::UnpackBlock(const famdata::BlockDef& block, const uint8_t* in)
 {
     for (size_t i = 0; i < m_values.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        if (e.block != block.number)
+        const long offset = OffsetIn(i, block);
+        if (offset < 0)
             continue;
-        const uint8_t* p = in + e.offset;
+        const uint8_t* p = in + offset;
         if (e.kind == famdata::Kind::String) {
             m_values[i].s.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));
             continue;
@@ -330,275 +349,343 @@ int32_t CDevLibrary::EnumStep(uint8_t* d, bool first)
         Put16(d, 2, value);
         PutText(d, 6, EnumText(*list, value));
     }
-    // 209 answers 0 when it delivered; 210 answers non-zero when it delivered.
+    // FirstEnumValue answers 0 when it delivered; NextEnumValue non-zero when it delivered.
     return first ? (delivered ? 0 : 1) : (delivered ? 1 : 0);
 }
 
-// ---- dispatch -------------------------------------------------------------------------------
+// ---- function table -------------------------------------------------------------------------
 
-int32_t CDevLibrary::Call(int32_t fn, int32_t arg, uint8_t* d)
+namespace {
+
+// No two rows for one function.
+template <size_t N> constexpr bool EachFunctionOnce(const CDevLibrary::Row (&rows)[N])
 {
-    switch (fn) {
-    case -2:
-        return 4; // hello: the server generation
-    case -1:
-    case -3:
-        return 0;
-    case 101:
-        if (std::find(m_family.stem.versions.begin(), m_family.stem.versions.end(), arg) ==
-                m_family.stem.versions.end() ||
-            arg != m_nVersion)
-            return 1;
-        if (m_nLoadedVersion != arg)
-            Load();
-        return 0;
-    case 104:
-        if (arg >= 0 && arg < 10)
-            m_cLanguage = kLanguageLetters[arg];
-        return 0;
-    case 102:
-        m_pendingIdentity.assign(d, d + kIdentitySize);
-        return 0;
-    case 103:
-        return 1; // nothing imported or identified by this server
-    case 142:
-    case 156:
-    case 157:
-        return 0; // engineering files: not accepted
-    case 144:
-    case 145:
-    case 153:
-    case 154:
-        return 0;
-    case 137:
-        return 0;
-    case 138: {
-        auto it = m_family.options.find(arg);
-        const std::string text = it == m_family.options.end() ? std::string() : Text(it->second, "");
-        PutText(d, 0, text.empty() ? "unbekannt" : text);
-        return 0;
-    }
-    case 136: {
-        const std::string key = GetText(d, 0, kTextField - 1);
-        const char* kind = arg == 3 ? "unit" : arg == 4 ? "enum" : "";
-        const famdata::TextItem* t = m_texts.Find(m_cLanguage, key, kind);
-        if (!t)
-            return 1;
-        PutText(d, kTextField, t->text);
-        return 0;
-    }
-    case 148: {
-        auto it = m_family.screens.find(arg);
-        return it == m_family.screens.end() ? -1 : it->second;
-    }
-    case 149:
-        for (const auto& [stored, id] : m_family.screens)
-            if (id == arg)
-                return stored;
-        return -1;
-    case 146: {
-        auto it = m_byId.find(arg);
-        if (it == m_byId.end() || m_family.entries[it->second].isoNumber == 0)
-            return 0;
-        Put32(d, 2, m_family.entries[it->second].isoNumber);
-        Put32(d, 6, m_family.entries[it->second].isoCode);
-        return 1;
-    }
-    case 130:
-    case 131:
-        return arg; // the device words are the value itself in this family
-    case 139:
-    case 140:
-        return -1; // no PLC address format
-    case 119:
-        return m_family.identAddr;
-    case 120:
-        return m_family.identLen;
-    case 123:
-        return m_family.counterAddr;
-    case 122:
-        return m_family.counterLen;
-    case 218:
-        std::memset(d, 0, 20);
-        for (const famdata::ModuleDef& m : m_family.modules)
-            if (m.number == arg) {
-                Put16(d, 0, m.code);
-                Put32(d, 2, m.valueKind);
-                Put16(d, 8, m.inCount);
-                Put16(d, 10, m.inAddr);
-                Put16(d, 14, m.outCount);
-                Put16(d, 16, m.outAddr);
-                return 0;
-            }
-        return -1;
-    case 133:
-        std::memset(d, 0, 8);
-        for (const famdata::ModuleDef& m : m_family.modules)
-            if (m.code == arg)
-                for (int k = 0; k < 4; ++k)
-                    Put16(d, static_cast<size_t>(2 * k), m.channels[k]);
-        return 0;
-    case 215:
-        std::memset(d, 0, static_cast<size_t>(m_family.connTableSize));
-        return 0;
-    default:
-        break;
-    }
+    for (size_t i = 0; i < N; ++i)
+        for (size_t k = i + 1; k < N; ++k)
+            if (rows[i].function == rows[k].function)
+                return false;
+    return true;
+}
 
-    if (m_nLoadedVersion == 0)
-        return -1; // 101 comes before every other function
-    switch (fn) {
-    case 118:
-        return m_family.channels;
-    case 132:
-        Put32(d, 4, m_family.signalLow);
-        Put32(d, 8, m_family.signalHigh);
-        return 0;
-    case 201: {
-        m_nCursor = 0;
-        size_t perChannel = 0;
-        for (const famdata::EntryDef& e : m_family.entries)
-            perChannel += e.perChannel ? 1 : 0;
-        const size_t channels = static_cast<size_t>(std::max(1, m_family.channels));
-        const size_t low = m_values.size() - perChannel, high = perChannel / channels;
-        return static_cast<int32_t>((std::min<size_t>(high, 0x7FFF) << 16) | std::min<size_t>(low, 0xFFFF));
-    }
-    case 202:
-        if (m_nCursor >= m_values.size())
-            return 1;
-        Put32(d, 0, m_family.entries[m_nCursor].id);
-        PutText(d, 4, m_family.entries[m_nCursor].name);
-        ++m_nCursor;
-        return 0;
-    case 114: {
-        const famdata::BlockDef* b = m_family.FindBlock(arg);
-        return b ? b->length : 0;
-    }
-    case 115: {
-        const famdata::BlockDef* b = m_family.FindBlock(arg);
-        return b ? b->address : 0;
-    }
-    case 116: {
-        const famdata::BlockDef* b = m_family.FindBlock(arg);
-        if (!b || static_cast<size_t>(b->length) > kDataSize)
-            return -1;
-        PackBlock(*b, d);
-        return b->length;
-    }
-    case 117: {
-        const famdata::BlockDef* b = m_family.FindBlock(arg);
-        if (!b || static_cast<size_t>(b->length) > kDataSize)
-            return -1;
-        UnpackBlock(*b, d);
-        return 0;
-    }
-    case 129: {
-        int n = 0;
-        for (const famdata::BlockDef& b : m_family.blocks)
-            n = std::max(n, b.number);
-        return n;
-    }
-    case 108:
-        return m_family.ImageLength();
-    case 109: {
-        const size_t len = static_cast<size_t>(m_family.ImageLength());
-        if (len > kDataSize)
-            return -1;
-        std::memset(d, 0, len);
-        for (const famdata::BlockDef& b : m_family.blocks)
-            PackBlock(b, d + b.address);
-        return static_cast<int32_t>(len);
-    }
-    case 110: {
-        const size_t len = static_cast<size_t>(m_family.ImageLength());
-        if (len > kDataSize)
-            return -1;
-        m_pendingImage.assign(d, d + len);
-        return 0;
-    }
-    case 111:
-        if (!m_pendingIdentity.empty()) {
-            m_identity = m_pendingIdentity;
-            m_pendingIdentity.clear();
-        }
-        if (!m_pendingImage.empty()) {
-            for (const famdata::BlockDef& b : m_family.blocks)
-                UnpackBlock(b, m_pendingImage.data() + b.address);
-            m_pendingImage.clear();
-        }
-        Recalculate();
-        return 0;
-    case 106:
-        if (!m_pendingIdentity.empty()) {
-            m_identity = m_pendingIdentity;
-            m_pendingIdentity.clear();
-        }
-        m_nChannelStep = 0;
-        Recalculate();
-        return 0;
-    case 107:
-        ++m_nChannelStep;
-        Recalculate();
-        return 0;
-    case 203: {
-        auto it = m_byId.find(arg);
-        m_nSelected = it == m_byId.end() ? -1 : static_cast<long>(it->second);
-        return m_nSelected < 0 ? -1 : 0;
-    }
-    default:
-        break;
-    }
+} // namespace
 
-    if (m_nSelected < 0)
-        return -1; // per-entry functions need a selection
-    const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
-    Value& v = m_values[static_cast<size_t>(m_nSelected)];
-    switch (fn) {
-    case 204:
-        return WriteValue(d);
-    case 205:
-        return ReadValue(d);
-    case 206:
-        return Limits(d);
-    case 207:
-        return static_cast<int32_t>(e.TypeWord());
-    case 208: {
-        const std::string text = NameText(static_cast<size_t>(m_nSelected));
-        const size_t bar = text.find('|');
-        const std::string name = text.empty() ? e.name : text.substr(0, bar);
-        const std::string desc = text.empty() ? e.name : bar == std::string::npos ? text : text.substr(bar + 1);
-        std::memset(d, 0, 4 * kTextField);
-        PutText(d, 0, name);
-        PutText(d, kTextField, desc);
-        PutText(d, 2 * kTextField, e.unit);
-        PutText(d, 3 * kTextField, e.enumList);
-        return 0;
-    }
-    case 209:
-        return EnumStep(d, true);
-    case 210:
-        return EnumStep(d, false);
-    case 211:
-        return v.available ? 1 : 0;
-    case 212:
-        return v.decimals;
-    case 217:
-        return e.eeprom;
-    case 302:
-        return v.attributes;
-    case 303:
-        v.attributes = arg & 0xFF;
-        return 0;
-    case 158:
-        return 0;
-    case 143:
-    case 152:
-        d[0] = 0;
-        return -1; // no function blocks in this family
-    case 127:
-    case 128:
-        return 0;
-    default:
-        return -1;
-    }
+std::span<const CDevLibrary::Row> CDevLibrary::Table()
+{
+    using Fn = ECallFn;
+    using Lib = CDevLibrary;
+    constexpr bool kAlways = false, kLoaded = true, kSelected = true;
+    // function, needs a loaded description, needs a selected entry, handler
+    static constexpr Row kRows[] = {
+        // Link set-up and end.
+        {Fn::Hello, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 4; }}, // the server generation
+        {Fn::Goodbye, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ParentWindow, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+
+        // Answered before the description is loaded.
+        {Fn::LoadDescription, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             const auto& versions = s.m_family.stem.versions;
+             if (std::find(versions.begin(), versions.end(), arg) == versions.end() || arg != s.m_nVersion)
+                 return 1;
+             if (s.m_nLoadedVersion != arg)
+                 s.Load();
+             return 0;
+         }},
+        {Fn::SetLanguage, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             if (arg >= 0 && arg < 10)
+                 s.m_cLanguage = kLanguageLetters[arg];
+             return 0;
+         }},
+        {Fn::TakeIdentity, kAlways, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             s.m_pendingIdentity.assign(d, d + kIdentitySize);
+             return 0;
+         }},
+        // Nothing imported or identified by this server.
+        {Fn::ImportedIdentity, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 1; }},
+        // Engineering files are not accepted; the function-block lists are not kept.
+        {Fn::ReadEdgFile, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ReadProFile, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::WritePlcExport, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::AddFunctionBlockQv98, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ClearFunctionBlocksQv98, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::AddFunctionBlockQv108, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ClearFunctionBlocksQv108, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ModuleHwType, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::OptionText, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             auto it = s.m_family.options.find(arg);
+             const std::string text = it == s.m_family.options.end() ? std::string() : s.Text(it->second, "");
+             PutText(d, 0, text.empty() ? "unbekannt" : text);
+             return 0;
+         }},
+        {Fn::QueryText, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             const std::string key = GetText(d, 0, kTextField - 1);
+             const char* kind = arg == 3 ? "unit" : arg == 4 ? "enum" : "";
+             const famdata::TextItem* t = s.m_texts.Find(s.m_cLanguage, key, kind);
+             if (!t)
+                 return 1;
+             PutText(d, kTextField, t->text);
+             return 0;
+         }},
+        {Fn::ScreenFromStored, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             auto it = s.m_family.screens.find(arg);
+             return it == s.m_family.screens.end() ? -1 : it->second;
+         }},
+        {Fn::ScreenToStored, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             for (const auto& [stored, id] : s.m_family.screens)
+                 if (id == arg)
+                     return stored;
+             return -1;
+         }},
+        {Fn::IsoAddress, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             auto it = s.m_byId.find(arg);
+             if (it == s.m_byId.end() || s.m_family.entries[it->second].isoNumber == 0)
+                 return 0;
+             Put32(d, 2, s.m_family.entries[it->second].isoNumber);
+             Put32(d, 6, s.m_family.entries[it->second].isoCode);
+             return 1;
+         }},
+        // The device words are the value itself in these families.
+        {Fn::FieldbusWordsToValue, kAlways, false, [](Lib&, int32_t arg, uint8_t*) -> int32_t { return arg; }},
+        {Fn::ValueToFieldbusWords, kAlways, false, [](Lib&, int32_t arg, uint8_t*) -> int32_t { return arg; }},
+        // No PLC address format.
+        {Fn::PlcAddressWordAndByte, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
+        {Fn::PlcAddressWordAnd2Bytes, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
+        {Fn::IdentAreaAddress, kAlways, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.identAddr; }},
+        {Fn::IdentAreaLength, kAlways, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.identLen; }},
+        {Fn::CounterAreaAddress, kAlways, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.counterAddr; }},
+        {Fn::CounterAreaLength, kAlways, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.counterLen; }},
+        {Fn::ModuleRecord, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             std::memset(d, 0, 20);
+             for (const famdata::ModuleDef& m : s.m_family.modules)
+                 if (m.number == arg) {
+                     Put16(d, 0, m.code);
+                     Put32(d, 2, m.valueKind);
+                     Put16(d, 8, m.inCount);
+                     Put16(d, 10, m.inAddr);
+                     Put16(d, 14, m.outCount);
+                     Put16(d, 16, m.outAddr);
+                     return 0;
+                 }
+             return -1;
+         }},
+        {Fn::ModuleChannelCounts, kAlways, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             std::memset(d, 0, 8);
+             for (const famdata::ModuleDef& m : s.m_family.modules)
+                 if (m.code == arg)
+                     for (int k = 0; k < 4; ++k)
+                         Put16(d, static_cast<size_t>(2 * k), m.channels[k]);
+             return 0;
+         }},
+        {Fn::ConnectionTable, kAlways, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             std::memset(d, 0, static_cast<size_t>(s.m_family.connTableSize));
+             return 0;
+         }},
+
+        // Need the description of the version (LoadDescription comes first).
+        {Fn::ChannelCount, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.channels; }},
+        {Fn::IdRange, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             Put32(d, 4, s.m_family.signalLow);
+             Put32(d, 8, s.m_family.signalHigh);
+             return 0;
+         }},
+        {Fn::StartEnumeration, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             s.m_nCursor = 0;
+             size_t perChannel = 0;
+             for (const famdata::EntryDef& e : s.m_family.entries)
+                 perChannel += e.perChannel ? 1 : 0;
+             const size_t channels = static_cast<size_t>(std::max(1, s.m_family.channels));
+             const size_t low = s.m_values.size() - perChannel, high = perChannel / channels;
+             return static_cast<int32_t>((std::min<size_t>(high, 0x7FFF) << 16) | std::min<size_t>(low, 0xFFFF));
+         }},
+        {Fn::NextEntry, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             if (s.m_nCursor >= s.m_values.size())
+                 return 1;
+             Put32(d, 0, s.m_family.entries[s.m_nCursor].id);
+             PutText(d, 4, s.m_family.entries[s.m_nCursor].name);
+             ++s.m_nCursor;
+             return 0;
+         }},
+        {Fn::BlockLength, kLoaded, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             return b ? b->length : 0;
+         }},
+        {Fn::BlockAddress, kLoaded, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             return b ? b->address : 0;
+         }},
+        {Fn::PackBlock, kLoaded, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             if (!b || static_cast<size_t>(b->length) > kDataSize)
+                 return -1;
+             s.PackBlock(*b, d);
+             return b->length;
+         }},
+        {Fn::UnpackBlock, kLoaded, false,
+         [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
+             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             if (!b || static_cast<size_t>(b->length) > kDataSize)
+                 return -1;
+             s.UnpackBlock(*b, d);
+             return 0;
+         }},
+        {Fn::TransferBlockCount, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             int n = 0;
+             for (const famdata::BlockDef& b : s.m_family.blocks)
+                 n = std::max(n, b.number);
+             return n;
+         }},
+        {Fn::ImageLength, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.ImageLength(); }},
+        {Fn::ReadImage, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             const size_t len = static_cast<size_t>(s.m_family.ImageLength());
+             if (len > kDataSize)
+                 return -1;
+             std::memset(d, 0, len);
+             for (const famdata::BlockDef& b : s.m_family.blocks)
+                 s.PackBlock(b, d + b.address);
+             return static_cast<int32_t>(len);
+         }},
+        {Fn::WriteImage, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             const size_t len = static_cast<size_t>(s.m_family.ImageLength());
+             if (len > kDataSize)
+                 return -1;
+             s.m_pendingImage.assign(d, d + len);
+             return 0;
+         }},
+        {Fn::AdoptIdentityOrImage, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             if (!s.m_pendingIdentity.empty()) {
+                 s.m_identity = s.m_pendingIdentity;
+                 s.m_pendingIdentity.clear();
+             }
+             if (!s.m_pendingImage.empty()) {
+                 for (const famdata::BlockDef& b : s.m_family.blocks)
+                     s.UnpackBlock(b, s.m_pendingImage.data() + b.address);
+                 s.m_pendingImage.clear();
+             }
+             s.Recalculate();
+             return 0;
+         }},
+        {Fn::RecalcDevice, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             if (!s.m_pendingIdentity.empty()) {
+                 s.m_identity = s.m_pendingIdentity;
+                 s.m_pendingIdentity.clear();
+             }
+             s.m_nChannelStep = 0;
+             s.Recalculate();
+             return 0;
+         }},
+        {Fn::RecalcNextChannel, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             ++s.m_nChannelStep;
+             s.Recalculate();
+             return 0;
+         }},
+        {Fn::SelectEntry, kLoaded, false,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             auto it = s.m_byId.find(arg);
+             s.m_nSelected = it == s.m_byId.end() ? -1 : static_cast<long>(it->second);
+             return s.m_nSelected < 0 ? -1 : 0;
+         }},
+
+        // Act on the entry selected last.
+        {Fn::WriteValue, kLoaded, kSelected, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.WriteValue(d); }},
+        {Fn::ReadValue, kLoaded, kSelected, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ReadValue(d); }},
+        {Fn::Limits, kLoaded, kSelected, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.Limits(d); }},
+        {Fn::TypeWord, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return static_cast<int32_t>(s.SelectedEntry().TypeWord()); }},
+        {Fn::NameTexts, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             const famdata::EntryDef& e = s.SelectedEntry();
+             const std::string text = s.NameText(static_cast<size_t>(s.m_nSelected));
+             const size_t bar = text.find('|');
+             const std::string name = text.empty() ? e.name : text.substr(0, bar);
+             const std::string desc = text.empty() ? e.name : bar == std::string::npos ? text : text.substr(bar + 1);
+             std::memset(d, 0, 4 * kTextField);
+             PutText(d, 0, name);
+             PutText(d, kTextField, desc);
+             PutText(d, 2 * kTextField, e.unit);
+             PutText(d, 3 * kTextField, e.enumList);
+             return 0;
+         }},
+        {Fn::FirstEnumValue, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.EnumStep(d, true); }},
+        {Fn::NextEnumValue, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.EnumStep(d, false); }},
+        {Fn::IsAvailable, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().available ? 1 : 0; }},
+        {Fn::Decimals, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().decimals; }},
+        {Fn::EntryAddress, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedEntry().eeprom; }},
+        {Fn::ReadAttributes, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().attributes; }},
+        {Fn::WriteAttributes, kLoaded, kSelected,
+         [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             s.SelectedValue().attributes = arg & 0xFF;
+             return 0;
+         }},
+        {Fn::NodeValue, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        // No function blocks in these families.
+        {Fn::FunctionBlockTypeQv98, kLoaded, kSelected,
+         [](Lib&, int32_t, uint8_t* d) -> int32_t {
+             d[0] = 0;
+             return -1;
+         }},
+        {Fn::FunctionBlockTypeQv108, kLoaded, kSelected,
+         [](Lib&, int32_t, uint8_t* d) -> int32_t {
+             d[0] = 0;
+             return -1;
+         }},
+        {Fn::IsoWriteParam1, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::IsoWriteParam2, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+    };
+    static_assert(EachFunctionOnce(kRows), "one row per function");
+    return kRows;
+}
+
+const famdata::EntryDef& CDevLibrary::SelectedEntry() const
+{
+    return m_family.entries[static_cast<size_t>(m_nSelected)];
+}
+
+CDevLibrary::Value& CDevLibrary::SelectedValue()
+{
+    return m_values[static_cast<size_t>(m_nSelected)];
+}
+
+int32_t CDevLibrary::Call(ECallFn function, int32_t argument, uint8_t* data)
+{
+    const std::span<const Row> table = Table();
+    const auto row =
+        std::find_if(table.begin(), table.end(), [function](const Row& r) { return r.function == function; });
+    if (row == table.end())
+        return -1; // a function this server does not serve
+    if (row->needsLoaded && m_nLoadedVersion == 0)
+        return -1; // LoadDescription comes before every other function
+    if (row->needsSelection && m_nSelected < 0)
+        return -1; // entry functions need a selection
+    return row->handler(*this, argument, data);
 }

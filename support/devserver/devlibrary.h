@@ -4,22 +4,35 @@
 
 #include "famdata.h"
 
+#include "devmodel/callprotocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 class CDevLibrary
 {
 public:
-    static constexpr size_t kDataSize = 65524;
-    static constexpr size_t kIdentitySize = 156;
+    static constexpr size_t kDataSize = callproto::kDataSize;
+    static constexpr size_t kIdentitySize = callproto::kIdentitySize;
+
+    // One row of the function table: the function, what must hold before it runs and its
+    // handler. A function without a row, or whose needs do not hold, answers -1.
+    struct Row
+    {
+        ECallFn function;
+        bool needsLoaded;    // the description of the version is loaded (LoadDescription)
+        bool needsSelection; // an entry is selected (SelectEntry)
+        int32_t (*handler)(CDevLibrary& library, int32_t argument, uint8_t* data);
+    };
 
     CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
 
     // Performs one function on the data area (kDataSize bytes) and returns its result.
-    int32_t Call(int32_t function, int32_t argument, uint8_t* data);
+    int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
 
 private:
     struct Value
@@ -41,6 +54,9 @@ private:
     void SetNumber(size_t index, double v);
     int IdentityWord(int field) const;
 
+    // Where entry `index` lies in `block` (its bytes from the returned offset), or -1 when
+    // it does not lie wholly inside the block's address range.
+    long OffsetIn(size_t index, const famdata::BlockDef& block) const;
     bool PackBlock(const famdata::BlockDef& block, uint8_t* out) const;
     void UnpackBlock(const famdata::BlockDef& block, const uint8_t* in);
 
@@ -53,12 +69,18 @@ private:
     int32_t Limits(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
 
+    // The functions this server serves, one row each.
+    static std::span<const Row> Table();
+    const famdata::EntryDef& SelectedEntry() const;
+    Value& SelectedValue();
+
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;
     int m_nVersion;
     int m_nLoadedVersion = 0;
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
+    std::vector<int64_t> m_address; // device address of each entry in the packed image, -1: none
     std::map<int32_t, size_t> m_byId;
     std::map<std::string, size_t> m_byName;
     size_t m_nCursor = 0;

@@ -4,8 +4,8 @@
 #include "devlibrary.h"
 #include "famdata.h"
 
+#include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
-#include "platform/numtext.h"
 #include "platform/paths.h"
 
 #include <csignal>
@@ -26,9 +26,9 @@ void OnStopSignal(int)
     g_stop = 1;
 }
 
-constexpr size_t kBlockSize = 65536;
-constexpr size_t kDataOffset = 12;
-const char* const kSuffixes[] = {".Memory", ".Access", ".Ack", ".Request"}; // request last
+// Created in this order, the request event last: a client that finds it finds the rest.
+const char* const kSuffixes[] = {callproto::kMemorySuffix, callproto::kAccessSuffix, callproto::kAckSuffix,
+                                 callproto::kRequestSuffix};
 
 } // namespace
 
@@ -75,8 +75,7 @@ int main(int argc, char** argv)
     const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
     const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
-    const std::string base = "CServerApp::" + std::string(prefix == "dt" ? "DevLib" : "SimLib") + "." +
-                             platform::FormatHex(id & 0xFFFFFFFFUL, 8);
+    const std::string base = callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id);
 
     struct sigaction sa
     {
@@ -99,7 +98,7 @@ int main(int argc, char** argv)
         for (const std::string& n : names)
             platform::IpcUnlink(n);
     };
-    if (!memory.Create(names[0], kBlockSize) || !access.Create(names[1], 1) || !ack.Create(names[2], 0) ||
+    if (!memory.Create(names[0], callproto::kBlockSize) || !access.Create(names[1], 1) || !ack.Create(names[2], 0) ||
         !request.Create(names[3], 0)) {
         std::cerr << "device server: cannot create the channel objects\n";
         // Remove only what this process created.
@@ -119,13 +118,14 @@ int main(int argc, char** argv)
                 break; // the program that started us has ended
             continue;
         }
-        int32_t function = 0, argument = 0;
-        std::memcpy(&function, block + 0, 4);
-        std::memcpy(&argument, block + 4, 4);
-        const int32_t result = library.Call(function, argument, block + kDataOffset);
-        std::memcpy(block + 8, &result, 4);
+        int32_t number = 0, argument = 0;
+        std::memcpy(&number, block + callproto::kFunctionOffset, 4);
+        std::memcpy(&argument, block + callproto::kArgumentOffset, 4);
+        const ECallFn function = static_cast<ECallFn>(number);
+        const int32_t result = library.Call(function, argument, block + callproto::kDataOffset);
+        std::memcpy(block + callproto::kResultOffset, &result, 4);
         ack.Set();
-        if (function == -1 && !underZero)
+        if (function == ECallFn::Goodbye && !underZero)
             break;
     }
     removeAll();

@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -12,18 +13,28 @@
 #include "ui/menutemplate.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
+#include "ui/windowplacement.h"
+#include "ui/windowsettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -207,21 +218,22 @@ TEST_F(MainFrame, ToolbarFollowsTheDeviceTypeAndEdition)
     CFrameEdition brisa = standard;
     brisa.m_bBrisa = true;
     const Row rows[] = {
-        {5, tavu, 129},      {21, tavu, 379},    {44, standard, 379}, {27, tavu, 377}, {1003, tavu, 378},
-        {0, tavu, 137},      {13, halvex, 133},  {13, standard, 132}, {0, brisa, 136}, {46, standard, 425},
-        {50, standard, 429}, {0, standard, 128}, {13, tavu, 137},
+        {TYPE_NPX, tavu, 129},     {TYPE_MRX, tavu, 379},      {TYPE_DOV, standard, 379},  {TYPE_OQX, tavu, 377},
+        {TYPE_SN40_C3, tavu, 378}, {TYPE_QV40, tavu, 137},     {TYPE_QV800, halvex, 133},  {TYPE_QV800, standard, 132},
+        {TYPE_QV40, brisa, 136},   {TYPE_HLMP, standard, 425}, {TYPE_TX38, standard, 429}, {TYPE_QV40, standard, 128},
+        {TYPE_QV800, tavu, 137},
     };
     for (const Row& r : rows)
         EXPECT_EQ(CMainFrame::SelectToolBar(r.type, r.edition), r.toolbar) << r.type;
 
     CMainFrame frame;
     ASSERT_TRUE(frame.Create(137));
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 21), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_MRX), 0);
     QToolBar* pBar = frame.GetToolBar();
     EXPECT_EQ(frame.GetToolBarId(), 379u);
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 30), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_MRX_E), 0);
     EXPECT_EQ(frame.GetToolBar(), pBar) << "the same resource keeps the same toolbar";
-    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, 0), 0);
+    EXPECT_EQ(frame.SendMessage(platform::WM_REFRESH_DATA, TYPE_QV40), 0);
     EXPECT_EQ(frame.GetToolBarId(), 137u);
 }
 
@@ -288,6 +300,220 @@ TEST_F(MainFrame, ReadmeRunsOnceWhenTheSettingAsks)
     EXPECT_EQ(reg.GetProfileInt("Settings", "ReadMe", -1), 0);
     frame.OnReadmeTimer();
     EXPECT_EQ(readme, 1);
+}
+
+// A stored place out of sight or of a garbage size comes back onto the primary
+// screen; a place the user can reach stays as it is.
+TEST_F(MainFrame, SavedPlaceIsBroughtOntoThePrimaryScreen)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(avail.width(), 640);
+    ASSERT_GE(avail.height(), 480);
+    const auto place = [](int showCmd, const QRect& r) {
+        return "0," + std::to_string(showCmd) + ",-1,-1,-1,-1," + std::to_string(r.left()) + "," +
+               std::to_string(r.top()) + "," + std::to_string(r.left() + r.width()) + "," +
+               std::to_string(r.top() + r.height());
+    };
+    const QRect centred(avail.x() + (avail.width() - 640) / 2, avail.y() + (avail.height() - 480) / 2, 640, 480);
+    const QRect reachable(avail.x() + 40, avail.y() + 30, 500, 400);
+    // Hanging off the right edge, with 100 pixels of its title bar on the screen.
+    const QRect partly(avail.right() + 1 - 100, avail.y() + 20, 640, 480);
+    struct Case
+    {
+        const char* pszName;
+        std::string stored;
+        QRect expected;
+        bool bMaximised;
+    };
+    const Case cases[] = {
+        {"far out of sight", place(SW_SHOWNORMAL, QRect(5000, 4000, 640, 480)), centred, false},
+        {"left of and above the screen", place(SW_SHOWNORMAL, QRect(-6000, -5000, 640, 480)), centred, false},
+        {"out of sight, maximised", place(SW_SHOWMAXIMIZED, QRect(5000, 4000, 640, 480)), centred, true},
+        {"garbage size", "0,1,-1,-1,-1,-1,0,0,32767,32767", avail, false},
+        {"garbage size far away", "0,1,-1,-1,-1,-1,-30000,-30000,32767,32767", avail, false},
+        {"on the screen", place(SW_SHOWNORMAL, reachable), reachable, false},
+        {"partly off the screen", place(SW_SHOWNORMAL, partly), partly, false},
+    };
+    CRegistry& reg = CRegistry::Instance();
+    for (const Case& c : cases) {
+        reg.WriteProfileString("WindowSettings", "WindowPos.MainFrame", c.stored);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Create(137));
+        frame.ShowWindow(SW_SHOW);
+        EXPECT_EQ(frame.isMaximized(), c.bMaximised) << c.pszName;
+        EXPECT_EQ(frame.normalGeometry(), c.expected) << c.pszName;
+        frame.DestroyWindow();
+        // What is stored next is the place the window really had.
+        std::vector<int> fields;
+        ASSERT_TRUE(ParseIntList(reg.GetProfileString("WindowSettings", "WindowPos.MainFrame"), fields));
+        ASSERT_EQ(fields.size(), 10u) << c.pszName;
+        EXPECT_EQ(QRect(QPoint(fields[6], fields[7]), QPoint(fields[8] - 1, fields[9] - 1)), c.expected) << c.pszName;
+    }
+}
+
+// A plain window (a dialog) keeps its stored place where it can be reached and comes
+// back onto the primary screen from out of sight.
+TEST_F(MainFrame, DialogPlaceIsBroughtOntoThePrimaryScreen)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(avail.x() + 30, avail.y() + 40, 300, 200), QRect(avail.x() + 30, avail.y() + 40, 300, 200)},
+        {QRect(5000, 4000, 300, 200),
+         QRect(avail.x() + (avail.width() - 300) / 2, avail.y() + (avail.height() - 200) / 2, 300, 200)},
+        // No width: as wide as the screen; the height fits and stays.
+        {QRect(10, 10, -300, 200), QRect(avail.x(), avail.y() + (avail.height() - 200) / 2, avail.width(), 200)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWindowPosProfile("Dialog", c.stored.x(), c.stored.y(), c.stored.width(), c.stored.height()));
+        QDialog dialog;
+        ASSERT_TRUE(RestoreWindowPos(&dialog, "Dialog"));
+        EXPECT_EQ(dialog.geometry(), c.expected);
+        ASSERT_TRUE(SaveWindowPos(&dialog, "Dialog"));
+        int x, y, cx, cy;
+        ASSERT_TRUE(ReadWindowPosProfile("Dialog", x, y, cx, cy));
+        EXPECT_EQ(QRect(x, y, cx, cy), c.expected);
+    }
+}
+
+// A settings folder that cannot be written: the loss is said once, on stderr and in a
+// message box naming the file, or on stderr only when quiet.
+TEST_F(MainFrame, SettingsThatCannotBeSavedAreReportedOnce)
+{
+    CRegistry& reg = CRegistry::Instance();
+    const std::string saved = getenv("VASKORA_CONFIG_DIR");
+    const std::filesystem::path blocked = std::filesystem::path(saved) / "blocked";
+    std::ofstream(blocked) << "a file where the settings folder should be";
+    setenv("VASKORA_CONFIG_DIR", blocked.c_str(), 1);
+    reg.Reload();
+    EXPECT_FALSE(ReportSettingsNotSaved(false)) << "nothing failed yet";
+
+    reg.WriteProfileString("Options", "LastFile", "plant.vkt");
+    ASSERT_TRUE(reg.LastSaveFailed());
+    const std::string file = (blocked / "registry.txt").string();
+    QStringList boxes;
+    const auto closeBoxes = [&boxes] {
+        for (QWidget* pWnd : QApplication::topLevelWidgets())
+            if (auto* pBox = qobject_cast<QMessageBox*>(pWnd); pBox && pBox->isVisible()) {
+                boxes << pBox->text();
+                pBox->done(QMessageBox::Ok);
+            }
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, closeBoxes);
+    timer.start(50);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReportSettingsNotSaved(false));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(file))) << boxes[0].toStdString();
+
+    // Said once: a second failure of the same kind says nothing more.
+    reg.WriteProfileString("Options", "LastFile", "other.vkt");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReportSettingsNotSaved(false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(boxes.size(), 1);
+
+    // Saved again, then failing again: said again, quietly this time (stderr only).
+    std::filesystem::remove(blocked);
+    ASSERT_TRUE(reg.Save());
+    EXPECT_FALSE(ReportSettingsNotSaved(false));
+    std::filesystem::remove_all(blocked);
+    std::ofstream(blocked) << "blocked again";
+    reg.WriteProfileString("Options", "LastFile", "third.vkt");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReportSettingsNotSaved(true));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1) << "no message box when quiet";
+
+    setenv("VASKORA_CONFIG_DIR", saved.c_str(), 1);
+    reg.Reload();
+}
+
+// Lightness spread and the strongest colour of the middle of a button (its icon).
+struct Look
+{
+    double spread = 0;
+    int chroma = 0;
+};
+
+Look LookOf(const QImage& image)
+{
+    const QRect icon(image.width() / 2 - 8, image.height() / 2 - 8, 16, 16);
+    double sum = 0, sumSq = 0;
+    int n = 0;
+    Look look;
+    for (int y = icon.top(); y <= icon.bottom(); ++y)
+        for (int x = icon.left(); x <= icon.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int grey = qGray(c);
+            sum += grey;
+            sumSq += double(grey) * grey;
+            ++n;
+            look.chroma = std::max(look.chroma,
+                                   std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}));
+        }
+    look.spread = std::sqrt(std::max(0.0, sumSq / n - (sum / n) * (sum / n)));
+    return look;
+}
+
+// A toolbar button that cannot be used looks so: grey and faint beside the coloured
+// buttons that can.
+TEST_F(MainFrame, DisabledToolbarButtonsLookDisabled)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create(137));
+    m_pApp->m_pMainWnd = &frame;
+    frame.ShowWindow(SW_SHOW);
+    frame.resize(640, 200);
+    QApplication::processEvents();
+    frame.UpdateCmdUI();
+    QToolBar* pBar = frame.GetToolBar();
+    ASSERT_TRUE(pBar);
+    int nDisabled = 0;
+    for (QAction* pAction : pBar->actions()) {
+        if (pAction->isSeparator())
+            continue;
+        QWidget* pButton = pBar->widgetForAction(pAction);
+        ASSERT_TRUE(pButton);
+        const bool bEnabled = pAction->isEnabled();
+        EXPECT_EQ(pButton->isEnabled(), bEnabled);
+        pAction->setEnabled(true);
+        QApplication::processEvents();
+        const Look enabled = LookOf(pButton->grab().toImage());
+        pAction->setEnabled(false);
+        QApplication::processEvents();
+        const Look disabled = LookOf(pButton->grab().toImage());
+        pAction->setEnabled(bEnabled);
+        nDisabled += bEnabled ? 0 : 1;
+        const std::string name = pAction->toolTip().toStdString();
+        EXPECT_LT(disabled.spread, enabled.spread * 0.6) << name << ": " << disabled.spread << " / " << enabled.spread;
+        EXPECT_LE(disabled.chroma, 8) << name;
+    }
+    EXPECT_GT(nDisabled, 0) << "without a project some buttons cannot be used";
+    // The toolbar with every other button usable, four times enlarged, for people to
+    // compare the two looks.
+    bool bEnable = true;
+    for (QAction* pAction : pBar->actions())
+        if (!pAction->isSeparator()) {
+            pAction->setEnabled(bEnable);
+            bEnable = !bEnable;
+        }
+    QApplication::processEvents();
+    const QImage bar = pBar->grab().toImage();
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(bar.scaled(bar.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(dir + "/toolbar.png"));
+    frame.DestroyWindow();
 }
 
 } // namespace

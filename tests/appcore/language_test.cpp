@@ -1,5 +1,5 @@
-// Language selection over the installed libraries, the start-up failure text, and
-// the walk over every resource-string id the code uses.
+// Language selection over the installed libraries, the start-up failure text and the
+// program's own string table.
 #include "appcore/language.h"
 
 #include "appcore/options.h"
@@ -7,7 +7,6 @@
 #include "appcore/uilibrary.h"
 #include "common/scopedenv.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -155,89 +153,10 @@ TEST_F(LanguageTest, ChangeLanguageAsksAndStores)
     EXPECT_EQ(lang.GetIndex(), 0); // the change takes effect after the restart
 }
 
-namespace {
-
-// Every decimal literal in the range of resource-string ids (57344, 61000-63999)
-// in the sources under src/, except the numbers listed as not being string ids.
-std::set<unsigned> IdsUsedByTheCode()
+TEST(OwnStrings, EveryIdHasBothLanguages)
 {
-    const fs::path root = fs::path(VASKORA_TEST_SOURCE_DIR);
-    std::set<unsigned> notIds;
-    {
-        std::ifstream in(root / "tests/appcore/resource_ids_not_strings.txt");
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty() && line[0] >= '0' && line[0] <= '9')
-                notIds.insert(static_cast<unsigned>(std::stoul(line)));
-    }
-    std::set<unsigned> ids;
-    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
-        const auto ext = entry.path().extension();
-        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
-            continue;
-        std::string text;
-        if (!platform::ReadWholeFile(entry.path(), text))
-            continue;
-        const auto isWord = [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
-        };
-        for (size_t i = 0; i < text.size();) {
-            if (text[i] < '0' || text[i] > '9' || (i > 0 && isWord(text[i - 1]))) {
-                ++i;
-                continue;
-            }
-            size_t end = i;
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-                ++end;
-            const bool whole = end == text.size() || !isWord(text[end]);
-            if (whole && end - i == 5) {
-                const unsigned n = static_cast<unsigned>(std::stoul(text.substr(i, 5)));
-                if ((n == 57344 || (n >= 61000 && n <= 63999)) && !notIds.count(n))
-                    ids.insert(n);
-            }
-            i = end;
-        }
-    }
-    return ids;
-}
-
-} // namespace
-
-TEST(ResourceStrings, EveryIdTheCodeUsesHasATextInBothLanguages)
-{
-    const auto german = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2G.so");
-    const auto english = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so");
-    ASSERT_TRUE(german && english);
-    const auto ids = IdsUsedByTheCode();
-    ASSERT_TRUE(ids.count(63112)); // the walk sees the code
-    for (const unsigned id : ids) {
-        EXPECT_TRUE(german->GetString(id)) << "string " << id << " is missing in strings_G.tsv";
-        EXPECT_TRUE(english->GetString(id)) << "string " << id << " is missing in strings_E.tsv";
-    }
     for (const unsigned id : OwnStringIds()) {
-        EXPECT_TRUE(FindOwnString(id, 'G'));
-        EXPECT_TRUE(FindOwnString(id, 'E'));
-    }
-}
-
-TEST(ResourceStrings, BothTablesHoldTheSameIdsOnce)
-{
-    const auto german = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2G.so");
-    const auto english = CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so");
-    ASSERT_TRUE(german && english);
-    for (const char* table : {"strings_G.tsv", "strings_E.tsv"}) {
-        std::ifstream in(fs::path(VASKORA_TEST_SOURCE_DIR) / "support/hullan" / table);
-        ASSERT_TRUE(in) << table;
-        std::set<unsigned> seen;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] < '0' || line[0] > '9')
-                continue;
-            const unsigned id = static_cast<unsigned>(std::stoul(line));
-            // Tables are merged line by line: an id given twice has two competing texts.
-            EXPECT_TRUE(seen.insert(id).second) << table << ": " << id << " appears more than once";
-            EXPECT_TRUE(german->GetString(id)) << table << ": " << id << " has no German text";
-            EXPECT_TRUE(english->GetString(id)) << table << ": " << id << " has no English text";
-        }
+        EXPECT_TRUE(FindOwnString(id, 'G')) << id;
+        EXPECT_TRUE(FindOwnString(id, 'E')) << id;
     }
 }

@@ -1,11 +1,13 @@
-// Test entry point: gives every test process its own configuration folder and the
-// program folder, and starts a QApplication on the offscreen platform for GUI tests.
+// Test entry point: gives every test process its own configuration folder (removed at
+// its end) and the program folder, and starts a QApplication on the offscreen platform
+// for GUI tests, with its runtime folder inside the configuration folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef VASKORA_TEST_GUI
@@ -33,6 +35,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
 #ifdef VASKORA_TEST_GUI
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a runtime folder Qt makes /tmp/runtime-<user> and leaves it there.
+    if (!configDir.empty() && !getenv("XDG_RUNTIME_DIR")) {
+        const std::string runtimeDir = configDir + "/runtime";
+        if (mkdir(runtimeDir.c_str(), 0700) == 0)
+            setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    }
     QApplication app(argc, argv);
     const int rc = RUN_ALL_TESTS();
 #else

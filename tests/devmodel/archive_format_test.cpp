@@ -15,6 +15,8 @@
 #include <ctime>
 #include <random>
 #include <regex>
+#include <utility>
+#include <vector>
 
 using namespace archivetest;
 
@@ -145,6 +147,73 @@ TEST(ArchiveWrite, TextsBeginningWithDollarReadBack)
         EXPECT_EQ(v, "$12");
         ASSERT_TRUE(b.GetString("Empty", v));
         EXPECT_EQ(v, "");
+    }
+}
+
+TEST(ArchiveWrite, ItemLogKeepsRepeatedKeysAndAGivenDate)
+{
+    CVyArchive a;
+    a.m_bWriteItemLog = 1;
+    a.m_bKeepFileDate = 1;
+    a.m_strFileDate = "01.12.2026 00:00:00";
+    a.OpenSection("Root.Data");
+    a.PutString("title", "IDS_TREE");
+    a.PutString("node", "CONF");
+    a.PutString("node", "PARA");
+    a.OpenSection("CONF");
+    a.PutString("value", "#1");
+    a.PutString("value", "$2");
+    a.PutString("Value", std::string(64, 'x') + "y");
+    a.PutString("text", "Gr\xC3\xBC\xC3\x9F"
+                        "e");
+    a.PutBinary("bin", "ab", 2); // not logged: not written in this form
+    a.OpenSection("PARA");
+    const std::string body = WriteBody(a, "MTTEST01.vkm");
+    EXPECT_EQ(body, "[Root.Data]\r\ntitle=IDS_TREE\r\nnode=CONF\r\nnode=PARA\r\n\r\n"
+                    "[CONF]\r\nvalue=\\0431\r\nvalue=$1\r\nvalue$1=$2\r\nValue=$2\r\nValue$1=" +
+                        std::string(64, 'x') +
+                        "\r\nValue$2=y\r\ntext=Gr\xFC\xDF"
+                        "e\r\n\r\n"
+                        "[PARA]\r\n\r\n");
+    EXPECT_EQ(a.m_strFileDate, "01.12.2026 00:00:00");
+
+    CVyArchive b;
+    ASSERT_TRUE(b.Read((TempDir() / "MTTEST01.vkm").c_str()));
+    EXPECT_EQ(b.m_strFileDate, "01.12.2026 00:00:00");
+    EXPECT_EQ(b.m_strFileName, "MTTEST01.vkm");
+    const struct
+    {
+        const char* section;
+        std::vector<std::pair<std::string, std::string>> items;
+    } expected[] = {
+        {"Root.Data", {{"title", "IDS_TREE"}, {"node", "CONF"}, {"node", "PARA"}}},
+        {"CONF",
+         {{"value", "#1"},
+          {"value", "$2"},
+          {"Value", std::string(64, 'x') + "y"},
+          {"text", "Gr\xC3\xBC\xC3\x9F"
+                   "e"}}},
+        {"PARA", {}},
+    };
+    ASSERT_EQ(b.GetSectionCount(), 3u);
+    for (const auto& e : expected) {
+        ASSERT_TRUE(b.EnterSection(e.section)) << e.section;
+        std::vector<std::pair<std::string, std::string>> items;
+        std::string key, value;
+        while (b.GetNextItem(key, value))
+            items.emplace_back(key, value);
+        EXPECT_EQ(items, e.items) << e.section;
+    }
+
+    // Without the date switch, or without a date, the time of writing is stamped.
+    for (const auto& [keep, date] : {std::pair{0, "01.12.2026 00:00:00"}, std::pair{1, ""}}) {
+        CVyArchive c;
+        c.m_bKeepFileDate = keep;
+        c.m_strFileDate = date;
+        WriteBody(c);
+        EXPECT_NE(c.m_strFileDate, "01.12.2026 00:00:00");
+        EXPECT_TRUE(std::regex_match(c.m_strFileDate, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")))
+            << c.m_strFileDate;
     }
 }
 

@@ -40,7 +40,7 @@ TEST_F(DeviceArchiveTest, VersionTwoUnpacksPowerAndBusFromTheOption)
     a.PutLong("DeviceOpVersion", 3);
     a.PutLong("DeviceConnector", 5); // not part of this version's layout
 
-    CDeviceType d = MakeDevice(2, 1);
+    CDeviceType d = MakeDevice(TYPE_QV90, 1);
     d.m_nConnector = 1;
     ASSERT_TRUE(d.ReadFromArchive(a));
     EXPECT_EQ(d.m_nType, 2);
@@ -53,7 +53,7 @@ TEST_F(DeviceArchiveTest, VersionTwoUnpacksPowerAndBusFromTheOption)
 
 TEST_F(DeviceArchiveTest, HlmNibblesSurviveARoundTrip)
 {
-    CDeviceType h = MakeDevice(36, 2);
+    CDeviceType h = MakeDevice(TYPE_HLM4, 2);
     h.m_nOption = 3;
     h.m_nHlmOut2 = 10;
     h.m_nHlmOut3 = 11;
@@ -77,7 +77,7 @@ TEST_F(DeviceArchiveTest, HlmNibblesSurviveARoundTrip)
     ASSERT_TRUE(in.EnterSection("Project\\Device0"));
     CDeviceType g;
     ASSERT_TRUE(g.ReadFromArchive(in));
-    EXPECT_EQ(g.m_nType, 36);
+    EXPECT_EQ(g.m_nType, TYPE_HLM4);
     EXPECT_EQ(g.m_nOption, 3);
     EXPECT_EQ(g.m_nHlmOut2, 10);
     EXPECT_EQ(g.m_nHlmOut3, 11);
@@ -92,7 +92,7 @@ TEST_F(DeviceArchiveTest, HlmNibblesSurviveARoundTrip)
 
 TEST_F(DeviceArchiveTest, KeysAreWrittenInTheirOrder)
 {
-    CDeviceType d = MakeDevice(2, 3);
+    CDeviceType d = MakeDevice(TYPE_QV90, 3);
     CVyArchive a;
     a.m_nFileVersion = 3;
     ASSERT_TRUE(a.OpenSection("Device"));
@@ -118,7 +118,7 @@ TEST_F(DeviceArchiveTest, LaterVersionsReadEveryKeyAndMissingKeysStay)
     a.PutLong("DeviceType", 16);
     a.PutLong("DeviceOpVersion", 2);
 
-    CDeviceType d = MakeDevice(2, 7);
+    CDeviceType d = MakeDevice(TYPE_QV90, 7);
     d.m_nSwOption = 1;
     ASSERT_TRUE(d.ReadFromArchive(a));
     EXPECT_EQ(d.m_nType, 16);
@@ -130,10 +130,10 @@ TEST_F(DeviceArchiveTest, LaterVersionsReadEveryKeyAndMissingKeysStay)
     CVyArchive empty;
     empty.m_nFileVersion = 3;
     ASSERT_TRUE(empty.OpenSection("Device"));
-    CDeviceType e = MakeDevice(42, 3);
+    CDeviceType e = MakeDevice(TYPE_FY35, 3);
     const CDeviceType before = e;
     ASSERT_TRUE(e.ReadFromArchive(empty));
-    EXPECT_EQ(e.m_nType, 42);
+    EXPECT_EQ(e.m_nType, TYPE_FY35);
     EXPECT_EQ(e.m_nOpVersion, 3);
     EXPECT_TRUE(e == before);
 }
@@ -148,7 +148,7 @@ TEST_F(DeviceArchiveTest, VersionOneReadsTheEntriesSubsection)
     ASSERT_TRUE(a.OpenSection("Data"));
     a.PutLong("Marker", 7);
 
-    CDeviceType d = MakeDevice(2, 3);
+    CDeviceType d = MakeDevice(TYPE_QV90, 3);
     d.m_nInput = 2;
     d.m_nSwOption = 1;
     ASSERT_TRUE(d.ReadFromArchive(a));
@@ -156,14 +156,14 @@ TEST_F(DeviceArchiveTest, VersionOneReadsTheEntriesSubsection)
     EXPECT_EQ(d.m_nOption, 1);
     EXPECT_EQ(d.m_nInput, 0);
     EXPECT_EQ(d.m_nSwOption, 0);
-    EXPECT_EQ(d.m_nType, 2) << "type and code come from the caller";
+    EXPECT_EQ(d.m_nType, TYPE_QV90) << "type and code come from the caller";
     EXPECT_EQ(a.GetCurrentPath(), "Data") << "back in the caller's section";
 
     // Without the subsection the caller keeps its place.
     CVyArchive b;
     b.m_nFileVersion = 1;
     ASSERT_TRUE(b.OpenSection("Project\\Device0"));
-    CDeviceType e = MakeDevice(2, 3);
+    CDeviceType e = MakeDevice(TYPE_QV90, 3);
     ASSERT_TRUE(e.ReadFromArchive(b));
     EXPECT_EQ(b.GetCurrentPath(), "Project\\Device0");
 }

@@ -98,27 +98,28 @@ std::vector<std::pair<int, int>> BusOptionPairs()
 int OrdinaryCombinations(int type, int version)
 {
     int count = 0;
-    const bool qv50 = type == 1 || type == 11 || type == 35 || type == 38 || type == 39;
-    const bool compact = type == 8 || type == 12;
+    const bool qv50 =
+        type == TYPE_QV50 || type == TYPE_QV52 || type == TYPE_QV50A || type == TYPE_QV50_2 || type == TYPE_QV50B;
+    const bool compact = type == TYPE_QV40B || type == TYPE_QV40WH;
     std::vector<std::pair<int, int>> pairs;
-    if (type == 18)
+    if (type == TYPE_QV90S)
         pairs = {{2, 1}};
-    else if (type == 53)
+    else if (type == TYPE_QV20B)
         for (int b = 0; b <= 8; ++b)
             pairs.emplace_back(b, 9);
-    else if ((type == 1 || type == 35 || type == 38 || type == 39) && version >= 4)
+    else if ((type == TYPE_QV50 || type == TYPE_QV50A || type == TYPE_QV50_2 || type == TYPE_QV50B) && version >= 4)
         pairs = {{0, 0}, {1, 1}, {0, 1}};
     else if (compact)
         for (int d : {0, 1, 3, 4, 5, 6, 7, 8})
             pairs.emplace_back(d, d);
     else
         pairs = BusOptionPairs();
-    if (type == 11 && version >= 4)
+    if (type == TYPE_QV52 && version >= 4)
         pairs.pop_back(); // from version 4 the QV 50 line reads '8' as option 1 without interface
     if (compact)
         pairs.emplace_back(0, 9);
     const std::vector<int> swOptions =
-        (type == 3 || type == 26 || type == 29) ? std::vector<int>{1, 2} : std::vector<int>{0};
+        (type == TYPE_QV90P || type == TYPE_QV92C || type == TYPE_QV92P) ? std::vector<int>{1, 2} : std::vector<int>{0};
     for (int connector : Range(0, 2))
         for (int power : {0, 1})
             for (int output : {0, 2, 4, 6})
@@ -127,7 +128,7 @@ int OrdinaryCombinations(int type, int version)
                         for (int sw : swOptions) {
                             if (qv50 && output == 4 && power == 1)
                                 continue; // the QV 50 line has no supply choice with output 4
-                            if (type == 53 && bus == 1 && input != 2)
+                            if (type == TYPE_QV20B && bus == 1 && input != 2)
                                 continue; // the interface brings the second input
                             SOptions o;
                             o.connector = connector;
@@ -145,7 +146,8 @@ int OrdinaryCombinations(int type, int version)
 int SintaLineCombinations(int type)
 {
     int count = 0;
-    const std::vector<int> outputs = (type == 48 || type == 50) ? std::vector<int>{4} : std::vector<int>{0, 2, 4, 6};
+    const std::vector<int> outputs =
+        (type == TYPE_LP45 || type == TYPE_TX38) ? std::vector<int>{4} : std::vector<int>{0, 2, 4, 6};
     for (int connector : Range(0, 2))
         for (int power : {0, 1})
             for (int output : outputs)
@@ -157,9 +159,9 @@ int SintaLineCombinations(int type)
                         o.output = output;
                         o.bus = bus;
                         o.swOption = sw;
-                        if (type == 22 || type == 23)
+                        if (type == TYPE_FY45 || type == TYPE_WD45)
                             o.input = sw != 0 ? 2 : 0;
-                        else if (type == 24)
+                        else if (type == TYPE_QV45)
                             o.input = sw >= 2 ? 2 : 1;
                         count += RoundTrip(type, 2, o);
                     }
@@ -201,12 +203,14 @@ using OrderCodeTest = DeviceTest;
 TEST_F(OrderCodeTest, EveryTypeRoundTripsWithEveryValidOptionCombination)
 {
     int combinations = 0;
-    for (int type : {0, 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 18, 20, 25, 26, 28, 29, 35, 38, 39, 47, 52, 53})
+    for (int type : {TYPE_QV40,  TYPE_QV50,  TYPE_QV90,   TYPE_QV90P, TYPE_WD40, TYPE_QV41,  TYPE_QV42,  TYPE_QV40B,
+                     TYPE_QV94,  TYPE_QV52,  TYPE_QV40WH, TYPE_QV90S, TYPE_N280, TYPE_QV90D, TYPE_QV92C, TYPE_QV92,
+                     TYPE_QV92P, TYPE_QV50A, TYPE_QV50_2, TYPE_QV50B, TYPE_QV97, TYPE_QV99,  TYPE_QV20B})
         for (int version : {1, 4})
             combinations += OrdinaryCombinations(type, version);
-    for (int type : {22, 23, 24, 42, 43, 48, 50})
+    for (int type : {TYPE_FY45, TYPE_WD45, TYPE_QV45, TYPE_FY35, TYPE_FY35X, TYPE_LP45, TYPE_TX38})
         combinations += SintaLineCombinations(type);
-    for (int type : {13, 14, 19})
+    for (int type : {TYPE_QV800, TYPE_QV816, TYPE_VN816})
         for (int output : Range(0, 3))
             for (int bus : Range(0, 7)) {
                 SOptions o;
@@ -228,13 +232,13 @@ TEST_F(OrderCodeTest, EveryTypeRoundTripsWithEveryValidOptionCombination)
                         o.output = output;
                         o.bus = bus;
                         o.option = option;
-                        combinations += RoundTrip(16, 1, o);
+                        combinations += RoundTrip(TYPE_QV98, 1, o);
                     }
-    for (int type : {21, 30, 31, 44})
+    for (int type : {TYPE_MRX, TYPE_MRX_E, TYPE_WKO, TYPE_DOV})
         for (int input : {2, 3, 6, 7}) {
             SOptions o;
             o.input = input;
-            o.bus = type == 30 ? 1 : type == 31 ? 2 : type == 44 ? 3 : 0;
+            o.bus = type == TYPE_MRX_E ? 1 : type == TYPE_WKO ? 2 : type == TYPE_DOV ? 3 : 0;
             combinations += RoundTrip(type, 1, o);
         }
     for (int input : {2, 3, 6, 7})
@@ -242,47 +246,48 @@ TEST_F(OrderCodeTest, EveryTypeRoundTripsWithEveryValidOptionCombination)
             SOptions o;
             o.input = input;
             o.bus = bus;
-            combinations += RoundTrip(27, 1, o);
+            combinations += RoundTrip(TYPE_OQX, 1, o);
         }
     for (int input : {2, 3}) {
         SOptions o;
         o.input = input;
-        combinations += RoundTrip(5, 1, o);
+        combinations += RoundTrip(TYPE_NPX, 1, o);
     }
-    for (int type : {36, 37, 45, 51})
+    for (int type : {TYPE_HLM4, TYPE_KLD96, TYPE_HLM6, TYPE_HLMV})
         combinations += HlmCombinations(type);
-    for (int type : {9, 17, 40, 41, 49})
+    for (int type : {TYPE_IRV1, TYPE_IRV2, TYPE_QV108, TYPE_QV108F, TYPE_IRV3})
         combinations += RoundTrip(type, 1, {});
     {
         // The soft controller's code has letters where ordinary codes carry options;
         // it still decodes to the same device.
         CDeviceType d;
-        d.m_nType = 100;
+        d.m_nType = TYPE_MRX_SPS;
         d.m_nOpVersion = 2;
         d.UpdateFamilyFlags();
         d.BuildOrderCode(false);
         const CDeviceType built = d;
         d.SetFromOrderCode(false);
-        EXPECT_EQ(d.m_nType, 100);
+        EXPECT_EQ(d.m_nType, TYPE_MRX_SPS);
         d.UpdateFamilyFlags();
         EXPECT_TRUE(d == built);
     }
-    for (int type : {1000, 1001, 1003, 1004})
+    for (int type : {TYPE_SN40_C2, TYPE_SN40_C1, TYPE_SN40_C3, TYPE_SN40_C4})
         for (int sw : {0, 1}) {
             SOptions o;
             o.power = 1;
-            o.bus = type == 1000 ? 2 : type == 1001 ? 1 : type == 1003 ? 3 : 4;
+            o.bus = type == TYPE_SN40_C2 ? 2 : type == TYPE_SN40_C1 ? 1 : type == TYPE_SN40_C3 ? 3 : 4;
             o.swOption = sw;
             combinations += RoundTrip(type, 1, o);
         }
-    for (int type : {1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036, 1040, 1041}) {
-        const bool inputs = type == 1020 || type >= 1040;
-        for (int v : Range(0, inputs ? 2 : type == 1025 ? 1 : 0)) {
+    for (int type : {TYPE_UJ20, TYPE_UJ22, TYPE_UJ25, TYPE_UJ26, TYPE_UJ30, TYPE_UJ31, TYPE_UJ35, TYPE_UJ36, TYPE_UJ40,
+                     TYPE_UJ41}) {
+        const bool inputs = type == TYPE_UJ20 || type >= TYPE_UJ40;
+        for (int v : Range(0, inputs ? 2 : type == TYPE_UJ25 ? 1 : 0)) {
             SOptions o;
             o.power = 1;
             o.bus = 2;
             o.input = inputs ? v : 0;
-            o.output = type == 1025 ? v : 0;
+            o.output = type == TYPE_UJ25 ? v : 0;
             combinations += RoundTrip(type, 2, o);
         }
     }
@@ -294,7 +299,7 @@ TEST_F(OrderCodeTest, EditionDependentTypesRoundTripInTheirEdition)
     SEditions pardell;
     pardell.pardell = true;
     ApplyEditions(pardell);
-    HlmCombinations(46);
+    HlmCombinations(TYPE_HLMP);
 
     SEditions coriel;
     coriel.coriel = true;
@@ -302,16 +307,16 @@ TEST_F(OrderCodeTest, EditionDependentTypesRoundTripInTheirEdition)
     for (int input : {2, 3, 6, 7}) {
         SOptions o;
         o.input = input;
-        RoundTrip(32, 1, o);
-        // The edition's modular prefix stands for type 32 only.
+        RoundTrip(TYPE_RWBX, 1, o);
+        // The edition's modular prefix stands for the RWBX only.
         CDeviceType d;
-        d.m_nType = 21;
+        d.m_nType = TYPE_MRX;
         d.m_nInput = input;
         d.UpdateFamilyFlags();
         d.BuildOrderCode(false);
         EXPECT_EQ(d.m_strHwCode.substr(0, 4), "DRVC");
         d.SetFromOrderCode(false);
-        EXPECT_EQ(d.m_nType, 32);
+        EXPECT_EQ(d.m_nType, TYPE_RWBX);
     }
 
     // Brisa: the Sinta line with the edition's fixed interface, and the JR58 codes
@@ -319,35 +324,36 @@ TEST_F(OrderCodeTest, EditionDependentTypesRoundTripInTheirEdition)
     SEditions brisa;
     brisa.brisa = true;
     ApplyEditions(brisa);
-    for (int type : {24, 48})
+    for (int type : {TYPE_QV45, TYPE_LP45})
         for (int output : {0, 2, 4, 6}) {
-            if (type == 48 && output != 4)
+            if (type == TYPE_LP45 && output != 4)
                 continue;
             SOptions o;
             o.output = output;
             o.connector = 1;
             o.power = 1;
             o.bus = 2;
-            o.input = type == 24 ? 1 : 0;
+            o.input = type == TYPE_QV45 ? 1 : 0;
             RoundTrip(type, 2, o);
         }
-    for (int type : {1000, 1001, 1003, 1004})
+    for (int type : {TYPE_SN40_C2, TYPE_SN40_C1, TYPE_SN40_C3, TYPE_SN40_C4})
         for (int sw : {0, 1}) {
             SOptions o;
             o.power = 1;
-            o.bus = type == 1000 ? 2 : type == 1001 ? 1 : type == 1003 ? 3 : 4;
+            o.bus = type == TYPE_SN40_C2 ? 2 : type == TYPE_SN40_C1 ? 1 : type == TYPE_SN40_C3 ? 3 : 4;
             o.swOption = sw;
             RoundTrip(type, 1, o);
         }
-    for (int type : {1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036, 1040, 1041, 1042, 1043, 1044, 1045}) {
-        const bool inputs = type == 1020 || type >= 1040;
-        const int last = inputs ? (type == 1045 ? 1 : 2) : type == 1025 ? 1 : 0;
+    for (int type : {TYPE_UJ20, TYPE_UJ22, TYPE_UJ25, TYPE_UJ26, TYPE_UJ30, TYPE_UJ31, TYPE_UJ35, TYPE_UJ36, TYPE_UJ40,
+                     TYPE_UJ41, TYPE_UJ42, TYPE_UJ43, TYPE_UJ44, TYPE_UJ45}) {
+        const bool inputs = type == TYPE_UJ20 || type >= TYPE_UJ40;
+        const int last = inputs ? (type == TYPE_UJ45 ? 1 : 2) : type == TYPE_UJ25 ? 1 : 0;
         for (int v : Range(0, last)) {
             SOptions o;
             o.power = 1;
             o.bus = 2;
             o.input = inputs ? v : 0;
-            o.output = type == 1025 ? v : 0;
+            o.output = type == TYPE_UJ25 ? v : 0;
             RoundTrip(type, 2, o);
         }
     }
@@ -364,7 +370,9 @@ TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
     // exist only as JR58 codes of the Brisa edition; placeholders get the text
     // of a missing code, which names no type.
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
-    for (const Row r : {Row{46, 99}, Row{32, 21}, Row{1042, 99}, Row{1045, 99}, Row{15, 99}, Row{33, 99}}) {
+    for (const Row r : {Row{TYPE_HLMP, CDeviceType::kNoType}, Row{TYPE_RWBX, TYPE_MRX},
+                        Row{TYPE_UJ42, CDeviceType::kNoType}, Row{TYPE_UJ45, CDeviceType::kNoType},
+                        Row{TYPE_QV75, CDeviceType::kNoType}, Row{TYPE_PLACEHOLDER33, CDeviceType::kNoType}}) {
         CDeviceType d;
         d.m_nType = r.type;
         d.m_nOpVersion = 2;
@@ -372,7 +380,7 @@ TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
         d.BuildOrderCode(false);
         d.SetFromOrderCode(false);
         EXPECT_EQ(d.m_nType, r.decoded) << r.type;
-        if (r.type == 15 || r.type == 33) {
+        if (r.type == TYPE_QV75 || r.type == TYPE_PLACEHOLDER33) {
             EXPECT_FALSE(d.m_strHwCode.empty());
             EXPECT_EQ(d.m_strHwCode, LoadResString(62457));
         }
@@ -380,7 +388,7 @@ TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
     SetResourceModule(nullptr);
     // Type 99 keeps whatever code it has.
     CDeviceType n;
-    n.m_nType = 99;
+    n.m_nType = CDeviceType::kNoType;
     n.m_strHwCode = "abc";
     n.UpdateFamilyFlags();
     n.BuildOrderCode(false);
@@ -390,20 +398,20 @@ TEST_F(OrderCodeTest, TypesWithoutCodeOrOutsideTheirEdition)
 TEST_F(OrderCodeTest, IsoPrefixTieBetweenTypes14And19)
 {
     CDeviceType d;
-    d.m_nType = 0;
+    d.m_nType = TYPE_QV40;
     d.m_strHwCode = "QV81-000-30000-000";
     d.SetFromOrderCode(false);
-    EXPECT_EQ(d.m_nType, 14);
+    EXPECT_EQ(d.m_nType, TYPE_QV816);
     EXPECT_EQ(d.m_nBus, 3);
 
-    d.m_nType = 19;
+    d.m_nType = TYPE_VN816;
     d.SetFromOrderCode(false);
-    EXPECT_EQ(d.m_nType, 19);
+    EXPECT_EQ(d.m_nType, TYPE_VN816);
 
     g_options.m_devSwitches[DEV_QV816] = false;
-    d.m_nType = 0;
+    d.m_nType = TYPE_QV40;
     d.SetFromOrderCode(false);
-    EXPECT_EQ(d.m_nType, 19);
+    EXPECT_EQ(d.m_nType, TYPE_VN816);
 }
 
 TEST_F(OrderCodeTest, DecodingEdges)
@@ -414,25 +422,25 @@ TEST_F(OrderCodeTest, DecodingEdges)
         int type, bus, input, power, output;
     };
     const Row rows[] = {
-        {"QVVC-000-20440-000", 31, 2, 2, 0, 0}, // '2' at 9, '4' at 11 and 12
-        {"QVVC-000-00330-000", 21, 0, 7, 0, 0},
-        {"QV40-007-00000-000", 0, 0, 0, 1, 6},   // '7' at position 7
-        {"QV40-000-90000-000", 0, 0, 0, 0, 0},   // a 9 at position 9 is no interface
-        {"qv40-005-10000-000", 0, 1, 0, 1, 4},   // letter case does not matter
-        {"QVVC-SPS-00000-000", 100, 0, 0, 1, 2}, // 'S' read like an option digit
-        {"70 20 110", 5, 0, 3, 0, 0},
-        {"7020100", 5, 0, 2, 0, 0},
-        {"70 30 106", 27, 3, 6, 0, 0},
-        {"70 30 199", 27, 4, 3, 0, 0}, // unlisted article code
-        {"ZZZZ-000-00000-000", 99, 0, 0, 0, 0},
-        {"SN40-113-10000-000", 1003, 3, 0, 1, 0},
-        {"SN40-000-99900-000", 99, 0, 0, 0, 0},
-        {"JR58120000", 99, 0, 0, 0, 0},         // JR58 only in the Brisa edition
-        {"DRVC-000-00000-000", 99, 0, 0, 0, 0}, // Coriel prefix outside that edition
-        {"TQ50-000-00000-000", 99, 0, 0, 0, 0}, // customer variant without the marker
-        {"HLMP-C0100000000", 99, 0, 0, 0, 0},   // Pardell row outside that edition
-        {"QV50-000-00000-038", 38, 0, 0, 0, 0},
-        {"QV40", 0, 0, 0, 0, 0}, // too short: positions read as the end
+        {"QVVC-000-20440-000", TYPE_WKO, 2, 2, 0, 0}, // '2' at 9, '4' at 11 and 12
+        {"QVVC-000-00330-000", TYPE_MRX, 0, 7, 0, 0},
+        {"QV40-007-00000-000", TYPE_QV40, 0, 0, 1, 6},    // '7' at position 7
+        {"QV40-000-90000-000", TYPE_QV40, 0, 0, 0, 0},    // a 9 at position 9 is no interface
+        {"qv40-005-10000-000", TYPE_QV40, 1, 0, 1, 4},    // letter case does not matter
+        {"QVVC-SPS-00000-000", TYPE_MRX_SPS, 0, 0, 1, 2}, // 'S' read like an option digit
+        {"70 20 110", TYPE_NPX, 0, 3, 0, 0},
+        {"7020100", TYPE_NPX, 0, 2, 0, 0},
+        {"70 30 106", TYPE_OQX, 3, 6, 0, 0},
+        {"70 30 199", TYPE_OQX, 4, 3, 0, 0}, // unlisted article code
+        {"ZZZZ-000-00000-000", CDeviceType::kNoType, 0, 0, 0, 0},
+        {"SN40-113-10000-000", TYPE_SN40_C3, 3, 0, 1, 0},
+        {"SN40-000-99900-000", CDeviceType::kNoType, 0, 0, 0, 0},
+        {"JR58120000", CDeviceType::kNoType, 0, 0, 0, 0},         // JR58 only in the Brisa edition
+        {"DRVC-000-00000-000", CDeviceType::kNoType, 0, 0, 0, 0}, // Coriel prefix outside that edition
+        {"TQ50-000-00000-000", CDeviceType::kNoType, 0, 0, 0, 0}, // customer variant without the marker
+        {"HLMP-C0100000000", CDeviceType::kNoType, 0, 0, 0, 0},   // Pardell row outside that edition
+        {"QV50-000-00000-038", TYPE_QV50_2, 0, 0, 0, 0},
+        {"QV40", TYPE_QV40, 0, 0, 0, 0}, // too short: positions read as the end
     };
     for (const Row& r : rows) {
         CDeviceType d;
@@ -465,8 +473,9 @@ TEST_F(OrderCodeTest, DecodingEdges)
     e.customerVariant = true;
     e.coriel = true;
     ApplyEditions(e);
-    for (const auto& [code, type] :
-         {std::pair{"TQ50-000-00000-000", 1}, {"TQ52-000-00000-000", 11}, {"DRVC-000-00000-000", 32}}) {
+    for (const auto& [code, type] : {std::pair{"TQ50-000-00000-000", TYPE_QV50},
+                                     {"TQ52-000-00000-000", TYPE_QV52},
+                                     {"DRVC-000-00000-000", TYPE_RWBX}}) {
         CDeviceType d;
         d.m_strHwCode = code;
         d.SetFromOrderCode(false);
@@ -495,7 +504,7 @@ TEST_F(OrderCodeTest, QvFiftyRulesFromVersionFour)
 {
     // Option 1 without interface is written as '8' and read back as such.
     CDeviceType d;
-    d.m_nType = 1;
+    d.m_nType = TYPE_QV50;
     d.m_nOpVersion = 4;
     d.m_nBus = 0;
     d.m_nOption = 1;
@@ -520,7 +529,7 @@ TEST_F(OrderCodeTest, QvFiftyRulesFromVersionFour)
     EXPECT_EQ(d.m_strHwCode[9], '1');
     // A code ending in "49" with output 4: connector 1, no interface.
     CDeviceType e;
-    e.m_nType = 1;
+    e.m_nType = TYPE_QV50;
     e.m_nOpVersion = 2;
     e.UpdateFamilyFlags();
     e.m_strHwCode = "QV50-004-10000-049";
@@ -530,22 +539,22 @@ TEST_F(OrderCodeTest, QvFiftyRulesFromVersionFour)
     // The rule reads the family flag held before decoding: a descriptor of another
     // family skips it.
     CDeviceType f;
-    f.m_nType = 0;
+    f.m_nType = TYPE_QV40;
     f.UpdateFamilyFlags();
     f.m_strHwCode = "QV50-004-10000-049";
     f.SetFromOrderCode(false);
-    EXPECT_EQ(f.m_nType, 1);
+    EXPECT_EQ(f.m_nType, TYPE_QV50);
     EXPECT_EQ(f.m_nBus, 1);
 }
 
 TEST_F(OrderCodeTest, KeepTypeModuleContextAndEmptyCode)
 {
     CDeviceType d;
-    d.m_nType = 2;
+    d.m_nType = TYPE_QV90;
     d.m_nHwVersion = 4;
     d.m_strHwCode = "ABCD-005-12100-000";
     d.SetFromOrderCode(true);
-    EXPECT_EQ(d.m_nType, 2);
+    EXPECT_EQ(d.m_nType, TYPE_QV90);
     EXPECT_EQ(d.m_nPower, 1);
     EXPECT_EQ(d.m_nOutput, 4);
     EXPECT_EQ(d.m_nBus, 1);
@@ -553,16 +562,16 @@ TEST_F(OrderCodeTest, KeepTypeModuleContextAndEmptyCode)
     EXPECT_EQ(d.m_nSwOption, 1);
     EXPECT_EQ(d.m_nHwVersion, 0);
     d.SetFromOrderCode(false);
-    EXPECT_EQ(d.m_nType, 99);
+    EXPECT_EQ(d.m_nType, CDeviceType::kNoType);
     EXPECT_EQ(d.m_nBus, 0);
 
     CDeviceType m;
-    m.m_nType = 1022;
+    m.m_nType = TYPE_UJ22;
     m.m_bModuleContext = 1;
     m.m_nInput = 2;
     m.m_strHwCode = "SN40-000-20020-000";
     m.SetFromOrderCode(false);
-    EXPECT_EQ(m.m_nType, 1022);
+    EXPECT_EQ(m.m_nType, TYPE_UJ22);
     EXPECT_EQ(m.m_nInput, 0);
     EXPECT_EQ(m.m_nPower, 0);
     EXPECT_EQ(m.m_nBus, 0);
@@ -571,13 +580,13 @@ TEST_F(OrderCodeTest, KeepTypeModuleContextAndEmptyCode)
     EXPECT_EQ(m.m_nBus, 2);
 
     CDeviceType e;
-    e.m_nType = 7;
+    e.m_nType = TYPE_QV42;
     e.m_nBus = 3;
     e.m_nSwOption = 2;
     e.m_nHwVersion = 1;
     e.m_nHlmIn3 = 4;
     e.SetFromOrderCode(false);
-    EXPECT_EQ(e.m_nType, 7);
+    EXPECT_EQ(e.m_nType, TYPE_QV42);
     EXPECT_EQ(e.m_nBus, 0);
     EXPECT_EQ(e.m_nSwOption, 0);
     EXPECT_EQ(e.m_nHwVersion, 0);
@@ -588,16 +597,18 @@ TEST_F(OrderCodeTest, DefaultCodesOfEveryTypeDecodeToTheirType)
 {
     std::vector<int> types;
     for (int type = 0; type <= 53; ++type)
-        if (type != 15 && type != 33 && type != 34 && type != 32 && type != 46)
+        if (type != TYPE_QV75 && type != TYPE_PLACEHOLDER33 && type != TYPE_PLACEHOLDER34 && type != TYPE_RWBX &&
+            type != TYPE_HLMP)
             types.push_back(type);
-    for (int type : {100, 1000, 1001, 1003, 1004, 1020, 1022, 1025, 1026, 1030, 1031, 1035, 1036, 1040, 1041})
+    for (int type : {TYPE_MRX_SPS, TYPE_SN40_C2, TYPE_SN40_C1, TYPE_SN40_C3, TYPE_SN40_C4, TYPE_UJ20, TYPE_UJ22,
+                     TYPE_UJ25, TYPE_UJ26, TYPE_UJ30, TYPE_UJ31, TYPE_UJ35, TYPE_UJ36, TYPE_UJ40, TYPE_UJ41})
         types.push_back(type);
     for (int type : types) {
         CDeviceType d;
         d.m_nType = type;
         d.SetDefaultOrderCode();
         ASSERT_FALSE(d.m_strHwCode.empty()) << type;
-        d.m_nType = type == 19 ? 19 : 0;
+        d.m_nType = type == TYPE_VN816 ? TYPE_VN816 : TYPE_QV40;
         d.SetFromOrderCode(false);
         EXPECT_EQ(d.m_nType, type) << d.m_strHwCode;
     }

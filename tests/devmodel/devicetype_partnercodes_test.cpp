@@ -86,12 +86,12 @@ TEST_F(PartnerTest, ConvertedCodesDecodeToTheirDevice)
         int type;
     };
     const Row rows[] = {
-        {CDeviceType::FromOemOrderCode, "oka-40-121-1", 0},
-        {CDeviceType::FromOemOrderCode, "BEX-90-252-1", 2},
-        {CDeviceType::FromOemOrderCode, "VLM-28-212", 20},
-        {CDeviceType::FromArticleNumber, "38-450-152", 48},
-        {CDeviceType::FromZphOrderCode, "ZPH6-RP1LST12D30", 45},
-        {CDeviceType::FromCustomerOrderCode, "JR58-Q45-33", 24},
+        {CDeviceType::FromOemOrderCode, "oka-40-121-1", TYPE_QV40},
+        {CDeviceType::FromOemOrderCode, "BEX-90-252-1", TYPE_QV90},
+        {CDeviceType::FromOemOrderCode, "VLM-28-212", TYPE_N280},
+        {CDeviceType::FromArticleNumber, "38-450-152", TYPE_LP45},
+        {CDeviceType::FromZphOrderCode, "ZPH6-RP1LST12D30", TYPE_HLM6},
+        {CDeviceType::FromCustomerOrderCode, "JR58-Q45-33", TYPE_QV45},
     };
     for (const Row& r : rows) {
         CDeviceType d;

@@ -126,18 +126,18 @@ TEST_F(SupportFolderTest, VersionsMoveToTheNearestInstalledOne)
     InstallSet("Q90S", 5);
     SetEdition(&COptions::m_bEditionTavu);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(2), (V{3, 5}));
-    EXPECT_EQ(Versions(25), (V{3, 5})) << "types 2 and 25 share one list";
-    EXPECT_EQ(CDeviceType::FindSupportVersion(2, 0), 5);
-    EXPECT_EQ(CDeviceType::FindSupportVersion(2, 4), 0);
-    EXPECT_EQ(CDeviceType::FindSupportVersion(15, 0), 0) << "type 15 has no list";
+    EXPECT_EQ(Versions(TYPE_QV90), (V{3, 5}));
+    EXPECT_EQ(Versions(TYPE_QV90D), (V{3, 5})) << "the QV90 and the QV90D share one list";
+    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_QV90, 0), 5);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_QV90, 4), 0);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_QV75, 0), 0) << "the QV75 placeholder has no list";
 
     struct Row
     {
         int from, to;
     };
     for (const Row r : {Row{4, 3}, Row{2, 3}, Row{7, 5}, Row{5, 5}, Row{3, 3}}) {
-        CDeviceType d = Device(2, r.from);
+        CDeviceType d = Device(TYPE_QV90, r.from);
         d.ResolveSupportFiles();
         EXPECT_EQ(d.m_nOpVersion, r.to) << r.from;
         const std::string vv = "0" + std::to_string(r.to);
@@ -150,7 +150,7 @@ TEST_F(SupportFolderTest, VersionsMoveToTheNearestInstalledOne)
     }
 
     // Nothing installed for the type: the version stays, the names point nowhere.
-    CDeviceType q = Device(3, 9);
+    CDeviceType q = Device(TYPE_QV90P, 9);
     q.ResolveSupportFiles();
     EXPECT_EQ(q.m_nOpVersion, 9);
     EXPECT_EQ(q.m_strDevServer, (m_dir / "DTQ90P09.vkl").string());
@@ -178,7 +178,7 @@ TEST_F(SupportFolderTest, EveryFileOfASetIsChecked)
         InstallSet("Q90S", 3);
         r.spoil(*this);
         EXPECT_FALSE(CDeviceType::DetectDeviceSupport()) << r.what;
-        EXPECT_EQ(Versions(2), V{}) << r.what;
+        EXPECT_EQ(Versions(TYPE_QV90), V{}) << r.what;
     }
     InstallSet("Q90S", 3);
     EXPECT_TRUE(CDeviceType::DetectDeviceSupport());
@@ -195,38 +195,38 @@ TEST_F(SupportFolderTest, EachEditionProbesItsOwnFamilies)
     InstallSet("Q90P", 4);
     InstallSet("FY35", 1);
     InstallSet("FY35", 3);
-    InstallSet("Q40", 1);  // type 0: not offered by the Tavu edition
-    InstallSet("FY45", 2); // type 22: not offered by the Tavu edition
-    InstallSet("Q9S", 1);  // type 18: versions 1 and 2 only
+    InstallSet("Q40", 1);  // QV40: not offered by the Tavu edition
+    InstallSet("FY45", 2); // FY45: not offered by the Tavu edition
+    InstallSet("Q9S", 1);  // QV90S: versions 1 and 2 only
     InstallSet("Q9S", 3);
-    InstallSet("MRX", 3); // types 21/32: the Coriel edition from version 4 on
+    InstallSet("MRX", 3); // MRX/RWBX: the Coriel edition from version 4 on
     InstallSet("MRX", 4);
 
     SetEdition(&COptions::m_bEditionTavu);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(42), (V{1, 3}));
-    EXPECT_EQ(Versions(43), (V{1, 3}));
-    EXPECT_EQ(Versions(2), (V{3})) << "2/25 only from version 3 on";
-    EXPECT_EQ(Versions(26), (V{4}));
-    EXPECT_EQ(Versions(0), V{});
-    EXPECT_EQ(Versions(22), V{});
-    EXPECT_EQ(Versions(18), V{});
+    EXPECT_EQ(Versions(TYPE_FY35), (V{1, 3}));
+    EXPECT_EQ(Versions(TYPE_FY35X), (V{1, 3}));
+    EXPECT_EQ(Versions(TYPE_QV90), (V{3})) << "QV90/QV90D only from version 3 on";
+    EXPECT_EQ(Versions(TYPE_QV92C), (V{4}));
+    EXPECT_EQ(Versions(TYPE_QV40), V{});
+    EXPECT_EQ(Versions(TYPE_FY45), V{});
+    EXPECT_EQ(Versions(TYPE_QV90S), V{});
 
     SetEdition(nullptr);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(2), (V{1, 2, 3}));
-    EXPECT_EQ(Versions(0), (V{1}));
-    EXPECT_EQ(Versions(22), (V{2}));
-    EXPECT_EQ(Versions(18), (V{1})) << "type 18 only for versions 1 and 2";
-    EXPECT_EQ(Versions(32), (V{3, 4}));
+    EXPECT_EQ(Versions(TYPE_QV90), (V{1, 2, 3}));
+    EXPECT_EQ(Versions(TYPE_QV40), (V{1}));
+    EXPECT_EQ(Versions(TYPE_FY45), (V{2}));
+    EXPECT_EQ(Versions(TYPE_QV90S), (V{1})) << "the QV90S only for versions 1 and 2";
+    EXPECT_EQ(Versions(TYPE_RWBX), (V{3, 4}));
 
     SetEdition(&COptions::m_bEditionCoriel);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(21), (V{4}));
-    EXPECT_EQ(Versions(2), V{});
+    EXPECT_EQ(Versions(TYPE_MRX), (V{4}));
+    EXPECT_EQ(Versions(TYPE_QV90), V{});
 
     SetEdition(&COptions::m_bEditionExpert);
-    EXPECT_FALSE(CDeviceType::DetectDeviceSupport()) << "types 53 and 8 are not installed";
+    EXPECT_FALSE(CDeviceType::DetectDeviceSupport()) << "the QV20B and the QV40B are not installed";
     EXPECT_FALSE(g_options.m_bFamilySupported[2]);
 }
 
@@ -267,8 +267,8 @@ TEST_F(SupportFolderTest, NamesAreFoundIgnoringCase)
     WriteFile("RSFY35L.vkr");
     SetEdition(&COptions::m_bEditionTavu);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(43), (V{1}));
-    CDeviceType d = Device(43, 16);
+    EXPECT_EQ(Versions(TYPE_FY35X), (V{1}));
+    CDeviceType d = Device(TYPE_FY35X, 16);
     d.ResolveSupportFiles();
     EXPECT_EQ(d.m_nOpVersion, 1);
     EXPECT_EQ(d.m_strDevServer, (m_dir / "dtfy3501.VKL").string()) << "the spelling on disk";
@@ -287,39 +287,39 @@ TEST_F(SupportFolderTest, FamiliesWithSpecialFileSets)
     // Irv: simulation server and a description named by the version alone.
     WriteServer("DSIRV04.vkl");
     WriteFile("04.vkm");
-    // Qv92 (28): the files of type 2 with text libraries of its own.
+    // QV92: the files of the QV90 with text libraries of its own.
     InstallSet("Q90S", 3);
     WriteFile("RSQ92H.vkr");
     WriteFile("RSQ92L.vkr");
-    // Sinta module 1020: server and description only; 1042 is probed in Brisa only.
+    // UJ20 module: server and description only; the UJ42 is probed in Brisa only.
     WriteServer("DTSNM02.vkl");
     WriteFile("MTSNM2002.vkm");
     WriteFile("MTSNM4202.vkm");
 
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(16), (V{2}));
-    EXPECT_EQ(Versions(40), (V{1}));
-    EXPECT_EQ(Versions(41), (V{1}));
-    EXPECT_EQ(Versions(9), (V{4}));
-    EXPECT_EQ(Versions(17), (V{4})) << "a list of its own over the same files";
-    EXPECT_EQ(Versions(28), (V{3}));
-    EXPECT_EQ(Versions(29), V{});
-    EXPECT_EQ(Versions(1020), (V{2}));
-    EXPECT_EQ(Versions(1042), V{});
+    EXPECT_EQ(Versions(TYPE_QV98), (V{2}));
+    EXPECT_EQ(Versions(TYPE_QV108), (V{1}));
+    EXPECT_EQ(Versions(TYPE_QV108F), (V{1}));
+    EXPECT_EQ(Versions(TYPE_IRV1), (V{4}));
+    EXPECT_EQ(Versions(TYPE_IRV2), (V{4})) << "a list of its own over the same files";
+    EXPECT_EQ(Versions(TYPE_QV92), (V{3}));
+    EXPECT_EQ(Versions(TYPE_QV92P), V{});
+    EXPECT_EQ(Versions(TYPE_UJ20), (V{2}));
+    EXPECT_EQ(Versions(TYPE_UJ42), V{});
     SetEdition(&COptions::m_bEditionBrisa);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    EXPECT_EQ(Versions(1042), (V{2}));
+    EXPECT_EQ(Versions(TYPE_UJ42), (V{2}));
 
     SetEdition(nullptr);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    CDeviceType q = Device(40, 7);
+    CDeviceType q = Device(TYPE_QV108, 7);
     q.ResolveSupportFiles();
     EXPECT_EQ(q.m_strDevServer, (m_dir / "DTQ108.vkl").string());
     EXPECT_EQ(q.m_strDescFile, (m_dir / "MTQ108.vkm").string());
     EXPECT_EQ(q.m_strEddiFile, "/QVXI/QV108/EDDI/DLQ108.bin");
     EXPECT_EQ(q.m_strHelpFile, "") << "no device help";
 
-    CDeviceType m = Device(1020, 2);
+    CDeviceType m = Device(TYPE_UJ20, 2);
     m.ResolveSupportFiles();
     EXPECT_EQ(m.m_strDevServer, (m_dir / "DTSNM02.vkl").string());
     EXPECT_EQ(m.m_strDescFile, (m_dir / "MTSNM2002.vkm").string());
@@ -328,7 +328,7 @@ TEST_F(SupportFolderTest, FamiliesWithSpecialFileSets)
     EXPECT_EQ(m.m_strEddiFile, "");
     EXPECT_EQ(m.m_strHelpFile, "");
 
-    CDeviceType k = Device(28, 3);
+    CDeviceType k = Device(TYPE_QV92, 3);
     g_options.m_bEditionVkm400 = true;
     k.ResolveSupportFiles();
     g_options.m_bEditionVkm400 = false;
@@ -347,7 +347,7 @@ TEST_F(SupportFolderTest, HelpFileFollowsTheLanguage)
 
     ASSERT_TRUE(g_language.Init({"/language=italian"}));
     ASSERT_EQ(g_language.GetIndex(), 4);
-    CDeviceType d = Device(2, 3);
+    CDeviceType d = Device(TYPE_QV90, 3);
     d.ResolveSupportFiles();
     EXPECT_EQ(d.m_strHelpFile, (m_dir / "MTQ90SE.hlp").string());
 
@@ -365,17 +365,18 @@ TEST_F(SupportFolderTest, HelpTopicsAndChannelSuffix)
         const char* topic;
         const char* expected;
     };
-    // Type 21 is a multi-channel device, type 2 a single-channel one.
+    // The MRX is a multi-channel device, the QV90 a single-channel one.
     const Row rows[] = {
-        {21, "CONF_INP.2", "CONF_INP"},  {2, "CONF_INP.2", "CONF_INP.2"},  {21, "CONF_INP.0", "CONF_INP.0"},
-        {21, "CONF_INP.12", "CONF_INP"}, {21, "CONF_INP.x", "CONF_INP.x"}, {21, "", "_Contents"},
-        {2, nullptr, "_Contents"},       {21, "CONF.", "CONF."},
+        {TYPE_MRX, "CONF_INP.2", "CONF_INP"},   {TYPE_QV90, "CONF_INP.2", "CONF_INP.2"},
+        {TYPE_MRX, "CONF_INP.0", "CONF_INP.0"}, {TYPE_MRX, "CONF_INP.12", "CONF_INP"},
+        {TYPE_MRX, "CONF_INP.x", "CONF_INP.x"}, {TYPE_MRX, "", "_Contents"},
+        {TYPE_QV90, nullptr, "_Contents"},      {TYPE_MRX, "CONF.", "CONF."},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Device(r.type, 1).GetDeviceHelpTopic(r.topic), r.expected)
             << r.type << " " << (r.topic ? r.topic : "null");
 
-    CDeviceType d = Device(2, 3);
+    CDeviceType d = Device(TYPE_QV90, 3);
     d.m_strHelpFile = "C:\\Help\\MTQ90SG.hlp";
     EXPECT_EQ(d.GetDeviceHelpMacro("CONF_INP"), "JumpID (\"C:/Help/MTQ90SG.hlp\", \"CONF_INP\")");
 }
@@ -384,7 +385,7 @@ TEST_F(SupportFolderTest, HelpStartsTheViewerWithArguments)
 {
     InstallSet("Q90S", 3);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    CDeviceType d = Device(2, 3);
+    CDeviceType d = Device(TYPE_QV90, 3);
     d.ResolveSupportFiles();
 
     const fs::path viewer = m_dir / "viewer.sh";
@@ -416,7 +417,7 @@ TEST_F(SupportFolderTest, HelpStartsTheViewerWithArguments)
 
     // Families without device help.
     ::setenv("VASKORA_HELP_VIEWER", viewer.c_str(), 1);
-    for (int type : {13, 16, 36, 40}) {
+    for (int type : {TYPE_QV800, TYPE_QV98, TYPE_HLM4, TYPE_QV108}) {
         CDeviceType n = Device(type, 3);
         n.m_strHelpFile = d.m_strHelpFile;
         EXPECT_FALSE(n.ShowDeviceHelp("CONF_INP")) << type;

@@ -4,6 +4,7 @@
 
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/modeltable.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -225,6 +226,65 @@ TEST_F(DeviceTypeTest, FamilyFlagsLayoutAndOnlineSupportOfEveryTypeNumber)
     }
 }
 
+TEST_F(DeviceTypeTest, StoredTypeNumbersKeepTheirNamesAndModels)
+{
+    // Profiles, archives and the servers hold the numbers: each name and each model
+    // of the catalogue stays on its number.
+    struct Row
+    {
+        int number, named;
+        const char* model; // empty for the placeholders
+    };
+    const Row rows[] = {
+        {0, TYPE_QV40, "QV40"},          {1, TYPE_QV50, "QV50"},
+        {2, TYPE_QV90, "QV90"},          {3, TYPE_QV90P, "QV90P"},
+        {4, TYPE_WD40, "WD40"},          {5, TYPE_NPX, "NPX"},
+        {6, TYPE_QV41, "QV41"},          {7, TYPE_QV42, "QV42"},
+        {8, TYPE_QV40B, "QV40B"},        {9, TYPE_IRV1, "IRV1"},
+        {10, TYPE_QV94, "QV94"},         {11, TYPE_QV52, "QV52"},
+        {12, TYPE_QV40WH, "QV40WH"},     {13, TYPE_QV800, "QV800"},
+        {14, TYPE_QV816, "QV816"},       {15, TYPE_QV75, ""},
+        {16, TYPE_QV98, "QV98"},         {17, TYPE_IRV2, "IRV2"},
+        {18, TYPE_QV90S, "QV90S"},       {19, TYPE_VN816, "VN816"},
+        {20, TYPE_N280, "N280"},         {21, TYPE_MRX, "MRX"},
+        {22, TYPE_FY45, "FY45"},         {23, TYPE_WD45, "WD45"},
+        {24, TYPE_QV45, "QV45"},         {25, TYPE_QV90D, "QV90D"},
+        {26, TYPE_QV92C, "QV92C"},       {27, TYPE_OQX, "OQX"},
+        {28, TYPE_QV92, "QV92"},         {29, TYPE_QV92P, "QV92P"},
+        {30, TYPE_MRX_E, "MRX-E"},       {31, TYPE_WKO, "WKO"},
+        {32, TYPE_RWBX, "RWBX"},         {33, TYPE_PLACEHOLDER33, ""},
+        {34, TYPE_PLACEHOLDER34, ""},    {35, TYPE_QV50A, "QV50A"},
+        {36, TYPE_HLM4, "HLM4"},         {37, TYPE_KLD96, "KLD96"},
+        {38, TYPE_QV50_2, "QV50-2"},     {39, TYPE_QV50B, "QV50B"},
+        {40, TYPE_QV108, "QV108"},       {41, TYPE_QV108F, "QV108F"},
+        {42, TYPE_FY35, "FY35"},         {43, TYPE_FY35X, "FY35X"},
+        {44, TYPE_DOV, "DOV"},           {45, TYPE_HLM6, "HLM6"},
+        {46, TYPE_HLMP, "HLMP"},         {47, TYPE_QV97, "QV97"},
+        {48, TYPE_LP45, "LP45"},         {49, TYPE_IRV3, "IRV3"},
+        {50, TYPE_TX38, "TX38"},         {51, TYPE_HLMV, "HLMV"},
+        {52, TYPE_QV99, "QV99"},         {53, TYPE_QV20B, "QV20B"},
+        {100, TYPE_MRX_SPS, "MRX-SPS"},  {1000, TYPE_SN40_C2, "SN40-C2"},
+        {1001, TYPE_SN40_C1, "SN40-C1"}, {1003, TYPE_SN40_C3, "SN40-C3"},
+        {1004, TYPE_SN40_C4, "SN40-C4"}, {1020, TYPE_UJ20, "UJ20"},
+        {1022, TYPE_UJ22, "UJ22"},       {1025, TYPE_UJ25, "UJ25"},
+        {1026, TYPE_UJ26, "UJ26"},       {1030, TYPE_UJ30, "UJ30"},
+        {1031, TYPE_UJ31, "UJ31"},       {1035, TYPE_UJ35, "UJ35"},
+        {1036, TYPE_UJ36, "UJ36"},       {1040, TYPE_UJ40, "UJ40"},
+        {1041, TYPE_UJ41, "UJ41"},       {1042, TYPE_UJ42, "UJ42"},
+        {1043, TYPE_UJ43, "UJ43"},       {1044, TYPE_UJ44, "UJ44"},
+        {1045, TYPE_UJ45, "UJ45"},
+    };
+    std::set<int> numbers;
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.named, r.number) << r.model;
+        const modeltable::SModel* model = modeltable::FindModel(r.number);
+        ASSERT_NE(model, nullptr) << r.number;
+        EXPECT_STREQ(model->pszModel, r.model) << r.number;
+        numbers.insert(r.number);
+    }
+    EXPECT_EQ(numbers.size(), modeltable::Models().size()) << "every type of the catalogue is named once";
+}
+
 TEST_F(DeviceTypeTest, FlagsThatDependOnVersionAndBus)
 {
     struct Row
@@ -234,13 +294,19 @@ TEST_F(DeviceTypeTest, FlagsThatDependOnVersionAndBus)
         int expected;
     };
     const Row rows[] = {
-        {47, 4, 0, &CDeviceType::m_bHasProgrammer, 0},     {47, 5, 0, &CDeviceType::m_bHasProgrammer, 1},
-        {3, 1, 0, &CDeviceType::m_bHasProgrammer, 1},      {2, 1, 2, &CDeviceType::m_bHasFieldbusData, 1},
-        {2, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},    {13, 1, 3, &CDeviceType::m_bHasFieldbusData, 1},
-        {19, 1, 2, &CDeviceType::m_bHasFieldbusData, 0},   {21, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
-        {18, 1, 5, &CDeviceType::m_bHasFieldbusData, 1},   {1040, 1, 0, &CDeviceType::m_bOnlineSupported, 0},
-        {1040, 2, 0, &CDeviceType::m_bOnlineSupported, 1}, {1041, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
-        {1042, 2, 0, &CDeviceType::m_bOnlineSupported, 0},
+        {TYPE_QV97, 4, 0, &CDeviceType::m_bHasProgrammer, 0},
+        {TYPE_QV97, 5, 0, &CDeviceType::m_bHasProgrammer, 1},
+        {TYPE_QV90P, 1, 0, &CDeviceType::m_bHasProgrammer, 1},
+        {TYPE_QV90, 1, 2, &CDeviceType::m_bHasFieldbusData, 1},
+        {TYPE_QV90, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
+        {TYPE_QV800, 1, 3, &CDeviceType::m_bHasFieldbusData, 1},
+        {TYPE_VN816, 1, 2, &CDeviceType::m_bHasFieldbusData, 0},
+        {TYPE_MRX, 1, 1, &CDeviceType::m_bHasFieldbusData, 0},
+        {TYPE_QV90S, 1, 5, &CDeviceType::m_bHasFieldbusData, 1},
+        {TYPE_UJ40, 1, 0, &CDeviceType::m_bOnlineSupported, 0},
+        {TYPE_UJ40, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
+        {TYPE_UJ41, 2, 0, &CDeviceType::m_bOnlineSupported, 1},
+        {TYPE_UJ42, 2, 0, &CDeviceType::m_bOnlineSupported, 0},
     };
     for (const Row& r : rows) {
         const CDeviceType d = MakeType(r.type, r.version, r.bus);
@@ -255,7 +321,7 @@ TEST_F(DeviceTypeTest, ClearThenUpdateOnTypeZero)
     d.m_nHwVersion = 3;
     d.m_strDevServer = "DTQV4001.vkl";
     d.m_strPlcFile = "x.vkd";
-    d.m_nType = 31;
+    d.m_nType = TYPE_WKO;
     d.m_nInput = 6;
     d.m_strHwCode = "QVVC-000-02000-000";
     d.UpdateFamilyFlags();
@@ -273,7 +339,7 @@ TEST_F(DeviceTypeTest, ClearThenUpdateOnTypeZero)
     EXPECT_EQ(d.m_nHwVersion, 3);
     EXPECT_EQ(d.m_strDevServer, "DTQV4001.vkl");
     EXPECT_EQ(d.m_strPlcFile, "x.vkd");
-    EXPECT_EQ(d.m_wLayout[LW_INT_AREA_BASE1], 0x4000); // the type-31 layout stays
+    EXPECT_EQ(d.m_wLayout[LW_INT_AREA_BASE1], 0x4000); // the WKO's layout stays
     d.UpdateFamilyFlags();
     EXPECT_EQ(FamilyMask(d), static_cast<unsigned>(QV40 | STD));
     ExpectLayout(d, L_QVX, 0);
@@ -288,16 +354,26 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOptions)
         int expected;
     };
     const Row rows[] = {
-        {1, 0, 4, 0, 0, &CDeviceType::m_bHasInput2, 0},     {1, 0, 2, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {4, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},     {4, 1, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
-        {53, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},    {53, 2, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {0, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},     {13, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
-        {2, 1, 0, 0, 0, &CDeviceType::m_bHasInput3, 1},     {2, 0, 0, 0, 0, &CDeviceType::m_bHasInput3, 0},
-        {22, 0, 0, 0, 1, &CDeviceType::m_bHasCountFreq, 1}, {22, 0, 4, 0, 0, &CDeviceType::m_bHasOutput2, 1},
-        {22, 0, 2, 0, 0, &CDeviceType::m_bHasOutput2, 0},   {23, 0, 2, 0, 0, &CDeviceType::m_bHasOutput3, 1},
-        {23, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 0},   {48, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 1},
-        {25, 0, 0, 0, 0, &CDeviceType::m_bHasOutput4, 1},   {1, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 1},
-        {1, 0, 0, 0, 0, &CDeviceType::m_bHasOutput6, 0},    {0, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 0},
+        {TYPE_QV50, 0, 4, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {TYPE_QV50, 0, 2, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {TYPE_WD40, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {TYPE_WD40, 1, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {TYPE_QV20B, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {TYPE_QV20B, 2, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {TYPE_QV40, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 1},
+        {TYPE_QV800, 0, 0, 0, 0, &CDeviceType::m_bHasInput2, 0},
+        {TYPE_QV90, 1, 0, 0, 0, &CDeviceType::m_bHasInput3, 1},
+        {TYPE_QV90, 0, 0, 0, 0, &CDeviceType::m_bHasInput3, 0},
+        {TYPE_FY45, 0, 0, 0, 1, &CDeviceType::m_bHasCountFreq, 1},
+        {TYPE_FY45, 0, 4, 0, 0, &CDeviceType::m_bHasOutput2, 1},
+        {TYPE_FY45, 0, 2, 0, 0, &CDeviceType::m_bHasOutput2, 0},
+        {TYPE_WD45, 0, 2, 0, 0, &CDeviceType::m_bHasOutput3, 1},
+        {TYPE_WD45, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 0},
+        {TYPE_LP45, 0, 0, 0, 0, &CDeviceType::m_bHasOutput3, 1},
+        {TYPE_QV90D, 0, 0, 0, 0, &CDeviceType::m_bHasOutput4, 1},
+        {TYPE_QV50, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 1},
+        {TYPE_QV50, 0, 0, 0, 0, &CDeviceType::m_bHasOutput6, 0},
+        {TYPE_QV40, 0, 0, 3, 0, &CDeviceType::m_bHasOutput5, 0},
     };
     for (const Row& r : rows) {
         CDeviceType d;
@@ -322,7 +398,7 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
         bool brisa = false;
     };
     const std::vector<Row> rows = {
-        {0,
+        {TYPE_QV40,
          "QV40-023-10000-000",
          {{&CDeviceType::m_bHasOutput3Analog, 1},
           {&CDeviceType::m_bHasOutput3Digital, 0},
@@ -332,26 +408,26 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
           {&CDeviceType::m_bHasDi3, 1},
           {&CDeviceType::m_bHasDi3Contact, 0},
           {&CDeviceType::m_bHasInput2, 1}}},
-        {8,
+        {TYPE_QV40B,
          "QV4B-000-90000-000",
          {{&CDeviceType::m_bHasOutput3Digital, 0},
           {&CDeviceType::m_bHasDi3Contact, 1},
           {&CDeviceType::m_bHasPower220, 1},
           {&CDeviceType::m_bHasDi3, 1},
           {&CDeviceType::m_bHasBus485, 0}}},
-        {4, "WD40-008-00000-000", {{&CDeviceType::m_bHasInput2, 0}, {&CDeviceType::m_bHasPower220, 1}}},
-        {1,
+        {TYPE_WD40, "WD40-008-00000-000", {{&CDeviceType::m_bHasInput2, 0}, {&CDeviceType::m_bHasPower220, 1}}},
+        {TYPE_QV50,
          "QV50-004-30000-000",
          {{&CDeviceType::m_bHasInput2, 0},
           {&CDeviceType::m_bHasOutput5, 1},
           {&CDeviceType::m_bHasDi3, 1},
           {&CDeviceType::m_bHasPower220, 1},
           {&CDeviceType::m_bHasBusTty, 0}}},
-        {11,
+        {TYPE_QV52,
          "QV52-003-30000-000",
          {{&CDeviceType::m_bHasBusTty, 1}, {&CDeviceType::m_bHasPower24, 1}, {&CDeviceType::m_bHasOutput3Analog, 1}}},
-        {1, "QV50-001-80000-000", {{&CDeviceType::m_bHasDi3Contact, 1}, {&CDeviceType::m_bHasOutput6, 1}}},
-        {2,
+        {TYPE_QV50, "QV50-001-80000-000", {{&CDeviceType::m_bHasDi3Contact, 1}, {&CDeviceType::m_bHasOutput6, 1}}},
+        {TYPE_QV90,
          "QV90-005-21000-000",
          {{&CDeviceType::m_bHasOutput3Analog, 1},
           {&CDeviceType::m_bHasOutput4Analog, 1},
@@ -361,7 +437,7 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
           {&CDeviceType::m_bHasBus485, 0},
           {&CDeviceType::m_bHasInput3, 1},
           {&CDeviceType::m_bHasOutput5, 1}}},
-        {20,
+        {TYPE_N280,
          "N280-002-10000-000",
          {{&CDeviceType::m_bHasOutput2, 1},
           {&CDeviceType::m_bHasOutput3Analog, 1},
@@ -369,7 +445,7 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
           {&CDeviceType::m_bHasBus485, 1},
           {&CDeviceType::m_bHasDi3, 1},
           {&CDeviceType::m_bHasInput2, 0}}},
-        {22,
+        {TYPE_FY45,
          "FY45-004-22000-000",
          {{&CDeviceType::m_bHasInput2, 1},
           {&CDeviceType::m_bHasCountFreq, 1},
@@ -381,7 +457,7 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
           {&CDeviceType::m_bHasBusSystem, 1},
           {&CDeviceType::m_bHasDi1Contact, 0},
           {&CDeviceType::m_bHasDi1Opto, 1}}},
-        {24,
+        {TYPE_QV45,
          "QV45-004-00000-000",
          {{&CDeviceType::m_bHasInput2, 1},
           {&CDeviceType::m_bHasOutput2, 1},
@@ -389,27 +465,27 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
           {&CDeviceType::m_bHasOutput3Analog, 0},
           {&CDeviceType::m_bHasOutput3Digital, 1},
           {&CDeviceType::m_bHasDi1Contact, 1}}},
-        {42,
+        {TYPE_FY35,
          "FY35-001-00000-000",
          {{&CDeviceType::m_bHasOutput2, 0}, {&CDeviceType::m_bHasOutput3, 1}, {&CDeviceType::m_bHasPower24, 1}}},
-        {53,
+        {TYPE_QV20B,
          "QV20-102-00000-000",
          {{&CDeviceType::m_bHasInput2, 1},
           {&CDeviceType::m_bHasOutput4, 1},
           {&CDeviceType::m_bHasOutput4Analog, 1},
           {&CDeviceType::m_bHasPower220, 1},
           {&CDeviceType::m_bHasDi3Contact, 1}}},
-        {36, "HLM4C00000000000", {{&CDeviceType::m_bHasPower220, 1}}},
-        {36, "HLM4C00", {{&CDeviceType::m_bHasPower220, 1}}},
-        {36, "HLM4C0", {{&CDeviceType::m_bHasPower220, 0}}}, // position 6 past the end
-        {45, "HLM6C01000000000", {{&CDeviceType::m_bHasPower220, 0}}},
-        {1020, "SN40-000-20020-000", {{&CDeviceType::m_bOem1, 1}}},
-        {1020, "SN40-000-20010-000", {{&CDeviceType::m_bOem1, 0}}},
-        {1020, "JR58202000", {{&CDeviceType::m_bOem1, 1}}, true},
-        {1041, "SN40-000-41000-000", {{&CDeviceType::m_bOem1, 0}, {&CDeviceType::m_bOem2, 0}}},
-        {1041, "SN40-000-41010-000", {{&CDeviceType::m_bOem1, 1}, {&CDeviceType::m_bOem2, 0}}},
-        {1041, "SN40-000-41020-000", {{&CDeviceType::m_bOem1, 0}, {&CDeviceType::m_bOem2, 1}}},
-        {1041, "SN40-000-41070-000", {{&CDeviceType::m_bOem1, 1}, {&CDeviceType::m_bOem2, 1}}},
+        {TYPE_HLM4, "HLM4C00000000000", {{&CDeviceType::m_bHasPower220, 1}}},
+        {TYPE_HLM4, "HLM4C00", {{&CDeviceType::m_bHasPower220, 1}}},
+        {TYPE_HLM4, "HLM4C0", {{&CDeviceType::m_bHasPower220, 0}}}, // position 6 past the end
+        {TYPE_HLM6, "HLM6C01000000000", {{&CDeviceType::m_bHasPower220, 0}}},
+        {TYPE_UJ20, "SN40-000-20020-000", {{&CDeviceType::m_bOem1, 1}}},
+        {TYPE_UJ20, "SN40-000-20010-000", {{&CDeviceType::m_bOem1, 0}}},
+        {TYPE_UJ20, "JR58202000", {{&CDeviceType::m_bOem1, 1}}, true},
+        {TYPE_UJ41, "SN40-000-41000-000", {{&CDeviceType::m_bOem1, 0}, {&CDeviceType::m_bOem2, 0}}},
+        {TYPE_UJ41, "SN40-000-41010-000", {{&CDeviceType::m_bOem1, 1}, {&CDeviceType::m_bOem2, 0}}},
+        {TYPE_UJ41, "SN40-000-41020-000", {{&CDeviceType::m_bOem1, 0}, {&CDeviceType::m_bOem2, 1}}},
+        {TYPE_UJ41, "SN40-000-41070-000", {{&CDeviceType::m_bOem1, 1}, {&CDeviceType::m_bOem2, 1}}},
     };
     for (const Row& r : rows) {
         SEditions e;
@@ -427,7 +503,7 @@ TEST_F(DeviceTypeTest, FeatureFlagsFromOrderCode)
 TEST_F(DeviceTypeTest, ShortCodeLeavesCodeDerivedFlagsUnchanged)
 {
     CDeviceType d;
-    d.m_nType = 0;
+    d.m_nType = TYPE_QV40;
     d.m_strHwCode = "QV40-023-10000-000";
     d.UpdateFamilyFlags();
     ASSERT_EQ(d.m_bHasBus485, 1);
@@ -444,8 +520,8 @@ TEST_F(DeviceTypeTest, ShortCodeLeavesCodeDerivedFlagsUnchanged)
 
 TEST_F(DeviceTypeTest, SameDeviceTestFollowsTheLeftOperand)
 {
-    CDeviceType a = MakeType(14, 2, 3);
-    CDeviceType b = MakeType(19, 2, 3);
+    CDeviceType a = MakeType(TYPE_QV816, 2, 3);
+    CDeviceType b = MakeType(TYPE_VN816, 2, 3);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(b == a);
     EXPECT_TRUE(b != a);
@@ -460,14 +536,14 @@ TEST_F(DeviceTypeTest, SameDeviceTestFollowsTheLeftOperand)
         bool matters;
     };
     const Row rows[] = {
-        {5, &CDeviceType::m_nInput, true},      {5, &CDeviceType::m_nBus, false},
-        {100, &CDeviceType::m_nInput, false},   {100, &CDeviceType::m_nOpVersion, true},
-        {13, &CDeviceType::m_nOutput, true},    {13, &CDeviceType::m_nInput, false},
-        {16, &CDeviceType::m_nHwVersion, true}, {16, &CDeviceType::m_nOption, true},
-        {16, &CDeviceType::m_nSwOption, false}, {36, &CDeviceType::m_nHwOption, true},
-        {36, &CDeviceType::m_nSwOption, true},  {36, &CDeviceType::m_nOutput, false},
-        {0, &CDeviceType::m_nSwOption, true},   {0, &CDeviceType::m_nConnector, false},
-        {0, &CDeviceType::m_nPower, false},     {0, &CDeviceType::m_nHwOption, false},
+        {TYPE_NPX, &CDeviceType::m_nInput, true},      {TYPE_NPX, &CDeviceType::m_nBus, false},
+        {TYPE_MRX_SPS, &CDeviceType::m_nInput, false}, {TYPE_MRX_SPS, &CDeviceType::m_nOpVersion, true},
+        {TYPE_QV800, &CDeviceType::m_nOutput, true},   {TYPE_QV800, &CDeviceType::m_nInput, false},
+        {TYPE_QV98, &CDeviceType::m_nHwVersion, true}, {TYPE_QV98, &CDeviceType::m_nOption, true},
+        {TYPE_QV98, &CDeviceType::m_nSwOption, false}, {TYPE_HLM4, &CDeviceType::m_nHwOption, true},
+        {TYPE_HLM4, &CDeviceType::m_nSwOption, true},  {TYPE_HLM4, &CDeviceType::m_nOutput, false},
+        {TYPE_QV40, &CDeviceType::m_nSwOption, true},  {TYPE_QV40, &CDeviceType::m_nConnector, false},
+        {TYPE_QV40, &CDeviceType::m_nPower, false},    {TYPE_QV40, &CDeviceType::m_nHwOption, false},
     };
     for (const Row& r : rows) {
         CDeviceType x = MakeType(r.type, 3);
@@ -477,7 +553,7 @@ TEST_F(DeviceTypeTest, SameDeviceTestFollowsTheLeftOperand)
     }
 
     // Order codes, serials and texts are never compared.
-    CDeviceType c = MakeType(0, 3);
+    CDeviceType c = MakeType(TYPE_QV40, 3);
     CDeviceType d = c;
     d.m_strHwCode = "QV40-111-11111-111";
     d.m_strSerial = "1";
@@ -487,7 +563,7 @@ TEST_F(DeviceTypeTest, SameDeviceTestFollowsTheLeftOperand)
 
 TEST_F(DeviceTypeTest, CopyTakesTheListedFieldsAndRecomputesFlags)
 {
-    CDeviceType src = MakeType(31, 4);
+    CDeviceType src = MakeType(TYPE_WKO, 4);
     src.m_strHwCode = "QVVC-000-02000-000";
     src.m_strSerial = "000000001 0002";
     src.m_nInput = 6;
@@ -508,7 +584,7 @@ TEST_F(DeviceTypeTest, CopyTakesTheListedFieldsAndRecomputesFlags)
     dst = src;
     EXPECT_EQ(dst.m_strHwCode, src.m_strHwCode);
     EXPECT_EQ(dst.m_strSerial, src.m_strSerial);
-    EXPECT_EQ(dst.m_nType, 31);
+    EXPECT_EQ(dst.m_nType, TYPE_WKO);
     EXPECT_EQ(dst.m_nInput, 6);
     EXPECT_EQ(dst.m_nHlmIn3, 2);
     EXPECT_EQ(dst.m_nSpecialVersion, 12);
@@ -535,7 +611,7 @@ TEST_F(DeviceTypeTest, TypeSwitches)
     SEditions e;
     e.allSwitches = false;
     ApplyEditions(e);
-    for (int type : {0, 1, 16, 1000, 1020, 100})
+    for (int type : {TYPE_QV40, TYPE_QV50, TYPE_QV98, TYPE_SN40_C2, TYPE_UJ20, TYPE_MRX_SPS})
         EXPECT_FALSE(CDeviceType::IsTypeEnabled(type)) << type;
 
     // Switch by switch: the types that answer to one switch are exactly the groups.
@@ -550,25 +626,32 @@ TEST_F(DeviceTypeTest, TypeSwitches)
         EXPECT_FALSE(on.empty()) << "switch " << index;
         for (int type : on)
             byType[type].insert(index);
-        const std::set<std::set<int>> shared = {
-            {1, 38}, {35, 39}, {21, 30, 31, 44}, {40, 41}, {1000, 1001, 1003, 1004}};
+        const std::set<std::set<int>> shared = {{TYPE_QV50, TYPE_QV50_2},
+                                                {TYPE_QV50A, TYPE_QV50B},
+                                                {TYPE_MRX, TYPE_MRX_E, TYPE_WKO, TYPE_DOV},
+                                                {TYPE_QV108, TYPE_QV108F},
+                                                {TYPE_SN40_C2, TYPE_SN40_C1, TYPE_SN40_C3, TYPE_SN40_C4}};
         if (on.size() > 1) {
             EXPECT_TRUE(shared.count(on)) << "switch " << index << " serves " << on.size() << " types";
         }
     }
-    for (int type : {9, 15, 17, 33, 34, 49, 99, 54, 101, 1002, 1046})
+    // Types without a switch, and numbers outside the table.
+    for (int type : std::initializer_list<int>{TYPE_IRV1, TYPE_QV75, TYPE_IRV2, TYPE_PLACEHOLDER33, TYPE_PLACEHOLDER34,
+                                               TYPE_IRV3, CDeviceType::kNoType, 54, 101, 1002, 1046})
         EXPECT_FALSE(byType.count(type)) << type;
     // Switches whose model the options name.
     const std::pair<int, int> named[] = {
-        {0, DEV_QV40},  {4, DEV_WD40},     {5, DEV_NPX},        {13, DEV_QV800},  {14, DEV_QV816},   {19, DEV_VN816},
-        {16, DEV_QV98}, {20, DEV_N280},    {22, DEV_FY45},      {23, DEV_WD45},   {24, DEV_QV45},    {42, DEV_FY35},
-        {48, DEV_LP45}, {50, DEV_TX38},    {36, DEV_HLM4},      {45, DEV_HLM6},   {46, DEV_PARDELL}, {40, DEV_QV108},
-        {31, DEV_MRX},  {100, DEV_MRXSPS}, {1003, DEV_SINTA40}, {1020, DEV_UJ20}, {1045, DEV_UJ45},  {53, DEV_QV20B}};
+        {TYPE_QV40, DEV_QV40},       {TYPE_WD40, DEV_WD40},   {TYPE_NPX, DEV_NPX},   {TYPE_QV800, DEV_QV800},
+        {TYPE_QV816, DEV_QV816},     {TYPE_VN816, DEV_VN816}, {TYPE_QV98, DEV_QV98}, {TYPE_N280, DEV_N280},
+        {TYPE_FY45, DEV_FY45},       {TYPE_WD45, DEV_WD45},   {TYPE_QV45, DEV_QV45}, {TYPE_FY35, DEV_FY35},
+        {TYPE_LP45, DEV_LP45},       {TYPE_TX38, DEV_TX38},   {TYPE_HLM4, DEV_HLM4}, {TYPE_HLM6, DEV_HLM6},
+        {TYPE_HLMP, DEV_PARDELL},    {TYPE_QV108, DEV_QV108}, {TYPE_WKO, DEV_MRX},   {TYPE_MRX_SPS, DEV_MRXSPS},
+        {TYPE_SN40_C3, DEV_SINTA40}, {TYPE_UJ20, DEV_UJ20},   {TYPE_UJ45, DEV_UJ45}, {TYPE_QV20B, DEV_QV20B}};
     for (const auto& [type, index] : named)
         EXPECT_TRUE(byType[type].count(index)) << type;
     for (const STypeRow& row : kTypeRows) {
-        const bool none = row.type == 9 || row.type == 15 || row.type == 17 || row.type == 33 || row.type == 34 ||
-                          row.type == 49 || row.type == 99;
+        const bool none = IsTypeIn(row.type, {TYPE_IRV1, TYPE_QV75, TYPE_IRV2, TYPE_PLACEHOLDER33, TYPE_PLACEHOLDER34,
+                                              TYPE_IRV3, CDeviceType::kNoType});
         EXPECT_EQ(byType[row.type].size(), none ? 0u : 1u) << row.type;
     }
 }
@@ -577,18 +660,18 @@ TEST_F(DeviceTypeTest, PresetOptionsOfTheExpertEdition)
 {
     // Even from a descriptor whose flags belong to another family (here an Hlm
     // device), the preset ends with the code of the preset type.
-    CDeviceType d = MakeType(36);
+    CDeviceType d = MakeType(TYPE_HLM4);
     d.m_strHwCode = "HLM4C01000000000";
     d.SetPresetOptions();
-    EXPECT_EQ(d.m_nType, 8);
+    EXPECT_EQ(d.m_nType, TYPE_QV40B);
     EXPECT_EQ(d.m_nOpVersion, 1);
     EXPECT_EQ(d.m_strHwCode.substr(0, 4), "QV4B");
     EXPECT_EQ(d.m_bIsCompactVariant, 1);
 
     CDeviceType q;
-    q.m_nType = 53;
+    q.m_nType = TYPE_QV20B;
     q.SetPresetOptions();
-    EXPECT_EQ(q.m_nType, 53);
+    EXPECT_EQ(q.m_nType, TYPE_QV20B);
     EXPECT_EQ(q.m_nConnector, 1);
     EXPECT_EQ(q.m_nOption, 9);
     EXPECT_EQ(q.m_strHwCode[6], '1');
@@ -616,7 +699,7 @@ protected:
 
 TEST_F(TextsTest, TypeNameAndOptionTexts)
 {
-    CDeviceType d = MakeType(0, 1);
+    CDeviceType d = MakeType(TYPE_QV40, 1);
     d.m_nConnector = 1;
     d.m_nOutput = 4;
     d.m_nBus = 1;
@@ -637,7 +720,8 @@ TEST_F(TextsTest, TypeNameAndOptionTexts)
         for (const STypeRow& row : kTypeRows) {
             CDeviceType t = MakeType(row.type);
             t.UpdateTexts(false);
-            const bool named = row.type != 15 && row.type != 33 && row.type != 34 && row.type != 99;
+            const bool named =
+                !IsTypeIn(row.type, {TYPE_QV75, TYPE_PLACEHOLDER33, TYPE_PLACEHOLDER34, CDeviceType::kNoType});
             EXPECT_EQ(t.m_strDisplayTexts[DT_TYPE] != "???", named) << lib << " type " << row.type;
         }
     }
@@ -648,27 +732,27 @@ TEST_F(TextsTest, EditionNamesAndHlmVersionTexts)
     SEditions brisa;
     brisa.brisa = true;
     ApplyEditions(brisa);
-    CDeviceType d = MakeType(24);
+    CDeviceType d = MakeType(TYPE_QV45);
     d.UpdateTexts(false);
     EXPECT_EQ(d.m_strDisplayTexts[DT_TYPE], "???");
     d.UpdateTexts(true);
     EXPECT_EQ(d.m_strDisplayTexts[DT_TYPE], "JR58 controller");
-    CDeviceType m = MakeType(1020);
+    CDeviceType m = MakeType(TYPE_UJ20);
     m.UpdateTexts(false);
     EXPECT_EQ(m.m_strDisplayTexts[DT_TYPE], "JR58 module 20");
-    CDeviceType other = MakeType(0);
+    CDeviceType other = MakeType(TYPE_QV40);
     other.UpdateTexts(true);
     EXPECT_EQ(other.m_strDisplayTexts[DT_TYPE], "???");
 
     SEditions vkm;
     vkm.vkm400 = true;
     ApplyEditions(vkm);
-    CDeviceType v = MakeType(0);
+    CDeviceType v = MakeType(TYPE_QV40);
     v.UpdateTexts(false);
     EXPECT_EQ(v.m_strDisplayTexts[DT_TYPE], "VKD-400 controller");
 
     ApplyEditions({});
-    CDeviceType h = MakeType(36, 2);
+    CDeviceType h = MakeType(TYPE_HLM4, 2);
     h.m_nHlmIn2 = 2;
     h.m_nHlmOut2 = 10;
     h.m_nSwOption = 1;
@@ -720,7 +804,7 @@ protected:
 
 TEST_F(DefaultsTest, SaveThenLoadRestoresTheChoice)
 {
-    CDeviceType d = MakeType(2, 3);
+    CDeviceType d = MakeType(TYPE_QV90, 3);
     d.m_nConnector = 1;
     d.m_nPower = 1;
     d.m_nOutput = 4;
@@ -735,7 +819,7 @@ TEST_F(DefaultsTest, SaveThenLoadRestoresTheChoice)
 
     CDeviceType e;
     e.LoadDefaults(-1);
-    EXPECT_EQ(e.m_nType, 2);
+    EXPECT_EQ(e.m_nType, TYPE_QV90);
     EXPECT_TRUE(e == d);
     EXPECT_EQ(e.m_strHwCode, d.m_strHwCode);
     EXPECT_EQ(e.m_nConnector, 1);
@@ -745,9 +829,9 @@ TEST_F(DefaultsTest, SaveThenLoadRestoresTheChoice)
 TEST_F(DefaultsTest, NothingSavedGivesTheDefaults)
 {
     CDeviceType d;
-    d.m_nType = 42;
-    d.LoadDefaults(42);
-    EXPECT_EQ(d.m_nType, 42);
+    d.m_nType = TYPE_FY35;
+    d.LoadDefaults(TYPE_FY35);
+    EXPECT_EQ(d.m_nType, TYPE_FY35);
     EXPECT_EQ(d.m_nOutput, 2);
     EXPECT_EQ(d.m_nOpVersion, 16);
     EXPECT_EQ(d.m_strHwCode, "FY35-002-00000-000");
@@ -756,8 +840,8 @@ TEST_F(DefaultsTest, NothingSavedGivesTheDefaults)
     brisa.brisa = true;
     ApplyEditions(brisa);
     CDeviceType b;
-    b.m_nType = 24;
-    b.LoadDefaults(24);
+    b.m_nType = TYPE_QV45;
+    b.LoadDefaults(TYPE_QV45);
     EXPECT_EQ(b.m_nBus, 2);
     EXPECT_EQ(b.m_nConnector, 1);
     EXPECT_EQ(b.m_nPower, 1);
@@ -766,7 +850,7 @@ TEST_F(DefaultsTest, NothingSavedGivesTheDefaults)
 
 TEST_F(DefaultsTest, SintaModulesAreNotSavedAndHlmNibblesSurvive)
 {
-    CDeviceType m = MakeType(1020, 2);
+    CDeviceType m = MakeType(TYPE_UJ20, 2);
     m.m_nInput = 2;
     m.BuildOrderCode(false);
     m.SaveDefaults();
@@ -774,7 +858,7 @@ TEST_F(DefaultsTest, SintaModulesAreNotSavedAndHlmNibblesSurvive)
                                                  CRegistry::Instance().GetProfileKey("Devices\\DeviceType.1020")));
     EXPECT_EQ(CRegistry::Instance().GetProfileInt("Startup", "DeviceType", -5), -5);
 
-    CDeviceType h = MakeType(36, 2);
+    CDeviceType h = MakeType(TYPE_HLM4, 2);
     h.m_nOption = 3;
     h.m_nHlmOut2 = 10;
     h.m_nHlmOut3 = 11;
@@ -787,8 +871,8 @@ TEST_F(DefaultsTest, SintaModulesAreNotSavedAndHlmNibblesSurvive)
     h.BuildOrderCode(false);
     h.SaveDefaults();
     CDeviceType g;
-    g.m_nType = 36;
-    g.LoadDefaults(36);
+    g.m_nType = TYPE_HLM4;
+    g.LoadDefaults(TYPE_HLM4);
     EXPECT_EQ(g.m_nOption, 3);
     EXPECT_EQ(g.m_nHlmOut2, 10);
     EXPECT_EQ(g.m_nHlmOut3, 11);
@@ -808,17 +892,17 @@ TEST_F(DefaultsTest, VersionNoLongerInstalledMovesToAnInstalledOne)
         int saved, loaded;
     };
     for (const Row r : {Row{4, 3}, Row{2, 3}, Row{7, 5}, Row{5, 5}}) {
-        CDeviceType d = MakeType(2, r.saved);
+        CDeviceType d = MakeType(TYPE_QV90, r.saved);
         d.BuildOrderCode(false);
         d.SaveDefaults();
         CDeviceType e;
-        e.m_nType = 2;
-        e.LoadDefaults(2);
+        e.m_nType = TYPE_QV90;
+        e.LoadDefaults(TYPE_QV90);
         EXPECT_EQ(e.m_nOpVersion, r.loaded) << r.saved;
     }
-    EXPECT_EQ(CDeviceType::FindSupportVersion(2, 0), 5);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_QV90, 0), 5);
     std::fill(std::begin(g_installed), std::end(g_installed), 0);
-    CDeviceType none = MakeType(2, 9);
+    CDeviceType none = MakeType(TYPE_QV90, 9);
     none.FitOpVersion();
     EXPECT_EQ(none.m_nOpVersion, 9);
 }

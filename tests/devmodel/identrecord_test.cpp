@@ -72,7 +72,7 @@ TEST_F(IdentTest, DeviceCodesGiveTypesWhoseCodesDecodeToTheSameType)
             CDeviceType d;
             d.SetFromIdentRecord(Ident(r.code, w0));
             EXPECT_EQ(d.m_nType, r.type) << r.code;
-            if (r.type == 99 || (r.type >= 1042 && r.type <= 1045))
+            if (r.type == CDeviceType::kNoType || IsTypeIn(r.type, {TYPE_UJ42, TYPE_UJ43, TYPE_UJ44, TYPE_UJ45}))
                 continue; // these modules exist as JR58 codes of the Brisa edition only
             // What the caller does next: derive type and options from the code.
             d.SetFromOrderCode(false);
@@ -85,7 +85,7 @@ TEST_F(IdentTest, OptionBitsOfOrdinaryAndModularDevices)
 {
     CDeviceType m;
     m.SetFromIdentRecord(Ident(213, 2, 12, 3, 5, 0, 7));
-    EXPECT_EQ(m.m_nType, 44);
+    EXPECT_EQ(m.m_nType, TYPE_DOV);
     EXPECT_EQ(m.m_strHwCode[9], '3');
     EXPECT_EQ(m.m_strHwVersion, "7");
     EXPECT_EQ(m.m_strSerial, "000000000 0000");
@@ -96,7 +96,7 @@ TEST_F(IdentTest, OptionBitsOfOrdinaryAndModularDevices)
 
     CDeviceType a;
     a.SetFromIdentRecord(Ident(100, 3));
-    EXPECT_EQ(a.m_nType, 0);
+    EXPECT_EQ(a.m_nType, TYPE_QV40);
     EXPECT_EQ(a.m_strHwCode[7], '4');
     EXPECT_EQ(a.m_bNotIdentified, 0);
     EXPECT_EQ(a.m_nHwOption, 3);
@@ -209,16 +209,16 @@ TEST_F(IdentTest, FixedCodesAndSoftwareTexts)
     m.SetFromIdentRecord(Ident(1044));
     EXPECT_EQ(m.m_strHwCode, "JR58440000");
     m.SetFromOrderCode(false);
-    EXPECT_EQ(m.m_nType, 1044);
+    EXPECT_EQ(m.m_nType, TYPE_UJ44);
 }
 
 TEST_F(IdentTest, NameplateFillsCodeSerialValueAndSoftware)
 {
     CDeviceType d;
-    d.m_nType = 0;
+    d.m_nType = TYPE_QV40;
     d.SetFromNameplate(Nameplate("QV4000510000000", 123456, 42, -7, 0x12, 0x34, 0x56));
     EXPECT_EQ(d.m_strHwCode, "QV40-005-10000-000");
-    EXPECT_EQ(d.m_nType, 0);
+    EXPECT_EQ(d.m_nType, TYPE_QV40);
     EXPECT_EQ(d.m_strSerial, "000123456 0042");
     EXPECT_EQ(d.m_nNameplateValue, -7);
     EXPECT_EQ(d.m_strSwCode, "SWAR-001-234560");
@@ -227,11 +227,11 @@ TEST_F(IdentTest, NameplateFillsCodeSerialValueAndSoftware)
     for (const char* bad : {"QV40\t0510000000", "QV40\x80"
                                                 "0510000000"}) {
         CDeviceType k;
-        k.m_nType = 2;
+        k.m_nType = TYPE_QV90;
         k.m_strHwCode = "QV90-000-00000-000";
         k.SetFromNameplate(Nameplate(bad, 5, 6, 9, 0x11, 0x22, 0x33));
         EXPECT_EQ(k.m_strHwCode, "QV90-000-00000-000");
-        EXPECT_EQ(k.m_nType, 2);
+        EXPECT_EQ(k.m_nType, TYPE_QV90);
         EXPECT_EQ(k.m_strSerial, "000000005 0006");
         EXPECT_EQ(k.m_nNameplateValue, 9);
         EXPECT_EQ(k.m_strSwCode, "SWAR-001-122330");
@@ -244,8 +244,8 @@ TEST_F(IdentTest, NameplateFillsCodeSerialValueAndSoftware)
     EXPECT_EQ(z.m_strHwCode, "QV40");
     EXPECT_EQ(z.m_strSwCode, "keep");
 
-    // Types 50 and 53 use their own template and byte 28.
-    for (int type : {50, 53}) {
+    // The TX38 and the QV20B use their own template and byte 28.
+    for (int type : {TYPE_TX38, TYPE_QV20B}) {
         CDeviceType t;
         t.m_nType = type;
         t.m_strSwCode = "keep";
@@ -289,7 +289,7 @@ TEST_F(IdentTest, NameplateRefinesTheTypeAndDatesHlmDevices)
     }
     ApplyEditions({});
     CDeviceType h;
-    h.m_nType = 36;
+    h.m_nType = TYPE_HLM4;
     h.SetFromNameplate(Nameplate("HLM4C0100000000", (14 << 16) | 3, 2021, 0));
     EXPECT_EQ(h.m_strSerial, "14.03.2021");
     EXPECT_EQ(h.m_strHwCode, "HLM4C0100000000");
@@ -324,7 +324,7 @@ TEST_F(IdentTest, IsoIdentification)
     EXPECT_EQ(q.m_strHwCode, "QV98-012-34000-000");
     EXPECT_EQ(q.m_strSwCode, "SWAR-7-384-03");
     q.SetFromOrderCode(false);
-    EXPECT_EQ(q.m_nType, 16);
+    EXPECT_EQ(q.m_nType, TYPE_QV98);
     EXPECT_EQ(q.m_nHwVersion, 1);
     EXPECT_EQ(q.m_nPower, 2);
     EXPECT_EQ(q.m_nBus, 3);
@@ -334,14 +334,14 @@ TEST_F(IdentTest, IsoIdentification)
     c.SetFromIsoIdent(Iso(7276, 19, 0, 102));
     EXPECT_EQ(c.m_strHwCode, "QV80-000-60200-000");
     c.SetFromOrderCode(false);
-    EXPECT_EQ(c.m_nType, 13);
+    EXPECT_EQ(c.m_nType, TYPE_QV800);
     EXPECT_EQ(c.m_nBus, 6);
     EXPECT_EQ(c.m_nOutput, 2);
 
     CDeviceType u;
-    u.m_nType = 7;
+    u.m_nType = TYPE_QV42;
     u.SetFromIsoIdent(Iso(1234, 5, 3));
-    EXPECT_EQ(u.m_nType, 7);
+    EXPECT_EQ(u.m_nType, TYPE_QV42);
     EXPECT_EQ(u.m_strHwCode, "XXXX-XXX-XXXXX-XXX");
     EXPECT_EQ(u.m_strSwCode, "SWAR-1-234-05");
 }

@@ -73,6 +73,10 @@ protected:
         m_hadTmp = std::getenv("TMPDIR") != nullptr;
         m_log = m_dir / "args.log";
         setenv("FAKE_MAIL_LOG", m_log.c_str(), 1);
+        // The sender's private folders go below the test's own folder.
+        m_tmp = m_dir / "tmp";
+        fs::create_directories(m_tmp);
+        setenv("TMPDIR", m_tmp.c_str(), 1);
     }
     void TearDown() override
     {
@@ -112,7 +116,17 @@ protected:
         return args;
     }
 
+    // The entries of the sender's temporary folder.
+    std::vector<std::string> TempEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_tmp))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     fs::path m_dir;
+    fs::path m_tmp;
     fs::path m_log;
     std::string m_savedPath;
     std::string m_savedTmp;
@@ -172,7 +186,7 @@ TEST_F(MapiMailTest, WithoutAttachmentNoFileIsWrittenOrOffered)
     EXPECT_EQ(msg.find("multipart"), std::string::npos);
 }
 
-TEST_F(MapiMailTest, EveryFailureOfTheHandOverIsAFailure)
+TEST_F(MapiMailTest, EveryFailureOfTheHandOverIsAFailureAndLeavesNoFolder)
 {
     const fs::path report = m_dir / "report.txt";
     std::ofstream(report) << "data";
@@ -180,18 +194,33 @@ TEST_F(MapiMailTest, EveryFailureOfTheHandOverIsAFailure)
     {
         const char* pszName;
         const char* pszTail;
+        bool bRemoveClient; // the client goes between the look-up and the send
     };
     const Case cases[] = {
-        {"client reports failure", "exit 4"},
-        {"client exits with 1", "exit 1"},
-        {"client killed", "kill -9 $$"},
+        {"client reports failure", "exit 4", false},
+        {"client exits with 1", "exit 1", false},
+        {"client killed", "kill -9 $$", false},
+        {"client cannot be started", "exit 0", true},
     };
     for (const Case& c : cases) {
         InstallClient(c.pszTail);
+        fs::remove(m_log);
         CMapiMail mail;
+        ASSERT_TRUE(mail.IsAvailable()) << c.pszName;
+        if (c.bRemoveClient)
+            fs::remove(m_dir / "bin" / "xdg-email");
         EXPECT_EQ(mail.Send("support@example.com", "S", "T", report.c_str(), true), -1) << c.pszName;
-        EXPECT_FALSE(LoggedArgs().empty()) << c.pszName; // the client did run
+        EXPECT_EQ(fs::exists(m_log), !c.bRemoveClient) << c.pszName; // whether the client did run
+        // Nobody reads the message now: its private folder is gone.
+        EXPECT_EQ(mail.GetMessageFile(), "") << c.pszName;
+        EXPECT_EQ(TempEntries(), std::vector<std::string>()) << c.pszName;
     }
+    // A client that takes the mail keeps its file until it has read it.
+    InstallClient("exit 0");
+    CMapiMail mail;
+    ASSERT_EQ(mail.Send("support@example.com", "S", "T", report.c_str(), true), 0);
+    EXPECT_TRUE(fs::exists(mail.GetMessageFile()));
+    EXPECT_EQ(TempEntries().size(), 1u);
 }
 
 TEST_F(MapiMailTest, MissingClientOrAttachmentFailsWithoutRunningAnything)

@@ -103,14 +103,14 @@ TEST(ParamRules, ReferenceCompaction)
 TEST(ParamRules, ReferenceNames)
 {
     CDeviceType std90;
-    std90.m_nType = 2;
+    std90.m_nType = TYPE_QV90;
     CDeviceType sinta;
-    sinta.m_nType = 1000;
+    sinta.m_nType = TYPE_SN40_C2;
     sinta.m_bIsSintaLine = 1;
     CDeviceType modular;
-    modular.m_nType = 21;
+    modular.m_nType = TYPE_MRX;
     CDeviceType t14;
-    t14.m_nType = 14;
+    t14.m_nType = TYPE_QV816;
     const struct
     {
         const CDeviceType* d;

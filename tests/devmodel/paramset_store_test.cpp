@@ -1,6 +1,6 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
-// support the build puts into the program folder (Qv90 with programmer, type 3).
+// support the build puts into the program folder (the QV90P, a Qv90 with programmer).
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,7 @@ protected:
         d.UpdateFamilyFlags();
         return d;
     }
-    static void OpenSet(CParamSet& set, int type = 3)
+    static void OpenSet(CParamSet& set, int type = TYPE_QV90P)
     {
         set.m_Device = Device(type);
         ASSERT_NE(set.m_Device.m_nOpVersion, 0) << "no support for type " << type;
@@ -313,7 +314,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
     EXPECT_EQ(set.m_TransferBlocks[0].nAddress, 0x40);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 512);
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 3136) << "the whole packed value block";
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -325,9 +326,41 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP01", 3).IsTransferable(false));
     EXPECT_FALSE(Entry(set, "PArA_PrSg_SetP01", 2).IsTransferable(false)) << "not the current program";
     EXPECT_FALSE(Entry(set, "PArA_SetP_SP1").IsTransferable(false));
-    ASSERT_GE(set.m_TransferBlocks.size(), 1u);
-    EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 1);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 0);
+    EXPECT_TRUE(Entry(set, "PArA_PrHd_Cycl", 3).IsTransferable(false)) << "the program's own record";
+
+    // Q90P (qv90.fam): block 1, the parameters, is 0x0040 for 960 bytes; block 2, the
+    // programs, is 0x0400 for 2176 bytes and starts with one 8-byte record per program, so
+    // program 3's record is 0x0400 + 2 * 8 = 0x0410.
+    const auto listed = [&set] {
+        std::vector<std::array<int32_t, 3>> l;
+        for (const CTransferBlock& b : set.m_TransferBlocks)
+            l.push_back({b.nBlock, b.nAddress, b.nLength});
+        return l;
+    };
+    using Blocks = std::vector<std::array<int32_t, 3>>;
+    EXPECT_EQ(listed(), (Blocks{{1, 0, 0}, {2, 0x0410, 8}})) << "parameters zeroed, programs cut to program 3";
+    set.BuildTransferList(false);
+    EXPECT_EQ(listed(), (Blocks{{1, 0, 0}, {2, 0x0400, 2176}})) << "an upload reads every program";
+    g_options.m_bProgramWithParams = true;
+    g_options.m_bProgramOnly = false;
+    set.BuildTransferList(true);
+    EXPECT_EQ(listed(), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    g_options.m_bProgramOnly = true;
+
+    // The 8 bytes written at 0x0410 are program 3's record (runs, start segment, tolerance
+    // band, most significant byte first) in the device memory image, and nothing else.
+    ASSERT_TRUE(set.SetValue("PArA_PrHd_Cycl", 7, 3));
+    ASSERT_TRUE(set.SetValue("PArA_PrHd_StSg", 2, 3));
+    ASSERT_TRUE(set.SetValue("PArA_PrHd_TolB", 1.5f, 3));
+    ASSERT_TRUE(set.SetValue("PArA_PrHd_Cycl", 9, 2));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 99.0f, 3));
+    std::vector<uint8_t> record(8);
+    {
+        auto ex = set.m_Server.Lock();
+        ASSERT_GE(ex.Call(ECallFn::ReadImage, 0), 0x0418);
+        ex.GetBytes(0x0410, record.data(), record.size());
+    }
+    EXPECT_EQ(record, (std::vector<uint8_t>{0x00, 0x07, 0x00, 0x02, 0x3F, 0xC0, 0x00, 0x00}));
     g_options.m_bEditionHalvexEdit = false;
     g_options.m_bProgramWithParams = true;
     g_options.m_bProgramOnly = false;
@@ -475,7 +508,7 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     CParamSet set;
-    OpenSet(set, 2);
+    OpenSet(set, TYPE_QV90);
     const fs::path out = fs::temp_directory_path() / ("paramstore_" + std::to_string(::getpid()) + ".xml");
     ASSERT_TRUE(set.ExportXml(out.c_str()));
     const std::string xml = ReadFile(out);
@@ -586,7 +619,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
         ++values;
         EXPECT_NE(set.FindEntry(value), nullptr) << value;
     }
-    EXPECT_EQ(values, 32);
+    EXPECT_EQ(values, 35) << "the program's record of 3 values and its 16 segments of 2";
 
     platform::CConsoleProgressSink sink;
     set.SetProgressSink(&sink);
@@ -596,7 +629,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
     values = 0;
     while (set.NextTreeItem(key, value, "value") && values < 1000)
         ++values;
-    EXPECT_EQ(values, 32);
+    EXPECT_EQ(values, 35);
     EXPECT_NE(sink.GetLastMessage().find("PRG_PROG2"), std::string::npos);
     set.SetProgressSink(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -29,7 +30,7 @@ namespace {
 std::vector<int> ShippedTypes()
 {
     std::vector<int> types;
-    for (int t = 0; t <= 1045; ++t)
+    for (int t = 0; t <= TYPE_UJ45; ++t) // every number up to the highest type
         if (CDeviceType::FindSupportVersion(t, 0) != 0)
             types.push_back(t);
     return types;
@@ -84,9 +85,10 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates (one channel each): Qv90
-    // 48, Qv90 with programmer and fieldbus data 676, the Sinta line 128.
-    const std::map<int, size_t> kEntries = {{2, 48}, {25, 48}, {3, 676}, {26, 676}, {42, 128}, {43, 128}};
+    // The entries each shipped type's family source enumerates (one channel each): Q90S
+    // 48, Q90P with programmer and fieldbus data 724, the Sinta line 128.
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},   {TYPE_QV90D, 48}, {TYPE_QV90P, 724},
+                                            {TYPE_QV92C, 724}, {TYPE_FY35, 128}, {TYPE_FY35X, 128}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
@@ -141,7 +143,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 TEST_F(ParamSetTest, IndexedNamesAndTransferExclusion)
 {
     CParamSet set;
-    OpenSet(set, Device(3));
+    OpenSet(set, Device(TYPE_QV90P));
     CParamEntry* plain = set.FindEntry("PArA_ProG_ProgNo", 0);
     ASSERT_NE(plain, nullptr);
     CParamEntry* second = set.FindEntry("pArA_prsg_setp01", 2);
@@ -188,6 +190,7 @@ protected:
         CDeviceType::SetSupportVersionLookup(nullptr);
         ::setenv("VASKORA_PROGRAM_DIR", m_oldDir.c_str(), 1);
         ::unsetenv("VASKORA_FAULTSERVER_MODE");
+        ::unsetenv(CServerLink::kAckTimeoutEnv);
         fs::remove_all(m_dir);
     }
     void Install(const fs::path& from, const std::string& name)
@@ -214,7 +217,7 @@ TEST_F(ParamSetOpenFailure, ServerMissing)
 {
     std::ofstream(m_dir / "MTQ90S03.vkm") << "x";
     CParamSet set;
-    set.m_Device = Device(2, 3);
+    set.m_Device = Device(TYPE_QV90, 3);
     EXPECT_FALSE(set.Open(nullptr));
     ExpectEmpty(set);
 }
@@ -225,7 +228,7 @@ TEST_F(ParamSetOpenFailure, DescriptionTreeUnreadable)
     Install(bin / "DTQ90S03.vkl", "DTQ90S03.vkl");
     std::ofstream(m_dir / "MTQ90S03.vkm", std::ios::binary) << std::string("\x01\x02 no archive", 13);
     CParamSet set;
-    set.m_Device = Device(2, 3);
+    set.m_Device = Device(TYPE_QV90, 3);
     EXPECT_FALSE(set.Open(nullptr));
     ExpectEmpty(set);
 
@@ -241,9 +244,17 @@ TEST_F(ParamSetOpenFailure, ServerNotAnswering)
     Install(VASKORA_TEST_FAULTSERVER, "DTQ90S03.vkl");
     Install(fs::path(VASKORA_TEST_BIN_DIR) / "MTQ90S03.vkm", "MTQ90S03.vkm");
     ::setenv("VASKORA_FAULTSERVER_MODE", "noack", 1);
+    // A short acknowledge limit through the service setting: the first call after hello
+    // times out and the open fails, as it does after the default 5000 ms.
+    const int limit = 300;
+    ::setenv(CServerLink::kAckTimeoutEnv, std::to_string(limit).c_str(), 1);
     CParamSet set;
-    set.m_Device = Device(2, 3);
+    set.m_Device = Device(TYPE_QV90, 3);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(set.Open(nullptr));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(limit - 50)) << "the open waited for the answer";
+    EXPECT_LT(waited, std::chrono::milliseconds(CServerLink::kAckTimeoutMs)) << "with the shorter limit";
     const pid_t pid = set.m_Server.GetServerPid();
     ExpectEmpty(set);
     if (pid > 0)
@@ -254,7 +265,7 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
 {
     // A PLC-engineered type with an answering server but no engineering to import.
     CParamSet set;
-    set.m_Device = Device(40, 3);
+    set.m_Device = Device(TYPE_QV108, 3);
     set.m_Device.ResolveSupportFiles();
     ASSERT_FALSE(set.m_Device.m_strDevServer.empty());
     Install(VASKORA_TEST_FAULTSERVER, fs::path(set.m_Device.m_strDevServer).filename().string());
@@ -268,7 +279,7 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
 TEST_F(ParamSetTest, ConfigurationChangeRecalculatesAvailabilityAndLimits)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     ASSERT_EQ(set.GetValue("ConF_InP1_SEnS"), 0.0);
     CParamEntry* inL = set.FindEntry("PArA_InP1_InL");
     CParamEntry* spLo = set.FindEntry("PArA_InP1_SPLo");
@@ -304,7 +315,7 @@ TEST_F(ParamSetTest, ConfigurationChangeRecalculatesAvailabilityAndLimits)
 TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
 
     // -32000 marks the entry undefined and sends nothing.
     ASSERT_TRUE(set.SetValue("PArA_Alrm_AL1", 55.5f));
@@ -348,7 +359,7 @@ TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)
 TEST_F(ParamSetTest, SwapValuesExchangesOnTheServer)
 {
     CParamSet set;
-    OpenSet(set, Device(3));
+    OpenSet(set, Device(TYPE_QV90P));
     ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 11.0f, 1));
     ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 22.0f, 2));
     ASSERT_TRUE(set.SetValue("PArA_PrSg_Time01", -32000.0f, 2));
@@ -391,7 +402,7 @@ struct RecordingSink : CEntryListSink
 TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     struct Row
     {
         const char* name;
@@ -454,7 +465,7 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
 TEST_F(ParamSetTest, OutlandishTimesAndNumbersStayDefined)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     CParamEntry* ramp = set.FindEntry("PArA_Cntr_Ramp");
     ASSERT_TRUE(ramp && ramp->m_bTime);
     // A stored time may hold any float; the display stays whole hours and minutes.
@@ -492,7 +503,7 @@ TEST_F(ParamSetTest, OutlandishTimesAndNumbersStayDefined)
 TEST_F(ParamSetTest, EnumerationsByTextListAndNumber)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     CParamEntry* e = set.FindEntry("ConF_Cntr_CtrlType");
     ASSERT_TRUE(e && e->m_bEnum);
 
@@ -577,7 +588,7 @@ TEST(ParamEntry, BitTextsAndDefaultsWithoutServer)
 TEST_F(ParamSetTest, IdentityDecidesCountsAndConfiguration)
 {
     CParamSet set;
-    CDeviceType d = Device(3);
+    CDeviceType d = Device(TYPE_QV90P);
     d.m_nBus = 0;
     d.m_nSwOption = 0;
     d.UpdateFamilyFlags();
@@ -603,18 +614,18 @@ TEST_F(ParamSetTest, IdentityDecidesCountsAndConfiguration)
     EXPECT_EQ(set.m_pExtScreens.size(), 8u);
 }
 
-TEST(ParamSetCounts, ProgramsOfTypeTenFollowTheOperatingVersion)
+TEST(ParamSetCounts, ProgramsOfTheQv94FollowTheOperatingVersion)
 {
     // Counts that come from the descriptor alone (no server needed).
     for (int version : {1, 2}) {
         CParamSet set;
         CDeviceType d;
-        d.m_nType = 10;
+        d.m_nType = TYPE_QV94;
         d.m_nOpVersion = version;
         d.UpdateFamilyFlags();
         set.SendDeviceIdentity(d, false);
         if (!d.m_bHasProgrammer)
-            GTEST_SKIP() << "type 10 has no programmer in this catalogue";
+            GTEST_SKIP() << "the QV94 has no programmer in this catalogue";
         EXPECT_EQ(set.m_nProgCount, version == 1 ? 8 : 16);
         EXPECT_EQ(set.m_nSegCount, version == 1 ? 32 : 16);
     }
@@ -658,7 +669,7 @@ TEST(ParamSetIds, FunctionBlocksModuleIdsAndOrderCodes)
 TEST_F(ParamSetTest, TextsFromTheServer)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     std::string text;
     EXPECT_TRUE(set.QueryNameText("ConF_othr_Addr", text));
     EXPECT_EQ(text, "Adr|Ger\xC3\xA4teadresse");
@@ -680,7 +691,7 @@ TEST_F(ParamSetTest, TextsFromTheServer)
 TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     CParamEntry* sp = set.FindEntry("PArA_SetP_SP1");
     ASSERT_NE(sp, nullptr);
     sp->m_fValue = 42.0f;
@@ -695,10 +706,52 @@ TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
     EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
 }
 
+TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
+{
+    // Q90P (qv90.fam): block 0 runs from 0x0040 for 3136 bytes; block 2 (the programs) starts
+    // at 0x0400 with the 8-byte records of the 16 programs, then the segments from its
+    // offset 128, 128 bytes per program with the setpoints first. Setpoint 5 of program 3
+    // lies at 0x0400 + 128 + 2 * 128 + 4 * 4 = 0x0590, offset 0x0550 of block 0.
+    constexpr size_t kSetpoint5Of3 = 0x0550;
+    CParamSet set;
+    OpenSet(set, Device(3));
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 400.0f, 3));
+    set.StoreValues();
+    ASSERT_EQ(set.m_nValueBlockLen, 3136);
+    ASSERT_EQ(set.m_pValueBlock.size(), 3136u);
+    const std::vector<uint8_t> stored(set.m_pValueBlock.begin() + kSetpoint5Of3,
+                                      set.m_pValueBlock.begin() + kSetpoint5Of3 + 4);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0x43, 0xC8, 0x00, 0x00})) << "400.0, most significant byte first";
+
+    // The server's block 0 is the same image; a change of the program shows in it at once.
+    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 12.5f, 3));
+    std::vector<uint8_t> fromServer(3136);
+    {
+        auto ex = set.m_Server.Lock();
+        ASSERT_EQ(ex.Call(ECallFn::BlockLength, 0), 3136);
+        ASSERT_EQ(ex.Call(ECallFn::BlockAddress, 0), 0x0040);
+        ex.Call(ECallFn::PackBlock, 0);
+        ex.GetBytes(0, fromServer.data(), fromServer.size());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(fromServer.begin() + kSetpoint5Of3, fromServer.begin() + kSetpoint5Of3 + 4),
+              (std::vector<uint8_t>{0x41, 0x48, 0x00, 0x00}))
+        << "12.5";
+    EXPECT_NE(fromServer, set.m_pValueBlock) << "a reference comparison of block 0 sees the program change";
+
+    // Block 0 read back from the device takes the program values back.
+    {
+        auto ex = set.m_Server.Lock();
+        ex.PutBytes(0, set.m_pValueBlock.data(), set.m_pValueBlock.size());
+        EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, 0), 0);
+    }
+    EXPECT_EQ(set.RefreshFromServer(false), 3136);
+    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP05", 3), 400.0);
+}
+
 TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
 {
     CParamSet set;
-    OpenSet(set, Device(2));
+    OpenSet(set, Device(TYPE_QV90));
     set.SetValue("PArA_SetP_SP2", 123.5f);
     set.SetValue("PArA_Alrm_AL2", -32000.0f);
     set.SetValue("ConF_othr_Addr", 9.0f);
@@ -709,7 +762,7 @@ TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
         e->Save(ar, false);
 
     CParamSet other;
-    OpenSet(other, Device(2));
+    OpenSet(other, Device(TYPE_QV90));
     ASSERT_FALSE(other.IsEqual(set));
     ar.EnterSection("Data");
     for (const auto& e : other.m_Entries)
@@ -745,7 +798,7 @@ TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
 TEST_F(ParamSetTest, ReferenceCopyEqualsAndNoticesOneChange)
 {
     CParamSet set;
-    OpenSet(set, Device(3));
+    OpenSet(set, Device(TYPE_QV90P));
     set.SetValue("PArA_SetP_SP1", 77.0f);
     set.m_strName = "Line 4";
     set.m_strDevicePassword = "secret";

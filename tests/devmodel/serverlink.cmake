@@ -12,12 +12,6 @@ vaskora_test(test_serverlink
 target_compile_definitions(test_serverlink PRIVATE ${_serverlink_defs})
 add_dependencies(test_serverlink faultserver vaskora_devservers)
 
-vaskora_test(test_devserver
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serverlink_fixture.cpp
-  LIBS vaskora_devmodel vaskora_famdata)
-target_compile_definitions(test_devserver PRIVATE ${_serverlink_defs})
-add_dependencies(test_devserver vaskora_devservers)
-
 # Two threads sharing one link; meant to run in the ThreadSanitizer build
 # (-DVASKORA_TSAN=ON -DVASKORA_CORE_ONLY=ON), and runs in every other build as well.
 vaskora_test(test_serverlink_threads

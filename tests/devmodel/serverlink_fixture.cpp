@@ -30,17 +30,35 @@ std::vector<std::pair<std::string, int32_t>> Enumerate(CServerLink& link, int32_
 {
     std::vector<std::pair<std::string, int32_t>> entries;
     auto ex = link.Lock();
-    const int32_t count = ex.Call(201, 0);
+    const int32_t count = ex.Call(ECallFn::StartEnumeration, 0);
     if (count201)
         *count201 = count;
-    while (ex.Call(202, 0) == 0 && entries.size() < 100000)
-        entries.emplace_back(ex.GetText(4, 256), ex.GetI32(0));
+    while (ex.Call(ECallFn::NextEntry, 0) == 0 && entries.size() < 100000)
+        entries.emplace_back(ex.GetText(4, callproto::kTextField), ex.GetI32(0));
     return entries;
 }
 
 void SetEnv(const char* name, const std::string& value)
 {
     setenv(name, value.c_str(), 1);
+}
+
+CScopedEnv::CScopedEnv(const char* name, const char* value) : m_strName(name)
+{
+    if (const char* old = std::getenv(name))
+        m_strOld = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_strOld)
+        setenv(m_strName.c_str(), m_strOld->c_str(), 1);
+    else
+        unsetenv(m_strName.c_str());
 }
 
 } // namespace testing_serverlink

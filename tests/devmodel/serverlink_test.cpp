@@ -29,7 +29,7 @@ long long MsSince(Clock::time_point t)
 bool ConnectFault(CServerLink& link, const std::string& mode)
 {
     SetEnv("VASKORA_FAULTSERVER_MODE", mode);
-    return link.Connect("DevLib", VASKORA_TEST_FAULTSERVER, 10000);
+    return link.Connect(callproto::kDevLibName, VASKORA_TEST_FAULTSERVER, 10000);
 }
 
 void StopServer(CServerLink& link)
@@ -37,7 +37,7 @@ void StopServer(CServerLink& link)
     const pid_t pid = link.GetServerPid();
     if (pid > 0)
         kill(pid, SIGTERM);
-    for (int i = 0; i < 200 && CountObjects("DevLib", static_cast<unsigned long>(pid)) > 0; ++i)
+    for (int i = 0; i < 200 && CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -48,29 +48,30 @@ TEST(ServerLink, ConnectsToTheRealServerAndEndsItWithGoodbye)
     pid_t pid = 0;
     {
         CServerLink link;
-        ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
         EXPECT_TRUE(link.IsConnected());
         pid = link.GetServerPid();
         EXPECT_GT(pid, 0);
         EXPECT_EQ(link.GetHelloResult(), 4);
-        EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 4);
-        EXPECT_EQ(link.Call(118, 0), -1) << "entry functions answer -1 before the description is loaded";
-        EXPECT_EQ(link.Call(101, 3), 0);
-        EXPECT_EQ(link.Call(118, 0), 1);
+        EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 4);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), -1)
+            << "entry functions answer -1 before the description is loaded";
+        EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
         link.Disconnect();
-        EXPECT_EQ(link.Call(118, 0), -1) << "no call follows goodbye";
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), -1) << "no call follows goodbye";
     }
     EXPECT_EQ(kill(pid, 0), -1) << "the server ended and was reaped";
-    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 0);
+    EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }
 
 TEST(ServerLink, LinkThatFailedToConnectSendsNothing)
 {
     CServerLink never;
-    EXPECT_EQ(never.Call(118, 0), static_cast<int32_t>(0xFFFFFFFF));
-    EXPECT_FALSE(never.Connect("DevLib", "/nonexistent/DTQ90S03.vkl", 1000));
+    EXPECT_EQ(never.Call(ECallFn::ChannelCount, 0), static_cast<int32_t>(0xFFFFFFFF));
+    EXPECT_FALSE(never.Connect(callproto::kDevLibName, "/nonexistent/DTQ90S03.vkl", 1000));
     EXPECT_FALSE(never.IsConnected());
-    EXPECT_EQ(never.Call(118, 0), static_cast<int32_t>(0xFFFFFFFF));
+    EXPECT_EQ(never.Call(ECallFn::ChannelCount, 0), static_cast<int32_t>(0xFFFFFFFF));
     auto ex = never.Lock();
     EXPECT_FALSE(ex.PutI32(0, 1)) << "no data area without a connection";
     EXPECT_EQ(ex.GetText(0), "");
@@ -82,30 +83,64 @@ TEST(ServerLink, ServerThatEndsBeforeRegisteringFailsFast)
     // /bin/true is a program but no server: Connect must notice its end, not poll 10 s.
     CServerLink link;
     const auto start = Clock::now();
-    EXPECT_FALSE(link.Connect("DevLib", "/bin/true", 10000));
+    EXPECT_FALSE(link.Connect(callproto::kDevLibName, "/bin/true", 10000));
     EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST(ServerLink, AckTimeoutSettingTakesOnlyAValidLimit)
+{
+    struct Case
+    {
+        const char* text; // nullptr: not set
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, CServerLink::kAckTimeoutMs},
+        {"300", 300},
+        {" 1 ", 1},
+        {"3600000", CServerLink::kMaxAckTimeoutMs},
+        {"0", CServerLink::kAckTimeoutMs},
+        {"-300", CServerLink::kAckTimeoutMs},
+        {"3600001", CServerLink::kAckTimeoutMs},
+        {"99999999999999999999", CServerLink::kAckTimeoutMs},
+        {"300ms", CServerLink::kAckTimeoutMs},
+        {"0x100", CServerLink::kAckTimeoutMs},
+        {"", CServerLink::kAckTimeoutMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(not set)");
+        CScopedEnv setting(CServerLink::kAckTimeoutEnv, c.text);
+        EXPECT_EQ(CServerLink::AckTimeoutSetting(), c.expected);
+    }
 }
 
 TEST(ServerLink, UnansweredCallTimesOutAndTheLinkThenFailsFast)
 {
     CServerLink link;
-    ASSERT_TRUE(ConnectFault(link, "noack"));
-    const auto start = Clock::now();
-    EXPECT_EQ(link.Call(7, 1), -1);
-    const long long waited = MsSince(start);
-    EXPECT_GE(waited, CServerLink::kAckTimeoutMs - 50);
-    EXPECT_LT(waited, CServerLink::kAckTimeoutMs + 2000);
-    EXPECT_TRUE(link.IsBroken());
-    const auto again = Clock::now();
-    EXPECT_EQ(link.Call(7, 1), -1) << "a late answer must never be taken for this call's";
-    EXPECT_LT(MsSince(again), 100);
-    StopServer(link);
+    {
+        // The service setting shortens the wait; the time-out behaves as with the default.
+        const int limit = 300;
+        CScopedEnv setting(CServerLink::kAckTimeoutEnv, std::to_string(limit).c_str());
+        ASSERT_TRUE(ConnectFault(link, "noack"));
+        ASSERT_EQ(link.GetAckTimeout(), limit);
+        const auto start = Clock::now();
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1);
+        const long long waited = MsSince(start);
+        EXPECT_GE(waited, limit - 50);
+        EXPECT_LT(waited, limit + 2000);
+        EXPECT_TRUE(link.IsBroken());
+        const auto again = Clock::now();
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 1), -1) << "a late answer must never be taken for this call's";
+        EXPECT_LT(MsSince(again), 100);
+        StopServer(link);
+    }
 
-    // Connecting again gives a working link.
-    ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
+    // Connecting again gives a working link, with the limit read anew.
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
     EXPECT_FALSE(link.IsBroken());
-    EXPECT_EQ(link.Call(101, 3), 0);
-    EXPECT_EQ(link.Call(118, 0), 1);
+    EXPECT_EQ(link.GetAckTimeout(), CServerLink::kAckTimeoutMs);
+    EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
     link.Disconnect();
 }
 
@@ -119,7 +154,7 @@ TEST(ServerLink, GoodbyeIsSentExactlyOnce)
         CServerLink link;
         ASSERT_TRUE(ConnectFault(link, "log"));
         pid = link.GetServerPid();
-        EXPECT_EQ(link.Call(118, 5), 123);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 5), callproto::ToWire(ECallFn::ChannelCount) + 5) << "echoed";
         link.Disconnect();
         link.Disconnect();
     }
@@ -130,7 +165,8 @@ TEST(ServerLink, GoodbyeIsSentExactlyOnce)
     std::vector<int> calls;
     for (int fn; in >> fn;)
         calls.push_back(fn);
-    EXPECT_EQ(calls, (std::vector<int>{-2, 118, -1}));
+    EXPECT_EQ(calls, (std::vector<int>{callproto::ToWire(ECallFn::Hello), callproto::ToWire(ECallFn::ChannelCount),
+                                       callproto::ToWire(ECallFn::Goodbye)}));
     std::filesystem::remove(log);
 }
 
@@ -139,15 +175,15 @@ TEST(ServerLink, KilledServerDoesNotHangTheCallerAndLeavesNoObjects)
     CServerLink link;
     ASSERT_TRUE(ConnectFault(link, "slow"));
     const pid_t pid = link.GetServerPid();
-    auto call = std::async(std::launch::async, [&link] { return link.Call(118, 0); });
+    auto call = std::async(std::launch::async, [&link] { return link.Call(ECallFn::ChannelCount, 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto killed = Clock::now();
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     ASSERT_EQ(call.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     EXPECT_EQ(call.get(), -1);
     EXPECT_LT(MsSince(killed), 1000);
-    EXPECT_EQ(link.Call(118, 0), -1);
-    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 0);
+    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), -1);
+    EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }
 
 TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
@@ -183,7 +219,7 @@ TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
         ASSERT_TRUE(link.Connect(name, "/nonexistent/server", 1000));
         EXPECT_EQ(link.GetServerPid(), 0) << "no process is started";
         EXPECT_EQ(link.GetAckTimeout(), CServerLink::kAckTimeoutMs) << "still waits with a limit";
-        EXPECT_EQ(link.Call(40, 2), 42);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 2), callproto::ToWire(ECallFn::ChannelCount) + 2) << "echoed";
     }
     kill(byHand.Pid(), SIGTERM);
     EXPECT_TRUE(byHand.WaitExit(5000));
@@ -196,11 +232,12 @@ namespace {
 // program) would: `owner` and `mode` applied after creation.
 void MakeForeignObjects(const std::string& base, uid_t owner, mode_t mode)
 {
-    for (const char* suffix : {".Request", ".Ack", ".Access", ".Memory"}) {
+    for (const char* suffix : callproto::kObjectSuffixes) {
         const std::string name = platform::IpcObjectName(base, suffix);
         const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, std::string(suffix) == ".Memory" ? 65536 : 64), 0);
+        const bool memory = std::string_view(suffix) == callproto::kMemorySuffix;
+        ASSERT_EQ(ftruncate(fd, memory ? static_cast<off_t>(callproto::kBlockSize) : 64), 0);
         ASSERT_EQ(fchmod(fd, mode), 0);
         if (owner != geteuid()) {
             ASSERT_EQ(fchown(fd, owner, static_cast<gid_t>(-1)), 0);
@@ -211,7 +248,7 @@ void MakeForeignObjects(const std::string& base, uid_t owner, mode_t mode)
 
 void RemoveObjects(const std::string& base)
 {
-    for (const char* suffix : {".Request", ".Ack", ".Access", ".Memory"})
+    for (const char* suffix : callproto::kObjectSuffixes)
         platform::IpcUnlink(platform::IpcObjectName(base, suffix));
 }
 
@@ -248,7 +285,7 @@ TEST(ServerLink, DataAreaAccessStaysInsideTheArea)
     CServerLink link;
     ASSERT_TRUE(ConnectFault(link, "fill"));
     auto ex = link.Lock();
-    ex.Call(1, 0);
+    ex.Call(ECallFn::ReadImage, 0);
     // The server left no terminating zero: the text ends with the data area.
     EXPECT_EQ(ex.GetText(0).size(), CServerLink::kDataSize);
     EXPECT_EQ(ex.GetText(CServerLink::kDataSize - 3).size(), 3u);
@@ -270,15 +307,16 @@ TEST(ServerLink, SimulationServerFileRegistersAsSimLib)
     // Until the simulation comes, the "DS" copy is the same program under the name SimLib;
     // the simulation functions it lacks answer -1 and leave the data area alone.
     CServerLink link;
-    ASSERT_TRUE(link.Connect("SimLib", std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DSQ90S03.vkl", 10000));
-    EXPECT_EQ(link.Call(101, 3), 0);
+    ASSERT_TRUE(
+        link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DSQ90S03.vkl", 10000));
+    EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
     auto ex = link.Lock();
     ex.PutI32(0, 0x12345678);
-    EXPECT_EQ(ex.Call(213, 0), -1);
+    EXPECT_EQ(ex.Call(ECallFn::SimInputs, 0), -1);
     EXPECT_EQ(ex.GetI32(0), 0x12345678);
     const pid_t pid = link.GetServerPid();
     link.Disconnect();
-    EXPECT_EQ(CountObjects("SimLib", static_cast<unsigned long>(pid)), 0);
+    EXPECT_EQ(CountObjects(callproto::kSimLibName, static_cast<unsigned long>(pid)), 0);
 }
 
 TEST(ServerLink, ServerEndsWhenTheProgramThatStartedItEnds)
@@ -291,7 +329,7 @@ TEST(ServerLink, ServerEndsWhenTheProgramThatStartedItEnds)
         // The "program": starts a server, reports its id and ends without goodbye.
         close(fds[0]);
         auto* link = new CServerLink; // never destroyed: the program just ends
-        int32_t pid = link->Connect("DevLib", ServerPath("Q90S"), 10000) ? link->GetServerPid() : 0;
+        int32_t pid = link->Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000) ? link->GetServerPid() : 0;
         if (write(fds[1], &pid, sizeof pid) != sizeof pid)
             _exit(2);
         _exit(0);
@@ -305,8 +343,8 @@ TEST(ServerLink, ServerEndsWhenTheProgramThatStartedItEnds)
     ASSERT_GT(server, 0);
     // The orphaned server is no child of ours: watch its objects disappear.
     const auto start = Clock::now();
-    while (CountObjects("DevLib", static_cast<unsigned long>(server)) > 0 && MsSince(start) < 5000)
+    while (CountObjects(callproto::kDevLibName, static_cast<unsigned long>(server)) > 0 && MsSince(start) < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(server)), 0);
+    EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(server)), 0);
     EXPECT_LT(MsSince(start), 5000);
 }

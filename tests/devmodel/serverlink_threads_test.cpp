@@ -13,8 +13,8 @@ using namespace testing_serverlink;
 TEST(ServerLinkThreads, TwoThreadsOnOneLinkKeepTheirExchangesApart)
 {
     CServerLink link;
-    ASSERT_TRUE(link.Connect("DevLib", ServerPath("Q90S"), 10000));
-    ASSERT_EQ(link.Call(101, 3), 0);
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    ASSERT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
     std::map<std::string, int32_t> ids;
     for (const auto& [name, id] : Enumerate(link))
         ids[name] = id;
@@ -25,13 +25,13 @@ TEST(ServerLinkThreads, TwoThreadsOnOneLinkKeepTheirExchangesApart)
         for (int i = 0; i < 1500; ++i) {
             const float value = base + static_cast<float>(i);
             auto ex = link.Lock(); // one exchange: select, write, select, read
-            if (ex.Call(203, id) != 0)
+            if (ex.Call(ECallFn::SelectEntry, id) != 0)
                 ++mixed;
             ex.Clear(0, 262);
             ex.PutI16(0, 4);
             ex.PutBytes(2, &value, 4);
-            ex.Call(204, 0);
-            ex.Call(205, 0);
+            ex.Call(ECallFn::WriteValue, 0);
+            ex.Call(ECallFn::ReadValue, 0);
             float back = 0;
             ex.GetBytes(2, &back, 4);
             if (back != value)
@@ -45,5 +45,5 @@ TEST(ServerLinkThreads, TwoThreadsOnOneLinkKeepTheirExchangesApart)
     EXPECT_EQ(mixed.load(), 0);
     const pid_t pid = link.GetServerPid();
     link.Disconnect();
-    EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(pid)), 0);
+    EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }

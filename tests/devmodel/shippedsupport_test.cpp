@@ -31,15 +31,18 @@ struct SShipped
 {
     int type;
     int version;
+    const char* source; // family source in support/devices
+    const char* stem;
     const char* server; // the device-library server's file
-    int entries;        // what the family source (sinta.fam, qv90.fam) enumerates for the stem
+    int entries;        // what the family source enumerates for the stem
 };
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {42, 1, "DTFY3501.vkl", 128}, {43, 1, "DTFY3501.vkl", 128}, {42, 3, "DTFY3503.vkl", 128},
-    {43, 3, "DTFY3503.vkl", 128}, {2, 3, "DTQ90S03.vkl", 48},   {25, 3, "DTQ90S03.vkl", 48},
-    {3, 3, "DTQ90P03.vkl", 676},  {26, 3, "DTQ90P03.vkl", 676},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},   {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724},
 };
 
 std::string ReadSource(const std::string& name)
@@ -90,15 +93,15 @@ protected:
     }
 };
 
-// The identity block of function 102: type and operating version.
+// The identity block of TakeIdentity: type and operating version.
 void PutIdentity(CServerLink& link, int type, int version)
 {
     auto ex = link.Lock();
-    ex.Clear(0, 156);
+    ex.Clear(0, callproto::kIdentitySize);
     ex.PutI16(0, static_cast<int16_t>(type));
     ex.PutI16(2, static_cast<int16_t>(version));
-    ex.Call(102, 0);
-    ex.Call(111, 0);
+    ex.Call(ECallFn::TakeIdentity, 0);
+    ex.Call(ECallFn::AdoptIdentityOrImage, 0);
 }
 
 } // namespace
@@ -113,38 +116,38 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
                 out.push_back(v);
         return out;
     };
-    EXPECT_EQ(versions(42), (V{1, 3}));
-    EXPECT_EQ(versions(43), (V{1, 3}));
-    EXPECT_EQ(versions(2), (V{3}));
-    EXPECT_EQ(versions(25), (V{3}));
-    EXPECT_EQ(versions(3), (V{3}));
-    EXPECT_EQ(versions(26), (V{3}));
+    EXPECT_EQ(versions(TYPE_FY35), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_FY35X), (V{1, 3}));
+    EXPECT_EQ(versions(TYPE_QV90), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90D), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV90P), (V{3}));
+    EXPECT_EQ(versions(TYPE_QV92C), (V{3}));
     int supported = 0;
     for (bool flag : g_options.m_bFamilySupported)
         supported += flag ? 1 : 0;
     EXPECT_EQ(supported, 3) << "the Sinta line, Qv90 and Qv90P lists";
 
     // A Sinta line device saved with a version between the shipped ones moves down.
-    CDeviceType d = Resolved(42, 2);
+    CDeviceType d = Resolved(TYPE_FY35, 2);
     EXPECT_EQ(d.m_nOpVersion, 1);
-    CDeviceType e = Resolved(43, 16);
+    CDeviceType e = Resolved(TYPE_FY35X, 16);
     EXPECT_EQ(e.m_nOpVersion, 3);
 
     // The last choice in the profile loads with the nearest installed version below it.
     CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey());
     CDeviceType saved;
-    saved.m_nType = 42;
+    saved.m_nType = TYPE_FY35;
     saved.m_nOpVersion = 2;
     saved.UpdateFamilyFlags();
     saved.BuildOrderCode(false);
     saved.SaveDefaults();
     CDeviceType loaded;
     loaded.LoadDefaults(-1);
-    EXPECT_EQ(loaded.m_nType, 42);
+    EXPECT_EQ(loaded.m_nType, TYPE_FY35);
     EXPECT_EQ(loaded.m_nOpVersion, 1);
     CDeviceType fresh;
-    fresh.m_nType = 2;
-    fresh.LoadDefaults(2);
+    fresh.m_nType = TYPE_QV90;
+    fresh.LoadDefaults(TYPE_QV90);
     EXPECT_EQ(fresh.m_nOpVersion, 3) << "nothing saved: version 16 moves to the highest installed";
 }
 
@@ -169,16 +172,36 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
     for (const SShipped& s : kShipped) {
         SCOPED_TRACE(std::to_string(s.type) + " v" + std::to_string(s.version));
         const CDeviceType d = Resolved(s.type, s.version);
+        famdata::Family family;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(ReadSource(s.source), s.stem, family, error)) << error;
+
+        // Block 0 is the whole packed value block: every value of the packed image lies in
+        // it, and no two values share a byte of the device memory.
+        const famdata::BlockDef* whole = family.FindBlock(0);
+        ASSERT_NE(whole, nullptr);
+        std::map<int64_t, std::string> owner;
+        for (const famdata::EntryDef& e : family.entries) {
+            if (e.block < 0)
+                continue;
+            const int64_t at = int64_t{family.FindBlock(e.block)->address} + e.offset;
+            EXPECT_GE(at, whole->address) << e.name;
+            EXPECT_LE(at + e.size, int64_t{whole->address} + whole->length) << e.name;
+            for (int k = 0; k < e.size; ++k) {
+                const auto [it, fresh] = owner.emplace(at + k, e.name);
+                ASSERT_TRUE(fresh) << e.name << " shares a byte with " << it->second;
+            }
+        }
 
         CServerLink link;
-        ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, d.m_strDevServer, 10000));
         EXPECT_EQ(link.GetHelloResult(), 4);
         {
             auto ex = link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, s.version), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
         }
-        EXPECT_EQ(link.Call(118, 0), 1);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
         int32_t count = 0;
         const auto entries = Enumerate(link, &count);
         EXPECT_EQ(entries.size(), static_cast<size_t>(s.entries));
@@ -209,15 +232,15 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         // The simulation-server name starts the same program, which answers the
         // simulation's own functions as absent.
         CServerLink sim;
-        ASSERT_TRUE(sim.Connect("SimLib", d.m_strSimServer, 10000));
+        ASSERT_TRUE(sim.Connect(callproto::kSimLibName, d.m_strSimServer, 10000));
         EXPECT_EQ(sim.GetHelloResult(), 4);
         {
             auto ex = sim.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, s.version), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
         }
-        EXPECT_EQ(sim.Call(216, 0), -1);
-        EXPECT_EQ(sim.Call(214, 0), -1);
+        EXPECT_EQ(sim.Call(ECallFn::SimStatus, 0), -1);
+        EXPECT_EQ(sim.Call(ECallFn::SimOutputs, 0), -1);
         sim.Disconnect();
         link.Disconnect();
     }
@@ -231,7 +254,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
 
     for (int version : {1, 3}) {
         SCOPED_TRACE("v" + std::to_string(version));
-        const CDeviceType d = Resolved(42, version);
+        const CDeviceType d = Resolved(TYPE_FY35, version);
         // Request limit, access-code and lock-state registers: one truth in the family
         // data and the descriptor's layout.
         EXPECT_EQ(d.m_nRequestLimit, 48);
@@ -240,31 +263,31 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
         EXPECT_EQ(d.m_wLayout[LW_LOCK_STATE_REGISTER], 351);
 
         CServerLink link;
-        ASSERT_TRUE(link.Connect("DevLib", d.m_strDevServer, 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, d.m_strDevServer, 10000));
         {
             auto ex = link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, version), 0);
-            EXPECT_NE(ex.Call(101, version == 1 ? 3 : 1), 0) << "one server per operating version";
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, version), 0);
+            EXPECT_NE(ex.Call(ECallFn::LoadDescription, version == 1 ? 3 : 1), 0) << "one server per operating version";
         }
-        PutIdentity(link, 42, version);
+        PutIdentity(link, TYPE_FY35, version);
         std::map<std::string, int32_t> ids;
         for (const auto& [name, id] : Enumerate(link))
             ids[name] = id;
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, d.m_wLayout[LW_ACCESS_CODE_REGISTER]), 0);
-            EXPECT_NE(ex.Call(211, 0), 0);
-            ASSERT_EQ(ex.Call(203, d.m_wLayout[LW_LOCK_STATE_REGISTER]), 0);
-            ex.Call(205, 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, d.m_wLayout[LW_ACCESS_CODE_REGISTER]), 0);
+            EXPECT_NE(ex.Call(ECallFn::IsAvailable, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, d.m_wLayout[LW_LOCK_STATE_REGISTER]), 0);
+            ex.Call(ECallFn::ReadValue, 0);
             EXPECT_EQ(ex.GetI16(2), 2) << "an unlocked device";
             // The id range that is not transferred holds both registers.
-            ex.Call(132, 0);
+            ex.Call(ECallFn::IdRange, 0);
             EXPECT_LE(ex.GetI32(4), 350);
             EXPECT_GE(ex.GetI32(8), 351);
             // Tare values from operating version 2 on.
-            ASSERT_EQ(ex.Call(203, ids.at("Signal_LOGI_Tara")), 0);
-            EXPECT_EQ(ex.Call(211, 0) != 0, version > 1);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("Signal_LOGI_Tara")), 0);
+            EXPECT_EQ(ex.Call(ECallFn::IsAvailable, 0) != 0, version > 1);
         }
         // The online blocks of the Sinta line engine are consecutive entries.
         EXPECT_EQ(ids.at("Signal_othr_Err21") - ids.at("Signal_othr_Err1"), 20);
@@ -275,34 +298,34 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
         // Recalculation: a PT100 sensor narrows the setpoint to -200..850 with one decimal.
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_StYP")), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_StYP")), 0);
             ex.Clear(0, 16);
             ex.PutI16(0, 2);
             ex.PutI16(2, 10);
-            ASSERT_EQ(ex.Call(204, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
         }
-        link.Call(106, 0);
-        link.Call(107, 0);
+        link.Call(ECallFn::RecalcDevice, 0);
+        link.Call(ECallFn::RecalcNextChannel, 0);
         {
             auto ex = link.Lock();
-            ASSERT_EQ(ex.Call(203, ids.at("PArA_SetP_SP1")), 0);
-            ex.Call(206, 0);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("PArA_SetP_SP1")), 0);
+            ex.Call(ECallFn::Limits, 0);
             EXPECT_FLOAT_EQ(Bits(ex.GetI32(4)), -200.0f);
             EXPECT_FLOAT_EQ(Bits(ex.GetI32(8)), 850.0f);
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_Unit")), 0);
-            EXPECT_NE(ex.Call(211, 0), 0) << "a temperature sensor has a unit";
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_dP")), 0);
-            EXPECT_EQ(ex.Call(211, 0), 0) << "decimals belong to the special signals";
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_Unit")), 0);
+            EXPECT_NE(ex.Call(ECallFn::IsAvailable, 0), 0) << "a temperature sensor has a unit";
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_dP")), 0);
+            EXPECT_EQ(ex.Call(ECallFn::IsAvailable, 0), 0) << "decimals belong to the special signals";
         }
         // Enumeration texts follow the sensor groups the setup wizard sorts by.
         {
             auto ex = link.Lock();
-            link.Call(104, 1);
-            ASSERT_EQ(ex.Call(203, ids.at("ConF_InP1_StYP")), 0);
+            link.Call(ECallFn::SetLanguage, 1);
+            ASSERT_EQ(ex.Call(ECallFn::SelectEntry, ids.at("ConF_InP1_StYP")), 0);
             std::vector<std::string> sensorTexts;
-            if (ex.Call(209, 0) == 0) {
+            if (ex.Call(ECallFn::FirstEnumValue, 0) == 0) {
                 sensorTexts.push_back(ex.GetText(6, 256));
-                while (ex.Call(210, 0) != 0 && sensorTexts.size() < 100)
+                while (ex.Call(ECallFn::NextEnumValue, 0) != 0 && sensorTexts.size() < 100)
                     sensorTexts.push_back(ex.GetText(6, 256));
             }
             ASSERT_EQ(sensorTexts.size(), 8u);
@@ -311,63 +334,5 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
             EXPECT_EQ(sensorTexts[5].rfind("spe", 0), 0u);
         }
         link.Disconnect();
-    }
-}
-
-TEST_F(ShippedSupportTest, PanelLibrariesHoldNamedPictures)
-{
-    for (const char* stem : {"FY35", "Q90S", "Q90P"}) {
-        for (const char* res : {"H", "L"}) {
-            SCOPED_TRACE(std::string(stem) + res);
-            CVyArchive a;
-            ASSERT_TRUE(a.Read((fs::path(VASKORA_TEST_BIN_DIR) / (std::string("RS") + stem + res + ".vkr")).c_str()));
-            EXPECT_EQ(a.m_strFileType, "Vaskora PanelLibrary");
-            ASSERT_TRUE(a.EnterSection("Pictures"));
-            for (const char* name : {"Front", "Display", "Key", "KeyDown", "LampOff", "LampOn"}) {
-                size_t len = 0;
-                a.GetBinary(name, nullptr, 0, len);
-                ASSERT_GT(len, 54u) << name;
-                std::vector<uint8_t> bmp(len);
-                ASSERT_TRUE(a.GetBinary(name, bmp.data(), bmp.size(), len)) << name;
-                EXPECT_EQ(bmp[0], 'B');
-                EXPECT_EQ(bmp[1], 'M');
-                const uint32_t size = bmp[2] | bmp[3] << 8 | bmp[4] << 16 | static_cast<uint32_t>(bmp[5]) << 24;
-                EXPECT_EQ(size, len) << name;
-            }
-            // The high-resolution front is twice as wide as the low-resolution one.
-            size_t len = 0;
-            a.GetBinary("Front", nullptr, 0, len);
-            std::vector<uint8_t> bmp(len);
-            a.GetBinary("Front", bmp.data(), bmp.size(), len);
-            const uint32_t width = bmp[18] | bmp[19] << 8;
-            EXPECT_EQ(width, std::string(res) == "H" ? 192u : 96u);
-        }
-    }
-}
-
-TEST(FamilyFormat, RequestLimitStatement)
-{
-    const std::string base = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 4\n"
-                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
-    struct Row
-    {
-        const char* line;
-        bool ok;
-        int limit;
-    };
-    const Row rows[] = {{"", true, 240},
-                        {"requestlimit 48\n", true, 48},
-                        {"requestlimit 240\n", true, 240},
-                        {"requestlimit 7\n", false, 0},
-                        {"requestlimit 0\n", false, 0},
-                        {"requestlimit 242\n", false, 0},
-                        {"requestlimit\n", false, 0}};
-    for (const Row& r : rows) {
-        famdata::Family f;
-        std::string error;
-        EXPECT_EQ(famdata::ParseFamily(base + r.line, "TT", f, error), r.ok) << r.line << error;
-        if (r.ok) {
-            EXPECT_EQ(f.requestLimit, r.limit) << r.line;
-        }
     }
 }

@@ -2,5 +2,4 @@
 vaskora_test(test_textlibbind SOURCES ${CMAKE_CURRENT_LIST_DIR}/textlibraries_test.cpp LIBS vaskora_devmodel)
 if(TARGET test_textlibbind)
   add_dependencies(test_textlibbind XavelG XotilI XunorE)
-  target_compile_definitions(test_textlibbind PRIVATE VASKORA_TEXT_LIST_DIR="${CMAKE_SOURCE_DIR}/support/devices/texts")
 endif()

@@ -2,7 +2,6 @@
 // folder, the lookup and its "??? <symbol>" fallback.
 #include "devmodel/textlibraries.h"
 
-#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The text the Italian list gives a ui/title symbol, in code page 1252.
-std::string ListedItalianText(const std::string& symbol)
-{
-    std::ifstream in(std::string(VASKORA_TEXT_LIST_DIR) + "/I.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t t1 = line.find('\t');
-        const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 != std::string::npos && line.substr(0, t1) == symbol)
-            return platform::Utf8ToCp1252(line.substr(t2 + 1));
-    }
-    return "<not listed>";
-}
 
 struct TempDir
 {
@@ -55,7 +40,7 @@ TEST(TextLibraries, LanguageFourLoadsXotilIOncePerProcess)
     EXPECT_EQ(LoadTextLibraries(4), 0);
     std::vector<char> buffer(kSymbolTextSize, '#');
     EXPECT_EQ(SymbolToText("IDS_NODE_CONTROLLER", buffer.data()), 0);
-    EXPECT_EQ(std::string(buffer.data()), ListedItalianText("IDS_Node_Controller"));
+    EXPECT_EQ(std::string(buffer.data()), "Regolatore|Parametri del regolatore");
 
     // A symbol the library does not know: -1 and the buffer as it was.
     std::strcpy(buffer.data(), "kept");
@@ -65,7 +50,7 @@ TEST(TextLibraries, LanguageFourLoadsXotilIOncePerProcess)
     // Later calls do not load again: German has no texts library, yet lookups still work.
     EXPECT_EQ(LoadTextLibraries(0), 0);
     EXPECT_EQ(SymbolToText("ids_category_text", buffer.data()), 0);
-    EXPECT_EQ(std::string(buffer.data()), ListedItalianText("IDS_CATEGORY_TEXT"));
+    EXPECT_EQ(std::string(buffer.data()), "Testi|Testi del dispositivo");
 }
 
 TEST(TextLibraries, EachLanguageLoadsTheLibrariesThatExistForItsLetter)
@@ -126,7 +111,7 @@ TEST(TextLibraries, FileNameCaseDoesNotMatterAndAFileThatIsNoLibraryIsMissing)
     EXPECT_FALSE(libs.GetEntry(CTextLibraries::LibNames));
     std::vector<char> buffer(kSymbolTextSize);
     EXPECT_EQ(libs.SymbolToText("IDS_TEXT_ON", buffer.data()), 0);
-    EXPECT_EQ(std::string(buffer.data()), ListedItalianText("IDS_TEXT_ON"));
+    EXPECT_EQ(std::string(buffer.data()), "acceso");
 
     SymbolToStringFn entry = reinterpret_cast<SymbolToStringFn>(1);
     EXPECT_EQ(LoadSymbolLibrary(4, "Yavel%c.vkr", &entry, dir.path), nullptr);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <sstream>
 
@@ -19,10 +20,10 @@ class TransferListTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(link.Connect("DevLib", testing_serverlink::ServerPath("Q90P"), 10000));
+        ASSERT_TRUE(link.Connect(callproto::kDevLibName, testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
-        ASSERT_EQ(ex.Call(101, 3), 0);
+        ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         device.m_nType = 3;
         device.m_nOpVersion = 3;
         device.UpdateFamilyFlags();
@@ -51,37 +52,50 @@ protected:
 
 TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 {
-    // The family's blocks: the value block and the programs.
+    // Q90P (qv90.fam): the whole packed value block 0, then its parts, the parameters
+    // (block 1) and the programs (block 2).
     const auto blocks = CTransferList::BuildBlocks(link, {});
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].nBlock, 0);
-    EXPECT_EQ(blocks[0].nAddress, 0x40);
-    EXPECT_EQ(blocks[0].nLength, 512);
-    EXPECT_EQ(blocks[1].nBlock, 1);
-    EXPECT_EQ(blocks[1].nAddress, 0x400);
-    EXPECT_EQ(blocks[1].nLength, 2048);
+    ASSERT_EQ(blocks.size(), 3u);
+    const int32_t expected[3][3] = {{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}};
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].nBlock, expected[i][0]);
+        EXPECT_EQ(blocks[i].nAddress, expected[i][1]);
+        EXPECT_EQ(blocks[i].nLength, expected[i][2]);
+    }
 }
 
 TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
 {
+    // Q90P (qv90.fam): block 0 (0x0040, 3136 bytes) is the parameters of block 1 (0x0040,
+    // 960 bytes) followed by the programs of block 2 (0x0400, 2176 bytes), whose first 128
+    // bytes are one 8-byte record per program: program 3's is at 0x0410.
+    const auto listed = [](const std::vector<CTransferBlock>& blocks) {
+        std::vector<std::array<int32_t, 3>> l;
+        for (const CTransferBlock& b : blocks)
+            l.push_back({b.nBlock, b.nAddress, b.nLength});
+        return l;
+    };
+    using Blocks = std::vector<std::array<int32_t, 3>>;
+
     CTransferList::CBlockOptions o;
     o.bProgramOnlyEdition = true;
     o.bProgramOnly = true;
     o.bForDownload = true;
     o.nCurProgram = 3;
-    // Block 0 is left out; this family has no block 2 to narrow to the current program.
-    const auto blocks = CTransferList::BuildBlocks(link, o);
-    ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].nBlock, 1);
-    EXPECT_EQ(blocks[0].nLength, 0);
-    EXPECT_EQ(blocks[0].nAddress, 0);
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0410, 8}}));
+    o.nCurProgram = 16;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0, 0}, {2, 0x0478, 8}}))
+        << "the last record ends where the segments begin";
 
-    // Programs with their parameters keep block 1 as the server gives it.
+    // Programs with their parameters keep block 1 as the server gives it; without
+    // program-only transfers, or for an upload, block 2 is whole.
     o.bProgramWithParams = true;
-    const auto withParams = CTransferList::BuildBlocks(link, o);
-    ASSERT_EQ(withParams.size(), 1u);
-    EXPECT_EQ(withParams[0].nLength, 2048);
-    EXPECT_EQ(withParams[0].nAddress, 0x400);
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0478, 8}}));
+    o.bProgramOnly = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    o.bProgramOnly = true;
+    o.bForDownload = false;
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
 }
 
 TEST_F(TransferListTest, AddressNotation)
@@ -91,7 +105,8 @@ TEST_F(TransferListTest, AddressNotation)
     EXPECT_EQ(text, "1234;2");
     // This family's server has no PLC notation: the text is empty and the call fails.
     for (int format = 1; format <= 4; ++format) {
-        const int32_t answer = link.Call(format == 2 ? 139 : 140, 1234);
+        const int32_t answer =
+            link.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes, 1234);
         ASSERT_NE(answer, 0);
         EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
         EXPECT_EQ(text, "");
@@ -176,7 +191,7 @@ TEST(TransferListValues, FloatTextsByArea)
 TEST(TransferListValues, DownloadExclusionRules)
 {
     CDeviceType standard;
-    standard.m_nType = 3;
+    standard.m_nType = TYPE_QV90P;
     standard.UpdateFamilyFlags();
     ASSERT_TRUE(standard.m_bIsStandard);
     EXPECT_TRUE(CTransferList::IsCommParam(standard, "ConF_othr_Addr"));
@@ -190,12 +205,12 @@ TEST(TransferListValues, DownloadExclusionRules)
         d.UpdateFamilyFlags();
         return CTransferList::InputCorrectionRule(d, name, true, available, option, nullptr);
     };
-    EXPECT_FALSE(rule(48, "PArA_InP1_InL", true, false)) << "calibration of type 48 follows the option";
-    EXPECT_TRUE(rule(48, "PArA_InP1_InL", true, true));
-    EXPECT_FALSE(rule(50, "PArA_InP3_OuH", true, false));
-    EXPECT_TRUE(rule(3, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
-    EXPECT_FALSE(rule(3, "PArA_InP2_InH", false, false));
-    EXPECT_TRUE(rule(3, "PArA_SetP_SP1", true, false));
+    EXPECT_FALSE(rule(TYPE_LP45, "PArA_InP1_InL", true, false)) << "calibration of the LP45 follows the option";
+    EXPECT_TRUE(rule(TYPE_LP45, "PArA_InP1_InL", true, true));
+    EXPECT_FALSE(rule(TYPE_TX38, "PArA_InP3_OuH", true, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_InP2_InH", true, false)) << "other types always transfer existing corrections";
+    EXPECT_FALSE(rule(TYPE_QV90P, "PArA_InP2_InH", false, false));
+    EXPECT_TRUE(rule(TYPE_QV90P, "PArA_SetP_SP1", true, false));
 }
 
 } // namespace

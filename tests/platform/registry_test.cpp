@@ -2,6 +2,10 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -118,6 +122,55 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing)
         th.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Threads\\T" + std::to_string(t)).size(), 200u);
+}
+
+// A settings folder that cannot take the file: the writes go on in memory, and the
+// store says that (and why) its file could not be written, until a save succeeds.
+TEST_F(RegistryTest, UnwritableSettingsFolderIsReportedWithPathAndReason)
+{
+    const std::filesystem::path dir = platform::ConfigDir();
+    const std::string saved = dir.string();
+    struct Case
+    {
+        const char* pszName;
+        std::filesystem::path configDir; // what VASKORA_CONFIG_DIR names
+        std::filesystem::path obstacle;  // made a plain file before the test, removed after
+        std::filesystem::path folder;    // made a folder before the test, removed after
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"a file in place of the folder", dir / "blocked", dir / "blocked", {}, "Not a directory"},
+        {"a file in place of a parent", dir / "plain" / "Vaskora", dir / "plain", {}, "Not a directory"},
+        {"a folder in place of the file", dir / "inverted", {}, dir / "inverted" / "registry.txt", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        if (!c.obstacle.empty())
+            std::ofstream(c.obstacle) << "not a folder";
+        if (!c.folder.empty())
+            std::filesystem::create_directories(c.folder);
+        setenv("VASKORA_CONFIG_DIR", c.configDir.c_str(), 1);
+        reg.Reload();
+        EXPECT_FALSE(reg.LastSaveFailed()) << c.pszName;
+        EXPECT_TRUE(reg.WriteProfileString("Options", "Kept", "in memory")) << c.pszName;
+        EXPECT_TRUE(reg.LastSaveFailed()) << c.pszName;
+        const std::string error = reg.GetLastSaveError();
+        EXPECT_NE(error.find((c.configDir / "registry.txt").string()), std::string::npos) << c.pszName << ": " << error;
+        EXPECT_NE(error.find(c.pszReason), std::string::npos) << c.pszName << ": " << error;
+        EXPECT_FALSE(reg.Save()) << c.pszName;
+        EXPECT_EQ(reg.GetProfileString("Options", "Kept"), "in memory") << c.pszName;
+
+        // Once the way is clear, the next save writes what was kept.
+        std::error_code ec;
+        std::filesystem::remove_all(c.obstacle.empty() ? c.folder : c.obstacle, ec);
+        std::filesystem::create_directories(c.configDir);
+        EXPECT_TRUE(reg.Save()) << c.pszName;
+        EXPECT_FALSE(reg.LastSaveFailed()) << c.pszName;
+        EXPECT_EQ(reg.GetLastSaveError(), "") << c.pszName;
+        reg.Reload();
+        EXPECT_EQ(reg.GetProfileString("Options", "Kept"), "in memory") << c.pszName;
+    }
+    setenv("VASKORA_CONFIG_DIR", saved.c_str(), 1);
+    reg.Reload();
 }
 
 } // namespace

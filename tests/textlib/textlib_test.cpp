@@ -2,13 +2,14 @@
 // buffer rules of SymbolToString, and nothing exported but SymbolToString.
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/textlist.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -31,35 +32,18 @@ const Build kBuilds[] = {
     {"XunorE.vkr", 'E', {"name"}},
 };
 
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// Symbol (lower case) -> every text the list gives it in the build's kinds (code page 1252).
+// Symbol (lower case) -> every text the list gives it in the build's kinds (code page 1252),
+// read with the reader the generator uses.
 std::map<std::string, std::set<std::string>> ReadList(const Build& build)
 {
     std::map<std::string, std::set<std::string>> rows;
-    std::ifstream in(std::string(VASKORA_TEXT_LIST_DIR) + "/" + build.cLetter + ".tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t t1 = line.find('\t');
-        const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string::npos || !build.kinds.count(line.substr(t1 + 1, t2 - t1 - 1)))
-            continue;
-        rows[platform::ToLowerAscii(line.substr(0, t1))].insert(platform::Utf8ToCp1252(Unescape(line.substr(t2 + 1))));
-    }
+    std::string data, error;
+    std::vector<platform::STextListRow> listRows;
+    EXPECT_TRUE(platform::ReadWholeFile(std::string(VASKORA_TEXT_LIST_DIR) + "/" + build.cLetter + ".tsv", data));
+    EXPECT_TRUE(platform::ReadTextList(data, 3, listRows, error)) << error;
+    for (const platform::STextListRow& row : listRows)
+        if (build.kinds.count(row.fields[1]))
+            rows[platform::ToLowerAscii(row.fields[0])].insert(platform::Utf8ToCp1252(row.fields[2]));
     return rows;
 }
 
@@ -177,13 +161,30 @@ TEST(TextLibrary, UnknownSymbolLeavesTheBufferUntouched)
     EXPECT_STREQ(buffer, "untouched");
 }
 
-TEST(TextLibrary, GermanTextsComeInCodePage1252)
+TEST(TextLibrary, ListedTextsComeInCodePage1252)
 {
-    const SymbolToStringFn fn = Open("XavelG.vkr");
-    ASSERT_TRUE(fn);
-    char buffer[256];
-    ASSERT_EQ(fn("Enum_ConF_Cntr_FAIL_0", buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "Ausg\xE4nge aus");
+    struct Case
+    {
+        const char* pszLibrary;
+        const char* pszSymbol;
+        const char* pszText; // code page 1252
+    };
+    const Case cases[] = {
+        {"XavelG.vkr", "Enum_ConF_Cntr_FAIL_0", "Ausg\xE4nge aus"},
+        {"XavelG.vkr", "Enum_ConF_InP1_StYP_0",
+         "Pt100 (-200 ... 850 \xB0"
+         "C)"},
+        {"XotilI.vkr", "IDS_Node_Controller", "Regolatore|Parametri del regolatore"},
+        {"XotilI.vkr", "IDS_HEADER_DATA_PARA", "Parametro|Valore|Unit\xE0|Campo"},
+        {"XunorE.vkr", "ConF_InP1_dP", "dP|Decimal places of input 1"},
+    };
+    for (const Case& c : cases) {
+        const SymbolToStringFn fn = Open(c.pszLibrary);
+        ASSERT_TRUE(fn);
+        char buffer[256];
+        ASSERT_EQ(fn(c.pszSymbol, buffer, sizeof buffer), 0) << c.pszSymbol;
+        EXPECT_STREQ(buffer, c.pszText) << c.pszSymbol;
+    }
 }
 
 TEST(TextLibrary, OnlySymbolToStringIsExported)

@@ -145,12 +145,14 @@ TEST(WindowPlacement, TextFormHasTenFieldsAndASizeFloor)
     EXPECT_EQ(back.rcNormalPosition.Width(), 800);
 
     const char* const rejected[] = {
-        "0,1,-1,-1,-1,-1,10,10,60,40",  // 50 x 30
-        "0,1,-1,-1,-1,-1,0,0,99,50",    // one pixel too narrow
-        "0,1,-1,-1,-1,-1,0,0,100,49",   // one pixel too low
-        "0,1,-1,-1,-1,-1,0,0,100",      // nine fields
-        "0,1,-1,-1,-1,-1,0,0,100,50,7", // eleven fields
-        "0,1,-1,-1,-1,-1,0,0,1e3,50",   // not a whole number
+        "0,1,-1,-1,-1,-1,10,10,60,40",                  // 50 x 30
+        "0,1,-1,-1,-1,-1,0,0,99,50",                    // one pixel too narrow
+        "0,1,-1,-1,-1,-1,0,0,100,49",                   // one pixel too low
+        "0,1,-1,-1,-1,-1,0,0,100",                      // nine fields
+        "0,1,-1,-1,-1,-1,0,0,100,50,7",                 // eleven fields
+        "0,1,-1,-1,-1,-1,0,0,1e3,50",                   // not a whole number
+        "0,1,-1,-1,-1,-1,-2147483648,0,2147483647,50",  // wider than an int holds
+        "0,1,-1,-1,-1,-1,0,2147483647,100,-2147483648", // negative height, not wrapped round
         "",
     };
     for (const char* t : rejected) {

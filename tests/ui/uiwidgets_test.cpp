@@ -6,6 +6,7 @@
 #include "ui/dlgitem.h"
 #include "ui/dlglayout.h"
 #include "ui/dlgtoolbarctrl.h"
+#include "ui/toolicons.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -162,6 +167,49 @@ TEST_F(UiWidgets, DlgLayoutReadsAndMovesControls)
     pEdit->setGeometry(30, 40, 20, 10);
     layout.Move(1000, LAYOUT_KEEP, LAYOUT_KEEP_SIZE, LAYOUT_KEEP, 100);
     EXPECT_EQ(pEdit->geometry(), QRect(30, 90, 20, 10));
+}
+
+// Every toolbar icon has a disabled look of its own: grey, lighter and of less than
+// half the contrast of the normal one, on the toolbar's background.
+TEST_F(UiWidgets, ToolIconsLookDisabledWhenDisabled)
+{
+    struct Look
+    {
+        double mean = 0, spread = 0;
+        int chroma = 0;
+    };
+    const auto look = [](const QPixmap& pm) {
+        QImage canvas(pm.size(), QImage::Format_ARGB32);
+        canvas.fill(QColor(239, 239, 239)); // a light toolbar
+        QPainter(&canvas).drawPixmap(0, 0, pm);
+        double sum = 0, sumSq = 0;
+        Look l;
+        const int n = canvas.width() * canvas.height();
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb c = canvas.pixel(x, y);
+                sum += qGray(c);
+                sumSq += double(qGray(c)) * qGray(c);
+                l.chroma = std::max(l.chroma, std::max({qRed(c), qGreen(c), qBlue(c)}) -
+                                                  std::min({qRed(c), qGreen(c), qBlue(c)}));
+            }
+        l.mean = sum / n;
+        l.spread = std::sqrt(std::max(0.0, sumSq / n - l.mean * l.mean));
+        return l;
+    };
+    for (const char* name : {"new", "open", "save", "print", "cut", "copy", "paste", "help", "about", "tilehorz",
+                             "tilevert", "cascade", "options", "page", "unknown name"}) {
+        const QIcon icon = LoadToolIcon(name);
+        const QPixmap normal = icon.pixmap(QSize(16, 16), QIcon::Normal);
+        const QPixmap disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled);
+        ASSERT_EQ(disabled.size(), normal.size()) << name;
+        EXPECT_NE(disabled.toImage(), normal.toImage()) << name;
+        const Look n = look(normal);
+        const Look d = look(disabled);
+        EXPECT_LT(d.spread, n.spread * 0.5) << name << ": " << d.spread << " / " << n.spread;
+        EXPECT_GE(d.mean, n.mean) << name;
+        EXPECT_LE(d.chroma, 4) << name;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -43,11 +44,23 @@ int32_t Bits(float f)
 }
 
 // Entries each stem of qv90.fam enumerates, counted in the source: Q90S 26 configuration
-// entries, 19 parameters and 3 signals; Q90P adds the program number, 16 programs of 16
-// set points and times, the fieldbus address and 57 read and 57 write slots.
+// entries, 19 parameters and 3 signals; Q90P adds the program number, 16 programs with
+// 3 values of their own and 16 set points and times, the fieldbus address and 57 read
+// and 57 write slots.
 int32_t EntryCount(const std::string& stem)
 {
-    return stem == "Q90S" ? 48 : 48 + 1 + 16 * 16 * 2 + 1 + 2 * 57;
+    return stem == "Q90S" ? 48 : 48 + 1 + 16 * (3 + 16 * 2) + 1 + 2 * 57;
+}
+
+// Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is
+// made of block 1 (the parameters) and block 2 (the programs).
+int32_t BlockAddress(int block)
+{
+    return block == 2 ? 0x0400 : 0x0040;
+}
+int32_t BlockLength(const std::string& stem, int block)
+{
+    return stem == "Q90S" ? 512 : block == 0 ? 3136 : block == 1 ? 960 : 2176;
 }
 
 class DevServer : public ::testing::TestWithParam<const char*>
@@ -59,21 +72,21 @@ protected:
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), GetParam(), m_family, error)) << error;
         for (char l : {'G', 'E'})
             ASSERT_TRUE(m_texts.Add(l, ReadSource(std::string("texts/") + l + ".tsv"), error)) << error;
-        ASSERT_TRUE(m_link.Connect("DevLib", ServerPath(GetParam()), 10000));
+        ASSERT_TRUE(m_link.Connect(callproto::kDevLibName, ServerPath(GetParam()), 10000));
         m_pid = m_link.GetServerPid();
         {
             auto ex = m_link.Lock();
             ex.PutText(0, "");
-            ASSERT_EQ(ex.Call(101, 3), 0);
+            ASSERT_EQ(ex.Call(ECallFn::LoadDescription, 3), 0);
         }
-        ASSERT_EQ(m_link.Call(104, 0), 0);
+        ASSERT_EQ(m_link.Call(ECallFn::SetLanguage, 0), 0);
         for (const auto& [name, id] : Enumerate(m_link))
             m_ids[name] = id;
     }
     void TearDown() override
     {
         m_link.Disconnect();
-        EXPECT_EQ(CountObjects("DevLib", static_cast<unsigned long>(m_pid)), 0);
+        EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(m_pid)), 0);
     }
     const famdata::EntryDef& Def(const std::string& name) const
     {
@@ -85,7 +98,7 @@ protected:
     void Select(CServerLink::CExchange& ex, const std::string& name)
     {
         ASSERT_TRUE(m_ids.count(name)) << name;
-        ASSERT_EQ(ex.Call(203, m_ids[name]), 0) << name;
+        ASSERT_EQ(ex.Call(ECallFn::SelectEntry, m_ids[name]), 0) << name;
     }
     // Writes a number the way the parameter entry does: size word, value at 2.
     void WriteNumber(const std::string& name, double value)
@@ -105,14 +118,14 @@ protected:
             const uint8_t b = static_cast<uint8_t>(value);
             ex.PutBytes(2, &b, 1);
         }
-        EXPECT_EQ(ex.Call(204, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     }
     double ReadNumber(const std::string& name)
     {
         const famdata::EntryDef& e = Def(name);
         auto ex = m_link.Lock();
         Select(ex, name);
-        ex.Call(205, 0);
+        ex.Call(ECallFn::ReadValue, 0);
         if (e.kind == famdata::Kind::Float)
             return Bits(ex.GetI32(2));
         if (e.IsEnum() || e.size == 4)
@@ -121,9 +134,9 @@ protected:
     }
     void Recalculate()
     {
-        m_link.Call(106, 0);
-        for (int c = 0; c < m_link.Call(118, 0); ++c)
-            m_link.Call(107, 0);
+        m_link.Call(ECallFn::RecalcDevice, 0);
+        for (int c = 0; c < m_link.Call(ECallFn::ChannelCount, 0); ++c)
+            m_link.Call(ECallFn::RecalcNextChannel, 0);
     }
     struct Limits
     {
@@ -137,7 +150,7 @@ protected:
         const famdata::EntryDef& e = Def(name);
         auto ex = m_link.Lock();
         Select(ex, name);
-        ex.Call(206, 0);
+        ex.Call(ECallFn::Limits, 0);
         Limits l{};
         const int width = ex.GetI16(0);
         l.off = ex.GetI16(2) != 0;
@@ -154,8 +167,8 @@ protected:
             l.min = ex.GetI32(4);
             l.max = ex.GetI32(8);
         }
-        l.decimals = ex.Call(212, 0);
-        l.available = ex.Call(211, 0) != 0;
+        l.decimals = ex.Call(ECallFn::Decimals, 0);
+        l.available = ex.Call(ECallFn::IsAvailable, 0) != 0;
         return l;
     }
 
@@ -174,7 +187,7 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
     const auto first = Enumerate(m_link, &count);
     const auto second = Enumerate(m_link);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(m_link.Call(118, 0), 1);
+    EXPECT_EQ(m_link.Call(ECallFn::ChannelCount, 0), 1);
     // No entry per channel: the high word is 0, the low word counts every entry.
     EXPECT_EQ(count, EntryCount(GetParam()));
     EXPECT_EQ(first.size(), static_cast<size_t>(EntryCount(GetParam())));
@@ -184,11 +197,11 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
         EXPECT_EQ(first[i].second, m_family.entries[i].id);
     }
     auto ex = m_link.Lock();
-    EXPECT_EQ(ex.Call(132, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::IdRange, 0), 0);
     EXPECT_EQ(ex.GetI32(4), 200);
     EXPECT_EQ(ex.GetI32(8), 299);
-    EXPECT_NE(ex.Call(203, 0x7FFF0000), 0) << "an unknown id selects nothing";
-    EXPECT_EQ(ex.Call(207, 0), -1) << "and per-entry functions then fail";
+    EXPECT_NE(ex.Call(ECallFn::SelectEntry, 0x7FFF0000), 0) << "an unknown id selects nothing";
+    EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), -1) << "and per-entry functions then fail";
 }
 
 TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
@@ -222,10 +235,10 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
         {
             auto ex = m_link.Lock();
             Select(ex, c.name);
-            EXPECT_EQ(static_cast<uint32_t>(ex.Call(207, 0)), c.typeWord);
-            EXPECT_EQ(ex.Call(217, 0), c.eeprom);
-            EXPECT_EQ(ex.Call(302, 0), 1) << "attributes default to 1";
-            ex.Call(208, 0);
+            EXPECT_EQ(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)), c.typeWord);
+            EXPECT_EQ(ex.Call(ECallFn::EntryAddress, 0), c.eeprom);
+            EXPECT_EQ(ex.Call(ECallFn::ReadAttributes, 0), 1) << "attributes default to 1";
+            ex.Call(ECallFn::NameTexts, 0);
             EXPECT_EQ(ex.GetText(0, 256), c.shortName);
             EXPECT_EQ(ex.GetText(256, 256), c.longName);
             EXPECT_EQ(ex.GetText(512, 256), e.unit);
@@ -247,14 +260,14 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
     ex.Clear(0, 262);
     ex.PutI16(0, static_cast<int16_t>(s.size));
     ex.PutText(6, "Ofen 3");
-    EXPECT_EQ(ex.Call(204, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     ex.Clear(0, 262);
-    ex.Call(205, 0);
+    ex.Call(ECallFn::ReadValue, 0);
     EXPECT_EQ(ex.GetI16(0), s.size);
     EXPECT_EQ(ex.GetText(6), "Ofen 3" + std::string(static_cast<size_t>(s.size) - 6, ' '));
     // Read-only signals carry their flag.
     Select(ex, "Signal_InP1_PV");
-    EXPECT_NE(ex.Call(207, 0) & (1 << 25), 0);
+    EXPECT_NE(ex.Call(ECallFn::TypeWord, 0) & (1 << 25), 0);
 }
 
 TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
@@ -264,11 +277,12 @@ TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
     ASSERT_NE(list, nullptr);
     for (const auto& [index, letter] : {std::pair{0, 'G'}, std::pair{1, 'E'}}) {
         SCOPED_TRACE(letter);
-        m_link.Call(104, index);
+        m_link.Call(ECallFn::SetLanguage, index);
         auto ex = m_link.Lock();
         Select(ex, e.name);
         std::vector<std::pair<int, std::string>> walk;
-        for (bool more = ex.Call(209, 0) == 0; more && walk.size() < 300; more = ex.Call(210, 0) != 0)
+        for (bool more = ex.Call(ECallFn::FirstEnumValue, 0) == 0; more && walk.size() < 300;
+             more = ex.Call(ECallFn::NextEnumValue, 0) != 0)
             walk.emplace_back(ex.GetI16(2), ex.GetText(6, 256));
         ASSERT_EQ(walk.size(), list->values.size());
         for (size_t i = 0; i < walk.size(); ++i) {
@@ -276,19 +290,19 @@ TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
             const std::string key = list->name + "_" + std::to_string(list->values[i]);
             EXPECT_EQ(walk[i].second, platform::Utf8ToCp1252(m_texts.Find(letter, key, "enum", false)->text));
             ex.PutText(0, key);
-            EXPECT_EQ(ex.Call(136, 4), 0);
+            EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
             EXPECT_EQ(ex.GetText(256), walk[i].second);
         }
         ex.PutText(0, "Unit_Eng");
-        EXPECT_EQ(ex.Call(136, 3), 0);
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 3), 0);
         EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "Unit_Eng", "unit", false)->text));
         ex.PutText(0, "IDS_TREE_CONF");
-        EXPECT_EQ(ex.Call(136, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 0), 0);
         EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "IDS_TREE_CONF", "title", false)->text));
         ex.PutText(0, "No_Such_Text_Key");
-        EXPECT_NE(ex.Call(136, 0), 0);
+        EXPECT_NE(ex.Call(ECallFn::QueryText, 0), 0);
         Select(ex, "ConF_othr_Addr");
-        EXPECT_NE(ex.Call(209, 0), 0) << "a number has no enumeration";
+        EXPECT_NE(ex.Call(ECallFn::FirstEnumValue, 0), 0) << "a number has no enumeration";
     }
     // The German and English texts differ, so the language really switched.
     EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
@@ -328,8 +342,8 @@ TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
 
 TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
 {
-    const int blocks = m_link.Call(129, 0);
-    EXPECT_EQ(blocks, std::string(GetParam()) == "Q90P" ? 1 : 0) << "the highest block number";
+    const int blocks = m_link.Call(ECallFn::TransferBlockCount, 0);
+    EXPECT_EQ(blocks, std::string(GetParam()) == "Q90P" ? 2 : 0) << "the highest block number";
     std::vector<const famdata::EntryDef*> packed;
     for (const famdata::EntryDef& e : m_family.entries)
         if (e.block >= 0 && e.kind != famdata::Kind::String)
@@ -345,14 +359,28 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     std::map<int, std::vector<uint8_t>> image;
     for (int b = 0; b <= blocks; ++b) {
         auto ex = m_link.Lock();
-        const int len = ex.Call(114, b);
+        const int len = ex.Call(ECallFn::BlockLength, b);
         ASSERT_TRUE(CServerLink::CExchange::Fits(0, static_cast<size_t>(len)));
-        EXPECT_EQ(len, b == 0 ? 512 : 2048);
-        EXPECT_EQ(ex.Call(115, b), b == 0 ? 0x40 : 0x400);
-        ex.Call(116, b);
+        EXPECT_EQ(len, BlockLength(GetParam(), b)) << b;
+        EXPECT_EQ(ex.Call(ECallFn::BlockAddress, b), BlockAddress(b)) << b;
+        ex.Call(ECallFn::PackBlock, b);
         image[b].resize(static_cast<size_t>(len));
         ex.GetBytes(0, image[b].data(), image[b].size());
     }
+    // Block 0 is the whole packed value block: every further block is the same bytes at
+    // its place in it.
+    const famdata::BlockDef* whole = m_family.FindBlock(0);
+    ASSERT_NE(whole, nullptr);
+    for (int b = 1; b <= blocks; ++b) {
+        const famdata::BlockDef* part = m_family.FindBlock(b);
+        ASSERT_NE(part, nullptr) << b;
+        ASSERT_GE(part->address, whole->address) << b;
+        const size_t at = static_cast<size_t>(part->address - whole->address);
+        ASSERT_LE(at + image[b].size(), image[0].size()) << b;
+        EXPECT_TRUE(std::equal(image[b].begin(), image[b].end(), image[0].begin() + static_cast<long>(at)))
+            << "block " << b;
+    }
+
     // The layout is the device's: most significant byte first at the entry's offset (72).
     const famdata::EntryDef& f = Def("PArA_InP1_OFFS");
     const uint32_t bits = static_cast<uint32_t>(Bits(static_cast<float>(valueFor(f, 1))));
@@ -364,17 +392,17 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     for (int b = 0; b <= blocks; ++b) {
         auto ex = m_link.Lock();
         ex.PutBytes(0, image[b].data(), image[b].size());
-        EXPECT_EQ(ex.Call(117, b), 0);
+        EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, b), 0);
     }
     for (const famdata::EntryDef* e : packed)
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
 
-    // The whole memory image travels the same way (109 out, 110 and 111 in).
+    // The whole memory image travels the same way (ReadImage out, WriteImage and AdoptIdentityOrImage in).
     std::vector<uint8_t> memory;
     {
         auto ex = m_link.Lock();
-        const int len = ex.Call(108, 0);
-        ASSERT_EQ(ex.Call(109, 0), len);
+        const int len = ex.Call(ECallFn::ImageLength, 0);
+        ASSERT_EQ(ex.Call(ECallFn::ReadImage, 0), len);
         memory.resize(static_cast<size_t>(len));
         ex.GetBytes(0, memory.data(), memory.size());
     }
@@ -383,8 +411,8 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     {
         auto ex = m_link.Lock();
         ex.PutBytes(0, memory.data(), memory.size());
-        EXPECT_EQ(ex.Call(110, 0), 0);
-        EXPECT_EQ(ex.Call(111, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::WriteImage, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::AdoptIdentityOrImage, 0), 0);
     }
     for (const famdata::EntryDef* e : packed)
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
@@ -394,21 +422,21 @@ TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
 {
     auto ex = m_link.Lock();
     ex.PutText(0, "/tmp/none.edg");
-    EXPECT_EQ(ex.Call(142, 0), 0) << "engineering file not accepted";
-    EXPECT_EQ(ex.Call(146, m_ids.begin()->second), 0) << "no ISO 1745 addressing";
-    EXPECT_EQ(ex.Call(148, 1), -1);
-    EXPECT_EQ(ex.Call(149, 1), -1);
-    EXPECT_NE(ex.Call(103, 0), 0);
-    EXPECT_EQ(ex.Call(138, 999), 0);
+    EXPECT_EQ(ex.Call(ECallFn::ReadEdgFile, 0), 0) << "engineering file not accepted";
+    EXPECT_EQ(ex.Call(ECallFn::IsoAddress, m_ids.begin()->second), 0) << "no ISO 1745 addressing";
+    EXPECT_EQ(ex.Call(ECallFn::ScreenFromStored, 1), -1);
+    EXPECT_EQ(ex.Call(ECallFn::ScreenToStored, 1), -1);
+    EXPECT_NE(ex.Call(ECallFn::ImportedIdentity, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::OptionText, 999), 0);
     EXPECT_EQ(ex.GetText(0), "unbekannt");
-    EXPECT_EQ(ex.Call(138, 1), 0);
+    EXPECT_EQ(ex.Call(ECallFn::OptionText, 1), 0);
     EXPECT_NE(ex.GetText(0), "unbekannt");
-    EXPECT_EQ(ex.Call(218, 1), -1) << "no modules";
+    EXPECT_EQ(ex.Call(ECallFn::ModuleRecord, 1), -1) << "no modules";
     Select(ex, "ConF_othr_Addr");
-    EXPECT_EQ(ex.Call(143, 0), -1) << "no function blocks";
-    EXPECT_EQ(ex.Call(119, 0), 1);
-    EXPECT_EQ(ex.Call(120, 0), 29);
-    EXPECT_NE(ex.Call(101, 7), 0) << "a version this server does not carry";
+    EXPECT_EQ(ex.Call(ECallFn::FunctionBlockTypeQv98, 0), -1) << "no function blocks";
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaAddress, 0), 1);
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaLength, 0), 29);
+    EXPECT_NE(ex.Call(ECallFn::LoadDescription, 7), 0) << "a version this server does not carry";
 }
 
 INSTANTIATE_TEST_SUITE_P(Qv90, DevServer, ::testing::Values("Q90S", "Q90P"));

@@ -1,0 +1,141 @@
+// The call channel between the program and a device server process, as both ends and the
+// tests see it: the shared block's layout, the names of the server's kernel objects and
+// the numbers of the functions a server answers. The one place these are defined.
+#pragma once
+
+#include "platform/numtext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Function numbers of the call channel. Each call passes one function and one 32-bit
+// argument and returns one 32-bit result; anything larger travels in the data area.
+// Unless noted the argument is 0. "Entry" functions act on the entry selected last.
+enum class ECallFn : int32_t {
+    // Link set-up and end.
+    Goodbye = -1,      // the client closes the link; no call follows
+    Hello = -2,        // first call after connecting; the result is kept
+    ParentWindow = -3, // argument: the main window's handle
+
+    // Description, structure and values (device-library server).
+    LoadDescription = 101,          // argument: operating version; 0 = loaded
+    TakeIdentity = 102,             // data in: identity block
+    ImportedIdentity = 103,         // 0 = data out: identity block of the device last imported or identified
+    SetLanguage = 104,              // argument: language index of the user interface
+    TakeChangedValues = 105,        // simulation: argument 0 after writes, 1 per cycle while stopped
+    RecalcDevice = 106,             // recalculates the device-wide values
+    RecalcNextChannel = 107,        // recalculates the next channel (once per channel after RecalcDevice)
+    SimRunCycle = 107,              // simulation: runs one firmware cycle
+    ImageLength = 108,              // length of the device memory image
+    ReadImage = 109,                // data out: the device memory image
+    WriteImage = 110,               // data in: the device memory image
+    AdoptIdentityOrImage = 111,     // adopts what TakeIdentity or WriteImage gave, without loading again
+    SimPortRequest = 112,           // simulation: data in: a port request of another program
+    SimPortAnswer = 113,            // simulation: data out: the answer to that request
+    BlockLength = 114,              // argument: block number (0 = whole value block); its length
+    BlockAddress = 115,             // argument: block number; its device address
+    PackBlock = 116,                // argument: block number; data out: the block packed from the values
+    UnpackBlock = 117,              // argument: block number; data in: the block as read from the device
+    ChannelCount = 118,             // number of channels
+    IdentAreaAddress = 119,         // device address of the identification area
+    IdentAreaLength = 120,          // length of the identification area
+    CounterAreaLength = 122,        // length of the counter area
+    CounterAreaAddress = 123,       // device address of the counter area
+    IsoWriteParam1 = 127,           // entry: first parameter of its ISO 1745 block write
+    IsoWriteParam2 = 128,           // entry: second parameter of its ISO 1745 block write
+    TransferBlockCount = 129,       // number of transfer blocks
+    FieldbusWordsToValue = 130,     // argument: two device words (first in the high half); the value
+    ValueToFieldbusWords = 131,     // argument: a fieldbus value; its two device words
+    IdRange = 132,                  // data out: low id bound at 4, high bound at 8
+    ModuleChannelCounts = 133,      // argument: module code; data out: four 16-bit channel counts
+    SimRequestBlock = 134,          // simulation: data in: a block request; offset of its data in SimBlockData
+    SimBlockData = 135,             // simulation: data out: the data of all requested blocks
+    QueryText = 136,                // argument 0, 3 (units) or 4 (enumerations); key in, text out
+    ModuleHwType = 137,             // data in: order code at 4; hardware type of that module
+    OptionText = 138,               // argument: option code; data out: its text
+    PlcAddressWordAndByte = 139,    // argument: register address; 0 = word at 0 and byte at 2 out
+    PlcAddressWordAnd2Bytes = 140,  // argument: register address; 0 = word at 0 and bytes at 2, 3 out
+    ReadEdgFile = 142,              // data in: path of a ".edg" engineering file; 0 = not accepted
+    FunctionBlockTypeQv98 = 143,    // entry: function-block type (-1 = none), name text out
+    AddFunctionBlockQv98 = 144,     // argument: block number; data in: block value at 2
+    ClearFunctionBlocksQv98 = 145,  // empties the server's list of function blocks
+    IsoAddress = 146,               // argument: entry id; 0 = unknown, else number at 2 and code at 6
+    SimForgetBlocks = 147,          // simulation: forgets all requested blocks
+    ScreenFromStored = 148,         // argument: stored screen number; screen id, -1 = none
+    ScreenToStored = 149,           // argument: screen id; stored screen number, -1 = none
+    FunctionBlockTypeQv108 = 152,   // entry: function-block type (-1 = none), name text out
+    AddFunctionBlockQv108 = 153,    // argument: block number; data in: value at 2, name at 6
+    ClearFunctionBlocksQv108 = 154, // empties the server's list of function blocks
+    ReadProFile = 156,              // data in: path of a ".pro" engineering file; 0 = not accepted
+    WritePlcExport = 157,           // data in: a file path; the server writes the PLC export there
+    NodeValue = 158,                // entry: value of its function-block node
+
+    // Enumeration and the entry functions.
+    StartEnumeration = 201, // starts the walk over the entries; the entry counts
+    NextEntry = 202,        // 0 while an entry is out: id at 0, text at 4; non-zero at the end
+    SelectEntry = 203,      // argument: entry id; 0 = selected
+    WriteValue = 204,       // entry: data in: size at 0, value at 2 or text at 6
+    ReadValue = 205,        // entry: data out: value at 2, or text length at 0 and text at 6
+    Limits = 206,           // entry: data out: width, off-allowed flag, minimum, maximum
+    TypeWord = 207,         // entry: its type word
+    NameTexts = 208,        // entry: data out: name, description, unit key, enumeration prefix
+    FirstEnumValue = 209,   // entry: 0 = delivered: value at 2, text at 6
+    NextEnumValue = 210,    // entry: non-zero = delivered (the opposite sense of FirstEnumValue)
+    IsAvailable = 211,      // entry: non-zero when it exists in the current configuration
+    Decimals = 212,         // entry: decimals of a fixed-point value
+    SimInputs = 213,        // simulation: data in: the simulated inputs
+    SimOutputs = 214,       // simulation: data out: the device output
+    ConnectionTable = 215,  // data out: the connection table of the current configuration
+    SimStatus = 216,        // simulation: data out: status and channel records
+    EntryAddress = 217,     // entry: its device (EEPROM) address
+    ModuleRecord = 218,     // argument: module number; data out: the module record
+
+    // Attribute flags of an entry.
+    ReadAttributes = 302,  // entry: argument: tree-node flag; the attribute flags
+    WriteAttributes = 303, // entry: argument: flags, tree-node flag in bits 8-15
+};
+
+namespace callproto {
+
+// The shared block: function, argument and result, then the data area.
+inline constexpr size_t kBlockSize = 65536;
+inline constexpr size_t kFunctionOffset = 0;
+inline constexpr size_t kArgumentOffset = 4;
+inline constexpr size_t kResultOffset = 8;
+inline constexpr size_t kDataOffset = 12;
+inline constexpr size_t kDataSize = kBlockSize - kDataOffset; // 65,524 bytes
+// The result the client puts before each call; a server that does not answer leaves it.
+inline constexpr int32_t kNoResult = -1;
+
+// Layouts inside the data area that several functions share.
+inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)
+inline constexpr size_t kIdentitySize = 156; // the identity block (TakeIdentity, ImportedIdentity)
+
+// Server names.
+inline constexpr const char* kDevLibName = "DevLib";
+inline constexpr const char* kSimLibName = "SimLib";
+
+// Kernel objects of one server instance: the base name followed by a suffix. The server
+// creates all four; a client opens them and needs every one.
+inline constexpr const char* kBaseNamePrefix = "CServerApp::";
+inline constexpr const char* kRequestSuffix = ".Request"; // event: the client starts a call
+inline constexpr const char* kAckSuffix = ".Ack";         // event: the server has answered
+inline constexpr const char* kAccessSuffix = ".Access";   // semaphore
+inline constexpr const char* kMemorySuffix = ".Memory";   // the shared block of kBlockSize bytes
+inline constexpr const char* kObjectSuffixes[] = {kRequestSuffix, kAckSuffix, kAccessSuffix, kMemorySuffix};
+
+// Base name of a server instance: "CServerApp::<server>.<process id as 8 upper-case hex digits>".
+inline std::string BaseName(std::string_view serverName, unsigned long pid)
+{
+    return kBaseNamePrefix + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
+}
+
+// The raw number that travels in the block.
+constexpr int32_t ToWire(ECallFn function)
+{
+    return static_cast<int32_t>(function);
+}
+
+} // namespace callproto

@@ -1,0 +1,422 @@
+// The statement parser of the family sources: stems, conditions, entries and the other
+// statements, on the lines the preprocessor expanded; the result is checked before it is
+// handed out.
+#include "famdata.h"
+
+#include "famdata_internal.h"
+#include "platform/paths.h"
+
+#include <cctype>
+
+namespace famdata {
+
+using namespace detail;
+
+namespace {
+
+bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string& error)
+{
+    // stem <S> types <t...> versions <v...> [features <f...>]
+    if (w.size() < 2) {
+        error = "stem <S> types ... versions ...";
+        return false;
+    }
+    stem = StemDef();
+    stem.stem = w[1];
+    std::string mode;
+    for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i] == "types" || w[i] == "versions" || w[i] == "features") {
+            mode = w[i];
+            continue;
+        }
+        long long n = 0;
+        if (mode == "features")
+            stem.features.insert(w[i]);
+        else if ((mode == "types" || mode == "versions") && ParseInt(w[i], n))
+            (mode == "types" ? stem.types : stem.versions).push_back(static_cast<int>(n));
+        else {
+            error = "bad stem word \"" + w[i] + "\"";
+            return false;
+        }
+    }
+    for (char c : stem.stem)
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            error = "stem must be letters and digits";
+            return false;
+        }
+    if (stem.versions.empty() || stem.types.empty()) {
+        error = "stem needs types and versions";
+        return false;
+    }
+    for (int v : stem.versions)
+        if (v < 1 || v > 16) {
+            error = "versions are 1 to 16";
+            return false;
+        }
+    return true;
+}
+
+bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& error)
+{
+    if (w.size() < 2) {
+        error = "entry <name> ...";
+        return false;
+    }
+    e = EntryDef();
+    e.name = w[1];
+    bool sized = false;
+    for (size_t i = 2; i < w.size(); ++i) {
+        const std::string& word = w[i];
+        const size_t eq = word.find('=');
+        const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+        long long n = 0;
+        double d = 0;
+        auto needInt = [&](long long lo, long long hi) {
+            if (!ParseInt(value, n) || n < lo || n > hi) {
+                error = "bad " + key + " \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (key == "ro")
+            e.readOnly = true;
+        else if (key == "time")
+            e.time = true;
+        else if (key == "bits")
+            e.bits = true;
+        else if (key == "off")
+            e.offAllowed = true;
+        else if (key == "chan")
+            e.perChannel = true;
+        else if (key == "id") {
+            if (!needInt(0, 0xFFFFFFFFLL))
+                return false;
+            e.id = static_cast<int32_t>(static_cast<uint32_t>(n));
+        } else if (key == "kind") {
+            static const std::pair<const char*, Kind> kinds[] = {{"byte", Kind::Byte},     {"int16", Kind::Int16},
+                                                                 {"int32", Kind::Int32},   {"float", Kind::Float},
+                                                                 {"string", Kind::String}, {"fixed", Kind::Fixed}};
+            bool found = false;
+            for (const auto& [nm, k] : kinds)
+                if (value == nm) {
+                    e.kind = k;
+                    found = true;
+                }
+            if (!found) {
+                error = "bad kind \"" + value + "\"";
+                return false;
+            }
+        } else if (key == "size") {
+            if (!needInt(1, 255))
+                return false;
+            e.size = static_cast<int>(n);
+            sized = true;
+        } else if (key == "class") {
+            if (value == "conf")
+                e.cls = kClassConf;
+            else if (value == "para")
+                e.cls = kClassPara;
+            else if (value == "class2")
+                e.cls = kClass2;
+            else if (value == "signal")
+                e.cls = kClassSignal;
+            else {
+                error = "bad class \"" + value + "\"";
+                return false;
+            }
+        } else if (key == "enum")
+            e.enumList = value;
+        else if (key == "unit")
+            e.unit = value;
+        else if (key == "min" || key == "max") {
+            if (!ParseNumber(value, d)) {
+                error = "bad " + key;
+                return false;
+            }
+            (key == "min" ? e.min : e.max) = d;
+        } else if (key == "dec") {
+            if (!needInt(0, 9))
+                return false;
+            e.decimals = static_cast<int>(n);
+        } else if (key == "default") {
+            e.defText = value;
+            if (!ParseNumber(value, e.defNumber))
+                e.defNumber = 0;
+        } else if (key == "block") {
+            if (!needInt(0, 255))
+                return false;
+            e.block = static_cast<int>(n);
+        } else if (key == "offset") {
+            if (!needInt(0, 65535))
+                return false;
+            e.offset = static_cast<int>(n);
+        } else if (key == "eeprom") {
+            if (!needInt(0, 0xFFFFFF))
+                return false;
+            e.eeprom = static_cast<int>(n);
+        } else if (key == "attr") {
+            if (!needInt(0, 255))
+                return false;
+            e.attributes = static_cast<int>(n);
+        } else if (key == "avail") {
+            if (!ParseCondition(value, e.avail, error))
+                return false;
+        } else if (key == "iso") {
+            const size_t colon = value.find(':');
+            long long a = 0, b = 0;
+            if (colon == std::string::npos || !ParseInt(value.substr(0, colon), a) ||
+                !ParseInt(value.substr(colon + 1), b)) {
+                error = "iso=<number>:<code>";
+                return false;
+            }
+            e.isoNumber = static_cast<int>(a);
+            e.isoCode = static_cast<int>(b);
+        } else {
+            error = "unknown entry field \"" + key + "\"";
+            return false;
+        }
+    }
+    if (!sized) {
+        switch (e.kind) {
+        case Kind::Byte:
+            e.size = 1;
+            break;
+        case Kind::Int16:
+        case Kind::Fixed:
+            e.size = 2;
+            break;
+        case Kind::Int32:
+        case Kind::Float:
+            e.size = 4;
+            break;
+        case Kind::String:
+            error = "a string entry needs size=";
+            return false;
+        }
+    } else if (e.kind != Kind::String) {
+        const int natural = e.kind == Kind::Byte ? 1 : (e.kind == Kind::Int16 || e.kind == Kind::Fixed) ? 2 : 4;
+        if (e.size != natural) {
+            error = "size does not fit the kind";
+            return false;
+        }
+    }
+    if (e.time && e.kind != Kind::Float) {
+        error = "time entries are floats";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- conditions ---------------------------------------------------------------------
+
+bool ParseCondition(std::string_view text, Condition& cond, std::string& error)
+{
+    cond = Condition();
+    cond.text = std::string(text);
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find('&', i);
+        if (j == std::string_view::npos)
+            j = text.size();
+        const std::string term(text.substr(i, j - i));
+        static const char* const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
+        CondTerm t;
+        size_t at = std::string::npos;
+        for (const char* op : ops) {
+            at = term.find(op);
+            if (at != std::string::npos) {
+                t.op = op;
+                break;
+            }
+        }
+        if (at == std::string::npos || at == 0) {
+            error = "bad condition \"" + term + "\"";
+            return false;
+        }
+        t.name = term.substr(0, at);
+        std::string rest = term.substr(at + t.op.size());
+        size_t k = 0;
+        while (k <= rest.size()) {
+            size_t comma = rest.find(',', k);
+            if (comma == std::string::npos)
+                comma = rest.size();
+            double v = 0;
+            if (!ParseNumber(rest.substr(k, comma - k), v)) {
+                error = "bad number in condition \"" + term + "\"";
+                return false;
+            }
+            t.values.push_back(v);
+            k = comma + 1;
+        }
+        cond.terms.push_back(std::move(t));
+        i = j + 1;
+    }
+    return true;
+}
+
+bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string& error)
+{
+    stems.clear();
+    for (const Line& line : SplitLines(source)) {
+        const std::vector<std::string> w = SplitWords(line.text);
+        if (w[0] != "stem")
+            continue;
+        StemDef stem;
+        if (!ParseStemLine(w, stem, error)) {
+            error = Where(line.number) + error;
+            return false;
+        }
+        stems.push_back(stem);
+    }
+    if (stems.empty()) {
+        error = "no stem";
+        return false;
+    }
+    return true;
+}
+
+bool ParseFamily(std::string_view source, const std::string& stemName, Family& f, std::string& error)
+{
+    f = Family();
+    if (!ReadStems(source, f.stems, error))
+        return false;
+    bool found = false;
+    for (const StemDef& s : f.stems)
+        if (platform::EqualsNoCase(s.stem, stemName)) {
+            f.stem = s;
+            found = true;
+        }
+    if (!found) {
+        error = "no stem " + stemName;
+        return false;
+    }
+    std::vector<Line> lines = SplitLines(source), expanded;
+    Vars vars;
+    if (!Expand(lines, 0, lines.size(), vars, f.stem.features, expanded, error))
+        return false;
+
+    bool inTree = false;
+    for (const Line& line : expanded) {
+        const std::vector<std::string> w = SplitWords(line.text);
+        auto fail = [&](const std::string& what) {
+            error = Where(line.number) + what;
+            return false;
+        };
+        if (inTree) {
+            if (w[0] == "endtree") {
+                inTree = false;
+                continue;
+            }
+            if (line.text[0] == '[') {
+                if (line.text.back() != ']' || line.text.size() < 3)
+                    return fail("bad tree section line");
+            } else if (line.text.find('=') == std::string::npos || line.text[0] == '=')
+                return fail("tree lines are [section] or key=value");
+            f.tree.push_back(line.text);
+            continue;
+        }
+        long long a = 0, b = 0, c = 0;
+        if (w[0] == "family" && w.size() == 2)
+            f.name = w[1];
+        else if (w[0] == "date" && w.size() == 3)
+            f.date = w[1] + " " + w[2];
+        else if (w[0] == "stem")
+            continue;
+        else if (w[0] == "channels" && w.size() == 2 && ParseInt(w[1], a) && a >= 1 && a <= 64)
+            f.channels = static_cast<int>(a);
+        else if (w[0] == "signalrange" && w.size() == 3 && ParseInt(w[1], a) && ParseInt(w[2], b)) {
+            f.signalLow = static_cast<int32_t>(a);
+            f.signalHigh = static_cast<int32_t>(b);
+        } else if (w[0] == "area" && w.size() == 4 && ParseInt(w[2], a) && ParseInt(w[3], b)) {
+            if (w[1] == "ident") {
+                f.identAddr = static_cast<int>(a);
+                f.identLen = static_cast<int>(b);
+            } else if (w[1] == "counter") {
+                f.counterAddr = static_cast<int>(a);
+                f.counterLen = static_cast<int>(b);
+            } else
+                return fail("area ident|counter <address> <length>");
+        } else if (w[0] == "block" && w.size() == 6 && w[2] == "address" && w[4] == "length" && ParseInt(w[1], a) &&
+                   ParseInt(w[3], b) && ParseInt(w[5], c)) {
+            if (a < 0 || a > 255 || b < 0 || c < 1 || c > 60000 || f.FindBlock(static_cast<int>(a)))
+                return fail("bad or repeated block");
+            f.blocks.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)});
+        } else if (w[0] == "enum" && w.size() >= 3) {
+            EnumDef e;
+            e.name = w[1];
+            for (size_t i = 2; i < w.size(); ++i) {
+                if (!ParseInt(w[i], a) || a < -32768 || a > 32767)
+                    return fail("enumeration values are 16-bit numbers");
+                e.values.push_back(static_cast<int>(a));
+            }
+            f.enums.push_back(e);
+        } else if (w[0] == "entry") {
+            EntryDef e;
+            if (!ParseEntry(w, e, error))
+                return fail(error);
+            f.entries.push_back(e);
+        } else if (w[0] == "rule" && w.size() >= 4 && w[2] == "->") {
+            RuleDef r;
+            if (!ParseCondition(w[1], r.when, error))
+                return fail(error);
+            r.target = w[3];
+            for (size_t i = 4; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (eq == std::string::npos)
+                    return fail("rule fields are min=, max=, dec=, off=");
+                const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+                double d = 0;
+                if (!ParseNumber(value, d))
+                    return fail("bad rule value");
+                if (key == "min")
+                    r.min = d;
+                else if (key == "max")
+                    r.max = d;
+                else if (key == "dec" && d >= 0 && d <= 9)
+                    r.decimals = static_cast<int>(d);
+                else if (key == "off")
+                    r.offAllowed = d != 0;
+                else
+                    return fail("rule fields are min=, max=, dec=, off=");
+            }
+            f.rules.push_back(r);
+        } else if (w[0] == "option" && w.size() == 3 && ParseInt(w[1], a))
+            f.options[static_cast<int>(a)] = w[2];
+        else if (w[0] == "screen" && w.size() == 3 && ParseInt(w[1], a) && ParseInt(w[2], b))
+            f.screens[static_cast<int>(a)] = static_cast<int>(b);
+        else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
+            f.requestLimit = static_cast<int>(a);
+        else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)
+            f.connTableSize = static_cast<int>(a);
+        else if (w[0] == "module" && w.size() == 12) {
+            // module <n> code <c> kind <k> in <count> <addr> out <count> <addr>
+            ModuleDef m;
+            long long v[7];
+            const size_t at[7] = {1, 3, 5, 7, 8, 10, 11};
+            for (int i = 0; i < 7; ++i)
+                if (!ParseInt(w[at[i]], v[i]))
+                    return fail("module <n> code <c> kind <k> in <count> <addr> out <count> <addr>");
+            m.number = static_cast<int>(v[0]);
+            m.code = static_cast<int>(v[1]);
+            m.valueKind = static_cast<int>(v[2]);
+            m.inCount = static_cast<int>(v[3]);
+            m.inAddr = static_cast<int>(v[4]);
+            m.outCount = static_cast<int>(v[5]);
+            m.outAddr = static_cast<int>(v[6]);
+            f.modules.push_back(m);
+        } else if (w[0] == "tree" && w.size() == 1)
+            inTree = true;
+        else
+            return fail("unknown statement \"" + line.text + "\"");
+    }
+    if (inTree) {
+        error = "tree without endtree";
+        return false;
+    }
+    return CheckFamily(f, error);
+}
+
+} // namespace famdata

@@ -1,0 +1,191 @@
+// Reading and checking the language libraries' tables.
+#include "hullan/hullantables.h"
+
+#include "platform/profile.h"
+#include "platform/textlist.h"
+#include "platform/textutil.h"
+
+#include <map>
+#include <system_error>
+
+namespace hullan {
+
+namespace {
+
+bool ParseId(std::string_view text, unsigned& id)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    id = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        id = id * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+std::string Where(int line)
+{
+    return "line " + std::to_string(line) + ": ";
+}
+
+} // namespace
+
+bool ReadStrings(std::string_view data, IdTable& strings, std::string& error)
+{
+    strings.clear();
+    std::vector<platform::STextListRow> rows;
+    if (!platform::ReadTextList(data, 2, rows, error)) {
+        error += " (<id>TAB<text>)";
+        return false;
+    }
+    std::map<unsigned, int> lines;
+    for (platform::STextListRow& row : rows) {
+        unsigned id = 0;
+        if (!ParseId(row.fields[0], id)) {
+            error = Where(row.nLine) + "bad id \"" + row.fields[0] + "\"";
+            return false;
+        }
+        if (const auto [it, added] = lines.emplace(id, row.nLine); !added) {
+            error = Where(row.nLine) + "id " + std::to_string(id) + " is given twice (also in line " +
+                    std::to_string(it->second) + ")";
+            return false;
+        }
+        strings[id] = std::move(row.fields[1]);
+    }
+    return true;
+}
+
+bool ReadTemplates(std::string_view data, std::string_view header, IdTable& templates, std::string& error)
+{
+    templates.clear();
+    std::map<unsigned, int> lines;
+    std::string* current = nullptr;
+    int number = 0;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = data.size();
+        std::string_view line = data.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = platform::TrimLeft(line, platform::kBlanks);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.substr(0, header.size()) == header && line.size() > header.size() && line[header.size()] == ' ') {
+            const std::string_view idText = line.substr(header.size() + 1);
+            unsigned id = 0;
+            if (!ParseId(idText, id)) {
+                error = Where(number) + "bad id \"" + std::string(idText) + "\"";
+                return false;
+            }
+            if (const auto [it, added] = lines.emplace(id, number); !added) {
+                error = Where(number) + std::string(header) + " " + std::to_string(id) +
+                        " is given twice (also in line " + std::to_string(it->second) + ")";
+                return false;
+            }
+            current = &templates[id];
+            continue;
+        }
+        if (!current) {
+            error = Where(number) + "a line before the first " + std::string(header);
+            return false;
+        }
+        current->append(line);
+        current->push_back('\n');
+    }
+    return true;
+}
+
+bool ReadIdList(std::string_view data, std::set<unsigned>& ids, std::string& error)
+{
+    ids.clear();
+    int number = 0;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = data.size();
+        std::string_view line = data.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+            ++digits;
+        unsigned id = 0;
+        if (!ParseId(line.substr(0, digits), id) ||
+            (digits < line.size() && line[digits] != ' ' && line[digits] != '\t')) {
+            error = Where(number) + "expected a number";
+            return false;
+        }
+        ids.insert(id);
+    }
+    return true;
+}
+
+std::set<unsigned> FindCodeStringIds(const std::filesystem::path& folder, const std::set<unsigned>& notIds)
+{
+    const auto isWord = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    };
+    std::set<unsigned> ids;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto ext = it->path().extension();
+        std::string text;
+        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h") || !platform::ReadWholeFile(it->path(), text))
+            continue;
+        for (size_t i = 0; i < text.size();) {
+            if (text[i] < '0' || text[i] > '9' || (i > 0 && isWord(text[i - 1]))) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end - i == 5 && (end == text.size() || !isWord(text[end]))) {
+                unsigned n = 0;
+                ParseId(std::string_view(text).substr(i, 5), n);
+                if ((n == 57344 || (n >= 61000 && n <= 63999)) && !notIds.count(n))
+                    ids.insert(n);
+            }
+            i = end;
+        }
+    }
+    return ids;
+}
+
+bool CheckSameIds(const std::map<char, IdTable>& tables, std::string_view what, std::string& error)
+{
+    for (const auto& [letter, table] : tables)
+        for (const auto& [otherLetter, other] : tables)
+            for (const auto& entry : table)
+                if (!other.count(entry.first)) {
+                    error = std::string(what) + ": " + std::to_string(entry.first) + " is in language " + letter +
+                            " but not in " + otherLetter;
+                    return false;
+                }
+    return true;
+}
+
+bool CheckCodeIds(const std::map<char, IdTable>& strings, const std::set<unsigned>& codeIds, std::string& error)
+{
+    for (const unsigned id : codeIds)
+        for (const auto& [letter, table] : strings)
+            if (!table.count(id)) {
+                error = "strings: " + std::to_string(id) + ", used by the code, has no text in language " + letter;
+                return false;
+            }
+    return true;
+}
+
+} // namespace hullan

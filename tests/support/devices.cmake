@@ -1,0 +1,7 @@
+# The device-support data of support/devices: the family-data library, and the front-panel
+# libraries the build generates into the program folder.
+vaskora_test(test_famdata SOURCES ${CMAKE_CURRENT_LIST_DIR}/famdata_test.cpp LIBS vaskora_famdata)
+vaskora_test(test_panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/panels_test.cpp LIBS vaskora_devmodel)
+if(TARGET test_panels)
+  add_dependencies(test_panels vaskora_panels)
+endif()
