@@ -4,7 +4,6 @@
 
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
-#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +69,6 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), GetParam(), m_family, error)) << error;
-        for (char l : {'G', 'E'})
-            ASSERT_TRUE(m_texts.Add(l, ReadSource(std::string("texts/") + l + ".tsv"), error)) << error;
         ASSERT_TRUE(m_link.Connect(callproto::kDevLibName, ServerPath(GetParam()), 10000));
         m_pid = m_link.GetServerPid();
         {
@@ -173,7 +170,6 @@ protected:
     }
 
     famdata::Family m_family;
-    famdata::CTextTable m_texts;
     CServerLink m_link;
     pid_t m_pid = 0;
     std::map<std::string, int32_t> m_ids;
@@ -253,18 +249,17 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
         WriteNumber(c.name, c.value);
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(c.name)), static_cast<float>(c.value));
     }
-    // Strings: text length at 0, the text at 6, padded with blanks to the entry size.
-    const famdata::EntryDef& s = Def("ConF_othr_Name");
+    // Strings: text length at 0, the text at 6, padded with blanks to the entry size (16).
     auto ex = m_link.Lock();
-    Select(ex, s.name);
+    Select(ex, "ConF_othr_Name");
     ex.Clear(0, 262);
-    ex.PutI16(0, static_cast<int16_t>(s.size));
+    ex.PutI16(0, 16);
     ex.PutText(6, "Ofen 3");
     EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     ex.Clear(0, 262);
     ex.Call(ECallFn::ReadValue, 0);
-    EXPECT_EQ(ex.GetI16(0), s.size);
-    EXPECT_EQ(ex.GetText(6), "Ofen 3" + std::string(static_cast<size_t>(s.size) - 6, ' '));
+    EXPECT_EQ(ex.GetI16(0), 16);
+    EXPECT_EQ(ex.GetText(6), "Ofen 3          ");
     // Read-only signals carry their flag.
     Select(ex, "Signal_InP1_PV");
     EXPECT_NE(ex.Call(ECallFn::TypeWord, 0) & (1 << 25), 0);
@@ -272,41 +267,48 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
 
 TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
 {
-    const famdata::EntryDef& e = Def("ConF_InP1_SEnS");
-    const famdata::EnumDef* list = m_family.FindEnum(e.enumList);
-    ASSERT_NE(list, nullptr);
-    for (const auto& [index, letter] : {std::pair{0, 'G'}, std::pair{1, 'E'}}) {
-        SCOPED_TRACE(letter);
-        m_link.Call(ECallFn::SetLanguage, index);
+    // The sensor types of qv90.fam with their texts (the same in both lists), and texts
+    // that differ between the German and the English list; code page 1252.
+    const std::vector<std::pair<int, std::string>> sensors = {{0, "Pt100"},      {1, "Pt1000"},      {2, "Fe-CuNi J"},
+                                                              {3, "NiCr-Ni K"},  {4, "Pt10Rh-Pt S"}, {10, "0...20 mA"},
+                                                              {11, "4...20 mA"}, {12, "0...10 V"}};
+    struct Language
+    {
+        int index;
+        const char* title;    // IDS_TREE_CONF
+        const char* ctrlType; // CtrlType_1
+    };
+    for (const Language& l : {Language{0, "Konfiguration|Konfiguration", "Zweipunktregler"},
+                              Language{1, "Configuration|Configuration", "on/off controller"}}) {
+        SCOPED_TRACE(l.index);
+        m_link.Call(ECallFn::SetLanguage, l.index);
         auto ex = m_link.Lock();
-        Select(ex, e.name);
+        Select(ex, "ConF_InP1_SEnS");
         std::vector<std::pair<int, std::string>> walk;
         for (bool more = ex.Call(ECallFn::FirstEnumValue, 0) == 0; more && walk.size() < 300;
              more = ex.Call(ECallFn::NextEnumValue, 0) != 0)
             walk.emplace_back(ex.GetI16(2), ex.GetText(6, 256));
-        ASSERT_EQ(walk.size(), list->values.size());
-        for (size_t i = 0; i < walk.size(); ++i) {
-            EXPECT_EQ(walk[i].first, list->values[i]);
-            const std::string key = list->name + "_" + std::to_string(list->values[i]);
-            EXPECT_EQ(walk[i].second, platform::Utf8ToCp1252(m_texts.Find(letter, key, "enum", false)->text));
-            ex.PutText(0, key);
+        EXPECT_EQ(walk, sensors);
+        for (const auto& [value, text] : sensors) {
+            ex.PutText(0, "SensorType_" + std::to_string(value));
             EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
-            EXPECT_EQ(ex.GetText(256), walk[i].second);
+            EXPECT_EQ(ex.GetText(256), text);
         }
+        ex.PutText(0, "CtrlType_1");
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
+        EXPECT_EQ(ex.GetText(256), l.ctrlType);
         ex.PutText(0, "Unit_Eng");
         EXPECT_EQ(ex.Call(ECallFn::QueryText, 3), 0);
-        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "Unit_Eng", "unit", false)->text));
+        EXPECT_EQ(ex.GetText(256), "\xB0"
+                                   "C");
         ex.PutText(0, "IDS_TREE_CONF");
         EXPECT_EQ(ex.Call(ECallFn::QueryText, 0), 0);
-        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "IDS_TREE_CONF", "title", false)->text));
+        EXPECT_EQ(ex.GetText(256), l.title);
         ex.PutText(0, "No_Such_Text_Key");
         EXPECT_NE(ex.Call(ECallFn::QueryText, 0), 0);
         Select(ex, "ConF_othr_Addr");
         EXPECT_NE(ex.Call(ECallFn::FirstEnumValue, 0), 0) << "a number has no enumeration";
     }
-    // The German and English texts differ, so the language really switched.
-    EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
-              m_texts.Find('E', "CtrlType_1", "enum", false)->text);
 }
 
 TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
