@@ -1,4 +1,5 @@
-// Sets an environment variable for the lifetime of the object and puts the old state back.
+// Sets an environment variable (nullptr: removes it) until the end of the scope, then puts
+// back what was there before.
 #pragma once
 
 #include <cstdlib>

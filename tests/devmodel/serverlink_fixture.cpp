@@ -43,22 +43,4 @@ void SetEnv(const char* name, const std::string& value)
     setenv(name, value.c_str(), 1);
 }
 
-CScopedEnv::CScopedEnv(const char* name, const char* value) : m_strName(name)
-{
-    if (const char* old = std::getenv(name))
-        m_strOld = old;
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-CScopedEnv::~CScopedEnv()
-{
-    if (m_strOld)
-        setenv(m_strName.c_str(), m_strOld->c_str(), 1);
-    else
-        unsetenv(m_strName.c_str());
-}
-
 } // namespace testing_serverlink
