@@ -1,5 +1,5 @@
 // Grid benchmarks: filling a 2,000-row x 5-column parameter table with typed cells,
-// and repainting one visible page.
+// the same texts in a plain QTableWidget as the floor, and repainting one visible page.
 #include "ui/vsflexgridx.h"
 
 #include <benchmark/benchmark.h>
@@ -7,24 +7,55 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
+constexpr int kRows = 2000;
+
+// CPU time of this thread: on a shared machine it moves less with the other load
+// than the wall clock does.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // The widgets need an application object; it lives until the process ends.
+// The allocator keeps the memory freed by one table for the next: otherwise every
+// fill in the loop starts on a heap given back to the system and pays page faults
+// for all its memory, which measures the machine more than the table.
 void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "bench_grid";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         CVSFlexGridX::SetPixelsPerInch(96);
         return new QApplication(argc, argv);
     }();
     (void)app;
+}
+
+// What the event loop would do on return (posted events, deferred deletions): the
+// benchmarks run no loop, and nothing a table leaves behind should pile up over the
+// iterations.
+void DrainPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void FillTable(CVSFlexGridX& grid, int rows, bool bRowByRow = false)
@@ -57,14 +88,78 @@ void FillTable(CVSFlexGridX& grid, int rows, bool bRowByRow = false)
     grid.SetRedraw(true);
 }
 
+// The floor: a plain table widget given the texts the grid shows, cell by cell.
+void FillPlainTable(QTableWidget& table, int rows)
+{
+    table.setRowCount(1);
+    table.setColumnCount(5);
+    const int widths[] = {100, 247, 100, 80, 100};
+    for (int c = 0; c < 5; ++c)
+        table.setColumnWidth(c, widths[c]);
+    const char* headers[] = {"Name", "Value", "Unit", "Bar", "State"};
+    for (int c = 0; c < 5; ++c)
+        table.setItem(0, c, new QTableWidgetItem(QString::fromUtf8(headers[c])));
+    table.setRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        table.setItem(r, 0, new QTableWidgetItem(QString::fromStdString("P" + std::to_string(r))));
+        table.setItem(r, 1, new QTableWidgetItem(QString::fromUtf8((r & 1) ? "On" : "Off")));
+        table.setItem(r, 2, new QTableWidgetItem(QString::fromUtf8("degC")));
+    }
+}
+
+double PlainFillSeconds()
+{
+    const double start = ThreadSeconds();
+    {
+        QTableWidget table;
+        FillPlainTable(table, kRows);
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    DrainPostedEvents();
+    return ThreadSeconds() - start;
+}
+
+void BM_PlainTableFill2000x5(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state)
+        PlainFillSeconds();
+}
+BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Each grid fill is followed by a plain fill (outside the timed part): the ratio
+// compares the medians of the two, taken in turns under the same machine load.
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
+    std::vector<double> grid;
+    std::vector<double> plain;
     for (auto _ : state) {
-        CVSFlexGridX grid;
-        FillTable(grid, 2000);
-        benchmark::DoNotOptimize(grid.GetRows());
+        const double start = ThreadSeconds();
+        {
+            CVSFlexGridX table;
+            FillTable(table, kRows);
+            benchmark::DoNotOptimize(table.GetRows());
+        }
+        DrainPostedEvents();
+        grid.push_back(ThreadSeconds() - start);
+        state.PauseTiming();
+        plain.push_back(PlainFillSeconds());
+        state.ResumeTiming();
     }
+    const double gridMedian = Median(grid);
+    const double plainMedian = Median(plain);
+    state.counters["cpu_ms"] = gridMedian * 1e3;
+    state.counters["plain_cpu_ms"] = plainMedian * 1e3;
+    state.counters["ratio"] = plainMedian > 0 ? gridMedian / plainMedian : 0;
 }
 BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
 
@@ -73,9 +168,12 @@ void BM_GridFill2000x5RowByRow(benchmark::State& state)
 {
     EnsureApplication();
     for (auto _ : state) {
-        CVSFlexGridX grid;
-        FillTable(grid, 2000, true);
-        benchmark::DoNotOptimize(grid.GetRows());
+        {
+            CVSFlexGridX grid;
+            FillTable(grid, kRows, true);
+            benchmark::DoNotOptimize(grid.GetRows());
+        }
+        DrainPostedEvents();
     }
 }
 BENCHMARK(BM_GridFill2000x5RowByRow)->Unit(benchmark::kMillisecond);
@@ -84,7 +182,7 @@ void BM_GridRepaintPage(benchmark::State& state)
 {
     EnsureApplication();
     CVSFlexGridX grid;
-    FillTable(grid, 2000);
+    FillTable(grid, kRows);
     grid.resize(800, 600);
     grid.show();
     QApplication::processEvents();

@@ -5,3 +5,8 @@ target_link_libraries(bench_paramset PRIVATE vaskora_devmodel benchmark::benchma
 target_compile_definitions(bench_paramset PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
 set_target_properties(bench_paramset PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_paramset vaskora_devservers)
+# The floor of a program start (spawn and exit), for the device server's start.
+add_executable(bench_trivial_program ${CMAKE_CURRENT_LIST_DIR}/trivial_program.cpp)
+set_target_properties(bench_trivial_program PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+add_dependencies(bench_paramset bench_trivial_program)
+target_compile_definitions(bench_paramset PRIVATE VASKORA_BENCH_TRIVIAL="$<TARGET_FILE:bench_trivial_program>")

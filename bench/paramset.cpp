@@ -3,12 +3,21 @@
 // real device-library server in the program folder.
 #include "devmodel/paramset.h"
 #include "appcore/options.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/vyarchive.h"
+#include "platform/ipc.h"
+#include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -71,6 +80,82 @@ void BM_OpenAndLoadEntries(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Open alone (server start, connect, language call, description tree); the set is closed
+// outside the timing.
+void BM_Open(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    if (type < 0) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        auto set = std::make_unique<CParamSet>();
+        set->m_Device = Device(type);
+        if (!set->Open(nullptr)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor for BM_Open: the same server program started and waited for in steps of
+// 0.1 ms until its request event can be opened (its ready signal); stopped outside the
+// timing.
+void BM_ServerReady(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    CDeviceType device = Device(type);
+    device.ResolveSupportFiles();
+    if (type < 0 || device.m_strDevServer.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        platform::CChildProcess child;
+        if (!child.Start(device.m_strDevServer)) {
+            state.SkipWithError("start failed");
+            return;
+        }
+        const std::string request = platform::IpcObjectName(
+            callproto::BaseName(callproto::kDevLibName, static_cast<unsigned long>(child.Pid())),
+            callproto::kRequestSuffix);
+        platform::CNamedEvent event;
+        while (event.Open(request) != platform::IpcOpenError::None) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (!child.IsRunning()) {
+                state.SkipWithError("server ended");
+                return;
+            }
+        }
+        state.PauseTiming();
+        event.Close();
+        ::kill(child.Pid(), SIGTERM);
+        child.WaitExit(5000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor for the server's start: a trivial program started and waited for until it ends.
+void BM_TrivialProgramStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        platform::CChildProcess child;
+        if (!child.Start(VASKORA_BENCH_TRIVIAL) || !child.WaitExit(5000)) {
+            state.SkipWithError("start failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_TrivialProgramStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Enumeration alone on an open set (no server start).
 void BM_LoadEntries(benchmark::State& state)
 {
@@ -106,6 +191,75 @@ void BM_RefreshFromServer(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
 }
 BENCHMARK(BM_RefreshFromServer)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A saved device section of the largest device, read back into an open set.
+struct SSavedSet
+{
+    CParamSet set;
+    CVyArchive archive;
+    bool ok = false;
+};
+
+SSavedSet& SavedSet()
+{
+    static SSavedSet saved;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        size_t entries = 0;
+        const int type = LargestType(entries);
+        saved.set.m_Device = Device(type);
+        saved.ok = type >= 0 && saved.set.Open(nullptr) && saved.set.LoadEntries() &&
+                   saved.archive.OpenSection("\\Device.1") && saved.set.Write(saved.archive);
+    }
+    return saved;
+}
+
+// CParamSet::Read of the saved section: every entry is written to the server, each write
+// followed by a recalculation.
+void BM_ReadSection(benchmark::State& state)
+{
+    SSavedSet& saved = SavedSet();
+    if (!saved.ok) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state) {
+        saved.archive.EnterSection("\\Device.1");
+        benchmark::DoNotOptimize(saved.set.Read(saved.archive));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * saved.set.m_Entries.size()));
+}
+BENCHMARK(BM_ReadSection)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor for BM_ReadSection: the same server traffic as Read without the recalculations
+// (read back, every entry loaded and written, attributes, store, read back).
+void BM_ReadSectionWithoutRecalculation(benchmark::State& state)
+{
+    SSavedSet& saved = SavedSet();
+    if (!saved.ok) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    CParamSet& set = saved.set;
+    CVyArchive& ar = saved.archive;
+    for (auto _ : state) {
+        set.RefreshFromServer(false);
+        if (ar.EnterSection("\\Device.1\\Entries"))
+            for (const auto& e : set.m_Entries) {
+                e->Load(ar, false);
+                e->Write();
+            }
+        if (ar.EnterSection("\\Device.1\\Entries\\Visible"))
+            for (const auto& e : set.m_Entries)
+                e->LoadAttributes(ar);
+        set.StoreValues();
+        set.StoreValues();
+        benchmark::DoNotOptimize(set.RefreshFromServer(false));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * set.m_Entries.size()));
+}
+BENCHMARK(BM_ReadSectionWithoutRecalculation)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

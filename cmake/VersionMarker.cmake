@@ -1,6 +1,7 @@
 # The version marker: every program and library we build carries a fixed 16-byte
 # magic followed by four 16-bit little-endian numbers (major, minor, build,
-# revision). GetFileVersionText (src/appcore/versiontext.h) finds it in any file.
+# revision), in the section ".vsk_version". GetFileVersionText (src/appcore/versiontext.h)
+# takes it from that section of an ELF file and otherwise finds it anywhere in a file.
 #
 #   vaskora_embed_version(<target> <major> <minor> <build> <revision>)
 #

@@ -15,9 +15,11 @@
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,21 @@ void PrintUsage()
                 "else ~/.config/Vaskora.\n");
 }
 
+// A developer setting for the start-up benchmark (bench/startup_bench.cpp):
+// VASKORA_EXIT_AT_FIRST_PAINT=1 ends the process at once when the first widget paints.
+class CExitAtFirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
 {
     for (const std::string& arg : args)
@@ -75,6 +92,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
+    CExitAtFirstPaint exitAtFirstPaint;
+    if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
+        app.installEventFilter(&exitAtFirstPaint);
 
     // The edition, the settings root and the options come first; then the language
     // library chosen from the settings or "/language=" becomes the resource module.

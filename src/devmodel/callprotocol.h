@@ -126,10 +126,36 @@ inline constexpr const char* kAccessSuffix = ".Access";   // semaphore
 inline constexpr const char* kMemorySuffix = ".Memory";   // the shared block of kBlockSize bytes
 inline constexpr const char* kObjectSuffixes[] = {kRequestSuffix, kAckSuffix, kAccessSuffix, kMemorySuffix};
 
-// Base name of a server instance: "CServerApp::<server>.<process id as 8 upper-case hex digits>".
-inline std::string BaseName(std::string_view serverName, unsigned long pid)
+// The random part of a server's names: the client that starts a server hands it over in
+// this environment variable, so that nobody can take the names of a server to come.
+inline constexpr const char* kChannelKeyEnv = "VASKORA_CHANNEL_KEY";
+inline constexpr size_t kChannelKeyLength = 16; // hex digits
+
+inline bool IsChannelKey(std::string_view key)
 {
-    return kBaseNamePrefix + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
+    if (key.size() != kChannelKeyLength)
+        return false;
+    for (char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// Base name of a server instance: "CServerApp::<server>.<process id as 8 upper-case hex
+// digits>", followed by ".<key>" when the server was given a channel key.
+inline std::string BaseName(std::string_view serverName, unsigned long pid, std::string_view key = {})
+{
+    std::string base = kBaseNamePrefix + std::string(serverName) + "." + platform::FormatHex(pid & 0xFFFFFFFFUL, 8);
+    if (!key.empty())
+        base += "." + std::string(key);
+    return base;
+}
+
+// The channel key a server finds in its environment; empty when there is none or it is
+// malformed (the server then uses the plain names).
+inline std::string ChannelKeyFromEnvironment(const char* value)
+{
+    return value && IsChannelKey(value) ? std::string(value) : std::string();
 }
 
 // The raw number that travels in the block.

@@ -8,6 +8,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/versiontext.h"
 #include "devmodel/supporttable.h"
+#include "platform/folderindex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/textutil.h"
@@ -32,13 +33,13 @@ constexpr int kLibraryBit = 0x80;
 constexpr const char* kQv98LibraryStem = "DTQ98L";
 constexpr const char* kQv108ServerStem = "DTQ108";
 
-// The file of that name in the folder, looked up ignoring case.
-std::optional<fs::path> Find(const fs::path& dir, const std::string& name)
+// The file of that name in the folder (listed once per check), looked up ignoring case.
+std::optional<fs::path> Find(const platform::CFolderIndex& dir, const std::string& name)
 {
-    return platform::FindFileNoCase(dir, name);
+    return dir.Find(name);
 }
 
-bool HasServerMarker(const fs::path& dir, const std::string& name)
+bool HasServerMarker(const platform::CFolderIndex& dir, const std::string& name)
 {
     const auto file = Find(dir, name);
     if (!file)
@@ -47,7 +48,7 @@ bool HasServerMarker(const fs::path& dir, const std::string& name)
     return version && version->major == kServerMajor;
 }
 
-bool OpensForReading(const fs::path& dir, const std::string& name)
+bool OpensForReading(const platform::CFolderIndex& dir, const std::string& name)
 {
     const auto file = Find(dir, name);
     if (!file)
@@ -133,25 +134,46 @@ std::string Prefixed(const char* prefix, const char* stem)
     return stem ? std::string(prefix) + stem : std::string();
 }
 
+// The support-file check of CDeviceType::SupportFilesExist over one listing of the folder.
+bool FilesExist(const platform::CFolderIndex& dir, const char* devStem, const char* simStem, const char* descStem,
+                const char* textStem, int version)
+{
+    if (devStem) {
+        const std::string name = ServerName(devStem, version);
+        if ((version & kLibraryBit) ? !OpensForReading(dir, name) : !HasServerMarker(dir, name))
+            return false;
+    }
+    if (simStem && !HasServerMarker(dir, ServerName(simStem, version)))
+        return false;
+    if (textStem) {
+        if (!Find(dir, std::string(textStem) + "H.vkr") || !Find(dir, std::string(textStem) + "L.vkr"))
+            return false;
+    }
+    // The description always carries two version digits. In the developer layout the
+    // program runs from the build's program folder, which holds the descriptions too.
+    if (descStem && !Find(dir, std::string(descStem) + platform::TwoDigits(version & 0x7F) + ".VKM"))
+        return false;
+    return true;
+}
+
 // Runs the probe of one family for one version.
-bool Probe(int type, int version)
+bool Probe(const platform::CFolderIndex& dir, int type, int version)
 {
     const supporttable::SSupportStems* s = supporttable::FindStems(type);
     if (!s)
         return false;
     if (type == TYPE_QV98) {
         const std::string server = Prefixed("DT", s->pszDevServer);
-        return CDeviceType::SupportFilesExist(server.c_str(), nullptr, nullptr, nullptr, 0) &&
-               CDeviceType::SupportFilesExist(kQv98LibraryStem, nullptr, nullptr, nullptr, version | kLibraryBit);
+        return FilesExist(dir, server.c_str(), nullptr, nullptr, nullptr, 0) &&
+               FilesExist(dir, kQv98LibraryStem, nullptr, nullptr, nullptr, version | kLibraryBit);
     }
     const std::string dev = Prefixed("DT", s->pszDevServer), sim = Prefixed("DS", s->pszSimServer);
     const std::string desc = Prefixed("MT", s->pszDesc), text = Prefixed("RS", s->pszText);
     // Irv: the description stem is empty rather than absent, so its check looks for
     // "<vv>.VKM" alone.
     const bool irv = IsIrvType(type);
-    return CDeviceType::SupportFilesExist(
-        s->pszDevServer ? dev.c_str() : nullptr, s->pszSimServer ? sim.c_str() : nullptr,
-        irv ? "" : (s->pszDesc ? desc.c_str() : nullptr), s->pszText ? text.c_str() : nullptr, version);
+    return FilesExist(dir, s->pszDevServer ? dev.c_str() : nullptr, s->pszSimServer ? sim.c_str() : nullptr,
+                      irv ? "" : (s->pszDesc ? desc.c_str() : nullptr), s->pszText ? text.c_str() : nullptr, version);
 }
 
 // Finds a help viewer: VASKORA_HELP_VIEWER (an absolute path to a program that takes
@@ -222,23 +244,7 @@ void CDeviceType::FitOpVersion()
 bool CDeviceType::SupportFilesExist(const char* devStem, const char* simStem, const char* descStem,
                                     const char* textStem, int version)
 {
-    const fs::path dir = platform::ProgramDir();
-    if (devStem) {
-        const std::string name = ServerName(devStem, version);
-        if ((version & kLibraryBit) ? !OpensForReading(dir, name) : !HasServerMarker(dir, name))
-            return false;
-    }
-    if (simStem && !HasServerMarker(dir, ServerName(simStem, version)))
-        return false;
-    if (textStem) {
-        if (!Find(dir, std::string(textStem) + "H.vkr") || !Find(dir, std::string(textStem) + "L.vkr"))
-            return false;
-    }
-    // The description always carries two version digits. In the developer layout the
-    // program runs from the build's program folder, which holds the descriptions too.
-    if (descStem && !Find(dir, std::string(descStem) + platform::TwoDigits(version & 0x7F) + ".VKM"))
-        return false;
-    return true;
+    return FilesExist(platform::CFolderIndex(platform::ProgramDir()), devStem, simStem, descStem, textStem, version);
 }
 
 bool CDeviceType::DetectDeviceSupport()
@@ -248,6 +254,7 @@ bool CDeviceType::DetectDeviceSupport()
     g_options.m_bFamilySupported.fill(false);
 
     const std::vector<SProbe> probes = ProbesOfEdition();
+    const platform::CFolderIndex dir(platform::ProgramDir()); // one listing for every probe
     for (int i = 1; i <= 16; ++i) {
         for (const SProbe& p : probes) {
             if (i < p.nFirst || i > p.nLast)
@@ -255,12 +262,12 @@ bool CDeviceType::DetectDeviceSupport()
             const int index = supporttable::ListIndex(p.nType);
             if (index < 0 || index >= COptions::kFamilyVersionLists)
                 continue;
-            if (Probe(p.nType, i))
+            if (Probe(dir, p.nType, i))
                 g_options.m_familyVersions[static_cast<size_t>(index)].push_back(static_cast<uint8_t>(i));
         }
     }
     // The QV108 family has one version-less server.
-    if (SupportFilesExist(kQv108ServerStem, nullptr, nullptr, nullptr, 0)) {
+    if (FilesExist(dir, kQv108ServerStem, nullptr, nullptr, nullptr, 0)) {
         auto& list = g_options.m_familyVersions[static_cast<size_t>(supporttable::ListIndex(TYPE_QV108))];
         if (list.empty() || list.back() < 1)
             list.push_back(1);

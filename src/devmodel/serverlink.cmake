@@ -1,1 +1,1 @@
-list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/serverlink.cpp)
+list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR} / serverlink.cpp)

@@ -4,15 +4,22 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <thread>
 
 namespace {
 
 using callproto::kObjectSuffixes;
-constexpr int kPollMs = 20;       // start-up poll for the request event
+// Start-up poll for the request event: a server is ready a few milliseconds after it is
+// started, so a short step keeps the wait close to its ready time (one failed open is a
+// few microseconds; the start time-out is unchanged).
+constexpr auto kPollStep = std::chrono::microseconds(250);
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
 } // namespace
@@ -101,6 +108,45 @@ int CServerLink::AckTimeoutSetting()
     return static_cast<int>(ms);
 }
 
+int CServerLink::RemoveStaleChannels()
+{
+    // "<prefix><server>.<8 hex digits of the process id>[.<key>]<suffix>"
+    const std::string ownPrefix = platform::IpcObjectName(callproto::kBaseNamePrefix, "");
+    int removed = 0;
+    for (const std::string& name : platform::IpcListObjects(callproto::kBaseNamePrefix)) {
+        const size_t dot = name.find('.', ownPrefix.size());
+        if (dot == std::string::npos || dot + 9 > name.size())
+            continue;
+        unsigned long pid = 0;
+        bool hex = true;
+        for (size_t i = dot + 1; i < dot + 9; ++i) {
+            const char c = name[i];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            hex = hex && digit >= 0;
+            pid = pid * 16 + static_cast<unsigned long>(digit < 0 ? 0 : digit);
+        }
+        if (!hex || pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running (or not ours to ask): leave it
+        if (platform::IpcUnlinkOwned(name))
+            ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+// 64 random bits as 16 upper-case hex digits.
+std::string NewChannelKey()
+{
+    std::random_device random;
+    const uint64_t bits = (static_cast<uint64_t>(random()) << 32) ^ random();
+    return platform::FormatHex(bits, static_cast<int>(callproto::kChannelKeyLength));
+}
+
+} // namespace
+
 CServerLink::~CServerLink()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -171,7 +217,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         const auto started = std::chrono::steady_clock::now();
         while (err == IpcOpenError::BadObject &&
                std::chrono::steady_clock::now() - started < std::chrono::milliseconds(startTimeoutMs)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            std::this_thread::sleep_for(kPollStep);
             err = m_Request.Open(requestName);
         }
         if (err == IpcOpenError::None) {
@@ -183,10 +229,12 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         }
     }
 
-    if (!m_Child.Start(program))
+    RemoveStaleChannels();
+    const std::string key = NewChannelKey();
+    if (!m_Child.Start(program, {}, {std::string(callproto::kChannelKeyEnv) + "=" + key}))
         return false;
     m_nServerPid = m_Child.Pid();
-    const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid));
+    const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid), key);
     m_strBase = base;
     const std::string requestName = platform::IpcObjectName(base, callproto::kRequestSuffix);
     const auto started = std::chrono::steady_clock::now();
@@ -205,7 +253,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             m_Child.Detach();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        std::this_thread::sleep_for(kPollStep);
     }
     if (!OpenObjects(base)) {
         m_Child.Detach();

@@ -87,11 +87,18 @@ public:
     // The acknowledge time-out a link takes when it connects: kAckTimeoutMs unless the
     // service setting kAckTimeoutEnv holds a valid number of milliseconds.
     static int AckTimeoutSetting();
-    // Name base of a server instance: "CServerApp::%s.%08lX".
-    static std::string BaseName(std::string_view serverName, unsigned long pid)
+    // Name base of a server instance: "CServerApp::%s.%08lX", then ".<key>" for a server
+    // this link started.
+    static std::string BaseName(std::string_view serverName, unsigned long pid, std::string_view key = {})
     {
-        return callproto::BaseName(serverName, pid);
+        return callproto::BaseName(serverName, pid, key);
     }
+    // The name base of the server this link is connected to.
+    const std::string& GetBaseName() const { return m_strBase; }
+    // Removes this user's channel objects whose server process is gone (killed together
+    // with its client, say); objects of running servers and of a server started by hand
+    // are left alone. Returns the number of objects removed.
+    static int RemoveStaleChannels();
 
 private:
     int32_t CallLocked(ECallFn function, int32_t argument);

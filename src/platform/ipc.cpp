@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <semaphore.h>
@@ -106,6 +107,23 @@ bool IpcUnlink(const std::string& name)
 bool IpcUnlinkOwned(const std::string& name)
 {
     return UnlinkIfOwned(name);
+}
+
+std::vector<std::string> IpcListObjects(std::string_view basePrefix)
+{
+    // shm_open objects are the files of /dev/shm on Linux.
+    const std::string prefix = IpcObjectName(basePrefix, "").substr(1);
+    std::vector<std::string> names;
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view file(e->d_name);
+        if (file.size() >= prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
+            names.push_back("/" + std::string(file));
+    }
+    closedir(dir);
+    return names;
 }
 
 // ---- shared memory ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,9 @@ std::string IpcObjectName(std::string_view base, std::string_view suffix);
 bool IpcUnlink(const std::string& name);
 // Removes the object only when it belongs to this user (stale objects of a dead server).
 bool IpcUnlinkOwned(const std::string& name);
+// Names (as IpcObjectName forms them) of this user's objects whose base begins with
+// `basePrefix`.
+std::vector<std::string> IpcListObjects(std::string_view basePrefix);
 
 // Why an Open failed.
 enum class IpcOpenError { None, Missing, NotOwned, BadObject };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,7 +19,8 @@ CChildProcess::~CChildProcess()
     Detach();
 }
 
-bool CChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args)
+bool CChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& extraEnv)
 {
     Detach();
     const std::string path = program.string();
@@ -27,6 +29,20 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view item(*e);
+        const std::string_view name = item.substr(0, item.find('='));
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            if (x.size() > name.size() && x.compare(0, name.size(), name) == 0 && x[name.size()] == '=')
+                replaced = true;
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& x : extraEnv)
+        envp.push_back(const_cast<char*>(x.c_str()));
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -40,7 +56,7 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)

@@ -17,9 +17,11 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // Starts `program` with argv = {program, args...}, the current environment and
-    // working folder, no inherited descriptors beyond 0-2 and default signal handling.
-    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args = {});
+    // Starts `program` with argv = {program, args...}, the current environment (plus
+    // `extraEnv`, "NAME=value" items that replace variables of the same name) and working
+    // folder, no inherited descriptors beyond 0-2 and default signal handling.
+    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args = {},
+               const std::vector<std::string>& extraEnv = {});
 
     pid_t Pid() const { return m_pid; }
     // True while the child has not ended (reaps it when it has).

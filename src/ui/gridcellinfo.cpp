@@ -5,24 +5,10 @@
 #include "platform/textutil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
-
-std::vector<std::string_view> SplitFields(std::string_view text, char sep)
-{
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = text.find(sep, start);
-        if (pos == std::string_view::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
-}
 
 // The standard text-to-number conversion of a single value: the leading number,
 // 0 when there is none.
@@ -33,10 +19,12 @@ double LeadingDouble(std::string_view text)
     if (n < text.size() && (text[n] == '-' || text[n] == '+'))
         ++n;
     bool digits = false;
+    const size_t intStart = n;
     while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
         ++n;
         digits = true;
     }
+    const size_t intEnd = n;
     if (n < text.size() && text[n] == '.') {
         ++n;
         while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
@@ -46,6 +34,13 @@ double LeadingDouble(std::string_view text)
     }
     if (!digits)
         return 0;
+    if (n == intEnd && n - intStart <= 15 && (n == text.size() || (text[n] != 'e' && text[n] != 'E'))) {
+        // A whole number of up to 15 digits is exact in a double: no need for the parser.
+        double whole = 0;
+        for (size_t i = intStart; i < n; ++i)
+            whole = whole * 10 + (text[i] - '0');
+        return text[0] == '-' ? -whole : whole;
+    }
     size_t m = n;
     if (m < text.size() && (text[m] == 'e' || text[m] == 'E')) {
         ++m;
@@ -57,14 +52,26 @@ double LeadingDouble(std::string_view text)
             n = m;
         }
     }
+    // The number as found: [sign] digits [. digits] [exponent].
+    std::string_view number = text.substr(0, n);
+    if (number.front() == '+')
+        number.remove_prefix(1);
     double value = 0;
-    if (!platform::ParseDoubleText(text.substr(0, n), value))
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != number.data() + number.size())
         return 0;
     return value;
 }
 
 uint32_t LeadingU32(std::string_view text)
 {
+    if (!text.empty() && text.size() <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        uint64_t digits = 0; // plain digits, the common case, read at once
+        for (char ch : text)
+            digits = digits * 10 + static_cast<uint64_t>(ch - '0');
+        return static_cast<uint32_t>(digits);
+    }
     long long value = 0;
     if (!platform::ParseLong(text, value))
         return 0;
@@ -74,6 +81,72 @@ uint32_t LeadingU32(std::string_view text)
 int RoundHalfUp(double x)
 {
     return static_cast<int>(x + 0.5);
+}
+
+// One list element "#id;text" (the "#" may be missing; an id that does not read is 0).
+void ParseListElement(std::string_view element, uint32_t& id, std::string_view& text)
+{
+    if (!element.empty() && element.front() == '#')
+        element.remove_prefix(1);
+    const size_t semi = element.find(';');
+    const std::string_view idText = semi == std::string_view::npos ? element : element.substr(0, semi);
+    text = semi == std::string_view::npos ? std::string_view() : element.substr(semi + 1);
+    long long value = 0;
+    if (!platform::ParseLong(idText, value))
+        value = 0;
+    id = static_cast<uint32_t>(value);
+}
+
+// Calls visit(id, text) for the items in order until it returns true; true when one did.
+template <typename Visit> bool VisitListItems(const std::string& listText, Visit visit)
+{
+    const size_t bar = listText.find('|');
+    if (bar == std::string::npos)
+        return false;
+    const std::string_view items = std::string_view(listText).substr(bar + 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t pos = items.find('|', start);
+        uint32_t id = 0;
+        std::string_view text;
+        ParseListElement(items.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start), id,
+                         text);
+        if (visit(id, text))
+            return true;
+        if (pos == std::string_view::npos)
+            return false;
+        start = pos + 1;
+    }
+}
+
+// Appends a number as FormatGeneral (precision 6) writes it; true when it was a
+// whole number written as it is (it reads back unchanged).
+bool AppendGeneral(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += platform::FormatGeneral(value, 6);
+        return false;
+    }
+    char buf[32];
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
+        // Up to six digits and no fraction: "%g" writes the whole number as it is.
+        const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<long>(value)).ptr;
+        out.append(buf, static_cast<size_t>(end - buf));
+        return true;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    if (r.ec != std::errc())
+        out += '0';
+    else
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
+    return false;
+}
+
+void AppendUnsigned(std::string& out, uint32_t value)
+{
+    char buf[16];
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 } // namespace
@@ -96,7 +169,7 @@ bool CGridCellInfo::AddListItem(uint32_t id, std::string_view text)
     if (m_strText.empty())
         return false;
     m_strText += "|#";
-    m_strText += platform::FormatLong(id);
+    AppendUnsigned(m_strText, id);
     m_strText += ';';
     m_strText += text;
     return true;
@@ -124,30 +197,39 @@ uint32_t CGridCellInfo::GetListSelection() const
 
 void CGridCellInfo::SetListSelectionId(uint32_t id)
 {
-    const std::string hex = platform::FormatHex(id, 8, true);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     if (m_strText.size() < 8)
         m_strText.resize(8, ' ');
-    m_strText.replace(0, 8, hex);
+    for (int i = 7; i >= 0; --i, id >>= 4)
+        m_strText[static_cast<size_t>(i)] = kDigits[id & 0xF];
 }
 
 std::vector<std::pair<uint32_t, std::string>> CGridCellInfo::GetListItems() const
 {
     std::vector<std::pair<uint32_t, std::string>> items;
-    const size_t bar = m_strText.find('|');
-    if (bar == std::string::npos)
-        return items;
-    for (std::string_view element : SplitFields(std::string_view(m_strText).substr(bar + 1), '|')) {
-        if (!element.empty() && element.front() == '#')
-            element.remove_prefix(1);
-        const size_t semi = element.find(';');
-        std::string_view idText = semi == std::string_view::npos ? element : element.substr(0, semi);
-        std::string_view text = semi == std::string_view::npos ? std::string_view() : element.substr(semi + 1);
-        long long id = 0;
-        if (!platform::ParseLong(idText, id))
-            id = 0;
-        items.emplace_back(static_cast<uint32_t>(id), std::string(text));
-    }
+    VisitListItems(m_strText, [&](uint32_t id, std::string_view text) {
+        items.emplace_back(id, std::string(text));
+        return false;
+    });
     return items;
+}
+
+bool CGridCellInfo::FindListItem(uint32_t id, std::string& text) const
+{
+    return VisitListItems(m_strText, [&](uint32_t itemId, std::string_view itemText) {
+        if (itemId != id)
+            return false;
+        text.assign(itemText);
+        return true;
+    });
+}
+
+bool CGridCellInfo::GetFirstListItem(uint32_t& id) const
+{
+    return VisitListItems(m_strText, [&](uint32_t itemId, std::string_view) {
+        id = itemId;
+        return true;
+    });
 }
 
 std::string CGridCellInfo::GetComboList() const
@@ -157,35 +239,62 @@ std::string CGridCellInfo::GetComboList() const
     return m_strText.substr(9);
 }
 
-std::string CGridCellInfo::StartText(unsigned type)
+const std::string& CGridCellInfo::StartText(unsigned type)
 {
-    const std::string colour = platform::FormatLong(static_cast<int32_t>(kSysColorWindowText));
-    if (type == GCT_BAR)
-        return "0;0;100;0;" + colour + ";0";
-    return "0;0;0;0;" + colour + ";0";
+    static const std::string colour = platform::FormatLong(static_cast<int32_t>(kSysColorWindowText));
+    static const std::string bar = "0;0;100;0;" + colour + ";0";
+    static const std::string lamp = "0;0;0;0;" + colour + ";0";
+    return type == GCT_BAR ? bar : lamp;
 }
 
 CGridBarValues CGridCellInfo::GetValues() const
 {
-    CGridBarValues v;
-    const auto fields = SplitFields(m_strText, ';');
+    // The first six of the ";"-separated fields; there is always at least one.
+    std::string_view fields[6];
+    size_t count = 0;
+    const std::string_view text(m_strText);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size() && count < 5; ++i) {
+        if (text[i] == ';') {
+            fields[count++] = text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    // The last field: the rest of the text, or up to a further ";" after five.
+    const size_t end = text.find(';', start);
+    fields[count++] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     auto number = [&](size_t i) {
-        return i < fields.size() ? static_cast<double>(static_cast<float>(LeadingDouble(fields[i]))) : 0.0;
+        return i < count ? static_cast<double>(static_cast<float>(LeadingDouble(fields[i]))) : 0.0;
     };
+    CGridBarValues v;
     v.m_dValue = number(0);
     v.m_dMin = number(1);
     v.m_dMax = number(2);
     v.m_dRef = number(3);
-    v.m_nColor = fields.size() > 4 ? LeadingU32(fields[4]) : 0;
-    v.m_nSpare = fields.size() > 5 ? LeadingU32(fields[5]) : 0;
+    v.m_nColor = count > 4 ? LeadingU32(fields[4]) : 0;
+    v.m_nSpare = count > 5 ? LeadingU32(fields[5]) : 0;
     return v;
 }
 
-void CGridCellInfo::SetValues(const CGridBarValues& v)
+CGridBarValues CGridCellInfo::SetValues(const CGridBarValues& v)
 {
-    m_strText = platform::FormatGeneral(v.m_dValue, 6) + ';' + platform::FormatGeneral(v.m_dMin, 6) + ';' +
-                platform::FormatGeneral(v.m_dMax, 6) + ';' + platform::FormatGeneral(v.m_dRef, 6) + ';' +
-                platform::FormatLong(v.m_nColor) + ';' + platform::FormatLong(v.m_nSpare);
+    // "%g;%g;%g;%g;%u;%u", written over the old text; each number is read back as
+    // written, so that the caller need not split the text again.
+    CGridBarValues back = v;
+    m_strText.clear();
+    for (double CGridBarValues::*field :
+         {&CGridBarValues::m_dValue, &CGridBarValues::m_dMin, &CGridBarValues::m_dMax, &CGridBarValues::m_dRef}) {
+        const size_t start = m_strText.size();
+        if (AppendGeneral(m_strText, v.*field))
+            back.*field = static_cast<float>(v.*field);
+        else
+            back.*field = static_cast<float>(LeadingDouble(std::string_view(m_strText).substr(start)));
+        m_strText += ';';
+    }
+    AppendUnsigned(m_strText, v.m_nColor);
+    m_strText += ';';
+    AppendUnsigned(m_strText, v.m_nSpare);
+    return back;
 }
 
 CGridPictureLayout LayoutBarPicture(const CGridBarValues& v, int pw, int ph)
@@ -234,7 +343,9 @@ CGridPictureLayout LayoutLampPicture(int pw, int ph)
 
 int TwipsToPixels(int twips, int dpi)
 {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+    // Rounded to the nearest pixel, halves away from zero.
+    const long long v = static_cast<long long>(twips) * dpi;
+    return static_cast<int>(v >= 0 ? (v + 720) / 1440 : -((-v + 720) / 1440));
 }
 
 int PixelsToTwips(int pixels, int dpi)

@@ -37,6 +37,7 @@ struct CGridBarValues
     double m_dRef = 0;
     uint32_t m_nColor = kSysColorWindowText;
     uint32_t m_nSpare = 0;
+    bool operator==(const CGridBarValues&) const = default;
 };
 
 // A rectangle in bitmap pixels, right and bottom exclusive.
@@ -79,13 +80,18 @@ struct CGridCellInfo
     void SetListSelectionId(uint32_t id);
     // Items in the order added.
     std::vector<std::pair<uint32_t, std::string>> GetListItems() const;
+    // The text of the first item with the id; false when no item has it.
+    bool FindListItem(uint32_t id, std::string& text) const;
+    // The id of the first item; false when the list has none.
+    bool GetFirstListItem(uint32_t& id) const;
     // The part after the selection: "#1;Off|#2;On", as the in-place editor takes it.
     std::string GetComboList() const;
 
     // Bar and lamp cells --------------------------------------------------------
-    static std::string StartText(unsigned type); // bar "0;0;100;0;<colour>;0", lamp "0;0;0;0;<colour>;0"
+    static const std::string& StartText(unsigned type); // bar "0;0;100;0;<colour>;0", lamp "0;0;0;0;<colour>;0"
     CGridBarValues GetValues() const;
-    void SetValues(const CGridBarValues& values);
+    // Writes the text; returns the values as GetValues reads them back from it.
+    CGridBarValues SetValues(const CGridBarValues& values);
 };
 
 // Pixel layout of bar and lamp pictures for a cell of pw x ph pixels.

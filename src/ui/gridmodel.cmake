@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/gridprofile.cpp)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/gridcolors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gridcellitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridcelldelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridbuttoneditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridfixedpane.cpp

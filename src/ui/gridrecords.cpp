@@ -8,29 +8,32 @@ uint32_t CGridRecords::Acquire()
         number = m_freeNumbers.back();
         m_freeNumbers.pop_back();
     } else {
-        m_records.push_back(std::make_unique<CGridCellInfo>());
-        number = static_cast<uint32_t>(m_records.size());
+        if (m_nCount == m_chunks.size() * kChunkSize)
+            m_chunks.push_back(std::make_unique<CGridCellInfo[]>(kChunkSize));
+        number = static_cast<uint32_t>(++m_nCount);
     }
-    m_records[number - 1]->Reset();
+    Get(number)->Reset();
     return number;
 }
 
 void CGridRecords::Release(uint32_t number)
 {
-    if (number == 0 || number > m_records.size())
+    if (number == 0 || number > m_nCount)
         return;
     m_freeNumbers.push_back(number);
 }
 
 CGridCellInfo* CGridRecords::Get(uint32_t number) const
 {
-    if (number == 0 || number > m_records.size())
+    if (number == 0 || number > m_nCount)
         return nullptr;
-    return m_records[number - 1].get();
+    const size_t i = number - 1;
+    return &m_chunks[i / kChunkSize][i % kChunkSize];
 }
 
 void CGridRecords::Clear()
 {
-    m_records.clear();
+    m_chunks.clear();
+    m_nCount = 0;
     m_freeNumbers.clear();
 }

@@ -4,6 +4,7 @@
 
 #include "ui/gridcellinfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,11 +20,14 @@ public:
     // The record with the number; null when there is none.
     CGridCellInfo* Get(uint32_t number) const;
 
-    size_t GetRecordCount() const { return m_records.size(); }
+    size_t GetRecordCount() const { return m_nCount; }
     const std::vector<uint32_t>& GetFreeNumbers() const { return m_freeNumbers; }
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<CGridCellInfo>> m_records;
+    // Records in chunks: a record stays in place while the store grows.
+    static constexpr size_t kChunkSize = 256;
+    std::vector<std::unique_ptr<CGridCellInfo[]>> m_chunks;
+    size_t m_nCount = 0;
     std::vector<uint32_t> m_freeNumbers;
 };

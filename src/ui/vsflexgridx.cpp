@@ -2,7 +2,7 @@
 #include "ui/vsflexgridx.h"
 
 #include "ui/gridcelldelegate.h"
-#include "ui/gridcolors.h"
+#include "ui/gridcellitem.h"
 #include "ui/gridfixedpane.h"
 
 #include "appcore/uilibrary.h"
@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLayout>
-#include <QPainter>
 #include <QScrollBar>
 
 #include <cstdarg>
@@ -22,12 +21,29 @@ namespace {
 int g_nPixelsPerInch = 0;
 CVSFlexGridX::ParentCommandHandler g_parentCommandHandler;
 
+// Holds the model's own change signals while the grid writes its items; the grid
+// reports the cells it wrote itself, one range per operation.
+class CQuietWrites
+{
+public:
+    explicit CQuietWrites(QAbstractItemModel* model) : m_pModel(model), m_bWasBlocked(model->blockSignals(true)) {}
+    ~CQuietWrites() { m_pModel->blockSignals(m_bWasBlocked); }
+    CQuietWrites(const CQuietWrites&) = delete;
+    CQuietWrites& operator=(const CQuietWrites&) = delete;
+
+private:
+    QAbstractItemModel* m_pModel;
+    bool m_bWasBlocked;
+};
+
 } // namespace
 
 CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 {
+    m_pModel = model(); // the table's own model, for as long as the table lives
     m_pDelegate = new CGridCellDelegate(this);
     setItemDelegate(m_pDelegate);
+    setItemPrototype(new CGridCellItem); // items the table makes itself (an edit of an empty cell)
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
@@ -45,18 +61,23 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     viewport()->setMouseTracking(true);
     viewport()->installEventFilter(this);
 
-    m_pRowPane = new CGridFixedPane(this, CGridFixedPane::Rows);
-    m_pColPane = new CGridFixedPane(this, CGridFixedPane::Cols);
-    m_pCornerPane = new CGridFixedPane(this, CGridFixedPane::Corner);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_pRowPane->horizontalScrollBar()->setValue(v); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { m_pColPane->verticalScrollBar()->setValue(v); });
+    // The fixed panes are made when they are first needed on screen (LayoutPanes).
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_pRowPane)
+            m_pRowPane->horizontalScrollBar()->setValue(v);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (m_pColPane)
+            m_pColPane->verticalScrollBar()->setValue(v);
+    });
 
     // Row and column lists stay in step with the model, whoever inserts or removes.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid())
-            m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+        if (parent.isValid())
+            return;
+        m_vRows.insert(m_vRows.begin() + first, static_cast<size_t>(last - first + 1), SRowInfo());
+        if (m_held.m_bAny && first <= m_held.r1)
+            m_held.r1 += last - first + 1; // held cells below move down
     });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
         if (parent.isValid())
@@ -72,6 +93,8 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
                 m_vColTwips.insert(m_vColTwips.begin() + first, count, m_nDefaultColTwips);
                 m_vColPixels.insert(m_vColPixels.begin() + first, count, 0);
                 m_vColHidden.insert(m_vColHidden.begin() + first, count, false);
+                if (m_held.m_bAny && first <= m_held.c1)
+                    m_held.c1 += last - first + 1;
             });
     connect(model(), &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
         if (parent.isValid())
@@ -86,8 +109,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     m_nFixedRows = 1;
     m_nFixedCols = 1;
     SetCols(10);
-    SetRows(50);
-    SyncPanes();
+    SetRows(50); // lays out the panes
 }
 
 CVSFlexGridX::~CVSFlexGridX()
@@ -167,7 +189,7 @@ void CVSFlexGridX::SendParentCommand(unsigned nCommand)
 
 bool CVSFlexGridX::IsValidCell(int nRow, int nCol, bool bAllowAll) const
 {
-    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+    if (nRow >= RowCount() || nCol >= ColCount() || nRow < -1 || nCol < -1)
         return false;
     if (nRow >= m_nFixedRows && nCol >= m_nFixedCols)
         return true;
@@ -182,63 +204,86 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
 {
     if (nRow == -1) {
         r0 = m_nFixedRows;
-        r1 = rowCount() - 1;
+        r1 = RowCount() - 1;
     } else {
         r0 = r1 = nRow;
     }
     if (nCol == -1) {
         c0 = m_nFixedCols;
-        c1 = columnCount() - 1;
+        c1 = ColCount() - 1;
     } else {
         c0 = c1 = nCol;
     }
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
-QTableWidgetItem* CVSFlexGridX::CellItem(int nRow, int nCol)
+CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
-    QTableWidgetItem* it = item(nRow, nCol);
-    if (!it) {
-        it = new QTableWidgetItem;
-        setItem(nRow, nCol, it);
+    return CellItemOf(nRow, nCol, item(nRow, nCol), pText);
+}
+
+CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText)
+{
+    if (it && it->type() == CGridCellItem::kType) {
+        auto* cell = static_cast<CGridCellItem*>(it);
+        if (pText)
+            cell->SetDisplay(*pText);
+        return cell;
     }
-    return it;
+    auto* cell = new CGridCellItem;
+    if (it)
+        cell->TakeOver(*it); // an item put in by the table's own interface
+    if (pText)
+        cell->SetDisplay(*pText);
+    const CQuietWrites quiet(m_pModel);
+    setItem(nRow, nCol, cell);
+    return cell;
+}
+
+const CGridCellItem* CVSFlexGridX::FindItem(int nRow, int nCol) const
+{
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+}
+
+uint32_t CVSFlexGridX::RecordNumber(int nRow, int nCol) const
+{
+    if (const CGridCellItem* cell = FindItem(nRow, nCol))
+        return cell->m_nRecord;
+    const QTableWidgetItem* it = item(nRow, nCol);
+    return it ? it->data(RoleRecord).toUInt() : 0;
 }
 
 CGridCellInfo* CVSFlexGridX::FindRecord(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = item(nRow, nCol);
-    if (!it)
-        return nullptr;
-    const QVariant v = it->data(RoleRecord);
-    if (!v.isValid())
-        return nullptr;
-    return m_records.Get(v.toUInt());
+    const uint32_t number = RecordNumber(nRow, nCol);
+    return number ? m_records.Get(number) : nullptr;
 }
 
 CGridCellInfo* CVSFlexGridX::GetCellRecord(int nRow, int nCol)
 {
-    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+    if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return nullptr;
-    if (CGridCellInfo* record = FindRecord(nRow, nCol))
+    CGridCellItem* cell;
+    return CellRecord(nRow, nCol, cell);
+}
+
+CGridCellInfo* CVSFlexGridX::CellRecord(int nRow, int nCol, CGridCellItem*& cell)
+{
+    cell = CellItem(nRow, nCol);
+    if (CGridCellInfo* record = m_records.Get(cell->m_nRecord))
         return record;
     const uint32_t number = m_records.Acquire();
-    CellItem(nRow, nCol)->setData(RoleRecord, number);
+    cell->m_nRecord = number; // the record number is not shown: no change to report
     return m_records.Get(number);
 }
 
 void CVSFlexGridX::GiveBackRecords(int r0, int c0, int r1, int c1)
 {
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            const QTableWidgetItem* it = item(r, c);
-            if (!it)
-                continue;
-            const QVariant v = it->data(RoleRecord);
-            if (v.isValid())
-                m_records.Release(v.toUInt());
-        }
-    }
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (const uint32_t number = RecordNumber(r, c))
+                m_records.Release(number);
 }
 
 void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value)
@@ -246,11 +291,67 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
-    if (r1 >= rowCount() || c1 >= columnCount())
+    if (r1 >= RowCount() || c1 >= ColCount())
         return;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            CellItem(r, c)->setData(nRole, value);
+    {
+        const CQuietWrites quiet(m_pModel);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                CellItem(r, c)->setData(nRole, value);
+    }
+    CellsChanged(r0, c0, r1, c1);
+}
+
+// ---- held changes ---------------------------------------------------------------------
+
+void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
+{
+    r1 = std::min(r1, RowCount() - 1);
+    c1 = std::min(c1, ColCount() - 1);
+    if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
+        return;
+    Q_EMIT m_pModel->dataChanged(m_pModel->index(r0, c0), m_pModel->index(r1, c1));
+}
+
+void CVSFlexGridX::CellsChanged(int r0, int c0, int r1, int c1)
+{
+    if (r0 > r1 || c0 > c1)
+        return;
+    if (m_bRedraw) {
+        ReportCells(r0, c0, r1, c1);
+        return;
+    }
+    // An open editor hears of a change to its cell at once, as with redraw on.
+    if (m_pEditor && m_nEditRow >= r0 && m_nEditRow <= r1 && m_nEditCol >= c0 && m_nEditCol <= c1)
+        ReportCells(m_nEditRow, m_nEditCol, m_nEditRow, m_nEditCol);
+    if (!m_held.m_bAny) {
+        m_held = {true, r0, c0, r1, c1};
+        return;
+    }
+    m_held.r0 = std::min(m_held.r0, r0);
+    m_held.c0 = std::min(m_held.c0, c0);
+    m_held.r1 = std::max(m_held.r1, r1);
+    m_held.c1 = std::max(m_held.c1, c1);
+}
+
+void CVSFlexGridX::FlushHeldChanges()
+{
+    if (!m_held.m_bAny)
+        return;
+    const SHeldRange h = m_held;
+    m_held = SHeldRange();
+    const int er = m_nEditRow;
+    const int ec = m_nEditCol;
+    if (!m_pEditor || er < h.r0 || er > h.r1 || ec < h.c0 || ec > h.c1) {
+        ReportCells(h.r0, h.c0, h.r1, h.c1);
+        return;
+    }
+    // Around the open editor's cell, which already had its changes: the editor keeps
+    // what the user is typing.
+    ReportCells(h.r0, h.c0, er - 1, h.c1);
+    ReportCells(er, h.c0, er, ec - 1);
+    ReportCells(er, ec + 1, er, h.c1);
+    ReportCells(er + 1, h.c0, h.r1, h.c1);
 }
 
 // ---- rows and columns -------------------------------------------------------------------
@@ -270,9 +371,9 @@ void CVSFlexGridX::SetRows(int n)
             m_nEditRow = -1;
             m_nEditCol = -1;
         }
-        ApplyRowVisibility();
     }
-    SyncPanes();
+    // Rows kept keep their visibility; only added rows need theirs.
+    SyncPanes(n > old ? old : 0);
 }
 
 void CVSFlexGridX::SetCols(int n)
@@ -321,12 +422,18 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
+    const uint8_t checked = nType == GCT_CHECK ? 2 : 0;
+    bool shown = false;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            CGridCellInfo* record = GetCellRecord(r, c);
-            if (!record || record->m_nType == nType)
+            CGridCellItem* cell;
+            CGridCellInfo* record = CellRecord(r, c, cell);
+            if (record->m_nType == nType)
                 continue;
-            CellItem(r, c)->setData(RoleChecked, nType == GCT_CHECK ? 2 : 0);
+            if (cell->m_nChecked != checked) {
+                cell->m_nChecked = checked;
+                shown = true;
+            }
             if (nType == GCT_LIST)
                 record->m_strText = CGridCellInfo::EmptyListText();
             else if (nType == GCT_BAR || nType == GCT_LAMP)
@@ -334,6 +441,8 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
             record->m_nType = static_cast<uint8_t>(nType);
         }
     }
+    if (shown)
+        CellsChanged(r0, c0, r1, c1);
 }
 
 unsigned CVSFlexGridX::GetCellType(int nRow, int nCol)
@@ -402,18 +511,22 @@ bool CVSFlexGridX::SetCellForeColor(int nRow, int nCol, COLORREF color)
 void CVSFlexGridX::SetCellFont(int nRow, int nCol, const char* face, bool bBold)
 {
     int r0, c0, r1, c1;
-    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= rowCount() || c1 >= columnCount())
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1) || r1 >= RowCount() || c1 >= ColCount())
         return;
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            QTableWidgetItem* it = CellItem(r, c);
-            QFont font = it->data(Qt::FontRole).isValid() ? it->font() : this->font();
-            if (face && *face)
-                font.setFamily(QString::fromUtf8(face));
-            font.setBold(bBold);
-            it->setFont(font);
+    {
+        const CQuietWrites quiet(m_pModel);
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c) {
+                QTableWidgetItem* it = CellItem(r, c);
+                QFont font = it->data(Qt::FontRole).isValid() ? it->font() : this->font();
+                if (face && *face)
+                    font.setFamily(QString::fromUtf8(face));
+                font.setBold(bBold);
+                it->setFont(font);
+            }
         }
     }
+    CellsChanged(r0, c0, r1, c1);
 }
 
 void CVSFlexGridX::SetCellAlignment(int nRow, int nCol, int nAlign)
@@ -434,6 +547,8 @@ unsigned CVSFlexGridX::GetCellBackColor(int nRow, int nCol) const
 
 int CVSFlexGridX::GetCellChecked(int nRow, int nCol) const
 {
+    if (const CGridCellItem* cell = FindItem(nRow, nCol))
+        return cell->m_nChecked;
     const QTableWidgetItem* it = item(nRow, nCol);
     return it ? it->data(RoleChecked).toInt() : 0;
 }
@@ -454,21 +569,22 @@ std::string CVSFlexGridX::GetTextMatrix(int nRow, int nCol) const
 
 void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
 {
-    if (nRow < 0 || nCol < 0 || nRow >= rowCount() || nCol >= columnCount())
+    if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return;
-    WriteText(nRow, nCol, QString::fromStdString(text));
+    WriteText(nRow, nCol, QString::fromStdString(text), item(nRow, nCol));
 }
 
-void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text)
+void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it)
 {
-    CellItem(nRow, nCol)->setText(text);
+    CellItemOf(nRow, nCol, it, &text);
+    CellsChanged(nRow, nCol, nRow, nCol);
     if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
         UpdateMergeRow(nRow);
 }
 
 void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
 {
-    if (nRow >= rowCount() || nCol >= columnCount() || nRow < -1 || nCol < -1)
+    if (nRow >= RowCount() || nCol >= ColCount() || nRow < -1 || nCol < -1)
         return;
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
@@ -476,9 +592,13 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     const QString qtext = QString::fromStdString(text);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            const QTableWidgetItem* it = item(r, c);
-            if (it && it->text() == qtext)
-                continue;
+            QTableWidgetItem* it = item(r, c);
+            if (it) {
+                const QString* now =
+                    it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText() : nullptr;
+                if (now ? *now == qtext : it->text() == qtext)
+                    continue;
+            }
             if (!it && qtext.isEmpty())
                 continue;
             if (r == m_nEditRow && c == m_nEditCol) {
@@ -486,7 +606,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
                 if (!record || record->m_nType == GCT_TEXT)
                     continue; // the user is typing here
             }
-            WriteText(r, c, qtext);
+            WriteText(r, c, qtext, it);
         }
     }
 }
@@ -530,7 +650,7 @@ void CVSFlexGridX::SetCellTextRangeRes(int nRow, int nColFrom, int nColTo, unsig
 
 void CVSFlexGridX::SetRowTexts(int nRow, int nCol, const std::string& text, int nStep, int nField, bool bMerge)
 {
-    if (nRow < 0 || nRow >= rowCount() || nCol < 0)
+    if (nRow < 0 || nRow >= RowCount() || nCol < 0)
         return;
     if (nStep <= 0)
         nStep = 1;
@@ -545,7 +665,7 @@ void CVSFlexGridX::SetRowTexts(int nRow, int nCol, const std::string& text, int 
         start = pos + 1;
     }
     std::string previous;
-    for (int c = nCol; c < columnCount(); ++c, nField += nStep) {
+    for (int c = nCol; c < ColCount(); ++c, nField += nStep) {
         std::string value;
         if (nField >= 0 && nField < static_cast<int>(fields.size()))
             value = fields[nField];
@@ -580,9 +700,22 @@ float CVSFlexGridX::GetCellFloat(int nRow, int nCol) const
 
 void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
-    if (!IsValidCell(nRow, nCol, false) || GetCellChecked(nRow, nCol) == 0)
+    if (!IsValidCell(nRow, nCol, false))
         return;
-    CellItem(nRow, nCol)->setData(RoleChecked, bChecked ? 1 : 2);
+    QTableWidgetItem* it = item(nRow, nCol);
+    if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
+                                                   : it->data(RoleChecked).toInt()) == 0)
+        return; // no box
+    SetCheckedState(nRow, nCol, bChecked ? 1 : 2, it);
+}
+
+void CVSFlexGridX::SetCheckedState(int nRow, int nCol, int nChecked, QTableWidgetItem* it)
+{
+    CGridCellItem* cell = CellItemOf(nRow, nCol, it, nullptr);
+    if (cell->m_nChecked == nChecked)
+        return;
+    cell->m_nChecked = static_cast<uint8_t>(nChecked);
+    CellsChanged(nRow, nCol, nRow, nCol);
 }
 
 bool CVSFlexGridX::GetCellCheck(int nRow, int nCol) const
@@ -630,19 +763,13 @@ void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFall
     CGridCellInfo* record = GetCellRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
         return;
-    const auto items = record->GetListItems();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [id, text] : items) {
-            if (id == nId) {
-                SetCellText(nRow, nCol, text);
-                record->SetListSelectionId(id);
-                return;
-            }
-        }
-        if (!bFallback || items.empty())
+    std::string text;
+    if (!record->FindListItem(nId, text)) {
+        if (!bFallback || !record->GetFirstListItem(nId) || !record->FindListItem(nId, text))
             return;
-        nId = items.front().first;
     }
+    SetCellText(nRow, nCol, text);
+    record->SetListSelectionId(nId);
 }
 
 uint32_t CVSFlexGridX::GetListSelection(int nRow, int nCol)
@@ -661,21 +788,22 @@ void CVSFlexGridX::SetBarValue(int nRow, int nCol, double dValue)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    CGridCellInfo* record = GetCellRecord(nRow, nCol);
-    if (!record || record->m_nType != GCT_BAR)
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_BAR)
         return;
     CGridBarValues v = record->GetValues();
     v.m_dValue = dValue;
-    record->SetValues(v);
-    DrawBarCell(nRow, nCol);
+    DrawCellPicture(nRow, nCol, cell, CGridCellPicture::Bar, record->SetValues(v));
 }
 
 void CVSFlexGridX::SetBarRange(int nRow, int nCol, double dMin, double dMax, double dRef)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    CGridCellInfo* record = GetCellRecord(nRow, nCol);
-    if (!record || record->m_nType != GCT_BAR)
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_BAR)
         return;
     if (!(dMax - dMin >= 0.001) || !(dMin <= dRef && dRef < dMax))
         return;
@@ -683,8 +811,7 @@ void CVSFlexGridX::SetBarRange(int nRow, int nCol, double dMin, double dMax, dou
     v.m_dMin = dMin;
     v.m_dMax = dMax;
     v.m_dRef = dRef;
-    record->SetValues(v);
-    DrawBarCell(nRow, nCol);
+    DrawCellPicture(nRow, nCol, cell, CGridCellPicture::Bar, record->SetValues(v));
 }
 
 void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
@@ -703,29 +830,25 @@ void CVSFlexGridX::SetBarColor(int nRow, int nCol, COLORREF color)
     DrawLampCell(nRow, nCol);
 }
 
-void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor)
+void CVSFlexGridX::DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind, const CGridBarValues& values)
 {
-    if (layout.m_nWidth <= 0 || layout.m_nHeight <= 0)
+    // The picture is kept as what it is drawn from and painted with the cell.
+    CGridCellPicture picture;
+    picture.m_nKind = static_cast<CGridCellPicture::EKind>(nKind);
+    picture.m_nCellWidth = ColPixels(nCol);
+    picture.m_nCellHeight = RowPixels(nRow);
+    if (picture.Width() <= 0 || picture.Height() <= 0)
         return;
-    COLORREF back = GetCellBackColor(nRow, nCol);
-    const QColor background = back == 0 ? GridColorToQColor(kSysColorWindow) : GridColorToQColor(back);
-    const QColor face = GridColorToQColor(kSysColorBtnFace);
-    const QColor bar = GridColorToQColor(barColor);
-    QImage image(layout.m_nWidth, layout.m_nHeight, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter p(&image);
-    auto fill = [&](const CGridRect& rc, const QColor& color) {
-        if (rc.right > rc.left && rc.bottom > rc.top)
-            p.fillRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), color);
-    };
-    fill(layout.m_rcFrame, face);
-    fill(layout.m_rcInner, background);
-    for (const CGridRect& rc : layout.m_marks)
-        fill(rc, bar);
-    for (const CGridRect& rc : layout.m_bars)
-        fill(rc, bar);
-    p.end();
-    SetCellPicture(nRow, nCol, image);
+    picture.m_values = values;
+    picture.m_nBackColor = cell->data(RoleBackColor).toUInt();
+    const bool ownerPicture = cell->QTableWidgetItem::data(RolePicture).isValid();
+    if (ownerPicture) {
+        const CQuietWrites quiet(m_pModel);
+        cell->QTableWidgetItem::setData(RolePicture, QVariant()); // the owner's picture gives way
+    }
+    if (!cell->SetPicture(picture) && !ownerPicture)
+        return;
+    CellsChanged(nRow, nCol, nRow, nCol);
 }
 
 void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
@@ -733,8 +856,7 @@ void CVSFlexGridX::DrawBarCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_BAR)
         return;
-    const CGridBarValues v = record->GetValues();
-    DrawCellPicture(nRow, nCol, LayoutBarPicture(v, ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+    DrawCellPicture(nRow, nCol, CellItem(nRow, nCol), CGridCellPicture::Bar, record->GetValues());
 }
 
 void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
@@ -742,6 +864,5 @@ void CVSFlexGridX::DrawLampCell(int nRow, int nCol)
     const CGridCellInfo* record = FindRecord(nRow, nCol);
     if (!record || record->m_nType != GCT_LAMP)
         return;
-    const CGridBarValues v = record->GetValues();
-    DrawCellPicture(nRow, nCol, LayoutLampPicture(ColPixels(nCol), RowPixels(nRow)), v.m_nColor);
+    DrawCellPicture(nRow, nCol, CellItem(nRow, nCol), CGridCellPicture::Lamp, record->GetValues());
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CGridCellDelegate;
+class CGridCellItem;
 class CGridFixedPane;
 class QImage;
 class QStyleOptionViewItem;
@@ -102,6 +103,8 @@ public:
     void SetRow(int nRow);
     void SetCol(int nCol);
     bool GetRedraw() const { return m_bRedraw; }
+    // Redraw off holds back the cell changes: the views hear of them in one change
+    // when redraw is turned on again.
     void SetRedraw(bool bRedraw);
     int GetTopRow() const;
     void SetTopRow(int nRow);
@@ -243,9 +246,11 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CGridCellDelegate;
+    friend class CGridCellItem;
     friend class CGridFixedPane;
 
     struct SRowInfo
@@ -259,13 +264,34 @@ private:
     };
 
     // Cells and ranges
+    // Row and column counts as the row and column lists hold them: in step with the
+    // model, and cheaper to ask than the table.
+    int RowCount() const { return static_cast<int>(m_vRows.size()); }
+    int ColCount() const { return static_cast<int>(m_vColTwips.size()); }
     bool IsValidCell(int nRow, int nCol, bool bAllowAll) const;
     bool GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, int& c1) const;
-    QTableWidgetItem* CellItem(int nRow, int nCol);
+    // The cell's item, made on first use, with the text when one is given; the model
+    // is not told (see CellsChanged).
+    CGridCellItem* CellItem(int nRow, int nCol, const QString* pText = nullptr);
+    // The same for the item the caller found at the cell (null when none).
+    CGridCellItem* CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText);
+    const CGridCellItem* FindItem(int nRow, int nCol) const;
+    uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;
+    // The record of a cell inside the grid and its item, both made when missing.
+    CGridCellInfo* CellRecord(int nRow, int nCol, CGridCellItem*& cell);
     void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
-    void WriteText(int nRow, int nCol, const QString& text);
+    // it: the item at the cell now (null when none).
+    void WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it);
+    void SetCheckedState(int nRow, int nCol, int nChecked, QTableWidgetItem* it);
+
+    // Cell changes. The grid writes its items with the model's signals held and then
+    // reports the cells it changed: at once as one range change, or, while redraw is
+    // off, added to a held range that is reported when redraw is turned on.
+    void CellsChanged(int r0, int c0, int r1, int c1);
+    void ReportCells(int r0, int c0, int r1, int c1);
+    void FlushHeldChanges();
 
     // Layout (vsflexgridx_layout.cpp)
     int ColPixels(int nCol) const;
@@ -273,17 +299,19 @@ private:
     void ApplyColWidth(int nCol);
     void ApplyRowHeight(int nRow);
     void ApplyAllSizes();
-    void ApplyRowVisibility();
+    void ApplyRowVisibility(int nFirst = 0);
     void UpdateMergeRow(int nRow);
     void ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan);
-    void SyncPanes();
+    // Sizes, hidden columns and rows to all views; rows before nFirstNewRow have theirs.
+    void SyncPanes(int nFirstNewRow = 0);
+    CGridFixedPane* MakePane(int nKind);
     void LayoutPanes();
     int FixedHeightPixels() const;
     int FixedWidthPixels() const;
     void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     QRect OutlineButtonRect(const QRect& cellRect, int nRow) const;
     bool HitCell(QObject* viewport, const QPoint& pos, int& nRow, int& nCol, QRect* pCellRect = nullptr) const;
-    void DrawCellPicture(int nRow, int nCol, const CGridPictureLayout& layout, COLORREF barColor);
+    void DrawCellPicture(int nRow, int nCol, CGridCellItem* cell, uint8_t nKind, const CGridBarValues& values);
 
     // Events (vsflexgridx_events.cpp)
     void FireCellCallback(int nRow, int nCol, unsigned nType);
@@ -320,11 +348,21 @@ private:
     int m_nOutlineBar = 0;
     int m_nDefaultColTwips = 960;
     int m_nDefaultRowTwips = 300;
+    int m_nDefaultRowPixels = -1; // the default row height last given to the views
     std::vector<int> m_vColTwips; // -1: the user resized it, width kept in pixels
     std::vector<int> m_vColPixels;
     std::vector<bool> m_vColHidden;
     std::vector<SRowInfo> m_vRows;
     std::map<int, long> m_dispProps;
+
+    // Cells changed while redraw was off (rows r0..r1, columns c0..c1).
+    struct SHeldRange
+    {
+        bool m_bAny = false;
+        int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
+    };
+    SHeldRange m_held;
+    QAbstractItemModel* m_pModel = nullptr;
 
     std::string m_strComboList;
     std::string m_strTipText;
@@ -340,6 +378,7 @@ private:
     int m_nPressCol = -1;
 
     CGridCellDelegate* m_pDelegate = nullptr;
+    // Made when first needed on screen; null until then.
     CGridFixedPane* m_pRowPane = nullptr;
     CGridFixedPane* m_pColPane = nullptr;
     CGridFixedPane* m_pCornerPane = nullptr;

@@ -222,7 +222,7 @@ void CVSFlexGridX::ListChosen(QWidget* editor, int nRow, int nCol, uint32_t nId,
     if (nRow >= rowCount() || nCol >= columnCount())
         return;
     m_bClosingEditor = true; // holds the call-back until the editor is gone
-    WriteText(nRow, nCol, text);
+    WriteText(nRow, nCol, text, item(nRow, nCol));
     OnChangeEdit(nRow, nCol, nId);
     m_bClosingEditor = false;
     if (editor == m_pEditor)
@@ -256,7 +256,7 @@ void CVSFlexGridX::ToggleCheck(int nRow, int nCol)
         m_nEditRow = m_nEditCol = -1;
         return;
     }
-    CellItem(nRow, nCol)->setData(RoleChecked, GetCellChecked(nRow, nCol) == 1 ? 2 : 1);
+    SetCheckedState(nRow, nCol, GetCellChecked(nRow, nCol) == 1 ? 2 : 1, item(nRow, nCol));
     OnAfterEdit(nRow, nCol);
 }
 
@@ -298,7 +298,7 @@ bool CVSFlexGridX::ColumnResizeFilter(QObject* watched, QEvent* event)
     auto* pane = qobject_cast<QWidget*>(watched);
     CGridFixedPane* owner = nullptr;
     for (CGridFixedPane* p : {m_pRowPane, m_pCornerPane})
-        if (p->viewport() == pane)
+        if (p && p->viewport() == pane)
             owner = p;
     if (!owner)
         return false;
@@ -359,7 +359,7 @@ bool CVSFlexGridX::HitCell(QObject* viewportObject, const QPoint& pos, int& nRow
     if (viewportObject == viewport())
         view = this;
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        if (pane->viewport() == viewportObject)
+        if (pane && pane->viewport() == viewportObject)
             view = pane;
     if (!view)
         return false;
@@ -435,8 +435,9 @@ void CVSFlexGridX::keyPressEvent(QKeyEvent* event)
 bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    const bool isViewport = watched == viewport() || watched == m_pRowPane->viewport() ||
-                            watched == m_pColPane->viewport() || watched == m_pCornerPane->viewport();
+    bool isViewport = watched == viewport();
+    for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
+        isViewport = isViewport || (pane && watched == pane->viewport());
     if (!isViewport)
         return QTableWidget::eventFilter(watched, event);
 
@@ -461,7 +462,7 @@ bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
                 ToggleOutline(r);
                 return true;
             }
-            if (watched == m_pColPane->viewport() && r >= m_nFixedRows) {
+            if (m_pColPane && watched == m_pColPane->viewport() && r >= m_nFixedRows) {
                 // A click on a fixed column picks the row.
                 if (selectionBehavior() == QAbstractItemView::SelectRows)
                     SelectRow(r, me->modifiers() & Qt::ControlModifier);

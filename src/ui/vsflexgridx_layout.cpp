@@ -2,6 +2,7 @@
 // numbered properties and cell painting.
 #include "ui/vsflexgridx.h"
 
+#include "ui/gridcellitem.h"
 #include "ui/gridcolors.h"
 #include "ui/gridfixedpane.h"
 
@@ -74,14 +75,19 @@ void CVSFlexGridX::ApplyRowHeight(int nRow)
 
 void CVSFlexGridX::ApplyAllSizes()
 {
+    // Setting a header's default size walks all its sections, even for the same size:
+    // only a new size is set (a pane made later takes it when made).
     const int defaultPx = TwipsToPixels(m_nDefaultRowTwips, GetPixelsPerInch());
-    verticalHeader()->setDefaultSectionSize(defaultPx);
-    for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        if (pane)
-            pane->verticalHeader()->setDefaultSectionSize(defaultPx);
-    for (int c = 0; c < columnCount(); ++c)
+    if (defaultPx != m_nDefaultRowPixels) {
+        m_nDefaultRowPixels = defaultPx;
+        verticalHeader()->setDefaultSectionSize(defaultPx);
+        for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
+            if (pane)
+                pane->verticalHeader()->setDefaultSectionSize(defaultPx);
+    }
+    for (int c = 0; c < ColCount(); ++c)
         ApplyColWidth(c);
-    for (int r = 0; r < rowCount(); ++r)
+    for (int r = 0; r < RowCount(); ++r)
         if (m_vRows[r].m_nTwips >= 0)
             ApplyRowHeight(r);
 }
@@ -122,17 +128,44 @@ int CVSFlexGridX::GetRowHeight(int nRow) const
 
 // ---- fixed panes ---------------------------------------------------------------------------
 
-void CVSFlexGridX::SyncPanes()
+void CVSFlexGridX::SyncPanes(int nFirstNewRow)
 {
-    if (!m_pRowPane)
-        return;
     ApplyAllSizes();
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane}) {
-        for (int c = 0; c < columnCount(); ++c)
+        if (!pane)
+            continue;
+        for (int c = 0; c < ColCount(); ++c)
             pane->setColumnHidden(c, m_vColHidden[c]);
     }
-    ApplyRowVisibility();
-    LayoutPanes();
+    ApplyRowVisibility(nFirstNewRow);
+}
+
+CGridFixedPane* CVSFlexGridX::MakePane(int nKind)
+{
+    // A pane made late takes what the grid's own view has been given so far.
+    auto* pane = new CGridFixedPane(this, static_cast<CGridFixedPane::EKind>(nKind));
+    pane->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    for (int c = 0; c < ColCount(); ++c) {
+        pane->setColumnWidth(c, ColPixels(c));
+        pane->setColumnHidden(c, m_vColHidden[c]);
+    }
+    for (int r = 0; r < RowCount(); ++r) {
+        if (m_vRows[r].m_nTwips >= 0)
+            pane->setRowHeight(r, RowPixels(r));
+        if (isRowHidden(r))
+            pane->setRowHidden(r, true);
+        if (m_vRows[r].m_bMerge) {
+            // Merged rows are the only ones with spans, each one row high.
+            for (int c = 0; c < ColCount();) {
+                const int span = columnSpan(r, c);
+                if (span > 1)
+                    pane->setSpan(r, c, 1, span);
+                c += std::max(span, 1);
+            }
+        }
+    }
+    pane->viewport()->setUpdatesEnabled(m_bRedraw);
+    return pane;
 }
 
 int CVSFlexGridX::FixedHeightPixels() const
@@ -155,27 +188,37 @@ int CVSFlexGridX::FixedWidthPixels() const
 
 void CVSFlexGridX::LayoutPanes()
 {
-    if (!m_pRowPane)
-        return;
     const QRect vp = viewport()->geometry();
     const int fh = std::min(FixedHeightPixels(), vp.height());
     const int fw = std::min(FixedWidthPixels(), vp.width());
-    m_pRowPane->setVisible(fh > 0);
-    m_pColPane->setVisible(fw > 0);
-    m_pCornerPane->setVisible(fh > 0 && fw > 0);
-    if (fh > 0) {
+    // A grid that is filled before it is shown makes its panes when it is shown.
+    if (isVisible()) {
+        if (fh > 0 && !m_pRowPane)
+            m_pRowPane = MakePane(CGridFixedPane::Rows);
+        if (fw > 0 && !m_pColPane)
+            m_pColPane = MakePane(CGridFixedPane::Cols);
+        if (fh > 0 && fw > 0 && !m_pCornerPane)
+            m_pCornerPane = MakePane(CGridFixedPane::Corner);
+    }
+    if (m_pRowPane)
+        m_pRowPane->setVisible(fh > 0);
+    if (m_pColPane)
+        m_pColPane->setVisible(fw > 0);
+    if (m_pCornerPane)
+        m_pCornerPane->setVisible(fh > 0 && fw > 0);
+    if (fh > 0 && m_pRowPane) {
         m_pRowPane->setGeometry(vp.x(), vp.y(), vp.width(), fh);
         m_pRowPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
         m_pRowPane->verticalScrollBar()->setValue(0);
         m_pRowPane->raise();
     }
-    if (fw > 0) {
+    if (fw > 0 && m_pColPane) {
         m_pColPane->setGeometry(vp.x(), vp.y(), fw, vp.height());
         m_pColPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
         m_pColPane->horizontalScrollBar()->setValue(0);
         m_pColPane->raise();
     }
-    if (fh > 0 && fw > 0) {
+    if (fh > 0 && fw > 0 && m_pCornerPane) {
         m_pCornerPane->setGeometry(vp.x(), vp.y(), fw, fh);
         m_pCornerPane->raise();
     }
@@ -190,6 +233,12 @@ void CVSFlexGridX::updateGeometries()
 void CVSFlexGridX::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
+    LayoutPanes();
+}
+
+void CVSFlexGridX::showEvent(QShowEvent* event)
+{
+    QTableWidget::showEvent(event);
     LayoutPanes();
 }
 
@@ -278,7 +327,8 @@ void CVSFlexGridX::SetColHidden(int nCol, bool bHidden)
     m_vColHidden[nCol] = bHidden;
     setColumnHidden(nCol, bHidden);
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        pane->setColumnHidden(nCol, bHidden);
+        if (pane)
+            pane->setColumnHidden(nCol, bHidden);
     LayoutPanes();
 }
 
@@ -287,16 +337,17 @@ bool CVSFlexGridX::GetColHidden(int nCol) const
     return nCol >= 0 && nCol < columnCount() && m_vColHidden[nCol];
 }
 
-void CVSFlexGridX::ApplyRowVisibility()
+void CVSFlexGridX::ApplyRowVisibility(int nFirst)
 {
-    // A row is hidden by the owner or by a collapsed outline row above it.
+    // A row is hidden by the owner or by a collapsed outline row above it. Rows above
+    // nFirst only give the outline state (their own state is already applied).
     struct SOpen
     {
         int level;
         bool closed;
     };
     std::vector<SOpen> open;
-    for (int r = 0; r < rowCount(); ++r) {
+    for (int r = 0; r < RowCount(); ++r) {
         const SRowInfo& info = m_vRows[r];
         bool outlineHidden = false;
         if (info.m_bSubtotal && r >= m_nFixedRows) {
@@ -310,7 +361,7 @@ void CVSFlexGridX::ApplyRowVisibility()
                 outlineHidden = outlineHidden || o.closed;
         }
         const bool hidden = info.m_bUserHidden || outlineHidden;
-        if (isRowHidden(r) != hidden) {
+        if (r >= nFirst && isRowHidden(r) != hidden) {
             setRowHidden(r, hidden);
             for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
                 if (pane)
@@ -323,7 +374,7 @@ void CVSFlexGridX::ApplyRowVisibility()
 void CVSFlexGridX::SetMergeCells(int nMode)
 {
     m_nMergeCells = nMode;
-    for (int r = 0; r < rowCount(); ++r)
+    for (int r = 0; r < RowCount(); ++r)
         if (m_vRows[r].m_bMerge)
             UpdateMergeRow(r);
 }
@@ -460,8 +511,10 @@ void CVSFlexGridX::SetRedraw(bool bRedraw)
     m_bRedraw = bRedraw;
     viewport()->setUpdatesEnabled(bRedraw);
     for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        pane->viewport()->setUpdatesEnabled(bRedraw);
+        if (pane)
+            pane->viewport()->setUpdatesEnabled(bRedraw);
     if (bRedraw) {
+        FlushHeldChanges();
         LayoutPanes();
         viewport()->update();
     }
@@ -476,7 +529,7 @@ void CVSFlexGridX::SetExtendedRowSelection(bool bOn)
 int CVSFlexGridX::GetSelectedRows() const
 {
     int n = 0;
-    for (int r = m_nFixedRows; r < rowCount(); ++r)
+    for (int r = m_nFixedRows; r < RowCount(); ++r)
         if (IsRowSelected(r))
             ++n;
     return n;
@@ -485,7 +538,7 @@ int CVSFlexGridX::GetSelectedRows() const
 int CVSFlexGridX::GetSelectedRow(int i) const
 {
     int n = 0;
-    for (int r = m_nFixedRows; r < rowCount(); ++r)
+    for (int r = m_nFixedRows; r < RowCount(); ++r)
         if (IsRowSelected(r) && n++ == i)
             return r;
     return -1;
@@ -496,7 +549,7 @@ bool CVSFlexGridX::IsRowSelected(int nRow) const
     if (nRow < 0 || nRow >= rowCount())
         return false;
     const QItemSelectionModel* sel = selectionModel();
-    for (int c = m_nFixedCols; c < columnCount(); ++c)
+    for (int c = m_nFixedCols; c < ColCount(); ++c)
         if (sel->isSelected(model()->index(nRow, c)))
             return true;
     return false;
@@ -608,9 +661,16 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
         content.setLeft(box.right() + 4);
     }
 
-    // Picture: left, vertically centred, at its own size.
-    const QVariant picture = index.data(RolePicture);
-    if (picture.isValid()) {
+    // Picture: left, vertically centred, at its own size. Bar and lamp pictures are
+    // drawn here from their values.
+    const QTableWidgetItem* it = itemFromIndex(index);
+    const CGridCellItem* cell =
+        it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+    if (const CGridCellPicture* bar = cell ? cell->GetPicture() : nullptr) {
+        const CGridCellPicture& picture = *bar;
+        picture.Paint(*painter, QPoint(rect.left(), rect.top() + (rect.height() - picture.Height()) / 2));
+        content.setLeft(std::max(content.left(), rect.left() + picture.Width() + 2));
+    } else if (const QVariant picture = index.data(RolePicture); picture.isValid()) {
         const QImage image = picture.value<QImage>();
         const QPoint at(rect.left(), rect.top() + (rect.height() - image.height()) / 2);
         painter->drawImage(at, image);
@@ -618,7 +678,7 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     // Check box.
-    const int checked = index.data(RoleChecked).toInt();
+    const int checked = cell ? cell->m_nChecked : index.data(RoleChecked).toInt();
     if (checked != 0) {
         QStyleOptionButton box;
         const int size = std::min(13, rect.height() - 2);

@@ -43,7 +43,9 @@ bool ParseInt(std::string_view text, long long& value)
     bool neg = false;
     if (!t.empty() && t[0] == '-') {
         neg = true;
-        t.erase(0, 1);
+        t = std::string(platform::Trim(std::string_view(t).substr(1)));
+        if (!t.empty() && (t[0] == '-' || t[0] == '+'))
+            return false; // one sign only
     }
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         long long v = 0;
@@ -56,11 +58,8 @@ bool ParseInt(std::string_view text, long long& value)
         value = neg ? -v : v;
         return true;
     }
-    if (t.empty() || !platform::ParseLong(t, value))
-        return false;
-    if (neg)
-        value = -value;
-    return true;
+    // Decimal with its sign, so that the lowest value, which has no positive twin, reads.
+    return !t.empty() && platform::ParseLong(neg ? "-" + t : t, value);
 }
 
 bool ParseNumber(std::string_view text, double& value)

@@ -53,6 +53,7 @@ struct EntryDef
     int attributes = 1;
     bool perChannel = false;
     int isoNumber = 0, isoCode = 0; // ISO 1745 addressing; 0 = none
+    int line = 0;                   // of the source, for messages
 
     uint32_t TypeWord() const;
     bool IsEnum() const { return !enumList.empty(); }
@@ -72,6 +73,7 @@ struct RuleDef
     std::optional<double> min, max;
     std::optional<int> decimals;
     std::optional<bool> offAllowed;
+    int line = 0; // of the source, for messages
 };
 
 struct BlockDef

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace famdata::detail {
 
@@ -32,6 +33,31 @@ bool CheckConditionNames(const Condition& c, const std::map<std::string, size_t>
     return true;
 }
 
+// The range the numbers of an entry (limits, default) must lie in: the server keeps and
+// hands them out in the entry's width (the limits of a string as 16-bit numbers).
+void KindRange(const EntryDef& e, double& lo, double& hi)
+{
+    if (e.kind == Kind::Float) {
+        hi = std::numeric_limits<float>::max();
+        lo = -hi;
+    } else if (e.kind == Kind::Byte) {
+        lo = 0;
+        hi = 255;
+    } else if (e.kind == Kind::String || e.size == 2) {
+        lo = -32768;
+        hi = 32767;
+    } else {
+        lo = -2147483648.0;
+        hi = 2147483647.0;
+    }
+}
+
+// "line <n>: " of a definition that has its line (families made in code have none).
+std::string At(int line)
+{
+    return line > 0 ? Where(line) : std::string();
+}
+
 } // namespace
 
 bool CheckFamily(Family& f, std::string& error)
@@ -43,54 +69,41 @@ bool CheckFamily(Family& f, std::string& error)
         used[b.number].assign(static_cast<size_t>(b.length), false);
     for (size_t i = 0; i < f.entries.size(); ++i) {
         EntryDef& e = f.entries[i];
-        if (!byName.emplace(platform::ToLowerAscii(e.name), i).second) {
-            error = "entry name used twice: " + e.name;
+        auto fail = [&](const std::string& what) {
+            error = At(e.line) + what;
             return false;
-        }
-        if (!ids.insert(e.id).second) {
-            error = "entry id used twice: " + e.name;
-            return false;
-        }
-        if (!e.IsEnum() && e.kind != Kind::Float && e.kind != Kind::String) {
-            const double lo = e.kind == Kind::Byte ? 0 : e.size == 2 ? -32768 : -2147483648.0;
-            const double hi = e.kind == Kind::Byte ? 255 : e.size == 2 ? 32767 : 2147483647.0;
-            const bool offMarker = e.offAllowed && e.defNumber == -32000;
-            if (e.min < lo || e.max > hi || e.min > e.max || (!offMarker && (e.defNumber < lo || e.defNumber > hi))) {
-                error = e.name + ": limits or default do not fit the kind";
-                return false;
-            }
-        }
+        };
+        if (!byName.emplace(platform::ToLowerAscii(e.name), i).second)
+            return fail("entry name used twice: " + e.name);
+        if (!ids.insert(e.id).second)
+            return fail("entry id used twice: " + e.name);
+        // Limits and default in the entry's width, and in order for plain integers.
+        double lo = 0, hi = 0;
+        KindRange(e, lo, hi);
+        const bool offMarker = e.offAllowed && e.defNumber == -32000;
+        const bool defaultFits = e.kind == Kind::String || offMarker || (e.defNumber >= lo && e.defNumber <= hi);
+        const bool ordered = e.IsEnum() || e.kind == Kind::Float || e.kind == Kind::String || e.min <= e.max;
+        if (e.min < lo || e.min > hi || e.max < lo || e.max > hi || !ordered || !defaultFits)
+            return fail(e.name + ": limits or default do not fit the kind");
         if (e.IsEnum()) {
             const EnumDef* list = f.FindEnum(e.enumList);
-            if (!list) {
-                error = e.name + ": unknown enumeration " + e.enumList;
-                return false;
-            }
-            if (e.kind == Kind::Float || e.kind == Kind::String) {
-                error = e.name + ": enumerations are integers";
-                return false;
-            }
+            if (!list)
+                return fail(e.name + ": unknown enumeration " + e.enumList);
+            if (e.kind == Kind::Float || e.kind == Kind::String)
+                return fail(e.name + ": enumerations are integers");
             if (std::find(list->values.begin(), list->values.end(), static_cast<int>(e.defNumber)) ==
-                list->values.end()) {
-                error = e.name + ": default is not in the enumeration";
-                return false;
-            }
+                list->values.end())
+                return fail(e.name + ": default is not in the enumeration");
         }
         if (e.block >= 0) {
             auto it = used.find(e.block);
-            if (it == used.end()) {
-                error = e.name + ": unknown block";
-                return false;
-            }
-            if (e.offset + e.size > static_cast<int>(it->second.size())) {
-                error = e.name + ": lies outside its block";
-                return false;
-            }
+            if (it == used.end())
+                return fail(e.name + ": unknown block");
+            if (e.offset + e.size > static_cast<int>(it->second.size()))
+                return fail(e.name + ": lies outside its block");
             for (int k = e.offset; k < e.offset + e.size; ++k) {
-                if (it->second[static_cast<size_t>(k)]) {
-                    error = e.name + ": overlaps another entry in its block";
-                    return false;
-                }
+                if (it->second[static_cast<size_t>(k)])
+                    return fail(e.name + ": overlaps another entry in its block");
                 it->second[static_cast<size_t>(k)] = true;
             }
             if (e.eeprom < 0)
@@ -101,16 +114,26 @@ bool CheckFamily(Family& f, std::string& error)
     }
     for (const EntryDef& e : f.entries)
         if (!CheckConditionNames(e.avail, byName, error)) {
-            error = e.name + ": " + error;
+            error = At(e.line) + e.name + ": " + error;
             return false;
         }
     for (const RuleDef& r : f.rules) {
-        if (!byName.count(platform::ToLowerAscii(r.target))) {
-            error = "rule names an unknown entry: " + r.target;
+        auto target = byName.find(platform::ToLowerAscii(r.target));
+        if (target == byName.end()) {
+            error = At(r.line) + "rule names an unknown entry: " + r.target;
             return false;
         }
-        if (!CheckConditionNames(r.when, byName, error))
+        if (!CheckConditionNames(r.when, byName, error)) {
+            error = At(r.line) + error;
             return false;
+        }
+        // The limits a rule sets are handed out in the target's width as its own are.
+        double lo = 0, hi = 0;
+        KindRange(f.entries[target->second], lo, hi);
+        if ((r.min && (*r.min < lo || *r.min > hi)) || (r.max && (*r.max < lo || *r.max > hi))) {
+            error = At(r.line) + "rule limits do not fit the kind of " + r.target;
+            return false;
+        }
     }
     if (!f.FindBlock(0)) {
         error = "block 0 (the packed value block) is missing";

@@ -14,6 +14,17 @@ using namespace detail;
 
 namespace {
 
+// Every number of a source is checked against the width it is kept in before it is
+// narrowed to it.
+constexpr long long kInt32Min = -2147483648LL, kInt32Max = 2147483647LL;
+constexpr long long kUInt32Max = 0xFFFFFFFFLL;
+constexpr long long kUInt16Max = 0xFFFF;
+
+bool IntIn(std::string_view word, long long lo, long long hi, long long& value)
+{
+    return ParseInt(word, value) && value >= lo && value <= hi;
+}
+
 bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string& error)
 {
     // stem <S> types <t...> versions <v...> [features <f...>]
@@ -32,9 +43,15 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
         long long n = 0;
         if (mode == "features")
             stem.features.insert(w[i]);
-        else if ((mode == "types" || mode == "versions") && ParseInt(w[i], n))
+        else if ((mode == "types" || mode == "versions") && ParseInt(w[i], n)) {
+            // Device types are 16-bit words of the identity; versions are two digits of
+            // the support-file names.
+            if (mode == "types" ? n < 0 || n > kUInt16Max : n < 1 || n > 16) {
+                error = mode == "types" ? "types are 0 to 65535" : "versions are 1 to 16";
+                return false;
+            }
             (mode == "types" ? stem.types : stem.versions).push_back(static_cast<int>(n));
-        else {
+        } else {
             error = "bad stem word \"" + w[i] + "\"";
             return false;
         }
@@ -48,11 +65,6 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
         error = "stem needs types and versions";
         return false;
     }
-    for (int v : stem.versions)
-        if (v < 1 || v > 16) {
-            error = "versions are 1 to 16";
-            return false;
-        }
     return true;
 }
 
@@ -165,8 +177,8 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
         } else if (key == "iso") {
             const size_t colon = value.find(':');
             long long a = 0, b = 0;
-            if (colon == std::string::npos || !ParseInt(value.substr(0, colon), a) ||
-                !ParseInt(value.substr(colon + 1), b)) {
+            if (colon == std::string::npos || !IntIn(value.substr(0, colon), kInt32Min, kInt32Max, a) ||
+                !IntIn(value.substr(colon + 1), kInt32Min, kInt32Max, b)) {
                 error = "iso=<number>:<code>";
                 return false;
             }
@@ -327,10 +339,16 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             continue;
         else if (w[0] == "channels" && w.size() == 2 && ParseInt(w[1], a) && a >= 1 && a <= 64)
             f.channels = static_cast<int>(a);
-        else if (w[0] == "signalrange" && w.size() == 3 && ParseInt(w[1], a) && ParseInt(w[2], b)) {
-            f.signalLow = static_cast<int32_t>(a);
-            f.signalHigh = static_cast<int32_t>(b);
-        } else if (w[0] == "area" && w.size() == 4 && ParseInt(w[2], a) && ParseInt(w[3], b)) {
+        else if (w[0] == "signalrange" && w.size() == 3) {
+            // Entry ids, 32 bits as in "id=".
+            if (!IntIn(w[1], 0, kUInt32Max, a) || !IntIn(w[2], 0, kUInt32Max, b))
+                return fail("signalrange <low> <high>: ids are 0 to 0xFFFFFFFF");
+            f.signalLow = static_cast<int32_t>(static_cast<uint32_t>(a));
+            f.signalHigh = static_cast<int32_t>(static_cast<uint32_t>(b));
+        } else if (w[0] == "area" && w.size() == 4) {
+            // Device addresses and lengths are 16 bits.
+            if (!IntIn(w[2], 0, kUInt16Max, a) || !IntIn(w[3], 0, kUInt16Max, b))
+                return fail("area ident|counter <address> <length>: 0 to 65535");
             if (w[1] == "ident") {
                 f.identAddr = static_cast<int>(a);
                 f.identLen = static_cast<int>(b);
@@ -339,10 +357,15 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
                 f.counterLen = static_cast<int>(b);
             } else
                 return fail("area ident|counter <address> <length>");
-        } else if (w[0] == "block" && w.size() == 6 && w[2] == "address" && w[4] == "length" && ParseInt(w[1], a) &&
-                   ParseInt(w[3], b) && ParseInt(w[5], c)) {
-            if (a < 0 || a > 255 || b < 0 || c < 1 || c > 60000 || f.FindBlock(static_cast<int>(a)))
-                return fail("bad or repeated block");
+        } else if (w[0] == "block" && w.size() == 6 && w[2] == "address" && w[4] == "length") {
+            if (!IntIn(w[1], 0, 255, a))
+                return fail("block numbers are 0 to 255");
+            if (!IntIn(w[3], 0, kUInt16Max, b))
+                return fail("block addresses are 0 to 65535");
+            if (!IntIn(w[5], 1, 60000, c))
+                return fail("block lengths are 1 to 60000");
+            if (f.FindBlock(static_cast<int>(a)))
+                return fail("block " + w[1] + " defined twice");
             f.blocks.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)});
         } else if (w[0] == "enum" && w.size() >= 3) {
             EnumDef e;
@@ -357,9 +380,11 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             EntryDef e;
             if (!ParseEntry(w, e, error))
                 return fail(error);
+            e.line = line.number;
             f.entries.push_back(e);
         } else if (w[0] == "rule" && w.size() >= 4 && w[2] == "->") {
             RuleDef r;
+            r.line = line.number;
             if (!ParseCondition(w[1], r.when, error))
                 return fail(error);
             r.target = w[3];
@@ -383,22 +408,31 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
                     return fail("rule fields are min=, max=, dec=, off=");
             }
             f.rules.push_back(r);
-        } else if (w[0] == "option" && w.size() == 3 && ParseInt(w[1], a))
+        } else if (w[0] == "option" && w.size() == 3) {
+            if (!IntIn(w[1], kInt32Min, kInt32Max, a))
+                return fail("option codes are 32-bit numbers");
             f.options[static_cast<int>(a)] = w[2];
-        else if (w[0] == "screen" && w.size() == 3 && ParseInt(w[1], a) && ParseInt(w[2], b))
+        } else if (w[0] == "screen" && w.size() == 3) {
+            if (!IntIn(w[1], kInt32Min, kInt32Max, a) || !IntIn(w[2], kInt32Min, kInt32Max, b))
+                return fail("screen numbers and ids are 32-bit numbers");
             f.screens[static_cast<int>(a)] = static_cast<int>(b);
-        else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
+        } else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
             f.requestLimit = static_cast<int>(a);
         else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)
             f.connTableSize = static_cast<int>(a);
         else if (w[0] == "module" && w.size() == 12) {
             // module <n> code <c> kind <k> in <count> <addr> out <count> <addr>
+            // The record of function 218: the number and the value kind 32 bits, the code a
+            // 16-bit enumeration value, the counts and addresses 16-bit words.
             ModuleDef m;
             long long v[7];
             const size_t at[7] = {1, 3, 5, 7, 8, 10, 11};
+            const long long lo[7] = {kInt32Min, -32768, kInt32Min, 0, 0, 0, 0};
+            const long long hi[7] = {kInt32Max, 32767, kInt32Max, kUInt16Max, kUInt16Max, kUInt16Max, kUInt16Max};
             for (int i = 0; i < 7; ++i)
-                if (!ParseInt(w[at[i]], v[i]))
-                    return fail("module <n> code <c> kind <k> in <count> <addr> out <count> <addr>");
+                if (!IntIn(w[at[i]], lo[i], hi[i], v[i]))
+                    return fail("module <n> code <c> kind <k> in <count> <addr> out <count> <addr> (code -32768 to "
+                                "32767, counts and addresses 0 to 65535)");
             m.number = static_cast<int>(v[0]);
             m.code = static_cast<int>(v[1]);
             m.valueKind = static_cast<int>(v[2]);

@@ -4,13 +4,27 @@
 #include "platform/textutil.h"
 
 #include <cctype>
+#include <limits>
 
 namespace famdata::detail {
 
 namespace {
 
+// Limits of the expansion, far above what the shipped families need (the largest, Q90P,
+// expands in 2,460 steps to 1,636 lines of 99 KB, with blocks nested three deep and
+// expressions two) and low enough that a broken or hostile source ends with an error
+// instead of exhausting the stack, the memory or the build's patience.
+constexpr int kMaxExprNesting = 64;        // parentheses and signs inside one another
+constexpr size_t kMaxBlockNesting = 32;    // for/if blocks inside one another
+constexpr long long kMaxLoopSpan = 100000; // <to> - <from> of one loop
+constexpr size_t kMaxLines = 100000;       // lines the expansion yields
+constexpr size_t kMaxBytes = 16u << 20;    // text the expansion yields
+constexpr size_t kMaxSteps = 1000000;      // lines handled plus passes through loop bodies
+
 // ---- expressions --------------------------------------------------------------------
 
+// Evaluates an integer expression; every operation is checked, so an overflow is an
+// error and never a wrapped or undefined value.
 class CExpr
 {
 public:
@@ -18,8 +32,12 @@ public:
     bool Eval(long long& value, std::string& error)
     {
         m_pos = 0;
+        m_depth = 0;
         if (!Or(value) || (Skip(), m_pos != m_text.size())) {
-            error = "bad expression \"" + std::string(m_text) + "\"" + (m_err.empty() ? "" : " (" + m_err + ")");
+            constexpr size_t kShown = 40;
+            const std::string shown =
+                m_text.size() > kShown ? std::string(m_text.substr(0, kShown)) + "..." : std::string(m_text);
+            error = "bad expression \"" + shown + "\"" + (m_err.empty() ? "" : " (" + m_err + ")");
             return false;
         }
         return true;
@@ -38,6 +56,12 @@ private:
             m_pos += op.size();
             return true;
         }
+        return false;
+    }
+    bool Fail(const char* what)
+    {
+        if (m_err.empty())
+            m_err = what;
         return false;
     }
     bool Or(long long& v)
@@ -60,7 +84,8 @@ private:
             long long r = 0;
             if (!Add(r) || r < 0 || r > 40)
                 return false;
-            v <<= r;
+            if (__builtin_mul_overflow(v, 1LL << r, &v))
+                return Fail("overflow");
         }
         return true;
     }
@@ -73,11 +98,13 @@ private:
             if (Take("+")) {
                 if (!Mul(r))
                     return false;
-                v += r;
+                if (__builtin_add_overflow(v, r, &v))
+                    return Fail("overflow");
             } else if (Take("-")) {
                 if (!Mul(r))
                     return false;
-                v -= r;
+                if (__builtin_sub_overflow(v, r, &v))
+                    return Fail("overflow");
             } else
                 return true;
         }
@@ -91,11 +118,16 @@ private:
             if (Take("*")) {
                 if (!Unary(r))
                     return false;
-                v *= r;
+                if (__builtin_mul_overflow(v, r, &v))
+                    return Fail("overflow");
             } else if (Take("/") || Take("%")) {
                 const bool div = m_text[m_pos - 1] == '/';
-                if (!Unary(r) || r == 0)
+                if (!Unary(r))
                     return false;
+                if (r == 0)
+                    return Fail("division by zero");
+                if (r == -1 && v == std::numeric_limits<long long>::min())
+                    return Fail("overflow");
                 v = div ? v / r : v % r;
             } else
                 return true;
@@ -103,9 +135,20 @@ private:
     }
     bool Unary(long long& v)
     {
+        // Parentheses and signs recurse: their nesting is limited to keep the stack.
+        struct Level
+        {
+            int& depth;
+            explicit Level(int& d) : depth(d) { ++depth; }
+            ~Level() { --depth; }
+        } level(m_depth);
+        if (m_depth > kMaxExprNesting)
+            return Fail("nested too deeply");
         if (Take("-")) {
             if (!Unary(v))
                 return false;
+            if (v == std::numeric_limits<long long>::min())
+                return Fail("overflow");
             v = -v;
             return true;
         }
@@ -136,6 +179,7 @@ private:
     std::string_view m_text;
     const Vars& m_vars;
     size_t m_pos = 0;
+    int m_depth = 0;
     std::string m_err;
 };
 
@@ -173,7 +217,10 @@ bool Substitute(const std::string& in, const Vars& vars, std::string& out, std::
         long long value = 0;
         if (!CExpr(expr, vars).Eval(value, error))
             return false;
-        std::string digits = std::to_string(value < 0 ? -value : value);
+        // The magnitude in unsigned arithmetic: the lowest value has no positive twin.
+        const unsigned long long magnitude =
+            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        std::string digits = std::to_string(magnitude);
         while (static_cast<int>(digits.size()) < width - (value < 0 ? 1 : 0))
             digits.insert(0, 1, zero ? '0' : ' ');
         out += (value < 0 ? "-" : "") + digits;
@@ -182,80 +229,155 @@ bool Substitute(const std::string& in, const Vars& vars, std::string& out, std::
     return true;
 }
 
-bool IsOpener(const std::string& first)
+// ---- blocks ---------------------------------------------------------------------------
+
+enum class LineKind { Plain, For, If, End };
+
+LineKind KindOf(const std::string& text)
 {
-    return first == "for" || first == "if";
+    const std::vector<std::string> words = SplitWords(text);
+    if (words.empty())
+        return LineKind::Plain;
+    return words[0] == "for"   ? LineKind::For
+           : words[0] == "if"  ? LineKind::If
+           : words[0] == "end" ? LineKind::End
+                               : LineKind::Plain;
 }
+
+// Expands the lines of one source: the blocks are matched once, before anything is
+// expanded, and the expansion counts what it yields and does against the limits above.
+class CExpander
+{
+public:
+    CExpander(const std::vector<Line>& in, Vars& vars, const std::set<std::string>& features, std::vector<Line>& out,
+              std::string& error)
+        : m_in(in), m_vars(vars), m_features(features), m_out(out), m_error(error)
+    {
+    }
+
+    bool Run(size_t begin, size_t end) { return Match(begin, end) && Expand(begin, end); }
+
+private:
+    bool Fail(int line, const std::string& what)
+    {
+        m_error = Where(line) + what;
+        return false;
+    }
+
+    // Finds the "end" of every block in [begin, end) and refuses stray or missing ends
+    // and blocks nested too deeply.
+    bool Match(size_t begin, size_t end)
+    {
+        m_kind.assign(m_in.size(), LineKind::Plain);
+        m_end.assign(m_in.size(), 0);
+        std::vector<size_t> open;
+        for (size_t i = begin; i < end; ++i) {
+            m_kind[i] = KindOf(m_in[i].text);
+            if (m_kind[i] == LineKind::For || m_kind[i] == LineKind::If) {
+                if (open.size() >= kMaxBlockNesting)
+                    return Fail(m_in[i].number,
+                                "blocks nested more than " + std::to_string(kMaxBlockNesting) + " deep");
+                open.push_back(i);
+            } else if (m_kind[i] == LineKind::End) {
+                if (open.empty())
+                    return Fail(m_in[i].number, "\"end\" without \"for\" or \"if\"");
+                m_end[open.back()] = i;
+                open.pop_back();
+            }
+        }
+        if (!open.empty()) {
+            const size_t i = open.front();
+            return Fail(m_in[i].number, "\"" + SplitWords(m_in[i].text)[0] + "\" without \"end\"");
+        }
+        return true;
+    }
+
+    bool Step(int line)
+    {
+        if (++m_nSteps > kMaxSteps)
+            return Fail(line,
+                        "the expansion takes more than " + std::to_string(kMaxSteps) + " steps (loops inside loops?)");
+        return true;
+    }
+
+    bool Expand(size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i) {
+            const int number = m_in[i].number;
+            if (!Step(number))
+                return false;
+            if (m_kind[i] == LineKind::Plain) {
+                Line line{std::string(), number};
+                std::string error;
+                if (!Substitute(m_in[i].text, m_vars, line.text, error))
+                    return Fail(number, error);
+                m_nBytes += line.text.size() + 1;
+                if (m_out.size() >= kMaxLines)
+                    return Fail(number, "the source expands to more than " + std::to_string(kMaxLines) + " lines");
+                if (m_nBytes > kMaxBytes)
+                    return Fail(number, "the source expands to more than " + std::to_string(kMaxBytes >> 20) + " MB");
+                m_out.push_back(std::move(line));
+                continue;
+            }
+            const size_t j = m_end[i];
+            const std::vector<std::string> words = SplitWords(m_in[i].text);
+            if (m_kind[i] == LineKind::If) {
+                if (words.size() != 2)
+                    return Fail(number, "if <feature> or if !<feature>");
+                const bool negate = words[1][0] == '!';
+                const bool has = m_features.count(negate ? words[1].substr(1) : words[1]) != 0;
+                if (has != negate && !Expand(i + 1, j))
+                    return false;
+            } else if (!Loop(words, number, i + 1, j))
+                return false;
+            i = j;
+        }
+        return true;
+    }
+
+    // for <name> <from> <to>: the body once per value, from..to (none when to < from).
+    bool Loop(const std::vector<std::string>& words, int number, size_t begin, size_t end)
+    {
+        long long from = 0, to = 0, span = 0;
+        std::string a, b, error;
+        if (words.size() != 4 || !Substitute(words[2], m_vars, a, error) || !Substitute(words[3], m_vars, b, error) ||
+            !CExpr(a, m_vars).Eval(from, error) || !CExpr(b, m_vars).Eval(to, error))
+            return Fail(number, "for <name> <from> <to>" + (error.empty() ? "" : ": " + error));
+        if (to >= from && (__builtin_sub_overflow(to, from, &span) || span > kMaxLoopSpan))
+            return Fail(number, "for <name> <from> <to>: more than " + std::to_string(kMaxLoopSpan + 1) + " passes");
+        const std::string& name = words[1];
+        const bool had = m_vars.count(name) != 0;
+        const long long saved = had ? m_vars[name] : 0;
+        if (to >= from)
+            for (long long k = 0; k <= span; ++k) {
+                m_vars[name] = from + k;
+                if (!Step(number) || !Expand(begin, end))
+                    return false;
+            }
+        if (had)
+            m_vars[name] = saved;
+        else
+            m_vars.erase(name);
+        return true;
+    }
+
+    const std::vector<Line>& m_in;
+    Vars& m_vars;
+    const std::set<std::string>& m_features;
+    std::vector<Line>& m_out;
+    std::string& m_error;
+    std::vector<LineKind> m_kind;
+    std::vector<size_t> m_end; // of each opener: the index of its "end"
+    size_t m_nSteps = 0;
+    size_t m_nBytes = 0;
+};
 
 } // namespace
 
 bool Expand(const std::vector<Line>& in, size_t begin, size_t end, Vars& vars, const std::set<std::string>& features,
             std::vector<Line>& out, std::string& error)
 {
-    for (size_t i = begin; i < end; ++i) {
-        const std::vector<std::string> words = SplitWords(in[i].text);
-        if (words.empty())
-            continue;
-        if (words[0] == "end") {
-            error = Where(in[i].number) + "\"end\" without \"for\" or \"if\"";
-            return false;
-        }
-        if (!IsOpener(words[0])) {
-            Line line{std::string(), in[i].number};
-            if (!Substitute(in[i].text, vars, line.text, error)) {
-                error = Where(in[i].number) + error;
-                return false;
-            }
-            out.push_back(std::move(line));
-            continue;
-        }
-        // Find the matching "end".
-        size_t depth = 1, j = i + 1;
-        for (; j < end; ++j) {
-            const std::vector<std::string> w = SplitWords(in[j].text);
-            if (w.empty())
-                continue;
-            if (IsOpener(w[0]))
-                ++depth;
-            else if (w[0] == "end" && --depth == 0)
-                break;
-        }
-        if (j >= end) {
-            error = Where(in[i].number) + "\"" + words[0] + "\" without \"end\"";
-            return false;
-        }
-        if (words[0] == "if") {
-            if (words.size() != 2) {
-                error = Where(in[i].number) + "if <feature> or if !<feature>";
-                return false;
-            }
-            const bool negate = words[1][0] == '!';
-            const bool has = features.count(negate ? words[1].substr(1) : words[1]) != 0;
-            if (has != negate && !Expand(in, i + 1, j, vars, features, out, error))
-                return false;
-        } else {
-            long long from = 0, to = 0;
-            std::string a, b;
-            if (words.size() != 4 || !Substitute(words[2], vars, a, error) || !Substitute(words[3], vars, b, error) ||
-                !CExpr(a, vars).Eval(from, error) || !CExpr(b, vars).Eval(to, error) || to - from > 100000) {
-                error = Where(in[i].number) + "for <name> <from> <to>" + (error.empty() ? "" : ": " + error);
-                return false;
-            }
-            const bool had = vars.count(words[1]) != 0;
-            const long long saved = had ? vars[words[1]] : 0;
-            for (long long v = from; v <= to; ++v) {
-                vars[words[1]] = v;
-                if (!Expand(in, i + 1, j, vars, features, out, error))
-                    return false;
-            }
-            if (had)
-                vars[words[1]] = saved;
-            else
-                vars.erase(words[1]);
-        }
-        i = j;
-    }
-    return true;
+    return CExpander(in, vars, features, out, error).Run(begin, end);
 }
 
 std::vector<Line> SplitLines(std::string_view source)

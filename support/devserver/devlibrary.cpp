@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,6 +65,18 @@ float BitsFloat(int32_t b)
     return f;
 }
 
+// Whether every block lies inside the device memory image (108-111), which spans the
+// addresses 0 to the end of the last block: the image is packed and unpacked block by
+// block at the blocks' addresses. The family parser refuses such blocks already; the
+// server checks again before it serves a family.
+bool BlocksInImage(const famdata::Family& family)
+{
+    for (const famdata::BlockDef& b : family.blocks)
+        if (b.address < 0 || b.length < 1 || int64_t{b.address} + b.length > std::numeric_limits<int>::max())
+            return false;
+    return true;
+}
+
 } // namespace
 
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
@@ -78,6 +91,43 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
             m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
+    m_bBlocksInImage = BlocksInImage(m_family);
+    BuildDependencies();
+}
+
+void CDevLibrary::BuildDependencies()
+{
+    const size_t n = m_family.entries.size();
+    std::vector<long> slot(n, -1); // entry -> index in m_condEntries
+    auto depsOf = [&](const famdata::Condition& cond, auto add) {
+        for (const famdata::CondTerm& t : cond.terms) {
+            if (t.name.rfind("opt.", 0) == 0) {
+                add(m_identityDependents);
+                continue;
+            }
+            auto it = m_byName.find(platform::ToLowerAscii(t.name));
+            if (it == m_byName.end())
+                continue; // never holds, whatever is written
+            if (slot[it->second] < 0) {
+                slot[it->second] = static_cast<long>(m_condEntries.size());
+                m_condEntries.push_back(it->second);
+                m_dependents.emplace_back();
+            }
+            add(m_dependents[static_cast<size_t>(slot[it->second])]);
+        }
+    };
+    m_rulesOf.assign(n, {});
+    for (size_t r = 0; r < m_family.rules.size(); ++r) {
+        auto it = m_byName.find(platform::ToLowerAscii(m_family.rules[r].target));
+        if (it == m_byName.end())
+            continue; // the family check lets no such rule through
+        const size_t target = it->second;
+        m_rulesOf[target].push_back(r);
+        depsOf(m_family.rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
+    }
+    for (size_t i = 0; i < n; ++i)
+        depsOf(m_family.entries[i].avail, [&](Dependents& d) { d.available.push_back(i); });
+    m_seen.assign(m_condEntries.size(), 0);
 }
 
 // ---- state ------------------------------------------------------------------------------
@@ -99,7 +149,7 @@ void CDevLibrary::Load()
     }
     m_nLoadedVersion = m_nVersion;
     m_nSelected = -1;
-    Recalculate();
+    Recalculate(true);
 }
 
 double CDevLibrary::NumberOf(size_t index) const
@@ -151,19 +201,18 @@ bool CDevLibrary::Holds(const famdata::Condition& cond) const
     return true;
 }
 
-void CDevLibrary::Recalculate()
+void CDevLibrary::ApplyRules(size_t target)
 {
-    for (size_t i = 0; i < m_values.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
-        m_values[i].min = e.min;
-        m_values[i].max = e.max;
-        m_values[i].decimals = e.decimals;
-        m_values[i].offAllowed = e.offAllowed;
-    }
-    for (const famdata::RuleDef& r : m_family.rules) {
+    const famdata::EntryDef& e = m_family.entries[target];
+    Value& v = m_values[target];
+    v.min = e.min;
+    v.max = e.max;
+    v.decimals = e.decimals;
+    v.offAllowed = e.offAllowed;
+    for (const size_t index : m_rulesOf[target]) {
+        const famdata::RuleDef& r = m_family.rules[index];
         if (!Holds(r.when))
             continue;
-        Value& v = m_values[m_byName.at(platform::ToLowerAscii(r.target))];
         if (r.min)
             v.min = *r.min;
         if (r.max)
@@ -173,9 +222,40 @@ void CDevLibrary::Recalculate()
         if (r.offAllowed)
             v.offAllowed = *r.offAllowed;
     }
+}
+
+void CDevLibrary::Recalculate(bool full)
+{
     // Values are left as they are: the program validates them against the new limits.
-    for (size_t i = 0; i < m_values.size(); ++i)
-        m_values[i].available = Holds(m_family.entries[i].avail);
+    if (full || !m_bCalculated) {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            ApplyRules(i);
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_values[i].available = Holds(m_family.entries[i].avail);
+    } else {
+        std::vector<bool> target(m_values.size(), false), available(m_values.size(), false);
+        auto mark = [&](const Dependents& d) {
+            for (const size_t t : d.targets)
+                target[t] = true;
+            for (const size_t a : d.available)
+                available[a] = true;
+        };
+        for (size_t k = 0; k < m_condEntries.size(); ++k)
+            if (NumberOf(m_condEntries[k]) != m_seen[k])
+                mark(m_dependents[k]);
+        if (m_identity != m_seenIdentity)
+            mark(m_identityDependents);
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            if (target[i])
+                ApplyRules(i);
+            if (available[i])
+                m_values[i].available = Holds(m_family.entries[i].avail);
+        }
+    }
+    for (size_t k = 0; k < m_condEntries.size(); ++k)
+        m_seen[k] = NumberOf(m_condEntries[k]);
+    m_seenIdentity = m_identity;
+    m_bCalculated = true;
 }
 
 // ---- packed image -------------------------------------------------------------------------
@@ -384,8 +464,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         // Answered before the description is loaded.
         {Fn::LoadDescription, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
+             // A family with a block outside its image loads no version.
              const auto& versions = s.m_family.stem.versions;
-             if (std::find(versions.begin(), versions.end(), arg) == versions.end() || arg != s.m_nVersion)
+             if (!s.m_bBlocksInImage || std::find(versions.begin(), versions.end(), arg) == versions.end() ||
+                 arg != s.m_nVersion)
                  return 1;
              if (s.m_nLoadedVersion != arg)
                  s.Load();
@@ -584,7 +666,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
                      s.UnpackBlock(b, s.m_pendingImage.data() + b.address);
                  s.m_pendingImage.clear();
              }
-             s.Recalculate();
+             s.Recalculate(true);
              return 0;
          }},
         {Fn::RecalcDevice, kLoaded, false,

@@ -48,7 +48,12 @@ private:
     };
 
     void Load();
-    void Recalculate();
+    // Limits, decimals, off-allowed and availability from the rules. Only the targets and
+    // entries whose conditions name an entry (or identity word) that changed since the last
+    // calculation are worked out again; `full` works out every one.
+    void Recalculate(bool full = false);
+    void ApplyRules(size_t target);
+    void BuildDependencies();
     bool Holds(const famdata::Condition& cond) const;
     double NumberOf(size_t index) const;
     void SetNumber(size_t index, double v);
@@ -77,6 +82,7 @@ private:
     const famdata::Family& m_family;
     const famdata::CTextTable& m_texts;
     int m_nVersion;
+    bool m_bBlocksInImage = false; // refused unless every block lies inside the image
     int m_nLoadedVersion = 0;
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
@@ -89,4 +95,19 @@ private:
     int m_nChannelStep = 0;
     std::vector<uint8_t> m_identity, m_pendingIdentity;
     std::vector<uint8_t> m_pendingImage;
+
+    // What each condition depends on, built once from the family.
+    struct Dependents
+    {
+        std::vector<size_t> targets;   // rule targets with a rule whose condition names it
+        std::vector<size_t> available; // entries whose availability names it
+    };
+    std::vector<size_t> m_condEntries;          // entries named by some condition
+    std::vector<Dependents> m_dependents;       // per entry of m_condEntries
+    Dependents m_identityDependents;            // conditions that name an identity word
+    std::vector<std::vector<size_t>> m_rulesOf; // per entry: its rules in family order
+    std::vector<double> m_seen;                 // per entry of m_condEntries: its value at the last calculation
+    std::vector<uint8_t> m_seenIdentity;        // the identity at the last calculation
+    bool m_bCalculated = false;                 // false: the next calculation is a full one
+    bool m_bUnknownTarget = false;              // a rule names no entry: always calculate fully
 };

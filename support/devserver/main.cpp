@@ -3,6 +3,7 @@
 // objects and answers calls until goodbye, a stop signal or the end of its parent.
 #include "devlibrary.h"
 #include "famdata.h"
+#include "famdata_image.h"
 
 #include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 #include "famdata_embedded.inc"
@@ -50,19 +52,14 @@ int main(int argc, char** argv)
     for (const EmbeddedText& t : kEmbeddedTexts)
         texts.Add(t.letter, t.text, error);
     std::unique_ptr<famdata::Family> family;
-    for (const char* source : kEmbeddedFamilies) {
-        std::vector<famdata::StemDef> stems;
-        if (!famdata::ReadStems(source, stems, error))
-            continue;
-        for (const famdata::StemDef& s : stems)
-            if (platform::EqualsNoCase(s.stem, stem)) {
-                family = std::make_unique<famdata::Family>();
-                if (!famdata::ParseFamily(source, s.stem, *family, error)) {
-                    std::cerr << "device server: " << error << "\n";
-                    return 2;
-                }
+    for (const EmbeddedFamily& f : kEmbeddedFamilies)
+        if (platform::EqualsNoCase(f.stem, stem)) {
+            family = std::make_unique<famdata::Family>();
+            if (!famdata::LoadImage(f.image, *family, error)) {
+                std::cerr << "device server: " << error << "\n";
+                return 2;
             }
-    }
+        }
     if (!family) {
         std::cerr << "device server: no family with the stem " << stem << "\n";
         return 2;
@@ -75,7 +72,10 @@ int main(int argc, char** argv)
     const char* byHand = std::getenv("VASKORA_DEVSERVER_BY_HAND");
     const bool underZero = byHand && std::strcmp(byHand, "1") == 0;
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
-    const std::string base = callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id);
+    const std::string key =
+        underZero ? std::string() : callproto::ChannelKeyFromEnvironment(std::getenv(callproto::kChannelKeyEnv));
+    const std::string base =
+        callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id, key);
 
     struct sigaction sa
     {

@@ -487,11 +487,11 @@ TEST_F(MainFrame, DisabledToolbarButtonsLookDisabled)
         ASSERT_TRUE(pButton);
         const bool bEnabled = pAction->isEnabled();
         EXPECT_EQ(pButton->isEnabled(), bEnabled);
+        // The button follows its action at once; no events run between setting and
+        // grabbing, so the frame's idle command update cannot set the action back.
         pAction->setEnabled(true);
-        QApplication::processEvents();
         const Look enabled = LookOf(pButton->grab().toImage());
         pAction->setEnabled(false);
-        QApplication::processEvents();
         const Look disabled = LookOf(pButton->grab().toImage());
         pAction->setEnabled(bEnabled);
         nDisabled += bEnabled ? 0 : 1;

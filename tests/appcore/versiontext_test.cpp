@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -131,4 +134,53 @@ TEST(VersionMarker, BuiltBinariesCarryTheirVersion)
     EXPECT_EQ(GetFileVersionText(VERSION_ORVANDEL, &text, true), 0x02006401u);
     EXPECT_EQ(text, "2.0.100");
 #endif
+}
+
+// The marker is taken from the marker section of a built binary; a binary whose section
+// table is damaged or whose section lost its marker is scanned instead, and a damaged
+// table never reads outside the file.
+TEST_F(VersionTextTest, MarkerSectionAndDamagedElfTables)
+{
+    std::ifstream in(VERSION_PROBE_SERVER, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 64u);
+    const std::string magic = VersionMarkerMagic();
+    const size_t at = image.find(magic);
+    ASSERT_NE(at, std::string::npos);
+    auto put64 = [](std::string& s, size_t off, uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            s[off + i] = static_cast<char>(v >> (8 * i));
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        uint16_t major; // 0: no version
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](std::string&) {}, 4},
+        {"section table past the end", [&](std::string& s) { put64(s, 0x28, s.size() - 10); }, 4},
+        {"section table offset wraps", [&](std::string& s) { put64(s, 0x28, ~uint64_t(0) - 8); }, 4},
+        {"no section headers", [](std::string& s) { s[0x3C] = s[0x3D] = 0; }, 4},
+        {"marker moved out of its section",
+         [&](std::string& s) {
+             s.replace(at, magic.size(), std::string(magic.size(), 'x'));
+             s.append(magic + std::string("\x07\x00\x01\x00\x02\x00\x03\x00", 8));
+         },
+         7},
+        {"no marker anywhere", [&](std::string& s) { s.replace(at, magic.size(), std::string(magic.size(), 'x')); }, 0},
+    };
+    for (const Case& c : cases) {
+        std::string copy = image;
+        c.damage(copy);
+        const fs::path file = m_dir / "server.bin";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << copy;
+        const auto v = ReadFileVersion(file);
+        if (c.major == 0) {
+            EXPECT_FALSE(v) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->major, c.major) << c.what;
+    }
 }

@@ -37,8 +37,9 @@ int main()
 {
     const std::string mode = Env("VASKORA_FAULTSERVER_MODE", "echo");
     const bool byHand = Env("VASKORA_FAULTSERVER_BYHAND", "0") == "1";
-    const std::string base = callproto::BaseName(Env("VASKORA_FAULTSERVER_NAME", callproto::kDevLibName),
-                                                 byHand ? 0UL : static_cast<unsigned long>(getpid()));
+    const std::string base = callproto::BaseName(
+        Env("VASKORA_FAULTSERVER_NAME", callproto::kDevLibName), byHand ? 0UL : static_cast<unsigned long>(getpid()),
+        byHand ? std::string() : callproto::ChannelKeyFromEnvironment(std::getenv(callproto::kChannelKeyEnv)));
     struct sigaction sa
     {
     };

@@ -61,6 +61,12 @@ TEST(ServerLink, ConnectsToTheRealServerAndEndsItWithGoodbye)
         link.Disconnect();
         EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), -1) << "no call follows goodbye";
     }
+    // The link waits a second for the server to end, then leaves it to the background
+    // reaper; a loaded machine (or a sanitizer's exit work) may need longer.
+    for (int i = 0;
+         i < 1000 && (kill(pid, 0) == 0 || CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) > 0);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(kill(pid, 0), -1) << "the server ended and was reaped";
     EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }
@@ -347,4 +353,71 @@ TEST(ServerLink, ServerEndsWhenTheProgramThatStartedItEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(server)), 0);
     EXPECT_LT(MsSince(start), 5000);
+}
+
+// A started server's names carry a random key of the client's, so nobody can take the
+// names of a server to come; two links get different keys.
+TEST(ServerLink, ServerNamesCarryARandomKeyOfTheClient)
+{
+    CServerLink a, b;
+    ASSERT_TRUE(a.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    ASSERT_TRUE(b.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    for (CServerLink* link : {&a, &b}) {
+        const std::string& base = link->GetBaseName();
+        const std::string plain =
+            CServerLink::BaseName(callproto::kDevLibName, static_cast<unsigned long>(link->GetServerPid()));
+        ASSERT_EQ(base.size(), plain.size() + 1 + callproto::kChannelKeyLength) << base;
+        EXPECT_EQ(base.compare(0, plain.size(), plain), 0) << base;
+        EXPECT_TRUE(callproto::IsChannelKey(base.substr(plain.size() + 1))) << base;
+        int objects = 0;
+        for (const std::string& name : platform::IpcListObjects(base))
+            objects += name.size() > base.size() ? 1 : 0;
+        EXPECT_EQ(objects, 4) << base;
+    }
+    EXPECT_NE(a.GetBaseName().substr(a.GetBaseName().size() - callproto::kChannelKeyLength),
+              b.GetBaseName().substr(b.GetBaseName().size() - callproto::kChannelKeyLength));
+    a.Disconnect();
+    b.Disconnect();
+}
+
+// Client and server killed together leave their objects behind: the next connect removes
+// those of servers that are gone, and leaves those of running servers and of a server
+// started by hand (process id 0) alone.
+TEST(ServerLink, StaleObjectsOfGoneServersAreRemovedOnTheNextConnect)
+{
+    platform::CChildProcess gone;
+    ASSERT_TRUE(gone.Start("/bin/true"));
+    ASSERT_TRUE(gone.WaitExit(5000));
+    const auto gonePid = static_cast<unsigned long>(gone.Pid());
+    const auto livePid = static_cast<unsigned long>(getpid());
+
+    struct SPlanted
+    {
+        std::string base;
+        bool expectRemoved;
+    };
+    const SPlanted planted[] = {
+        {CServerLink::BaseName(callproto::kDevLibName, gonePid, "0123456789ABCDEF"), true},
+        {CServerLink::BaseName(callproto::kSimLibName, gonePid), true},
+        {CServerLink::BaseName(callproto::kDevLibName, livePid, "FEDCBA9876543210"), false},
+        {CServerLink::BaseName("StaleTest", 0), false},
+    };
+    for (const SPlanted& p : planted) {
+        platform::CSharedMemory memory;
+        platform::CNamedEvent request;
+        ASSERT_TRUE(memory.Create(platform::IpcObjectName(p.base, callproto::kMemorySuffix), callproto::kBlockSize));
+        ASSERT_TRUE(request.Create(platform::IpcObjectName(p.base, callproto::kRequestSuffix), 0));
+        // Closed without removing, as by a killed process.
+    }
+
+    CServerLink link;
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    for (const SPlanted& p : planted)
+        EXPECT_EQ(platform::IpcListObjects(p.base).size(), p.expectRemoved ? 0u : 2u) << p.base;
+    EXPECT_EQ(platform::IpcListObjects(link.GetBaseName()).size(), 4u) << "the new server's own objects stay";
+    link.Disconnect();
+
+    for (const SPlanted& p : planted)
+        for (const std::string& name : platform::IpcListObjects(p.base))
+            platform::IpcUnlink(name);
 }

@@ -1,3 +1,4 @@
+#include "platform/folderindex.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -21,6 +22,30 @@ TEST(Files, CaseInsensitiveLookup)
     ASSERT_TRUE(resolved);
     EXPECT_EQ(*resolved, dir / "DTQv90_03.VKL");
     EXPECT_FALSE(ResolvePathNoCase(ConfigDir() / "lookup" / "nothing" / "x"));
+}
+
+// One listing answers every name as the disk look-up does: an exact name wins, else the
+// first name in name order that differs only in case; a name added later is not seen.
+TEST(Files, FolderIndexAnswersAsTheDiskLookup)
+{
+    const fs::path dir = ConfigDir() / "Index";
+    fs::create_directories(dir);
+    for (const char* name : {"MTQ9003.VKM", "mtq9003.vkm", "MtQ9003.vkm", "DTFY3501.vkl", "Other"})
+        ASSERT_TRUE(WriteFileAtomic(dir / name, "x"));
+    const CFolderIndex index(dir);
+    for (const char* name :
+         {"MTQ9003.VKM", "mtq9003.vkm", "MTq9003.VKM", "dtfy3501.VKL", "DTFY3501.vkl", "other", "missing.vkl", ""}) {
+        const auto onDisk = FindFileNoCase(dir, name);
+        const auto listed = index.Find(name);
+        ASSERT_EQ(onDisk.has_value(), listed.has_value()) << name;
+        if (onDisk) {
+            EXPECT_EQ(*onDisk, *listed) << name;
+        }
+    }
+    EXPECT_EQ(index.Find("mtQ9003.VKM")->filename(), "MTQ9003.VKM") << "first in name order";
+    ASSERT_TRUE(WriteFileAtomic(dir / "Later.vkl", "x"));
+    EXPECT_FALSE(index.Find("later.vkl"));
+    EXPECT_FALSE(CFolderIndex(dir / "absent").Find("x"));
 }
 
 TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)

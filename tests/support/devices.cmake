@@ -5,3 +5,6 @@ vaskora_test(test_panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/panels_test.cpp LIBS 
 if(TARGET test_panels)
   add_dependencies(test_panels vaskora_panels)
 endif()
+if(TARGET test_famdata)
+  target_compile_definitions(test_famdata PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+endif()

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 using namespace testing_serverlink;
 
@@ -418,6 +420,73 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     }
     for (const famdata::EntryDef* e : packed)
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
+}
+
+// The server works out again only what depends on the entries written since the last
+// calculation: after every few writes its answers equal those of a full calculation (which
+// taking back its own memory image performs), for every entry.
+TEST_P(DevServer, IncrementalRecalculationEqualsAFullOne)
+{
+    // The entries conditions name, with the values their terms compare against and beside.
+    std::map<std::string, std::set<double>> named;
+    auto collect = [&](const famdata::Condition& c) {
+        for (const famdata::CondTerm& t : c.terms) {
+            if (t.name.rfind("opt.", 0) == 0)
+                continue;
+            const famdata::EntryDef& e = Def(t.name);
+            if (e.block < 0 || e.kind == famdata::Kind::String)
+                continue;
+            for (double v : t.values)
+                for (double d : {-1.0, 0.0, 1.0})
+                    named[t.name].insert(v + d);
+        }
+    };
+    for (const famdata::RuleDef& r : m_family.rules)
+        collect(r.when);
+    for (const famdata::EntryDef& e : m_family.entries)
+        collect(e.avail);
+    ASSERT_GT(named.size(), 1u);
+    std::vector<std::pair<std::string, std::vector<double>>> pool;
+    for (const auto& [name, values] : named)
+        pool.emplace_back(name, std::vector<double>(values.begin(), values.end()));
+
+    auto snapshot = [&] {
+        std::vector<std::tuple<double, double, bool, int, bool>> all;
+        for (const famdata::EntryDef& e : m_family.entries) {
+            const Limits l = ReadLimits(e.name);
+            all.emplace_back(l.min, l.max, l.off, l.decimals, l.available);
+        }
+        return all;
+    };
+    Recalculate();
+    const auto initial = snapshot();
+    int differed = 0;
+    uint32_t seed = 12345;
+    for (int round = 0; round < 12; ++round) {
+        for (int w = 0; w < 5; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            const auto& [name, values] = pool[(seed >> 8) % pool.size()];
+            WriteNumber(name, values[(seed >> 20) % values.size()]);
+            Recalculate();
+        }
+        const auto incremental = snapshot();
+        differed += incremental != initial;
+        std::vector<uint8_t> memory;
+        {
+            auto ex = m_link.Lock();
+            const int len = ex.Call(ECallFn::ReadImage, 0);
+            ASSERT_GT(len, 0);
+            memory.resize(static_cast<size_t>(len));
+            ex.GetBytes(0, memory.data(), memory.size());
+            ex.PutBytes(0, memory.data(), memory.size());
+            ASSERT_EQ(ex.Call(ECallFn::WriteImage, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::AdoptIdentityOrImage, 0), 0);
+        }
+        const auto full = snapshot();
+        for (size_t i = 0; i < full.size(); ++i)
+            EXPECT_EQ(incremental[i], full[i]) << "round " << round << ": " << m_family.entries[i].name;
+    }
+    EXPECT_GT(differed, 0) << "the writes never changed a limit or an availability";
 }
 
 TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)

@@ -1,10 +1,17 @@
-// The family-data library: statements of the family sources and the text lists with
-// their lookups and name texts (more in devserver_test.cpp, beside the server).
+// The family-data library: statements of the family sources, what the preprocessor and the
+// checks refuse, and the text lists with their lookups and name texts (more in
+// devserver_test.cpp, beside the server).
 #include "famdata.h"
+#include "famdata_image.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 TEST(FamilyFormat, RequestLimitStatement)
 {
@@ -31,6 +38,197 @@ TEST(FamilyFormat, RequestLimitStatement)
             EXPECT_EQ(f.requestLimit, r.limit) << r.line;
         }
     }
+}
+
+namespace {
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DATA_DIR) + "/family/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Parses a source for its first stem; the error when it is refused, "" when accepted.
+std::string Refusal(const std::string& source, famdata::Family& f)
+{
+    std::string error;
+    return famdata::ParseFamily(source, "TT", f, error) ? std::string() : (error.empty() ? "(no message)" : error);
+}
+std::string Refusal(const std::string& source)
+{
+    famdata::Family f;
+    return Refusal(source, f);
+}
+
+// The head of the generated sources below: the first statement after it is line 4.
+const std::string kHead = "family T\nstem TT types 1 versions 1\nblock 0 address 0 length 16\n";
+
+} // namespace
+
+// Sources that overflowed numbers, the stack or the expansion are refused with the line
+// that does it named.
+TEST(FamilySafety, ReproducedFaultsAreRefusedNamingTheLine)
+{
+    const struct
+    {
+        const char* file;
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {"fam_block_address_minus1.fam", "line 3: ", "block addresses are 0 to 65535"},
+        {"fam_block_address_intmin.fam", "line 3: ", "block addresses are 0 to 65535"},
+        {"fam_div_overflow.fam", "line 5: ", "(overflow)"},
+        {"fam_neg_overflow.fam", "line 5: ", "(overflow)"},
+        {"fam_mul_overflow.fam", "line 5: ", "(overflow)"},
+        {"fam_for_overflow.fam", "line 5: ", "more than 100001 passes"},
+        {"fam_enum_default_huge.fam", "line 5: ", "A: limits or default do not fit the kind"},
+        {"fam_for_nested.fam", "line 7: ", "expands to more than 100000 lines"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = ReadFixture(c.file);
+        ASSERT_FALSE(source.empty()) << c.file;
+        const std::string error = Refusal(source);
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << c.file << " -> " << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << c.file << " -> " << error;
+    }
+}
+
+TEST(FamilySafety, ExpressionsAndExpansionStayWithinTheirLimits)
+{
+    const std::string deepParens = std::string(200000, '(') + "1" + std::string(200000, ')');
+    const std::string deepSigns = std::string(200000, '-') + "1";
+    std::string deepIfs;
+    for (int i = 0; i < 200000; ++i)
+        deepIfs += "if x\n";
+    deepIfs += "option 1 X\n";
+    for (int i = 0; i < 200000; ++i)
+        deepIfs += "end\n";
+    const struct
+    {
+        std::string body; // from line 4
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {"option {" + deepParens + "} X\n", "line 4: ", "(nested too deeply)"},
+        {"option {" + deepSigns + "} X\n", "line 4: ", "(nested too deeply)"},
+        {deepIfs, "line 36: ", "blocks nested more than 32 deep"},
+        // Loops that yield nothing still end.
+        {"for a 0 100000\nfor b 0 100000\nend\nend\n", "line 5: ", "more than 1000000 steps"},
+        // A long line repeated.
+        {"for a 0 100000\noption 1 " + std::string(1000, 'X') + "\nend\n", "line 5: ", "more than 16 MB"},
+        {"option {(-9223372036854775807-1)%-1} X\n", "line 4: ", "(overflow)"},
+        {"option {1/(1-1)} X\n", "line 4: ", "(division by zero)"},
+        {"option {0x10000000000<<40} X\n", "line 4: ", "(overflow)"},
+        {"option {-0x10000000000<<40} X\n", "line 4: ", "(overflow)"},
+        {"option {9223372036854775807+1} X\n", "line 4: ", "(overflow)"},
+        {"option {-9223372036854775807-2} X\n", "line 4: ", "(overflow)"},
+        {"for i 9223372036854775807 -9223372036854775807\noption {i} X\nend\n", "", ""},
+        {"for i -1 9223372036854775807\noption {i} X\nend\n", "line 4: ", "more than 100001 passes"},
+        {"for i 0 100001\nend\n", "line 4: ", "more than 100001 passes"},
+        {"for i 0 100000\nend\n", "", ""},
+        {"for i 9223372036854775800 9223372036854775807\noption 1 X\nend\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(kHead + c.body);
+        const std::string shown = c.body.substr(0, 60);
+        if (!*c.what) {
+            EXPECT_EQ(error, "") << shown;
+            continue;
+        }
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << shown << " -> " << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << shown << " -> " << error;
+        EXPECT_LT(error.size(), 300u) << "the message quotes only the start of a long expression";
+    }
+
+    // Within the limits: nearly 100000 lines, the lowest and highest values, signs and
+    // widths.
+    famdata::Family f;
+    ASSERT_EQ(Refusal(kHead + "entry A id=1 block=0 offset=0\nfor i 1 99990\nscreen {i} {i*2}\nend\n"
+                              "tree\n[Numbers]\nlow={-9223372036854775807-1}\nhigh={9223372036854775807}\n"
+                              "rest={-(3*-4)%5} {(-7)/2} {-5:04} {7:3} {(-9223372036854775807-1)/2}\nendtree\n",
+                      f),
+              "");
+    EXPECT_EQ(f.screens.size(), 99990u);
+    EXPECT_EQ(f.screens.rbegin()->second, 199980);
+    const std::vector<std::string> tree = {"[Numbers]", "low=-9223372036854775808", "high=9223372036854775807",
+                                           "rest=2 -3 -005   7 -4611686018427387904"};
+    EXPECT_EQ(f.tree, tree);
+}
+
+// Every number of a source is checked in the width it is kept in, before it is narrowed.
+TEST(FamilySafety, NumbersMustFitTheirWidth)
+{
+    const char* const entry = "entry A id=1 block=0 offset=0\n";
+    const struct
+    {
+        std::string line; // line 5
+        const char* what; // of the refusal; nullptr: accepted
+    } cases[] = {
+        {"block 1 address 65535 length 60000\n", nullptr},
+        {"block 1 address 65536 length 16\n", "block addresses are 0 to 65535"},
+        {"block 1 address -1 length 16\n", "block addresses are 0 to 65535"},
+        {"block 1 address 0 length 60001\n", "block lengths are 1 to 60000"},
+        {"block 256 address 0 length 16\n", "block numbers are 0 to 255"},
+        {"block 0 address 0 length 16\n", "block 0 defined twice"},
+        {"stem TU types 65535 versions 16\n", nullptr},
+        {"stem TU types 65536 versions 1\n", "types are 0 to 65535"},
+        {"stem TU types 1 versions 4294967297\n", "versions are 1 to 16"}, // was taken as version 1
+        {"signalrange 0 0xFFFFFFFF\n", nullptr},
+        {"signalrange 0 4294967296\n", "ids are 0 to 0xFFFFFFFF"},
+        {"signalrange -1 5\n", "ids are 0 to 0xFFFFFFFF"},
+        {"area ident 65535 65535\n", nullptr},
+        {"area ident 1 65536\n", "area ident|counter <address> <length>: 0 to 65535"},
+        {"area counter 4294967296 16\n", "area ident|counter <address> <length>: 0 to 65535"},
+        {"option -2147483648 Low\n", nullptr},
+        {"option 2147483648 Big\n", "option codes are 32-bit numbers"},
+        {"option --9223372036854775808 Twice\n", "option codes are 32-bit numbers"}, // one sign only
+        {"screen 1 2147483647\n", nullptr},
+        {"screen 4294967297 1\n", "screen numbers and ids are 32-bit numbers"},
+        {"module 1 code -32768 kind 512 in 65535 65535 out 0 0\n", nullptr},
+        {"module 1 code 32768 kind 512 in 1 2 out 3 4\n", "(code -32768 to 32767"},
+        {"module 1 code 1 kind 512 in 65536 2 out 3 4\n", "counts and addresses 0 to 65535"},
+        {"module 1 code 1 kind 4294967296 in 1 2 out 3 4\n", "module <n>"},
+        {"entry B id=2 iso=2147483647:-2147483648\n", nullptr},
+        {"entry B id=2 iso=4294967296:1\n", "iso=<number>:<code>"},
+        {"entry B id=0x100000000\n", "bad id"},
+        {"entry B id=2 offset=65536\n", "bad offset"},
+        {"entry B id=2 kind=float min=-3e38 max=3e38 default=1e38\n", nullptr},
+        {"entry B id=2 kind=float min=-1e300\n", "do not fit the kind"},
+        {"entry B id=2 kind=float default=1e39\n", "do not fit the kind"},
+        {"entry B id=2 kind=int32 min=-2147483648 max=2147483647 default=-2147483648\n", nullptr},
+        {"entry B id=2 kind=int32 default=2147483648\n", "do not fit the kind"},
+        {"entry B id=2 kind=string size=4 max=40000\n", "do not fit the kind"},
+        {"enum L 1 2\nentry B id=2 enum=L default=-1e300\n", "do not fit the kind"},
+        {"enum L 1 2\nentry B id=2 enum=L max=1e10 default=2\n", "do not fit the kind"},
+        {"enum L 255\nentry B id=2 kind=byte enum=L default=255\n", nullptr},
+        {"enum L 1\nentry B id=2 kind=byte enum=L default=1 min=-5\n", "do not fit the kind"},
+        {"entry B id=2 kind=int16 off default=-32000\n", nullptr},
+        {"rule A==1 -> A min=-32768 max=32767\n", nullptr},
+        {"rule A==1 -> A max=32768\n", "rule limits do not fit the kind of A"},
+        {"entry B id=2 kind=float\nrule A==1 -> B min=-1e300\n", "rule limits do not fit the kind of B"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(kHead + entry + c.line);
+        if (!c.what) {
+            EXPECT_EQ(error, "") << c.line;
+            continue;
+        }
+        // The bad number is on line 5 or, after an "enum" or entry line, line 6.
+        const std::string line = c.line.find('\n') + 1 < c.line.size() ? "line 6: " : "line 5: ";
+        EXPECT_EQ(error.rfind(line, 0), 0u) << c.line << " -> " << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << c.line << " -> " << error;
+    }
+
+    // A kept number reads back as written.
+    famdata::Family f;
+    ASSERT_EQ(Refusal(kHead + entry + "signalrange 0x80000000 0xFFFFFFFF\nblock 1 address 0xFFFF length 1\n", f), "");
+    EXPECT_EQ(static_cast<uint32_t>(f.signalLow), 0x80000000u);
+    EXPECT_EQ(f.signalHigh, -1);
+    ASSERT_TRUE(f.FindBlock(1));
+    EXPECT_EQ(f.FindBlock(1)->address, 65535);
+    EXPECT_EQ(f.ImageLength(), 65536);
 }
 
 TEST(FamilyTexts, ListsLookUpsAndNameTexts)
@@ -84,4 +282,57 @@ TEST(FamilyTexts, ListsLookUpsAndNameTexts)
     EXPECT_FALSE(bad.Add('E', "Good\tname\tGood\nBroken\tname\n", error));
     EXPECT_NE(error.find("E.tsv line 2:"), std::string::npos) << error;
     EXPECT_FALSE(bad.Find('E', "Good", "name"));
+}
+
+// The servers load each stem's family from the image the build writes: for every shipped
+// family the loaded family is the parsed one, and a cut-off or foreign image is refused.
+TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
+{
+    int checked = 0;
+    for (const auto& file : std::filesystem::directory_iterator(VASKORA_DEVICES_DIR)) {
+        if (file.path().extension() != ".fam")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<famdata::StemDef> stems;
+        std::string error;
+        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
+        for (const famdata::StemDef& stem : stems) {
+            famdata::Family parsed, loaded;
+            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, parsed, error)) << error;
+            const std::string image = famdata::SaveImage(parsed);
+            ASSERT_TRUE(famdata::LoadImage(image, loaded, error)) << stem.stem << ": " << error;
+            EXPECT_EQ(famdata::SaveImage(loaded), image) << stem.stem;
+            ASSERT_EQ(loaded.entries.size(), parsed.entries.size());
+            for (size_t i = 0; i < parsed.entries.size(); ++i) {
+                const famdata::EntryDef &a = parsed.entries[i], &b = loaded.entries[i];
+                EXPECT_TRUE(a.name == b.name && a.id == b.id && a.kind == b.kind && a.min == b.min && a.max == b.max &&
+                            a.defText == b.defText && a.avail.text == b.avail.text &&
+                            a.avail.terms.size() == b.avail.terms.size() && a.TypeWord() == b.TypeWord())
+                    << stem.stem << " " << a.name;
+            }
+            ASSERT_EQ(loaded.rules.size(), parsed.rules.size());
+            for (size_t i = 0; i < parsed.rules.size(); ++i)
+                EXPECT_TRUE(loaded.rules[i].target == parsed.rules[i].target &&
+                            loaded.rules[i].when.text == parsed.rules[i].when.text &&
+                            loaded.rules[i].min == parsed.rules[i].min && loaded.rules[i].max == parsed.rules[i].max &&
+                            loaded.rules[i].decimals == parsed.rules[i].decimals)
+                    << stem.stem << " rule " << i;
+            EXPECT_EQ(loaded.tree, parsed.tree);
+            EXPECT_EQ(loaded.options, parsed.options);
+            EXPECT_EQ(loaded.screens, parsed.screens);
+            EXPECT_EQ(loaded.ImageLength(), parsed.ImageLength());
+            for (const size_t cut : {size_t(0), size_t(7), size_t(8), image.size() / 2, image.size() - 1}) {
+                famdata::Family f;
+                EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, cut), f, error)) << cut;
+            }
+            famdata::Family f;
+            EXPECT_FALSE(famdata::LoadImage(image + "x", f, error)) << "trailing bytes";
+            std::string foreign = image;
+            foreign[6] ^= 1;
+            EXPECT_FALSE(famdata::LoadImage(foreign, f, error)) << "another layout";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1);
 }

@@ -292,6 +292,136 @@ TEST_F(GridTest, WidthsStayInTwipsUntilTheUserResizes)
         << "a user resize saves the widths";
 }
 
+// ---- redraw off ------------------------------------------------------------------------------
+
+// A table of every kind of cell, fixed row and column included.
+void FillSample(CVSFlexGridX& g)
+{
+    g.SetRows(12);
+    g.SetCols(5);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetColWidth(3, 1500);
+    g.SetRowTexts(0, 0, "Name|Value|Unit|Bar|On", 1, 0, false);
+    for (int r = 1; r < 12; ++r) {
+        g.SetCellText(r, 0, "P" + std::to_string(r));
+        g.SetCellText(r, 1, std::to_string(r * 7));
+        g.SetCellType(r, 2, GCT_LIST);
+        g.AddListItem(r, 2, 1, "Off");
+        g.AddListItem(r, 2, 2, "On");
+        g.SetListSelection(r, 2, 1 + r % 2, false);
+        g.SetCellType(r, 3, GCT_BAR);
+        g.SetBarColor(r, 3, RGBColor(255, 0, 0));
+        g.SetBarValue(r, 3, r * 9);
+        g.SetCellType(r, 4, GCT_CHECK);
+        g.SetCellCheck(r, 4, r % 2 == 1);
+    }
+    g.SetCellBackColor(5, -1, RGBColor(255, 255, 192));
+}
+
+using ChangeList = std::vector<std::pair<QModelIndex, QModelIndex>>;
+
+void RecordChanges(CVSFlexGridX& g, ChangeList& changes)
+{
+    QObject::connect(g.model(), &QAbstractItemModel::dataChanged,
+                     [&changes](const QModelIndex& tl, const QModelIndex& br) { changes.emplace_back(tl, br); });
+}
+
+bool Covers(const ChangeList& changes, int r, int c)
+{
+    for (const auto& [tl, br] : changes)
+        if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
+            return true;
+    return false;
+}
+
+int InkPixels(const QImage& shot, const QRect& rect, const QColor& background)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            n += shot.pixelColor(x, y) != background;
+    return n;
+}
+
+TEST_F(GridTest, RedrawOffHoldsCellChangesUntilRedrawOn)
+{
+    // The same table filled with redraw on, each change told to the views as it is made.
+    CVSFlexGridX reference;
+    FillSample(reference);
+    for (CVSFlexGridX* g : {grid.get(), &reference})
+        g->setFocusPolicy(Qt::NoFocus); // no focus frame on either
+    reference.resize(500, 300);
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    Show(500, 300);
+
+    ChangeList changes;
+    RecordChanges(*grid, changes);
+    grid->SetRedraw(false);
+    FillSample(*grid);
+    EXPECT_TRUE(changes.empty()) << "no cell change reaches the views while redraw is off";
+    EXPECT_EQ(grid->GetTextMatrix(4, 1), "28") << "the cells themselves hold the values at once";
+    EXPECT_TRUE(grid->GetCellCheck(3, 4));
+
+    grid->SetRedraw(true);
+    ASSERT_EQ(changes.size(), 1u) << "one range change when redraw is turned on";
+    EXPECT_EQ(changes[0].first, grid->model()->index(0, 0));
+    EXPECT_EQ(changes[0].second, grid->model()->index(11, 4));
+    QApplication::processEvents();
+
+    const QImage shot = grid->grab().toImage();
+    EXPECT_EQ(shot, reference.grab().toImage()) << "the views show what a grid filled with redraw on shows";
+
+    // And that is the filled table: texts in the fixed row and column and in the
+    // cells, check boxes in both states, the bars painted with the cells.
+    const QPoint origin = grid->viewport()->mapTo(grid.get(), QPoint(0, 0));
+    auto cellRect = [&](int r, int c) { return grid->visualRect(grid->model()->index(r, c)).translated(origin); };
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const QColor button = QApplication::palette().color(QPalette::Button);
+    EXPECT_GT(InkPixels(shot, cellRect(0, 1).adjusted(1, 1, -2, -2), button), 0) << "header text";
+    EXPECT_GT(InkPixels(shot, cellRect(3, 0).adjusted(1, 1, -2, -2), button), 0) << "fixed column text";
+    EXPECT_GT(InkPixels(shot, cellRect(2, 1).adjusted(1, 1, -2, -2), base), 0) << "cell text";
+    EXPECT_GT(InkPixels(shot, cellRect(2, 2).adjusted(1, 1, -2, -2), base), 0) << "chosen list text";
+    const QRect box1 = cellRect(1, 4).adjusted(1, 1, -2, -2);
+    const QRect box2 = cellRect(2, 4).adjusted(1, 1, -2, -2);
+    EXPECT_GT(InkPixels(shot, box2, base), 0) << "unchecked box";
+    EXPECT_NE(shot.copy(box1), shot.copy(box2)) << "checked and unchecked boxes differ";
+    const QRect bar = cellRect(4, 3); // value 36 of 0..100 from the left edge
+    EXPECT_EQ(shot.pixelColor(bar.left() + 10, bar.top() + 9), QColor(255, 0, 0));
+    EXPECT_NE(shot.pixelColor(bar.left() + 80, bar.top() + 9), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(cellRect(5, 2).right() - 2, cellRect(5, 2).center().y()), QColor(255, 255, 192))
+        << "a range colour";
+}
+
+TEST_F(GridTest, HeldChangesLeaveTheOpenEditorAlone)
+{
+    grid->SetCellEditable(2, 2, true);
+    Show();
+    ASSERT_TRUE(grid->EditCell(2, 2));
+    auto* edit = qobject_cast<QLineEdit*>(grid->GetEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText("typed");
+
+    ChangeList changes;
+    RecordChanges(*grid, changes);
+    grid->SetRedraw(false);
+    const std::vector<std::pair<int, int>> written = {{1, 1}, {4, 3}, {2, 1}, {2, 3}, {3, 2}};
+    for (auto [r, c] : written)
+        grid->SetCellText(r, c, "new");
+    grid->SetCellText(2, 2, "refresh"); // the user is typing there: skipped, as with redraw on
+    EXPECT_TRUE(changes.empty());
+    grid->SetRedraw(true);
+
+    EXPECT_EQ(edit->text(), "typed") << "the held changes around the editor do not reload it";
+    for (auto [r, c] : written)
+        EXPECT_TRUE(Covers(changes, r, c)) << r << "," << c;
+    EXPECT_FALSE(Covers(changes, 2, 2)) << "the editor's cell is left out";
+    grid->CommitEdit();
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "typed");
+    EXPECT_EQ(grid->GetTextMatrix(4, 3), "new");
+}
+
 // ---- editing and call-backs -----------------------------------------------------------------
 
 TEST_F(GridTest, UneditableCellRefusesTheEditor)

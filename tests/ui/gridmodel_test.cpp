@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
 namespace {
 
 TEST(GridCellInfo, ListTextHoldsSelectionAndItems)
@@ -52,6 +57,102 @@ TEST(GridCellInfo, BarAndLampTexts)
     EXPECT_EQ(back.m_dValue, 12.5);
     EXPECT_EQ(back.m_dRef, static_cast<double>(0.1f)) << "values are held at single precision";
     EXPECT_EQ(back.m_nColor, 255u);
+}
+
+// Bar texts are "%g;%g;%g;%g;%u;%u"; whole numbers take a shorter way than the others,
+// and what SetValues returns must be what GetValues reads from the text.
+TEST(GridCellInfo, BarTextsWriteAndReadBackLikePrintf)
+{
+    const double numbers[] = {0,
+                              -0.0,
+                              1,
+                              -7,
+                              50,
+                              100,
+                              999999,
+                              1000000,
+                              -999999,
+                              123456,
+                              1234567,
+                              0.1,
+                              12.5,
+                              -3.25,
+                              1e-5,
+                              2.5e10,
+                              1e15,
+                              1e16,
+                              1.5e300,
+                              0.30000000000000004,
+                              99.99999,
+                              4294967296.0,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (double d : numbers) {
+        CGridCellInfo rec;
+        CGridBarValues v;
+        v.m_dValue = d;
+        v.m_dMin = -d;
+        v.m_dMax = d * 3;
+        v.m_dRef = 7;
+        v.m_nColor = 0x80000008u;
+        v.m_nSpare = 42;
+        const CGridBarValues back = rec.SetValues(v);
+        if (std::isfinite(d)) {
+            char expected[200];
+            std::snprintf(expected, sizeof expected, "%g;%g;%g;%g;%u;%u", v.m_dValue, v.m_dMin, v.m_dMax, v.m_dRef,
+                          v.m_nColor, v.m_nSpare);
+            EXPECT_EQ(rec.m_strText, expected) << d;
+        }
+        const CGridBarValues read = rec.GetValues();
+        EXPECT_EQ(back, read) << d << " as " << rec.m_strText;
+        EXPECT_EQ(read.m_nColor, 0x80000008u);
+        EXPECT_EQ(read.m_nSpare, 42u);
+    }
+    CGridCellInfo rec;
+    rec.m_strText = "+5;-0;1e3;7e;x;12";
+    const CGridBarValues read = rec.GetValues();
+    EXPECT_EQ(read.m_dValue, 5.0);
+    EXPECT_TRUE(read.m_dMin == 0 && std::signbit(read.m_dMin));
+    EXPECT_EQ(read.m_dMax, 1000.0);
+    EXPECT_EQ(read.m_dRef, 7.0) << "an exponent without digits is not part of the number";
+    EXPECT_EQ(read.m_nColor, 0u);
+    EXPECT_EQ(read.m_nSpare, 12u);
+
+    // Fields missing, fields beyond the sixth, colours out of range or signed.
+    struct SCase
+    {
+        const char* text;
+        double value, max;
+        uint32_t color, spare;
+    };
+    const SCase cases[] = {
+        {"", 0, 0, 0, 0},
+        {"3;1", 3, 0, 0, 0},
+        {"1;2;3;4;5;6;7", 1, 3, 5, 6},
+        {"1;2;3;4;;", 1, 3, 0, 0},
+        {"1;2;3;4;4294967297;+8", 1, 3, 1, 8},
+        {"1;2;3;4;-2147483640; 9 ", 1, 3, 0x80000008u, 9},
+        {"1;2;3;4;12345678901234567890;0", 1, 3, 0, 0},
+        {" 2.5x;2;1e-2;4;7;0", 2.5, static_cast<float>(0.01), 7, 0},
+    };
+    for (const SCase& tc : cases) {
+        rec.m_strText = tc.text;
+        const CGridBarValues v = rec.GetValues();
+        EXPECT_EQ(v.m_dValue, tc.value) << tc.text;
+        EXPECT_EQ(v.m_dMax, tc.max) << tc.text;
+        EXPECT_EQ(v.m_nColor, tc.color) << tc.text;
+        EXPECT_EQ(v.m_nSpare, tc.spare) << tc.text;
+    }
+}
+
+TEST(GridPictureLayout, TwipsRoundToTheNearestPixelHalvesAwayFromZero)
+{
+    for (int dpi : {72, 96, 120, 144, 192})
+        for (int twips = -3000; twips <= 3000; twips += 5)
+            EXPECT_EQ(TwipsToPixels(twips, dpi), std::lround(twips * dpi / 1440.0)) << twips << " at " << dpi;
+    EXPECT_EQ(TwipsToPixels(15, 48), 1) << "half a pixel";
+    EXPECT_EQ(TwipsToPixels(-15, 48), -1);
 }
 
 TEST(GridRecords, FreedNumbersAreReusedLastInFirstOut)

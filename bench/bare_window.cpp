@@ -1,0 +1,53 @@
+// The floor of the start-up benchmark: a bare Qt program with a main window, an MDI area,
+// menus, a toolbar and a status bar, ended at once when its first widget paints.
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class CExitAtFirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CExitAtFirstPaint exitAtFirstPaint;
+    app.installEventFilter(&exitAtFirstPaint);
+    QMainWindow window;
+    window.setCentralWidget(new QMdiArea);
+    QToolBar* tools = window.addToolBar(QStringLiteral("Standard"));
+    const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DialogSaveButton,
+                                            QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogHelpButton};
+    for (const char* menu : {"&File", "&Edit", "&View", "&Window", "&Help"}) {
+        QMenu* m = window.menuBar()->addMenu(QString::fromLatin1(menu));
+        for (int i = 0; i < 6; ++i)
+            m->addAction(QStringLiteral("Item %1").arg(i));
+    }
+    for (const QStyle::StandardPixmap icon : icons)
+        tools->addAction(window.style()->standardIcon(icon), QStringLiteral("Tool"));
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    window.resize(1024, 768);
+    window.show();
+    return QApplication::exec();
+}

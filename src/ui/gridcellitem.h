@@ -1,0 +1,83 @@
+// CGridCellItem: a cell of a CVSFlexGridX. Besides what a table item holds (colours,
+// font, alignment, a picture the owner set) it keeps the cell's text, record number,
+// check-box state and the recipe of its bar or lamp picture as plain fields, so that
+// the grid sets them without a model change per value and paints the picture only
+// when the cell is painted.
+#pragma once
+
+#include "ui/gridcellinfo.h"
+
+#include <QString>
+#include <QTableWidgetItem>
+
+#include <cstdint>
+#include <memory>
+
+class QImage;
+class QPainter;
+class QPoint;
+
+// A bar or lamp picture as drawn for a cell: the values, the cell size in pixels
+// and the cell's back colour at the time of drawing; the pixels follow from these.
+struct CGridCellPicture
+{
+    enum EKind : uint8_t { None, Bar, Lamp };
+    EKind m_nKind = None;
+    int m_nCellWidth = 0;      // pixels
+    int m_nCellHeight = 0;     // pixels
+    COLORREF m_nBackColor = 0; // 0: the window colour
+    CGridBarValues m_values;
+
+    int Width() const { return m_nCellWidth > 1 ? m_nCellWidth - 1 : 0; }
+    int Height() const { return m_nCellHeight > 1 ? m_nCellHeight - 1 : 0; }
+    bool operator==(const CGridCellPicture&) const = default;
+    CGridPictureLayout Layout() const;
+    // Draws the picture with its top left corner at the point.
+    void Paint(QPainter& painter, const QPoint& at) const;
+    QImage ToImage() const;
+};
+
+class CGridCellItem : public QTableWidgetItem
+{
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+
+    CGridCellItem() : QTableWidgetItem(kType) {}
+    CGridCellItem(const CGridCellItem& other);
+    CGridCellItem& operator=(const CGridCellItem&) = delete;
+
+    QTableWidgetItem* clone() const override { return new CGridCellItem(*this); }
+    // The text and the grid's roles read the fields; a bar or lamp picture is given
+    // as an image.
+    QVariant data(int role) const override;
+    // The text and the grid's roles set the fields and report the cell to its grid.
+    void setData(int role, const QVariant& value) override;
+
+    // The shown text, set by the grid, which reports the change itself.
+    void SetDisplay(const QString& text)
+    {
+        m_text = text;
+        m_bHasText = true;
+    }
+    // The shown text; null when there is none or the shown value is no text.
+    const QString* GetText() const { return m_bHasText ? &m_text : nullptr; }
+
+    // Takes what a plain table item holds, the grid's roles into the fields.
+    void TakeOver(const QTableWidgetItem& other);
+
+    const CGridCellPicture* GetPicture() const { return m_pPicture.get(); }
+    // Sets the bar or lamp picture; false when it was that picture already.
+    bool SetPicture(const CGridCellPicture& picture);
+    void ClearPicture() { m_pPicture.reset(); }
+
+    uint32_t m_nRecord = 0; // 0: no record
+    uint8_t m_nChecked = 0; // 0 no box, 1 checked, 2 unchecked
+
+private:
+    // Display and edit role when it is text; another kind of value stays with the
+    // table item's own values.
+    bool m_bHasText = false;
+    QString m_text;
+    // Only bar and lamp cells have one; the others stay small.
+    std::unique_ptr<CGridCellPicture> m_pPicture;
+};

@@ -1,0 +1,308 @@
+// Writing and loading the flat family image (see famdata_image.h).
+#include "famdata_image.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace famdata {
+
+namespace {
+
+// The image starts with this tag; a change of the layout changes its number.
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '2'};
+
+// A new member of these structures must be added to Put/Get below: the sizes are checked
+// here so that a member cannot be left out of the image unnoticed.
+static_assert(sizeof(CondTerm) == sizeof(std::string) * 2 + sizeof(std::vector<double>));
+static_assert(sizeof(Condition) == sizeof(std::vector<CondTerm>) + sizeof(std::string));
+static_assert(sizeof(BlockDef) == 3 * sizeof(int));
+static_assert(sizeof(ModuleDef) == 11 * sizeof(int));
+// The larger structures are pinned to their size on this platform (64-bit libstdc++): a
+// failure here means a member was added or changed; add it to Walk and change the number.
+static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 128, "StemDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 496, "Family changed: update the family image");
+
+class CWriter
+{
+public:
+    std::string m_out;
+
+    template <typename T> void Num(T v)
+    {
+        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        m_out.append(bytes, sizeof(T));
+    }
+    void Text(const std::string& s)
+    {
+        Num<uint32_t>(static_cast<uint32_t>(s.size()));
+        m_out += s;
+    }
+    void Cond(const Condition& c)
+    {
+        Text(c.text);
+        Num<uint32_t>(static_cast<uint32_t>(c.terms.size()));
+        for (const CondTerm& t : c.terms) {
+            Text(t.name);
+            Text(t.op);
+            Num<uint32_t>(static_cast<uint32_t>(t.values.size()));
+            for (double v : t.values)
+                Num(v);
+        }
+    }
+    template <typename T> void Opt(const std::optional<T>& v)
+    {
+        Num<uint8_t>(v.has_value());
+        Num(v.value_or(T{}));
+    }
+    void Stem(const StemDef& s)
+    {
+        Text(s.stem);
+        Ints(s.types);
+        Ints(s.versions);
+        Num<uint32_t>(static_cast<uint32_t>(s.features.size()));
+        for (const std::string& f : s.features)
+            Text(f);
+    }
+    void Ints(const std::vector<int>& v)
+    {
+        Num<uint32_t>(static_cast<uint32_t>(v.size()));
+        for (int x : v)
+            Num(x);
+    }
+};
+
+class CReader
+{
+public:
+    explicit CReader(std::string_view in) : m_in(in) {}
+    bool m_bBad = false;
+
+    template <typename T> T Num()
+    {
+        T v{};
+        if (m_in.size() - m_pos < sizeof(T)) {
+            m_bBad = true;
+            return v;
+        }
+        std::memcpy(&v, m_in.data() + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return v;
+    }
+    template <typename T> void Num(T& v) { v = Num<T>(); }
+    // A count of items that take at least `least` bytes each: never more than is left.
+    size_t Count(size_t least)
+    {
+        const uint32_t n = Num<uint32_t>();
+        if (m_bBad || n > (m_in.size() - m_pos) / least) {
+            m_bBad = true;
+            return 0;
+        }
+        return n;
+    }
+    std::string Text()
+    {
+        const size_t n = Count(1);
+        std::string s(m_in.substr(m_pos, n));
+        m_pos += n;
+        return s;
+    }
+    void Cond(Condition& c)
+    {
+        c.text = Text();
+        c.terms.resize(Count(12));
+        for (CondTerm& t : c.terms) {
+            t.name = Text();
+            t.op = Text();
+            t.values.resize(Count(sizeof(double)));
+            for (double& v : t.values)
+                Num(v);
+        }
+    }
+    template <typename T> void Opt(std::optional<T>& v)
+    {
+        const bool has = Num<uint8_t>() != 0;
+        const T value = Num<T>();
+        v = has ? std::optional<T>(value) : std::nullopt;
+    }
+    void Stem(StemDef& s)
+    {
+        s.stem = Text();
+        Ints(s.types);
+        Ints(s.versions);
+        s.features.clear();
+        for (size_t n = Count(4); n > 0 && !m_bBad; --n)
+            s.features.insert(Text());
+    }
+    void Ints(std::vector<int>& v)
+    {
+        v.resize(Count(sizeof(int)));
+        for (int& x : v)
+            Num(x);
+    }
+    bool AtEnd() const { return m_pos == m_in.size(); }
+
+private:
+    std::string_view m_in;
+    size_t m_pos = 0;
+};
+
+// One walk over the family for both directions: `io` is a CWriter over a const family or
+// a CReader over the family to fill.
+template <typename IO, typename F> void Walk(IO& io, F& f)
+{
+    constexpr bool reading = std::is_same_v<IO, CReader>;
+    auto text = [&](auto& s) {
+        if constexpr (reading)
+            s = io.Text();
+        else
+            io.Text(s);
+    };
+    auto count = [&](auto& v, size_t least) {
+        if constexpr (reading)
+            v.resize(io.Count(least));
+        else
+            io.template Num<uint32_t>(static_cast<uint32_t>(v.size()));
+    };
+    auto num = [&](auto& v) {
+        if constexpr (reading)
+            io.Num(v);
+        else
+            io.Num(v);
+    };
+    text(f.name);
+    text(f.date);
+    io.Stem(f.stem);
+    count(f.stems, 16);
+    for (auto& s : f.stems)
+        io.Stem(s);
+    num(f.channels);
+    num(f.signalLow);
+    num(f.signalHigh);
+    num(f.identAddr);
+    num(f.identLen);
+    num(f.counterAddr);
+    num(f.counterLen);
+    count(f.blocks, 12);
+    for (auto& b : f.blocks) {
+        num(b.number);
+        num(b.address);
+        num(b.length);
+    }
+    count(f.enums, 8);
+    for (auto& e : f.enums) {
+        text(e.name);
+        io.Ints(e.values);
+    }
+    count(f.entries, 64);
+    for (auto& e : f.entries) {
+        text(e.name);
+        num(e.id);
+        num(e.kind);
+        num(e.size);
+        num(e.cls);
+        num(e.readOnly);
+        num(e.time);
+        num(e.bits);
+        num(e.offAllowed);
+        text(e.enumList);
+        num(e.min);
+        num(e.max);
+        num(e.decimals);
+        num(e.defNumber);
+        text(e.defText);
+        text(e.unit);
+        num(e.block);
+        num(e.offset);
+        num(e.eeprom);
+        io.Cond(e.avail);
+        num(e.attributes);
+        num(e.perChannel);
+        num(e.isoNumber);
+        num(e.isoCode);
+        num(e.line);
+    }
+    count(f.rules, 16);
+    for (auto& r : f.rules) {
+        io.Cond(r.when);
+        text(r.target);
+        io.Opt(r.min);
+        io.Opt(r.max);
+        io.Opt(r.decimals);
+        io.Opt(r.offAllowed);
+        num(r.line);
+    }
+    if constexpr (reading) {
+        f.options.clear();
+        for (size_t n = io.Count(8); n > 0 && !io.m_bBad; --n) {
+            const int code = io.template Num<int>();
+            f.options[code] = io.Text();
+        }
+        f.screens.clear();
+        for (size_t n = io.Count(8); n > 0 && !io.m_bBad; --n) {
+            const int stored = io.template Num<int>();
+            f.screens[stored] = io.template Num<int>();
+        }
+    } else {
+        io.template Num<uint32_t>(static_cast<uint32_t>(f.options.size()));
+        for (const auto& [code, symbol] : f.options) {
+            io.Num(code);
+            io.Text(symbol);
+        }
+        io.template Num<uint32_t>(static_cast<uint32_t>(f.screens.size()));
+        for (const auto& [stored, id] : f.screens) {
+            io.Num(stored);
+            io.Num(id);
+        }
+    }
+    count(f.modules, 44);
+    for (auto& m : f.modules) {
+        num(m.number);
+        num(m.code);
+        num(m.valueKind);
+        num(m.inCount);
+        num(m.inAddr);
+        num(m.outCount);
+        num(m.outAddr);
+        for (auto& c : m.channels)
+            num(c);
+    }
+    num(f.connTableSize);
+    num(f.requestLimit);
+    count(f.tree, 4);
+    for (auto& line : f.tree)
+        text(line);
+}
+
+} // namespace
+
+std::string SaveImage(const Family& family)
+{
+    CWriter w;
+    w.m_out.assign(kTag, sizeof kTag);
+    Walk(w, family);
+    return w.m_out;
+}
+
+bool LoadImage(std::string_view image, Family& family, std::string& error)
+{
+    if (image.size() < sizeof kTag || std::memcmp(image.data(), kTag, sizeof kTag) != 0) {
+        error = "not a family image of this build";
+        return false;
+    }
+    CReader r(image.substr(sizeof kTag));
+    Family f;
+    Walk(r, f);
+    if (r.m_bBad || !r.AtEnd()) {
+        error = "the family image is cut off or malformed";
+        return false;
+    }
+    family = std::move(f);
+    return true;
+}
+
+} // namespace famdata
