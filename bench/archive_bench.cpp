@@ -1,16 +1,28 @@
-// Reading and writing a 5 MB archive file, against a plain read of the same file.
+// Reading and writing a 5 MB archive file, each against its floor measured in the same
+// run and in turn with it: for reading, the file read into one buffer and split into
+// lines; for writing, the same bytes written to a temporary file that is renamed over
+// the target (once without and once with flushing it to disk, which the archive's save
+// does). The counters give the archive's time as a multiple of each floor.
 #include "devmodel/vyarchive.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A folder of this run, removed when the program ends.
 struct CBenchDir
@@ -93,19 +105,59 @@ const std::filesystem::path& SampleFile(bool crypt)
     return f;
 }
 
-void BM_PlainRead(benchmark::State& state)
+std::string FileBytes(const std::filesystem::path& file)
 {
-    const auto& file = SampleFile(false);
-    const auto size = std::filesystem::file_size(file);
-    std::string buf(size, '\0');
-    for (auto _ : state) {
-        std::FILE* fp = std::fopen(file.c_str(), "rb");
-        const size_t n = std::fread(buf.data(), 1, buf.size(), fp);
-        std::fclose(fp);
-        benchmark::DoNotOptimize(n);
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Floor of reading: the whole file into a new buffer, then every line found.
+size_t FloorRead(const std::filesystem::path& file)
+{
+    std::FILE* fp = std::fopen(file.c_str(), "rb");
+    if (!fp)
+        return 0;
+    struct stat st
+    {
+    };
+    ::fstat(fileno(fp), &st);
+    const auto size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<char[]> buf(new char[size]);
+    const size_t n = std::fread(buf.get(), 1, size, fp);
+    std::fclose(fp);
+    size_t lines = 0, length = 0;
+    const char* p = buf.get();
+    const char* end = p + n;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        length += static_cast<size_t>(stop - p);
+        ++lines;
+        p = stop + 1;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
-    state.counters["file_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+    benchmark::DoNotOptimize(length);
+    return lines;
+}
+
+// Floor of writing: the bytes to a temporary file beside the target, flushed to disk
+// when asked, and renamed over the target.
+void FloorWrite(const std::filesystem::path& target, const std::string& bytes, bool sync)
+{
+    const std::string temp = target.string() + ".floor";
+    std::FILE* fp = std::fopen(temp.c_str(), "wb");
+    if (!fp)
+        return;
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::fflush(fp);
+    if (sync)
+        ::fsync(fileno(fp));
+    std::fclose(fp);
+    std::rename(temp.c_str(), target.c_str());
+}
+
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 void BM_ArchiveRead(benchmark::State& state)
@@ -113,15 +165,27 @@ void BM_ArchiveRead(benchmark::State& state)
     const bool crypt = state.range(0) != 0;
     const auto& file = SampleFile(crypt);
     const auto size = std::filesystem::file_size(file);
+    double floorTime = 0, archiveTime = 0;
     for (auto _ : state) {
-        CVyArchive a;
-        a.m_bEscape = 1;
-        const bool ok = a.Read(file.c_str());
-        if (!ok)
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(a.GetSectionCount());
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(FloorRead(file));
+        floorTime += Since(t0);
+
+        t0 = Clock::now();
+        {
+            CVyArchive a;
+            a.m_bEscape = 1;
+            if (!a.Read(file.c_str()))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(a.GetSectionCount());
+        }
+        const double t = Since(t0);
+        archiveTime += t;
+        state.SetIterationTime(t);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    state.counters["floor_ms"] = 1000.0 * floorTime / static_cast<double>(state.iterations());
+    state.counters["x_floor"] = archiveTime / floorTime;
 }
 
 void BM_ArchiveWrite(benchmark::State& state)
@@ -130,18 +194,52 @@ void BM_ArchiveWrite(benchmark::State& state)
     CVyArchive a;
     Fill(a, crypt);
     const auto out = BenchDir() / "written.vpf";
+    const auto floorOut = BenchDir() / "floor.vpf";
+    a.Write(out.c_str());
+    const std::string bytes = FileBytes(out);
+    double floorTime = 0, floorSyncTime = 0, archiveTime = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
+        FloorWrite(floorOut, bytes, false);
+        floorTime += Since(t0);
+
+        t0 = Clock::now();
+        FloorWrite(floorOut, bytes, true);
+        floorSyncTime += Since(t0);
+
+        t0 = Clock::now();
         if (!a.Write(out.c_str()))
             state.SkipWithError("write failed");
+        const double t = Since(t0);
+        archiveTime += t;
+        state.SetIterationTime(t);
     }
-    const auto size = std::filesystem::file_size(out);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
-    state.counters["file_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["floor_ms"] = 1000.0 * floorTime / static_cast<double>(state.iterations());
+    state.counters["floor_sync_ms"] = 1000.0 * floorSyncTime / static_cast<double>(state.iterations());
+    state.counters["x_floor"] = archiveTime / floorTime;
+    state.counters["x_floor_sync"] = archiveTime / floorSyncTime;
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The archive text alone, as the writer builds it in memory before the file is written.
+void BM_ArchiveToText(benchmark::State& state)
+{
+    const bool crypt = state.range(0) != 0;
+    CVyArchive a;
+    Fill(a, crypt);
+    std::string text;
+    for (auto _ : state) {
+        if (!a.WriteToText(text, "written.vpf"))
+            state.SkipWithError("write failed");
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_ArchiveRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveToText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // Orvandel's entry point: answers --help and --version, loads the user-interface
 // language library, checks the installed device support, creates the application
-// object and the main window, runs the event loop, and says at exit when the
-// settings could not be saved.
+// object and the main window, runs the event loop (ended like a close by the end of
+// the session, too), writes the settings that wait and says at exit when they could
+// not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/mainframe.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
@@ -10,18 +11,26 @@
 #include "devmodel/devicetype_support.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "project/vaskoradoc.h"
+#include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
+#include "ui/settingssavetimer.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +83,40 @@ bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
     return false;
 }
 
+int g_quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+    const int saved = errno;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
+    errno = saved;
+}
+
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C asks the application to quit, as
+// closing the main window does: the exit below then runs as usual, and the settings
+// changed just before are written instead of being lost with the process.
+void QuitOnTerminationSignals(QApplication& app)
+{
+    if (::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* pNotifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(pNotifier, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
+        }
+        QApplication::quit();
+    });
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &sa, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,11 +138,22 @@ int main(int argc, char** argv)
     CExitAtFirstPaint exitAtFirstPaint;
     if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
         app.installEventFilter(&exitAtFirstPaint);
+    QuitOnTerminationSignals(app);
+    // A burst of settings changes is saved once, a moment after its first change; at
+    // the end of main (or at an early return) what waits is written.
+    CSettingsSaveTimer settingsSaver;
 
     // The edition, the settings root and the options come first; then the language
     // library chosen from the settings or "/language=" becomes the resource module.
     const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
     g_options.InitForStartup(title);
+    // Lines of the settings file that could not be read were skipped: name them.
+    {
+        const CRegistry& reg = CRegistry::Instance();
+        const std::string file = reg.GetFilePath().string();
+        for (const std::string& problem : reg.GetLoadProblems())
+            std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     g_options.m_bQuiet = HasSwitch(args, "/quiet");
     if (!InitUiLanguage(args)) {
@@ -120,8 +174,12 @@ int main(int argc, char** argv)
     }
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
+    CGuiPrompts prompts;
+    SetCorePrompts(&prompts);
 
     CWinApp theApp;
+    // The project document: File Open, Save, Save As and Close of a project.
+    CVaskoraDoc::RegisterTemplate(theApp, g_options.m_bEditionTavu ? 349 : 341);
     auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
     if (!pFrame->Create(137)) {
         delete pFrame;
@@ -136,9 +194,13 @@ int main(int argc, char** argv)
     pFrame->DestroyWindow();
     theApp.m_pMainWnd = nullptr;
     delete pFrame;
+    SetCorePrompts(nullptr);
     // What the session changed in the options (the options dialog writes only the
     // members) reaches the settings here, once.
     g_options.Save();
+    // Everything still waiting for the save timer is written now (a save of the
+    // session that failed is tried again).
+    settingsSaver.Stop();
     // A settings folder that cannot be written loses the session's settings: say so.
     ReportSettingsNotSaved(g_options.m_bQuiet);
     return rc;

@@ -1,7 +1,7 @@
 # Orvandel, the program.
 if(NOT VASKORA_CORE_ONLY)
   add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_ui_gui vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
+  target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_project_gui vaskora_ui_gui vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
   target_compile_definitions(Orvandel PRIVATE VASKORA_VERSION_TEXT="${PROJECT_VERSION}")
   vaskora_embed_version(Orvandel ${VASKORA_PRODUCT_VERSION})
   # The language libraries are loaded from the program folder at start.

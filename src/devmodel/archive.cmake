@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/arctext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboardhelper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nocaseindex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scramble.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/valueparse.cpp

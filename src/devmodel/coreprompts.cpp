@@ -7,6 +7,16 @@ namespace {
 std::atomic<CCorePrompts*> g_prompts{nullptr};
 }
 
+int CCorePrompts::AskText(const std::string&, unsigned)
+{
+    return kIdCancel;
+}
+
+bool CCorePrompts::ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&)
+{
+    return false;
+}
+
 CCorePrompts* GetCorePrompts()
 {
     return g_prompts.load();

@@ -1,6 +1,7 @@
-// CCorePrompts: the questions and file choices that device-model code asks through the
-// GUI (message boxes by message id, the open-file dialog). The GUI registers its
-// implementation; without one every question is answered with Cancel.
+// CCorePrompts: the questions and file choices that core code asks through the GUI
+// (message boxes by message id or formatted text, the open- and save-file dialogs).
+// The GUI registers its implementation; without one every question is answered with
+// Cancel.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ public:
     // Button sets of AskMessage.
     static constexpr unsigned kOk = 0x0;
     static constexpr unsigned kOkCancel = 0x1;
+    static constexpr unsigned kYesNoCancel = 0x3;
     static constexpr unsigned kYesNo = 0x4;
 
     virtual ~CCorePrompts() = default;
@@ -25,6 +27,13 @@ public:
     // folder to start in; false when the user cancelled.
     virtual bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
                                 std::string& path) = 0;
+    // Shows a text already formatted from a resource string (a message with arguments);
+    // returns the button. Without an override: Cancel.
+    virtual int AskText(const std::string& text, unsigned nButtons);
+    // Save-file choice: filter and default extension as above, the proposed path (folder
+    // and name); false when the user cancelled. Without an override: cancelled.
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
+                                std::string& path);
 };
 
 // The registered prompts (null: none).

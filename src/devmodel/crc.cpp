@@ -1,30 +1,91 @@
 // CRC step used by the archive checksum.
+//
+// One step is crc = (crc >> 8) ^ ~T[(crc ^ b) & 0xFF] with the reflected CRC-32 table T.
+// Without the complement the step is linear, so eight steps at once are the usual
+// slicing-by-8 over eight tables, followed by the constant the eight complements add up to
+// (the result of eight steps from a zero crc over zero bytes).
 #include "devmodel/crc.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable()
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+
+using Tables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr Tables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table{};
+    Tables t{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        t[0][n] = c;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k)
+        for (uint32_t n = 0; n < 256; ++n)
+            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
+    return t;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr Tables kCrcTables = MakeCrcTables();
+
+constexpr uint32_t Step(uint32_t crc, unsigned char b)
+{
+    return (crc >> 8) ^ ~kCrcTables[0][(crc ^ b) & 0xFFu];
+}
+
+constexpr uint32_t MakeEightStepConstant()
+{
+    uint32_t c = 0;
+    for (int i = 0; i < 8; ++i)
+        c = Step(c, 0);
+    return c;
+}
+
+constexpr uint32_t kEightSteps = MakeEightStepConstant();
+
+} // namespace
+
+namespace {
+
+template <bool kCheckAscii> uint32_t Update(uint32_t crc, const unsigned char* p, size_t n, uint32_t& any)
+{
+    for (; n >= 8; n -= 8, p += 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        if constexpr (kCheckAscii)
+            any |= lo | hi;
+        lo ^= crc;
+        crc = kCrcTables[7][lo & 0xFFu] ^ kCrcTables[6][(lo >> 8) & 0xFFu] ^ kCrcTables[5][(lo >> 16) & 0xFFu] ^
+              kCrcTables[4][lo >> 24] ^ kCrcTables[3][hi & 0xFFu] ^ kCrcTables[2][(hi >> 8) & 0xFFu] ^
+              kCrcTables[1][(hi >> 16) & 0xFFu] ^ kCrcTables[0][hi >> 24] ^ kEightSteps;
+    }
+    for (; n > 0; --n, ++p) {
+        if constexpr (kCheckAscii)
+            any |= *p;
+        crc = Step(crc, *p);
+    }
+    return crc;
+}
 
 } // namespace
 
 uint32_t CrcUpdate(uint32_t crc, const void* data, int len)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (int i = 0; i < len; ++i)
-        crc = (crc >> 8) ^ ~kCrcTable[(crc ^ p[i]) & 0xFFu];
+    uint32_t any = 0;
+    return Update<false>(crc, static_cast<const unsigned char*>(data), len > 0 ? static_cast<size_t>(len) : 0, any);
+}
+
+uint32_t CrcUpdateAscii(uint32_t crc, const void* data, size_t len, bool* pAscii)
+{
+    uint32_t any = 0;
+    crc = Update<true>(crc, static_cast<const unsigned char*>(data), len, any);
+    if (pAscii)
+        *pAscii = (any & 0x80808080u) == 0;
     return crc;
 }

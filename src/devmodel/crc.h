@@ -6,3 +6,5 @@
 
 // Feeds len bytes of data into crc and returns the new value; there is no final complement.
 uint32_t CrcUpdate(uint32_t crc, const void* data, int len);
+// As CrcUpdate; *pAscii tells whether every byte was below 128.
+uint32_t CrcUpdateAscii(uint32_t crc, const void* data, size_t len, bool* pAscii);

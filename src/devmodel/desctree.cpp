@@ -36,7 +36,7 @@ bool LeadingNumber(std::string_view text, long& value)
 
 std::string LogValue(const CVyArcSection& s, size_t i)
 {
-    std::string v = s.GetLogValue(i);
+    std::string v(s.GetLogValue(i));
     if (v.compare(0, kHashCode.size(), kHashCode) == 0)
         v.replace(0, kHashCode.size(), "#");
     return v;
@@ -62,6 +62,7 @@ bool CDescTree::Start(std::string_view section)
 {
     m_Stack.clear();
     m_Faults.clear();
+    m_nItems = 0;
     if (!m_Tree.EnterSection(section))
         return false;
     m_Stack.push_back({m_Tree.GetCurrentSection(), 0});
@@ -72,6 +73,7 @@ bool CDescTree::StartAtCurrent()
 {
     m_Stack.clear();
     m_Faults.clear();
+    m_nItems = 0;
     if (!m_Tree.GetCurrentSection())
         return false;
     m_Stack.push_back({m_Tree.GetCurrentSection(), 0});
@@ -122,8 +124,14 @@ bool CDescTree::NextTreeItem(std::string& key, std::string& value, const char* f
             m_Stack.pop_back();
             continue;
         }
+        if (m_nItems >= kMaxItems) {
+            m_Faults.push_back("more than " + std::to_string(kMaxItems) + " items (sections named more than once)");
+            m_Stack.clear();
+            return false;
+        }
+        ++m_nItems;
         const size_t i = level.nPos++;
-        std::string itemKey = level.pSection->GetLogName(i);
+        std::string itemKey(level.pSection->GetLogName(i));
         std::string itemValue = LogValue(*level.pSection, i);
         // Entering pushes a level, which may move the vector: level is not used below.
         if (platform::EqualsNoCase(itemKey, "item") || platform::EqualsNoCase(itemKey, "node"))

@@ -18,6 +18,10 @@ class CDescTree
 public:
     // Deepest chain of "node"/"item" sections followed; a deeper branch is a bad file.
     static constexpr size_t kMaxDepth = 64;
+    // Most items one walk visits. Sections may name the same section more than once
+    // (no cycle), so a small file can unfold into an endless walk; the largest shipped
+    // tree visits under a thousand items.
+    static constexpr size_t kMaxItems = 100000;
 
     // What conditions and titles need of the device beside the tree.
     struct CContext
@@ -41,7 +45,8 @@ public:
     // The next item of the walk; "node"/"item" items enter the section they name. With a
     // filter ("|"-separated keys) only items with one of those keys are returned, the
     // walk still descends. A section already on the way down (a cycle), a chain deeper
-    // than kMaxDepth and a missing section are recorded as faults and skipped.
+    // than kMaxDepth and a missing section are recorded as faults and skipped; a walk
+    // past kMaxItems items is recorded as a fault and ends there.
     bool NextTreeItem(std::string& key, std::string& value, const char* filter);
     // Faults met since the last Start, one text each.
     const std::vector<std::string>& GetFaults() const { return m_Faults; }
@@ -65,5 +70,6 @@ private:
 
     CVyArchive& m_Tree;
     std::vector<CLevel> m_Stack; // the way down; back() is the section being read
+    size_t m_nItems = 0;         // items visited since the last Start
     std::vector<std::string> m_Faults;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <string>
 
 namespace {
@@ -38,14 +39,16 @@ bool EndsWith(const std::string& text, const char* ending)
     return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
 }
 
-// Leading decimal number of a text (like atol: stops at the first non-digit).
+// Leading decimal number of a text (like atol: stops at the first non-digit). A number
+// past the int range stays at INT_MAX, however many digits follow.
 long LeadingNumber(const std::string& text)
 {
+    constexpr long kMax = std::numeric_limits<int>::max();
     long n = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             break;
-        n = n * 10 + (c - '0');
+        n = std::min(kMax, n * 10 + (c - '0'));
     }
     return n;
 }

@@ -9,9 +9,13 @@
 #include "devmodel/scramble.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 
 constexpr int kRows = 64;
 constexpr int kCols = 128;
@@ -64,37 +68,57 @@ constexpr Table MakeTable()
 constexpr Table kTable = MakeTable();
 
 // P[k] is byte k + 2 of S.
-inline unsigned P(unsigned k)
+constexpr unsigned P(unsigned k)
 {
     return kTable[k + 2];
 }
 
+// The position's part of the row number, kCoefP * P[idx] mod 64, whose index
+// 128 * (i mod 64) + (i mod 126) repeats every 4032 (the least common multiple) positions.
+constexpr unsigned kPeriod = 4032;
+using RowTable = std::array<uint8_t, kPeriod>;
+
+constexpr RowTable MakeRowTable()
+{
+    RowTable q{};
+    for (unsigned i = 0; i < kPeriod; ++i)
+        q[i] = static_cast<uint8_t>((kCoefP * P(128u * (i % 64) + i % 126)) % kRows);
+    return q;
+}
+
+constexpr RowTable kRowPart = MakeRowTable();
+
 } // namespace
+
+void ScrambleArchiveText(char* line, size_t len)
+{
+    // Line sum: the lowest bits in groups of eight characters, the first character of a
+    // group in the highest position; a shorter last group holds only its own bits.
+    unsigned sum = 0;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, line + i, 8);
+        sum += static_cast<unsigned>(((w & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+    }
+    unsigned group = 0;
+    for (; i < len; ++i)
+        group = (group << 1) | (static_cast<unsigned char>(line[i]) & 1u);
+    sum = (sum + group) & 0xFFu;
+
+    // Rows are taken mod 64, which a sum of unsigned values keeps even when it wraps.
+    const unsigned base = kCoefLen * static_cast<unsigned>(len & 0xFFFFu) + kCoefSum * sum + kAddend;
+    size_t k = 0;
+    for (i = 0; i < len; ++i) {
+        const unsigned row = (kRowPart[k] + base) % kRows;
+        if (++k == kPeriod)
+            k = 0;
+        const auto c = static_cast<unsigned char>(line[i]);
+        line[i] = static_cast<char>((kTable[row * kCols + (c >> 1)] << 1) | (c & 1u));
+    }
+}
 
 void ScrambleArchiveText(std::string& line)
 {
-    const size_t len = line.size();
-    unsigned sum = 0;
-    unsigned group = 0;
-    int bits = 0;
-    for (size_t i = 0; i < len; ++i) {
-        group = (group << 1) | (static_cast<unsigned char>(line[i]) & 1u);
-        if (++bits == 8) {
-            sum += group;
-            group = 0;
-            bits = 0;
-        }
-    }
-    if (bits)
-        sum += group;
-    sum &= 0xFFu;
-
-    const unsigned base = kCoefLen * static_cast<unsigned>(len & 0xFFFFu) + kCoefSum * sum + kAddend;
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned idx = 128u * static_cast<unsigned>(i % 64) + static_cast<unsigned>(i % 126);
-        const unsigned row = (kCoefP * P(idx) + base) % kRows;
-        const auto c = static_cast<unsigned char>(line[i]);
-        const unsigned u = c >> 1;
-        line[i] = static_cast<char>((kTable[row * kCols + u] << 1) | (c & 1u));
-    }
+    ScrambleArchiveText(line.data(), line.size());
 }

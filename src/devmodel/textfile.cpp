@@ -195,18 +195,35 @@ bool CTextFile::Write(const void* data, size_t count)
     DropReadBuffer();
     if (!m_bText)
         return RawWrite(data, count);
+    // Every line feed becomes CR LF; the translated text goes out in blocks rather than
+    // line by line.
+    char block[kWriteBlockSize];
+    size_t fill = 0;
     const char* p = static_cast<const char*>(data);
     const char* endp = p + count;
     while (p < endp) {
-        const void* lf = std::memchr(p, '\n', static_cast<size_t>(endp - p));
-        if (!lf)
-            return RawWrite(p, static_cast<size_t>(endp - p));
-        const char* q = static_cast<const char*>(lf);
-        if (!RawWrite(p, static_cast<size_t>(q - p)) || !RawWrite("\r\n", 2))
-            return false;
-        p = q + 1;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(endp - p)));
+        const char* stop = lf ? lf : endp;
+        const size_t len = static_cast<size_t>(stop - p);
+        if (fill + len + 2 > sizeof block) {
+            if (fill > 0 && !RawWrite(block, fill))
+                return false;
+            fill = 0;
+        }
+        if (len + 2 > sizeof block) {
+            if (!RawWrite(p, len))
+                return false;
+        } else {
+            std::memcpy(block + fill, p, len);
+            fill += len;
+        }
+        if (lf) {
+            block[fill++] = '\r';
+            block[fill++] = '\n';
+        }
+        p = lf ? lf + 1 : endp;
     }
-    return true;
+    return fill == 0 || RawWrite(block, fill);
 }
 
 bool CTextFile::WriteText(const char* text)

@@ -69,6 +69,7 @@ private:
     void DropReadBuffer();
 
     static constexpr size_t kReadBufferSize = 4096;
+    static constexpr size_t kWriteBlockSize = 4096;
     static constexpr size_t kMemoryGrowBy = 1024;
 
     bool m_bOpen = false;

@@ -30,8 +30,9 @@ void CVyArchive::ResetHeader()
 void CVyArchive::RemoveAll()
 {
     m_Sections.clear();
+    m_ReadTexts.clear();
     m_Paths.clear();
-    m_mapPaths.clear();
+    m_mapPaths.Clear();
     m_Stack.clear();
     m_pCurSection = nullptr;
     m_strCurPath.clear();
@@ -55,8 +56,8 @@ std::string CVyArchive::ResolvePath(std::string_view path) const
 
 long CVyArchive::FindSection(std::string_view resolved) const
 {
-    const auto it = m_mapPaths.find(platform::ToLowerAscii(resolved));
-    return it == m_mapPaths.end() ? -1 : static_cast<long>(it->second);
+    return m_mapPaths.Find(CNoCaseIndex::Hash(resolved),
+                           [&](size_t i) { return CNoCaseIndex::Compare(m_Paths[i], resolved) != 0; });
 }
 
 bool CVyArchive::OpenSection(std::string_view path)
@@ -68,7 +69,7 @@ bool CVyArchive::OpenSection(std::string_view path)
     } else {
         m_Sections.push_back(std::make_unique<CVyArcSection>(m_bTrackChanges != 0));
         m_Paths.push_back(resolved);
-        m_mapPaths.emplace(platform::ToLowerAscii(resolved), m_Sections.size() - 1);
+        m_mapPaths.Insert(CNoCaseIndex::Hash(resolved), m_Sections.size() - 1);
         m_pCurSection = m_Sections.back().get();
     }
     m_strCurPath = std::move(resolved);

@@ -3,6 +3,7 @@
 // the archive text format.
 #pragma once
 
+#include "devmodel/nocaseindex.h"
 #include "devmodel/vyarcsection.h"
 
 #include <cstddef>
@@ -11,10 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-class CTextFile;
 
 class CVyArchive
 {
@@ -118,16 +116,26 @@ private:
     long FindSection(std::string_view resolved) const;
     bool GetHeld(std::string_view key, std::string& text) const;
     void SetWriteHeader(const std::string& fileName);
-    bool WriteHeader(CTextFile& file);
-    bool WriteSections(CTextFile& file);
-    bool ReadFrom(CTextFile& file, bool bClipboard);
-    bool ReadBody(CTextFile& file);
+    size_t EstimateTextSize() const;
+    // The archive text for a file of that name in one buffer (as WriteToText).
+    bool BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size);
+    bool WriteHeader(std::string& out) const;
+    bool WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size);
+    // Reads archive text of size bytes (scrambled lines are unscrambled in place); the
+    // sections may view the text, which the archive keeps.
+    bool ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipboard);
+    bool ReadFromText(std::string_view text, bool bClipboard);
+    struct CLineReader;
+    bool ReadBody(CLineReader& lines);
     void ImportLevel(const std::string& registryKey, int depth);
 
     std::vector<std::string> m_Paths;
     std::vector<std::unique_ptr<CVyArcSection>> m_Sections;
-    std::unordered_map<std::string, size_t> m_mapPaths; // lower-cased path -> index
+    CNoCaseIndex m_mapPaths; // path -> index, ignoring case
     CVyArcSection* m_pCurSection = nullptr;
     std::string m_strCurPath;
     std::vector<CVyArcSection*> m_Stack;
+    // Texts of files read, which the sections view instead of holding copies; they go
+    // with the sections.
+    std::vector<std::unique_ptr<char[]>> m_ReadTexts;
 };

@@ -7,29 +7,38 @@
 #include "devmodel/crc.h"
 #include "devmodel/scramble.h"
 #include "devmodel/textfile.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kTag = "[VyArcHdr]";
 constexpr std::string_view kHashCode = "\\043";
+constexpr std::string_view kEdgeBlank = "\\040";
 constexpr size_t kPeekBytes = 1024;
+constexpr size_t kRowBytes = 32;
 
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
+    size_t eq = 0;
+    while (eq < line.size() && line[eq] != '=')
+        ++eq;
+    if (eq == line.size()) {
         key = platform::Trim(line);
         value = {};
         return;
@@ -82,10 +91,17 @@ void AppendLe32(uint32_t& crc, uint32_t v)
     crc = CrcUpdate(crc, b, 4);
 }
 
+// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form).
 void CrcText(uint32_t& crc, std::string_view utf8)
 {
+    bool ascii = true;
+    const uint32_t next = CrcUpdateAscii(crc, utf8.data(), utf8.size(), &ascii);
+    if (ascii) {
+        crc = next;
+        return;
+    }
     const std::string bytes = ArcToFile(utf8);
-    crc = CrcUpdate(crc, bytes.data(), static_cast<int>(bytes.size()));
+    crc = CrcUpdateAscii(crc, bytes.data(), bytes.size(), nullptr);
 }
 
 std::string NowText()
@@ -99,32 +115,380 @@ std::string NowText()
     return buf;
 }
 
+// ---------------------------------------------------------------------------------------
+// What the reader gives back as written
+
 // A line feed inside a path, key or text written as it stands would end its line early
-// and let the rest read back as lines of their own: such an archive is not written.
-bool HoldsLineFeed(std::string_view text)
+// and let the rest read back as lines of their own; a zero byte ends the line for the
+// reader.
+bool HoldsLineFeedOrZero(std::string_view text)
 {
-    return text.find('\n') != std::string_view::npos;
+    return !text.empty() &&
+           (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\0', text.size()));
 }
 
-// Writes one body line (scrambled when asked) and its line end.
-void PutLine(CTextFile& file, std::string& line, bool crypt)
+// A key reads back as written without a line feed, zero byte or "=", without white
+// space at its ends and without a first character that makes its line a section line
+// or a remark.
+bool KeyReadsBack(std::string_view key)
 {
-    if (crypt)
-        ScrambleArchiveText(line);
-    line += '\n';
-    file.Write(line.data(), line.size());
+    if (key.empty())
+        return true;
+    if (platform::IsWhiteSpace(key.front()) || platform::IsWhiteSpace(key.back()) || key.front() == '[' ||
+        key.front() == ';')
+        return false;
+    for (const char c : key)
+        if (c == '=' || c == '\n' || c == '\0')
+            return false;
+    return true;
+}
+
+// A section path reads back when it holds no line feed or zero byte and does not read
+// as a path relative to the section before it.
+bool PathReadsBack(std::string_view path)
+{
+    return !HoldsLineFeedOrZero(path) && path != ".." && path.substr(0, 2) != ".\\";
+}
+
+// White space at the edge of a long text's chunk would be lost to the reader, which
+// strips the end of every line: it travels as its octal escape.
+bool IsEdgeWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The white space character that the four characters escape as a chunk's last
+// character, or 0.
+char EndMarker(std::string_view four)
+{
+    if (four.size() != 4 || four[0] != '\\')
+        return 0;
+    int v = 0;
+    for (size_t i = 1; i < 4; ++i) {
+        if (four[i] < '0' || four[i] > '7')
+            return 0;
+        v = v * 8 + (four[i] - '0');
+    }
+    return v < 256 && IsEdgeWhite(static_cast<char>(v)) ? static_cast<char>(v) : 0;
+}
+
+// True when a chunk edge that gets escaped follows a backslash of a text kept in its
+// escaped file form: the escape would then join that backslash.
+bool EdgeFollowsBackslash(std::string_view text, size_t chunk)
+{
+    for (size_t p = 0; p < text.size(); p += chunk) {
+        const size_t last = std::min(text.size(), p + chunk) - 1;
+        if (text[p] == ' ' && p > 0 && text[p - 1] == '\\')
+            return true;
+        if (last > p && IsEdgeWhite(text[last]) && text[last - 1] == '\\')
+            return true;
+    }
+    return false;
+}
+
+constexpr std::array<char, 512> MakeHexPairs()
+{
+    std::array<char, 512> t{};
+    const char* hex = "0123456789ABCDEF";
+    for (size_t b = 0; b < 256; ++b) {
+        t[2 * b] = hex[b >> 4];
+        t[2 * b + 1] = hex[b & 15];
+    }
+    return t;
+}
+
+constexpr std::array<char, 512> kHexPairs = MakeHexPairs();
+
+// Archive text going out: written through a cursor into one buffer that grows ahead of
+// the writing (without being cleared first).
+class CTextOut
+{
+public:
+    explicit CTextOut(size_t expected) : m_nCapacity(std::max<size_t>(expected, 4096))
+    {
+        m_pBuf.reset(new char[m_nCapacity]);
+    }
+    // Hands the buffer and the length of its text over.
+    void Release(std::unique_ptr<char[]>& buf, size_t& size)
+    {
+        buf = std::move(m_pBuf);
+        size = m_n;
+        m_n = m_nCapacity = 0;
+    }
+
+    size_t Size() const { return m_n; }
+    void Put(char c)
+    {
+        if (m_n == m_nCapacity)
+            Grow(1);
+        m_pBuf[m_n++] = c;
+    }
+    void Put(std::string_view t)
+    {
+        if (m_nCapacity - m_n < t.size())
+            Grow(t.size());
+        if (!t.empty())
+            std::memcpy(m_pBuf.get() + m_n, t.data(), t.size());
+        m_n += t.size();
+    }
+    void PutDecimal(size_t v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        Put(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    }
+    // "%0<digits>X"
+    void PutHex(size_t v, int digits)
+    {
+        static const char kHex[] = "0123456789ABCDEF";
+        char buf[20];
+        size_t n = 0;
+        do {
+            buf[sizeof buf - 1 - n++] = kHex[v & 15];
+            v >>= 4;
+        } while (v != 0 || n < static_cast<size_t>(digits));
+        Put(std::string_view(buf + sizeof buf - n, n));
+    }
+    // The bytes as upper-case hex pairs.
+    void PutHexBytes(const uint8_t* data, size_t n)
+    {
+        if (m_nCapacity - m_n < 2 * n)
+            Grow(2 * n);
+        char* d = m_pBuf.get() + m_n;
+        for (size_t i = 0; i < n; ++i, d += 2)
+            std::memcpy(d, &kHexPairs[2 * data[i]], 2);
+        m_n += 2 * n;
+    }
+    // Ends the line that began at start: scrambled when asked, then the line end.
+    void EndLine(size_t start, bool crypt)
+    {
+        if (crypt)
+            ScrambleArchiveText(m_pBuf.get() + start, m_n - start);
+        Put(std::string_view("\r\n", 2));
+    }
+
+private:
+    void Grow(size_t need)
+    {
+        const size_t capacity = std::max(m_nCapacity * 2, m_n + need);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), m_pBuf.get(), m_n);
+        m_pBuf = std::move(bigger);
+        m_nCapacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_pBuf;
+    size_t m_nCapacity = 0;
+    size_t m_n = 0;
+};
+
+// A binary block: "<key>=#<len>;32" and its rows "<key>#<offset>=<hex>".
+bool AppendBlock(CTextOut& out, std::string_view key, const std::vector<uint8_t>& block, bool crypt)
+{
+    if (key.find('#') != std::string_view::npos || block.empty() || block.size() > CVyArchive::kMaxReadBinary)
+        return false;
+    size_t start = out.Size();
+    out.Put(key);
+    out.Put("=#");
+    out.PutDecimal(block.size());
+    out.Put(";32");
+    out.EndLine(start, crypt);
+    for (size_t off = 0; off < block.size(); off += kRowBytes) {
+        start = out.Size();
+        out.Put(key);
+        out.Put('#');
+        out.PutHex(off, 4);
+        out.Put('=');
+        out.PutHexBytes(block.data() + off, std::min(block.size() - off, kRowBytes));
+        out.EndLine(start, crypt);
+    }
+    return true;
+}
+
+// A text of more than one chunk: "<key>=$<n>" and the chunks "<key>$<i>=<chunk>", white
+// space at a chunk's edges as its octal escape. False when it needs more chunks than
+// the reader takes, or (escapeOff) when a chunk edge already reads as such an escape.
+bool AppendLongText(CTextOut& out, std::string_view key, std::string_view text, bool escapeOff, bool crypt)
+{
+    const size_t chunks = (text.size() + CVyArchive::kChunkLength - 1) / CVyArchive::kChunkLength;
+    if (chunks > static_cast<size_t>(CVyArchive::kMaxLongTextChunks) || key.find('$') != std::string_view::npos)
+        return false;
+    size_t start = out.Size();
+    out.Put(key);
+    out.Put("=$");
+    out.PutDecimal(chunks);
+    out.EndLine(start, crypt);
+    for (size_t c = 0; c < chunks; ++c) {
+        std::string_view chunk = text.substr(c * CVyArchive::kChunkLength, CVyArchive::kChunkLength);
+        start = out.Size();
+        out.Put(key);
+        out.Put('$');
+        out.PutDecimal(c + 1);
+        out.Put('=');
+        if (chunk.front() == ' ') {
+            out.Put(kEdgeBlank);
+            chunk.remove_prefix(1);
+        } else if (escapeOff && chunk.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
+            return false;
+        }
+        if (!chunk.empty() && IsEdgeWhite(chunk.back())) {
+            const auto b = static_cast<unsigned char>(chunk.back());
+            const char code[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                                  static_cast<char>('0' + (b & 7))};
+            out.Put(chunk.substr(0, chunk.size() - 1));
+            out.Put(std::string_view(code, 4));
+        } else {
+            if (escapeOff && chunk.size() >= 4 && EndMarker(chunk.substr(chunk.size() - 4)))
+                return false;
+            out.Put(chunk);
+        }
+        out.EndLine(start, crypt);
+    }
+    return true;
+}
+
+// Reads a whole file into one buffer (not zero-filled first); false when it cannot be
+// opened or read.
+bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    // One byte more than the file's size, so its end is seen without growing.
+    size_t capacity = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
+    buf.reset(new char[capacity]);
+    size = 0;
+    for (;;) {
+        if (size == capacity) {
+            const size_t grown = capacity * 2 + 4096;
+            std::unique_ptr<char[]> bigger(new char[grown]);
+            std::memcpy(bigger.get(), buf.get(), size);
+            buf = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t n = ::read(fd, buf.get() + size, capacity - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return true;
 }
 
 // Logged put i of a section in the form a put holds it (a leading "#" as "\043"), so it
-// is written as the value it was.
-const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item)
+// is written as the value it was; buffer holds a text that needs the change.
+const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item,
+                                     std::string& buffer)
 {
-    const std::string& given = sec.GetLogValue(i);
-    item.text = !given.empty() && given.front() == '#' ? std::string(kHashCode) + given.substr(1) : given;
+    const std::string_view given = sec.GetLogValue(i);
+    if (!given.empty() && given.front() == '#') {
+        buffer.assign(kHashCode);
+        buffer.append(given.substr(1));
+        item.text = buffer;
+    } else {
+        item.text = given;
+    }
     return item;
 }
 
 } // namespace
+
+// Lines of archive text held in one buffer, as CTextFile::ReadString hands them out:
+// without the line feed and a carriage return before it, cut at a zero byte. The lines
+// of a section can be read ahead to make room for its puts at once.
+struct CVyArchive::CLineReader
+{
+    struct CLine
+    {
+        char* text;
+        size_t length;
+    };
+
+    char* pos;
+    char* end;
+    bool bZeros; // the text holds zero bytes: every line is checked for one
+    std::vector<CLine> ahead;
+    size_t nAhead = 0; // the next line of ahead to hand out
+
+    CLineReader(char* begin, char* stop)
+        : pos(begin), end(stop), bZeros(std::memchr(begin, 0, static_cast<size_t>(stop - begin)) != nullptr)
+    {
+    }
+
+    bool Scan(CLine& line)
+    {
+        if (pos >= end)
+            return false;
+        char* start = pos;
+        char* lf = static_cast<char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+        char* stop = lf ? lf : end;
+        pos = lf ? lf + 1 : end;
+        line.text = start;
+        if (bZeros) {
+            if (const void* zero = std::memchr(start, '\0', static_cast<size_t>(stop - start))) {
+                line.length = static_cast<size_t>(static_cast<const char*>(zero) - start);
+                return true;
+            }
+        }
+        if (lf && stop > start && stop[-1] == '\r')
+            --stop;
+        line.length = static_cast<size_t>(stop - start);
+        return true;
+    }
+
+    bool Next(char*& text, size_t& length)
+    {
+        CLine line{};
+        if (nAhead < ahead.size()) {
+            line = ahead[nAhead++];
+        } else if (!Scan(line)) {
+            return false;
+        }
+        text = line.text;
+        length = line.length;
+        return true;
+    }
+
+    bool Next(std::string_view& text)
+    {
+        char* p = nullptr;
+        size_t n = 0;
+        if (!Next(p, n))
+            return false;
+        text = std::string_view(p, n);
+        return true;
+    }
+
+    // Reads ahead up to the next empty line (the end of a section as the writer makes
+    // it): count and bytes of the lines before it. Nothing when lines read ahead are
+    // still waiting.
+    void Extent(size_t& count, size_t& bytes)
+    {
+        constexpr size_t kMaxAhead = 4096;
+        count = bytes = 0;
+        if (nAhead < ahead.size())
+            return;
+        ahead.clear();
+        nAhead = 0;
+        CLine line{};
+        while (ahead.size() < kMaxAhead && Scan(line)) {
+            ahead.push_back(line);
+            if (line.length == 0)
+                break;
+            bytes += line.length;
+        }
+        count = ahead.size();
+    }
+};
 
 uint32_t CVyArchive::CalcCheckSum() const
 {
@@ -152,98 +516,135 @@ uint32_t CVyArchive::CalcCheckSum() const
 // ---------------------------------------------------------------------------------------
 // Writing
 
-bool CVyArchive::WriteHeader(CTextFile& file)
+size_t CVyArchive::EstimateTextSize() const
 {
-    std::string h;
-    h.reserve(256);
-    h += kTag;
-    h += "\nFileType=" + ArcToFile(m_strFileType);
-    h += "\nFileVersion=" + platform::FormatLong(m_nFileVersion);
-    h += "\nToolVersion=" + ArcToFile(m_strToolVersion);
-    h += "\nFileName=" + ArcToFile(m_strFileName);
-    h += "\nFileDate=" + ArcToFile(m_strFileDate);
-    h += "\nCheckSum=" + platform::FormatLong(m_nCheckSum);
-    h += "\nDataCrypt=" + platform::FormatLong(m_bDataCrypt);
-    h += "\n\n";
-    return file.Write(h.data(), h.size());
+    size_t n = 512;
+    for (size_t s = 0; s < m_Sections.size(); ++s) {
+        n += m_Paths[s].size() + 6;
+        const CVyArcSection& sec = *m_Sections[s];
+        for (size_t i = 0; i < sec.GetCount(); ++i) {
+            const size_t key = sec.GetName(i).size();
+            const CVyArcSection::CValue& v = sec.GetEntry(i);
+            if (v.IsBinary()) {
+                const size_t len = v.block->size();
+                n += key + 24 + (len / kRowBytes + 1) * (key + 12) + 2 * len;
+            } else {
+                const size_t len = v.text.size();
+                n += key + 4 + len + len / 8;
+                if (len > kChunkLength)
+                    n += (len / kChunkLength + 1) * (key + 16);
+            }
+        }
+    }
+    return n;
 }
 
-bool CVyArchive::WriteSections(CTextFile& file)
+bool CVyArchive::WriteHeader(std::string& out) const
+{
+    for (const std::string* text : {&m_strFileType, &m_strToolVersion, &m_strFileName, &m_strFileDate})
+        if (HoldsLineFeedOrZero(*text))
+            return false;
+    out += kTag;
+    out += "\r\nFileType=";
+    out += ArcToFile(m_strFileType);
+    out += "\r\nFileVersion=";
+    out += platform::FormatLong(m_nFileVersion);
+    out += "\r\nToolVersion=";
+    out += ArcToFile(m_strToolVersion);
+    out += "\r\nFileName=";
+    out += ArcToFile(m_strFileName);
+    out += "\r\nFileDate=";
+    out += ArcToFile(m_strFileDate);
+    out += "\r\nCheckSum=";
+    out += platform::FormatLong(m_nCheckSum);
+    out += "\r\nDataCrypt=";
+    out += platform::FormatLong(m_bDataCrypt);
+    out += "\r\n\r\n";
+    return true;
+}
+
+bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size)
 {
     const bool crypt = m_bDataCrypt != 0;
-    std::string line;
-    line.reserve(256);
-    for (size_t s = 0; s < m_Sections.size(); ++s) {
-        if (HoldsLineFeed(m_Paths[s]))
-            return false;
-        line = "[" + ArcToFile(m_Paths[s]) + "]";
-        PutLine(file, line, crypt);
+    const bool escape = m_bEscape != 0;
+    std::string keyBuf, valueBuf, itemBuf;
+    CTextOut out(header.size() + EstimateTextSize());
+    out.Put(header);
+    bool ok = true;
+    for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
+        const std::string_view path = ArcToFileView(m_Paths[s], keyBuf);
+        if (!PathReadsBack(path)) {
+            ok = false;
+            break;
+        }
+        size_t start = out.Size();
+        out.Put('[');
+        out.Put(path);
+        out.Put(']');
+        out.EndLine(start, crypt);
         CVyArcSection& sec = *m_Sections[s];
         sec.RewindEntries();
         // With the item-log switch every logged put goes out, repeated keys included.
         const bool items = m_bWriteItemLog != 0;
         const size_t count = items ? sec.GetLogCount() : sec.GetCount();
         CVyArcSection::CValue item;
-        for (size_t i = 0; i < count; ++i) {
-            const std::string key = ArcToFile(items ? sec.GetLogName(i) : sec.GetName(i));
-            if (HoldsLineFeed(key))
-                return false;
-            const CVyArcSection::CValue& v = items ? LogItem(sec, i, item) : sec.GetEntry(i);
+        for (size_t i = 0; ok && i < count; ++i) {
+            const std::string_view key = ArcToFileView(items ? sec.GetLogName(i) : sec.GetName(i), keyBuf);
+            const CVyArcSection::CValue& v = items ? LogItem(sec, i, item, itemBuf) : sec.GetEntry(i);
+            if (!KeyReadsBack(key)) {
+                ok = false;
+                break;
+            }
             if (v.IsBinary()) {
-                const std::vector<uint8_t>& block = *v.block;
-                line = key + "=#" + std::to_string(block.size()) + ";32";
-                PutLine(file, line, crypt);
-                static const char kHex[] = "0123456789ABCDEF";
-                for (size_t off = 0; off < block.size(); off += 32) {
-                    line = key + "#" + platform::FormatHex(off, 4) + "=";
-                    const size_t end = std::min(block.size(), off + 32);
-                    for (size_t b = off; b < end; ++b) {
-                        line += kHex[block[b] >> 4];
-                        line += kHex[block[b] & 15];
-                    }
-                    PutLine(file, line, crypt);
-                }
+                ok = AppendBlock(out, key, *v.block, crypt);
                 continue;
             }
-            std::string text;
-            if (m_bEscape && v.bFileForm) {
-                text = ArcToFile(v.text); // read with escaping on: still escaped
-            } else if (m_bEscape) {
+            std::string_view value;
+            if (escape && !v.bFileForm) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
-                if (v.text.compare(0, kHashCode.size(), kHashCode) == 0)
-                    text = std::string(kHashCode) + ArcEscapeText(std::string_view(v.text).substr(kHashCode.size()));
-                else
-                    text = ArcEscapeText(v.text);
+                valueBuf.clear();
+                std::string_view held = v.text;
+                if (held.substr(0, kHashCode.size()) == kHashCode) {
+                    valueBuf += kHashCode;
+                    held.remove_prefix(kHashCode.size());
+                }
+                ArcAppendEscaped(valueBuf, held);
+                value = valueBuf;
             } else {
-                text = ArcToFile(v.text);
+                // Unescaped, or read with escaping on and still in its escaped form.
+                value = ArcToFileView(v.text, valueBuf);
+                if (HoldsLineFeedOrZero(value)) {
+                    ok = false;
+                    break;
+                }
             }
-            if (HoldsLineFeed(text))
-                return false;
+            // A text beginning with "#" would read as a binary block.
+            if (!value.empty() && value.front() == '#') {
+                ok = false;
+                break;
+            }
             // A short text beginning with "$" would read as a long-text header: it goes
             // out as a long text of one chunk, which every reader takes back as it is.
-            if (text.size() <= kChunkLength && (text.empty() || text.front() != '$')) {
-                line = key + "=" + text;
-                PutLine(file, line, crypt);
+            if (value.size() <= kChunkLength && (value.empty() || value.front() != '$')) {
+                start = out.Size();
+                out.Put(key);
+                out.Put('=');
+                out.Put(value);
+                out.EndLine(start, crypt);
                 continue;
             }
-            const size_t chunks = (text.size() + kChunkLength - 1) / kChunkLength;
-            if (chunks > static_cast<size_t>(kMaxLongTextChunks))
-                return false;
-            line = key + "=$" + std::to_string(chunks);
-            PutLine(file, line, crypt);
-            for (size_t c = 0; c < chunks; ++c) {
-                std::string chunk = text.substr(c * kChunkLength, kChunkLength);
-                if (chunk.back() == ' ')
-                    chunk.replace(chunk.size() - 1, 1, "\\040");
-                if (chunk.front() == ' ')
-                    chunk.replace(0, 1, "\\040");
-                line = key + "$" + std::to_string(c + 1) + "=" + chunk;
-                PutLine(file, line, crypt);
+            if (escape && v.bFileForm && EdgeFollowsBackslash(value, kChunkLength)) {
+                // A stray backslash of a text read from a file would join the escape of
+                // the chunk edge: the text goes out in its plain escaped form.
+                valueBuf = ArcEscapeText(ArcUnescapeText(v.text));
+                value = valueBuf;
             }
+            ok = AppendLongText(out, key, value, !escape, crypt);
         }
-        file.Write("\n", 1);
+        out.Put(std::string_view("\r\n", 2));
     }
-    return true;
+    out.Release(text, size);
+    return ok;
 }
 
 void CVyArchive::SetWriteHeader(const std::string& fileName)
@@ -254,14 +655,20 @@ void CVyArchive::SetWriteHeader(const std::string& fileName)
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
 }
 
-bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+bool CVyArchive::BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size)
 {
     SetWriteHeader(fileName);
-    CTextFile mem;
-    mem.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
-    if (!WriteHeader(mem) || !WriteSections(mem))
+    std::string header;
+    return WriteHeader(header) && WriteSections(header, text, size);
+}
+
+bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
+{
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!BuildText(fileName, text, size))
         return false;
-    out = mem.MemoryData();
+    out.assign(text.get(), size);
     return true;
 }
 
@@ -287,28 +694,16 @@ bool CVyArchive::Write(const char* path)
         return true;
     }
 
-    // The file is written beside the target and renamed over it, so a failed write
-    // never leaves a half-written archive in its place.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path temp = target.string() + ".tmp~" + std::to_string(::getpid());
-    CTextFile file;
-    if (!file.Open(temp.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText))
+    // The file is written beside the target and renamed over it, so a failed or
+    // interrupted write never leaves a half-written archive in its place.
+    const std::filesystem::path target(path);
+    platform::CAtomicFile file;
+    if (!file.Open(target))
         return restore();
-    SetWriteHeader(target.filename().string());
-    const bool ok = WriteHeader(file) && WriteSections(file) && file.Flush() && !file.WriteFailed();
-    file.Close();
-    std::error_code ec;
-    if (ok) {
-        // A file that is replaced keeps its access rights.
-        const fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::exists(old))
-            fs::permissions(temp, old.permissions(), ec);
-        ec.clear();
-        fs::rename(temp, target, ec);
-    }
-    if (!ok || ec) {
-        fs::remove(temp, ec);
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    if (!BuildText(target.filename().string(), text, size) || !file.Write(text.get(), size) || !file.Commit()) {
+        file.Abandon();
         return restore();
     }
     return true;
@@ -319,44 +714,50 @@ bool CVyArchive::Write(const char* path)
 
 bool CVyArchive::Read(const char* path)
 {
-    CTextFile file;
     if (path) {
-        if (!file.Open(path, CTextFile::modeRead | CTextFile::typeText))
+        std::unique_ptr<char[]> buf;
+        size_t size = 0;
+        if (!ReadFileBytes(path, buf, size))
             return false;
-        return ReadFrom(file, false);
+        return ReadFrom(std::move(buf), size, false);
     }
     CClipboardHelper clip;
     size_t size = 0;
     const char* data = clip.GetData(kClipboardFormat, &size);
     if (!data)
         return false;
-    file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
-    file.SetMemoryData(platform::Utf8ToCp1252(std::string_view(data, size)));
+    const std::string text = platform::Utf8ToCp1252(std::string_view(data, size));
     clip.ReleaseData();
-    return ReadFrom(file, true);
+    return ReadFromText(text, true);
 }
 
 bool CVyArchive::ReadFromText(const std::string& text)
 {
-    CTextFile file;
-    file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
-    file.SetMemoryData(text);
-    return ReadFrom(file, false);
+    return ReadFromText(text, false);
 }
 
-bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
+bool CVyArchive::ReadFromText(std::string_view text, bool bClipboard)
+{
+    std::unique_ptr<char[]> buf(new char[text.size() + 1]);
+    if (!text.empty())
+        std::memcpy(buf.get(), text.data(), text.size());
+    return ReadFrom(std::move(buf), text.size(), bClipboard);
+}
+
+bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipboard)
 {
     RemoveAll();
-    char tag[kTag.size()];
-    if (file.Read(tag, sizeof tag) != sizeof tag || std::string_view(tag, sizeof tag) != kTag)
+    char* data = text.get();
+    if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
-    std::string line;
-    file.ReadString(line); // the rest of the tag line
+    CLineReader lines(data + kTag.size(), data + size);
+    std::string_view line;
+    lines.Next(line); // the rest of the tag line
     ResetHeader();
 
     bool sawCrypt = false;
     std::string_view key, value;
-    while (file.ReadString(line)) {
+    while (lines.Next(line)) {
         SplitKeyValue(line, key, value);
         if (key == "FileType")
             m_strFileType = ArcFromFile(value);
@@ -381,9 +782,11 @@ bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
     if (bClipboard && m_strFileName != kClipboardName)
         return false;
 
-    const bool ok = ReadBody(file);
-    file.Close();
-    if (!ok)
+    // The sections view the text: it stays with them.
+    const bool ok = ReadBody(lines);
+    if (ok)
+        m_ReadTexts.push_back(std::move(text));
+    else
         RemoveAll();
     m_pCurSection = nullptr;
     m_strCurPath.clear();
@@ -391,16 +794,29 @@ bool CVyArchive::ReadFrom(CTextFile& file, bool bClipboard)
     return ok;
 }
 
-bool CVyArchive::ReadBody(CTextFile& file)
+bool CVyArchive::ReadBody(CLineReader& lines)
 {
     const bool crypt = m_bDataCrypt != 0;
-    std::string line, row, keyBuf, valueBuf;
-    std::string_view key, value, rkey, rvalue;
-    auto nextLine = [&](std::string& out) {
-        if (!file.ReadString(out))
+    const bool escapeOff = m_bEscape == 0;
+    // Text without bytes above 127 is the same in 1252 and UTF-8: a plain file is checked
+    // once as a whole, scrambled lines one by one.
+    const bool ascii = !crypt && ArcIsAscii(std::string_view(lines.pos, static_cast<size_t>(lines.end - lines.pos)));
+    std::string keyBuf, valueBuf, text;
+    auto fromFile = [ascii](std::string_view s, std::string& buffer) { return ascii ? s : ArcFromFileView(s, buffer); };
+    // What the sections may view in the text instead of copying it.
+    auto keep = [](std::string_view held, std::string_view in, unsigned bit) {
+        const auto p = reinterpret_cast<uintptr_t>(held.data()), begin = reinterpret_cast<uintptr_t>(in.data());
+        return p >= begin && p + held.size() <= begin + in.size() ? bit : 0u;
+    };
+    std::string_view line, row, key, value, rkey, rvalue;
+    auto nextLine = [&](std::string_view& out) {
+        char* p = nullptr;
+        size_t n = 0;
+        if (!lines.Next(p, n))
             return false;
         if (crypt)
-            ScrambleArchiveText(out);
+            ScrambleArchiveText(p, n);
+        out = std::string_view(p, n);
         return true;
     };
 
@@ -412,12 +828,16 @@ bool CVyArchive::ReadBody(CTextFile& file)
             std::string_view path = l.substr(1);
             if (!path.empty() && path.back() == ']')
                 path.remove_suffix(1);
-            OpenSection(ArcFromFile(path));
+            OpenSection(fromFile(path, keyBuf));
+            size_t count = 0, bytes = 0;
+            lines.Extent(count, bytes);
+            if (count > 0)
+                m_pCurSection->Reserve(count, bytes);
             continue;
         }
         SplitKeyValue(l, key, value);
-        // key views line, which stays as it is while the rows of a block or long text
-        // are read into row.
+        // key views its line in the buffer, which stays as it is while the rows of a
+        // block or long text are read.
 
         if (!value.empty() && value.front() == '#') {
             // Binary block: "#<length>;<row width>", then rows "<key>#<offset>=<hex>".
@@ -453,9 +873,9 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 }
             }
             if (m_pCurSection) {
-                const std::string name = ArcFromFile(key);
-                m_pCurSection->PutValue(name, value, false);
-                m_pCurSection->PutBlock(name, std::move(block));
+                const std::string_view name = fromFile(key, keyBuf);
+                m_pCurSection->PutFileBlock(name, value, std::move(block),
+                                            keep(name, line, CVyArcSection::kKeepKey) | CVyArcSection::kKeepText);
             }
             continue;
         }
@@ -464,7 +884,7 @@ bool CVyArchive::ReadBody(CTextFile& file)
             long long count = 0;
             if (!ParseCount(value.substr(1), count) || count < 1 || count > kMaxLongTextChunks)
                 return false;
-            std::string text;
+            text.clear();
             for (long long c = 0; c < count; ++c) {
                 if (!nextLine(row))
                     return false;
@@ -472,17 +892,37 @@ bool CVyArchive::ReadBody(CTextFile& file)
                 const size_t dollar = rkey.find('$');
                 if (dollar == std::string_view::npos || rkey.substr(0, dollar) != key)
                     return false;
+                if (escapeOff) {
+                    // Without escaping nothing else decodes the chunk edges' escapes.
+                    if (rvalue.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
+                        text += ' ';
+                        rvalue.remove_prefix(kEdgeBlank.size());
+                    }
+                    if (rvalue.size() >= 4) {
+                        if (const char white = EndMarker(rvalue.substr(rvalue.size() - 4))) {
+                            text.append(rvalue.substr(0, rvalue.size() - 4));
+                            text += white;
+                            continue;
+                        }
+                    }
+                }
                 text += rvalue;
             }
-            if (m_pCurSection)
-                m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(text, valueBuf), true,
-                                        m_bEscape != 0);
+            if (m_pCurSection) {
+                const std::string_view name = fromFile(key, keyBuf);
+                m_pCurSection->PutValue(name, fromFile(text, valueBuf), true, !escapeOff,
+                                        keep(name, line, CVyArcSection::kKeepKey));
+            }
             continue;
         }
 
-        if (m_pCurSection)
-            m_pCurSection->PutValue(ArcFromFileView(key, keyBuf), ArcFromFileView(value, valueBuf), true,
-                                    m_bEscape != 0);
+        if (m_pCurSection) {
+            const std::string_view name = fromFile(key, keyBuf);
+            const std::string_view held = fromFile(value, valueBuf);
+            m_pCurSection->PutValue(name, held, true, !escapeOff,
+                                    keep(name, line, CVyArcSection::kKeepKey) |
+                                        keep(held, line, CVyArcSection::kKeepText));
+        }
     }
     return true;
 }

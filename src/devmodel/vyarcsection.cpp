@@ -5,6 +5,8 @@
 #include "devmodel/arctext.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -41,10 +43,50 @@ CVyArcSection::~CVyArcSection()
     Clear();
 }
 
+void CVyArcSection::NewStoreBlock(size_t size)
+{
+    m_StoreBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    m_pStoreFree = m_StoreBlocks.back().get();
+    m_nStoreFree = size;
+}
+
+std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
+{
+    const size_t n = a.size() + b.size();
+    if (n == 0)
+        return {};
+    if (n > m_nStoreFree) {
+        // Blocks grow with the section, so a small one stays small and a big one needs
+        // few blocks.
+        constexpr size_t kFirstBlock = 256, kMaxBlock = 64 * 1024;
+        m_nNextBlock = m_nNextBlock == 0 ? kFirstBlock : std::min(m_nNextBlock * 2, kMaxBlock);
+        NewStoreBlock(std::max(n, m_nNextBlock));
+    }
+    char* p = m_pStoreFree;
+    if (!a.empty())
+        std::memcpy(p, a.data(), a.size());
+    if (!b.empty())
+        std::memcpy(p + a.size(), b.data(), b.size());
+    m_pStoreFree += n;
+    m_nStoreFree -= n;
+    return {p, n};
+}
+
+void CVyArcSection::Reserve(size_t puts, size_t bytes)
+{
+    m_Names.reserve(m_Names.size() + puts);
+    m_Values.reserve(m_Values.size() + puts);
+    m_mapNames.Reserve(puts);
+    m_LogNames.reserve(m_LogNames.size() + puts);
+    m_LogValues.reserve(m_LogValues.size() + puts);
+    if (bytes > m_nStoreFree)
+        NewStoreBlock(bytes);
+}
+
 long CVyArcSection::Find(std::string_view key) const
 {
-    const auto it = m_mapNames.find(platform::ToLowerAscii(key));
-    return it == m_mapNames.end() ? -1 : static_cast<long>(it->second);
+    return m_mapNames.Find(CNoCaseIndex::Hash(key),
+                           [&](size_t i) { return CNoCaseIndex::Compare(m_Names[i], key) != 0; });
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -52,43 +94,65 @@ bool CVyArcSection::HasKey(std::string_view key) const
     return Find(key) >= 0;
 }
 
-size_t CVyArcSection::FindOrAdd(std::string_view key)
+size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling, bool bKeepKey)
 {
-    auto [it, added] = m_mapNames.try_emplace(platform::ToLowerAscii(key), m_Names.size());
-    if (added) {
-        m_Names.emplace_back(key);
-        m_Values.emplace_back();
-    }
-    return it->second;
+    const uint32_t hash = CNoCaseIndex::Hash(key);
+    int same = 0;
+    const long found =
+        m_mapNames.Find(hash, [&](size_t i) { return (same = CNoCaseIndex::Compare(m_Names[i], key)) != 0; });
+    if (pSameSpelling)
+        *pSameSpelling = found < 0 || same == 2;
+    if (found >= 0)
+        return static_cast<size_t>(found);
+    m_Names.push_back(bKeepKey ? key : Store(key));
+    m_Values.emplace_back();
+    m_mapNames.Insert(hash, m_Names.size() - 1);
+    return m_Names.size() - 1;
 }
 
-void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm)
+void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm, unsigned keep)
 {
-    const size_t i = FindOrAdd(key);
-    std::string held;
-    if (bHashRule && !text.empty() && text.front() == '#') {
-        held.reserve(text.size() + 3);
-        held.append(kHashCode);
-        held.append(text.substr(1));
-    } else {
-        held.assign(text);
-    }
+    bool sameSpelling = true;
+    const size_t i = FindOrAdd(key, &sameSpelling, (keep & kKeepKey) != 0);
     CValue& v = m_Values[i];
-    if (m_bTrackChanges && !v.IsBinary() && v.text == held && v.bFileForm == bFileForm)
+    const bool hash = bHashRule && !text.empty() && text.front() == '#';
+    const std::string_view prefix = hash ? kHashCode : std::string_view();
+    const std::string_view rest = hash ? text.substr(1) : text;
+    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.text.size() == prefix.size() + rest.size() &&
+        v.text.substr(0, prefix.size()) == prefix && v.text.substr(prefix.size()) == rest)
         return;
     v.block.reset();
-    v.text = std::move(held);
+    v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
     v.bFileForm = bFileForm;
-    m_LogNames.emplace_back(key);
-    m_LogValues.emplace_back(text);
+    // The key's first spelling is stored already; another spelling is stored for the log.
+    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
+    m_LogValues.push_back(v.text);
 }
 
 void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
 {
-    const size_t i = FindOrAdd(key);
+    PutBlockAt(key, std::move(block));
+}
+
+size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling, bool bKeepKey)
+{
+    const size_t i = FindOrAdd(key, pSameSpelling, bKeepKey);
     CValue& v = m_Values[i];
-    v.text = "#" + std::to_string(block.size());
+    char marker[24] = {'#'};
+    const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
+    v.text = Store(std::string_view(marker, static_cast<size_t>(r.ptr - marker)));
+    v.bFileForm = false;
     v.block = std::make_unique<std::vector<uint8_t>>(std::move(block));
+    return i;
+}
+
+void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block,
+                                 unsigned keep)
+{
+    bool sameSpelling = true;
+    const size_t i = PutBlockAt(key, std::move(block), &sameSpelling, (keep & kKeepKey) != 0);
+    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
+    m_LogValues.push_back((keep & kKeepText) ? marker : Store(marker));
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)
@@ -102,7 +166,7 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     const long i = Find(key);
     if (i < 0)
         return false;
-    std::string text = m_Values[static_cast<size_t>(i)].text;
+    std::string text(m_Values[static_cast<size_t>(i)].text);
     if (bDecode && text.find('\\') != std::string::npos)
         text = ArcUnescapeText(text);
     if (bHashRule && text.compare(0, kHashCode.size(), kHashCode) == 0)
@@ -123,8 +187,8 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 {
     if (m_nEntryPos >= m_Names.size())
         return false;
-    key = m_Names[m_nEntryPos];
-    value = m_Values[m_nEntryPos].text;
+    key.assign(m_Names[m_nEntryPos]);
+    value.assign(m_Values[m_nEntryPos].text);
     ++m_nEntryPos;
     if (value.compare(0, kHashCode.size(), kHashCode) == 0)
         value.replace(0, kHashCode.size(), "#");
@@ -133,35 +197,46 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
-    const std::string alts = alternatives ? platform::ToLowerAscii(alternatives) : std::string();
     while (m_nItemPos < m_LogNames.size()) {
         const size_t i = m_nItemPos++;
+        const std::string_view name = GetLogName(i);
         if (alternatives) {
-            const std::string lower = platform::ToLowerAscii(m_LogNames[i]);
             bool match = false;
-            size_t start = 0;
+            std::string_view alts(alternatives);
             for (;;) {
-                const size_t bar = alts.find('|', start);
-                const std::string_view alt =
-                    std::string_view(alts).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-                if (alt == lower) {
+                const size_t bar = alts.find('|');
+                if (platform::EqualsNoCase(alts.substr(0, bar), name)) {
                     match = true;
                     break;
                 }
-                if (bar == std::string::npos)
+                if (bar == std::string_view::npos)
                     break;
-                start = bar + 1;
+                alts.remove_prefix(bar + 1);
             }
             if (!match)
                 continue;
         }
-        key = m_LogNames[i];
-        value = m_LogValues[i];
+        key.assign(name);
+        value.assign(GetLogValue(i));
         if (value.compare(0, kHashCode.size(), kHashCode) == 0)
             value.replace(0, kHashCode.size(), "#");
         return true;
     }
     return false;
+}
+
+void CVyArcSection::ClearLists()
+{
+    m_Names.clear();
+    m_Values.clear();
+    m_mapNames.Clear();
+    m_LogNames.clear();
+    m_LogValues.clear();
+    m_StoreBlocks.clear();
+    m_pStoreFree = nullptr;
+    m_nStoreFree = 0;
+    m_nNextBlock = 0;
+    m_nEntryPos = m_nItemPos = 0;
 }
 
 void CVyArcSection::Pack()
@@ -181,24 +256,14 @@ void CVyArcSection::Pack()
     }
     m_strPacked = std::move(packed);
     m_nPackPos = 0;
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
-    m_nEntryPos = m_nItemPos = 0;
+    ClearLists();
 }
 
 void CVyArcSection::Unpack()
 {
     if (m_strPacked.empty())
         return;
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
-    m_nEntryPos = m_nItemPos = 0;
+    ClearLists();
     std::string key, text;
     size_t block = 0;
     m_nPackPos = 0;
@@ -218,12 +283,8 @@ void CVyArcSection::Unpack()
 
 void CVyArcSection::Clear()
 {
-    m_Names.clear();
-    m_Values.clear();
-    m_mapNames.clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
+    ClearLists();
     m_strPacked.clear();
     m_PackedBlocks.clear();
-    m_nPackPos = m_nEntryPos = m_nItemPos = 0;
+    m_nPackPos = 0;
 }

@@ -2,21 +2,24 @@
 // values, the item log of every put, and the packed form of parked sections.
 #pragma once
 
+#include "devmodel/nocaseindex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CVyArcSection
 {
 public:
     // One held value: a text, or a binary block (the text is then its marker "#<len>").
+    // Texts, keys and the item log view the section's text store: they stay valid until
+    // the section is cleared or packed (a later put stores its text anew).
     struct CValue
     {
-        std::string text;
+        std::string_view text;
         std::unique_ptr<std::vector<uint8_t>> block;
         // The text is in its escaped file form (read from a file with the escape switch
         // on), so writing with the escape switch on takes it as it stands.
@@ -29,13 +32,20 @@ public:
     CVyArcSection(const CVyArcSection&) = delete;
     CVyArcSection& operator=(const CVyArcSection&) = delete;
 
+    // What a put may view instead of copying: bytes that stay as they are while the
+    // section lives (the text of a file its archive has read).
+    enum : unsigned { kKeepKey = 1, kKeepText = 2 };
+
     // Stores a text; with bHashRule a leading "#" is held as "\043". bFileForm marks a
     // text that is still in its escaped file form.
-    void PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm = false);
+    void PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm = false,
+                  unsigned keep = 0);
     // Stores a copy of len bytes (not logged).
     void PutBinary(std::string_view key, const void* data, size_t len);
     // Stores a block, taking it over (not logged).
     void PutBlock(std::string_view key, std::vector<uint8_t> block);
+    // Stores a block read from a file: logged with its marker text "#<len>;<width>".
+    void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block, unsigned keep = 0);
     // The held text; bDecode unescapes it, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
     // The held block, or null when the key is absent or holds a text.
@@ -51,28 +61,46 @@ public:
     }
     void RewindEntries() { m_nEntryPos = 0; }
 
+    // Makes room for about this many more puts holding this many bytes of keys and values.
+    void Reserve(size_t puts, size_t bytes);
+
     void Pack();
     void Unpack();
     void Clear();
     bool IsPacked() const { return !m_strPacked.empty(); }
 
     size_t GetCount() const { return m_Names.size(); }
-    const std::string& GetName(size_t i) const { return m_Names[i]; }
+    std::string_view GetName(size_t i) const { return m_Names[i]; }
     const CValue& GetEntry(size_t i) const { return m_Values[i]; }
+    // The item log: key (as spelled in that put) and value of every logged put. A text put
+    // with the "#" rule is logged as held, with "\043" for the "#".
     size_t GetLogCount() const { return m_LogNames.size(); }
-    const std::string& GetLogName(size_t i) const { return m_LogNames[i]; }
-    const std::string& GetLogValue(size_t i) const { return m_LogValues[i]; }
+    std::string_view GetLogName(size_t i) const { return m_LogNames[i]; }
+    std::string_view GetLogValue(size_t i) const { return m_LogValues[i]; }
     bool GetTrackChanges() const { return m_bTrackChanges; }
 
 private:
-    size_t FindOrAdd(std::string_view key);
+    // The key's index (a new key is appended); *pSameSpelling tells whether the key is
+    // held in exactly this spelling.
+    size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr, bool bKeepKey = false);
+    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling = nullptr,
+                      bool bKeepKey = false);
     long Find(std::string_view key) const;
+    // Copies a and then b into the text store; the view covers both.
+    std::string_view Store(std::string_view a, std::string_view b = {});
+    void NewStoreBlock(size_t size);
+    void ClearLists();
 
-    std::vector<std::string> m_Names;
+    std::vector<std::string_view> m_Names;
     std::vector<CValue> m_Values;
-    std::unordered_map<std::string, size_t> m_mapNames; // lower-cased key -> index
-    std::vector<std::string> m_LogNames;
-    std::vector<std::string> m_LogValues;
+    CNoCaseIndex m_mapNames; // key -> index, ignoring case
+    std::vector<std::string_view> m_LogNames;
+    std::vector<std::string_view> m_LogValues;
+    // The text store: blocks that never move, filled one after the other.
+    std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
+    char* m_pStoreFree = nullptr;
+    size_t m_nStoreFree = 0;
+    size_t m_nNextBlock = 0;
     // Packed form: length-prefixed fields, so keys and values of any bytes survive;
     // the blocks of binary values wait in m_PackedBlocks.
     std::string m_strPacked;

@@ -8,10 +8,11 @@ CXmlWriter* CXmlWriter::Open(const char* path)
     if (!path)
         return nullptr;
     auto* writer = new CXmlWriter;
-    if (!writer->m_file.Open(path, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText)) {
+    if (!writer->m_target.Open(path)) {
         delete writer;
         return nullptr;
     }
+    writer->m_file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
     writer->Put("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n");
     return writer;
 }
@@ -122,9 +123,9 @@ int CXmlWriter::Close(CXmlWriter* w)
         return -1;
     while (w->m_nDepth > 0)
         EndElement(w);
-    const bool flushed = w->m_file.Flush();
-    w->m_file.Close();
-    const int result = (flushed && !w->m_bFailed) ? 0 : -1;
+    const bool written = !w->m_bFailed && w->m_target.Write(w->m_file.MemoryData()) && w->m_target.Commit();
+    if (!written)
+        w->m_target.Abandon();
     delete w;
-    return result;
+    return written ? 0 : -1;
 }

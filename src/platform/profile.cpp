@@ -1,15 +1,12 @@
 #include "platform/profile.h"
 
+#include "platform/atomicfile.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -18,9 +15,11 @@ struct IniLines
 {
     std::vector<std::string> lines;
 
-    // Index of the section header line, or -1.
+    // Index of the section header line, or -1. Blanks around a name never count, in
+    // the file or in the name asked for.
     int FindSection(std::string_view section) const
     {
+        section = TrimLine(section);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string_view t = TrimLine(lines[i]);
             if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
@@ -55,6 +54,7 @@ struct IniLines
     }
     int FindKey(int section, std::string_view key) const
     {
+        key = TrimLine(key);
         const size_t end = SectionEnd(section);
         for (size_t i = static_cast<size_t>(section) + 1; i < end; ++i) {
             std::string_view k, v;
@@ -108,45 +108,8 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& data)
 
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data)
 {
-    std::error_code ec;
-    const auto dir = file.parent_path();
-    if (!dir.empty())
-        std::filesystem::create_directories(dir, ec);
-    std::string tmpl =
-        (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." + file.filename().string() + ".XXXXXX";
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // Keep the mode an existing file had; a new one gets the usual 0644 (less umask).
-    struct stat st
-    {
-    };
-    if (::stat(file.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmpl.c_str(), file.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
+    CAtomicFile out;
+    return out.Open(file, CAtomicFile::kCreateFolders) && out.Write(data) && out.Commit();
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
@@ -217,18 +180,22 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                const std::filesystem::path& file)
 {
     // A key must read back as the key it is: no line break, no '=', and no first
-    // character that makes the line a section header or a comment.
-    const std::string_view trimmedKey = TrimLine(key);
-    if (section.empty() || trimmedKey.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
-        trimmedKey.front() == '[' || trimmedKey.front() == ';' ||
-        value.find_first_of("\r\n") != std::string_view::npos ||
+    // character that makes the line a section header or a comment. Names are written
+    // without the blanks around them, which the reads do not count either.
+    section = TrimLine(section);
+    key = TrimLine(key);
+    if (section.empty() || key.empty() || key.find_first_of("=\r\n") != std::string_view::npos || key.front() == '[' ||
+        key.front() == ';' || value.find_first_of("\r\n") != std::string_view::npos ||
         section.find_first_of("[]\r\n") != std::string_view::npos)
         return false;
     IniLines ini = ReadIni(file);
     const std::string line = std::string(key) + "=" + std::string(value);
     int s = ini.FindSection(section);
     if (s < 0) {
-        ini.lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header += section;
+        header += ']';
+        ini.lines.push_back(std::move(header));
         ini.lines.push_back(line);
         return WriteIni(file, ini);
     }

@@ -23,7 +23,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key, const std::filesystem::path& file);
 bool DeletePrivateProfileSection(std::string_view section, const std::filesystem::path& file);
 
-// Writes `data` to `file` through a temporary file in the same folder and a rename.
+// Writes `data` to `file` through a temporary file in the same folder and a rename
+// (CAtomicFile); missing folders are created.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& data);

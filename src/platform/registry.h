@@ -1,14 +1,17 @@
 // The settings store that stands in for the Windows registry: hierarchical keys with
 // named string, 32-bit and binary values under three roots, thread-safe, kept in one
 // text file in the configuration folder (platform::ConfigDir()) and written
-// atomically (temporary file, then rename) after every change.
+// atomically (temporary file, then rename) after a change: at once, at the end of a
+// batch, or - when a program installs a save hook - once for a burst of changes.
 //
 // Key paths use backslashes ("Software\\Dravek\\Tavu\\Options"); key and value names
-// are compared ignoring case and keep the spelling of their first use.
+// are compared ignoring case and keep the spelling of their first use. Values keep the
+// order in which they were created, in memory and in the file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +25,14 @@ enum class ERegType { String, Dword, Binary };
 class CRegistry
 {
 public:
+    // Limits of a key path below its root (levels, and characters with the separating
+    // backslashes): a deeper or longer key is refused by the writes and skipped, with
+    // its values, when the file is loaded. Every level of a key is written to the file
+    // with its full path, so an unlimited path would let the file grow with the square
+    // of its depth.
+    static constexpr size_t kMaxKeyDepth = 32;
+    static constexpr size_t kMaxKeyPathLength = 512;
+
     static CRegistry& Instance();
 
     // Keys
@@ -40,7 +51,8 @@ public:
     bool GetDword(HKey root, std::string_view path, std::string_view name, uint32_t& out) const;
     bool GetBinary(HKey root, std::string_view path, std::string_view name, std::vector<uint8_t>& out) const;
     bool GetValueType(HKey root, std::string_view path, std::string_view name, ERegType& type) const;
-    // Writes create the key when needed.
+    // Writes create the key when needed; false for a key path with a line break or
+    // beyond the limits above.
     bool SetString(HKey root, std::string_view path, std::string_view name, std::string_view value);
     bool SetDword(HKey root, std::string_view path, std::string_view name, uint32_t value);
     bool SetBinary(HKey root, std::string_view path, std::string_view name, const void* data, size_t size);
@@ -58,12 +70,32 @@ public:
     bool WriteProfileBinary(std::string_view section, std::string_view entry, const void* data, size_t size);
     bool DeleteProfileValue(std::string_view section, std::string_view entry);
 
-    // Persistence. The store loads itself on first use; Reload() drops what is in
-    // memory and reads the file of the current configuration folder again.
+    // Persistence. The store loads itself on first use; Reload() writes changes that are
+    // not saved yet, drops what is in memory and reads the file of the current
+    // configuration folder again.
     void Reload();
     // Writes the file now; false when it cannot be written (see GetLastSaveError).
     bool Save();
+    // Writes the file when changes wait for a save or the last save failed; true when
+    // nothing is left unsaved.
+    bool Flush();
+    // True while changes wait for a save (a batch or a save hook holds them).
+    bool HasUnsavedChanges() const;
+    // A program with an event loop installs a hook to gather the saves of a burst of
+    // changes into one: a change outside a batch then only marks the store changed and
+    // calls the hook (once until the next save), which has Flush() called soon after
+    // from its loop. Without a hook (tests, batch runs) each change is saved at once.
+    // The hook runs on the thread that made the change, with the store locked: it may
+    // only arrange the flush, never wait for another thread. An empty hook removes it
+    // and saves what it held back. Changes still unsaved when the store is destroyed
+    // (the program ends) are saved then.
+    void SetSaveRequestHook(std::function<void()> hook);
     std::filesystem::path GetFilePath() const;
+    // Lines of the file that the last load skipped as damaged (a key beyond the limits,
+    // a key outside the three roots, a value line that does not read), each as
+    // "line <n>: <what>", at most kMaxLoadProblems of them and then a count of the rest.
+    static constexpr size_t kMaxLoadProblems = 20;
+    std::vector<std::string> GetLoadProblems() const;
     // True when the last save failed (the change is kept in memory only). A write of a
     // value still succeeds then: the program goes on, and says at exit what was lost.
     bool LastSaveFailed() const;
@@ -93,6 +125,7 @@ private:
     CRegistry();
     void EnsureLoadedLocked() const;
     void LoadLocked() const;
+    void AddLoadProblemLocked(size_t line, const std::string& what) const;
     bool SaveLocked() const;
     void ChangedLocked();
     Node* FindLocked(HKey root, std::string_view path) const;
@@ -104,8 +137,13 @@ private:
     mutable bool m_saveFailed = false;
     mutable std::string m_saveError;
     mutable std::filesystem::path m_file;
+    mutable std::unique_ptr<char[]> m_fileText; // the text of the last load, which loaded values view
+    mutable std::vector<std::string> m_loadProblems;
+    mutable size_t m_loadProblemCount = 0;
     int m_batchDepth = 0;
-    bool m_pendingSave = false;
+    mutable bool m_dirty = false;         // changed since the last save (attempt)
+    mutable bool m_saveRequested = false; // the hook was called for the changes
+    std::function<void()> m_saveHook;
     std::string m_company;
     std::string m_application = "Vaskora";
 };

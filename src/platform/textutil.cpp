@@ -31,17 +31,6 @@ std::string_view TrimLine(std::string_view line)
     return Trim(line, kBlanks, " \t\r");
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string TwoDigits(long long value)
 {
     std::string text = FormatLong(value);

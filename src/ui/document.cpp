@@ -1,13 +1,21 @@
 // Documents: views, frames, titles and closing.
 #include "ui/document.h"
 
+#include "devmodel/coreprompts.h"
 #include "ui/doctemplate.h"
 #include "ui/mdichildwnd.h"
 #include "ui/view.h"
+#include "ui/winapp.h"
 
 #include <algorithm>
+#include <filesystem>
 
-CDocument::CDocument() = default;
+CDocument::CDocument()
+{
+    OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+}
 
 CDocument::~CDocument()
 {
@@ -31,6 +39,7 @@ void CDocument::AddView(CView* pView)
         pView->m_pDocument->RemoveView(pView);
     m_views.push_back(pView);
     pView->m_pDocument = this;
+    OnChangedViewList();
 }
 
 bool CDocument::RemoveView(CView* pView)
@@ -40,11 +49,15 @@ bool CDocument::RemoveView(CView* pView)
         return false;
     m_views.erase(it);
     pView->m_pDocument = nullptr;
-    if (m_views.empty() && m_bAutoDelete && !m_bClosing) {
+    const bool bGoes = m_views.empty() && m_bAutoDelete && !m_bClosing;
+    OnChangedViewList();
+    return bGoes;
+}
+
+void CDocument::OnChangedViewList()
+{
+    if (m_views.empty() && m_bAutoDelete && !m_bClosing)
         OnCloseDocument();
-        return true;
-    }
-    return false;
 }
 
 std::vector<CMDIChildWnd*> CDocument::GetFrames() const
@@ -68,6 +81,7 @@ void CDocument::UpdateAllViews(CView* pSender, intptr_t lHint)
 
 bool CDocument::OnNewDocument()
 {
+    DeleteContents();
     m_strPathName.clear();
     m_bModified = false;
     return true;
@@ -80,9 +94,60 @@ bool CDocument::OnOpenDocument(const std::string& path)
     return true;
 }
 
+bool CDocument::OnSaveDocument(const std::string&)
+{
+    return false;
+}
+
+void CDocument::DeleteContents() {}
+
 bool CDocument::SaveModified()
 {
     return true;
+}
+
+bool CDocument::DoSave(const char* pszPath, bool bReplace)
+{
+    std::string path = pszPath ? pszPath : "";
+    if (path.empty()) {
+        // The template's file type: "<filter name>\n<extension>" in its strings 3 and 4.
+        std::string filter, ext;
+        if (m_pDocTemplate) {
+            ext = m_pDocTemplate->GetDocString(4);
+            if (!ext.empty())
+                filter = m_pDocTemplate->GetDocString(3) + "|*" + ext + "|";
+        }
+        std::string proposed = m_strPathName;
+        if (proposed.empty()) {
+            proposed = m_strTitle;
+            if (!ext.empty() && std::filesystem::path(proposed).extension() != ext)
+                proposed += ext;
+        }
+        CCorePrompts* pPrompts = GetCorePrompts();
+        if (!pPrompts || !pPrompts->ChooseSaveFile(filter, ext, proposed, path) || path.empty())
+            return false;
+        if (!ext.empty() && std::filesystem::path(path).extension().empty())
+            path += ext;
+    }
+    if (!OnSaveDocument(path))
+        return false;
+    if (bReplace) {
+        m_strPathName = path;
+        SetTitle(std::filesystem::path(path).filename().string());
+    }
+    return true;
+}
+
+bool CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str());
+}
+
+void CDocument::OnFileClose()
+{
+    if (!SaveModified())
+        return;
+    OnCloseDocument();
 }
 
 bool CDocument::CanCloseFrame(CMDIChildWnd* pFrame)
@@ -91,7 +156,7 @@ bool CDocument::CanCloseFrame(CMDIChildWnd* pFrame)
     for (CMDIChildWnd* pOther : frames)
         if (pOther != pFrame)
             return true; // another frame keeps the document open
-    return !m_bModified || SaveModified();
+    return !IsModified() || SaveModified();
 }
 
 void CDocument::OnCloseDocument()
@@ -105,6 +170,7 @@ void CDocument::OnCloseDocument()
     for (CView* pView : m_views)
         pView->m_pDocument = nullptr;
     m_views.clear();
+    DeleteContents();
     delete this;
 }
 

@@ -1,5 +1,8 @@
 // The document of the doc/view layer: data shown by one or more views in one or more
-// child frames. It is a command target on the route view -> frame -> document.
+// child frames. It is a command target on the route view -> frame -> document, and
+// carries the file commands Close, Save and Save As: a save asks for a path through the
+// registered file choice when the document has none (or for Save As) and writes through
+// OnSaveDocument, which derived documents implement.
 #pragma once
 
 #include "ui/cmdtarget.h"
@@ -25,23 +28,38 @@ public:
     void SetPathName(const std::string& path) { m_strPathName = path; }
     CMultiDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
-    bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+    virtual bool IsModified() const { return m_bModified; }
+    virtual void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
 
     // Views in the order they were added.
     const std::vector<CView*>& GetViews() const { return m_views; }
     void AddView(CView* pView);
     // Removes the view; when it was the last one and m_bAutoDelete is set the document
-    // closes itself (and is deleted). Returns true when the document is gone.
+    // closes itself (and is deleted, see OnChangedViewList). Returns true when the
+    // document is gone.
     bool RemoveView(CView* pView);
+    // After a view was added or removed: the base closes the document when its last view
+    // went and m_bAutoDelete is set. Overrides call the base last.
+    virtual void OnChangedViewList();
     // The child frames of the document's views, each once, in view order.
     std::vector<CMDIChildWnd*> GetFrames() const;
     void UpdateAllViews(CView* pSender, intptr_t lHint = 0);
 
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const std::string& path);
-    // Asks to save changes; true lets the close go on.
+    // Writes the document to the file; the base has nothing to write (false).
+    virtual bool OnSaveDocument(const std::string& path);
+    // Empties the document's data (before new, open and close); the base holds none.
+    virtual void DeleteContents();
+    // Asks to save changes; true lets the close go on. The base asks nothing.
     virtual bool SaveModified();
+    // Saves to pszPath, or to a path chosen through the file choice when it is null;
+    // with bReplace the document takes the path and its file name as title.
+    bool DoSave(const char* pszPath, bool bReplace = true);
+    // Save: to the document's path, or Save As when it has none.
+    bool DoFileSave();
+    // Close: asks to save changes, then closes.
+    void OnFileClose();
     // True when pFrame may close (asks SaveModified before the last frame goes).
     virtual bool CanCloseFrame(CMDIChildWnd* pFrame);
     // Destroys every frame of the document and deletes it.

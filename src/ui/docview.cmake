@@ -16,6 +16,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/showcommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolicons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowsettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingssavetimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/persistsplitterwnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdichildwndx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdiframewndx.cpp)

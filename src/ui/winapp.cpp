@@ -1,6 +1,7 @@
 // The application object: templates, File New, Exit, closing all documents.
 #include "ui/winapp.h"
 
+#include "devmodel/coreprompts.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
@@ -14,6 +15,8 @@ CWinApp::CWinApp()
     g_pApp = this;
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnUpdateCommand(ID_FILE_NEW, [this](CCmdUI& ui) { ui.Enable(!m_templates.empty()); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnUpdateCommand(ID_FILE_OPEN, [this](CCmdUI& ui) { ui.Enable(!m_templates.empty()); });
     OnCommand(ID_APP_EXIT, [this] {
         if (m_pMainWnd)
             m_pMainWnd->close();
@@ -47,8 +50,43 @@ std::vector<CMultiDocTemplate*> CWinApp::GetDocTemplates() const
 
 void CWinApp::OnFileNew()
 {
-    if (!m_templates.empty())
+    if (!m_templates.empty() && CanCloseProject())
         m_templates.front()->OpenDocumentFile(nullptr, true);
+}
+
+void CWinApp::OnFileOpen()
+{
+    if (m_templates.empty())
+        return;
+    CMultiDocTemplate* pTemplate = m_templates.front().get();
+    const std::string ext = pTemplate->GetDocString(4);
+    std::string filter;
+    if (!ext.empty())
+        filter = pTemplate->GetDocString(3) + "|*" + ext + "|";
+    CCorePrompts* pPrompts = GetCorePrompts();
+    std::string path;
+    if (!pPrompts || !pPrompts->ChooseOpenFile(filter, ext, std::string(), path) || path.empty())
+        return;
+    OpenDocumentFile(path.c_str());
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* pszPath)
+{
+    if (m_templates.empty() || !CanCloseProject())
+        return nullptr;
+    return m_templates.front()->OpenDocumentFile(pszPath, true);
+}
+
+bool CWinApp::CanCloseProject()
+{
+    if (!m_bSingleProject)
+        return true;
+    for (const auto& t : m_templates)
+        for (CDocument* pDoc : t->GetDocuments())
+            if (pDoc->IsModified() && !pDoc->SaveModified())
+                return false;
+    CloseAllDocuments();
+    return true;
 }
 
 bool CWinApp::SaveAllModified()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CDocument;
 class CMDIFrameWnd;
 class CMultiDocTemplate;
 
@@ -57,6 +58,17 @@ public:
 
     // File New with the first template.
     virtual void OnFileNew();
+    // File Open: a file of the first template's type, chosen through the registered file
+    // choice, opened with OpenDocumentFile.
+    virtual void OnFileOpen();
+    // Opens a file with the first template; null when it failed or the open project
+    // refused to close.
+    virtual CDocument* OpenDocumentFile(const char* pszPath);
+    // In single-project mode: asks every open document to save its changes and closes
+    // them; false (nothing closed) when one refuses. Always true otherwise.
+    bool CanCloseProject();
+    // At most one project is open at a time.
+    bool m_bSingleProject = false;
     // Asks every document to save; false when one refuses.
     bool SaveAllModified();
     // Closes every document of every template.

@@ -417,7 +417,9 @@ TEST(ArchiveRead, LongTextsAndTheirLimits)
     } cases[] = {
         {"joined", "T=$2\r\nT$1=abc\r\nT$2=def\r\n", true, "abcdef"},
         {"index ignored", "T=$2\r\nT$7=abc\r\nT$1=def\r\n", true, "abcdef"},
-        {"edge blank stays encoded", "T=$1\r\nT$1=ab\\040\r\n", true, "ab\\040"},
+        // Without escaping, the reader itself decodes what the writer escapes at chunk edges.
+        {"edge blanks decoded", "T=$1\r\nT$1=\\040ab\\040\r\n", true, " ab "},
+        {"edge tab decoded", "T=$2\r\nT$1=a\\011\r\nT$2=\\011b\r\n", true, "a\t\\011b"},
         {"count zero", "T=$0\r\n", false, ""},
         {"count 500", "T=$500\r\n", false, ""},
         {"count not a number", "T=$x\r\n", false, ""},

@@ -1,12 +1,16 @@
 // Description-tree walk: filters, descent through "node"/"item", bad trees (cycles,
-// endless chains, missing sections) reported and skipped; node titles, visibility and
-// the condition terms; the walk over the shipped tree of a device.
+// endless chains, missing sections, sections named more than once) reported and
+// skipped; node titles, visibility and the condition terms; the walk over the shipped
+// trees.
 #include "devmodel/desctree.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"
+#include "devmodel/vyarcsection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -81,6 +85,91 @@ TEST(DescTree, EndlessChainStopsAtTheDepthLimit)
     EXPECT_EQ(items.size(), CDescTree::kMaxDepth);
     ASSERT_FALSE(t.GetFaults().empty());
     EXPECT_NE(t.GetFaults().front().find("deeply"), std::string::npos);
+}
+
+// Each section names the next one twice: no cycle, but the walk unfolds to 2^n items
+// (2^16 for the first file, an endless walk for the second). The item limit ends it.
+TEST(DescTree, SectionsNamedTwiceEndAtTheItemLimit)
+{
+    for (const char* name : {"dag_16.vkm", "dag_40.vkm"}) {
+        const std::filesystem::path file = std::filesystem::path(VASKORA_TEST_DATA_DIR) / "desctree" / name;
+        CVyArchive a;
+        ASSERT_TRUE(a.Read(file.c_str())) << name;
+        CDescTree t(a);
+        ASSERT_TRUE(t.Start("S0")) << name;
+        size_t items = 0;
+        std::string k, v;
+        while (t.NextTreeItem(k, v, nullptr) && items <= 2 * CDescTree::kMaxItems)
+            ++items;
+        EXPECT_EQ(items, CDescTree::kMaxItems) << name;
+        ASSERT_EQ(t.GetFaults().size(), 1u) << name;
+        EXPECT_NE(t.GetFaults().front().find("items"), std::string::npos) << t.GetFaults().front();
+        EXPECT_FALSE(t.NextTreeItem(k, v, nullptr)) << "the walk stays ended";
+
+        // A new start walks again from the beginning, with the limit counted afresh.
+        ASSERT_TRUE(t.Start("S1"));
+        EXPECT_TRUE(t.GetFaults().empty());
+        EXPECT_TRUE(t.NextTreeItem(k, v, "node"));
+    }
+}
+
+// Items a complete walk from a section visits, counted over the archive without the
+// walk: each item, and for "node"/"item" the items of the section it names.
+size_t CountItems(CVyArchive& a, const std::string& path, std::vector<std::string>& way)
+{
+    if (!a.EnterSection(path))
+        return 0;
+    CVyArcSection* s = a.GetCurrentSection();
+    std::string lower = path;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::find(way.begin(), way.end(), lower) != way.end())
+        return 0; // a cycle: the walk skips it (and records a fault)
+    way.push_back(lower);
+    size_t n = 0;
+    for (size_t i = 0; i < s->GetLogCount(); ++i) {
+        ++n;
+        std::string key(s->GetLogName(i));
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "node" || key == "item")
+            n += CountItems(a, std::string(s->GetLogValue(i)), way);
+    }
+    way.pop_back();
+    return n;
+}
+
+// Every shipped tree walks completely from each of its sections, without a fault, and
+// far below the item limit.
+TEST(DescTree, ShippedTreesWalkCompletely)
+{
+    int trees = 0;
+    for (const auto& f : std::filesystem::directory_iterator(VASKORA_TEST_BIN_DIR)) {
+        const std::string name = f.path().filename().string();
+        if (name.size() < 4 || name.compare(0, 2, "MT") != 0 || name.compare(name.size() - 4, 4, ".vkm") != 0)
+            continue;
+        ++trees;
+        CVyArchive a;
+        ASSERT_TRUE(a.Read(f.path().c_str())) << name;
+        size_t largest = 0;
+        for (size_t i = 0; i < a.GetSectionCount(); ++i) {
+            const std::string section = a.GetSectionPath(i);
+            std::vector<std::string> way;
+            const size_t expected = CountItems(a, section, way);
+            CDescTree t(a);
+            ASSERT_TRUE(t.Start(section)) << name << " " << section;
+            size_t items = 0;
+            std::string k, v;
+            while (t.NextTreeItem(k, v, nullptr))
+                ++items;
+            EXPECT_EQ(items, expected) << name << " " << section;
+            EXPECT_TRUE(t.GetFaults().empty()) << name << " " << section;
+            largest = std::max(largest, items);
+        }
+        EXPECT_GT(largest, 0u) << name;
+        EXPECT_LT(largest * 100, CDescTree::kMaxItems) << name << ": the limit is to stay well above real trees";
+    }
+    EXPECT_GE(trees, 4) << "the build ships the Sinta and Qv90 trees";
 }
 
 class DescTreeQueries : public ::testing::Test

@@ -500,6 +500,33 @@ TEST_F(OrderCodeTest, SpecialVersionAndKeptDigits)
     EXPECT_EQ(d.m_strHwCode, "QV40-000-10000-000");
 }
 
+// A special version of more digits than any number holds decodes without overflow: it
+// stays at the largest int, and the digits before it decode as usual.
+TEST_F(OrderCodeTest, SpecialVersionOfEndlessDigitsStaysInRange)
+{
+    CDeviceType plain;
+    plain.m_strHwCode = "QV40-000-00000-123";
+    plain.SetFromOrderCode(false);
+    const struct
+    {
+        const char* code;
+        int special;
+    } cases[] = {
+        {"QV40-000-00000-0123456789", 123456789},
+        {"QV40-000-00000-02147483647", 2147483647},
+        {"QV40-000-00000-02147483648", 2147483647},
+        {"QV40-000-00000-11111111111111111111111111115", 2147483647},
+        {"QV40-000-00000-099999999999999999999x12", 2147483647},
+    };
+    for (const auto& c : cases) {
+        CDeviceType d;
+        d.m_strHwCode = c.code;
+        d.SetFromOrderCode(false);
+        EXPECT_EQ(d.m_nType, plain.m_nType) << c.code;
+        EXPECT_EQ(d.m_nSpecialVersion, c.special) << c.code;
+    }
+}
+
 TEST_F(OrderCodeTest, QvFiftyRulesFromVersionFour)
 {
     // Option 1 without interface is written as '8' and read back as such.

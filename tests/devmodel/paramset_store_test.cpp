@@ -300,6 +300,44 @@ TEST_F(ParamStoreTest, CopyProgramCopiesEverySegment)
     EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP01", 2)), 0.0f) << "other programs untouched";
 }
 
+// A tree whose sections name the next section twice (no cycle, 2^40 items unfolded)
+// under a program: the program copy and the program-only transfer list end, take what
+// the walk reached before the limit and log the damaged tree.
+TEST_F(ParamStoreTest, ProgramWalksEndOnSectionsNamedTwice)
+{
+    CParamSet set;
+    OpenSet(set);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(set.m_DescTree.OpenSection("D" + std::to_string(i)));
+        set.m_DescTree.PutString("node", "D" + std::to_string(i + 1));
+        set.m_DescTree.PutString("node", "D" + std::to_string(i + 1));
+    }
+    ASSERT_TRUE(set.m_DescTree.OpenSection("D40"));
+    set.m_DescTree.PutString("title", "end");
+    ASSERT_TRUE(set.m_DescTree.EnterSection("PRG_PROG2"));
+    set.m_DescTree.PutString("node", "D0");
+
+    platform::CConsoleProgressSink sink;
+    set.SetProgressSink(&sink);
+    set.SetValue("PArA_PrSg_SetP16", 222.0f, 2);
+    set.CopyProgram(2, 3);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP16", 3)), 222.0f);
+    EXPECT_NE(sink.GetLog().find("items"), std::string::npos) << sink.GetLog();
+
+    platform::CConsoleProgressSink listSink;
+    set.SetProgressSink(&listSink);
+    g_options.m_bEditionHalvexEdit = true;
+    g_options.m_bProgramWithParams = false;
+    g_options.m_bProgramOnly = true;
+    set.SetValue("PArA_ProG_ProgNo", 2);
+    set.m_nCurProgram = 2;
+    set.BuildTransferList(true);
+    EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP16", 2).IsTransferable(false));
+    EXPECT_NE(listSink.GetLog().find("items"), std::string::npos) << listSink.GetLog();
+    g_options.m_bProgramOnly = false;
+    set.SetProgressSink(nullptr);
+}
+
 TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
 {
     CParamSet set;

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +19,59 @@ class RegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CRegistry::Instance().Reload(); }
+    void TearDown() override { CRegistry::Instance().SetSaveRequestHook({}); }
+    // Replaces the settings file and loads it.
+    void LoadFile(const std::string& text)
+    {
+        std::ofstream(reg.GetFilePath(), std::ios::binary | std::ios::trunc) << text;
+        reg.Reload();
+    }
+    std::string FileText() const
+    {
+        std::ifstream in(reg.GetFilePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     CRegistry& reg = CRegistry::Instance();
+};
+
+// Counts the saves of the settings file as the file system sees them: each is a file
+// renamed onto it.
+class CSaveCounter
+{
+public:
+    explicit CSaveCounter(const std::filesystem::path& file) : m_name(file.filename().string())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The creations of the temporaries keep equal rename events apart (the kernel
+        // merges an event with an equal one right before it).
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE);
+    }
+    ~CSaveCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    // Saves since the last call.
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = read(m_fd, buf, sizeof buf)) > 0)
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if ((e->mask & IN_MOVED_TO) && e->len && m_name == e->name)
+                    ++count;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
 };
 
 TEST_F(RegistryTest, ValuesSurviveAReload)
@@ -90,6 +147,15 @@ TEST_F(RegistryTest, DamagedFileLinesAreSkipped)
     EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Bad", "ok2", n));
     EXPECT_EQ(n, 16u);
     EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Bad").size(), 2u);
+    // Each skipped line is listed with its number (the value under the skipped key goes
+    // with it, unlisted).
+    const std::vector<std::string> problems = reg.GetLoadProblems();
+    ASSERT_EQ(problems.size(), 4u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("line 3: ", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[1].rfind("line 4: ", 0), 0u) << problems[1];
+    EXPECT_EQ(problems[2].rfind("line 5: ", 0), 0u) << problems[2];
+    EXPECT_EQ(problems[3].rfind("line 6: ", 0), 0u) << problems[3];
+    EXPECT_NE(problems[3].find("root"), std::string::npos) << problems[3];
 }
 
 TEST_F(RegistryTest, KeyNameWithLineBreakIsRefused)
@@ -171,6 +237,277 @@ TEST_F(RegistryTest, UnwritableSettingsFolderIsReportedWithPathAndReason)
     }
     setenv("VASKORA_CONFIG_DIR", saved.c_str(), 1);
     reg.Reload();
+}
+
+// A key of many values (the window settings keep every window's place under one):
+// written, loaded and written again, the values keep the order they were made in, in
+// memory and in the file, and each is found by its name in any letter case.
+TEST_F(RegistryTest, TenThousandValuesUnderOneKeyRoundTripInFileOrder)
+{
+    const std::string key = "Software\\Dravek\\Tavu\\WindowSettings";
+    const int kCount = 10000;
+    const auto nameOf = [](int i) { return (i % 2 ? "WindowPos.Frame" : "grid.Column") + std::to_string(i); };
+    const auto textOf = [](int i) { return std::to_string(i) + ",1,\"q\" \\ line\nend"; };
+    {
+        CRegistry::CBatch batch(reg);
+        for (int i = 0; i < kCount; ++i) {
+            switch (i % 3) {
+            case 0:
+                ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, nameOf(i), textOf(i)));
+                break;
+            case 1:
+                ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, key, nameOf(i), static_cast<uint32_t>(i) * 7919u));
+                break;
+            default: {
+                const uint8_t bytes[] = {static_cast<uint8_t>(i), 0, 0xFF};
+                ASSERT_TRUE(reg.SetBinary(HKey::CurrentUser, key, nameOf(i), bytes, sizeof bytes));
+            }
+            }
+        }
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i)
+        names.push_back(nameOf(i));
+    const std::string firstSave = FileText();
+    reg.Reload();
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, key), names);
+    // The file lists them in that order too, and a second save writes the same file.
+    size_t at = 0;
+    for (const std::string& name : names) {
+        at = firstSave.find("\n\"" + name + "\"=", at);
+        ASSERT_NE(at, std::string::npos) << name << " missing or out of order";
+    }
+    ASSERT_TRUE(reg.Save());
+    EXPECT_EQ(FileText(), firstSave);
+
+    for (int i = 0; i < kCount; i += 97) {
+        std::string upper = nameOf(i);
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string text;
+        uint32_t dword = 0;
+        std::vector<uint8_t> bytes;
+        switch (i % 3) {
+        case 0:
+            ASSERT_TRUE(reg.GetString(HKey::CurrentUser, key, upper, text)) << upper;
+            EXPECT_EQ(text, textOf(i));
+            break;
+        case 1:
+            ASSERT_TRUE(reg.GetDword(HKey::CurrentUser, key, upper, dword)) << upper;
+            EXPECT_EQ(dword, static_cast<uint32_t>(i) * 7919u);
+            break;
+        default:
+            ASSERT_TRUE(reg.GetBinary(HKey::CurrentUser, key, upper, bytes)) << upper;
+            EXPECT_EQ(bytes, (std::vector<uint8_t>{static_cast<uint8_t>(i), 0, 0xFF}));
+        }
+    }
+    std::string text;
+    EXPECT_FALSE(reg.GetString(HKey::CurrentUser, key, "WindowPos.Frame", text));
+    EXPECT_FALSE(reg.GetString(HKey::CurrentUser, key, "WindowPos.Frame1x", text));
+
+    // A changed value keeps its place (in another spelling and type, too); a deleted one
+    // leaves the others findable; a new one comes last.
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "WINDOWPOS.FRAME1", "moved"));
+    ASSERT_TRUE(reg.DeleteValue(HKey::CurrentUser, key, "grid.column4"));
+    EXPECT_FALSE(reg.DeleteValue(HKey::CurrentUser, key, "grid.column4"));
+    ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, key, "grid.Column4", 4));
+    reg.Reload();
+    names.erase(names.begin() + 4);
+    names.push_back("grid.Column4");
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, key), names);
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, key, "windowpos.frame1", text));
+    EXPECT_EQ(text, "moved");
+    uint32_t dword = 0;
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, key, "WindowPos.Frame9997", dword));
+    EXPECT_EQ(dword, 9997u * 7919u);
+}
+
+// A value name given twice in a key of the file (edited by hand): the later value
+// counts, in the place of the first and under its spelling - in a small key and in a
+// large one alike, also when the key's lines are split by another key.
+TEST_F(RegistryTest, RepeatedValueNamesInTheFileCountOnceWithTheLaterValue)
+{
+    for (const int count : {3, 40}) {
+        std::string text = "[HKEY_CURRENT_USER\\Software\\Dup]\n\"First\"=\"1\"\n";
+        std::vector<std::string> names = {"First"};
+        for (int i = 0; i < count; ++i) {
+            names.push_back("V" + std::to_string(i));
+            text += "\"" + names.back() + "\"=dword:00000001\n";
+        }
+        text += "\"FIRST\"=hex:0a,0b\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n";
+        text += "[HKEY_CURRENT_USER\\Software\\Dup]\n\"v1\"=\"text \\\"quoted\\\"\"\n\"Last\"=\"z\"\n";
+        names.push_back("Last");
+        LoadFile(text);
+        EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Dup"), names) << count;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(reg.GetBinary(HKey::CurrentUser, "Software\\Dup", "first", bytes)) << count;
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{0x0A, 0x0B})) << count;
+        std::string value;
+        EXPECT_TRUE(reg.GetString(HKey::CurrentUser, "Software\\Dup", "V1", value)) << count;
+        EXPECT_EQ(value, "text \"quoted\"") << count;
+        uint32_t n = 0;
+        EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Dup", "v0", n)) << count;
+        EXPECT_TRUE(reg.GetLoadProblems().empty()) << count;
+        // Saved, the key holds each name once.
+        ASSERT_TRUE(reg.Save());
+        const std::string saved = FileText();
+        EXPECT_EQ(saved.find("\"FIRST\""), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("\"v1\""), std::string::npos) << saved;
+    }
+}
+
+// Many subkeys of one key: listed in the order of their lower-case names, found in any
+// letter case, and gone (with what lies below) when deleted.
+TEST_F(RegistryTest, ManySubkeysAreListedInNameOrderAndFound)
+{
+    const std::string parent = "Software\\Dravek\\Tavu\\Devices";
+    std::vector<std::string> names;
+    {
+        CRegistry::CBatch batch(reg);
+        for (int i = 999; i >= 0; --i) {
+            names.push_back((i % 2 ? "DeviceType." : "devicetype.X") + std::to_string(i));
+            ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, parent + "\\" + names.back() + "\\Sub", "Number",
+                                     static_cast<uint32_t>(i)));
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return platform::ToLowerAscii(a) < platform::ToLowerAscii(b);
+    });
+    reg.Reload();
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, parent), names);
+    uint32_t n = 0;
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, parent + "\\DEVICETYPE.777\\sub", "number", n));
+    EXPECT_EQ(n, 777u);
+    EXPECT_TRUE(reg.DeleteTree(HKey::CurrentUser, parent + "\\devicetype.777"));
+    EXPECT_FALSE(reg.KeyExists(HKey::CurrentUser, parent + "\\DeviceType.777\\Sub"));
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, parent + "\\DeviceType.775\\Sub", "Number", n));
+    EXPECT_EQ(n, 775u);
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, parent).size(), 999u);
+}
+
+// A key path deeper or longer than the limits: a write is refused; a file holding one
+// loads without it (the line is listed as damaged) and is not blown up by the next
+// save, however deep the path (every level is written with its full path).
+TEST_F(RegistryTest, KeyPathBeyondTheLimitsIsRefusedAndSkipped)
+{
+    const auto pathOf = [](size_t depth, const std::string& part) {
+        std::string path = "Software";
+        for (size_t i = 1; i < depth; ++i)
+            path += "\\" + part;
+        return path;
+    };
+    const size_t kDepth = CRegistry::kMaxKeyDepth;
+    struct Case
+    {
+        std::string path;
+        bool ok;
+    };
+    const Case cases[] = {
+        {pathOf(kDepth, "a"), true},
+        {pathOf(kDepth + 1, "a"), false},
+        {"\\" + pathOf(kDepth, "b") + "\\\\", true}, // empty parts do not count
+        {"Software\\" + std::string(CRegistry::kMaxKeyPathLength - 9, 'x'), true},
+        {"Software\\" + std::string(CRegistry::kMaxKeyPathLength - 8, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reg.SetString(HKey::CurrentUser, c.path, "v", "1"), c.ok) << c.path.size();
+        EXPECT_EQ(reg.SetDword(HKey::CurrentUser, c.path, "v", 1), c.ok) << c.path.size();
+        EXPECT_EQ(reg.SetBinary(HKey::CurrentUser, c.path, "v", "x", 1), c.ok) << c.path.size();
+        EXPECT_EQ(reg.KeyExists(HKey::CurrentUser, c.path), c.ok) << c.path.size();
+        EXPECT_EQ(reg.CreateKey(HKey::CurrentUser, c.path + "\\k"), false) << c.path.size(); // one level more
+        EXPECT_EQ(reg.CreateKey(HKey::CurrentUser, c.path), c.ok) << c.path.size();
+    }
+
+    // A small file with keys 1,000 and 16,000 levels deep between two good ones.
+    const std::string good = "[HKEY_CURRENT_USER\\Software\\Good]\n\"v\"=\"1\"\n\n";
+    std::string text = "; settings\n\n" + good;
+    text += "[HKEY_CURRENT_USER\\" + pathOf(1000, "a") + "]\n\"deep\"=\"1\"\n\n";
+    text += "[HKEY_CURRENT_USER\\" + pathOf(16000, "b") + "]\n\"deeper\"=\"1\"\n\n";
+    text += "[HKEY_CURRENT_USER\\Software\\Other]\n\"w\"=dword:00000002\n";
+    LoadFile(text);
+    const std::vector<std::string> problems = reg.GetLoadProblems();
+    ASSERT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("line 6: key path of 1000 levels", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[1].rfind("line 9: key path of 16000 levels", 0), 0u) << problems[1];
+    EXPECT_EQ(reg.EnumKeys(HKey::CurrentUser, "Software"), (std::vector<std::string>{"Good", "Other"}));
+    uint32_t n = 0;
+    EXPECT_TRUE(reg.GetDword(HKey::CurrentUser, "Software\\Other", "w", n));
+
+    ASSERT_TRUE(reg.WriteProfileString("Options", "Changed", "yes"));
+    EXPECT_LT(FileText().size(), 1024u) << "the file grew from " << text.size() << " bytes";
+    reg.Reload();
+    EXPECT_TRUE(reg.GetLoadProblems().empty());
+    EXPECT_EQ(reg.GetProfileString("Options", "Changed"), "yes");
+    EXPECT_TRUE(reg.KeyExists(HKey::CurrentUser, "Software\\Good"));
+
+    // The deepest key allowed is written level by level and reads back.
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, pathOf(kDepth, "Level"), "v", "deep"));
+    reg.Reload();
+    std::string value;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, pathOf(kDepth, "level"), "v", value));
+    EXPECT_EQ(value, "deep");
+    EXPECT_TRUE(reg.GetLoadProblems().empty());
+}
+
+// With a save hook (a program with an event loop), a burst of changes outside a batch
+// is one write, made when the hook's flush comes; a batch still saves at its end, and
+// changes waiting for the flush are not dropped by a reload or by removing the hook.
+TEST_F(RegistryTest, SaveHookGathersABurstOfChangesIntoOneWrite)
+{
+    ASSERT_TRUE(reg.Save());
+    CSaveCounter saves(reg.GetFilePath());
+    ASSERT_TRUE(saves.Ok());
+    int requests = 0;
+    reg.SetSaveRequestHook([&requests] { ++requests; });
+
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(reg.WriteProfileInt("WindowSettings", ("WindowVisible.F" + std::to_string(i)).c_str(), i));
+    ASSERT_TRUE(reg.DeleteProfileValue("WindowSettings", "WindowVisible.F0"));
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(reg.HasUnsavedChanges());
+    EXPECT_EQ(saves.Take(), 0);
+    EXPECT_EQ(FileText().find("WindowVisible.F1"), std::string::npos);
+
+    EXPECT_TRUE(reg.Flush());
+    EXPECT_EQ(saves.Take(), 1);
+    EXPECT_FALSE(reg.HasUnsavedChanges());
+    EXPECT_NE(FileText().find("\"WindowVisible.F49\"=dword:00000031"), std::string::npos);
+    EXPECT_TRUE(reg.Flush()); // nothing left: no write
+    EXPECT_EQ(saves.Take(), 0);
+
+    // The next change asks again; a batch ending meanwhile saves it, the late flush
+    // then has nothing to write.
+    ASSERT_TRUE(reg.WriteProfileString("Options", "LastFile", "a.vkt"));
+    EXPECT_EQ(requests, 2);
+    {
+        CRegistry::CBatch batch(reg);
+        ASSERT_TRUE(reg.WriteProfileString("Options", "ImportFile", "b.txt"));
+        ASSERT_TRUE(reg.WriteProfileString("Options", "CoDeSysProjekt", "c.pro"));
+        EXPECT_EQ(requests, 2);
+    }
+    EXPECT_EQ(saves.Take(), 1);
+    EXPECT_NE(FileText().find("a.vkt"), std::string::npos);
+    EXPECT_TRUE(reg.Flush());
+    EXPECT_EQ(saves.Take(), 0);
+
+    // Waiting changes are written before a reload drops what is in memory, and when the
+    // hook goes.
+    ASSERT_TRUE(reg.WriteProfileString("Options", "LastFile", "reloaded.vkt"));
+    reg.Reload();
+    EXPECT_EQ(reg.GetProfileString("Options", "LastFile"), "reloaded.vkt");
+    ASSERT_TRUE(reg.WriteProfileString("Options", "LastFile", "unhooked.vkt"));
+    EXPECT_EQ(saves.Take(), 1);
+    reg.SetSaveRequestHook({});
+    EXPECT_EQ(saves.Take(), 1);
+    EXPECT_FALSE(reg.HasUnsavedChanges());
+    reg.Reload();
+    EXPECT_EQ(reg.GetProfileString("Options", "LastFile"), "unhooked.vkt");
+
+    // Without a hook every change is a write of its own again.
+    ASSERT_TRUE(reg.WriteProfileInt("Options", "Startup", 1));
+    ASSERT_TRUE(reg.WriteProfileInt("Options", "Startup", 2));
+    EXPECT_EQ(saves.Take(), 2);
+    EXPECT_EQ(requests, 4);
 }
 
 } // namespace

@@ -1,0 +1,337 @@
+// Opening a six-device project (Q90S, Q90P and FY35 twice each) with one device switch
+// that unparks a slot, against the parameter-set work inside it (Open + LoadEntries +
+// Read per device, Write per park) in the same run; and saving the opened project (four
+// slots open, two parked) against CVyArchive::Write of the same archive and against the
+// parameter-set writes plus that archive write. Real device-library servers.
+#include "appcore/options.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/projectcore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTypes[] = {TYPE_QV90, TYPE_QV90P, TYPE_FY35, TYPE_QV90, TYPE_QV90P, TYPE_FY35};
+constexpr int kSwitchedTo = 4; // the first parked slot
+
+CDeviceType Device(int type)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+std::string Section(int i)
+{
+    return i == 0 ? "\\SingleEngineering" : "\\Device." + std::to_string(i);
+}
+
+// The folder of the run (settings and files) and the six-device project, made once.
+const fs::path& Folder()
+{
+    static fs::path dir;
+    if (dir.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
+        dir = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+        ::setenv("VASKORA_CONFIG_DIR", dir.c_str(), 1);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    }
+    return dir;
+}
+
+std::string SixFile()
+{
+    static std::string file;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        Folder();
+        static platform::CConsoleProgressSink quiet;
+        platform::SetProgressSink(0, &quiet);
+        g_options.m_devSwitches.fill(true);
+        CDeviceType::DetectDeviceSupport();
+        CProjectCore project;
+        for (int i = 0; i < 6; ++i) {
+            auto slot = std::make_unique<CProjectDevice>();
+            slot->m_devType = Device(kTypes[i]);
+            if (i == 0 && !slot->Create(slot->m_devType))
+                return file;
+            project.AppendDevice(std::move(slot));
+        }
+        project.SetCurrentDevice(0);
+        const std::string path = (Folder() / "six.vkt").string();
+        if (project.SaveProject(path, -1))
+            file = path;
+    }
+    return file;
+}
+
+void MinMax(benchmark::internal::Benchmark* b)
+{
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// The project opened and switched to the first parked device; torn down after `done`.
+bool ProjectOpenAndSwitch(const std::string& file, const std::function<void()>& done)
+{
+    CProjectCore project;
+    if (!project.ReadProject(file))
+        return false;
+    project.SelectDevice(kSwitchedTo, false);
+    if (project.m_nDevice != kSwitchedTo)
+        return false;
+    done();
+    return true;
+}
+
+// The same work on bare parameter sets: the file read, each device opened, enumerated
+// and read from its section, the two last devices written for parking, and the device
+// switched to opened, enumerated and read again.
+bool BareOpenAndSwitch(const std::string& file, const std::function<void()>& done)
+{
+    auto openSet = [](CVyArchive& arc, int i) {
+        auto set = std::make_unique<CParamSet>();
+        arc.EnterSection(Section(i));
+        long type = 0, version = 1;
+        arc.GetLong("DeviceType", type);
+        arc.GetLong("DeviceOpVersion", version);
+        set->m_Device.m_nType = static_cast<int>(type);
+        set->m_Device.m_nOpVersion = static_cast<int>(version);
+        set->m_Device.UpdateFamilyFlags();
+        if (!set->Open(&arc) || !set->LoadEntries())
+            return std::unique_ptr<CParamSet>();
+        set->Read(arc);
+        return set;
+    };
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    if (!arc.Read(file.c_str()))
+        return false;
+    std::vector<std::unique_ptr<CParamSet>> sets;
+    for (int i = 0; i < 6; ++i) {
+        sets.push_back(openSet(arc, i));
+        if (!sets.back())
+            return false;
+        if (i >= 4) {
+            CVyArchive parked;
+            parked.m_bEscape = 1;
+            parked.OpenSection("Data");
+            sets.back()->Write(parked);
+            sets.back().reset();
+        }
+    }
+    sets.push_back(openSet(arc, kSwitchedTo));
+    done();
+    return sets.back() != nullptr;
+}
+
+using Work = bool (*)(const std::string&, const std::function<void()>&);
+
+void RunOpen(benchmark::State& state, Work work)
+{
+    const std::string file = SixFile();
+    if (file.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state)
+        if (!work(file, [&] { state.PauseTiming(); })) {
+            state.SkipWithError("open failed");
+            return;
+        } else {
+            state.ResumeTiming();
+        }
+}
+
+void BM_ProjectOpenAndSwitch(benchmark::State& state)
+{
+    RunOpen(state, ProjectOpenAndSwitch);
+}
+BENCHMARK(BM_ProjectOpenAndSwitch)->Apply(MinMax);
+
+void BM_BareOpenAndSwitch(benchmark::State& state)
+{
+    RunOpen(state, BareOpenAndSwitch);
+}
+BENCHMARK(BM_BareOpenAndSwitch)->Apply(MinMax);
+
+// Both in every iteration, one right after the other, so that both see the same load
+// of the machine: the counter is the mean of the iterations' ratios project / bare.
+void BM_OpenRatio(benchmark::State& state)
+{
+    const std::string file = SixFile();
+    if (file.empty()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    double sum = 0;
+    int n = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        Clock::duration project{}, bare{};
+        Clock::time_point start = Clock::now();
+        const auto stop = [&](Clock::duration& into) { return [&] { into = Clock::now() - start; }; };
+        if (!ProjectOpenAndSwitch(file, stop(project))) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        start = Clock::now();
+        if (!BareOpenAndSwitch(file, stop(bare))) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        sum += std::chrono::duration<double>(project) / std::chrono::duration<double>(bare);
+        ++n;
+    }
+    state.counters["project/bare"] = n ? sum / n : 0;
+}
+BENCHMARK(BM_OpenRatio)->Apply(MinMax);
+
+// The opened project (slots 0 to 3 open, 4 and 5 parked) saved whole.
+struct SOpened
+{
+    CProjectCore project;
+    bool ok = false;
+    SOpened() { ok = !SixFile().empty() && project.ReadProject(SixFile()); }
+};
+
+std::unique_ptr<SOpened> g_pOpened;
+
+SOpened& Opened()
+{
+    if (!g_pOpened)
+        g_pOpened = std::make_unique<SOpened>();
+    return *g_pOpened;
+}
+
+bool ProjectSave()
+{
+    return Opened().project.SaveProject((Folder() / "saved.vkt").string(), -1);
+}
+
+// The parameter-set writes inside that save (the open devices) and the archive write.
+bool BareSave()
+{
+    CVyArchive arc;
+    arc.m_nFileVersion = 3;
+    arc.m_bEscape = 1;
+    arc.m_strFileType = CProjectCore::kFileType;
+    for (int i = 0; i < 4; ++i) {
+        arc.OpenSection(Section(i));
+        Opened().project.GetDevice(i)->GetParamSet()->Write(arc);
+    }
+    return arc.Write((Folder() / "bare.vkt").c_str());
+}
+
+// CVyArchive::Write of the archive that the project save writes (read once from it).
+bool ArchiveWrite()
+{
+    static std::unique_ptr<CVyArchive> pArc;
+    if (!pArc) {
+        pArc = std::make_unique<CVyArchive>();
+        pArc->m_bEscape = 1;
+        if (!ProjectSave() || !pArc->Read((Folder() / "saved.vkt").c_str()))
+            return false;
+    }
+    return pArc->Write((Folder() / "archive.vkt").c_str());
+}
+
+void RunSave(benchmark::State& state, bool (*work)())
+{
+    if (!Opened().ok) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    for (auto _ : state)
+        if (!work()) {
+            state.SkipWithError("save failed");
+            return;
+        }
+}
+
+void BM_ProjectSave(benchmark::State& state)
+{
+    RunSave(state, ProjectSave);
+}
+BENCHMARK(BM_ProjectSave)->Apply(MinMax);
+
+void BM_BareSave(benchmark::State& state)
+{
+    RunSave(state, BareSave);
+}
+BENCHMARK(BM_BareSave)->Apply(MinMax);
+
+void BM_ArchiveWrite(benchmark::State& state)
+{
+    RunSave(state, ArchiveWrite);
+}
+BENCHMARK(BM_ArchiveWrite)->Apply(MinMax);
+
+// The three one after the other in every iteration: the means of the iterations'
+// ratios save / bare save and save / archive write.
+void BM_SaveRatio(benchmark::State& state)
+{
+    if (!Opened().ok || !ArchiveWrite()) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double bare = 0, archive = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool ok = ProjectSave();
+        const auto t1 = Clock::now();
+        BareSave();
+        const auto t2 = Clock::now();
+        ArchiveWrite();
+        const auto t3 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        const double save = std::chrono::duration<double>(t1 - t0).count();
+        bare += save / std::chrono::duration<double>(t2 - t1).count();
+        archive += save / std::chrono::duration<double>(t3 - t2).count();
+        ++n;
+    }
+    state.counters["save/bare"] = n ? bare / n : 0;
+    state.counters["save/archive"] = n ? archive / n : 0;
+}
+BENCHMARK(BM_SaveRatio)->Apply(MinMax);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The servers end with their sets; the run's folder goes last.
+    g_pOpened.reset();
+    std::error_code ec;
+    fs::remove_all(Folder(), ec);
+    return 0;
+}

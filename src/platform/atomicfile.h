@@ -1,0 +1,68 @@
+// CAtomicFile: replaces a file so that its readers only ever see the old or the new
+// content. The bytes go to a temporary file beside the target, created exclusively under
+// a random name (never through a link), flushed to disk and renamed over the target;
+// the folder is flushed after the rename. Temporary files that an interrupted save left
+// for the same target are removed by the next save of it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+class CAtomicFile
+{
+public:
+    // Open flags.
+    enum : unsigned {
+        kCreateFolders = 1, // create missing folders of the target
+    };
+
+    CAtomicFile() = default;
+    // An open file that was not committed is abandoned (its temporary removed).
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // Creates the temporary file for `target`; false when the folder cannot be used or
+    // the file cannot be created. Removes stale temporaries of the same target first.
+    bool Open(const std::filesystem::path& target, unsigned flags = 0);
+    // Appends bytes; false (and the save is failed) when the disk write fails.
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view data) { return Write(data.data(), data.size()); }
+    // Flushes the file, gives it the target's access rights (a new file gets the usual
+    // rights less the process's mask), renames it over the target and flushes the
+    // folder. False when any step fails; the target then keeps its old content (unless
+    // only the folder flush failed) and no temporary file is left.
+    bool Commit();
+    // Drops the temporary file; the target is untouched.
+    void Abandon();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // Name of the temporary file inside the target's folder (empty when not open).
+    const std::string& TempName() const { return m_strTemp; }
+
+    // The name prefix of temporary files for a target named `targetName`; a temporary
+    // is this prefix, the writing process's id, "." and 12 random letters or digits.
+    static std::string TempPrefix(std::string_view targetName);
+    // True when `fileName` is one of our temporaries for `targetName` (also the older
+    // "<name>.tmp~<pid>" form of the archive writer); pid receives the writer's id.
+    static bool IsTempOf(std::string_view fileName, std::string_view targetName, pid_t* pid);
+    // Removes the temporaries of `target` that are no longer in use: not locked by a
+    // writer, and their process gone (or its id reused by a process that started later).
+    static void RemoveStaleTemps(const std::filesystem::path& target);
+
+private:
+    static void RemoveStaleTemps(int dirFd, std::string_view targetName);
+
+    int m_dirFd = -1;
+    int m_fd = -1;
+    bool m_bFailed = false;
+    std::string m_strTarget; // file name inside the folder
+    std::string m_strTemp;
+};
+
+} // namespace platform

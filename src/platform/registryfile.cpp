@@ -1,0 +1,494 @@
+// The settings store's file: loading it (damaged lines are skipped and listed) and
+// writing it, one "[root\\path]" line per key followed by its values as
+// "name"="text", "name"=dword:0000002a or "name"=hex:01,ff.
+#include "platform/profile.h"
+#include "platform/registrynode.h"
+#include "platform/textutil.h"
+
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+using namespace registry_detail;
+
+namespace registry_detail {
+
+// Key names go into the file unquoted as "[path]" lines: a line break in one would end
+// the header line and let the rest of the name read as lines of their own.
+std::string KeyPathProblem(std::string_view path)
+{
+    if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return "a line break in the key path";
+    size_t depth = 0, length = 0;
+    ForEachPart(path, [&](std::string_view part) {
+        length += part.size() + (depth ? 1 : 0);
+        ++depth;
+    });
+    if (depth > CRegistry::kMaxKeyDepth)
+        return "key path of " + std::to_string(depth) + " levels (at most " + std::to_string(CRegistry::kMaxKeyDepth) +
+               ")";
+    if (length > CRegistry::kMaxKeyPathLength)
+        return "key path of " + std::to_string(length) + " characters (at most " +
+               std::to_string(CRegistry::kMaxKeyPathLength) + ")";
+    return {};
+}
+
+} // namespace registry_detail
+
+namespace {
+
+const char* const kRootNames[3] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT"};
+const char kHexDigits[] = "0123456789abcdef";
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    size_t run = 0; // start of the characters not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* escape = nullptr;
+        switch (text[i]) {
+        case '"':
+            escape = "\\\"";
+            break;
+        case '\\':
+            escape = "\\\\";
+            break;
+        case '\n':
+            escape = "\\n";
+            break;
+        case '\r':
+            escape = "\\r";
+            break;
+        case '\0':
+            escape = "\\0";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        out += escape;
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+    out += '"';
+}
+
+// Bytes readable behind the end of the loaded text (zero), so that a search through it
+// may read whole words up to the end.
+constexpr size_t kTextPadding = 8;
+
+// Position of the first byte of p[0, n) that is `a`, `b` or `c` (n when there is none),
+// eight bytes at a time. p lies in the loaded text: the word that holds p[n - 1] may be
+// read whole.
+size_t FindAny(const char* p, size_t n, char a, char b, char c)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t wordA = static_cast<unsigned char>(a) * kOnes;
+    const uint64_t wordB = static_cast<unsigned char>(b) * kOnes;
+    const uint64_t wordC = static_cast<unsigned char>(c) * kOnes;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t isA = x ^ wordA;
+        const uint64_t isB = x ^ wordB;
+        const uint64_t isC = x ^ wordC;
+        // The lowest marked byte is the first match (marks above it may be false, and
+        // so may those of the bytes past the end, which the mask drops).
+        uint64_t hit = (((isA - kOnes) & ~isA) | ((isB - kOnes) & ~isB) | ((isC - kOnes) & ~isC)) & kHigh;
+        if (n - i < 8)
+            hit &= (uint64_t{1} << (8 * (n - i))) - 1;
+        if (hit)
+            return i + static_cast<size_t>(std::countr_zero(hit) >> 3);
+    }
+    return n;
+}
+
+// Number of characters at p (of n) before the first quote or backslash.
+size_t PlainRun(const char* p, size_t n)
+{
+    return FindAny(p, n, '"', '\\', '\\');
+}
+
+// Reads a quoted text starting at line[pos] (which holds the opening quote): `out`
+// views it in `line` when it has no escapes (`inLine`), else in `scratch`, which
+// receives it unescaped.
+bool UnquoteText(std::string_view line, size_t& pos, std::string_view& out, std::string& scratch, bool& inLine)
+{
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    const size_t start = ++pos;
+    pos += PlainRun(line.data() + pos, line.size() - pos);
+    if (pos < line.size() && line[pos] == '"') {
+        out = line.substr(start, pos++ - start);
+        inLine = true;
+        return true;
+    }
+    inLine = false;
+    scratch.assign(line.data() + start, pos - start);
+    while (pos < line.size()) {
+        if (line[pos] == '"') {
+            ++pos;
+            out = scratch;
+            return true;
+        }
+        // A backslash and the character it escapes.
+        if (++pos >= line.size())
+            return false;
+        switch (const char c = line[pos++]) {
+        case 'n':
+            scratch += '\n';
+            break;
+        case 'r':
+            scratch += '\r';
+            break;
+        case '0':
+            scratch += '\0';
+            break;
+        default:
+            scratch += c;
+        }
+        // The run up to the next quote or backslash goes over as it is.
+        const size_t run = PlainRun(line.data() + pos, line.size() - pos);
+        scratch.append(line.data() + pos, run);
+        pos += run;
+    }
+    return false;
+}
+
+// Splits the key path of a key line into its parts; false when it cannot be stored
+// (KeyPathProblem says why).
+bool SplitKeyPath(std::string_view path, std::string_view (&parts)[CRegistry::kMaxKeyDepth], size_t& depth)
+{
+    depth = 0;
+    size_t length = 0, start = 0;
+    while (start < path.size()) {
+        // A line holds no line feed; a carriage return or a zero byte is refused as well.
+        const size_t end = start + FindAny(path.data() + start, path.size() - start, '\\', '\r', '\0');
+        if (end < path.size() && path[end] != '\\')
+            return false;
+        if (end > start) {
+            if (depth == CRegistry::kMaxKeyDepth)
+                return false;
+            length += end - start + (depth ? 1 : 0);
+            parts[depth++] = path.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return length <= CRegistry::kMaxKeyPathLength;
+}
+
+// Reads a whole file into a new buffer (left as read, not cleared first) followed by
+// kTextPadding zero bytes; false when it cannot be read.
+bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& text, size_t& size)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    // A regular file is read into a buffer of its size; anything else grows as it comes.
+    size_t capacity =
+        (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024) +
+        kTextPadding;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[capacity]);
+    size = 0;
+    bool ok = data != nullptr;
+    while (ok) {
+        if (capacity - size <= kTextPadding) {
+            std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity * 2]);
+            if (!bigger) {
+                ok = false;
+                break;
+            }
+            std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd, data.get() + size, capacity - kTextPadding - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    std::memset(data.get() + size, 0, kTextPadding);
+    text = std::move(data);
+    return true;
+}
+
+void AppendValue(std::string& out, const CRegistry::Node::Value& v)
+{
+    AppendQuoted(out, v.Name());
+    out += '=';
+    switch (v.Type()) {
+    case ERegType::String:
+        AppendQuoted(out, v.Content());
+        break;
+    case ERegType::Dword:
+        out += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out += kHexDigits[(v.Dword() >> shift) & 0xF];
+        break;
+    case ERegType::Binary: {
+        out += "hex:";
+        const std::string_view bytes = v.Content();
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (i)
+                out += ',';
+            out += kHexDigits[static_cast<unsigned char>(bytes[i]) >> 4];
+            out += kHexDigits[static_cast<unsigned char>(bytes[i]) & 0xF];
+        }
+        break;
+    }
+    }
+    out += '\n';
+}
+
+// Writes `top` (when `withTop`) and every key below it, each as "[path]" and its values,
+// subkeys after their key in name order. Iterative: the depth of the tree never
+// reaches the stack.
+void WriteTree(std::string& out, const std::string& topPath, const CRegistry::Node& top, bool withTop)
+{
+    using Node = CRegistry::Node;
+    struct Level
+    {
+        std::vector<const Node*> children;
+        size_t next = 0;
+        size_t pathLength = 0; // of this level's key in `path`
+    };
+    std::string path = topPath;
+    const auto writeKey = [&](const Node& node) {
+        out += '[';
+        out += path;
+        out += "]\n";
+        for (const auto& v : node.values.Items())
+            AppendValue(out, *v);
+        out += '\n';
+    };
+    if (withTop)
+        writeKey(top);
+    std::vector<Level> stack;
+    stack.push_back(Level{top.SortedChildren(), 0, path.size()});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Node& child = *level.children[level.next++];
+        path.resize(level.pathLength);
+        path += '\\';
+        path += child.name;
+        writeKey(child);
+        const size_t length = path.size();
+        stack.push_back(Level{child.SortedChildren(), 0, length});
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CRegistry::GetLoadProblems() const
+{
+    std::lock_guard lock(m_mutex);
+    EnsureLoadedLocked();
+    std::vector<std::string> problems = m_loadProblems;
+    if (m_loadProblemCount > m_loadProblems.size())
+        problems.push_back("and " + std::to_string(m_loadProblemCount - m_loadProblems.size()) + " more damaged lines");
+    return problems;
+}
+
+void CRegistry::AddLoadProblemLocked(size_t line, const std::string& what) const
+{
+    if (m_loadProblemCount++ < kMaxLoadProblems)
+        m_loadProblems.push_back("line " + std::to_string(line) + ": " + what);
+}
+
+void CRegistry::LoadLocked() const
+{
+    for (auto& root : m_roots) {
+        root = std::make_unique<Node>(std::string_view());
+    }
+    m_loaded = true;
+    m_dirty = false;
+    m_saveRequested = false;
+    m_saveFailed = false;
+    m_saveError.clear();
+    m_loadProblems.clear();
+    m_loadProblemCount = 0;
+    m_file = platform::ConfigDir() / "registry.txt";
+    // Values view this text where they can: it is kept until the next load.
+    m_fileText.reset();
+    size_t size = 0;
+    if (!ReadFileText(m_file, m_fileText, size))
+        return;
+
+    Node* current = nullptr;
+    bool skipping = false; // below a key that was skipped: its values go with it
+    // The keys of the last key line, level by level: the file lists subkeys after their
+    // key, so a key line mostly shares all but its last level with the one before.
+    struct
+    {
+        int root = -1;
+        size_t depth = 0;
+        std::string_view parts[kMaxKeyDepth];
+        Node* nodes[kMaxKeyDepth] = {};
+    } chain;
+    std::string_view parts[kMaxKeyDepth];
+    std::string nameScratch, textScratch; // names and texts with escapes, unescaped
+    // Values are added as they come and indexed per key at the end (a name given twice
+    // in a key: the later value counts, in the place of the first).
+    std::vector<Node*> loadedKeys;
+    const auto addValue = [&](std::string_view name, bool inFile) -> Node::Value& {
+        Node::Value* value = nullptr;
+        if (current->AddLoadedValue(name, inFile, value))
+            loadedKeys.push_back(current);
+        return *value;
+    };
+    const std::string_view data(m_fileText.get(), size);
+    size_t pos = 0, lineNumber = 0;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = data.size();
+        std::string_view line(data.data() + pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            current = nullptr;
+            skipping = true;
+            if (line.back() != ']') {
+                AddLoadProblemLocked(lineNumber, "key line without a closing bracket; the key is skipped");
+                continue;
+            }
+            const std::string_view full = line.substr(1, line.size() - 2);
+            const size_t slash = full.find('\\');
+            const std::string_view rootName = full.substr(0, slash);
+            const std::string_view rest = slash == std::string_view::npos ? std::string_view() : full.substr(slash + 1);
+            int root = -1;
+            for (int r = 0; r < 3; ++r)
+                if (rootName == kRootNames[r])
+                    root = r;
+            if (root < 0) {
+                AddLoadProblemLocked(lineNumber, "key outside the three roots; the key is skipped");
+                continue;
+            }
+            size_t depth = 0, same = 0;
+            if (!SplitKeyPath(rest, parts, depth)) {
+                AddLoadProblemLocked(lineNumber, KeyPathProblem(rest) + "; the key and its values are skipped");
+                continue;
+            }
+            if (root == chain.root)
+                while (same < depth && same < chain.depth && parts[same] == chain.parts[same])
+                    ++same;
+            current = same ? chain.nodes[same - 1] : m_roots[root].get();
+            bool added = false;
+            for (size_t i = same; i < depth; ++i) {
+                current = &current->MakeChild(parts[i], added);
+                chain.nodes[i] = current;
+                chain.parts[i] = parts[i];
+            }
+            chain.root = root;
+            chain.depth = depth;
+            skipping = false;
+            continue;
+        }
+        if (!current) {
+            if (!skipping)
+                AddLoadProblemLocked(lineNumber, "value line before the first key; skipped");
+            continue;
+        }
+        size_t p = 0;
+        std::string_view name;
+        bool nameInFile = false;
+        if (!UnquoteText(line, p, name, nameScratch, nameInFile) || p >= line.size() || line[p] != '=') {
+            // A damaged line is skipped, the rest of the file still counts.
+            AddLoadProblemLocked(lineNumber, "value line without a quoted name and '='; skipped");
+            continue;
+        }
+        ++p;
+        const std::string_view rest = line.substr(p);
+        if (!rest.empty() && rest.front() == '"') {
+            size_t q = 0;
+            std::string_view text;
+            bool textInFile = false;
+            if (UnquoteText(rest, q, text, textScratch, textInFile)) {
+                addValue(name, nameInFile).Set(ERegType::String, text, textInFile);
+                continue;
+            }
+        } else if (rest.rfind("dword:", 0) == 0) {
+            const std::string_view hex = rest.substr(6);
+            uint32_t value = 0;
+            bool ok = !hex.empty() && hex.size() <= 8;
+            for (char c : hex) {
+                const int d = platform::HexDigitValue(c);
+                if (d < 0)
+                    ok = false;
+                value = (value << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
+            }
+            if (ok) {
+                addValue(name, nameInFile).SetDword(value);
+                continue;
+            }
+        } else if (rest.rfind("hex:", 0) == 0) {
+            bool ok = true;
+            const std::string_view hex = rest.substr(4);
+            textScratch.clear();
+            for (size_t i = 0; i < hex.size(); i += 3) {
+                if (i + 1 >= hex.size() || platform::HexDigitValue(hex[i]) < 0 ||
+                    platform::HexDigitValue(hex[i + 1]) < 0 || (i + 2 < hex.size() && hex[i + 2] != ',')) {
+                    ok = false;
+                    break;
+                }
+                textScratch +=
+                    static_cast<char>(platform::HexDigitValue(hex[i]) * 16 + platform::HexDigitValue(hex[i + 1]));
+            }
+            if (ok) {
+                addValue(name, nameInFile).Set(ERegType::Binary, textScratch, false);
+                continue;
+            }
+        }
+        AddLoadProblemLocked(lineNumber, "value that does not read as text, dword or hex; skipped");
+    }
+    for (Node* key : loadedKeys)
+        key->IndexLoadedValues();
+}
+
+bool CRegistry::SaveLocked() const
+{
+    std::string out = "; Vaskora settings. Written by the program; edit only while it is not running.\n\n";
+    for (int r = 0; r < 3; ++r) {
+        const Node& root = *m_roots[r];
+        WriteTree(out, kRootNames[r], root, !root.values.Empty());
+    }
+    m_dirty = false;
+    m_saveRequested = false;
+    errno = 0;
+    m_saveFailed = !platform::WriteFileAtomic(m_file, out);
+    const int error = errno;
+    m_saveError.clear();
+    if (m_saveFailed) {
+        // The folder, not the file, is what usually stands in the way (not writable,
+        // or a file in its place); name both the file and the reason.
+        m_saveError = "cannot write " + m_file.string();
+        if (error != 0)
+            m_saveError += std::string(": ") + std::strerror(error);
+    }
+    return !m_saveFailed;
+}

@@ -1,0 +1,101 @@
+// CProjectCore: the part of the project document that needs no windows: the device
+// slots, the list of the most recently selected slots that stay open, the description
+// list, the cached objects of the current device that views and commands read, and
+// reading and writing the project file. The document adds the windows through the
+// hooks at the end.
+#pragma once
+
+#include "devmodel/devicetype.h"
+#include "project/projectdevice.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CParamSet;
+
+// The descriptor the next new project starts with.
+extern CDeviceType g_newDevice;
+
+class CProjectCore
+{
+public:
+    // Entries of the open list once a slot was put into it.
+    static constexpr size_t kOpenListSize = 4;
+    // Characters of a project description kept in the description list.
+    static constexpr size_t kDescriptionLength = 30;
+    static constexpr int kFileVersion = 3;
+    static constexpr const char* kFileType = "Vaskora ProjectFile";
+    static constexpr const char* kOlderFileType = "VaskLoader ProjectFile";
+
+    CProjectCore();
+    virtual ~CProjectCore();
+    CProjectCore(const CProjectCore&) = delete;
+    CProjectCore& operator=(const CProjectCore&) = delete;
+
+    // Slots.
+    int GetDeviceCount() const { return static_cast<int>(m_arrDevices.size()); }
+    CProjectDevice* GetDevice(int i) const;
+    // Appends a slot and the first characters of its description (" " without an open
+    // set); returns its index.
+    int AppendDevice(std::unique_ptr<CProjectDevice> pSlot);
+    // The one way a slot goes: it leaves the slot, description and open lists; when it
+    // was the current slot, device 0 becomes current (opened when it is not).
+    void DeleteDevice(int i);
+    // Deletes every slot; the lists are empty afterwards.
+    void RemoveAllDevices();
+
+    // Copies the objects of slot i into the cached members.
+    void SetCurrentDevice(int i);
+    // Makes slot i current, opening it and parking the slots that fell out of the open
+    // list (slot 0 is never parked). Nothing happens for an index outside the list,
+    // while online, or when the slot cannot be opened.
+    void SelectDevice(int i, bool bWindows);
+    // The change time of the current parameter set becomes now.
+    void StampChangeTime();
+
+    // Project file. ReadProject fills the slots from a file (false: no slot left, the
+    // reason shown); SaveProject writes every slot (index -1) or slot `index` alone.
+    bool ReadProject(const std::string& path);
+    bool SaveProject(const std::string& path, int index);
+    // The project password of a PLC engineering file (true when none is asked for).
+    bool CheckProjectPassword(CParamSet* pSet);
+
+    // Cached objects of the current slot.
+    CParamSet* m_pParamSet = nullptr;
+    CParamSet* m_pRefParamSet = nullptr;
+    CParamSet* m_pMainParamSet = nullptr;
+    CSimulation* m_pSimulation = nullptr;
+    int m_bOnline = 0;
+    CDeviceType m_devIdent;
+    CDeviceConnection* m_pConnection = nullptr;
+    COnlineCycle* m_pOnline = nullptr;
+    CProjectDevice* m_pDevice = nullptr;
+    int m_nDevice = 0;
+    // All slots; index 0 is the single device or the coupler.
+    std::vector<std::unique_ptr<CProjectDevice>> m_arrDevices;
+    // The most recently selected slots, most recent first (null: no slot held).
+    std::vector<CProjectDevice*> m_arrOpenDevices;
+    std::vector<std::string> m_arrDescriptions;
+
+protected:
+    // Device 0 selected while the Sinta wizard is open: the document handles it with its
+    // windows and returns true; nothing else happens then.
+    virtual bool SelectMainWithWizard() { return false; }
+    // After a device switch with windows: the document rebuilds its windows.
+    virtual void RebuildWindows(int i) { (void)i; }
+    // A batch file was opened as a project: the batch run starts.
+    virtual void StartBatch() {}
+    // Asks for the project password; false when cancelled (nothing to ask with here).
+    virtual bool EnterProjectPassword(std::string& code);
+    // After the project was written: the document updates its views.
+    virtual void OnProjectWritten() {}
+
+private:
+    // Takes slot i out of the slot, description and open lists and deletes it.
+    void EraseSlot(int i);
+    void ClearCurrent();
+    void PutInFront(CProjectDevice* pSlot);
+    bool IsInOpenList(const CProjectDevice* pSlot) const;
+    static std::string SectionOf(int i);
+};

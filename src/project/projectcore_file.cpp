@@ -1,0 +1,165 @@
+// CProjectCore: reading and writing the project file, and the project password.
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "appcore/versiontext.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/batchfile.h"
+#include "project/projectcore.h"
+#include "project/projectids.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kDevicesSection = "\\Devices";
+constexpr const char* kFirstDeviceSection = "\\SingleEngineering";
+
+std::string FormatWithPath(unsigned nId, const std::string& path)
+{
+    CLocString text;
+    text.FormatRes(nId, path);
+    return text;
+}
+
+} // namespace
+
+std::string CProjectCore::SectionOf(int i)
+{
+    return i == 0 ? kFirstDeviceSection : "\\Device." + std::to_string(i);
+}
+
+bool CProjectCore::ReadProject(const std::string& path)
+{
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    sink.SetInfo(LoadResString(IDS_PROGRESS_LOADING));
+    sink.Show(IDD_PROJECT_PROGRESS);
+
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    if (!arc.Read(path.c_str())) {
+        sink.Close();
+        if (g_options.m_bBatchMode) {
+            sink.AppendLog(FormatWithPath(IDP_FILE_CANNOT_OPEN, path) + "\n");
+            return false;
+        }
+        switch (IsBatchFile(path)) {
+        case -1:
+            if (!g_options.m_bQuiet)
+                ShowProjectText(FormatWithPath(IDP_FILE_CANNOT_OPEN, path));
+            break;
+        case 1:
+            g_options.m_bBatchMode = true;
+            g_options.m_bBatchAutoClose = false; // a batch started from File Open stays open
+            g_options.m_strBatchFile = path;
+            StartBatch();
+            break;
+        default:
+            ShowProjectMessage(IDP_PROJECT_WRONG_FORMAT);
+            break;
+        }
+        return false;
+    }
+    auto refuse = [&]() {
+        RemoveAllDevices();
+        sink.Close();
+        ShowProjectMessage(IDP_PROJECT_WRONG_FORMAT);
+        return false;
+    };
+    if (arc.m_strFileType != kFileType && arc.m_strFileType != kOlderFileType)
+        return refuse();
+    if (std::filesystem::path(path).extension() != ".vkd") {
+        g_options.m_strLastFile = path;
+        g_options.m_strPresetPath = "";
+    }
+
+    // The count comes from the file: read wide, and a negative count or one that names
+    // more devices than the file holds sections for refuses the file.
+    long count = 0;
+    if (arc.EnterSection(kDevicesSection) && arc.GetLong("Count", count) &&
+        (count < 0 || static_cast<unsigned long>(count) >= arc.GetSectionCount()))
+        return refuse();
+    const int n = static_cast<int>(count) + 1;
+
+    for (int i = 0; i < n; ++i) {
+        if (n >= 2)
+            sink.SetCounter(i + 1, n);
+        if (!arc.EnterSection(SectionOf(i)))
+            return refuse();
+        auto pSlot = std::make_unique<CProjectDevice>();
+        if (!pSlot->Load(arc)) {
+            // Load has shown why.
+            RemoveAllDevices();
+            sink.Close();
+            return false;
+        }
+        CProjectDevice* pAdded = pSlot.get();
+        AppendDevice(std::move(pSlot));
+        if (i >= static_cast<int>(kOpenListSize))
+            pAdded->SetOpen(false);
+        else if (i >= 1)
+            PutInFront(pAdded);
+    }
+    sink.Close();
+    if (!CheckProjectPassword(GetDevice(0)->GetParamSet())) {
+        RemoveAllDevices();
+        return false;
+    }
+    SetCurrentDevice(0);
+    return true;
+}
+
+bool CProjectCore::SaveProject(const std::string& path, int index)
+{
+    const int n = GetDeviceCount();
+    if (index < -1 || index >= n)
+        return false;
+    CVyArchive arc;
+    arc.m_nFileVersion = kFileVersion;
+    GetModuleVersionText(nullptr, &arc.m_strToolVersion, true);
+    arc.m_strFileType = kFileType;
+    const bool bProtected =
+        m_pParamSet && (m_pParamSet->m_Device.m_nType == TYPE_QV98 || m_pParamSet->m_Device.m_nType == TYPE_QV108);
+    arc.m_bDataCrypt = bProtected;
+    arc.m_bCheckSum = bProtected;
+    arc.m_bEscape = 1;
+    if (index == -1) {
+        arc.OpenSection(kDevicesSection);
+        arc.PutLong("Count", n - 1);
+    }
+
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    sink.Show(IDD_PROJECT_PROGRESS);
+    if (index == -1) {
+        for (int i = 0; i < n; ++i) {
+            if (n > 1)
+                sink.SetCounter(i + 1, n);
+            arc.OpenSection(SectionOf(i));
+            m_arrDevices[static_cast<size_t>(i)]->Save(arc);
+        }
+    } else {
+        arc.OpenSection(kFirstDeviceSection);
+        m_arrDevices[static_cast<size_t>(index)]->Save(arc);
+    }
+    sink.Close();
+
+    const bool ok = arc.Write(path.c_str());
+    if (!ok)
+        ShowProjectMessage(IDP_PROJECT_NOT_SAVED);
+    OnProjectWritten();
+    return ok;
+}
+
+bool CProjectCore::CheckProjectPassword(CParamSet* pSet)
+{
+    if (!pSet || !g_options.m_bOpenAsTemplate || pSet->m_strProjectPassword.empty())
+        return true;
+    std::string code;
+    if (!EnterProjectPassword(code))
+        return false;
+    if (pSet->CheckProjectPassword(code))
+        return true;
+    ShowProjectMessage(IDP_WRONG_PROJECT_PASSWORD);
+    return false;
+}

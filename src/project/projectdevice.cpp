@@ -1,0 +1,389 @@
+// CProjectDevice: creating, loading, saving, parking and releasing one device slot.
+#include "project/projectdevice.h"
+
+#include "appcore/uilibrary.h"
+#include "appcore/waiting.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/paramset.h"
+#include "platform/paths.h"
+#include "platform/progresssink.h"
+#include "project/projectids.h"
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+// Tries and interval of WaitSimulationPaused.
+constexpr int kPauseTries = 20;
+constexpr uint32_t kPauseWaitMs = 100;
+
+platform::CProgressSink& Progress()
+{
+    return platform::GetProgressSink(0);
+}
+
+void SetProgressText(unsigned nId)
+{
+    Progress().SetInfo(LoadResString(nId));
+}
+
+// The progress unit: the device entries plus the channel entries of every channel.
+int ProgressSteps(CParamSet& set)
+{
+    const int32_t r = set.m_Server.Call(ECallFn::StartEnumeration, 0);
+    const int32_t c = set.m_Server.Call(ECallFn::ChannelCount, 0);
+    return (r & 0xFFFF) + c * ((r >> 16) & 0xFFFF);
+}
+
+bool StartsWithSection(const std::string& path, const std::string& section)
+{
+    if (path.size() < section.size() || !platform::StartsWithNoCase(path, section))
+        return false;
+    return path.size() == section.size() || path[section.size()] == '\\';
+}
+
+} // namespace
+
+CProjectDevice::CProjectDevice()
+    : m_pSimulation(NoRuntimeObject<CSimulation>()), m_pOnline(NoRuntimeObject<COnlineCycle>()),
+      m_pConnection(NoRuntimeObject<CDeviceConnection>())
+{
+    m_arcParked.m_nFileVersion = 3;
+    m_arcParked.m_bEscape = 1;
+}
+
+CProjectDevice::~CProjectDevice()
+{
+    Release();
+}
+
+bool CProjectDevice::Create(const CDeviceType& type)
+{
+    // Everything is built in local objects: a failure leaves the slot as it was.
+    auto pSet = std::make_unique<CParamSet>();
+    pSet->m_Device = type;
+    if (!pSet->Open(nullptr))
+        return false;
+    pSet->SendDeviceIdentity(pSet->m_Device, true);
+    platform::CProgressSink& sink = Progress();
+    SetProgressText(IDS_PROGRESS_CREATING);
+    sink.SetRange(0, 3 * ProgressSteps(*pSet), 1);
+    sink.SetBarActive(true);
+    pSet->SetProgressSink(&sink);
+    if (!pSet->LoadEntries()) {
+        pSet->SetProgressSink(nullptr);
+        return false;
+    }
+    pSet->SendDeviceIdentity(pSet->m_Device, false);
+    pSet->RefreshFromServer(true);
+    pSet->SendDeviceIdentity(pSet->m_Device, false);
+    pSet->StoreValues();
+    pSet->ValidateValues();
+    pSet->ScatterFieldbusValues();
+    pSet->SetProgressSink(nullptr);
+
+    auto pRef = std::make_unique<CParamSet>();
+    pRef->CopyStructure(*pSet);
+    pRef->CopyValues(*pSet);
+
+    m_devType = type;
+    m_pParamSet = std::move(pSet);
+    m_pRefParamSet = std::move(pRef);
+    m_nState = kOpen;
+    CreateRuntime();
+    const auto& sim = CRuntimeFactory::Simulation();
+    if (m_pSimulation) {
+        if (sim.setDeviceIdentity)
+            sim.setDeviceIdentity(*m_pSimulation, m_devType, false);
+        if (sim.setPause)
+            sim.setPause(*m_pSimulation, 0);
+    }
+    InitSimulationValues();
+    m_pParamSet->m_strVersion = "1.0";
+    m_pParamSet->m_tCreated = std::time(nullptr);
+    m_pParamSet->m_tChanged = m_pParamSet->m_tCreated;
+    return true;
+}
+
+bool CProjectDevice::Load(CVyArchive& arc)
+{
+    const std::string base = arc.GetCurrentPath();
+    platform::CProgressSink& sink = Progress();
+    SetProgressText(IDS_PROGRESS_LOADING);
+
+    auto pSet = std::make_unique<CParamSet>();
+    CDeviceType& d = pSet->m_Device;
+    long value = 0;
+    if (arc.GetLong("DeviceType", value))
+        d.m_nType = static_cast<int>(value);
+    d.m_nOpVersion = 1;
+    if (arc.GetLong("DeviceOpVersion", value))
+        d.m_nOpVersion = static_cast<int>(value);
+    auto fail = [&]() {
+        sink.Close();
+        ShowProjectMessage(IDP_NO_DEVICE_SUPPORT);
+        return false;
+    };
+    if (CDeviceType::FindSupportVersion(d.m_nType, d.m_nOpVersion) == 0)
+        return fail();
+    d.UpdateFamilyFlags();
+    // A server that cannot be started or a description it cannot give counts as missing
+    // support too: the slot stays as it was.
+    if (!pSet->Open(&arc))
+        return fail();
+    d.ReadFromArchive(arc);
+    pSet->SendDeviceIdentity(d, false);
+    sink.SetRange(0, 3 * ProgressSteps(*pSet), 1);
+    pSet->SetProgressSink(&sink);
+    if (!pSet->LoadEntries()) {
+        pSet->SetProgressSink(nullptr);
+        return fail();
+    }
+    pSet->SendDeviceIdentity(d, false);
+
+    // The reference copy holds the server's values, the set the project's.
+    pSet->RefreshFromServer(false);
+    auto pRef = std::make_unique<CParamSet>();
+    pRef->CopyStructure(*pSet);
+    pRef->CopyValues(*pSet);
+    pSet->Read(arc);
+    pSet->SetProgressSink(nullptr);
+    d.SaveDefaults();
+
+    m_devType = d;
+    m_pParamSet = std::move(pSet);
+    m_pRefParamSet = std::move(pRef);
+    m_nState = kOpen;
+    CreateRuntime();
+    const auto& sim = CRuntimeFactory::Simulation();
+    if (m_pSimulation) {
+        arc.EnterSection(base);
+        if (sim.loadFromProject)
+            sim.loadFromProject(*m_pSimulation, arc);
+        if (sim.setDeviceIdentity)
+            sim.setDeviceIdentity(*m_pSimulation, m_pParamSet->m_Device, false);
+        if (sim.setPause)
+            sim.setPause(*m_pSimulation, 0);
+    }
+    return true;
+}
+
+bool CProjectDevice::Save(CVyArchive& arc)
+{
+    // A parked slot's text is what a save of the opened slot writes: it goes out as it
+    // stands (also when the slot could not be opened again).
+    if (m_nState == kParked) {
+        WriteParkedText(arc);
+        return true;
+    }
+    const std::string base = arc.GetCurrentPath();
+    const int prev = SetOpen(true);
+    if (prev == kOpenFailed) {
+        // Never created and cannot be: the descriptor is all there is.
+        CDeviceType type = m_devType;
+        type.WriteToArchive(arc);
+        return true;
+    }
+    m_pParamSet->BuildTransferList(false);
+    const auto& sim = CRuntimeFactory::Simulation();
+    int nPause = 0;
+    if (m_pSimulation && sim.setPause)
+        nPause = sim.setPause(*m_pSimulation, 1);
+    WaitSimulationPaused();
+
+    platform::CProgressSink& sink = Progress();
+    sink.SetRange(0, 2 * GetProgressSteps(), 1);
+    SetProgressText(IDS_PROGRESS_SAVING);
+    m_pParamSet->ValidateValues();
+    m_pParamSet->SetProgressSink(&sink);
+    m_pParamSet->Write(arc);
+    m_pParamSet->SetProgressSink(nullptr);
+
+    if (m_pSimulation) {
+        arc.OpenSection(base);
+        if (sim.saveToProject)
+            sim.saveToProject(*m_pSimulation, arc);
+        if (sim.setPause)
+            sim.setPause(*m_pSimulation, nPause);
+    }
+    SetOpen(prev == kOpen);
+    return true;
+}
+
+void CProjectDevice::WriteParkedText(CVyArchive& arc)
+{
+    const std::string base = arc.GetCurrentPath();
+    const std::string parked = kParkedSection;
+    m_arcParked.UnpackSections();
+    for (size_t s = 0; s < m_arcParked.GetSectionCount(); ++s) {
+        const std::string& path = m_arcParked.GetSectionPath(s);
+        if (!StartsWithSection(path, parked))
+            continue;
+        arc.OpenSection(base + path.substr(parked.size()));
+        CVyArcSection* pTarget = arc.GetCurrentSection();
+        const CVyArcSection& source = *m_arcParked.GetSection(s);
+        for (size_t i = 0; i < source.GetCount(); ++i) {
+            const CVyArcSection::CValue& v = source.GetEntry(i);
+            if (v.IsBinary())
+                pTarget->PutBinary(source.GetName(i), v.block->data(), v.block->size());
+            else
+                pTarget->PutValue(source.GetName(i), v.text, false, v.bFileForm);
+        }
+    }
+    m_arcParked.PackSections();
+    arc.OpenSection(base);
+}
+
+void CProjectDevice::DeleteRuntime()
+{
+    // The engine first: its worker uses the connection and the simulation.
+    m_pOnline.reset();
+    if (m_pConnection) {
+        m_pConnection.reset();
+        if (const auto& setCurrent = CRuntimeFactory::Connection().setCurrent)
+            setCurrent(nullptr);
+    }
+    m_pSimulation.reset();
+}
+
+void CProjectDevice::Release()
+{
+    DeleteRuntime();
+    if (m_pParamSet) {
+        const CDeviceType& d = m_pParamSet->m_Device;
+        // The description trees of these types are per-project working copies.
+        if ((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) && !d.m_strDescFile.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(d.m_strDescFile, ec);
+        }
+    }
+    m_pParamSet.reset();
+    m_pRefParamSet.reset();
+    m_nState = kNotCreated;
+}
+
+bool CProjectDevice::Recreate(const CDeviceType& type)
+{
+    if (SetOpen(true) == kOpenFailed)
+        return false;
+    CVyArchive scratch;
+    scratch.m_nFileVersion = 3;
+    scratch.m_bEscape = 1;
+    scratch.OpenSection(kParkedSection);
+    m_pParamSet->Write(scratch);
+    scratch.EnterSection(kParkedSection);
+    Release();
+    if (Create(type)) {
+        m_pParamSet->Read(scratch);
+        return true;
+    }
+    // The new type cannot be built: the previous device comes back with its values.
+    scratch.EnterSection(kParkedSection);
+    Load(scratch);
+    return false;
+}
+
+int CProjectDevice::SetOpen(bool bOpen)
+{
+    const int prev = m_nState;
+    if (bOpen && m_nState == kNotCreated) {
+        if (!Create(m_devType))
+            return kOpenFailed;
+    } else if (bOpen && m_nState == kParked) {
+        m_arcParked.UnpackSections();
+        bool ok = m_arcParked.EnterSection(kParkedSection) && Load(m_arcParked);
+        if (!ok) {
+            // The values stay parked: nothing the user set is lost.
+            m_arcParked.PackSections();
+            return kOpenFailed;
+        }
+        m_arcParked.RemoveAll();
+    } else if (!bOpen && m_nState == kOpen) {
+        m_arcParked.RemoveAll();
+        m_arcParked.OpenSection(kParkedSection);
+        Save(m_arcParked);
+        m_arcParked.PackSections();
+        Release();
+        m_nState = kParked;
+    }
+    return prev;
+}
+
+void CProjectDevice::CreateRuntime()
+{
+    if (!m_pParamSet || !m_pRefParamSet)
+        return;
+    CDeviceType& d = m_pParamSet->m_Device;
+
+    const auto& sim = CRuntimeFactory::Simulation();
+    const CRuntimeFactory::ESimulation simClass = CRuntimeFactory::ChooseSimulation(d);
+    if (simClass == CRuntimeFactory::ESimulation::None && d.m_bIsSintaModule && !IsSintaCouplerType(d.m_nType))
+        d.m_bModuleContext = 1; // the module stands inside a Sinta system
+    m_pSimulation.reset();
+    if (simClass != CRuntimeFactory::ESimulation::None && sim.create)
+        m_pSimulation = sim.create(simClass, d);
+
+    const auto& conn = CRuntimeFactory::Connection();
+    if (m_pConnection) {
+        m_pConnection.reset();
+        if (conn.setCurrent)
+            conn.setCurrent(nullptr);
+    }
+    if (conn.create) {
+        m_pConnection = conn.create(CRuntimeFactory::ChooseConnection(d), *m_pParamSet);
+        if (conn.setCurrent)
+            conn.setCurrent(m_pConnection.get());
+    }
+
+    const auto& engine = CRuntimeFactory::Engine();
+    m_pOnline.reset();
+    if (engine.create) {
+        m_pOnline = engine.create(CRuntimeFactory::ChooseEngine(d), m_pConnection.get(), m_pSimulation.get(),
+                                  *m_pParamSet, *m_pRefParamSet);
+        if (m_pOnline) {
+            if (engine.createWnd)
+                engine.createWnd(*m_pOnline);
+            if (engine.buildReadLists)
+                engine.buildReadLists(*m_pOnline);
+        }
+    }
+    // Every slot that is set up makes its interface the current one.
+    if (conn.loadInterfaceSettings)
+        conn.loadInterfaceSettings(d);
+}
+
+int CProjectDevice::GetProgressSteps() const
+{
+    return m_pParamSet ? ProgressSteps(*m_pParamSet) : 0;
+}
+
+void CProjectDevice::InitSimulationValues()
+{
+    if (!m_pParamSet || !m_pParamSet->m_Device.m_bIsMultiChannel)
+        return;
+    m_pParamSet->StoreValues();
+    const auto& sim = CRuntimeFactory::Simulation();
+    if (!m_pSimulation || !m_pParamSet->FindEntry("ConF_othr_MaxUsedChannels"))
+        return;
+    if (sim.writeWord)
+        sim.writeWord(*m_pSimulation, static_cast<uint32_t>(m_pParamSet->GetEntryAddress("ConF_othr_MaxUsedChannels")),
+                      static_cast<int16_t>(m_pParamSet->m_iChannel));
+    if (sim.callServer) {
+        sim.callServer(*m_pSimulation, ECallFn::RecalcDevice, 0);
+        sim.callServer(*m_pSimulation, ECallFn::TakeChangedValues, 0);
+    }
+}
+
+bool CProjectDevice::WaitSimulationPaused()
+{
+    const auto& sim = CRuntimeFactory::Simulation();
+    if (!m_pSimulation || !sim.isPaused)
+        return true;
+    for (int i = 0; i < kPauseTries; ++i) {
+        if (sim.isPaused(*m_pSimulation, true))
+            return true;
+        WaitPumping(kPauseWaitMs, true);
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+// CProjectDevice: one device slot of a project. A slot is not created (only its
+// descriptor is known), parked (its values held as packed archive text, nothing else
+// alive) or open (parameter set, reference copy and, as far as the family has them and
+// their subsystems are registered, simulation, connection and online engine).
+#pragma once
+
+#include "devmodel/devicetype.h"
+#include "devmodel/vyarchive.h"
+#include "project/runtimefactory.h"
+
+#include <memory>
+
+class CParamSet;
+
+class CProjectDevice
+{
+public:
+    // Slot states.
+    static constexpr int kNotCreated = 0;
+    static constexpr int kParked = 1;
+    static constexpr int kOpen = 2;
+    // SetOpen's answer when the slot could not be opened.
+    static constexpr int kOpenFailed = -1;
+    // Section of the parked archive that holds the device.
+    static constexpr const char* kParkedSection = "Data";
+
+    CProjectDevice();
+    virtual ~CProjectDevice();
+    CProjectDevice(const CProjectDevice&) = delete;
+    CProjectDevice& operator=(const CProjectDevice&) = delete;
+
+    // Builds a new device with default values. False, and nothing allocated, when the
+    // parameter set cannot open its device-library server.
+    bool Create(const CDeviceType& type);
+    // Builds the device from the archive section the caller has entered. False, the
+    // slot unchanged and message 62938 shown, when the device cannot be built.
+    bool Load(CVyArchive& arc);
+    // Writes the device into the section the caller has opened. A parked slot writes
+    // its parked text; a slot never created is created first and parked afterwards. A
+    // slot that cannot be built writes what it holds and never default values: the
+    // parked text unchanged, or only the descriptor of a slot that was never created.
+    bool Save(CVyArchive& arc);
+    // Deletes every owned object: state 0.
+    void Release();
+    // Rebuilds the device for another descriptor, keeping the values the new type has.
+    // When the new device cannot be built, the previous one is rebuilt from its values
+    // and false is returned.
+    bool Recreate(const CDeviceType& type);
+    // Opens (from state 0 or 1) or parks (from state 2). Returns the state before the
+    // call, or kOpenFailed when the slot could not be opened (its state is unchanged).
+    int SetOpen(bool bOpen);
+    // Simulation, connection and online engine of the open slot.
+    void CreateRuntime();
+    // The progress unit of the device (0 without an open parameter set).
+    int GetProgressSteps() const;
+    // Hands the channel count to a multi-channel simulation.
+    void InitSimulationValues();
+    // True when the simulation's worker has applied its pause, or there is no simulation.
+    bool WaitSimulationPaused();
+
+    CParamSet* GetParamSet() const { return m_pParamSet.get(); }
+    CParamSet* GetRefParamSet() const { return m_pRefParamSet.get(); }
+    CSimulation* GetSimulation() const { return m_pSimulation.get(); }
+    CDeviceConnection* GetConnection() const { return m_pConnection.get(); }
+    COnlineCycle* GetOnline() const { return m_pOnline.get(); }
+
+    int m_nState = kNotCreated;
+    CDeviceType m_devType;
+    std::unique_ptr<CParamSet> m_pParamSet;
+    std::unique_ptr<CParamSet> m_pRefParamSet;
+    CRuntimeHandle<CSimulation> m_pSimulation;
+    CRuntimeHandle<COnlineCycle> m_pOnline;
+    CRuntimeHandle<CDeviceConnection> m_pConnection;
+    CVyArchive m_arcParked;
+
+private:
+    // Engine, connection and simulation, in that order.
+    void DeleteRuntime();
+    // Copies the parked device into the caller's current section as it stands.
+    void WriteParkedText(CVyArchive& arc);
+};

@@ -1,0 +1,14 @@
+# The project document: device slots, the open list, project open and save (core), and
+# the document with its anchor frame and view on the doc/view layer (GUI).
+list(APPEND CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/runtimefactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectdevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
+list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp)
+list(APPEND GUI_LIBS vaskora_ui_gui)

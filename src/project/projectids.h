@@ -1,0 +1,36 @@
+// Resource ids of the project document's messages and progress texts, and the one way
+// they reach the person: a message box through the registered core prompts.
+#pragma once
+
+#include "devmodel/coreprompts.h"
+
+#include <string>
+
+enum : unsigned {
+    IDD_PROJECT_PROGRESS = 264,        // progress window template of project work
+    IDS_PROGRESS_CREATING = 62762,     // a new device is being built
+    IDS_PROGRESS_LOADING = 62763,      // a device is being read
+    IDS_PROGRESS_SAVING = 62764,       // a device is being written
+    IDP_FILE_CANNOT_OPEN = 61858,      // %s: the file cannot be opened
+    IDP_ASK_TO_SAVE = 61699,           // save the changes to %s?
+    IDP_PROJECT_NOT_SAVED = 62851,     // the archive could not be written
+    IDS_PROJECT_FROM_TEMPLATE = 62875, // %s (from template)
+    IDP_PROJECT_WRONG_FORMAT = 62936,  // neither a project nor a batch file
+    IDP_NO_DEVICE_SUPPORT = 62938,     // no installed support for a device's type and version
+    IDP_WRONG_PROJECT_PASSWORD = 62950,
+    IDS_ACCESS_CODE_TITLE = 62739,
+};
+
+// Shows message nId with the button set; Cancel without registered prompts.
+inline int ShowProjectMessage(unsigned nId, unsigned nButtons = CCorePrompts::kOk)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    return pPrompts ? pPrompts->AskMessage(nId, nButtons) : CCorePrompts::kIdCancel;
+}
+
+// Shows a formatted message text.
+inline int ShowProjectText(const std::string& text, unsigned nButtons = CCorePrompts::kOk)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    return pPrompts ? pPrompts->AskText(text, nButtons) : CCorePrompts::kIdCancel;
+}

@@ -1,0 +1,96 @@
+// CRuntimeFactory: the seams through which a device slot gets its simulation, its
+// connection object and its online engine. The simulation and communication subsystems
+// register their operations at start-up; each factory is handed the class the slot chose
+// for the descriptor, builds that family's object and gives it back with its own deleter,
+// so a slot owns the object without knowing its type. The other operations are the calls
+// a slot and its document make on those objects. With nothing registered a slot has none
+// of the three.
+#pragma once
+
+#include "devmodel/callprotocol.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CDeviceType;
+class CParamSet;
+class CServerLink;
+class CVyArchive;
+// Defined by the simulation and communication subsystems.
+class CSimulation;
+class CDeviceConnection;
+class COnlineCycle;
+
+// An owned runtime object and the deleter of the subsystem that made it.
+template <class T> using CRuntimeHandle = std::unique_ptr<T, void (*)(T*)>;
+
+template <class T> CRuntimeHandle<T> NoRuntimeObject()
+{
+    return CRuntimeHandle<T>(nullptr, [](T*) {});
+}
+
+class CRuntimeFactory
+{
+public:
+    // Family classes, chosen from the descriptor of the device's parameter set.
+    enum class ESimulation { None, Npx, Mrx, Qv800, Sinta, Irv, Hlm, Qvx1 };
+    enum class EConnection { Modbus, Iso1745 };
+    enum class EEngine { Npx, Qv800, Mrx2, Mrx, Sinta, SintaSystem, Module, Qv98, Hlm, Fb, Qvx1 };
+
+    static ESimulation ChooseSimulation(const CDeviceType& device);
+    static EConnection ChooseConnection(const CDeviceType& device);
+    static EEngine ChooseEngine(const CDeviceType& device);
+
+    struct CSimulationOps
+    {
+        // Creates the family's simulation paused and attached to the descriptor.
+        std::function<CRuntimeHandle<CSimulation>(ESimulation, const CDeviceType&)> create;
+        std::function<void(CSimulation&, const CDeviceType&, bool bLoadDescription)> setDeviceIdentity;
+        // Pause request 0 off, 1 on (other values toggle); returns the previous request.
+        std::function<int(CSimulation&, int nRequest)> setPause;
+        // bApplied: the worker has applied the pause; else a pause is requested.
+        std::function<bool(CSimulation&, bool bApplied)> isPaused;
+        // The saved state in the section the caller has entered or opened.
+        std::function<void(CSimulation&, CVyArchive&)> loadFromProject;
+        std::function<void(CSimulation&, CVyArchive&)> saveToProject;
+        std::function<int(CSimulation&, uint32_t address, int16_t value)> writeWord;
+        // A function of the simulation server (recalculate, take over the changed values, ...).
+        std::function<int32_t(CSimulation&, ECallFn function, int32_t nArgument)> callServer;
+        std::function<CServerLink*(CSimulation&)> serverLink;
+    };
+
+    struct CConnectionOps
+    {
+        // Creates the connection object bound to the device's parameter set.
+        std::function<CRuntimeHandle<CDeviceConnection>(EConnection, CParamSet&)> create;
+        // The program's current connection (null: none).
+        std::function<void(CDeviceConnection*)> setCurrent;
+        // Loads the family's interface settings and makes them the current ones.
+        std::function<void(const CDeviceType&)> loadInterfaceSettings;
+    };
+
+    struct CEngineOps
+    {
+        // Creates the family's engine given the connection, the simulation (either may be
+        // null), the parameter set and the reference copy.
+        std::function<CRuntimeHandle<COnlineCycle>(EEngine, CDeviceConnection*, CSimulation*, CParamSet& set,
+                                                   CParamSet& ref)>
+            create;
+        // The engine's hidden window under the main window.
+        std::function<void(COnlineCycle&)> createWnd;
+        std::function<void(COnlineCycle&)> buildReadLists;
+        // Drops a view from the engine's view list (null: views that are gone).
+        std::function<void(COnlineCycle&, const void* pView)> detachView;
+    };
+
+    // Registration (the subsystems at start-up; tests). An empty set removes them.
+    static void SetSimulationOps(CSimulationOps ops);
+    static void SetConnectionOps(CConnectionOps ops);
+    static void SetEngineOps(CEngineOps ops);
+    static void Reset();
+
+    static const CSimulationOps& Simulation();
+    static const CConnectionOps& Connection();
+    static const CEngineOps& Engine();
+};

@@ -1,0 +1,306 @@
+// CVaskoraDoc: new, open, save and close of the project, the save question, the anchor
+// frame and the document's part of a device switch.
+#include "project/vaskoradoc.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "devmodel/paramset.h"
+#include "platform/messages.h"
+#include "platform/progresssink.h"
+#include "project/childframe.h"
+#include "project/projectids.h"
+#include "project/simulationframehook.h"
+#include "project/tableeditcommit.h"
+#include "project/vaskoraview.h"
+#include "ui/doctemplate.h"
+#include "ui/mdiframewnd.h"
+#include "ui/showcommand.h"
+#include "ui/view.h"
+#include "ui/winapp.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+
+IMPLEMENT_DYNCREATE(CVaskoraDoc)
+
+namespace {
+
+// Marks a frame that was asked to close (the close runs after the current message).
+constexpr const char* kClosingProperty = "vaskoraClosing";
+
+// The wait cursor for the length of a scope.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// Sends a message to every window below pFrame that takes messages.
+void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
+{
+    const auto children = pFrame->findChildren<QWidget*>();
+    for (QWidget* w : children)
+        if (auto* pTarget = dynamic_cast<CWndMessageTarget*>(w))
+            pTarget->SendMessage(msg, 0, 0);
+}
+
+} // namespace
+
+CVaskoraDoc::CVaskoraDoc() = default;
+
+CVaskoraDoc::~CVaskoraDoc() = default;
+
+CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplateId)
+{
+    auto* pTemplate = new CMultiDocTemplate(nTemplateId, RUNTIME_CLASS(CVaskoraDoc), RUNTIME_CLASS(CChildFrame),
+                                            RUNTIME_CLASS(CVaskoraView));
+    app.AddDocTemplate(pTemplate);
+    app.m_bSingleProject = true;
+    app.OnCommand(ID_FILE_OPEN, [&app] {
+        g_options.m_bOpenAsTemplate = false;
+        app.OnFileOpen();
+    });
+    // A new project starts from the device-type selection, which is not part of the
+    // program yet: until then File New stays unavailable.
+    app.OnUpdateCommand(ID_FILE_NEW, [](CCmdUI& ui) { ui.Enable(false); });
+    return pTemplate;
+}
+
+bool CVaskoraDoc::IsModified() const
+{
+    return CDocument::IsModified();
+}
+
+void CVaskoraDoc::SetModifiedFlag(bool bModified)
+{
+    CDocument::SetModifiedFlag(bModified);
+    NoteChange();
+}
+
+void CVaskoraDoc::NoteChange()
+{
+    StampChangeTime();
+    if (IsWindowAlive(m_pProjectInfoFrame))
+        SendToDescendants(m_pProjectInfoFrame, platform::WM_REFRESH_DATA);
+}
+
+void CVaskoraDoc::OnChangedViewList()
+{
+    if (!g_options.m_bClosing && m_pOnline)
+        if (const auto& detach = CRuntimeFactory::Engine().detachView)
+            detach(*m_pOnline, nullptr);
+    CDocument::OnChangedViewList();
+}
+
+void CVaskoraDoc::DeleteContents() {}
+
+bool CVaskoraDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    if (!g_options.m_strNewDocTitlePath.empty()) {
+        const std::string name = std::filesystem::path(g_options.m_strNewDocTitlePath).filename().string();
+        if (!name.empty())
+            SetTitle(name);
+        SetPathName("");
+        g_options.m_strNewDocTitlePath.clear();
+    }
+    CWaitCursor wait;
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    sink.Show(IDD_PROJECT_PROGRESS);
+    auto pSlot = std::make_unique<CProjectDevice>();
+    if (!pSlot->Create(g_newDevice)) {
+        sink.Close();
+        return false;
+    }
+    if (g_options.m_bOpenAsTemplate) {
+        CLocString title;
+        title.FormatRes(IDS_PROJECT_FROM_TEMPLATE,
+                        std::filesystem::path(g_options.m_strImportFile).filename().string());
+        SetTitle(title);
+    }
+    pSlot->GetParamSet()->m_strName = GetTitle();
+    AppendDevice(std::move(pSlot));
+    SetCurrentDevice(0);
+    TakeAnchorFrame();
+    OpenDefaultWindows(true);
+    // Commands queued for the new project: the importers and the wizard hand over their
+    // values here once they are part of the program; each entry is taken off the queue.
+    while (!g_options.m_pendingCommands.empty()) {
+        g_options.m_pendingCommands.erase(g_options.m_pendingCommands.begin());
+        UpdateAllViews(nullptr);
+    }
+    m_pParamSet->ValidateValues();
+    sink.Close();
+    return true;
+}
+
+bool CVaskoraDoc::OnOpenDocument(const std::string& path)
+{
+    CWaitCursor wait;
+    if (!ReadProject(path))
+        return false;
+    CDocument::OnOpenDocument(path);
+    TakeAnchorFrame();
+    OpenDefaultWindows(false);
+    return true;
+}
+
+bool CVaskoraDoc::OnSaveDocument(const std::string& path)
+{
+    CommitTableEdits();
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext != ".vkd" && ext != ".tmp")
+        g_options.m_strLastFile = path;
+    // The change time is stamped before writing; the flag goes only with a written file.
+    NoteChange();
+    if (!SaveProject(path, -1))
+        return false;
+    CDocument::SetModifiedFlag(false);
+    return true;
+}
+
+void CVaskoraDoc::OnCloseDocument()
+{
+    // The simulation window lets go of the simulation before the slots delete it.
+    if (IsWindowAlive(m_pSimulationFrame))
+        if (auto* pHook = dynamic_cast<CSimulationFrameHook*>(m_pSimulationFrame))
+            pHook->DropSimulation();
+    RemoveAllDevices();
+    m_pParamSet = nullptr;
+    m_pParameterFrame = nullptr;
+    m_pProjectInfoFrame = nullptr;
+    m_bOnline = 0;
+    m_pSimulation = nullptr;
+    m_pSimulationFrame = nullptr;
+    m_pOperationFrame = nullptr;
+    CDocument::OnCloseDocument();
+}
+
+bool CVaskoraDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    CLocString text;
+    text.FormatRes(IDP_ASK_TO_SAVE, GetTitle());
+    switch (ShowProjectText(text, CCorePrompts::kYesNoCancel)) {
+    case CCorePrompts::kIdYes:
+        return DoFileSave();
+    case CCorePrompts::kIdNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVaskoraDoc::IsWindowAlive(const CMDIChildWndX* pFrame)
+{
+    return pFrame && pFrame->IsWindow();
+}
+
+void CVaskoraDoc::PostClose(CMDIChildWndX* pFrame)
+{
+    pFrame->setProperty(kClosingProperty, true);
+    QPointer<CMDIChildWndX> pTarget(pFrame);
+    QTimer::singleShot(0, pFrame, [pTarget] {
+        if (pTarget && pTarget->IsWindow())
+            pTarget->close();
+    });
+}
+
+void CVaskoraDoc::TakeAnchorFrame()
+{
+    auto* pFrame = dynamic_cast<CMDIChildWndX*>(GetFirstFrameOfDoc(this));
+    m_pAnchorFrame = pFrame;
+    if (pFrame)
+        pFrame->SetOwnerRef(&m_pAnchorFrame);
+}
+
+void CVaskoraDoc::ShowAnchorFrame(bool bShow)
+{
+    if (bShow) {
+        if (IsWindowAlive(m_pAnchorFrame))
+            return;
+        auto* pFrame = static_cast<CChildFrame*>(RUNTIME_CLASS(CChildFrame)->CreateObject());
+        m_pAnchorFrame = pFrame;
+        pFrame->SetOwnerRef(&m_pAnchorFrame);
+        pFrame->SetFrameName(CChildFrame::kFrameName);
+        if (!pFrame->CreateFrame(this, kAnchorResource))
+            return; // the frame is gone and has cleared the member
+        pFrame->MDIActivate();
+        pFrame->ShowWindow(SW_SHOW);
+        return;
+    }
+    if (IsWindowAlive(m_pAnchorFrame)) {
+        // The closing frame must not clear a newer anchor later.
+        m_pAnchorFrame->SetOwnerRef(nullptr);
+        PostClose(m_pAnchorFrame);
+    }
+    m_pAnchorFrame = nullptr;
+}
+
+bool CVaskoraDoc::WaitSimulationPaused()
+{
+    return !m_pSimulation || !m_pDevice || m_pDevice->WaitSimulationPaused();
+}
+
+void CVaskoraDoc::CommitTableEdits()
+{
+    for (CView* pView : GetViews())
+        if (auto* pTable = dynamic_cast<CTableEditCommit*>(pView))
+            pTable->CommitEdit();
+}
+
+void CVaskoraDoc::OpenDefaultWindows(bool)
+{
+    if (CMDIFrameWnd* pMain = AfxGetMainWnd())
+        if (const CProjectDevice* pFirst = GetDevice(0))
+            pMain->SendMessage(platform::WM_REFRESH_DATA, static_cast<uintptr_t>(pFirst->m_devType.m_nType), 0);
+    // The anchor goes only when another window of the project holds the document.
+    for (CMDIChildWnd* pFrame : GetFrames())
+        if (pFrame != m_pAnchorFrame && pFrame->IsWindow() && !pFrame->property(kClosingProperty).toBool()) {
+            ShowAnchorFrame(false);
+            break;
+        }
+}
+
+void CVaskoraDoc::CloseAllFrames()
+{
+    ShowAnchorFrame(true);
+}
+
+bool CVaskoraDoc::SelectMainWithWizard()
+{
+    if (!IsWindowAlive(m_pSintaWizardFrame))
+        return false;
+    // The parameter window takes the wizard's place once it is part of the program;
+    // until then the anchor stays to hold the document.
+    ShowAnchorFrame(true);
+    PostClose(m_pSintaWizardFrame);
+    return true;
+}
+
+void CVaskoraDoc::RebuildWindows(int i)
+{
+    CloseAllFrames();
+    if (i > 0 && IsWindowAlive(m_pSintaWizardFrame))
+        PostClose(m_pSintaWizardFrame);
+    OpenDefaultWindows(false);
+}
+
+void CVaskoraDoc::StartBatch()
+{
+    if (CMDIFrameWnd* pMain = AfxGetMainWnd())
+        platform::Post(pMain->GetTargetId(), platform::WM_START_BATCH);
+}
+
+void CVaskoraDoc::OnProjectWritten()
+{
+    UpdateAllViews(nullptr);
+}

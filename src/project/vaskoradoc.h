@@ -1,0 +1,88 @@
+// CVaskoraDoc: the open project, the document of the program's one document template.
+// It joins the framework's document (views, frames, file commands) with the project's
+// device slots and file (CProjectCore), remembers its single-instance frames, and keeps
+// a hidden anchor frame that holds the document while its visible frames are rebuilt.
+#pragma once
+
+#include "project/projectcore.h"
+#include "ui/document.h"
+
+#include <array>
+#include <string>
+
+class CMDIChildWndX;
+class CMultiDocTemplate;
+class CWinApp;
+
+class CVaskoraDoc : public CDocument, public CProjectCore
+{
+    DECLARE_DYNCREATE(CVaskoraDoc)
+public:
+    static constexpr int kTrendFrames = 30;
+    // Resource of the anchor frame when the document creates it itself.
+    static constexpr unsigned kAnchorResource = 128;
+
+    CVaskoraDoc();
+    ~CVaskoraDoc() override;
+
+    // Registers the document template (project document, anchor frame and view) with
+    // the application, which then keeps one project open at a time; File Open opens a
+    // project. Returns the template (owned by the application).
+    static CMultiDocTemplate* RegisterTemplate(CWinApp& app, unsigned nTemplateId);
+
+    // The framework's document steps.
+    bool IsModified() const override;
+    // Stores the flag; the current set's change time becomes now for every call.
+    void SetModifiedFlag(bool bModified = true) override;
+    void OnChangedViewList() override;
+    void DeleteContents() override;
+    // A new single-device project from g_newDevice.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // Saves the whole project; the modified flag is cleared only when the file was written.
+    bool OnSaveDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+    // Message 61699: Yes saves, No discards, Cancel keeps the document open.
+    bool SaveModified() override;
+
+    // Creates (a hidden frame far outside the screen) or closes the anchor frame.
+    void ShowAnchorFrame(bool bShow);
+    bool WaitSimulationPaused();
+    // Ends a running cell edit in every table view of the document.
+    void CommitTableEdits();
+    // The default windows of a new or opened project and closing all frames. The
+    // windows themselves come with the window commands; here only the main window
+    // learns the device type, and the anchor is turned on and off.
+    void OpenDefaultWindows(bool bNew);
+    void CloseAllFrames();
+    static bool IsWindowAlive(const CMDIChildWndX* pFrame);
+
+    bool m_bReopenSimulation = false;
+    bool m_bReopenProjectInfo = false;
+    CMDIChildWndX* m_pSimulationFrame = nullptr;
+    CMDIChildWndX* m_pParameterFrame = nullptr;
+    CMDIChildWndX* m_pAnchorFrame = nullptr;
+    CMDIChildWndX* m_pProjectInfoFrame = nullptr;
+    CMDIChildWndX* m_pOperationFrame = nullptr;
+    CMDIChildWndX* m_pDiagFrame = nullptr;
+    CMDIChildWndX* m_pProgFrame = nullptr;
+    CMDIChildWndX* m_pProfileFrame = nullptr;
+    std::array<CMDIChildWndX*, kTrendFrames> m_pTrendFrame{};
+    CMDIChildWndX* m_pLumoWizardFrame = nullptr;
+    CMDIChildWndX* m_pLumoOutputFrame = nullptr;
+    CMDIChildWndX* m_pSintaWizardFrame = nullptr;
+
+protected:
+    bool SelectMainWithWizard() override;
+    void RebuildWindows(int i) override;
+    void StartBatch() override;
+    void OnProjectWritten() override;
+
+private:
+    // The template's first frame becomes the anchor.
+    void TakeAnchorFrame();
+    // The change time and the project information window after a change.
+    void NoteChange();
+    // Asks a frame to close, as its close button does, once the current message is done.
+    static void PostClose(CMDIChildWndX* pFrame);
+};

@@ -1,0 +1,134 @@
+// CGuiPrompts: message boxes and file dialogs for core code.
+#include "ui/guiprompts.h"
+
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <vector>
+
+namespace {
+
+QWidget* Parent()
+{
+    return AfxGetMainWnd();
+}
+
+QString Caption()
+{
+    return QString::fromStdString(LoadResString(IDS_APP_TITLE));
+}
+
+// The answer of a box that is not shown: its first button.
+int DefaultAnswer(unsigned nButtons)
+{
+    switch (nButtons) {
+    case CCorePrompts::kYesNo:
+    case CCorePrompts::kYesNoCancel:
+        return CCorePrompts::kIdYes;
+    default:
+        return CCorePrompts::kIdOk;
+    }
+}
+
+int Show(const QString& text, unsigned nButtons)
+{
+    if (g_options.m_bQuiet)
+        return DefaultAnswer(nButtons);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (nButtons) {
+    case CCorePrompts::kOkCancel:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case CCorePrompts::kYesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        icon = QMessageBox::Question;
+        break;
+    case CCorePrompts::kYesNoCancel:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        icon = QMessageBox::Question;
+        break;
+    default:
+        break;
+    }
+    QMessageBox box(icon, Caption(), text, buttons, Parent());
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return CCorePrompts::kIdYes;
+    case QMessageBox::No:
+        return CCorePrompts::kIdNo;
+    case QMessageBox::Ok:
+        return CCorePrompts::kIdOk;
+    default:
+        return CCorePrompts::kIdCancel;
+    }
+}
+
+} // namespace
+
+int CGuiPrompts::AskMessage(unsigned nMessageId, unsigned nButtons)
+{
+    return Show(QString::fromStdString(LoadResString(nMessageId)), nButtons);
+}
+
+int CGuiPrompts::AskText(const std::string& text, unsigned nButtons)
+{
+    return Show(QString::fromStdString(text), nButtons);
+}
+
+std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
+        parts.push_back(filter.substr(start, bar - start));
+    if (start < filter.size())
+        parts.push_back(filter.substr(start));
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty())
+            break;
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';')
+                c = ' ';
+        if (!out.empty())
+            out += ";;";
+        out += parts[i].find('(') == std::string::npos ? parts[i] + " (" + patterns + ")" : parts[i];
+    }
+    return out;
+}
+
+bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, const std::string& folder,
+                                 std::string& path)
+{
+    if (g_options.m_bQuiet)
+        return false;
+    const QString chosen = QFileDialog::getOpenFileName(Parent(), QString(), QString::fromStdString(folder),
+                                                        QString::fromStdString(ToDialogFilter(filter)));
+    path = chosen.toStdString();
+    return !chosen.isEmpty();
+}
+
+bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
+                                 std::string& path)
+{
+    if (g_options.m_bQuiet)
+        return false;
+    QFileDialog dialog(Parent(), QString(), QString(), QString::fromStdString(ToDialogFilter(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!defaultExt.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(defaultExt.front() == '.' ? defaultExt.substr(1) : defaultExt));
+    if (!proposed.empty())
+        dialog.selectFile(QString::fromStdString(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdString();
+    return true;
+}

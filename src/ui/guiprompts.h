@@ -1,0 +1,22 @@
+// CGuiPrompts: the program's answers to the questions and file choices of core code:
+// message boxes over the main window with texts of the language library, and the open
+// and save dialogs. In quiet mode nothing is shown and the default button answers.
+#pragma once
+
+#include "devmodel/coreprompts.h"
+
+#include <string>
+
+class CGuiPrompts : public CCorePrompts
+{
+public:
+    int AskMessage(unsigned nMessageId, unsigned nButtons) override;
+    bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
+                        std::string& path) override;
+    int AskText(const std::string& text, unsigned nButtons) override;
+    bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
+                        std::string& path) override;
+
+    // "Name (*.a)|*.a|Name 2|*.b;*.c|" as a Qt dialog filter ("Name (*.a);;Name 2 (*.b *.c)").
+    static std::string ToDialogFilter(const std::string& filter);
+};

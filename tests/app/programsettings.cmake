@@ -1,0 +1,8 @@
+# The built program and its settings file: damaged lines are named at the start; ended
+# by a termination signal as by a close, the settings written on the way out are on
+# disk, or their loss is reported.
+if(TARGET Orvandel)
+  vaskora_test(test_programsettings SOURCES ${CMAKE_CURRENT_LIST_DIR}/programsettings_test.cpp)
+  target_compile_definitions(test_programsettings PRIVATE ORVANDEL_PROGRAM="$<TARGET_FILE:Orvandel>")
+  add_dependencies(test_programsettings Orvandel)
+endif()

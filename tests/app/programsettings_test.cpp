@@ -1,0 +1,174 @@
+// The real program on the offscreen platform, ended as soon as it is up by the signal
+// a session end (or Ctrl+C) sends: it closes as if the user had closed it, and what it
+// writes to the settings on the way out - the main window's place, the options - is
+// in the file when it has ended, although its saves wait for a timer while it runs.
+// When the settings folder cannot be written, the exit says so; damaged lines of the
+// settings file are named at the start and gone from the file at the end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result
+{
+    bool bStarted = false;
+    bool bEnded = false;
+    int nExitCode = -1; // -1 when ended by a signal
+    std::string err;
+};
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True once the process has a handler for `sig` (its status lists the caught signals).
+bool CatchesSignal(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::strtoull(line.c_str() + 7, nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Starts the program quietly, in English, on the offscreen platform with `configDir` as its settings
+// folder, sends `sig` as soon as it handles it, and waits for the end (30 s at most).
+Result RunAndSignal(const fs::path& configDir, int sig)
+{
+    Result result;
+    const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
+    const fs::path runtimeDir = base / "runtime";
+    fs::create_directories(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path errFile = base / "stderr.txt";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VASKORA_CONFIG_DIR=", 19) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+            env.emplace_back(*e);
+    env.push_back("VASKORA_CONFIG_DIR=" + configDir.string());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {ORVANDEL_PROGRAM, "/quiet", "/language=english"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    bool bSignalled = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.err = ReadText(errFile);
+            return result;
+        }
+        if (!bSignalled && CatchesSignal(pid, sig)) {
+            kill(pid, sig);
+            bSignalled = true;
+            result.bStarted = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.bEnded = true;
+    result.nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadText(errFile);
+    return result;
+}
+
+TEST(ProgramSettings, SettingsWrittenOnTheWayOutAreOnDiskAfterASignal)
+{
+    const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const fs::path configDir = base / ("signal" + std::to_string(sig));
+        const Result r = RunAndSignal(configDir, sig);
+        ASSERT_TRUE(r.bStarted) << "signal " << sig << ":\n" << r.err;
+        ASSERT_TRUE(r.bEnded) << "signal " << sig << ":\n" << r.err;
+        EXPECT_EQ(r.nExitCode, 0) << "signal " << sig << ":\n" << r.err;
+        const std::string settings = ReadText(configDir / "registry.txt");
+        // The main window's place (written as it closes) and the options (written last).
+        EXPECT_NE(settings.find("\\WindowSettings]\n\"WindowPos.MainFrame\"=\""), std::string::npos)
+            << "signal " << sig << ":\n"
+            << settings;
+        EXPECT_NE(settings.find("\"TooltipsParameter\"=dword:"), std::string::npos) << "signal " << sig;
+        EXPECT_EQ(r.err.find("could not be saved"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ProgramSettings, SettingsThatCannotBeWrittenAreReportedAtTheEnd)
+{
+    const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
+    const fs::path blocked = base / "blocked";
+    std::ofstream(blocked) << "a file where the settings folder should be";
+    const Result r = RunAndSignal(blocked / "Vaskora", SIGTERM);
+    ASSERT_TRUE(r.bEnded) << r.err;
+    EXPECT_EQ(r.nExitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("The settings could not be saved"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((blocked / "Vaskora" / "registry.txt").string()), std::string::npos) << r.err;
+}
+
+// A settings file with a key 1,000 levels deep (every level of which a save would write
+// with its full path) and a line that is no value: both are named with their line
+// numbers on stderr, the program runs with the rest, and the file it leaves behind
+// holds neither of them and has not grown.
+TEST(ProgramSettings, DamagedSettingsLinesAreNamedAndDropped)
+{
+    const fs::path configDir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "damaged";
+    fs::create_directories(configDir);
+    std::string deep = "Software";
+    for (int i = 1; i < 1000; ++i)
+        deep += "\\L";
+    const std::string options = "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Options]\n";
+    const std::string text = "; settings\n" + options + "\"Startup\"=dword:00000000\n\n[HKEY_CURRENT_USER\\" + deep +
+                             "]\n\"v\"=\"1\"\n\n" + options + "not a value line\n";
+    std::ofstream(configDir / "registry.txt", std::ios::binary) << text;
+
+    const Result r = RunAndSignal(configDir, SIGTERM);
+    ASSERT_TRUE(r.bEnded) << r.err;
+    EXPECT_EQ(r.nExitCode, 0) << r.err;
+    const std::string file = (configDir / "registry.txt").string();
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 5: key path of 1000 levels"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 9: "), std::string::npos) << r.err;
+    const std::string settings = ReadText(configDir / "registry.txt");
+    EXPECT_EQ(settings.find("\\L\\L"), std::string::npos);
+    EXPECT_EQ(settings.find("not a value line"), std::string::npos);
+    EXPECT_NE(settings.find("\"WindowPos.MainFrame\""), std::string::npos);
+    EXPECT_LT(settings.size(), 8u * 1024u) << "the file grew from " << text.size() << " bytes";
+}
+
+} // namespace

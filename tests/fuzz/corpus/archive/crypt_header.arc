@@ -1,0 +1,9 @@
+[VyArcHdr]
+FileType=Vaskora Project
+FileVersion=3
+ToolVersion=2.0
+FileName=x.vkp
+FileDate=01.02.2026 10:00:00
+CheckSum=0
+DataCrypt=1
+

@@ -1,0 +1,35 @@
+// Family sources: any text through the stem reader and the parser with its checks; a
+// family the checker accepts is served by the device library, every function on every
+// entry, on a data area of exactly the library's size.
+#include "fuzz_util.h"
+
+#include "devlib_driver.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzdev::Texts();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
+    std::vector<famdata::StemDef> stems;
+    std::string error;
+    if (!famdata::ReadStems(source, stems, error))
+        return 0;
+    static fuzzdev::CDataArea area;
+    for (size_t s = 0; s < stems.size() && s < 3; ++s) {
+        famdata::Family family;
+        if (!famdata::ParseFamily(source, stems[s].stem, family, error))
+            continue;
+        for (size_t v = 0; v < family.stem.versions.size() && v < 2; ++v) {
+            CDevLibrary lib(family, fuzzdev::Texts(), family.stem.versions[v]);
+            fuzzdev::ServeEverything(lib, family.stem.versions[v], area, 64);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Helpers shared by the libFuzzer targets: a scratch folder for the targets that go
+// through files, whole-file reads and writes, and a check that stops the run.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fuzzutil {
+
+// A private folder for this process, on a memory file system when there is one (the
+// settings store and the INI writer sync every file they write); removed at exit.
+const std::filesystem::path& ScratchDir();
+
+bool ReadFile(const std::filesystem::path& file, std::string& data);
+bool WriteFile(const std::filesystem::path& file, std::string_view data);
+
+// Source tree and build folders (compiled in).
+inline std::filesystem::path SourceDir()
+{
+    return VASKORA_FUZZ_SOURCE_DIR;
+}
+inline std::filesystem::path BinDir()
+{
+    return VASKORA_FUZZ_BIN_DIR;
+}
+
+[[noreturn]] void Fail(const char* file, int line, const char* what, const std::string& detail);
+
+} // namespace fuzzutil
+
+// A property the target checks: when it does not hold, the run stops as a crash.
+#define FUZZ_CHECK(cond, detail)                                                                                       \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::fuzzutil::Fail(__FILE__, __LINE__, #cond, (detail));                                                     \
+    } while (0)

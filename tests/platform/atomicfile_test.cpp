@@ -1,0 +1,263 @@
+// Atomic saves: temporaries made exclusively under random names, flushes of file and
+// folder, clean-up of what interrupted saves left; the settings store and INI files
+// saved while being killed at random moments and onto a full file system.
+#include "common/fsynccount.h"
+#include "common/savefaults.h"
+#include "platform/atomicfile.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sys/file.h>
+
+using namespace platform;
+using savefaults::FilesIn;
+using savefaults::ReadBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Saves killed per kind of save.
+constexpr int kKillRounds = 80;
+
+fs::path FreshDir(const std::string& name)
+{
+    const fs::path dir = ConfigDir() / "atomic" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The id of a process that has ended (and been reaped).
+pid_t GoneProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Kills saves at random moments, up to about twice the length of one save, and calls
+// check after each round; a round kills several saves of the same file that overlap.
+void KillRounds(double saveSeconds, const std::function<void(int)>& save, const std::function<void(int)>& check)
+{
+    constexpr int kParallel = 4;
+    std::mt19937 rng(42);
+    const auto longest = static_cast<unsigned>(std::max(2e6 * saveSeconds, 300.0));
+    for (int round = 0; round < kKillRounds / kParallel; ++round) {
+        std::vector<std::chrono::microseconds> delays;
+        for (int c = 0; c < kParallel; ++c)
+            delays.emplace_back(rng() % longest);
+        savefaults::KillSaveLoops(save, delays);
+        check(round);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(AtomicFile, TemporariesAreRandomPrivateAndGoAway)
+{
+    const fs::path dir = FreshDir("names");
+    const fs::path target = dir / "data.txt";
+    CAtomicFile a, b;
+    ASSERT_TRUE(a.Open(target));
+    ASSERT_TRUE(b.Open(target));
+    EXPECT_NE(a.TempName(), b.TempName());
+    pid_t pid = 0;
+    EXPECT_TRUE(CAtomicFile::IsTempOf(a.TempName(), "data.txt", &pid));
+    EXPECT_EQ(pid, ::getpid());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir / a.TempName()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // nobody else reads a save before it is done
+    ASSERT_TRUE(a.Write("first"));
+    b.Abandon();
+    ASSERT_TRUE(a.Commit());
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"data.txt"});
+    EXPECT_EQ(ReadBytes(target), "first");
+    {
+        CAtomicFile dropped;
+        ASSERT_TRUE(dropped.Open(target));
+        dropped.Write("never seen");
+    }
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"data.txt"});
+    EXPECT_EQ(ReadBytes(target), "first");
+
+    // Missing folders are made only when asked.
+    CAtomicFile c;
+    EXPECT_FALSE(c.Open(dir / "sub" / "x.txt"));
+    EXPECT_TRUE(c.Open(dir / "sub" / "x.txt", CAtomicFile::kCreateFolders));
+}
+
+TEST(AtomicFile, SaveFlushesFileAndFolder)
+{
+    const fs::path dir = FreshDir("flush");
+    fsynccount::Reset();
+    ASSERT_TRUE(WriteFileAtomic(dir / "f.txt", "content"));
+    EXPECT_GE(fsynccount::g_files.load(), 1);
+    EXPECT_GE(fsynccount::g_folders.load(), 1);
+}
+
+TEST(AtomicFile, NextSaveRemovesStaleTemporariesOfItsTargetOnly)
+{
+    const fs::path dir = FreshDir("stale");
+    const std::string gone = std::to_string(GoneProcessId());
+    const std::string self = std::to_string(::getpid());
+    auto make = [&](const std::string& name) {
+        std::ofstream(dir / name) << "partial";
+        return name;
+    };
+    const std::string removed[] = {
+        make(".data.txt.tmp~" + gone + ".AbCdEf123456"), // its writer is gone
+        make("data.txt.tmp~" + gone),                    // the archive writer's earlier form
+        make(".data.txt.tmp~" + self + ".Yy8Yy8Yy8Yy8"), // left by an earlier process of our id
+    };
+    fs::last_write_time(dir / removed[2], fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    const std::string kept[] = {
+        make(".other.txt.tmp~" + gone + ".AbCdEf123456"), // another target's
+        make(".data.txt.tmp~backup"),                     // not of our making
+        make(".data.txt.tmp~" + gone + ".short"),
+        make("data.txt.tmp~" + gone + "x"),
+        make(".data.txt.tmp~" + self + ".Zz9Zz9Zz9Zz9"), // this process may be writing it
+        make(".data.txt.tmp~" + gone + ".LockedLocked"), // locked by a writer
+    };
+    const int lockFd = ::open((dir / kept[5]).c_str(), O_RDONLY);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    const std::string link = ".data.txt.tmp~" + gone + ".LinkLinkLink";
+    fs::create_symlink(dir / kept[0], dir / link);
+
+    ASSERT_TRUE(WriteFileAtomic(dir / "data.txt", "new"));
+    ::close(lockFd);
+    for (const std::string& name : removed)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_EQ(ReadBytes(dir / "data.txt"), "new");
+}
+
+TEST(SaveKilled, SettingsFileIsOldOrNewAndNoTemporaryStays)
+{
+    CRegistry& reg = CRegistry::Instance();
+    reg.Reload();
+    const std::string key = "Software\\KillTest";
+    {
+        CRegistry::CBatch batch(reg);
+        for (int i = 0; i < 1200; ++i)
+            reg.SetString(HKey::CurrentUser, key + "\\K" + std::to_string(i % 30), "V" + std::to_string(i),
+                          std::string(60, static_cast<char>('a' + i % 26)));
+    }
+    const fs::path file = reg.GetFilePath();
+    const std::vector<std::string> before = FilesIn(file.parent_path());
+    const std::string markers[2] = {std::string(2000, 'A'), std::string(2000, 'B')};
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Marker", markers[0]));
+    const std::string a = ReadBytes(file);
+    const double seconds =
+        savefaults::Seconds([&] { ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Marker", markers[1])); });
+    const std::string b = ReadBytes(file);
+    ASSERT_NE(a, b);
+    ASSERT_GT(b.size(), 80000u);
+
+    KillRounds(
+        seconds, [&](int i) { reg.SetString(HKey::CurrentUser, key, "Marker", markers[i % 2]); },
+        [&](int round) {
+            const std::string now = ReadBytes(file);
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
+        });
+    ASSERT_TRUE(reg.Save());
+    EXPECT_EQ(ReadBytes(file), b);
+    EXPECT_EQ(FilesIn(file.parent_path()), before);
+    reg.DeleteTree(HKey::CurrentUser, key);
+}
+
+TEST(SaveKilled, IniFileIsOldOrNewAndNoTemporaryStays)
+{
+    const fs::path dir = FreshDir("killini");
+    const fs::path file = dir / "big.ini";
+    std::string text;
+    for (int s = 0; s < 40; ++s) {
+        text += "[Section" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < 30; ++k)
+            text += "Key" + std::to_string(k) + "=" + std::string(60, static_cast<char>('a' + k % 26)) + "\r\n";
+    }
+    ASSERT_TRUE(WriteFileAtomic(file, text));
+    const std::string markers[2] = {std::string(2000, 'A'), std::string(2000, 'B')};
+    ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[0], file));
+    const std::string a = ReadBytes(file);
+    const double seconds =
+        savefaults::Seconds([&] { ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[1], file)); });
+    const std::string b = ReadBytes(file);
+    ASSERT_NE(a, b);
+
+    KillRounds(
+        seconds, [&](int i) { WritePrivateProfileString("Section0", "Marker", markers[i % 2], file); },
+        [&](int round) {
+            const std::string now = ReadBytes(file);
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
+        });
+    ASSERT_TRUE(WritePrivateProfileString("Section0", "Marker", markers[1], file));
+    EXPECT_EQ(ReadBytes(file), b);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"big.ini"});
+}
+
+TEST(DiskFull, SettingsAndIniSavesFailAndKeepTheOldFile)
+{
+    std::vector<std::string> failures;
+    const bool ran = savefaults::RunOnSmallTmpfs(
+        ConfigDir() / "full", 256 * 1024,
+        [](const fs::path& dir) {
+            std::vector<std::string> f;
+            auto expect = [&](bool ok, const std::string& what) {
+                if (!ok)
+                    f.push_back(what);
+            };
+            const fs::path ini = dir / "full.ini";
+            expect(WritePrivateProfileString("S", "Old", "1", ini), "the first INI save failed");
+            const std::string oldIni = ReadBytes(ini);
+
+            const fs::path cfg = dir / "cfg";
+            fs::create_directories(cfg);
+            ::setenv("VASKORA_CONFIG_DIR", cfg.c_str(), 1);
+            CRegistry& reg = CRegistry::Instance();
+            reg.Reload();
+            expect(reg.SetString(HKey::CurrentUser, "Software\\Full", "Old", "1") && !reg.LastSaveFailed(),
+                   "the first settings save failed");
+            const fs::path settings = reg.GetFilePath();
+            const std::string oldSettings = ReadBytes(settings);
+
+            // A disk with no byte left, and one with less room than the save needs.
+            for (const size_t room : {size_t{0}, size_t{16 * 1024}}) {
+                const std::string tag = " (" + std::to_string(room) + " bytes free)";
+                savefaults::FillDisk(dir / "filler", room);
+                expect(!WritePrivateProfileString("S", "Big", std::string(64 * 1024, 'x'), ini),
+                       "an INI save reported success" + tag);
+                expect(ReadBytes(ini) == oldIni, "the INI file changed" + tag);
+                reg.SetString(HKey::CurrentUser, "Software\\Full", "Big" + std::to_string(room),
+                              std::string(64 * 1024, 'y'));
+                expect(reg.LastSaveFailed(), "a settings save reported success" + tag);
+                expect(!reg.Save(), "Save reported success" + tag);
+                expect(ReadBytes(settings) == oldSettings, "the settings file changed" + tag);
+                expect(FilesIn(dir) == std::vector<std::string>{"cfg", "filler", "full.ini"},
+                       "a temporary file was left" + tag);
+                expect(FilesIn(cfg) == std::vector<std::string>{"registry.txt"}, "a temporary file was left" + tag);
+                fs::remove(dir / "filler");
+            }
+            return f;
+        },
+        failures);
+    if (!ran)
+        GTEST_SKIP() << "no tmpfs can be mounted here (that needs the right to mount, as root has)";
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+} // namespace

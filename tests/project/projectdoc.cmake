@@ -1,0 +1,19 @@
+# Device slots, the open list, project open and save against the real device-library
+# server and the shipped device support (core; also in the sanitizer build).
+vaskora_test(test_projectcore
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/projectdevice_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectcore_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectfile_test.cpp
+  LIBS vaskora_project)
+if(TARGET test_projectcore)
+  add_dependencies(test_projectcore vaskora_devservers vaskora_devices Hullan2E)
+endif()
+
+# The project document in the program's main window (offscreen).
+vaskora_test(test_vaskoradoc
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp
+  LIBS vaskora_project_gui vaskora_app_gui GUI)
+if(TARGET test_vaskoradoc)
+  add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E)
+endif()

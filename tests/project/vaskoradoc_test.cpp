@@ -1,0 +1,409 @@
+// The project document in the program's main window (offscreen): new, File Open, Save,
+// Save As and Close from the menus, the save question, the anchor frame, the closing
+// order and the document faults mended here, and a screenshot of an open project.
+#include "app/mainframe.h"
+#include "devmodel/paramset.h"
+#include "platform/messages.h"
+#include "project/childframe.h"
+#include "project/simulationframehook.h"
+#include "project/tableeditcommit.h"
+#include "project/vaskoradoc.h"
+#include "project/vaskoraview.h"
+#include "projecttest.h"
+#include "recordingruntime.h"
+#include "ui/doctemplate.h"
+#include "ui/winapp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+
+#include <memory>
+
+using namespace projecttest;
+
+namespace {
+
+// A main frame that notes the messages posted to it.
+class CTestMainFrame : public CMainFrame
+{
+public:
+    intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
+    {
+        m_messages.push_back(msg);
+        return CMainFrame::SendMessage(msg, wParam, lParam);
+    }
+    std::vector<uint32_t> m_messages;
+};
+
+// A visible project window with a view that commits its cell edit and counts refreshes.
+class CTestTableView : public CView, public CTableEditCommit
+{
+    DECLARE_DYNCREATE(CTestTableView)
+public:
+    void CommitEdit() override { Log("commit edit"); }
+    intptr_t SendMessage(uint32_t msg, uintptr_t, intptr_t) override
+    {
+        if (msg == platform::WM_REFRESH_DATA)
+            ++m_nRefreshes;
+        return 0;
+    }
+    int m_nRefreshes = 0;
+};
+IMPLEMENT_DYNCREATE(CTestTableView)
+
+class CTestTableFrame : public CMDIChildWndX, public CSimulationFrameHook
+{
+    DECLARE_DYNCREATE(CTestTableFrame)
+public:
+    CTestTableFrame() { SetFrameName("Parameter"); }
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CTestTableView), pContext, 0, 0);
+    }
+    void DropSimulation() override { Log("drop simulation"); }
+};
+IMPLEMENT_DYNCREATE(CTestTableFrame)
+
+class VaskoraDoc : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        g_options.m_bClosing = false;
+        m_pApp = std::make_unique<CWinApp>();
+        m_pFrame = new CTestMainFrame;
+        ASSERT_TRUE(m_pFrame->Create(137));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pFrame->ShowWindow(SW_SHOW);
+        m_pFrame->resize(1024, 768);
+        g_newDevice = Device(TYPE_QV90);
+        g_runtimeLog.clear();
+    }
+    void TearDown() override
+    {
+        m_pFrame->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pFrame;
+        m_pApp.reset();
+        QApplication::processEvents();
+        ProjectTest::TearDown();
+    }
+    CVaskoraDoc* Doc() const
+    {
+        const auto& docs = m_pTemplate->GetDocuments();
+        return docs.empty() ? nullptr : dynamic_cast<CVaskoraDoc*>(docs.front());
+    }
+    CVaskoraDoc* NewProject()
+    {
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        EXPECT_NE(pDoc, nullptr);
+        QApplication::processEvents();
+        return pDoc;
+    }
+    // A saved project file of one device with a distinct address.
+    std::string SavedProject(const char* name, float address)
+    {
+        CProjectCore p;
+        auto slot = std::make_unique<CProjectDevice>();
+        EXPECT_TRUE(slot->Create(Device(TYPE_QV90P)));
+        p.AppendDevice(std::move(slot));
+        p.SetCurrentDevice(0);
+        p.m_pParamSet->SetValue("ConF_othr_Addr", address);
+        p.m_pParamSet->m_strDescription = "Drying line";
+        EXPECT_TRUE(p.SaveProject(Path(name), -1));
+        return Path(name);
+    }
+    CTestTableFrame* OpenTableFrame(CVaskoraDoc* pDoc)
+    {
+        auto* pFrame = static_cast<CTestTableFrame*>(RUNTIME_CLASS(CTestTableFrame)->CreateObject());
+        EXPECT_TRUE(pFrame->CreateFrame(pDoc, 367));
+        pFrame->ShowWindow(SW_SHOW);
+        QApplication::processEvents();
+        return pFrame;
+    }
+    std::vector<std::string> MenuTitles() const
+    {
+        m_pFrame->UpdateCmdUI();
+        std::vector<std::string> titles;
+        for (QAction* a : m_pFrame->menuBar()->actions())
+            titles.push_back(a->text().remove(QLatin1Char('&')).toStdString());
+        return titles;
+    }
+    bool Enabled(unsigned nId) const
+    {
+        m_pFrame->UpdateCmdUI();
+        return m_pFrame->GetCommandAction(nId)->isEnabled();
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CTestMainFrame* m_pFrame = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+};
+
+TEST_F(VaskoraDoc, NewProjectHoldsItsDeviceInTheHiddenAnchorFrame)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->GetDeviceCount(), 1);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90);
+    EXPECT_EQ(pDoc->m_pParamSet->m_strName, pDoc->GetTitle());
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_FALSE(m_progress.IsOpen());
+
+    auto* pAnchor = dynamic_cast<CChildFrame*>(pDoc->m_pAnchorFrame);
+    ASSERT_NE(pAnchor, nullptr) << "the template's frame is the anchor";
+    EXPECT_EQ(pAnchor->GetFrameName(), "Dummy");
+    EXPECT_EQ(pAnchor->objectName(), "WndCls:Vaskora:ChildFrame");
+    EXPECT_EQ(pAnchor->geometry(), QRect(30000, 30000, 200, 100));
+    EXPECT_NE(dynamic_cast<CVaskoraView*>(pAnchor->GetActiveView()), nullptr);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pAnchor);
+    // The main window learnt the device type for its toolbar.
+    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_REFRESH_DATA),
+              m_pFrame->m_messages.end());
+
+    // The template's menu is the one shown, with the project's file commands.
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+    for (unsigned id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(ID_FILE_NEW)) << "waits for the device-type selection";
+}
+
+TEST_F(VaskoraDoc, SaveAsFromTheMenuWritesAVktAndTakesItsPath)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->m_pParamSet->SetValue("ConF_othr_Addr", 21);
+    pDoc->SetModifiedFlag(true);
+    const std::string title = pDoc->GetTitle();
+    EXPECT_EQ(title, "Plant 1");
+    m_prompts.m_strSavePath = Path("hall");
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
+    EXPECT_EQ(m_prompts.m_strSaveFilter, "Project files (*.vkt)|*.vkt|");
+    EXPECT_EQ(m_prompts.m_strSaveExt, ".vkt");
+    EXPECT_EQ(m_prompts.m_strProposed, title + ".vkt");
+    ASSERT_TRUE(fs::exists(Path("hall.vkt")));
+    EXPECT_EQ(pDoc->GetPathName(), Path("hall.vkt"));
+    EXPECT_EQ(pDoc->GetTitle(), "hall.vkt");
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(g_options.m_strLastFile, Path("hall.vkt"));
+
+    // Save goes to the same file without asking.
+    m_prompts.m_strSavePath.clear();
+    pDoc->m_pParamSet->SetValue("ConF_othr_Addr", 22);
+    pDoc->SetModifiedFlag(true);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE));
+    EXPECT_FALSE(pDoc->IsModified());
+    CProjectCore check;
+    ASSERT_TRUE(check.ReadProject(Path("hall.vkt")));
+    EXPECT_EQ(check.m_pParamSet->GetValue("ConF_othr_Addr"), 22);
+
+    // Saving to a temporary file does not move the remembered last file.
+    EXPECT_TRUE(pDoc->DoSave(Path("copy.tmp").c_str(), false));
+    EXPECT_EQ(g_options.m_strLastFile, Path("hall.vkt"));
+    EXPECT_EQ(pDoc->GetPathName(), Path("hall.vkt"));
+}
+
+TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
+{
+    const std::string file = SavedProject("drying.vkt", 31);
+    m_prompts.m_strOpenPath = file;
+    g_options.m_bOpenAsTemplate = true;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
+    QApplication::processEvents();
+    EXPECT_FALSE(g_options.m_bOpenAsTemplate) << "File Open clears the template mode";
+    CVaskoraDoc* pDoc = Doc();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->GetTitle(), "drying.vkt");
+    EXPECT_EQ(pDoc->GetPathName(), file);
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->m_pParamSet->GetValue("ConF_othr_Addr"), 31);
+    EXPECT_EQ(pDoc->m_arrDescriptions, std::vector<std::string>{"Drying line"});
+    EXPECT_EQ(g_options.m_strLastFile, file);
+    EXPECT_EQ(m_pFrame->windowTitle().toStdString(), "TAVU Vadavoziduzi - drying.vkt");
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+
+    const QImage image = m_pFrame->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1024, 768));
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + "/project_open.png"));
+
+    // A second File Open replaces the project: one project at a time.
+    const std::string other = SavedProject("other.vkt", 32);
+    m_prompts.m_strOpenPath = other;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
+    QApplication::processEvents();
+    ASSERT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+    EXPECT_EQ(Doc()->m_pParamSet->GetValue("ConF_othr_Addr"), 32);
+}
+
+TEST_F(VaskoraDoc, OpeningAVkdKeepsTheLastFile)
+{
+    const std::string file = SavedProject("template.vkd", 5);
+    g_options.m_strLastFile = "/projects/last.vkt";
+    ASSERT_NE(m_pApp->OpenDocumentFile(file.c_str()), nullptr);
+    EXPECT_EQ(g_options.m_strLastFile, "/projects/last.vkt");
+}
+
+TEST_F(VaskoraDoc, SaveQuestionCancelKeepsTheProjectAndNoClosesItUnwritten)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->SetPathName(Path("kept.vkt"));
+    pDoc->SetModifiedFlag(true);
+
+    m_prompts.m_nAnswer = CCorePrompts::kIdCancel;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    ASSERT_EQ(Doc(), pDoc);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], "Save the changes to " + pDoc->GetTitle() + "?");
+    // Closing the main window asks the same and stays.
+    m_pFrame->close();
+    EXPECT_EQ(Doc(), pDoc);
+    EXPECT_FALSE(m_pFrame->IsDestroyed());
+
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    QApplication::processEvents();
+    EXPECT_EQ(Doc(), nullptr);
+    EXPECT_FALSE(fs::exists(Path("kept.vkt")));
+}
+
+TEST_F(VaskoraDoc, SaveQuestionYesSavesBeforeClosing)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->SetPathName(Path("saved.vkt"));
+    pDoc->SetModifiedFlag(true);
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    QApplication::processEvents();
+    EXPECT_EQ(Doc(), nullptr);
+    EXPECT_TRUE(fs::exists(Path("saved.vkt")));
+}
+
+// Mended: a failed save cleared the modified flag.
+TEST_F(VaskoraDoc, FailedSaveLeavesTheProjectModifiedAndTheOldFile)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    m_prompts.m_strSavePath = Path("line.vkt");
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
+    const std::string before = ReadFile(Path("line.vkt"));
+    pDoc->m_pParamSet->m_strDescription.assign(40000, 'd');
+    pDoc->SetModifiedFlag(true);
+    pDoc->m_pParamSet->m_tChanged = 0;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE));
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62851});
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_NE(pDoc->m_pParamSet->m_tChanged, 0) << "the change time is stamped before writing";
+    EXPECT_EQ(ReadFile(Path("line.vkt")), before);
+}
+
+TEST_F(VaskoraDoc, ModifiedFlagStampsTheChangeTimeAndRefreshesTheProjectInformation)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CTestTableFrame* pInfo = OpenTableFrame(pDoc);
+    pDoc->m_pProjectInfoFrame = pInfo;
+    pInfo->SetOwnerRef(&pDoc->m_pProjectInfoFrame);
+    auto* pView = dynamic_cast<CTestTableView*>(pInfo->GetActiveView());
+    ASSERT_NE(pView, nullptr);
+    for (bool b : {true, false}) {
+        pDoc->m_pParamSet->m_tChanged = 0;
+        pDoc->SetModifiedFlag(b);
+        EXPECT_EQ(pDoc->IsModified(), b);
+        EXPECT_NE(pDoc->m_pParamSet->m_tChanged, 0) << b;
+    }
+    EXPECT_EQ(pView->m_nRefreshes, 2);
+
+    // Saving commits the table edit first.
+    g_runtimeLog.clear();
+    EXPECT_TRUE(pDoc->DoSave(Path("x.vkt").c_str()));
+    EXPECT_EQ(g_runtimeLog, std::vector<std::string>{"commit edit"});
+}
+
+TEST_F(VaskoraDoc, AnchorKeepsTheDocumentWhileAllVisibleFramesClose)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CTestTableFrame* pFrame = OpenTableFrame(pDoc);
+    // With a visible window the default windows step lets the anchor go.
+    pDoc->OpenDefaultWindows(false);
+    EXPECT_EQ(pDoc->m_pAnchorFrame, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(pDoc->GetFrames(), std::vector<CMDIChildWnd*>{pFrame});
+
+    // All visible frames close and come back under the anchor's protection.
+    pDoc->ShowAnchorFrame(true);
+    CMDIChildWndX* pAnchor = pDoc->m_pAnchorFrame;
+    ASSERT_NE(pAnchor, nullptr);
+    EXPECT_NE(dynamic_cast<CChildFrame*>(pAnchor), nullptr);
+    EXPECT_EQ(pAnchor->geometry(), QRect(30000, 30000, 200, 100));
+    pDoc->ShowAnchorFrame(true);
+    EXPECT_EQ(pDoc->m_pAnchorFrame, pAnchor) << "one anchor";
+    pFrame->close();
+    QApplication::processEvents();
+    ASSERT_EQ(Doc(), pDoc);
+    EXPECT_EQ(pDoc->GetFrames(), std::vector<CMDIChildWnd*>{pAnchor});
+
+    // Without another window the default windows step keeps the anchor.
+    pDoc->OpenDefaultWindows(false);
+    QApplication::processEvents();
+    EXPECT_EQ(pDoc->m_pAnchorFrame, pAnchor);
+    ASSERT_EQ(Doc(), pDoc);
+
+    // The anchor turned off as the last frame: the document goes with it.
+    pDoc->ShowAnchorFrame(false);
+    EXPECT_EQ(pDoc->m_pAnchorFrame, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(Doc(), nullptr);
+}
+
+// Mended: closing deleted the slots before the simulation window let go of the simulation.
+TEST_F(VaskoraDoc, ClosingDropsTheSimulationWindowFirstThenReleasesEngineConnectionSimulation)
+{
+    RegisterRecordingRuntime();
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pSimulation, nullptr);
+    ASSERT_NE(pDoc->m_pOnline, nullptr);
+    EXPECT_EQ(g_pCurrentConnection, pDoc->m_pConnection);
+    CTestTableFrame* pSimFrame = OpenTableFrame(pDoc);
+    pDoc->m_pSimulationFrame = pSimFrame;
+    pSimFrame->SetOwnerRef(&pDoc->m_pSimulationFrame);
+    // Views coming and going make the engine drop views that are gone.
+    EXPECT_EQ(g_runtimeLog.back(), "detach null view");
+
+    g_runtimeLog.clear();
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    QApplication::processEvents();
+    EXPECT_EQ(Doc(), nullptr);
+    ASSERT_GE(g_runtimeLog.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(g_runtimeLog.begin(), g_runtimeLog.begin() + 4),
+        (std::vector<std::string>{"drop simulation", "delete engine", "delete connection", "delete simulation 2"}));
+    EXPECT_EQ(g_pCurrentConnection, nullptr);
+}
+
+TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
+{
+    WriteFile(Path("line3.txt"), "/tmp/a.vkt|1|0|9600|1|0|0\n");
+    m_prompts.m_strOpenPath = Path("line3.txt");
+    m_pFrame->m_messages.clear();
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
+    QApplication::processEvents();
+    EXPECT_EQ(Doc(), nullptr);
+    EXPECT_TRUE(g_options.m_bBatchMode);
+    EXPECT_EQ(g_options.m_strBatchFile, Path("line3.txt"));
+    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
+              m_pFrame->m_messages.end());
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The save timer of the settings store on the GUI side: a burst of window-settings
+// changes is one write, made when the timer fires; a change from a worker thread starts
+// the timer too; stopping the timer writes what waits at once.
+#include "platform/registry.h"
+#include "ui/settingssavetimer.h"
+#include "ui/windowplacement.h"
+#include "ui/windowsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Counts the saves of the settings file as the file system sees them: each is a file
+// renamed onto it.
+class CSaveCounter
+{
+public:
+    explicit CSaveCounter(const std::filesystem::path& file) : m_name(file.filename().string())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The creations of the temporaries keep equal rename events apart (the kernel
+        // merges an event with an equal one right before it).
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE);
+    }
+    ~CSaveCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    // Saves since the last call.
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = read(m_fd, buf, sizeof buf)) > 0)
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if ((e->mask & IN_MOVED_TO) && e->len && m_name == e->name)
+                    ++count;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the event loop until `done()` or 5 s have passed.
+template <typename F> bool ProcessEventsUntil(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(SettingsSaveTimer, ABurstOfWindowSettingsIsOneWriteWhenTheTimerFires)
+{
+    CRegistry& reg = CRegistry::Instance();
+    reg.Reload();
+    ASSERT_TRUE(reg.Save());
+    CSaveCounter saves(reg.GetFilePath());
+    ASSERT_TRUE(saves.Ok());
+    CSettingsSaveTimer saver;
+
+    // A dialog dragged across the screen, a frame shown and hidden.
+    QWidget dialog;
+    CWindowSettings settings("Frame");
+    QWidget frame;
+    for (int i = 0; i < 20; ++i) {
+        dialog.setGeometry(10 + i, 20 + i, 300, 200);
+        ASSERT_TRUE(SaveWindowPos(&dialog, "ParameterDialog"));
+        frame.setVisible(i % 2 == 0);
+        settings.SaveVisible(&frame);
+    }
+    EXPECT_TRUE(saver.IsPending());
+    EXPECT_TRUE(reg.HasUnsavedChanges());
+    EXPECT_EQ(saves.Take(), 0);
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !saver.IsPending(); }));
+    EXPECT_EQ(saves.Take(), 1);
+    EXPECT_FALSE(reg.HasUnsavedChanges());
+    const std::string text = FileText(reg.GetFilePath());
+    EXPECT_NE(text.find("\"WindowPos.ParameterDialog\"=\"29,39,300,200\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"WindowVisible.Frame\"=dword:00000000"), std::string::npos) << text;
+
+    // A change made by a worker thread starts the timer through the GUI thread.
+    std::thread worker([&reg] { reg.WriteProfileString("Settings", "ConnectionSource", "worker"); });
+    worker.join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return saves.Take() == 1; }));
+    EXPECT_NE(FileText(reg.GetFilePath()).find("\"ConnectionSource\"=\"worker\""), std::string::npos);
+    EXPECT_FALSE(saver.IsPending());
+
+    // The end: what waits is written at once, and from then on every change is.
+    ASSERT_TRUE(SaveWindowPos(&dialog, "Options"));
+    EXPECT_TRUE(saver.IsPending());
+    EXPECT_TRUE(saver.Stop());
+    EXPECT_FALSE(saver.IsPending());
+    EXPECT_EQ(saves.Take(), 1);
+    EXPECT_NE(FileText(reg.GetFilePath()).find("\"WindowPos.Options\"=\"29,39,300,200\""), std::string::npos);
+    ASSERT_TRUE(reg.WriteProfileInt("Options", "Startup", 1));
+    EXPECT_EQ(saves.Take(), 1);
+}
+
+} // namespace
