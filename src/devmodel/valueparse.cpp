@@ -11,15 +11,10 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // One "%d" of sscanf: blanks, an optional sign and digits. False when no digit follows.
 bool ScanInt(const char*& p, int& out)
 {
-    while (*p && IsBlank(*p))
+    while (*p && platform::IsWhiteSpace(*p))
         ++p;
     const char* q = p;
     bool neg = false;
@@ -129,7 +124,7 @@ void ParseDateTime(time_t* pOut, const char* text)
         if (i == 5)
             break;
         if (seps[i] == ' ') {
-            while (*p && IsBlank(*p))
+            while (*p && platform::IsWhiteSpace(*p))
                 ++p;
         } else {
             if (*p != seps[i])
