@@ -36,6 +36,11 @@ TEST(TextUtil, TrimTable)
         EXPECT_EQ(Trim(r.text), r.both);
         EXPECT_EQ(Trim(r.text, kBlanks), r.blanks);
     }
+    // The white-space test takes exactly the six characters, of all 256 bytes.
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(IsWhiteSpace(static_cast<char>(c)), kWhiteSpace.find(static_cast<char>(c)) != std::string_view::npos)
+            << c;
+
     // Other characters at the two ends; a line's blanks, and its CR at the end only.
     EXPECT_EQ(Trim("\n 12 \r\n", kBlanks, " \t\r\n"), "\n 12");
     EXPECT_EQ(TrimLine("\t key = v \r"), "key = v");
