@@ -84,6 +84,10 @@ public:
 
     template <typename T> T Num()
     {
+        if constexpr (std::is_same_v<T, bool>) {
+            // Any byte of a damaged image must give a valid bool.
+            return Num<uint8_t>() != 0;
+        }
         T v{};
         if (m_in.size() - m_pos < sizeof(T)) {
             m_bBad = true;
