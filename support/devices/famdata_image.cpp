@@ -93,13 +93,6 @@ public:
             m_bBad = true;
             return v;
         }
-        if constexpr (std::is_same_v<T, bool>) {
-            // A flag is one byte 0 or 1; any other byte (a damaged or cut image read out
-            // of step) is no bool.
-            const auto byte = static_cast<unsigned char>(m_in[m_pos++]);
-            m_bBad = m_bBad || byte > 1;
-            return byte == 1;
-        }
         std::memcpy(&v, m_in.data() + m_pos, sizeof(T));
         m_pos += sizeof(T);
         return v;
