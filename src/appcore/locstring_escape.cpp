@@ -2,6 +2,8 @@
 // Both work byte by byte, so any byte sequence survives Escape followed by Unescape.
 #include "appcore/locstring.h"
 
+#include "platform/textutil.h"
+
 namespace {
 
 bool NeedsEscape(unsigned char c)
@@ -12,17 +14,6 @@ bool NeedsEscape(unsigned char c)
 int OctalValue(char c)
 {
     return (c >= '0' && c <= '7') ? c - '0' : -1;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -153,11 +144,11 @@ void CLocString::Unescape()
             i = j;
             continue;
         }
-        if (e == 'x' && i + 2 < n && HexValue((*this)[i + 2]) >= 0) {
-            unsigned value = static_cast<unsigned>(HexValue((*this)[i + 2]));
+        if (e == 'x' && i + 2 < n && platform::HexDigitValue((*this)[i + 2]) >= 0) {
+            unsigned value = static_cast<unsigned>(platform::HexDigitValue((*this)[i + 2]));
             size_t j = i + 3;
-            if (j < n && HexValue((*this)[j]) >= 0)
-                value = value * 16 + static_cast<unsigned>(HexValue((*this)[j++]));
+            if (j < n && platform::HexDigitValue((*this)[j]) >= 0)
+                value = value * 16 + static_cast<unsigned>(platform::HexDigitValue((*this)[j++]));
             out += static_cast<char>(value);
             i = j;
             continue;

@@ -5,6 +5,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/modeltable.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,13 +25,6 @@ int Digit(const std::string& code, size_t pos)
 int Clamp(int v, int lo, int hi)
 {
     return std::clamp(v, lo, hi);
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -211,7 +205,7 @@ void CDeviceType::SetDefaultOrderCode()
 
 void CDeviceType::SetFromOrderCode(bool keepType)
 {
-    const std::string up = Upper(m_strHwCode);
+    const std::string up = platform::ToUpperAscii(m_strHwCode);
     std::string noBlanks;
     for (char c : up)
         if (c != ' ')
@@ -490,7 +484,7 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
     if (keepDigits && previous.size() == 18 && c.size() == 18)
         for (size_t pos : {12, 13, 15, 16, 17})
             c[pos] = previous[pos];
-    c = Upper(c);
+    c = platform::ToUpperAscii(c);
 
     if (brisa) {
         m_nConnector = 1;

@@ -4,26 +4,19 @@
 #include "devmodel/devicetype.h"
 
 #include "devmodel/modeltable.h"
+#include "platform/paths.h"
 
-#include <cctype>
 #include <cstring>
 #include <span>
 
 namespace {
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Replaces `code` by the template of the first row whose prefix it carries, with
 // the copied characters clamped to the scheme; without a row by `fallback`, or
 // unchanged when there is none.
 void Convert(std::string& code, std::span<const modeltable::SPartnerRow> rows, const char* fallback)
 {
-    const std::string up = Upper(code);
+    const std::string up = platform::ToUpperAscii(code);
     for (const auto& row : rows) {
         if (up.compare(0, std::strlen(row.pszPrefix), row.pszPrefix) != 0)
             continue;

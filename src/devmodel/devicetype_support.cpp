@@ -11,8 +11,8 @@
 #include "platform/folderindex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/textutil.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,13 +32,6 @@ constexpr int kLibraryBit = 0x80;
 // The QV98 family's per-version library stem and the QV108 family's server stem.
 constexpr const char* kQv98LibraryStem = "DTQ98L";
 constexpr const char* kQv108ServerStem = "DTQ108";
-
-std::string TwoDigits(int v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
 
 // The file of that name in the folder (listed once per check), looked up ignoring case.
 std::optional<fs::path> Find(const platform::CFolderIndex& dir, const std::string& name)
@@ -69,10 +62,10 @@ bool OpensForReading(const platform::CFolderIndex& dir, const std::string& name)
 std::string ServerName(const char* stem, int version)
 {
     if (version & kLibraryBit)
-        return std::string(stem) + TwoDigits(version & 0x7F) + ".so";
+        return std::string(stem) + platform::TwoDigits(version & 0x7F) + ".so";
     if (version == 0)
         return std::string(stem) + ".VKL";
-    return std::string(stem) + TwoDigits(version) + ".VKL";
+    return std::string(stem) + platform::TwoDigits(version) + ".VKL";
 }
 
 // The installed version lists of the options object.
@@ -158,7 +151,7 @@ bool FilesExist(const platform::CFolderIndex& dir, const char* devStem, const ch
     }
     // The description always carries two version digits. In the developer layout the
     // program runs from the build's program folder, which holds the descriptions too.
-    if (descStem && !Find(dir, std::string(descStem) + TwoDigits(version & 0x7F) + ".VKM"))
+    if (descStem && !Find(dir, std::string(descStem) + platform::TwoDigits(version & 0x7F) + ".VKM"))
         return false;
     return true;
 }
@@ -319,7 +312,7 @@ void CDeviceType::ResolveSupportFiles()
         FitOpVersion();
 
     const bool versionLess = m_nType == TYPE_QV98 || IsQv108Type(m_nType);
-    const std::string vv = versionLess ? std::string() : TwoDigits(m_nOpVersion);
+    const std::string vv = versionLess ? std::string() : platform::TwoDigits(m_nOpVersion);
     auto finish = [&](std::string& field, const char* ext) {
         if (field.empty())
             return;

@@ -2,6 +2,7 @@
 #include "devmodel/filefinder.h"
 
 #include "devmodel/pathutil.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -11,23 +12,10 @@
 
 namespace {
 
-unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 bool LessNoCaseThenBytes(const std::string& a, const std::string& b)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
+    const int order = platform::CompareNoCase(a, b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 std::string JoinNative(const std::string& folder, const std::string& name)

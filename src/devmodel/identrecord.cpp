@@ -6,6 +6,7 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/modeltable.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <cctype>
 #include <cstdio>
@@ -41,25 +42,10 @@ void Put(std::string& code, size_t pos, char c)
         code[pos] = c;
 }
 
-std::string TwoDigits(int v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
 std::string SwArticle(int type)
 {
     const modeltable::SModel* model = modeltable::FindModel(type);
     return model && model->pszSwArticle ? model->pszSwArticle : "";
-}
-
-bool EndsWithNoCase(const std::string& text, const char* ending)
-{
-    const size_t n = std::char_traits<char>::length(ending);
-    if (text.size() < n)
-        return false;
-    return platform::EqualsNoCase(std::string_view(text).substr(text.size() - n), ending);
 }
 
 char NibbleDigit(unsigned v)
@@ -96,7 +82,7 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
             m_nOpVersion = w[2];
         }
     };
-    auto softwareCode = [&] { m_strSwCode = SwArticle(t) + TwoDigits(w[1]); };
+    auto softwareCode = [&] { m_strSwCode = SwArticle(t) + platform::TwoDigits(w[1]); };
     auto hardwareText = [&] {
         if (w[7] != IdentRecord::kNoValue)
             m_strHwVersion = std::to_string(w[7]);
@@ -185,12 +171,12 @@ void CDeviceType::SetFromIdentRecord(const IdentRecord& record)
         softwareCode();
         versionWords(true);
     } else if (t == TYPE_MRX_SPS) {
-        m_strSwCode = std::string(modeltable::kSoftControllerSwCode) + TwoDigits(w[1]);
+        m_strSwCode = std::string(modeltable::kSoftControllerSwCode) + platform::TwoDigits(w[1]);
         versionWords(true);
     } else if (IsSintaCouplerType(t)) {
         const char digit = t == TYPE_SN40_C2 ? '2' : t == TYPE_SN40_C1 ? '1' : t == TYPE_SN40_C3 ? '3' : '4';
         Put(m_strHwCode, devopt::EditionBrisa() ? 5 : 7, digit);
-        m_strSwCode = std::string(modeltable::kCouplerSwCode) + TwoDigits(w[1]);
+        m_strSwCode = std::string(modeltable::kCouplerSwCode) + platform::TwoDigits(w[1]);
         versionWords(true);
     } else if (IsInSintaModuleRange(t)) {
         m_strSwCode = modeltable::kModuleSwCode;
@@ -227,7 +213,7 @@ void CDeviceType::SetFromNameplate(const NameplateRecord& record)
                                         std::toupper(static_cast<unsigned char>(
                                             m_strHwCode[static_cast<size_t>(row.nRefinePos)])) != row.cRefine))
                 continue;
-            if (row.pszEnding && !EndsWithNoCase(m_strHwCode, row.pszEnding))
+            if (row.pszEnding && !platform::EndsWithNoCase(m_strHwCode, row.pszEnding))
                 continue;
             bool on = true;
             if (row.eCondition == modeltable::COND_CUSTOMER_VARIANT)

@@ -1,6 +1,8 @@
 // Mail sender through xdg-email (see mapimail.h).
 #include "devmodel/mapimail.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -125,10 +127,7 @@ bool ValidRecipient(const std::string& recipient)
             return false;
     }
     // A mailto: link could bring its own attachments and headers.
-    std::string head = recipient.substr(0, 7);
-    for (char& c : head)
-        c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-    return head != "mailto:";
+    return !platform::StartsWithNoCase(recipient, "mailto:");
 }
 
 int RunClient(const std::string& client, const std::vector<std::string>& args)

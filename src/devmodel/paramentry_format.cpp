@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -42,14 +43,6 @@ char LocaleSeparator()
     return separator;
 }
 
-std::string TwoDigits(long long v)
-{
-    std::string s = platform::FormatLong(v);
-    if (v >= 0 && s.size() < 2)
-        s.insert(0, 1, '0');
-    return s;
-}
-
 // Decimal digits of the integer part of a positive maximum (at least 1).
 int DecimalDigits(double max)
 {
@@ -76,25 +69,11 @@ int BinaryDigits(double max)
     return n;
 }
 
-std::string_view TrimLeft(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The number at the start of the text (blanks skipped, sign, digits, point, exponent);
 // 0 when the text does not start with one. Never reads inf, nan or hex.
 double LeadingNumber(std::string_view text)
 {
-    text = TrimLeft(text);
+    text = platform::TrimLeft(text, platform::kBlanks);
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -141,7 +120,7 @@ double LeadingNumber(std::string_view text)
 // The decimal integer at the start of the text, held at the ends of the 32-bit range.
 long long LeadingInteger(std::string_view text)
 {
-    text = TrimLeft(text);
+    text = platform::TrimLeft(text, platform::kBlanks);
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -220,9 +199,9 @@ std::string CParamEntry::FormatTime(double minutes) const
     const long long mins = whole % 60;
     if (m_bQv108) {
         const long long secs = static_cast<long long>((minutes - static_cast<double>(whole)) * 60.0 + 0.01);
-        return TwoDigits(hours) + ":" + TwoDigits(mins) + ":" + TwoDigits(secs);
+        return platform::TwoDigits(hours) + ":" + platform::TwoDigits(mins) + ":" + platform::TwoDigits(secs);
     }
-    return TwoDigits(hours) + ":" + TwoDigits(mins);
+    return platform::TwoDigits(hours) + ":" + platform::TwoDigits(mins);
 }
 
 bool CParamEntry::FormatValue(std::string& out)
@@ -358,13 +337,13 @@ int CParamEntry::FillList(CEntryListSink& sink, int row, int column, bool bTextO
 
 bool CParamEntry::ParseText(const std::string& typed)
 {
-    const std::string_view text = TrimRight(typed);
+    const std::string_view text = platform::TrimRight(typed, platform::kBlanks);
     float fMin = 0, fMax = 0;
     int16_t bOff = 0;
     GetLimits(fMin, fMax, bOff);
 
     if (m_bTime) {
-        const std::string t = CommaToPoint(TrimLeft(text));
+        const std::string t = CommaToPoint(platform::TrimLeft(text, platform::kBlanks));
         if (bOff && platform::EqualsNoCase(t, "off")) {
             m_bUndefined = 1;
             return true;
@@ -383,7 +362,7 @@ bool CParamEntry::ParseText(const std::string& typed)
         return true;
     }
     if (m_bBitField) {
-        const std::string t(TrimLeft(text));
+        const std::string t(platform::TrimLeft(text, platform::kBlanks));
         if (m_bFloat) {
             const int n = fMax > 0 ? static_cast<int>(std::log10(std::min<double>(fMax, 1e18)) + 1) : 0;
             double typedValue = LeadingNumber(CommaToPoint(t));
@@ -412,7 +391,7 @@ bool CParamEntry::ParseText(const std::string& typed)
         return true;
     }
     if (m_bFloat) {
-        const std::string t = CommaToPoint(TrimLeft(text));
+        const std::string t = CommaToPoint(platform::TrimLeft(text, platform::kBlanks));
         const double value = LeadingNumber(t);
         if (bOff && (platform::EqualsNoCase(t, "off") || value == kNoValueF)) {
             m_bUndefined = 1;
@@ -424,7 +403,7 @@ bool CParamEntry::ParseText(const std::string& typed)
     }
     if (m_bEnum) {
         // By the item's text (alone or in the list form), else by its number.
-        const std::string t(TrimLeft(text));
+        const std::string t(platform::TrimLeft(text, platform::kBlanks));
         const std::vector<std::pair<int, std::string>> items = EnumItems();
         for (const auto& [v, itemText] : items)
             if (platform::EqualsNoCase(t, itemText) || platform::EqualsNoCase(t, FormatEnumItem(v, itemText))) {
@@ -444,13 +423,15 @@ bool CParamEntry::ParseText(const std::string& typed)
         }
         return false;
     }
-    if (platform::EqualsNoCase(text, "off") || platform::EqualsNoCase(TrimLeft(text), "off")) {
+    if (platform::EqualsNoCase(text, "off") ||
+        platform::EqualsNoCase(platform::TrimLeft(text, platform::kBlanks), "off")) {
         m_bUndefined = 1;
         return true;
     }
     m_bUndefined = 0;
     if (m_bFixed) {
-        double x = LeadingNumber(CommaToPoint(TrimLeft(text))) * std::pow(10.0, GetDecimals());
+        double x =
+            LeadingNumber(CommaToPoint(platform::TrimLeft(text, platform::kBlanks))) * std::pow(10.0, GetDecimals());
         x = x >= 0 ? x + 0.5 : x - 0.5;
         x = std::clamp(std::trunc(x), -32768.0, 32767.0);
         m_nValue = static_cast<int16_t>(x);

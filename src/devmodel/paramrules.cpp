@@ -2,6 +2,7 @@
 #include "devmodel/paramrules.h"
 
 #include "devmodel/devicetype.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +74,7 @@ void CParamRules::ValidateFloat(float& value, int16_t& bUndefined, float fMin, f
 
 void CParamRules::ValidateString(std::string& text, int nSize)
 {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    text.resize(platform::TrimRight(text, " ").size());
     if (!text.empty() && nSize > 0)
         text.resize(static_cast<size_t>(nSize), ' ');
 }

@@ -7,20 +7,13 @@
 #include "devmodel/passwordprotect.h"
 #include "platform/progresssink.h"
 #include "platform/pump.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 constexpr const char* kDiagSection = ".\\DeviceDiag "; // the blank belongs to the name
-
-std::string SlotKey(int i)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", i);
-    return buf;
-}
 
 } // namespace
 
@@ -106,7 +99,7 @@ bool CParamSet::Write(CVyArchive& ar)
             ar.OpenSection(list == 0 ? ".\\Supervisor" : ".\\Extended");
             for (int i = 0; i < m_nScreenCount; ++i) {
                 const int id = static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : 0;
-                ar.PutLong(SlotKey(i), id < 1 ? -1 : m_Server.Call(ECallFn::ScreenToStored, id));
+                ar.PutLong(platform::TwoDigits(i), id < 1 ? -1 : m_Server.Call(ECallFn::ScreenToStored, id));
             }
             ar.OpenSection("..");
         }
@@ -179,7 +172,7 @@ bool CParamSet::Read(CVyArchive& ar)
             ids.assign(static_cast<size_t>(std::max(0, m_nScreenCount)), 0);
             for (int i = 0; i < count; ++i) {
                 long stored = 0;
-                if (!ar.GetLong(SlotKey(i), stored) || stored <= 0)
+                if (!ar.GetLong(platform::TwoDigits(i), stored) || stored <= 0)
                     continue;
                 const int32_t id = m_Server.Call(ECallFn::ScreenFromStored, static_cast<int32_t>(stored));
                 ids[static_cast<size_t>(i)] = id == -1 ? 0 : id;

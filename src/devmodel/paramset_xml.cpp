@@ -4,6 +4,7 @@
 #include "devmodel/paramset.h"
 #include "devmodel/xmlwriter.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -69,9 +70,7 @@ bool CParamSet::ExportXml(const char* path)
         CParamEntry& e = *p;
         if (e.m_bString || e.m_bTreeNode || e.m_strDisplayName == "????")
             continue;
-        std::string cls = e.m_strEntryName.substr(0, 3);
-        std::transform(cls.begin(), cls.end(), cls.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string cls = platform::ToUpperAscii(e.m_strEntryName.substr(0, 3));
         int category = -1;
         for (int k = 0; k < 3; ++k)
             if (cls == kCategories[k].key)

@@ -1,7 +1,7 @@
 // Path, file-name and wildcard helpers (see pathutil.h).
 #include "devmodel/pathutil.h"
 
-#include <algorithm>
+#include "platform/paths.h"
 
 namespace {
 
@@ -9,11 +9,6 @@ void Store(std::string* out, std::string_view part)
 {
     if (out)
         out->assign(part.substr(0, kMaxPathPart));
-}
-
-char ToUpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 } // namespace
@@ -66,17 +61,16 @@ std::time_t FileTimeToTime(std::time_t utc)
 
 bool WildcardMatch(std::string_view name, std::string_view pattern)
 {
-    std::string upper(name.substr(0, 259));
-    std::transform(upper.begin(), upper.end(), upper.begin(), ToUpperAscii);
+    const std::string upper = platform::ToUpperAscii(name.substr(0, 259));
     if (upper.empty() && (pattern == ".*" || pattern == "."))
         return true;
     size_t pos = 0;
-    for (const char p : pattern) {
+    for (const char p : platform::ToUpperAscii(pattern)) {
         if (p == '*')
             return true;
         if (pos >= upper.size())
             return false;
-        if (p != '?' && ToUpperAscii(p) != upper[pos])
+        if (p != '?' && p != upper[pos])
             return false;
         ++pos;
     }

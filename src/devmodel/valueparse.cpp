@@ -2,6 +2,7 @@
 #include "devmodel/valueparse.h"
 
 #include "platform/numtext.h"
+#include "platform/textutil.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,24 +11,10 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // One "%d" of sscanf: blanks, an optional sign and digits. False when no digit follows.
 bool ScanInt(const char*& p, int& out)
 {
-    while (*p && IsBlank(*p))
+    while (*p && platform::IsWhiteSpace(*p))
         ++p;
     const char* q = p;
     bool neg = false;
@@ -56,7 +43,7 @@ bool ScanInt(const char*& p, int& out)
 
 bool ParseInt(std::string_view text, int* value)
 {
-    text = TrimBlanks(text);
+    text = platform::Trim(text);
     if (text.empty())
         return false;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -90,7 +77,7 @@ bool ParseDouble(std::string_view text, double* value)
 {
     if (text.size() > 79)
         text = text.substr(0, 79);
-    std::string copy(TrimBlanks(text));
+    std::string copy(platform::Trim(text));
     const size_t comma = copy.find(',');
     if (comma != std::string::npos)
         copy[comma] = '.';
@@ -137,7 +124,7 @@ void ParseDateTime(time_t* pOut, const char* text)
         if (i == 5)
             break;
         if (seps[i] == ' ') {
-            while (*p && IsBlank(*p))
+            while (*p && platform::IsWhiteSpace(*p))
                 ++p;
         } else {
             if (*p != seps[i])

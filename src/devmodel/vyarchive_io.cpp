@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <array>
 #include <cerrno>
@@ -31,28 +32,6 @@ constexpr std::string_view kEdgeBlank = "\\040";
 constexpr size_t kPeekBytes = 1024;
 constexpr size_t kRowBytes = 32;
 
-bool IsWhite(char c)
-{
-    constexpr uint64_t kWhite =
-        (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') | (1ull << '\v') | (1ull << '\f');
-    const auto u = static_cast<unsigned char>(c);
-    return u <= ' ' && ((kWhite >> u) & 1u) != 0;
-}
-
-std::string_view TrimEnd(std::string_view s)
-{
-    while (!s.empty() && IsWhite(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsWhite(s.front()))
-        s.remove_prefix(1);
-    return TrimEnd(s);
-}
-
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
@@ -60,18 +39,18 @@ void SplitKeyValue(std::string_view line, std::string_view& key, std::string_vie
     while (eq < line.size() && line[eq] != '=')
         ++eq;
     if (eq == line.size()) {
-        key = Trim(line);
+        key = platform::Trim(line);
         value = {};
         return;
     }
-    key = Trim(line.substr(0, eq));
-    value = TrimEnd(line.substr(eq + 1));
+    key = platform::Trim(line.substr(0, eq));
+    value = platform::TrimRight(line.substr(eq + 1));
 }
 
 // Leading integer of a header value (like atoi): garbage after it is ignored, none gives 0.
 long long LeadingNumber(std::string_view s)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     long long v = 0;
@@ -79,32 +58,14 @@ long long LeadingNumber(std::string_view s)
     return v;
 }
 
-constexpr std::array<int8_t, 256> MakeHexTable()
-{
-    std::array<int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
-                                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                                               : -1);
-    return t;
-}
-
-constexpr std::array<int8_t, 256> kHexValue = MakeHexTable();
-
-int HexDigit(char c)
-{
-    return kHexValue[static_cast<unsigned char>(c)];
-}
-
 bool ParseHexOffset(std::string_view s, size_t& out)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (s.empty() || s.size() > 8)
         return false;
     size_t v = 0;
     for (const char c : s) {
-        const int d = HexDigit(c);
+        const int d = platform::HexDigitValue(c);
         if (d < 0)
             return false;
         v = v * 16 + static_cast<size_t>(d);
@@ -115,7 +76,7 @@ bool ParseHexOffset(std::string_view s, size_t& out)
 
 bool ParseCount(std::string_view s, long long& out)
 {
-    s = Trim(s);
+    s = platform::Trim(s);
     if (s.empty())
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -173,7 +134,8 @@ bool KeyReadsBack(std::string_view key)
 {
     if (key.empty())
         return true;
-    if (IsWhite(key.front()) || IsWhite(key.back()) || key.front() == '[' || key.front() == ';')
+    if (platform::IsWhiteSpace(key.front()) || platform::IsWhiteSpace(key.back()) || key.front() == '[' ||
+        key.front() == ';')
         return false;
     for (const char c : key)
         if (c == '=' || c == '\n' || c == '\0')
@@ -859,7 +821,7 @@ bool CVyArchive::ReadBody(CLineReader& lines)
     };
 
     while (nextLine(line)) {
-        const std::string_view l = Trim(line);
+        const std::string_view l = platform::Trim(line);
         if (l.empty() || l.front() == ';')
             continue;
         if (l.front() == '[') {
@@ -901,7 +863,7 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                 if (!ParseHexOffset(rkey.substr(hash + 1), offset) || offset >= total)
                     return false;
                 for (size_t p = 0; p + 1 < rvalue.size() && decoded < total; p += 2) {
-                    const int hi = HexDigit(rvalue[p]), lo = HexDigit(rvalue[p + 1]);
+                    const int hi = platform::HexDigitValue(rvalue[p]), lo = platform::HexDigitValue(rvalue[p + 1]);
                     if (hi < 0 || lo < 0)
                         return false;
                     if (offset >= total)

@@ -1,5 +1,7 @@
 #include "platform/numtext.h"
 
+#include "platform/textutil.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -7,14 +9,8 @@
 namespace platform {
 namespace {
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
+// Blanks around a number; behind it also a line end.
+constexpr std::string_view kBlanksAndLineEnd = " \t\r\n";
 
 } // namespace
 
@@ -72,7 +68,7 @@ std::string FormatHex(uint64_t value, int width, bool upper)
 
 bool ParseLong(std::string_view text, long long& value)
 {
-    text = Trim(text);
+    text = Trim(text, kBlanks, kBlanksAndLineEnd);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-')
@@ -90,7 +86,7 @@ bool ParseLong(std::string_view text, long long& value)
 
 bool ParseDoubleText(std::string_view text, double& value, bool acceptComma)
 {
-    text = Trim(text);
+    text = Trim(text, kBlanks, kBlanksAndLineEnd);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-')

@@ -24,8 +24,14 @@ std::optional<std::filesystem::path> ResolvePathNoCase(const std::filesystem::pa
 
 // Lower-cases ASCII letters (names, keys and section paths are compared this way).
 std::string ToLowerAscii(std::string_view text);
+// Upper-cases ASCII letters (order codes, file-name patterns).
+std::string ToUpperAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 bool ContainsNoCase(std::string_view text, std::string_view part);
+// Orders as unsigned bytes with 'A' to 'Z' taken as 'a' to 'z'; a text before every longer
+// one it begins. Negative, zero or positive, as strcmp.
+int CompareNoCase(std::string_view a, std::string_view b);
 
 } // namespace platform

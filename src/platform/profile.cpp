@@ -3,21 +3,13 @@
 #include "platform/atomicfile.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace platform {
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 struct IniLines
 {
@@ -27,11 +19,11 @@ struct IniLines
     // the file or in the name asked for.
     int FindSection(std::string_view section) const
     {
-        section = Trim(section);
+        section = TrimLine(section);
         for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view t = Trim(lines[i]);
+            const std::string_view t = TrimLine(lines[i]);
             if (t.size() >= 2 && t.front() == '[' && t.back() == ']' &&
-                EqualsNoCase(Trim(t.substr(1, t.size() - 2)), section))
+                EqualsNoCase(TrimLine(t.substr(1, t.size() - 2)), section))
                 return static_cast<int>(i);
         }
         return -1;
@@ -41,7 +33,7 @@ struct IniLines
     {
         size_t i = static_cast<size_t>(start) + 1;
         while (i < lines.size()) {
-            const std::string_view t = Trim(lines[i]);
+            const std::string_view t = TrimLine(lines[i]);
             if (!t.empty() && t.front() == '[')
                 break;
             ++i;
@@ -50,19 +42,19 @@ struct IniLines
     }
     static bool SplitKey(std::string_view line, std::string_view& key, std::string_view& value)
     {
-        const std::string_view t = Trim(line);
+        const std::string_view t = TrimLine(line);
         if (t.empty() || t.front() == ';' || t.front() == '[')
             return false;
         const size_t eq = t.find('=');
         if (eq == std::string_view::npos)
             return false;
-        key = Trim(t.substr(0, eq));
-        value = Trim(t.substr(eq + 1));
+        key = TrimLine(t.substr(0, eq));
+        value = TrimLine(t.substr(eq + 1));
         return true;
     }
     int FindKey(int section, std::string_view key) const
     {
-        key = Trim(key);
+        key = TrimLine(key);
         const size_t end = SectionEnd(section);
         for (size_t i = static_cast<size_t>(section) + 1; i < end; ++i) {
             std::string_view k, v;
@@ -161,9 +153,9 @@ std::vector<std::string> GetPrivateProfileSections(const std::filesystem::path& 
 {
     std::vector<std::string> names;
     for (const auto& line : ReadIni(file).lines) {
-        const std::string_view t = Trim(line);
+        const std::string_view t = TrimLine(line);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
-            names.emplace_back(Trim(t.substr(1, t.size() - 2)));
+            names.emplace_back(TrimLine(t.substr(1, t.size() - 2)));
     }
     return names;
 }
@@ -192,8 +184,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     // without the blanks around them, which the reads do not count either.
     if (section.find_first_of("\r\n") != std::string_view::npos || key.find_first_of("\r\n") != std::string_view::npos)
         return false;
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimLine(section);
+    key = TrimLine(key);
     if (section.empty() || key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' ||
         key.front() == ';' || value.find_first_of("\r\n") != std::string_view::npos ||
         section.find_first_of("[]") != std::string_view::npos)
@@ -217,7 +209,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     } else {
         // After the section's last non-empty line.
         size_t at = ini.SectionEnd(s);
-        while (at > static_cast<size_t>(s) + 1 && Trim(ini.lines[at - 1]).empty())
+        while (at > static_cast<size_t>(s) + 1 && TrimLine(ini.lines[at - 1]).empty())
             --at;
         ini.lines.insert(ini.lines.begin() + static_cast<long>(at), line);
     }

@@ -3,6 +3,7 @@
 // "name"="text", "name"=dword:0000002a or "name"=hex:01,ff.
 #include "platform/profile.h"
 #include "platform/registrynode.h"
+#include "platform/textutil.h"
 
 #include <fcntl.h>
 #include <new>
@@ -266,17 +267,6 @@ bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& te
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void AppendValue(std::string& out, const CRegistry::Node::Value& v)
 {
     AppendQuoted(out, v.Name());
@@ -501,7 +491,7 @@ void CRegistry::LoadLocked() const
             uint32_t value = 0;
             bool ok = !hex.empty() && hex.size() <= 8;
             for (char c : hex) {
-                const int d = HexDigit(c);
+                const int d = platform::HexDigitValue(c);
                 if (d < 0)
                     ok = false;
                 value = (value << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
@@ -515,12 +505,13 @@ void CRegistry::LoadLocked() const
             const std::string_view hex = rest.substr(4);
             textScratch.clear();
             for (size_t i = 0; i < hex.size(); i += 3) {
-                if (i + 1 >= hex.size() || HexDigit(hex[i]) < 0 || HexDigit(hex[i + 1]) < 0 ||
-                    (i + 2 < hex.size() && hex[i + 2] != ',')) {
+                if (i + 1 >= hex.size() || platform::HexDigitValue(hex[i]) < 0 ||
+                    platform::HexDigitValue(hex[i + 1]) < 0 || (i + 2 < hex.size() && hex[i + 2] != ',')) {
                     ok = false;
                     break;
                 }
-                textScratch += static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
+                textScratch +=
+                    static_cast<char>(platform::HexDigitValue(hex[i]) * 16 + platform::HexDigitValue(hex[i + 1]));
             }
             if (ok) {
                 addValue(name, nameInFile).Set(ERegType::Binary, textScratch, false);

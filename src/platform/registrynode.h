@@ -28,11 +28,6 @@
 
 namespace registry_detail {
 
-inline char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // A hash of the lower-case form of a name, eight bytes at a time.
 inline size_t HashNoCase(std::string_view s)
 {
@@ -78,14 +73,7 @@ inline size_t HashNoCase(std::string_view s)
 // Names in the order of their lower-case form (the order subkeys are listed and written in).
 inline bool LessNoCase(std::string_view a, std::string_view b)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(FoldCase(a[i]));
-        const auto y = static_cast<unsigned char>(FoldCase(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return platform::CompareNoCase(a, b) < 0;
 }
 
 // Calls f(part) for every non-empty part of a backslash path, in order.

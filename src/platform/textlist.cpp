@@ -2,23 +2,9 @@
 #include "platform/textlist.h"
 
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 namespace platform {
-
-std::string UnescapeListText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 bool ReadTextList(std::string_view data, size_t fieldCount, std::vector<STextListRow>& rows, std::string& error)
 {
@@ -55,7 +41,7 @@ bool ReadTextList(std::string_view data, size_t fieldCount, std::vector<STextLis
             row.fields.emplace_back(line.substr(0, tab));
             line.remove_prefix(tab + 1);
         }
-        row.fields.push_back(UnescapeListText(line));
+        row.fields.push_back(UnescapeText(line));
         rows.push_back(std::move(row));
     }
     return true;

@@ -17,13 +17,9 @@ struct STextListRow
 // Reads a list whose rows have `fieldCount` fields (at least 1). Lines that are empty or
 // begin with "#" are skipped; a CR before the line feed is dropped. Every field but the
 // last ends at a TAB and may not be empty; the last is the rest of the line (TABs
-// included) with its escapes resolved (UnescapeListText). False, with "line <n>: ..." in
+// included) with its escapes resolved (UnescapeText, platform/textutil.h). False, with "line <n>: ..." in
 // error and rows holding the rows before it, for a row with too few fields or an empty
 // leading field; false for a list that is not UTF-8.
 bool ReadTextList(std::string_view data, size_t fieldCount, std::vector<STextListRow>& rows, std::string& error);
-
-// The escapes of a list text: "\t" a TAB, "\n" a line feed, a backslash before any other
-// character that character; a backslash at the very end stays.
-std::string UnescapeListText(std::string_view text);
 
 } // namespace platform

@@ -1,18 +1,11 @@
 // The batch-file test.
 #include "project/batchfile.h"
 
+#include "platform/textutil.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-} // namespace
 
 int IsBatchFile(const std::string& path)
 {
@@ -24,7 +17,7 @@ int IsBatchFile(const std::string& path)
         return -1;
     std::string line;
     while (std::getline(in, line)) {
-        const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
+        const auto first = std::find_if_not(line.begin(), line.end(), platform::IsWhiteSpace);
         if (first == line.end() || *first == ';')
             continue;
         const auto bars = std::count(first, line.end(), '|');

@@ -2,6 +2,8 @@
 // The same source is built once per text kind and language; each build compiles in
 // the tables generated from that language's text list (TEXTLIB_DATA_INCLUDE) and
 // exports nothing but SymbolToString.
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,32 +23,13 @@ constexpr unsigned kStringCount = sizeof(kStrings) / sizeof(kStrings[0]);
 // Writable copy of the symbol table, sorted once when the library is loaded.
 TextSymbol g_aSorted[sizeof(kSymbols) / sizeof(kSymbols[0])];
 
-inline unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// Compares two names as unsigned bytes with 'A' to 'Z' taken as 'a' to 'z'.
-int CompareNoCase(const char* a, const char* b)
-{
-    const auto* pa = reinterpret_cast<const unsigned char*>(a);
-    const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++pa, ++pb) {
-        const unsigned char ca = FoldAscii(*pa);
-        const unsigned char cb = FoldAscii(*pb);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (ca == 0)
-            return 0;
-    }
-}
-
 // Runs once, when the library is mapped into the process.
 __attribute__((constructor)) void OnProcessAttach()
 {
     std::copy(kSymbols, kSymbols + kSymbolCount, g_aSorted);
-    std::sort(g_aSorted, g_aSorted + kSymbolCount,
-              [](const TextSymbol& a, const TextSymbol& b) { return CompareNoCase(a.pszName, b.pszName) < 0; });
+    std::sort(g_aSorted, g_aSorted + kSymbolCount, [](const TextSymbol& a, const TextSymbol& b) {
+        return platform::CompareNoCase(a.pszName, b.pszName) < 0;
+    });
 }
 
 const TextSymbol* FindSymbol(const char* symbol)
@@ -55,7 +38,7 @@ const TextSymbol* FindSymbol(const char* symbol)
     unsigned hi = kSymbolCount;
     while (lo < hi) {
         const unsigned mid = lo + (hi - lo) / 2;
-        const int cmp = CompareNoCase(symbol, g_aSorted[mid].pszName);
+        const int cmp = platform::CompareNoCase(symbol, g_aSorted[mid].pszName);
         if (cmp == 0)
             return &g_aSorted[mid];
         if (cmp < 0)

@@ -2,6 +2,7 @@
 #include "ui/gridcellinfo.h"
 
 #include "platform/numtext.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,8 +14,7 @@ namespace {
 // 0 when there is none.
 double LeadingDouble(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    text = platform::TrimLeft(text, platform::kBlanks);
     size_t n = 0;
     if (n < text.size() && (text[n] == '-' || text[n] == '+'))
         ++n;
@@ -187,17 +187,10 @@ uint32_t CGridCellInfo::GetListSelection() const
     if (n == 0)
         return kNoSelection;
     for (size_t i = 0; i < n; ++i) {
-        const char ch = m_strText[i];
-        unsigned digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (ch >= 'A' && ch <= 'F')
-            digit = ch - 'A' + 10;
-        else if (ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else
+        const int digit = platform::HexDigitValue(m_strText[i]);
+        if (digit < 0)
             break;
-        id = (id << 4) | digit;
+        id = (id << 4) | static_cast<unsigned>(digit);
     }
     return id;
 }

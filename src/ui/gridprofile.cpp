@@ -3,6 +3,7 @@
 
 #include "platform/numtext.h"
 #include "platform/registry.h"
+#include "platform/textutil.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ constexpr std::string_view kColWidthSuffix = ".ColWidth";
 // Leading decimal integer of a text, 0 when there is none.
 int LeadingInt(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    text = platform::TrimLeft(text, platform::kBlanks);
     size_t n = 0;
     if (n < text.size() && (text[n] == '-' || text[n] == '+'))
         ++n;

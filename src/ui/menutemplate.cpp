@@ -2,34 +2,17 @@
 #include "ui/menutemplate.h"
 
 #include "appcore/uilibrary.h"
+#include "platform/textutil.h"
 
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // A quoted text with the escapes \" \\ \t \n; false when it is not quoted.
 bool ParseQuoted(std::string_view s, std::string& out)
 {
-    s = Trim(s);
+    s = platform::TrimLine(s);
     if (s.size() < 2 || s.front() != '"' || s.back() != '"')
         return false;
-    s = s.substr(1, s.size() - 2);
-    out.clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            const char c = s[++i];
-            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-        } else {
-            out += s[i];
-        }
-    }
+    out = platform::UnescapeText(s.substr(1, s.size() - 2));
     return true;
 }
 
@@ -54,7 +37,7 @@ std::vector<std::string_view> Lines(std::string_view text)
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view line = Trim(text.substr(pos, end - pos));
+        const std::string_view line = platform::TrimLine(text.substr(pos, end - pos));
         if (!line.empty() && line.front() != '#')
             lines.push_back(line);
         pos = end + 1;
@@ -95,7 +78,7 @@ bool CMenuTemplate::Parse(std::string_view text)
             item.m_kind = CMenuItem::Separator;
             stack.back()->push_back(std::move(item));
         } else if (StartsWithWord(line, "ITEM")) {
-            std::string_view rest = Trim(line.substr(4));
+            std::string_view rest = platform::TrimLine(line.substr(4));
             const size_t space = rest.find_first_of(" \t");
             CMenuItem item;
             if (space == std::string_view::npos || !ParseUnsigned(rest.substr(0, space), item.m_nId) ||
@@ -192,7 +175,7 @@ bool ParseToolbarTemplate(std::string_view text, std::vector<CToolbarButton>& bu
         if (line == "SEPARATOR") {
             buttons.push_back({});
         } else if (StartsWithWord(line, "BUTTON")) {
-            std::string_view rest = Trim(line.substr(6));
+            std::string_view rest = platform::TrimLine(line.substr(6));
             const size_t space = rest.find_first_of(" \t");
             CToolbarButton button;
             const std::string_view idText = space == std::string_view::npos ? rest : rest.substr(0, space);
@@ -201,7 +184,7 @@ bool ParseToolbarTemplate(std::string_view text, std::vector<CToolbarButton>& bu
                 return false;
             }
             if (space != std::string_view::npos)
-                button.m_strIcon = std::string(Trim(rest.substr(space)));
+                button.m_strIcon = std::string(platform::TrimLine(rest.substr(space)));
             buttons.push_back(std::move(button));
         } else {
             buttons.clear();

@@ -3,6 +3,7 @@
 
 #include "platform/numtext.h"
 #include "platform/registry.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -62,12 +63,8 @@ bool ParseIntList(std::string_view text, std::vector<int>& values)
     size_t pos = 0;
     for (;;) {
         size_t comma = text.find(',', pos);
-        std::string_view field =
-            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
-        while (!field.empty() && field.front() == ' ')
-            field.remove_prefix(1);
-        while (!field.empty() && field.back() == ' ')
-            field.remove_suffix(1);
+        const std::string_view field = platform::Trim(
+            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos), " ");
         long long value = 0;
         if (!platform::ParseLong(field, value) || value < INT32_MIN || value > INT32_MAX)
             return false;

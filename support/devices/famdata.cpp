@@ -6,6 +6,7 @@
 #include "famdata_internal.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,16 +14,6 @@
 namespace famdata {
 
 namespace detail {
-
-std::string Trim(std::string_view s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return std::string(s.substr(a, b - a));
-}
 
 std::vector<std::string> SplitWords(std::string_view s)
 {
@@ -48,19 +39,18 @@ std::string Where(int line)
 
 bool ParseInt(std::string_view text, long long& value)
 {
-    std::string t = Trim(text);
+    std::string t(platform::Trim(text));
     bool neg = false;
     if (!t.empty() && t[0] == '-') {
         neg = true;
-        t = Trim(t.substr(1));
+        t = std::string(platform::Trim(std::string_view(t).substr(1)));
         if (!t.empty() && (t[0] == '-' || t[0] == '+'))
             return false; // one sign only
     }
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         long long v = 0;
         for (size_t i = 2; i < t.size(); ++i) {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i])));
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            const int d = platform::HexDigitValue(t[i]);
             if (d < 0 || v > (1LL << 40))
                 return false;
             v = v * 16 + d;

@@ -22,7 +22,6 @@ struct Line
 };
 
 // Lexical helpers (famdata.cpp).
-std::string Trim(std::string_view s);
 std::vector<std::string> SplitWords(std::string_view s);
 std::string Where(int line); // "line <n>: "
 // Decimal or 0x hexadecimal, optionally negative.

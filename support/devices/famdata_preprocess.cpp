@@ -1,6 +1,7 @@
 // The preprocessor of the family sources: lines, for/if blocks and {expression}
 // substitution, applied for the stem being built before the statements are parsed.
 #include "famdata_internal.h"
+#include "platform/textutil.h"
 
 #include <cctype>
 #include <limits>
@@ -392,7 +393,7 @@ std::vector<Line> SplitLines(std::string_view source)
         std::string text(source.substr(i, j - i));
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
-        const std::string trimmed = Trim(text);
+        const std::string trimmed(platform::Trim(text));
         if (!trimmed.empty() && trimmed[0] != '#')
             lines.push_back({trimmed, number});
         i = j + 1;

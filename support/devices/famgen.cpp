@@ -5,6 +5,7 @@
 #include "famdata_image.h"
 
 #include "devmodel/vyarchive.h"
+#include "platform/textutil.h"
 
 #include <cstdio>
 #include <fstream>
@@ -29,11 +30,6 @@ bool WriteFile(const std::string& path, const std::string& text)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
-}
-
-std::string TwoDigits(int v)
-{
-    return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
 }
 
 // Writes the description tree through the archive writer: the tree's sections with their
@@ -173,7 +169,7 @@ int main(int argc, char** argv)
             }
             famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + "},\n";
             for (int v : stem.versions) {
-                const std::string name = "MT" + stem.stem + TwoDigits(v) + ".vkm";
+                const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
                 if (!WriteTree(f, binDir + "/" + name, error)) {
                     std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                     return 1;

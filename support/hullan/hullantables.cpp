@@ -3,6 +3,7 @@
 
 #include "platform/profile.h"
 #include "platform/textlist.h"
+#include "platform/textutil.h"
 
 #include <map>
 #include <system_error>
@@ -72,8 +73,7 @@ bool ReadTemplates(std::string_view data, std::string_view header, IdTable& temp
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
+        line = platform::TrimLeft(line, platform::kBlanks);
         if (line.empty() || line.front() == '#')
             continue;
         if (line.substr(0, header.size()) == header && line.size() > header.size() && line[header.size()] == ' ') {

@@ -5,6 +5,7 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "common/scopedenv.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -101,9 +102,10 @@ TEST_F(LanguageTest, StoredIndexOutOfRangeOrMissing)
 
 TEST_F(LanguageTest, NoLibraryGivesMessage63112)
 {
+    CScopedEnv lang("LC_ALL", "C");
     EXPECT_FALSE(InitUiLanguage({}));
     ASSERT_EQ(g_options.m_messageLog.size(), 1u);
-    EXPECT_EQ(g_options.m_messageLog[0], *FindOwnString(IDS_NO_LANGUAGE_LIBRARY));
+    EXPECT_EQ(g_options.m_messageLog[0], "The language library is not installed. Please reinstall the program.");
     EXPECT_FALSE(GetResourceModule());
     // Both languages of the program's own table have the text.
     EXPECT_NE(FindOwnString(63112, 'G'), FindOwnString(63112, 'E'));

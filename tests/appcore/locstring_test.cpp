@@ -3,6 +3,7 @@
 
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "common/scopedenv.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -133,9 +134,17 @@ TEST(LocString, LoadAndFormatResources)
 {
     SetResourceModule(nullptr);
     CLocString s;
-    // Without a library the program's own table answers.
-    ASSERT_NE(s.LoadRes(IDS_NO_LANGUAGE_LIBRARY), nullptr);
-    EXPECT_EQ(s, *FindOwnString(IDS_NO_LANGUAGE_LIBRARY));
+    // Without a library the program's own table answers, in the language of the locale.
+    {
+        CScopedEnv lang("LC_ALL", "de_DE.UTF-8");
+        ASSERT_NE(s.LoadRes(IDS_NO_LANGUAGE_LIBRARY), nullptr);
+        EXPECT_EQ(s, "Die Sprachbibliothek ist nicht installiert. Bitte installieren Sie das Programm neu.");
+    }
+    {
+        CScopedEnv lang("LC_ALL", "C");
+        ASSERT_NE(s.LoadRes(IDS_NO_LANGUAGE_LIBRARY), nullptr);
+        EXPECT_EQ(s, "The language library is not installed. Please reinstall the program.");
+    }
     EXPECT_EQ(s.LoadRes(61999), nullptr);
     EXPECT_TRUE(s.empty());
 

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -117,10 +119,16 @@ TEST_F(OptionsTest, BrisaReadsAndSavesOnlyTheCommonGroup)
     EXPECT_FALSE(o.m_devSwitches[DEV_FY35]); // outside the common group
     reg.DeleteTree(HKey::CurrentUser, reg.GetProfileKey("Options"));
     o.Save();
-    for (int i = 0; i < DEV_SWITCH_COUNT; ++i)
-        if (i != DEV_PARDELL) {
-            EXPECT_EQ(HasValue(std::string(DevSwitchKey(i)).c_str()), IsCommonDevSwitch(i)) << DevSwitchKey(i);
-        }
+    std::vector<std::string> saved;
+    for (const std::string& name : reg.EnumValues(HKey::CurrentUser, reg.GetProfileKey("Options")))
+        if (name.rfind("Dev", 0) == 0)
+            saved.push_back(name);
+    std::sort(saved.begin(), saved.end());
+    const std::vector<std::string> common = {"DevFy45", "DevLp45", "DevQv45", "DevSinta40", "DevTx38",
+                                             "DevUj20", "DevUj22", "DevUj25", "DevUj26",    "DevUj30",
+                                             "DevUj31", "DevUj35", "DevUj36", "DevUj40",    "DevUj41",
+                                             "DevUj42", "DevUj43", "DevUj44", "DevUj45",    "DevWd45"};
+    EXPECT_EQ(saved, common);
 }
 
 TEST_F(OptionsTest, PardellSavesItsSwitchUnderHlm4Only)

@@ -74,23 +74,13 @@ TEST(ArchiveWrite, EntryLinesAreByteExact)
     const std::string v65 = std::string(64, 'b') + "c";
     std::string bin(33, '\0');
     for (int i = 0; i < 33; ++i)
-        bin[static_cast<size_t>(i)] = static_cast<char>(i * 7 + 1);
+        bin[static_cast<size_t>(i)] = static_cast<char>(i * 7 + 1); // 01 08 0F ... DA E1
     a.PutString("Short", v64);
     a.PutString("K", v65);
     a.PutBinary("Bin", bin.data(), bin.size());
     a.PutString("Esc", "a\tb\\c\xC3\xA4"); // UTF-8 a-umlaut is byte 0xE4 in the file
     a.PutString("Hash", "#1");
     a.OpenSection("\\Empty");
-
-    std::string rows0, rows1;
-    for (int i = 0; i < 32; ++i) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(bin[static_cast<size_t>(i)]));
-        rows0 += hex;
-    }
-    char last[3];
-    std::snprintf(last, sizeof last, "%02X", static_cast<unsigned char>(bin[32]));
-    rows1 = last;
 
     const std::string expected = "[\\Devices]\r\n"
                                  "Short=" +
@@ -99,13 +89,12 @@ TEST(ArchiveWrite, EntryLinesAreByteExact)
                                  "K=$2\r\nK$1=" +
                                  std::string(64, 'b') +
                                  "\r\nK$2=c\r\n"
-                                 "Bin=#33;32\r\nBin#0000=" +
-                                 rows0 + "\r\nBin#0020=" + rows1 +
-                                 "\r\n"
+                                 "Bin=#33;32\r\n"
+                                 "Bin#0000=01080F161D242B323940474E555C636A71787F868D949BA2A9B0B7BEC5CCD3DA\r\n"
+                                 "Bin#0020=E1\r\n"
                                  "Esc=a\\tb\\\\c\\344\r\n"
                                  "Hash=\\0431\r\n"
                                  "\r\n[\\Empty]\r\n\r\n";
-    EXPECT_EQ(rows0.size(), 64u);
     EXPECT_EQ(WriteBody(a), expected);
 }
 
@@ -499,6 +488,10 @@ TEST(ArchiveChecksum, CoversValuesPathsNameAndDateButNotKeys)
         return a;
     };
     const uint32_t base = make("Key", "Value", "\\P")->CalcCheckSum();
+    // From 0xFFFFFFFF through CrcUpdate: "unknown", the version 1 as four bytes (low
+    // first), "unknown", "a.vpf", the date, the crypt flag 0 as four bytes, the path, "Value"
+    // and the bytes 1 2 3.
+    EXPECT_EQ(base, 0x0A4891DEu);
     EXPECT_EQ(make("OtherKey", "Value", "\\P")->CalcCheckSum(), base);
     EXPECT_NE(make("Key", "Value2", "\\P")->CalcCheckSum(), base);
     EXPECT_NE(make("Key", "Value", "\\Q")->CalcCheckSum(), base);

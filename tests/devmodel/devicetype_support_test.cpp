@@ -2,8 +2,8 @@
 // program folder.
 #include "appcore/language.h"
 #include "appcore/options.h"
-#include "appcore/ownstrings.h"
 #include "appcore/versiontext.h"
+#include "common/scopedenv.h"
 #include "devicetest.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetype_support.h"
@@ -233,11 +233,13 @@ TEST_F(SupportFolderTest, EachEditionProbesItsOwnFamilies)
 TEST_F(SupportFolderTest, EmptyFolderHasNoSupport)
 {
     // The start-up check: no support, message 63111 in the log.
-    g_options.m_messageLog.clear();
-    EXPECT_FALSE(InitDeviceSupport());
-    ASSERT_EQ(g_options.m_messageLog.size(), 1u);
-    EXPECT_EQ(g_options.m_messageLog[0], FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or("?"));
-    EXPECT_FALSE(g_options.m_messageLog[0].empty());
+    {
+        CScopedEnv lang("LC_ALL", "C");
+        g_options.m_messageLog.clear();
+        EXPECT_FALSE(InitDeviceSupport());
+        ASSERT_EQ(g_options.m_messageLog.size(), 1u);
+        EXPECT_EQ(g_options.m_messageLog[0], "The device support is not installed. Please reinstall the program.");
+    }
     g_options.m_messageLog.clear();
     InstallSet("Q90S", 3);
     EXPECT_TRUE(InitDeviceSupport());

@@ -147,11 +147,10 @@ TEST(ParamRules, ModuleReferences)
     const uint16_t base = 0x4000;
     // A plain id below 512 is left alone.
     EXPECT_EQ(CParamRules::ConvertModuleReference(0x0100, base), 0x0100);
-    // Module-relative: (low word - base) / 2 = 600 lies in 512..1023.
-    const int32_t rel600 = base + 2 * 600;
-    EXPECT_EQ(CParamRules::ConvertModuleReference(rel600, base), rel600 + 0x1F000000);
+    // Module-relative: (low word 0x44B0 - base) / 2 = 600 lies in 512..1023.
+    EXPECT_EQ(CParamRules::ConvertModuleReference(0x44B0, base), 0x1F0044B0);
     // Plain value 2048 gives (2048 / 512 - 1) = 3 in the top byte.
-    EXPECT_EQ(CParamRules::ConvertModuleReference(2048, base), 2048 + 0x03000000);
+    EXPECT_EQ(CParamRules::ConvertModuleReference(2048, base), 0x03000800);
     EXPECT_TRUE(CParamRules::IsModuleRelative(base + 1, base));
     EXPECT_FALSE(CParamRules::IsModuleRelative(base, base));
     EXPECT_FALSE(CParamRules::IsModuleRelative(65520, base));

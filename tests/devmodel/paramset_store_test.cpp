@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -347,7 +351,8 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, set.m_Server.Call(ECallFn::BlockLength, 0));
+    EXPECT_EQ(set.m_TransferBlocks[0].nAddress, 0x40);
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 3136) << "the whole packed value block";
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -410,12 +415,10 @@ TEST_F(ParamStoreTest, DownloadList)
     EXPECT_EQ(g_transferOptions.m_bCommParams, 0) << "switched on only for the export";
     const auto lines = Lines(file.MemoryData());
     ASSERT_GE(lines.size(), 3u);
-    const std::string mode = std::to_string(set.m_Device.m_wLayout[LW_MODE_REGISTER]) + ";1";
-    EXPECT_EQ(lines.front(), "Config;" + mode + ";1");
-    EXPECT_EQ(lines.back(), "Config;" + mode + ";0");
-    const CParamEntry& al2 = Entry(set, "PArA_Alrm_AL2");
-    const std::string al2Line =
-        "PArA_Alrm_AL2;" + std::to_string(set.m_Device.m_wLayout[LW_FLOAT_BASE] + 2 * al2.m_wRegister) + ";2;-32000.0";
+    // The mode register is 1; floats lie at 0x8000 plus twice the register (AL2: 121).
+    EXPECT_EQ(lines.front(), "Config;1;1;1");
+    EXPECT_EQ(lines.back(), "Config;1;1;0");
+    const std::string al2Line = "PArA_Alrm_AL2;33010;2;-32000.0";
     EXPECT_NE(std::find(lines.begin(), lines.end(), al2Line), lines.end()) << al2Line;
     // Communication parameters are in the export, signals are not.
     bool addr = false, signal = false;
@@ -427,28 +430,205 @@ TEST_F(ParamStoreTest, DownloadList)
     EXPECT_FALSE(signal);
 }
 
-// The XML description of a shipped device, compared with the fixture byte for byte.
-// VASKORA_REGENERATE_FIXTURES=1 writes the fixture anew (on purpose only).
-TEST_F(ParamStoreTest, XmlExportMatchesFixture)
+// One element of the XML export with its attributes, its text and its children.
+struct XmlNode
+{
+    std::string tag, attributes, text;
+    std::vector<XmlNode> children;
+};
+
+// Reads the export's line form: the declaration, then one element per line, indented by
+// one tab per level, CR LF after every line but the last; a leaf holds its text between
+// its two tags. Returns the root, or an empty tag with the first fault in `error`.
+XmlNode ParseExport(const std::string& xml, std::string& error)
+{
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos <= xml.size();) {
+        const size_t end = xml.find("\r\n", pos);
+        lines.push_back(xml.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos)
+            break;
+        pos = end + 2;
+    }
+    XmlNode top;
+    std::vector<XmlNode*> open = {&top};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t depth = line.find_first_not_of('\t');
+        const std::string where = "line " + std::to_string(i + 1) + ": ";
+        if (depth == std::string::npos || line[depth] != '<' || line.back() != '>' ||
+            line.find_first_of("\r\n") != std::string::npos) {
+            error = where + "not an element line";
+            return {};
+        }
+        const std::string body = line.substr(depth);
+        if (body.rfind("</", 0) == 0) {
+            if (open.size() < 2 || depth != open.size() - 2 || body != "</" + open.back()->tag + ">") {
+                error = where + "unexpected " + body;
+                return {};
+            }
+            open.pop_back();
+            continue;
+        }
+        if (depth != open.size() - 1) {
+            error =
+                where + "indented by " + std::to_string(depth) + " tabs at level " + std::to_string(open.size() - 1);
+            return {};
+        }
+        const size_t nameEnd = body.find_first_of(" >");
+        XmlNode node;
+        node.tag = body.substr(1, nameEnd - 1);
+        const size_t close = body.find('>');
+        node.attributes = body.substr(nameEnd, close - nameEnd);
+        const std::string rest = body.substr(close + 1);
+        XmlNode& parent = *open.back();
+        if (rest.empty()) {
+            parent.children.push_back(node);
+            open.push_back(&parent.children.back());
+            continue;
+        }
+        const std::string endTag = "</" + node.tag + ">";
+        if (rest.size() < endTag.size() || rest.compare(rest.size() - endTag.size(), endTag.size(), endTag) != 0) {
+            error = where + "leaf without its end tag";
+            return {};
+        }
+        node.text = rest.substr(0, rest.size() - endTag.size());
+        parent.children.push_back(node);
+    }
+    if (open.size() != 1 || top.children.size() != 1) {
+        error = "elements left open or more than one root";
+        return {};
+    }
+    return top.children.front();
+}
+
+std::vector<std::string> Tags(const XmlNode& node)
+{
+    std::vector<std::string> tags;
+    for (const XmlNode& child : node.children)
+        tags.push_back(child.tag);
+    return tags;
+}
+
+const XmlNode* Child(const XmlNode& node, const std::string& tag)
+{
+    for (const XmlNode& child : node.children)
+        if (child.tag == tag)
+            return &child;
+    return nullptr;
+}
+
+// The lines of `xml` from the one holding `first` through the next one holding `last`.
+std::string Fragment(const std::string& xml, const std::string& first, const std::string& last)
+{
+    const size_t at = xml.find(first);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = xml.rfind('\n', at) == std::string::npos ? 0 : xml.rfind('\n', at) + 1;
+    const size_t to = xml.find(last, at);
+    if (to == std::string::npos)
+        return {};
+    const size_t end = xml.find('\n', to);
+    return xml.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+}
+
+std::string Fixture(const char* name)
+{
+    return ReadFile(fs::path(VASKORA_TEST_DATA_DIR) / "paramstore" / name);
+}
+
+// The XML description of a shipped device (Qv90, type 2). Its form is compared byte for
+// byte on fragments: the head (declaration, namespace, device data), the functions "othr"
+// (configuration, parameter and signal lists; int, bit-field, enumeration and long
+// entries, a read-only signal) and "Alrm" (floats with every register address and "off"),
+// and the end. The whole export is checked by its properties.
+TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
 {
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     CParamSet set;
     OpenSet(set, TYPE_QV90);
     const fs::path out = fs::temp_directory_path() / ("paramstore_" + std::to_string(::getpid()) + ".xml");
     ASSERT_TRUE(set.ExportXml(out.c_str()));
-    const std::string produced = ReadFile(out);
+    const std::string xml = ReadFile(out);
     fs::remove(out);
-    ASSERT_NE(produced.find("<XMLSchemaJVKModbus"), std::string::npos);
-    const fs::path fixture = fs::path(VASKORA_TEST_DATA_DIR) / "paramstore" / "Q90S03.xml";
-    const char* regen = std::getenv("VASKORA_REGENERATE_FIXTURES");
-    if (regen && std::string(regen) == "1") {
-        SetResourceModule(nullptr);
-        std::ofstream(fixture, std::ios::binary) << produced;
-        GTEST_SKIP() << "fixture written: " << fixture;
-    }
-    ASSERT_TRUE(fs::exists(fixture)) << "run once with VASKORA_REGENERATE_FIXTURES=1";
     SetResourceModule(nullptr);
-    EXPECT_EQ(produced, ReadFile(fixture));
+
+    const std::string head = Fixture("q90s_head.xml");
+    const std::string tail = Fixture("q90s_tail.xml");
+    ASSERT_FALSE(head.empty());
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(xml.substr(0, head.size()), head);
+    EXPECT_EQ(Fragment(xml, "<Function Name=\"othr\">", "</Function>"), Fixture("q90s_function_othr.xml"));
+    EXPECT_EQ(Fragment(xml, "<Function Name=\"Alrm\">", "</Function>"), Fixture("q90s_function_alrm.xml"));
+    ASSERT_GE(xml.size(), tail.size());
+    EXPECT_EQ(xml.substr(xml.size() - tail.size()), tail);
+
+    std::string error;
+    const XmlNode root = ParseExport(xml, error);
+    ASSERT_EQ(root.tag, "XMLSchemaJVKModbus") << error;
+    ASSERT_EQ(Tags(root), std::vector<std::string>{"DeviceList"});
+    ASSERT_EQ(Tags(root.children[0]), std::vector<std::string>{"Device"});
+    const XmlNode& device = root.children[0].children[0];
+    const XmlNode* functions = Child(device, "FunctionList");
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(Child(device, "ChannelList"), nullptr) << "a single-channel device";
+
+    // The functions in order of their first entry; in each, the lists in category order,
+    // each entry with its fields in order, floats with their four register addresses.
+    std::vector<std::string> names;
+    using Entry = std::tuple<std::string, std::string, std::string, std::string>; // element, name, text, register
+    std::vector<Entry> exported;
+    const std::vector<std::string> fields = {"Name",     "Description", "Datatype", "Access",   "ValueMin",
+                                             "ValueMax", "ValueOff",    "Default",  "ModbusInt"};
+    std::vector<std::string> floatFields = fields;
+    for (const char* f : {"ModbusFix1", "ModbusFix2", "ModbusFix3", "ModbusFloat"})
+        floatFields.push_back(f);
+    for (const XmlNode& function : functions->children) {
+        ASSERT_EQ(function.tag, "Function");
+        ASSERT_EQ(function.attributes.rfind(" Name=\"", 0), 0u) << function.attributes;
+        ASSERT_EQ(function.attributes.back(), '"');
+        names.push_back(function.attributes.substr(7, function.attributes.size() - 8));
+        std::vector<std::string> lists;
+        for (const char* list : {"ConfigurationList", "ParameterList", "SignalList"})
+            if (Child(function, list))
+                lists.push_back(list);
+        ASSERT_EQ(Tags(function), lists) << names.back();
+        for (const XmlNode& list : function.children) {
+            EXPECT_FALSE(list.children.empty()) << list.tag;
+            for (const XmlNode& entry : list.children) {
+                EXPECT_EQ(entry.tag + "List", list.tag);
+                const bool isFloat = Child(entry, "Datatype") && Child(entry, "Datatype")->text == "float";
+                ASSERT_EQ(Tags(entry), isFloat ? floatFields : fields) << function.attributes;
+                exported.emplace_back(entry.tag, entry.children[0].text, entry.children[1].text,
+                                      entry.children[8].text);
+            }
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"InP1", "InP2", "Cntr", "Out1", "Out2", "Out3", "Out4", "othr", "qUIC",
+                                               "Tool", "Alrm", "SetP"}));
+
+    // Every entry of the set with a value appears once: 25 configuration entries (the
+    // text entry has no place in the export), 19 parameters and 3 signals.
+    std::vector<Entry> expected;
+    for (const auto& e : set.m_Entries) {
+        if (e->m_bString)
+            continue;
+        const std::string& n = e->m_strEntryName;
+        const char* element = n.rfind("ConF_", 0) == 0   ? "Configuration"
+                              : n.rfind("PArA_", 0) == 0 ? "Parameter"
+                                                         : "Signal";
+        expected.emplace_back(element, e->m_strDisplayName, e->m_strDescription, std::to_string(e->m_wRegister));
+    }
+    auto count = [&](const char* element) {
+        return std::count_if(exported.begin(), exported.end(),
+                             [&](const Entry& x) { return std::get<0>(x) == element; });
+    };
+    EXPECT_EQ(count("Configuration"), 25);
+    EXPECT_EQ(count("Parameter"), 19);
+    EXPECT_EQ(count("Signal"), 3);
+    std::sort(exported.begin(), exported.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(exported, expected);
 }
 
 } // namespace

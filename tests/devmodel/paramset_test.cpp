@@ -85,8 +85,15 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
+    // The entries each shipped type's family source enumerates (one channel each): Q90S
+    // 48, Q90P with programmer and fieldbus data 724, the Sinta line 128.
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},   {TYPE_QV90D, 48}, {TYPE_QV90P, 724},
+                                            {TYPE_QV92C, 724}, {TYPE_FY35, 128}, {TYPE_FY35X, 128}};
     const std::vector<int> types = ShippedTypes();
-    ASSERT_FALSE(types.empty());
+    std::vector<int> listed;
+    for (const auto& [type, count] : kEntries)
+        listed.push_back(type);
+    ASSERT_EQ(types, listed);
     for (int type : types) {
         SCOPED_TRACE("type " + std::to_string(type));
         CParamSet set;
@@ -98,14 +105,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         EXPECT_GT(set.m_DescTree.GetSectionCount(), 0u) << "description tree read";
         ASSERT_TRUE(set.LoadEntries());
 
-        // The count the server announces: low word plus channels times high word.
-        int32_t counts = 0, channels = 0;
-        {
-            auto ex = set.m_Server.Lock();
-            channels = ex.Call(ECallFn::ChannelCount, 0);
-            counts = ex.Call(ECallFn::StartEnumeration, 0);
-        }
-        const size_t expected = static_cast<size_t>((counts & 0xFFFF) + channels * ((counts >> 16) & 0xFFFF));
+        const size_t expected = kEntries.at(type);
         EXPECT_EQ(set.m_Entries.size(), expected);
         EXPECT_EQ(progress.GetPos(), static_cast<int>(expected)) << "progress reaches the total";
         EXPECT_EQ(set.m_mapByName.size(), set.m_Entries.size());
@@ -326,16 +326,14 @@ TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)
     EXPECT_EQ(set.GetValue("PArA_Alrm_AL1"), -32000.0);
     EXPECT_EQ(ServerValue(set, "PArA_Alrm_AL1").nNumber, before) << "nothing written";
 
-    // Fixed point: scaled by its decimals and cut toward zero.
+    // Fixed point: scaled by its decimals (one) and cut toward zero.
     CParamEntry* cy = set.FindEntry("PArA_Cntr_Cy");
     ASSERT_TRUE(cy && cy->m_bFixed);
-    const int dec = cy->GetDecimals();
-    ASSERT_GE(dec, 1);
+    ASSERT_EQ(cy->GetDecimals(), 1);
     ASSERT_TRUE(set.SetValue("PArA_Cntr_Cy", 12.345f));
-    const int32_t scaled = static_cast<int32_t>(12.345 * std::pow(10.0, dec));
-    EXPECT_EQ(cy->m_nValue, scaled);
-    EXPECT_EQ(ServerValue(set, "PArA_Cntr_Cy").nNumber, scaled);
-    EXPECT_NEAR(set.GetValue("PArA_Cntr_Cy"), scaled / std::pow(10.0, dec), 1e-9);
+    EXPECT_EQ(cy->m_nValue, 123);
+    EXPECT_EQ(ServerValue(set, "PArA_Cntr_Cy").nNumber, 123);
+    EXPECT_NEAR(set.GetValue("PArA_Cntr_Cy"), 12.3, 1e-9);
 
     // Narrowed by the entry's kind: 32 bits stay whole, 16-bit entries wrap as before.
     struct Row
@@ -515,9 +513,10 @@ TEST_F(ParamSetTest, EnumerationsByTextListAndNumber)
     ASSERT_GE(count, 2);
     ASSERT_EQ(sink.items.size(), static_cast<size_t>(count));
     EXPECT_EQ(sink.selected, e->m_nValue);
+    EXPECT_EQ(sink.items[1], (std::pair<std::string, int32_t>{"Zweipunktregler", 1}));
     RecordingSink numbered;
     e->FillList(numbered, 3, 2, false);
-    EXPECT_EQ(numbered.items[1].first, std::to_string(numbered.items[1].second) + ": " + sink.items[1].first);
+    EXPECT_EQ(numbered.items[1].first, "1: Zweipunktregler");
 
     // Chosen by its text (any case), shown as "<value>: <text>" after a read-back.
     const auto [text, value] = sink.items[1];
@@ -531,7 +530,7 @@ TEST_F(ParamSetTest, EnumerationsByTextListAndNumber)
     e->Read();
     std::string shown;
     ASSERT_TRUE(e->FormatValue(shown, ','));
-    EXPECT_EQ(shown, std::to_string(value) + ": " + text);
+    EXPECT_EQ(shown, "1: Zweipunktregler");
     std::string unit, valueText;
     e->GetValueTexts(&unit, &valueText);
     EXPECT_EQ(valueText, text);
@@ -594,7 +593,8 @@ TEST_F(ParamSetTest, IdentityDecidesCountsAndConfiguration)
     d.m_nSwOption = 0;
     d.UpdateFamilyFlags();
     OpenSet(set, d);
-    EXPECT_EQ(set.m_nProgCount, d.m_bHasProgrammer ? 8 : 0);
+    ASSERT_TRUE(d.m_bHasProgrammer);
+    EXPECT_EQ(set.m_nProgCount, 8);
     EXPECT_FALSE(set.IsEntryAvailable("ConF_othr_DpAdr"));
 
     // Without reloading: the server adopts the identity (fieldbus on) and keeps values.
@@ -607,13 +607,11 @@ TEST_F(ParamSetTest, IdentityDecidesCountsAndConfiguration)
     set.RefreshEntry("PArA_SetP_SP1");
     EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
     EXPECT_EQ(set.m_iChannel, 1);
-    if (d.m_bHasProgrammer) {
-        EXPECT_EQ(set.m_nProgCount, 16);
-        EXPECT_EQ(set.m_nSegCount, 16);
-    }
-    EXPECT_EQ(set.m_nBusRefCount, d.m_bHasFieldbusData ? 57 : 0);
-    EXPECT_EQ(set.m_nScreenCount, d.m_bIsStandard ? 8 : 0);
-    EXPECT_EQ(static_cast<int>(set.m_pExtScreens.size()), set.m_nScreenCount);
+    EXPECT_EQ(set.m_nProgCount, 16);
+    EXPECT_EQ(set.m_nSegCount, 16);
+    EXPECT_EQ(set.m_nBusRefCount, 57);
+    EXPECT_EQ(set.m_nScreenCount, 8);
+    EXPECT_EQ(set.m_pExtScreens.size(), 8u);
 }
 
 TEST(ParamSetCounts, ProgramsOfTheQv94FollowTheOperatingVersion)
@@ -674,9 +672,9 @@ TEST_F(ParamSetTest, TextsFromTheServer)
     OpenSet(set, Device(TYPE_QV90));
     std::string text;
     EXPECT_TRUE(set.QueryNameText("ConF_othr_Addr", text));
-    EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text, set.FindEntry("ConF_othr_Addr")->m_strDisplayName + "|" +
-                        set.FindEntry("ConF_othr_Addr")->m_strDescription);
+    EXPECT_EQ(text, "Adr|Ger\xC3\xA4teadresse");
+    EXPECT_EQ(set.FindEntry("ConF_othr_Addr")->m_strDisplayName, "Adr");
+    EXPECT_EQ(set.FindEntry("ConF_othr_Addr")->m_strDescription, "Ger\xC3\xA4teadresse");
     EXPECT_FALSE(set.QueryNameText("No_Such_Symbol_At_All", text));
     EXPECT_TRUE(set.GetOptionText(1, text));
     EXPECT_NE(text, "unbekannt");
@@ -699,14 +697,12 @@ TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
     sp->m_fValue = 42.0f;
     sp->m_bUndefined = 0;
     set.StoreValues();
-    ASSERT_GT(set.m_nValueBlockLen, 0);
-    ASSERT_EQ(set.m_pValueBlock.size(), static_cast<size_t>(set.m_nValueBlockLen));
-    // 42.0 as a float, most significant byte first, somewhere in the packed block.
-    const uint8_t pattern[] = {0x42, 0x28, 0x00, 0x00};
-    const auto it =
-        std::search(set.m_pValueBlock.begin(), set.m_pValueBlock.end(), std::begin(pattern), std::end(pattern));
-    EXPECT_NE(it, set.m_pValueBlock.end());
-    EXPECT_EQ(set.RefreshFromServer(true), set.m_nValueBlockLen);
+    ASSERT_EQ(set.m_nValueBlockLen, 512) << "block 0 of the family";
+    ASSERT_EQ(set.m_pValueBlock.size(), 512u);
+    // 42.0 as a float, most significant byte first, at the entry's offset 128.
+    EXPECT_EQ(std::vector<uint8_t>(set.m_pValueBlock.begin() + 128, set.m_pValueBlock.begin() + 132),
+              (std::vector<uint8_t>{0x42, 0x28, 0x00, 0x00}));
+    EXPECT_EQ(set.RefreshFromServer(true), 512);
     EXPECT_EQ(set.GetValue("PArA_SetP_SP1"), 42.0);
 }
 

@@ -13,10 +13,8 @@ vaskora_test(test_transferlist
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/transferlist_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/serverlink_fixture.cpp
-  LIBS vaskora_devmodel vaskora_famdata)
+  LIBS vaskora_devmodel)
 if(TARGET test_transferlist)
-  target_compile_definitions(test_transferlist PRIVATE
-    VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
   add_dependencies(test_transferlist vaskora_devservers vaskora_devices)
 endif()
 

@@ -1,6 +1,7 @@
 // Helpers shared by the call-channel and device-server tests.
 #include "serverlink_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@ std::filesystem::path ServerPath(const std::string& stem)
 
 int CountObjects(const std::string& serverName, unsigned long pid)
 {
-    const std::string name = platform::IpcObjectName(CServerLink::BaseName(serverName, pid), "").substr(1);
+    // "u<user id>.CServerApp::<server name>.<process id, eight hex digits>" and a suffix.
+    char id[16];
+    std::snprintf(id, sizeof id, "%08lX", pid & 0xFFFFFFFFUL);
+    const std::string name = "u" + std::to_string(geteuid()) + ".CServerApp::" + serverName + "." + id;
     int count = 0;
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator("/dev/shm", ec))
@@ -37,24 +41,6 @@ std::vector<std::pair<std::string, int32_t>> Enumerate(CServerLink& link, int32_
 void SetEnv(const char* name, const std::string& value)
 {
     setenv(name, value.c_str(), 1);
-}
-
-CScopedEnv::CScopedEnv(const char* name, const char* value) : m_strName(name)
-{
-    if (const char* old = std::getenv(name))
-        m_strOld = old;
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-CScopedEnv::~CScopedEnv()
-{
-    if (m_strOld)
-        setenv(m_strName.c_str(), m_strOld->c_str(), 1);
-    else
-        unsetenv(m_strName.c_str());
 }
 
 } // namespace testing_serverlink

@@ -1,10 +1,10 @@
 // Helpers shared by the call-channel and device-server tests.
 #pragma once
 
+#include "common/scopedenv.h"
 #include "devmodel/serverlink.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -20,20 +20,5 @@ int CountObjects(const std::string& serverName, unsigned long pid);
 std::vector<std::pair<std::string, int32_t>> Enumerate(CServerLink& link, int32_t* count201 = nullptr);
 // Sets an environment variable for this test process only.
 void SetEnv(const char* name, const std::string& value);
-
-// Sets an environment variable (nullptr: removes it) until the end of the scope, then
-// puts back what was there before.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* name, const char* value);
-    ~CScopedEnv();
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    std::string m_strName;
-    std::optional<std::string> m_strOld;
-};
 
 } // namespace testing_serverlink

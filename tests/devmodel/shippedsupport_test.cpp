@@ -33,13 +33,16 @@ struct SShipped
     int version;
     const char* source; // family source in support/devices
     const char* stem;
+    const char* server; // the device-library server's file
+    int entries;        // what the family source enumerates for the stem
 };
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {TYPE_FY35, 1, "sinta.fam", "FY35"},  {TYPE_FY35X, 1, "sinta.fam", "FY35"}, {TYPE_FY35, 3, "sinta.fam", "FY35"},
-    {TYPE_FY35X, 3, "sinta.fam", "FY35"}, {TYPE_QV90, 3, "qv90.fam", "Q90S"},   {TYPE_QV90D, 3, "qv90.fam", "Q90S"},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P"},  {TYPE_QV92C, 3, "qv90.fam", "Q90P"},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},   {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724},
 };
 
 std::string ReadSource(const std::string& name)
@@ -160,15 +163,12 @@ TEST_F(ShippedSupportTest, EveryShippedTypeResolvesToFilesThatExist)
         }
         EXPECT_TRUE(fs::is_regular_file(d.m_strPanelLib + "H.vkr")) << d.m_strPanelLib;
         EXPECT_TRUE(fs::is_regular_file(d.m_strPanelLib + "L.vkr")) << d.m_strPanelLib;
-        char vv[8];
-        std::snprintf(vv, sizeof vv, "%02d", s.version);
-        EXPECT_EQ(fs::path(d.m_strDevServer).filename().string(), std::string("DT") + s.stem + vv + ".vkl");
+        EXPECT_EQ(fs::path(d.m_strDevServer).filename().string(), s.server);
     }
 }
 
 TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
 {
-    famdata::CTextTable texts;
     for (const SShipped& s : kShipped) {
         SCOPED_TRACE(std::to_string(s.type) + " v" + std::to_string(s.version));
         const CDeviceType d = Resolved(s.type, s.version);
@@ -201,11 +201,11 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
             ex.PutText(0, "");
             ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
         }
-        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), family.channels);
+        EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
         int32_t count = 0;
         const auto entries = Enumerate(link, &count);
-        EXPECT_EQ(entries.size(), family.entries.size());
-        EXPECT_EQ(count & 0xFFFF, static_cast<int32_t>(family.entries.size()));
+        EXPECT_EQ(entries.size(), static_cast<size_t>(s.entries));
+        EXPECT_EQ(count, s.entries) << "one channel: no per-channel count in the high word";
         std::set<std::string> names;
         for (const auto& [name, id] : entries)
             names.insert(platform::ToLowerAscii(name));

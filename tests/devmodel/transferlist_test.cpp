@@ -6,32 +6,20 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/textfile.h"
 #include "devmodel/transferlist.h"
-#include "famdata.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 namespace {
-
-std::string ReadSource(const std::string& name)
-{
-    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TransferListTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), "Q90P", family, error)) << error;
         ASSERT_TRUE(link.Connect(callproto::kDevLibName, testing_serverlink::ServerPath("Q90P"), 10000));
         auto ex = link.Lock();
         ex.PutText(0, "");
@@ -58,22 +46,21 @@ protected:
         return lines;
     }
 
-    famdata::Family family;
     CServerLink link;
     CDeviceType device;
 };
 
 TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 {
+    // Q90P (qv90.fam): the whole packed value block 0, then its parts, the parameters
+    // (block 1) and the programs (block 2).
     const auto blocks = CTransferList::BuildBlocks(link, {});
-    int highest = 0;
-    for (const auto& b : family.blocks)
-        highest = std::max(highest, b.number);
-    ASSERT_EQ(blocks.size(), static_cast<size_t>(highest + 1));
-    for (const auto& b : family.blocks) {
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nBlock, b.number);
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nAddress, b.address);
-        EXPECT_EQ(blocks[static_cast<size_t>(b.number)].nLength, b.length);
+    ASSERT_EQ(blocks.size(), 3u);
+    const int32_t expected[3][3] = {{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}};
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].nBlock, expected[i][0]);
+        EXPECT_EQ(blocks[i].nAddress, expected[i][1]);
+        EXPECT_EQ(blocks[i].nLength, expected[i][2]);
     }
 }
 
@@ -89,8 +76,6 @@ TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
         return l;
     };
     using Blocks = std::vector<std::array<int32_t, 3>>;
-    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, {})),
-              (Blocks{{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}}));
 
     CTransferList::CBlockOptions o;
     o.bProgramOnlyEdition = true;
@@ -131,8 +116,8 @@ TEST_F(TransferListTest, AddressNotation)
 
 TEST_F(TransferListTest, DownloadListLines)
 {
-    const auto& lw = device.m_wLayout;
-    const std::string mode = std::to_string(lw[LW_MODE_REGISTER]) + ";1";
+    // Layout of the type: mode register 1, integer areas from 0x2000, 0x4000 and 0x6000,
+    // floats from 0x8000 at twice the register.
     CDownloadItem undefinedFloat;
     undefinedFloat.strName = "PArA_SetP_SP1";
     undefinedFloat.wRegister = 10;
@@ -152,20 +137,22 @@ TEST_F(TransferListTest, DownloadListLines)
 
     const auto lines = Lines(0, 4, {undefinedFloat, integer, text});
     const std::vector<std::string> expected = {
-        "Config;" + mode + ";1",
-        "PArA_SetP_SP1;" + std::to_string(lw[LW_FLOAT_BASE] + 20) + ";2;-32000.0",
+        "Config;1;1;1",
+        "PArA_SetP_SP1;32788;2;-32000.0",
         "ConF_InP1_SEnS;20;1;65534",
-        "ConF_Tool_Name;30;1;" + std::to_string(0x41E4),
-        "ConF_Tool_Name;31;1;" + std::to_string(0x4364),
-        "Config;" + mode + ";0",
+        "ConF_Tool_Name;30;1;16868", // 'A' 0xE4
+        "ConF_Tool_Name;31;1;17252", // 'C' 'd'
+        "Config;1;1;0",
     };
     EXPECT_EQ(lines, expected);
 
     // Areas 1 to 3 put floats at the integer-area bases, scaled; undefined is -32000.
+    const char* const areaLines[] = {"PArA_SetP_SP1;8202;1;-32000", "PArA_SetP_SP1;16394;1;-32000",
+                                     "PArA_SetP_SP1;24586;1;-32000"};
     for (int area = 1; area <= 3; ++area) {
         const auto l = Lines(0, area, {undefinedFloat});
         ASSERT_EQ(l.size(), 3u);
-        EXPECT_EQ(l[1], "PArA_SetP_SP1;" + std::to_string(lw[static_cast<size_t>(area - 1)] + 10) + ";1;-32000");
+        EXPECT_EQ(l[1], areaLines[area - 1]);
     }
     // Area 0: the register itself.
     EXPECT_EQ(Lines(0, 0, {undefinedFloat})[1], "PArA_SetP_SP1;10;1;-32000");

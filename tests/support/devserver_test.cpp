@@ -4,7 +4,6 @@
 
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
-#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +44,26 @@ int32_t Bits(float f)
     return b;
 }
 
+// Entries each stem of qv90.fam enumerates, counted in the source: Q90S 26 configuration
+// entries, 19 parameters and 3 signals; Q90P adds the program number, 16 programs with
+// 3 values of their own and 16 set points and times, the fieldbus address and 57 read
+// and 57 write slots.
+int32_t EntryCount(const std::string& stem)
+{
+    return stem == "Q90S" ? 48 : 48 + 1 + 16 * (3 + 16 * 2) + 1 + 2 * 57;
+}
+
+// Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is
+// made of block 1 (the parameters) and block 2 (the programs).
+int32_t BlockAddress(int block)
+{
+    return block == 2 ? 0x0400 : 0x0040;
+}
+int32_t BlockLength(const std::string& stem, int block)
+{
+    return stem == "Q90S" ? 512 : block == 0 ? 3136 : block == 1 ? 960 : 2176;
+}
+
 class DevServer : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -52,8 +71,6 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(ReadSource("qv90.fam"), GetParam(), m_family, error)) << error;
-        for (char l : {'G', 'E'})
-            ASSERT_TRUE(m_texts.Add(l, ReadSource(std::string("texts/") + l + ".tsv"), error)) << error;
         ASSERT_TRUE(m_link.Connect(callproto::kDevLibName, ServerPath(GetParam()), 10000));
         m_pid = m_link.GetServerPid();
         {
@@ -155,7 +172,6 @@ protected:
     }
 
     famdata::Family m_family;
-    famdata::CTextTable m_texts;
     CServerLink m_link;
     pid_t m_pid = 0;
     std::map<std::string, int32_t> m_ids;
@@ -169,9 +185,10 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
     const auto first = Enumerate(m_link, &count);
     const auto second = Enumerate(m_link);
     EXPECT_EQ(first, second);
-    const int channels = m_link.Call(ECallFn::ChannelCount, 0);
-    EXPECT_EQ(channels, m_family.channels);
-    EXPECT_EQ(static_cast<size_t>((count & 0xFFFF) + channels * ((count >> 16) & 0xFFFF)), first.size());
+    EXPECT_EQ(m_link.Call(ECallFn::ChannelCount, 0), 1);
+    // No entry per channel: the high word is 0, the low word counts every entry.
+    EXPECT_EQ(count, EntryCount(GetParam()));
+    EXPECT_EQ(first.size(), static_cast<size_t>(EntryCount(GetParam())));
     ASSERT_EQ(first.size(), m_family.entries.size());
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i].first, m_family.entries[i].name);
@@ -179,35 +196,49 @@ TEST_P(DevServer, EnumeratesEveryEntryInAStableOrderWithTheCountOf201)
     }
     auto ex = m_link.Lock();
     EXPECT_EQ(ex.Call(ECallFn::IdRange, 0), 0);
-    EXPECT_EQ(ex.GetI32(4), m_family.signalLow);
-    EXPECT_EQ(ex.GetI32(8), m_family.signalHigh);
+    EXPECT_EQ(ex.GetI32(4), 200);
+    EXPECT_EQ(ex.GetI32(8), 299);
     EXPECT_NE(ex.Call(ECallFn::SelectEntry, 0x7FFF0000), 0) << "an unknown id selects nothing";
     EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), -1) << "and per-entry functions then fail";
 }
 
 TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
 {
+    // Type word: size, kind << 8 (byte 2, int16 3, int32 4, float 5, fixed 7), class << 16
+    // (configuration 1), enumeration bit 24, time bit 26, bit field bit 27. EEPROM address:
+    // block 0 at 0x40 plus the offset. Names: the German text list, in code page 1252.
     struct Case
     {
         const char* name;
         double value;
+        uint32_t typeWord;
+        int eeprom;
+        const char* shortName;
+        const char* longName;
     };
-    const Case cases[] = {{"PArA_Cntr_Ymax", 77},     {"ConF_othr_Addr", 201},      {"PArA_othr_Hours", 654321},
-                          {"PArA_InP1_OFFS", -12.5},  {"PArA_Cntr_Cy", 1234},       {"ConF_Cntr_CtrlType", 2},
-                          {"PArA_Cntr_Ramp", 125.25}, {"ConF_othr_LockMask", 0x55}, {"PArA_Alrm_AL1", -32000}};
+    const Case cases[] = {
+        {"PArA_Cntr_Ymax", 77, 0x00000201, 174, "Ymax", "Stellgradbegrenzung"},
+        {"ConF_othr_Addr", 201, 0x00010302, 84, "Adr", "Ger\xE4teadresse"},
+        {"PArA_othr_Hours", 654321, 0x00000404, 180, "HrS", "Betriebsstundengrenze"},
+        {"PArA_InP1_OFFS", -12.5, 0x00000504, 136, "OFFS", "Istwertkorrektur"},
+        {"PArA_Cntr_Cy", 1234, 0x00000702, 168, "Cy", "Schaltperiodendauer"},
+        {"ConF_Cntr_CtrlType", 2, 0x01010302, 72, "CtrL", "Reglerart"},
+        {"PArA_Cntr_Ramp", 125.25, 0x04000504, 176, "rAmP", "Rampenzeit"},
+        {"ConF_othr_LockMask", 0x55, 0x08010302, 90, "LoC", "Verriegelte Ebenen"},
+        {"PArA_Alrm_AL1", -32000, 0x00000504, 184, "AL1", "Grenzwert 1"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const famdata::EntryDef& e = Def(c.name);
         {
             auto ex = m_link.Lock();
             Select(ex, c.name);
-            EXPECT_EQ(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)), e.TypeWord());
-            EXPECT_EQ(ex.Call(ECallFn::EntryAddress, 0), e.eeprom);
-            EXPECT_EQ(ex.Call(ECallFn::ReadAttributes, 0), e.attributes);
+            EXPECT_EQ(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)), c.typeWord);
+            EXPECT_EQ(ex.Call(ECallFn::EntryAddress, 0), c.eeprom);
+            EXPECT_EQ(ex.Call(ECallFn::ReadAttributes, 0), 1) << "attributes default to 1";
             ex.Call(ECallFn::NameTexts, 0);
-            const std::string text = famdata::EntryNameText(m_texts, 'G', e.name);
-            EXPECT_EQ(ex.GetText(0, 256), platform::Utf8ToCp1252(text.substr(0, text.find('|'))));
-            EXPECT_EQ(ex.GetText(256, 256), platform::Utf8ToCp1252(text.substr(text.find('|') + 1)));
+            EXPECT_EQ(ex.GetText(0, 256), c.shortName);
+            EXPECT_EQ(ex.GetText(256, 256), c.longName);
             EXPECT_EQ(ex.GetText(512, 256), e.unit);
             EXPECT_EQ(ex.GetText(768, 256), e.enumList);
         }
@@ -220,18 +251,17 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
         WriteNumber(c.name, c.value);
         EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(c.name)), static_cast<float>(c.value));
     }
-    // Strings: text length at 0, the text at 6, padded with blanks to the entry size.
-    const famdata::EntryDef& s = Def("ConF_othr_Name");
+    // Strings: text length at 0, the text at 6, padded with blanks to the entry size (16).
     auto ex = m_link.Lock();
-    Select(ex, s.name);
+    Select(ex, "ConF_othr_Name");
     ex.Clear(0, 262);
-    ex.PutI16(0, static_cast<int16_t>(s.size));
+    ex.PutI16(0, 16);
     ex.PutText(6, "Ofen 3");
     EXPECT_EQ(ex.Call(ECallFn::WriteValue, 0), 0);
     ex.Clear(0, 262);
     ex.Call(ECallFn::ReadValue, 0);
-    EXPECT_EQ(ex.GetI16(0), s.size);
-    EXPECT_EQ(ex.GetText(6), "Ofen 3" + std::string(static_cast<size_t>(s.size) - 6, ' '));
+    EXPECT_EQ(ex.GetI16(0), 16);
+    EXPECT_EQ(ex.GetText(6), "Ofen 3          ");
     // Read-only signals carry their flag.
     Select(ex, "Signal_InP1_PV");
     EXPECT_NE(ex.Call(ECallFn::TypeWord, 0) & (1 << 25), 0);
@@ -239,86 +269,85 @@ TEST_P(DevServer, EveryEntryKindSelectsReadsWritesAndReportsItsType)
 
 TEST_P(DevServer, EnumerationTextsFollowTheLanguage)
 {
-    const famdata::EntryDef& e = Def("ConF_InP1_SEnS");
-    const famdata::EnumDef* list = m_family.FindEnum(e.enumList);
-    ASSERT_NE(list, nullptr);
-    for (const auto& [index, letter] : {std::pair{0, 'G'}, std::pair{1, 'E'}}) {
-        SCOPED_TRACE(letter);
-        m_link.Call(ECallFn::SetLanguage, index);
+    // The sensor types of qv90.fam with their texts (the same in both lists), and texts
+    // that differ between the German and the English list; code page 1252.
+    const std::vector<std::pair<int, std::string>> sensors = {{0, "Pt100"},      {1, "Pt1000"},      {2, "Fe-CuNi J"},
+                                                              {3, "NiCr-Ni K"},  {4, "Pt10Rh-Pt S"}, {10, "0...20 mA"},
+                                                              {11, "4...20 mA"}, {12, "0...10 V"}};
+    struct Language
+    {
+        int index;
+        const char* title;    // IDS_TREE_CONF
+        const char* ctrlType; // CtrlType_1
+    };
+    for (const Language& l : {Language{0, "Konfiguration|Konfiguration", "Zweipunktregler"},
+                              Language{1, "Configuration|Configuration", "on/off controller"}}) {
+        SCOPED_TRACE(l.index);
+        m_link.Call(ECallFn::SetLanguage, l.index);
         auto ex = m_link.Lock();
-        Select(ex, e.name);
+        Select(ex, "ConF_InP1_SEnS");
         std::vector<std::pair<int, std::string>> walk;
         for (bool more = ex.Call(ECallFn::FirstEnumValue, 0) == 0; more && walk.size() < 300;
              more = ex.Call(ECallFn::NextEnumValue, 0) != 0)
             walk.emplace_back(ex.GetI16(2), ex.GetText(6, 256));
-        ASSERT_EQ(walk.size(), list->values.size());
-        for (size_t i = 0; i < walk.size(); ++i) {
-            EXPECT_EQ(walk[i].first, list->values[i]);
-            const std::string key = list->name + "_" + std::to_string(list->values[i]);
-            EXPECT_EQ(walk[i].second, platform::Utf8ToCp1252(m_texts.Find(letter, key, "enum", false)->text));
-            ex.PutText(0, key);
+        EXPECT_EQ(walk, sensors);
+        for (const auto& [value, text] : sensors) {
+            ex.PutText(0, "SensorType_" + std::to_string(value));
             EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
-            EXPECT_EQ(ex.GetText(256), walk[i].second);
+            EXPECT_EQ(ex.GetText(256), text);
         }
+        ex.PutText(0, "CtrlType_1");
+        EXPECT_EQ(ex.Call(ECallFn::QueryText, 4), 0);
+        EXPECT_EQ(ex.GetText(256), l.ctrlType);
         ex.PutText(0, "Unit_Eng");
         EXPECT_EQ(ex.Call(ECallFn::QueryText, 3), 0);
-        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "Unit_Eng", "unit", false)->text));
+        EXPECT_EQ(ex.GetText(256), "\xB0"
+                                   "C");
         ex.PutText(0, "IDS_TREE_CONF");
         EXPECT_EQ(ex.Call(ECallFn::QueryText, 0), 0);
-        EXPECT_EQ(ex.GetText(256), platform::Utf8ToCp1252(m_texts.Find(letter, "IDS_TREE_CONF", "title", false)->text));
+        EXPECT_EQ(ex.GetText(256), l.title);
         ex.PutText(0, "No_Such_Text_Key");
         EXPECT_NE(ex.Call(ECallFn::QueryText, 0), 0);
         Select(ex, "ConF_othr_Addr");
         EXPECT_NE(ex.Call(ECallFn::FirstEnumValue, 0), 0) << "a number has no enumeration";
     }
-    // The German and English texts differ, so the language really switched.
-    EXPECT_NE(m_texts.Find('G', "CtrlType_1", "enum", false)->text,
-              m_texts.Find('E', "CtrlType_1", "enum", false)->text);
 }
 
 TEST_P(DevServer, SensorTypeChangesLimitsDecimalsAndAvailabilityOfOtherEntries)
 {
-    auto ruleFor = [&](const std::string& target, const std::string& cond) -> const famdata::RuleDef& {
-        for (const famdata::RuleDef& r : m_family.rules)
-            if (r.target == target && r.when.text == cond)
-                return r;
-        throw std::runtime_error("no rule " + cond);
-    };
     Recalculate();
     const Limits before = ReadLimits("PArA_InP1_SPHi");
-    EXPECT_FLOAT_EQ(static_cast<float>(before.max), static_cast<float>(Def("PArA_InP1_SPHi").max));
+    EXPECT_FLOAT_EQ(static_cast<float>(before.max), 850.0f);
+    EXPECT_EQ(before.decimals, 1);
     EXPECT_TRUE(ReadLimits("ConF_InP1_Unit").available);
     EXPECT_FALSE(ReadLimits("PArA_InP1_InL").available);
 
     WriteNumber("ConF_InP1_SEnS", 3); // thermocouple K
     Recalculate();
-    const famdata::RuleDef& k = ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS==3");
     const Limits afterK = ReadLimits("PArA_InP1_SPHi");
-    EXPECT_FLOAT_EQ(static_cast<float>(afterK.max), static_cast<float>(*k.max));
-    EXPECT_EQ(afterK.decimals, *k.decimals);
-    EXPECT_NE(afterK.max, before.max);
-    EXPECT_NE(afterK.decimals, before.decimals);
+    EXPECT_FLOAT_EQ(static_cast<float>(afterK.min), -100.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(afterK.max), 1350.0f);
+    EXPECT_EQ(afterK.decimals, 0);
 
     WriteNumber("ConF_InP1_SEnS", 11); // 4...20 mA: scaling instead of a temperature unit
     WriteNumber("ConF_InP1_dP", 2);
     Recalculate();
     EXPECT_FALSE(ReadLimits("ConF_InP1_Unit").available);
     EXPECT_TRUE(ReadLimits("PArA_InP1_InL").available);
-    EXPECT_EQ(ReadLimits("PArA_InP1_SPHi").decimals,
-              *ruleFor("PArA_InP1_SPHi", "ConF_InP1_SEnS>=10&ConF_InP1_dP==2").decimals);
+    EXPECT_EQ(ReadLimits("PArA_InP1_SPHi").decimals, 2);
 
     WriteNumber("ConF_InP1_SEnS", 0);
     WriteNumber("PArA_InP1_SPHi", 5000); // outside the Pt100 range: the program validates it
     Recalculate();
     EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber("PArA_InP1_SPHi")), 5000.0f);
-    EXPECT_FLOAT_EQ(static_cast<float>(ReadLimits("PArA_InP1_SPHi").max),
-                    static_cast<float>(Def("PArA_InP1_SPHi").max));
+    EXPECT_FLOAT_EQ(static_cast<float>(ReadLimits("PArA_InP1_SPHi").max), 850.0f);
     EXPECT_TRUE(ReadLimits("ConF_InP1_Unit").available);
 }
 
 TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
 {
     const int blocks = m_link.Call(ECallFn::TransferBlockCount, 0);
+    EXPECT_EQ(blocks, std::string(GetParam()) == "Q90P" ? 2 : 0) << "the highest block number";
     std::vector<const famdata::EntryDef*> packed;
     for (const famdata::EntryDef& e : m_family.entries)
         if (e.block >= 0 && e.kind != famdata::Kind::String)
@@ -336,7 +365,8 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
         auto ex = m_link.Lock();
         const int len = ex.Call(ECallFn::BlockLength, b);
         ASSERT_TRUE(CServerLink::CExchange::Fits(0, static_cast<size_t>(len)));
-        EXPECT_EQ(ex.Call(ECallFn::BlockAddress, b), m_family.FindBlock(b)->address);
+        EXPECT_EQ(len, BlockLength(GetParam(), b)) << b;
+        EXPECT_EQ(ex.Call(ECallFn::BlockAddress, b), BlockAddress(b)) << b;
         ex.Call(ECallFn::PackBlock, b);
         image[b].resize(static_cast<size_t>(len));
         ex.GetBytes(0, image[b].data(), image[b].size());
@@ -355,10 +385,10 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
             << "block " << b;
     }
 
-    // The layout is the device's: most significant byte first at the entry's offset.
+    // The layout is the device's: most significant byte first at the entry's offset (72).
     const famdata::EntryDef& f = Def("PArA_InP1_OFFS");
     const uint32_t bits = static_cast<uint32_t>(Bits(static_cast<float>(valueFor(f, 1))));
-    const uint8_t* p = image[f.block].data() + f.offset;
+    const uint8_t* p = image[0].data() + 72;
     EXPECT_EQ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3], bits);
 
     for (const famdata::EntryDef* e : packed)
@@ -475,8 +505,8 @@ TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
     EXPECT_EQ(ex.Call(ECallFn::ModuleRecord, 1), -1) << "no modules";
     Select(ex, "ConF_othr_Addr");
     EXPECT_EQ(ex.Call(ECallFn::FunctionBlockTypeQv98, 0), -1) << "no function blocks";
-    EXPECT_EQ(ex.Call(ECallFn::IdentAreaAddress, 0), m_family.identAddr);
-    EXPECT_EQ(ex.Call(ECallFn::IdentAreaLength, 0), m_family.identLen);
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaAddress, 0), 1);
+    EXPECT_EQ(ex.Call(ECallFn::IdentAreaLength, 0), 29);
     EXPECT_NE(ex.Call(ECallFn::LoadDescription, 7), 0) << "a version this server does not carry";
 }
 

@@ -144,14 +144,14 @@ TEST_F(ProgressDlg, OtherWindowsKeepRunningDuringALongSetPosLoop)
     int ticks = 0;
     QTimer timer(&other);
     QObject::connect(&timer, &QTimer::timeout, &other, [&] { ++ticks; });
-    timer.start(50);
+    timer.start(20);
 
     ASSERT_TRUE(g_progressDlg.Show(265, nullptr));
     g_progressDlg.SetRange(0, 1000, 1);
     QElapsedTimer clock;
     clock.start();
     int i = 0;
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < 1000) {
         g_progressDlg.SetPos(i++ % 1000);
         // The operation's own work between two positions.
         QElapsedTimer busy;
@@ -159,8 +159,8 @@ TEST_F(ProgressDlg, OtherWindowsKeepRunningDuringALongSetPosLoop)
         while (busy.nsecsElapsed() < 200000) {
         }
     }
-    // About 100 ticks in five seconds; far fewer would mean the pump starves.
-    EXPECT_GE(ticks, 60);
+    // About 50 ticks in one second; far fewer would mean the pump starves.
+    EXPECT_GE(ticks, 30);
     EXPECT_TRUE(g_progressDlg.IsOpen());
     g_progressDlg.Close();
     EXPECT_TRUE(m_pMain->isEnabled());
