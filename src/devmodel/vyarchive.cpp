@@ -111,7 +111,7 @@ bool CVyArchive::PutString(std::string_view key, std::string_view text)
 {
     if (!m_pCurSection)
         return false;
-    m_pCurSection->PutValue(key, text, true);
+    m_pCurSection->PutValue(key, text, true, false, m_bEscape ? CVyArcSection::kPlain : 0);
     return true;
 }
 
@@ -119,7 +119,7 @@ bool CVyArchive::PutRawString(std::string_view key, std::string_view text)
 {
     if (!m_pCurSection)
         return false;
-    m_pCurSection->PutValue(key, text, false);
+    m_pCurSection->PutValue(key, text, false, false, m_bEscape ? CVyArcSection::kPlain : 0);
     return true;
 }
 

@@ -143,6 +143,13 @@ bool KeyReadsBack(std::string_view key)
     return true;
 }
 
+// A name held in UTF-8 with a character that code page 1252 lacks is written with a
+// stand-in and would read back as another name. `file` is `utf8` as it goes to the file.
+bool NameSurvivesCodePage(std::string_view utf8, std::string_view file)
+{
+    return file.data() == utf8.data() || ArcFromFile(file) == utf8;
+}
+
 // A section path reads back when it holds no line feed or zero byte and does not read
 // as a path relative to the section before it.
 bool PathReadsBack(std::string_view path)
@@ -573,7 +580,7 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
     bool ok = true;
     for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
         const std::string_view path = ArcToFileView(m_Paths[s], keyBuf);
-        if (!PathReadsBack(path)) {
+        if (!PathReadsBack(path) || !NameSurvivesCodePage(m_Paths[s], path)) {
             ok = false;
             break;
         }
@@ -589,9 +596,10 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
         const size_t count = items ? sec.GetLogCount() : sec.GetCount();
         CVyArcSection::CValue item;
         for (size_t i = 0; ok && i < count; ++i) {
-            const std::string_view key = ArcToFileView(items ? sec.GetLogName(i) : sec.GetName(i), keyBuf);
+            const std::string_view name = items ? sec.GetLogName(i) : sec.GetName(i);
+            const std::string_view key = ArcToFileView(name, keyBuf);
             const CVyArcSection::CValue& v = items ? LogItem(sec, i, item, itemBuf) : sec.GetEntry(i);
-            if (!KeyReadsBack(key)) {
+            if (!KeyReadsBack(key) || !NameSurvivesCodePage(name, key)) {
                 ok = false;
                 break;
             }

@@ -118,12 +118,15 @@ void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool b
     const bool hash = bHashRule && !text.empty() && text.front() == '#';
     const std::string_view prefix = hash ? kHashCode : std::string_view();
     const std::string_view rest = hash ? text.substr(1) : text;
-    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.text.size() == prefix.size() + rest.size() &&
-        v.text.substr(0, prefix.size()) == prefix && v.text.substr(prefix.size()) == rest)
+    const bool plain = (keep & kPlain) != 0;
+    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.bPlain == plain &&
+        v.text.size() == prefix.size() + rest.size() && v.text.substr(0, prefix.size()) == prefix &&
+        v.text.substr(prefix.size()) == rest)
         return;
     v.block.reset();
     v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
     v.bFileForm = bFileForm;
+    v.bPlain = plain;
     // The key's first spelling is stored already; another spelling is stored for the log.
     m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
     m_LogValues.push_back(v.text);
@@ -142,6 +145,7 @@ size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> bloc
     const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
     v.text = Store(std::string_view(marker, static_cast<size_t>(r.ptr - marker)));
     v.bFileForm = false;
+    v.bPlain = false;
     v.block = std::make_unique<std::vector<uint8_t>>(std::move(block));
     return i;
 }
@@ -166,8 +170,9 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     const long i = Find(key);
     if (i < 0)
         return false;
-    std::string text(m_Values[static_cast<size_t>(i)].text);
-    if (bDecode && text.find('\\') != std::string::npos)
+    const CValue& v = m_Values[static_cast<size_t>(i)];
+    std::string text(v.text);
+    if (bDecode && !v.bPlain && text.find('\\') != std::string::npos)
         text = ArcUnescapeText(text);
     if (bHashRule && text.compare(0, kHashCode.size(), kHashCode) == 0)
         text.replace(0, kHashCode.size(), "#");
@@ -245,7 +250,7 @@ void CVyArcSection::Pack()
     m_PackedBlocks.clear();
     for (size_t i = 0; i < m_Names.size(); ++i) {
         CValue& v = m_Values[i];
-        packed.push_back(v.IsBinary() ? 'B' : v.bFileForm ? 'E' : 'T');
+        packed.push_back(v.IsBinary() ? 'B' : v.bFileForm ? 'E' : v.bPlain ? 'P' : 'T');
         AppendField(packed, m_Names[i]);
         if (v.IsBinary()) {
             AppendField(packed, {});
@@ -274,7 +279,7 @@ void CVyArcSection::Unpack()
         if (kind == 'B' && block < m_PackedBlocks.size())
             PutBlock(key, std::move(m_PackedBlocks[block++]));
         else
-            PutValue(key, text, false, kind == 'E');
+            PutValue(key, text, false, kind == 'E', kind == 'P' ? kPlain : 0);
     }
     m_strPacked.clear();
     m_PackedBlocks.clear();

@@ -24,6 +24,9 @@ public:
         // The text is in its escaped file form (read from a file with the escape switch
         // on), so writing with the escape switch on takes it as it stands.
         bool bFileForm = false;
+        // The caller's own text, put with the escape switch on: given back as it was put
+        // and escaped when written.
+        bool bPlain = false;
         bool IsBinary() const { return block != nullptr; }
     };
 
@@ -35,6 +38,8 @@ public:
     // What a put may view instead of copying: bytes that stay as they are while the
     // section lives (the text of a file its archive has read).
     enum : unsigned { kKeepKey = 1, kKeepText = 2 };
+    // A put's flag: the text is the caller's own (see CValue::bPlain).
+    enum : unsigned { kPlain = 4 };
 
     // Stores a text; with bHashRule a leading "#" is held as "\043". bFileForm marks a
     // text that is still in its escaped file form.
@@ -46,7 +51,7 @@ public:
     void PutBlock(std::string_view key, std::vector<uint8_t> block);
     // Stores a block read from a file: logged with its marker text "#<len>;<width>".
     void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block, unsigned keep = 0);
-    // The held text; bDecode unescapes it, bHashRule turns a leading "\043" into "#".
+    // The held text; bDecode unescapes it unless it is a plain put text, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
     // The held block, or null when the key is absent or holds a text.
     const std::vector<uint8_t>* GetBinary(std::string_view key) const;

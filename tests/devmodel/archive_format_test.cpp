@@ -347,6 +347,18 @@ TEST(ArchiveRead, EscapedValuesComeBackAsPut)
                                   "$5",           std::string(200, '\\')};
     for (size_t i = 0; i < std::size(values); ++i)
         a.PutString("V" + std::to_string(i), values[i]);
+    // Given back as put before the file is written, also after the section was packed.
+    for (const bool packed : {false, true}) {
+        if (packed) {
+            a.GetCurrentSection()->Pack();
+            a.GetCurrentSection()->Unpack();
+        }
+        for (size_t i = 0; i < std::size(values); ++i) {
+            std::string v;
+            ASSERT_TRUE(a.GetString("V" + std::to_string(i), v));
+            EXPECT_EQ(v, values[i]) << i << (packed ? " packed" : "");
+        }
+    }
     WriteBody(a);
     CVyArchive b;
     b.m_bEscape = 1;

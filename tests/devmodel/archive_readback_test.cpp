@@ -48,6 +48,10 @@ TEST(ArchiveWrite, WhatWouldNotReadBackIsRefusedAndTheOldFileKept)
         {"key with a blank at its end", [&](CVyArchive& a) { a.PutString("a ", "v"); }},
         {"key with a tab at its start", [&](CVyArchive& a) { a.PutString("\ta", "v"); }},
         {"key with a zero byte", [&](CVyArchive& a) { a.PutString(std::string("a\0b", 3), "v"); }},
+        // Keys and paths are stored in code page 1252; one holding a character outside
+        // it would come back as another key.
+        {"key with a character outside code page 1252", [&](CVyArchive& a) { a.PutString("Key\xCB\xB4X", "v"); }},
+        {"path with a character outside code page 1252", [&](CVyArchive& a) { a.OpenSection("\\\xCE\xA9"); }},
         {"text with a zero byte", [&](CVyArchive& a) { a.PutString("k", std::string("a\0b", 3)); }},
         {"text held with a leading #", [&](CVyArchive& a) { a.PutRawString("k", "#12;32"); }},
         {"path ..",
