@@ -4,6 +4,7 @@
 // the session, too), writes the settings that wait and says at exit when they could
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/mainframe.h"
+#include "app/ownbitmaps.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
         app.installEventFilter(&exitAtFirstPaint);
     QuitOnTerminationSignals(app);
+    SetProgramModule(&GetOwnBitmaps());
     // A burst of settings changes is saved once, a moment after its first change; at
     // the end of main (or at an early return) what waits is written.
     CSettingsSaveTimer settingsSaver;

@@ -19,6 +19,8 @@ std::shared_ptr<CUiLibrary> CUiLibrary::Load(const std::filesystem::path& file)
     lib->m_getLanguage = reinterpret_cast<char (*)()>(::dlsym(handle, "HullanGetLanguage"));
     if (!lib->m_getString || !lib->m_getMenu || !lib->m_getToolbar || !lib->m_getLanguage)
         return nullptr; // the destructor closes the handle
+    lib->m_getBitmap =
+        reinterpret_cast<const unsigned char* (*)(unsigned, unsigned*)>(::dlsym(handle, "HullanGetBitmap"));
     return lib;
 }
 
@@ -51,6 +53,17 @@ std::string CUiLibrary::GetToolbar(unsigned id) const
 {
     const char* text = m_getToolbar(id);
     return text ? text : "";
+}
+
+std::span<const uint8_t> CUiLibrary::FindBitmap(const CResName& name) const
+{
+    if (!m_getBitmap || !name.IsId())
+        return {};
+    unsigned size = 0;
+    const unsigned char* bytes = m_getBitmap(name.GetId(), &size);
+    if (!bytes)
+        return {};
+    return {bytes, size};
 }
 
 char CUiLibrary::GetLanguage() const

@@ -3,12 +3,14 @@
 // application's resource module and stays loaded until the process ends.
 #pragma once
 
+#include "platform/resmodule.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-class CUiLibrary
+class CUiLibrary : public CResModule
 {
 public:
     // Loads the library file; null when it cannot be loaded or lacks the lookup functions.
@@ -23,6 +25,8 @@ public:
     std::string GetToolbar(unsigned id) const;
     char GetLanguage() const;
     const std::filesystem::path& GetFile() const { return m_file; }
+    // The library's bitmap resource (by number only); empty when it has none.
+    std::span<const uint8_t> FindBitmap(const CResName& name) const override;
 
 private:
     CUiLibrary() = default;
@@ -32,6 +36,7 @@ private:
     const char* (*m_getMenu)(unsigned) = nullptr;
     const char* (*m_getToolbar)(unsigned) = nullptr;
     char (*m_getLanguage)() = nullptr;
+    const unsigned char* (*m_getBitmap)(unsigned, unsigned*) = nullptr; // optional
 };
 
 // The application's resource module: every resource lookup goes through it.

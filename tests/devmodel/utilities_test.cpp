@@ -1,5 +1,6 @@
-// Path, wildcard and folder-walk helpers, registry helpers, the name map and the
-// colour-table rule.
+// Path, wildcard and folder-walk helpers, registry helpers, the name map, the
+// colour-table rule and the palette of a bitmap resource.
+#include "common/dibbytes.h"
 #include "devmodel/dirwalker.h"
 #include "devmodel/filefinder.h"
 #include "devmodel/namemap.h"
@@ -343,4 +344,44 @@ TEST(PaletteBitmap, ColorsUsed)
         h.biClrUsed = c.nClrUsed;
         EXPECT_EQ(ColorsUsed(h), c.nColors) << c.nBits << " " << c.nClrUsed;
     }
+}
+
+TEST(PaletteBitmap, PaletteFromABitmapResource)
+{
+    const std::vector<uint8_t> eight = MakeDibBytes({4, 2, 8, 3}, [](int i) { return 0x102030u * (i + 1); });
+    const std::vector<uint8_t> trueColour = MakeDibBytes({4, 2, 24});
+    const std::vector<uint8_t> sixteen = MakeDibBytes({4, 2, 16});
+    std::vector<uint8_t> v4 = eight;
+    PutU32(v4, 0, 108);
+    std::vector<uint8_t> tableCut = eight;
+    PutU32(tableCut, 32, 300); // more entries than the resource holds
+    const SResBitmap table[] = {
+        {1, nullptr, eight.data(), eight.size()},       {2, nullptr, trueColour.data(), trueColour.size()},
+        {3, nullptr, sixteen.data(), sixteen.size()},   {4, nullptr, v4.data(), v4.size()},
+        {5, nullptr, tableCut.data(), tableCut.size()}, {6, nullptr, eight.data(), 39},
+    };
+    const CResTable module(table);
+
+    const auto palette = CreatePaletteFromBitmapRes(&module, 1);
+    ASSERT_TRUE(palette);
+    ASSERT_EQ(palette->GetEntryCount(), 3);
+    EXPECT_EQ(palette->m_nVersion, 0x300);
+    for (int i = 0; i < 3; ++i) {
+        const SPaletteEntry& e = palette->m_entries[static_cast<size_t>(i)];
+        EXPECT_EQ(e.peRed, 0x10 * (i + 1));
+        EXPECT_EQ(e.peGreen, 0x20 * (i + 1));
+        EXPECT_EQ(e.peBlue, 0x30 * (i + 1));
+        EXPECT_EQ(e.peFlags, PC_NOCOLLAPSE);
+    }
+    const auto cube = CreatePaletteFromBitmapRes(&module, 2);
+    ASSERT_TRUE(cube);
+    ASSERT_EQ(cube->GetEntryCount(), 256);
+    // Red steps fastest, then green, then blue.
+    EXPECT_EQ(cube->m_entries[9].peRed, 32);
+    EXPECT_EQ(cube->m_entries[9].peGreen, 32);
+    EXPECT_EQ(cube->m_entries[200].peBlue, 192);
+    EXPECT_EQ(cube->m_entries[200].peFlags, 0);
+    for (unsigned id : {3u, 4u, 5u, 6u, 7u})
+        EXPECT_FALSE(CreatePaletteFromBitmapRes(&module, id)) << id;
+    EXPECT_FALSE(CreatePaletteFromBitmapRes(nullptr, 1));
 }

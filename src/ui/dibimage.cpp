@@ -1,0 +1,277 @@
+// Packed DIBs made into pictures, painted and made from pictures (see dibimage.h).
+#include "ui/dibimage.h"
+
+#include "platform/palette.h"
+#include "platform/resmodule.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+namespace {
+
+// The colour table of a DIB padded (with black) or cut to the 2^bits entries its pixels
+// can address, so that no pixel value reads past it.
+QList<QRgb> ColorTable(const uint8_t* pDib, const SDibLayout& layout)
+{
+    const int nEntries = 1 << layout.nBitCount;
+    QList<QRgb> table(nEntries, qRgb(0, 0, 0));
+    const int nUsed = std::min(nEntries, layout.nColors);
+    const uint8_t* p = pDib + layout.nColorsOffset;
+    for (int i = 0; i < nUsed; ++i, p += 4)
+        table[i] = qRgb(p[2], p[1], p[0]);
+    return table;
+}
+
+// A picture over the stored rows of a locked DIB, in the order they are stored (a
+// bottom-up DIB appears upside down). It shares the block's bytes where a picture format
+// matches the DIB's (1, 8, 16, 24 and 32 bits); 4-bit rows are unpacked into a copy.
+QImage WrapRows(uint8_t* pDib, const SDibLayout& layout)
+{
+    uint8_t* bits = pDib + layout.nBitsOffset;
+    const auto stride = static_cast<qsizetype>(layout.nStride);
+    switch (layout.nBitCount) {
+    case 1: {
+        QImage image(bits, layout.nWidth, layout.nHeight, stride, QImage::Format_Mono);
+        image.setColorTable(ColorTable(pDib, layout));
+        return image;
+    }
+    case 4: {
+        QImage image(layout.nWidth, layout.nHeight, QImage::Format_Indexed8);
+        if (image.isNull())
+            return image;
+        image.setColorTable(ColorTable(pDib, layout));
+        for (int row = 0; row < layout.nHeight; ++row) {
+            const uint8_t* src = bits + static_cast<size_t>(row) * layout.nStride;
+            uchar* dst = image.scanLine(row);
+            for (int x = 0; x < layout.nWidth; ++x)
+                dst[x] = (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4);
+        }
+        return image;
+    }
+    case 8: {
+        QImage image(bits, layout.nWidth, layout.nHeight, stride, QImage::Format_Indexed8);
+        image.setColorTable(ColorTable(pDib, layout));
+        return image;
+    }
+    case 16:
+        return QImage(bits, layout.nWidth, layout.nHeight, stride, QImage::Format_RGB555);
+    case 24:
+        return QImage(bits, layout.nWidth, layout.nHeight, stride, QImage::Format_BGR888);
+    case 32:
+        return QImage(bits, layout.nWidth, layout.nHeight, stride, QImage::Format_RGB32);
+    default:
+        return QImage();
+    }
+}
+
+// Locks a block for the life of the object and checks it as a DIB.
+class CLockedDib
+{
+public:
+    explicit CLockedDib(HDIB hDib) : m_hDib(hDib), m_pBytes(DibLock(hDib))
+    {
+        if (m_pBytes)
+            m_layout = DibGetLayout(m_pBytes, DibSize(hDib));
+    }
+    ~CLockedDib()
+    {
+        if (m_pBytes)
+            DibUnlock(m_hDib);
+    }
+    CLockedDib(const CLockedDib&) = delete;
+    CLockedDib& operator=(const CLockedDib&) = delete;
+
+    bool IsValid() const { return m_layout.has_value(); }
+    const SDibLayout& Layout() const { return *m_layout; }
+    uint8_t* Bytes() const { return m_pBytes; }
+
+private:
+    HDIB m_hDib;
+    uint8_t* m_pBytes;
+    std::optional<SDibLayout> m_layout;
+};
+
+// MulDiv's rounding: a * b / c to the nearest whole number.
+int ScaleRounded(int a, int b, int c)
+{
+    const int64_t num = static_cast<int64_t>(a) * b;
+    const int64_t half = c / 2;
+    const int64_t q = (num >= 0 ? num + half : num - half) / c;
+    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+QList<QRgb> PaletteTable(const CPalette* pPalette, int nBitCount)
+{
+    const int nEntries = 1 << nBitCount;
+    QList<QRgb> table(nEntries, qRgb(0, 0, 0));
+    if (pPalette) {
+        const int n = std::min(nEntries, pPalette->GetEntryCount());
+        for (int i = 0; i < n; ++i) {
+            const SPaletteEntry& e = pPalette->m_entries[static_cast<size_t>(i)];
+            table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+        }
+        return table;
+    }
+    if (nBitCount == 1) {
+        table[1] = qRgb(255, 255, 255);
+    } else if (nBitCount == 4) {
+        static const QRgb standard[16] = {
+            qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        std::copy(std::begin(standard), std::end(standard), table.begin());
+    } else {
+        const auto cube = CreateDefaultPalette();
+        for (int i = 0; i < nEntries; ++i) {
+            const SPaletteEntry& e = cube->m_entries[static_cast<size_t>(i)];
+            table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+QImage DibToBitmap(HDIB hDib, const CPalette* /*pPalette*/)
+{
+    CLockedDib dib(hDib);
+    if (!dib.IsValid())
+        return QImage();
+    const SDibLayout& layout = dib.Layout();
+    QImage rows = WrapRows(dib.Bytes(), layout);
+    if (rows.isNull())
+        return QImage();
+    // The conversion copies, so the picture outlives the block.
+    QImage image = rows.convertToFormat(QImage::Format_RGB32);
+    if (!layout.bTopDown)
+        image.mirror(false, true);
+    if (image.constBits() == rows.constBits())
+        image.detach();
+    return image;
+}
+
+HDIB BitmapToDib(const QImage& bitmap, const CPalette* pPalette, int nBitCount, uint32_t nCompression)
+{
+    if (bitmap.isNull())
+        return 0;
+    if (nBitCount == 0)
+        nBitCount = bitmap.depth();
+    if (nCompression != BI_RGB)
+        return 0;
+    if (nBitCount != 1 && nBitCount != 4 && nBitCount != 8 && nBitCount != 16 && nBitCount != 24 && nBitCount != 32)
+        return 0;
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    const int nColors = nBitCount <= 8 ? 1 << nBitCount : 0;
+    const size_t stride = (static_cast<size_t>(nBitCount) * static_cast<size_t>(w) + 31) / 32 * 4;
+    const size_t nImage = stride * static_cast<size_t>(h);
+    const size_t nBitsOffset = sizeof(BitmapInfoHeader) + 4 * static_cast<size_t>(nColors);
+
+    const HDIB hDib = DibAlloc(nBitsOffset + nImage);
+    if (!hDib)
+        return 0;
+    uint8_t* p = DibLock(hDib);
+    BitmapInfoHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<uint16_t>(nBitCount);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<uint32_t>(nImage);
+    header.biXPelsPerMeter = 2953;
+    header.biYPelsPerMeter = 2953;
+    header.biClrUsed = static_cast<uint32_t>(nColors);
+    std::memcpy(p, &header, sizeof header);
+
+    uint8_t* bits = p + nBitsOffset;
+    if (nBitCount <= 8) {
+        const QList<QRgb> table = PaletteTable(pPalette, nBitCount);
+        for (int i = 0; i < nColors; ++i) {
+            uint8_t* q = p + sizeof header + 4 * static_cast<size_t>(i);
+            q[0] = static_cast<uint8_t>(qBlue(table[i]));
+            q[1] = static_cast<uint8_t>(qGreen(table[i]));
+            q[2] = static_cast<uint8_t>(qRed(table[i]));
+            q[3] = 0;
+        }
+        const QImage indexed = bitmap.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
+        for (int y = 0; y < h; ++y) {
+            const uchar* src = indexed.constScanLine(h - 1 - y);
+            uint8_t* dst = bits + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < w; ++x) {
+                if (nBitCount == 8)
+                    dst[x] = src[x];
+                else if (nBitCount == 4)
+                    dst[x / 2] |= static_cast<uint8_t>((src[x] & 0x0F) << ((x & 1) ? 0 : 4));
+                else
+                    dst[x / 8] |= static_cast<uint8_t>((src[x] & 1) << (7 - x % 8));
+            }
+        }
+    } else {
+        const QImage::Format format = nBitCount == 16   ? QImage::Format_RGB555
+                                      : nBitCount == 24 ? QImage::Format_BGR888
+                                                        : QImage::Format_RGB32;
+        const QImage converted = bitmap.convertToFormat(format);
+        const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(nBitCount / 8);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(bits + static_cast<size_t>(y) * stride, converted.constScanLine(h - 1 - y), rowBytes);
+    }
+    DibUnlock(hDib);
+    return hDib;
+}
+
+int PaintDib(QPainter* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib, bool /*bUsePalette*/)
+{
+    if (!pTarget || !pTarget->isActive())
+        return 0;
+    CLockedDib dib(hDib);
+    if (!dib.IsValid())
+        return 0;
+    const SDibLayout& layout = dib.Layout();
+    if (nWidth == 0 && nHeight == 0) {
+        nWidth = layout.nWidth;
+        nHeight = layout.nHeight;
+    } else if (nWidth == 0) {
+        nWidth = ScaleRounded(nHeight, layout.nWidth, layout.nHeight);
+    } else if (nHeight == 0) {
+        nHeight = ScaleRounded(nWidth, layout.nHeight, layout.nWidth);
+    }
+    const QImage rows = WrapRows(dib.Bytes(), layout);
+    if (rows.isNull())
+        return 0;
+    pTarget->save();
+    pTarget->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect target(x, y, nWidth, nHeight);
+    if (layout.bTopDown) {
+        pTarget->drawImage(target, rows);
+    } else {
+        // The stored rows run bottom-up: mirror them into place while drawing.
+        pTarget->translate(0, 2 * y + nHeight);
+        pTarget->scale(1, -1);
+        pTarget->drawImage(target, rows);
+    }
+    pTarget->restore();
+    return layout.nHeight;
+}
+
+int PaintDib(QPaintDevice* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib, bool bUsePalette)
+{
+    if (!pTarget)
+        return 0;
+    QPainter painter;
+    if (!painter.begin(pTarget))
+        return 0;
+    return PaintDib(&painter, x, y, nWidth, nHeight, hDib, bUsePalette);
+}
+
+QImage LoadPaletteBitmap(const CResModule* pModule, const CResName& name)
+{
+    const HDIB hDib = LoadDibResource(pModule, name);
+    if (!hDib)
+        return QImage();
+    QImage image = DibToBitmap(hDib, nullptr);
+    DibFree(hDib);
+    return image;
+}

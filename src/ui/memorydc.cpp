@@ -1,0 +1,79 @@
+// The off-screen drawing surface (see memorydc.h).
+#include "ui/memorydc.h"
+
+#include <QGuiApplication>
+
+CMemoryDC::~CMemoryDC()
+{
+    End();
+}
+
+bool CMemoryDC::SetSize(int nWidth, int nHeight)
+{
+    if (m_pPainter || nWidth <= 0 || nHeight <= 0)
+        return false;
+    // RGB32 is what the raster engine draws fastest into and what a window copies from
+    // without conversion.
+    auto bitmap = std::make_unique<QImage>(nWidth, nHeight, QImage::Format_RGB32);
+    if (bitmap->isNull())
+        return false;
+    bitmap->fill(Qt::white);
+    m_pBitmap = std::move(bitmap);
+    return true;
+}
+
+int CMemoryDC::GetWidth() const
+{
+    return m_pBitmap ? m_pBitmap->width() : 0;
+}
+
+int CMemoryDC::GetHeight() const
+{
+    return m_pBitmap ? m_pBitmap->height() : 0;
+}
+
+bool CMemoryDC::Begin(QPaintDevice* /*pReference*/)
+{
+    if (m_pPainter || !m_pBitmap)
+        return false;
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(m_pBitmap.get()))
+        return false;
+    painter->setPen(QPen(Qt::black));
+    painter->setBrush(QBrush(Qt::white));
+    painter->setFont(QGuiApplication::font());
+    m_pPainter = std::move(painter);
+    return true;
+}
+
+bool CMemoryDC::End()
+{
+    if (!m_pPainter)
+        return false;
+    m_pPainter->end();
+    m_pPainter.reset();
+    return true;
+}
+
+void CMemoryDC::FillBrush(const QRect* pRect, const QBrush& brush)
+{
+    if (!m_pBitmap)
+        return;
+    const QRect all = m_pBitmap->rect();
+    const QRect rect = (!pRect || pRect->isEmpty()) ? all : *pRect;
+    if (m_pPainter) {
+        m_pPainter->fillRect(rect, brush);
+        return;
+    }
+    if (rect == all && brush.style() == Qt::SolidPattern) {
+        m_pBitmap->fill(brush.color());
+        return;
+    }
+    QPainter painter(m_pBitmap.get());
+    painter.fillRect(rect, brush);
+}
+
+void CMemoryDC::Fill(const QRect* pRect, const QColor& colour)
+{
+    FillBrush(pRect, QBrush(colour));
+}
