@@ -1,6 +1,8 @@
-// Picture benchmarks: PaintDib of a 2000 x 2000 packed DIB into 800 x 600, and one
-// off-screen frame (Begin, fill, the picture painted, End, copied to a window), each
-// against QPainter::drawImage of the same picture in the same run.
+// Picture benchmarks, each against QPainter::drawImage of the same picture in the same
+// run: PaintDib of a 2000 x 2000 packed DIB into 800 x 600; one off-screen frame (Begin,
+// fill, End, copied to a window) against the window drawing a finished picture of that
+// size; and a picture view's frame (the same with the DIB painted into the surface)
+// against the window drawing the picture scaled itself.
 #include "platform/dib.h"
 #include "ui/dibimage.h"
 #include "ui/memorydc.h"
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -63,10 +66,25 @@ class CPaintWidget : public QWidget
 {
 public:
     std::function<void(QPainter&)> m_paint;
+    int m_nPaints = 0;
+
+    // Shown and exposed, so that a repaint really paints.
+    bool ShowExposed()
+    {
+        resize(kTargetWidth, kTargetHeight);
+        show();
+        for (int i = 0; i < 100 && !(windowHandle() && windowHandle()->isExposed()); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        const int before = m_nPaints;
+        repaint();
+        return m_nPaints > before;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        ++m_nPaints;
         QPainter painter(this);
         m_paint(painter);
     }
@@ -99,32 +117,66 @@ void BM_PaintDib(benchmark::State& state)
 }
 BENCHMARK(BM_PaintDib)->Unit(benchmark::kMillisecond);
 
-// The floor of a frame: the window paints the picture itself, scaled.
+// The floor of a frame: the window draws a finished 800 x 600 picture, the size of the
+// frame's surface.
 void BM_WindowDrawImageFloor(benchmark::State& state)
 {
     EnsureApplication();
-    const QImage& image = Picture().image;
+    QImage frame(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
+    frame.fill(Qt::white);
     CPaintWidget window;
-    window.resize(kTargetWidth, kTargetHeight);
-    window.m_paint = [&](QPainter& painter) { painter.drawImage(window.rect(), image); };
-    window.show();
+    window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, frame); };
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
     for (auto _ : state)
         window.repaint();
 }
 BENCHMARK(BM_WindowDrawImageFloor)->Unit(benchmark::kMillisecond);
 
-// One frame of a view: Begin, fill, the picture painted, End, the surface copied to the
-// window.
+// One frame of a view: Begin, fill, End, the surface copied to the window.
 void BM_MemoryDcFrame(benchmark::State& state)
+{
+    EnsureApplication();
+    CMemoryDC dc;
+    dc.SetSize(kTargetWidth, kTargetHeight);
+    CPaintWidget window;
+    window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, *dc.GetBitmap()); };
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
+    for (auto _ : state) {
+        dc.Begin(&window);
+        dc.Fill(nullptr, Qt::white);
+        dc.End();
+        window.repaint();
+    }
+}
+BENCHMARK(BM_MemoryDcFrame)->Unit(benchmark::kMillisecond);
+
+// The floor of a picture view: the window draws the 2000 x 2000 picture scaled itself.
+void BM_WindowDrawPictureFloor(benchmark::State& state)
+{
+    EnsureApplication();
+    const QImage& image = Picture().image;
+    CPaintWidget window;
+    window.m_paint = [&](QPainter& painter) { painter.drawImage(window.rect(), image); };
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
+    for (auto _ : state)
+        window.repaint();
+}
+BENCHMARK(BM_WindowDrawPictureFloor)->Unit(benchmark::kMillisecond);
+
+// A picture view's frame: Begin, fill, PaintDib of the 2000 x 2000 DIB, End, copy.
+void BM_MemoryDcPictureFrame(benchmark::State& state)
 {
     EnsureApplication();
     const HDIB hDib = Picture().hDib;
     CMemoryDC dc;
     dc.SetSize(kTargetWidth, kTargetHeight);
     CPaintWidget window;
-    window.resize(kTargetWidth, kTargetHeight);
     window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, *dc.GetBitmap()); };
-    window.show();
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
     for (auto _ : state) {
         dc.Begin(&window);
         dc.Fill(nullptr, Qt::white);
@@ -133,7 +185,7 @@ void BM_MemoryDcFrame(benchmark::State& state)
         window.repaint();
     }
 }
-BENCHMARK(BM_MemoryDcFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryDcPictureFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

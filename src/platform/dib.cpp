@@ -106,10 +106,11 @@ private:
     std::unordered_map<const void*, HDIB> m_byAddress;
 };
 
+// Never destroyed: blocks may still be freed by other objects' destructors at exit.
 CDibTable& Table()
 {
-    static CDibTable table;
-    return table;
+    static CDibTable* table = new CDibTable;
+    return *table;
 }
 
 // Pictures larger than this on a side are refused: no caller draws them, and the row

@@ -5,8 +5,16 @@
 #include "platform/resmodule.h"
 
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
+// The pixel formats below read DIB bytes (blue, green, red) as 32-bit words.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -63,6 +71,137 @@ QImage WrapRows(uint8_t* pDib, const SDibLayout& layout)
     default:
         return QImage();
     }
+}
+
+// Targets up to this many pixels are stretched into a picture of their own; the
+// picture of targets up to the smaller size is kept for the next call.
+constexpr int64_t kMaxStretchPixels = int64_t{16} << 20;
+constexpr int64_t kKeptScratchPixels = int64_t{4} << 20;
+
+// Nearest-pixel (colour-on-colour) stretch of the DIB into a top-down RGB32 picture of
+// w x h: target column i shows source column (2i + 1) * width / 2w, the column under the
+// target pixel's centre, and the same for rows. Only the sampled pixels are read.
+//
+// Only the part `visible` of the w x h target (in target coordinates) is made; its
+// first pixel goes to dst0, rows nDstStride bytes apart.
+bool StretchRowsInto(const uint8_t* pDib, const SDibLayout& layout, int nTargetWidth, int h, const QRect& visible,
+                     uchar* dst0, qsizetype nDstStride)
+{
+    const int x0 = visible.left();
+    const int nCols = visible.width();
+    std::vector<uint32_t> columns(static_cast<size_t>(nCols));
+    for (int i = 0; i < nCols; ++i)
+        columns[static_cast<size_t>(i)] = static_cast<uint32_t>((2 * static_cast<int64_t>(x0 + i) + 1) * layout.nWidth /
+                                                                (2 * static_cast<int64_t>(nTargetWidth)));
+    QList<QRgb> table;
+    if (layout.nBitCount <= 8)
+        table = ColorTable(pDib, layout);
+    const QRgb* colours = table.constData();
+    const uint8_t* bits = pDib + layout.nBitsOffset;
+    const int w = nCols;
+    int previous = -1;
+    for (int j = visible.top(); j <= visible.bottom(); ++j) {
+        const int sy =
+            static_cast<int>((2 * static_cast<int64_t>(j) + 1) * layout.nHeight / (2 * static_cast<int64_t>(h)));
+        auto* dst = reinterpret_cast<QRgb*>(dst0 + (j - visible.top()) * nDstStride);
+        if (sy == previous) {
+            std::memcpy(dst, reinterpret_cast<const uchar*>(dst) - nDstStride, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        previous = sy;
+        const int stored = layout.bTopDown ? sy : layout.nHeight - 1 - sy;
+        const uint8_t* row = bits + static_cast<size_t>(stored) * layout.nStride;
+        switch (layout.nBitCount) {
+        case 32:
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* p = row + 4 * size_t{columns[static_cast<size_t>(i)]};
+                dst[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            }
+            break;
+        case 24:
+            // Four bytes at once where the row holds them (blue, green, red and one byte
+            // more), byte by byte at the row's end.
+            for (int i = 0; i < w; ++i) {
+                const size_t at = 3 * size_t{columns[static_cast<size_t>(i)]};
+                const uint8_t* p = row + at;
+                if (at + 4 <= layout.nStride) {
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    dst[i] = 0xFF000000u | (v & 0x00FFFFFFu);
+                } else {
+                    dst[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+                }
+            }
+            break;
+        case 16:
+            for (int i = 0; i < w; ++i) {
+                const uint8_t* p = row + 2 * size_t{columns[static_cast<size_t>(i)]};
+                const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8;
+                const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+                dst[i] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+            }
+            break;
+        case 8:
+            for (int i = 0; i < w; ++i)
+                dst[i] = colours[row[columns[static_cast<size_t>(i)]]];
+            break;
+        case 4:
+            for (int i = 0; i < w; ++i) {
+                const uint32_t c = columns[static_cast<size_t>(i)];
+                dst[i] = colours[(c & 1) ? (row[c / 2] & 0x0F) : (row[c / 2] >> 4)];
+            }
+            break;
+        case 1:
+            for (int i = 0; i < w; ++i) {
+                const uint32_t c = columns[static_cast<size_t>(i)];
+                dst[i] = colours[(row[c / 8] >> (7 - c % 8)) & 1];
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole w x h target as a picture of its own.
+bool StretchRows(const uint8_t* pDib, const SDibLayout& layout, int w, int h, QImage& out)
+{
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32) {
+        out = QImage(w, h, QImage::Format_RGB32);
+        if (out.isNull())
+            return false;
+    }
+    return StretchRowsInto(pDib, layout, w, h, QRect(0, 0, w, h), out.bits(), out.bytesPerLine());
+}
+
+// The picture a painter draws straight into, when nothing of the painter's state would
+// change what a copy of opaque pixels gives: a 32-bit picture, no transform beyond a
+// shift by whole pixels, no clip or a rectangular one, plain source-over at full opacity.
+// The part of the target the copy may touch goes to pVisible, in device pixels.
+QImage* DirectTarget(QPainter* pPainter, const QRect& target, QRect* pVisible)
+{
+    QPaintDevice* device = pPainter->device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (image->devicePixelRatio() != 1.0 || pPainter->opacity() != 1.0 ||
+        pPainter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    const QTransform t = pPainter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return nullptr;
+    QRect visible = target.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())) & image->rect();
+    if (pPainter->hasClipping()) {
+        const QRegion clip = pPainter->clipRegion() * t;
+        if (clip.rectCount() != 1)
+            return nullptr;
+        visible &= clip.boundingRect();
+    }
+    *pVisible = visible;
+    return image;
 }
 
 // Locks a block for the life of the object and checks it as a DIB.
@@ -238,12 +377,41 @@ int PaintDib(QPainter* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib
     } else if (nHeight == 0) {
         nHeight = ScaleRounded(nWidth, layout.nHeight, layout.nWidth);
     }
+    const QRect target(x, y, nWidth, nHeight);
+
+    // The usual case: the picture sampled straight from the block into a picture of the
+    // target's size, which is then copied unscaled.
+    if (nWidth > 0 && nHeight > 0) {
+        QRect visible;
+        if (QImage* direct = DirectTarget(pTarget, target, &visible)) {
+            // Straight into the picture under the painter: only the visible part is made.
+            if (!visible.isEmpty()) {
+                const QPoint shift = visible.topLeft() - pTarget->deviceTransform().map(target.topLeft());
+                const qsizetype stride = direct->bytesPerLine();
+                uchar* first = direct->bits() + visible.top() * stride + 4 * static_cast<qsizetype>(visible.left());
+                if (!StretchRowsInto(dib.Bytes(), layout, nWidth, nHeight, QRect(shift, visible.size()), first, stride))
+                    return 0;
+            }
+            return layout.nHeight;
+        }
+    }
+    if (nWidth > 0 && nHeight > 0 && static_cast<int64_t>(nWidth) * nHeight <= kMaxStretchPixels) {
+        thread_local QImage scratch;
+        const bool bKeep = static_cast<int64_t>(nWidth) * nHeight <= kKeptScratchPixels;
+        QImage local;
+        QImage& stretched = bKeep ? scratch : local;
+        if (!StretchRows(dib.Bytes(), layout, nWidth, nHeight, stretched))
+            return 0;
+        pTarget->drawImage(target.topLeft(), stretched);
+        return layout.nHeight;
+    }
+
+    // Mirrored or very large targets: the raster engine scales the rows itself.
     const QImage rows = WrapRows(dib.Bytes(), layout);
     if (rows.isNull())
         return 0;
     pTarget->save();
     pTarget->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRect target(x, y, nWidth, nHeight);
     if (layout.bTopDown) {
         pTarget->drawImage(target, rows);
     } else {

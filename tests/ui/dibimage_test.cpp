@@ -393,3 +393,68 @@ TEST(DibImage, TheProgramsStartPictureLeavesTheVersionBandLight)
     picture.save(folder + QStringLiteral("/start_picture.png"));
     EXPECT_TRUE(LoadPaletteBitmap(&own, 201).isNull());
 }
+
+TEST(DibImage, PaintDibDrawsTheSameStraightIntoAPictureAsThroughACopy)
+{
+    // 8-bit, 60 x 30, every pixel its own mix of column and row.
+    const HDIB h = DibCreate(MakeDibBytes(
+        {60, 30, 8}, [](int i) { return static_cast<uint32_t>((i * 37 % 256) << 16 | (i * 91 % 256) << 8 | i); },
+        [](int stored, size_t b) { return static_cast<uint8_t>((b * 5 + static_cast<size_t>(stored) * 17) % 256); }));
+    ASSERT_NE(h, 0u);
+    struct Row
+    {
+        const char* what;
+        QRect target;
+        QPoint shift; // painter translation
+        QRegion clip; // empty: none
+    };
+    const Row rows[] = {
+        {"inside", QRect(10, 5, 120, 60), {}, {}},
+        {"shrunk", QRect(3, 4, 25, 11), {}, {}},
+        {"over the top-left edge", QRect(-30, -10, 250, 90), {}, {}},
+        {"over the bottom-right edge", QRect(150, 70, 100, 80), {}, {}},
+        {"shifted painter", QRect(10, 5, 77, 33), {7, 3}, {}},
+        {"clipped", QRect(0, 0, 180, 90), {}, QRegion(20, 20, 100, 50)},
+        {"two clip rectangles", QRect(0, 0, 180, 90), {}, QRegion(20, 20, 30, 30) + QRegion(90, 40, 30, 30)},
+        {"nothing visible", QRect(300, 300, 50, 50), {}, {}},
+    };
+    for (const Row& r : rows) {
+        // Drawn straight into an RGB32 picture; and into a picture the painter has to
+        // convert into, which takes the copy.
+        QImage direct(200, 100, QImage::Format_RGB32);
+        QImage copied(200, 100, QImage::Format_ARGB32);
+        for (QImage* image : {&direct, &copied}) {
+            image->fill(Qt::white);
+            QPainter painter(image);
+            painter.translate(r.shift);
+            if (!r.clip.isEmpty())
+                painter.setClipRegion(r.clip);
+            EXPECT_EQ(PaintDib(&painter, r.target.x(), r.target.y(), r.target.width(), r.target.height(), h, false),
+                      30);
+        }
+        EXPECT_EQ(direct, copied.convertToFormat(QImage::Format_RGB32)) << r.what;
+        // No colour of the table is white: what is white was not drawn on.
+        QRegion drawn = QRegion(r.target.translated(r.shift)) & direct.rect();
+        if (!r.clip.isEmpty())
+            drawn &= r.clip;
+        int area = 0;
+        for (const QRect& part : drawn)
+            area += part.width() * part.height();
+        EXPECT_EQ(CountColour(direct, qRgb(255, 255, 255)), 200 * 100 - area) << r.what;
+        if (!r.clip.isEmpty()) {
+            for (const QPoint outside : {QPoint(19, 19), QPoint(10, 60), QPoint(150, 20)})
+                EXPECT_EQ(direct.pixel(outside), qRgb(255, 255, 255)) << r.what;
+        }
+    }
+
+    // A whole-number enlargement repeats each pixel.
+    const QImage source = DibToBitmap(h, nullptr);
+    QImage twice(120, 90, QImage::Format_RGB32);
+    QPainter painter(&twice);
+    PaintDib(&painter, 0, 0, 120, 90, h, false);
+    painter.end();
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(twice.pixel(x, y), source.pixel(x / 2, y / 3)) << x << "," << y;
+    DibFree(h);
+}
