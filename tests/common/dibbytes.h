@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-struct SDibSpec
+struct SDibShape
 {
     int nWidth = 1;
     int nHeight = 1; // negative: top-down
@@ -37,7 +37,7 @@ inline size_t DibStride(int nBitCount, int nWidth)
 
 // entry(i) gives colour-table entry i as 0xRRGGBB; byte(stored row, byte in row) the
 // pixel bytes (0 when null).
-inline std::vector<uint8_t> MakeDibBytes(const SDibSpec& s, const std::function<uint32_t(int)>& entry = {},
+inline std::vector<uint8_t> MakeDibBytes(const SDibShape& s, const std::function<uint32_t(int)>& entry = {},
                                          const std::function<uint8_t(int, size_t)>& byte = {})
 {
     int nEntries = s.nTableEntries;
