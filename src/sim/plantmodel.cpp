@@ -8,15 +8,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
 
 // Offsets of the plant texts from kPlantTextBase.
-enum : unsigned
-{
+enum : unsigned {
     TX_MODEL_TYPE = 0,
     TX_HEATING = 1,
     TX_COOLING = 2,
@@ -367,9 +366,14 @@ void CPlantModel::WriteTypeDefaults(int type)
         p.dOffset = 20.0;
         p.water = PlantWaterZone{};
         break;
-    case 8: p.zones = PlantZones{}; break;
-    case 9: p.pulse = PlantPulseModel{}; break;
-    default: break;
+    case 8:
+        p.zones = PlantZones{};
+        break;
+    case 9:
+        p.pulse = PlantPulseModel{};
+        break;
+    default:
+        break;
     }
 }
 
@@ -469,7 +473,9 @@ void CPlantModel::BuildPlantList()
             end();
         }
         break;
-    case 3: transferPath(0), transferPath(1); break;
+    case 3:
+        transferPath(0), transferPath(1);
+        break;
     case 4:
         shown(Text(TX_SAMPLE_TIME), &p.dStepTime);
         transferPath(0);
@@ -541,7 +547,8 @@ void CPlantModel::BuildPlantList()
         number(Text(TX_P4), &p.pulse.dP4);
         end();
         break;
-    default: break;
+    default:
+        break;
     }
     *m_pParamPrev = p;
 }
@@ -786,7 +793,8 @@ int CPlantModel::ValidateType(PlantParamBlock& p, const PlantParamBlock& prev)
         range(t.dP4, o.dP4, 0.1, 100.0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return r;
 }
@@ -839,7 +847,8 @@ bool CPlantModel::ReadSettings(CVyArchive& ar, int list)
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     if (!start.empty() && path != start)
@@ -877,7 +886,8 @@ bool CPlantModel::WriteSettings(CVyArchive& ar, int list)
             if (item.pDouble)
                 ok = ar.PutDouble(item.strText, *item.pDouble) && ok;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (!start.empty() && path != start)
@@ -892,8 +902,7 @@ void CPlantModel::CopySettings(const CPlantModel& source, int list)
         const PlantParamItem& theirs = source.List(list)[static_cast<size_t>(i)];
         if (mine.nType != theirs.nType)
             continue;
-        if ((mine.nType == PlantParamItem::kCheck || mine.nType == PlantParamItem::kChoice) && mine.pInt &&
-            theirs.pInt)
+        if ((mine.nType == PlantParamItem::kCheck || mine.nType == PlantParamItem::kChoice) && mine.pInt && theirs.pInt)
             *mine.pInt = *theirs.pInt;
         else if (mine.nType == PlantParamItem::kNumber && mine.pDouble && theirs.pDouble)
             *mine.pDouble = *theirs.pDouble;

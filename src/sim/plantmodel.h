@@ -22,8 +22,7 @@ inline constexpr unsigned kPlantTextLast = kPlantTextBase + 76;
 // One entry of a parameter list.
 struct PlantParamItem
 {
-    enum EType
-    {
+    enum EType {
         kTimer = 0,    // nValue: refresh period in ms
         kGroup = 1,    // strText: group name; an empty text closes the group
         kCheck = 2,    // pInt

@@ -20,8 +20,7 @@ public:
     static constexpr size_t kParaCount = 8;
     static constexpr size_t kSerialSize = 2 + 4 * kParaCount;
     // m_afPara: reserved, gain, Tu, Tg of the heating path, then of the cooling path.
-    enum EPara
-    {
+    enum EPara {
         kHeatGain = 1,
         kHeatTu = 2,
         kHeatTg = 3,

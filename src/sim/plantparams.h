@@ -104,13 +104,13 @@ struct PlantParamBlock
     int nActuator = 0;
     double dActuatorTime = 60.0;
 
-    PlantTutgPath aTutg[2];        // type 1: heating, cooling
-    PlantLagPath aLag[2];          // type 2
+    PlantTutgPath aTutg[2];         // type 1: heating, cooling
+    PlantLagPath aLag[2];           // type 2
     PlantTransferPath aTransfer[2]; // types 3 and 4
-    PlantStateSpace space;         // types 5 and 6
-    PlantWaterZone water;          // type 7
-    PlantZones zones;              // type 8
-    PlantPulseModel pulse;         // type 9
+    PlantStateSpace space;          // types 5 and 6
+    PlantWaterZone water;           // type 7
+    PlantZones zones;               // type 8
+    PlantPulseModel pulse;          // type 9
 };
 
 // Disturbance list: curve 0 square, 1 sine, 2 triangle, 3 random; target 0 process

@@ -86,7 +86,8 @@ bool LagRunnable(const double* t, int order)
 
 void CDeadTimeLine::Reset(double deadTime, double dt)
 {
-    double steps = dt > 0.0 && deadTime > 0.0 ? std::floor(deadTime / dt + 1e-9) : 0.0;
+    // A step time handed on as a float (0.1f) must not lose a whole step to rounding.
+    double steps = dt > 0.0 && deadTime > 0.0 ? std::floor(deadTime / dt * (1.0 + 1e-6)) : 0.0;
     if (!Finite(steps) || steps < 0.0)
         steps = 0.0;
     m_nSteps = static_cast<long long>(std::min(steps, 1e12));
@@ -153,9 +154,15 @@ void CPlantDisturbance::Step()
         m_dPhase -= 2 * std::numbers::pi;
     const double f = std::sin(m_dPhase);
     switch (s.nCurve) {
-    case 0: m_dValue = f >= 0.0 ? s.dAmplitude : -s.dAmplitude; break;
-    case 1: m_dValue = f * s.dAmplitude; break;
-    case 2: m_dValue += f > 0.0 ? triangleStep : -triangleStep; break;
+    case 0:
+        m_dValue = f >= 0.0 ? s.dAmplitude : -s.dAmplitude;
+        break;
+    case 1:
+        m_dValue = f * s.dAmplitude;
+        break;
+    case 2:
+        m_dValue += f > 0.0 ? triangleStep : -triangleStep;
+        break;
     case 3:
         m_dTimer += m_dt;
         if (m_dTimer > s.dPeriod) {
@@ -163,7 +170,9 @@ void CPlantDisturbance::Step()
             m_dValue = (NextRandom() - 16384) * s.dAmplitude / 16384.0;
         }
         break;
-    default: m_dValue = 0.0; break;
+    default:
+        m_dValue = 0.0;
+        break;
     }
     m_adOut[0] = m_adOut[1] = m_adOut[2] = 0.0;
     if (s.nActive && s.nTarget >= 0 && s.nTarget < 3)
@@ -275,8 +284,8 @@ void CPlantState::Reset()
     case 7: {
         const PlantWaterZone& w = m_work.water;
         const double g = w.dP / (w.dPhi * w.dM), tau = w.dM / w.dPhi;
-        m_bRunnable = m_bRunnable && w.dM != 0.0 && w.dPhi != 0.0 && w.dTWe != 0.0 && Finite(g) && Finite(tau) &&
-                      tau != 0.0;
+        m_bRunnable =
+            m_bRunnable && w.dM != 0.0 && w.dPhi != 0.0 && w.dTWe != 0.0 && Finite(g) && Finite(tau) && tau != 0.0;
         break;
     }
     case 8:
@@ -285,8 +294,11 @@ void CPlantState::Reset()
             m_bRunnable = m_bRunnable && LagRunnable(t, 6);
         }
         break;
-    case 9: ResetPulseModel(); break;
-    default: break;
+    case 9:
+        ResetPulseModel();
+        break;
+    default:
+        break;
     }
 }
 
@@ -308,8 +320,8 @@ void CPlantState::ResetPulseModel()
     m_dPulseFeedback = 0.0;
     m_dPulseDead = 0.0;
     m_pulseLine.Reset(0.0, dt);
-    m_bRunnable = m_bRunnable && p.dP1 != 0.0 && e != 0.0 && Finite(m_dPulseK) && Finite(m_dPulseC1) &&
-                  LagRunnable(t, 6);
+    m_bRunnable =
+        m_bRunnable && p.dP1 != 0.0 && e != 0.0 && Finite(m_dPulseK) && Finite(m_dPulseC1) && LagRunnable(t, 6);
     m_dModelOut = a;
     m_dProcessValue = a + m_work.dOffset;
     if (!m_bRunnable)
@@ -322,12 +334,8 @@ void CPlantState::ResetPulseModel()
     bool rising = false;
     for (int step = 0; step < kMaxPulseSearchSteps; ++step) {
         const double before = s[5];
-        const double u[6] = {0.0,
-                             s[0] - s[1],
-                             m_dPulseC1 * 100.0 + 0.5 * f - 0.5 * s[3] - 0.1 * s[2],
-                             s[2] - s[3],
-                             s[4] - s[5],
-                             s[3] - (m_dPulseK * std::pow(0.01 * f, 3) + f + 0.01 * s[4])};
+        const double u[6] = {0.0,         s[0] - s[1], m_dPulseC1 * 100.0 + 0.5 * f - 0.5 * s[3] - 0.1 * s[2],
+                             s[2] - s[3], s[4] - s[5], s[3] - (m_dPulseK * std::pow(0.01 * f, 3) + f + 0.01 * s[4])};
         for (int i = 0; i < 6; ++i)
             s[i] += m_adPulseRate[i] * u[i];
         f = s[1] + s[5];
@@ -340,9 +348,11 @@ void CPlantState::ResetPulseModel()
         rising = rising || slope > 0.0;
         lastSlope = slope;
     }
+    // The tangent meets zero at t - y / slope, with the slope per second (the slope per
+    // step would mix steps into the seconds of t).
     double tu = 0.0;
     if (lastSlope > 0.0 && Finite(s[5]))
-        tu = time - s[5] / lastSlope;
+        tu = std::max(0.0, time - s[5] * dt / lastSlope);
     const double dead = 60.0 * p.dP3 - tu;
     m_dPulseDead = dead > 0.0 && Finite(dead) ? dead : 0.0;
     m_pulseLine.Reset(m_dPulseDead, dt);
@@ -366,12 +376,14 @@ double CPlantState::StepModel(double xh, double xc)
         double d = 0.0;
         const double x[2] = {xh, xc};
         for (int p = 0; p < 2; ++p)
-            d += StepLag(m_aadLag[p], std::clamp(w.aLag[p].nOrder, 0, kPlantMaxOrder), w.aLag[p].adT,
-                         w.aLag[p].dGain, x[p], dt);
+            d += StepLag(m_aadLag[p], std::clamp(w.aLag[p].nOrder, 0, kPlantMaxOrder), w.aLag[p].adT, w.aLag[p].dGain,
+                         x[p], dt);
         return d;
     }
-    case 3: return StepTransfer(m_aadTf[0], w.aTransfer[0], xh, dt) + StepTransfer(m_aadTf[1], w.aTransfer[1], xc, dt);
-    case 4: return StepDiscrete(m_aadTf[0], w.aTransfer[0], xh) + StepDiscrete(m_aadTf[1], w.aTransfer[1], xc);
+    case 3:
+        return StepTransfer(m_aadTf[0], w.aTransfer[0], xh, dt) + StepTransfer(m_aadTf[1], w.aTransfer[1], xc, dt);
+    case 4:
+        return StepDiscrete(m_aadTf[0], w.aTransfer[0], xh) + StepDiscrete(m_aadTf[1], w.aTransfer[1], xc);
     case 5:
     case 6: {
         const PlantStateSpace& s = w.space;
@@ -434,18 +446,16 @@ double CPlantState::StepModel(double xh, double xc)
         }
         double* s = m_adPulse;
         const double f = m_dPulseFeedback;
-        const double u[6] = {u0,
-                             s[0] - s[1],
-                             m_dPulseC1 * xh + 0.5 * f - 0.5 * s[3] - 0.1 * s[2],
-                             s[2] - s[3],
-                             s[4] - s[5],
-                             m_pulseLine.Step(s[3] - (m_dPulseK * std::pow(0.01 * f, 3) + f + 0.01 * s[4]))};
+        const double u[6] = {
+            u0,          s[0] - s[1], m_dPulseC1 * xh + 0.5 * f - 0.5 * s[3] - 0.1 * s[2],
+            s[2] - s[3], s[4] - s[5], m_pulseLine.Step(s[3] - (m_dPulseK * std::pow(0.01 * f, 3) + f + 0.01 * s[4]))};
         for (int i = 0; i < 6; ++i)
             s[i] += m_adPulseRate[i] * u[i];
         m_dPulseFeedback = s[1] + s[5];
         return p.nChoice == 0 ? s[3] + p.dStart : m_dPulseFeedback + p.dStart;
     }
-    default: return 0.0;
+    default:
+        return 0.0;
     }
 }
 

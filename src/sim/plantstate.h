@@ -137,14 +137,14 @@ private:
 
     // Type model states.
     PlantTimeConstants m_aTutg[2];
-    double m_aadLag[2][kPlantMaxOrder + 1] = {};     // types 1 and 2
-    double m_aadTf[2][kPlantMaxOrder + 1] = {};      // type 3 states, type 4 history
-    double m_adSpace[kPlantMaxStates] = {};          // types 5 and 6
-    double m_adWater[4] = {};                        // type 7: A, Z1, Z2, B
-    double m_aadZone[kPlantZones][6] = {};           // type 8
-    double m_adZoneOut[kPlantZones] = {};            // type 8 zone outputs
-    double m_adPulse[6] = {};                        // type 9 stages
-    double m_adPulseRate[6] = {};                    // type 9: dt / T_i
+    double m_aadLag[2][kPlantMaxOrder + 1] = {}; // types 1 and 2
+    double m_aadTf[2][kPlantMaxOrder + 1] = {};  // type 3 states, type 4 history
+    double m_adSpace[kPlantMaxStates] = {};      // types 5 and 6
+    double m_adWater[4] = {};                    // type 7: A, Z1, Z2, B
+    double m_aadZone[kPlantZones][6] = {};       // type 8
+    double m_adZoneOut[kPlantZones] = {};        // type 8 zone outputs
+    double m_adPulse[6] = {};                    // type 9 stages
+    double m_adPulseRate[6] = {};                // type 9: dt / T_i
     double m_dPulseFeedback = 0.0;
     double m_dPulseTimer = 0.0;
     bool m_bPulseArmed = false;

@@ -54,7 +54,7 @@ struct Path
 
     void Start(double dt)
     {
-        const double steps = tu > 0.0 ? std::floor(tu / dt + 1e-9) : 0.0;
+        const double steps = tu > 0.0 ? std::floor(tu / dt * (1.0 + 1e-6)) : 0.0;
         const long long m = static_cast<long long>(std::min(steps, 1e12));
         factor = m > kMaxSlots ? static_cast<int>(std::min<long long>((m + kMaxSlots - 1) / kMaxSlots, 1 << 30)) : 1;
         ring.assign(static_cast<size_t>(m / factor), 0.0);

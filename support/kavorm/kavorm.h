@@ -38,13 +38,7 @@
 extern "C" {
 #endif
 
-enum
-{
-    KAVORM_OK = 0,
-    KAVORM_BAD_HANDLE = -1,
-    KAVORM_BAD_ARGUMENT = -2,
-    KAVORM_NOT_STARTED = -3
-};
+enum { KAVORM_OK = 0, KAVORM_BAD_HANDLE = -1, KAVORM_BAD_ARGUMENT = -2, KAVORM_NOT_STARTED = -3 };
 
 /* A new plant, or null. */
 void* PlantTutgCreate(void);
