@@ -631,8 +631,7 @@ int CPlantModel::ValidatePlant()
         p.nModelType = 1;
     if (p.nModelType != prev.nModelType) {
         BuildPlantList();
-        if (m_aDisturbParam.empty() == false)
-            BuildDisturbList(); // the pulse group comes and goes with type 9
+        BuildDisturbList(); // the pulse group comes and goes with type 9
         return 3;
     }
     int r = CheckRange(p.dOffset, prev.dOffset, -2000.0, 2000.0);
