@@ -3,7 +3,7 @@
 // sub-samples (10 lag chains of order 10 with dead times, 10 continuous state-space
 // models of 10 states, 10 coupled-zone models), given as a share of a 50 ms period
 // ("pct_of_50ms"; aim below 2 %).
-// BM_TaskTiming: 200 cycles of the cyclic task at 50 ms and, in the same run, 200
+// BM_TaskTiming: 200 cycles of the cyclic task at 50 ms and, at the same time, 200
 // wake-ups of a bare sleep_until loop of the same period; for both the mean period's
 // error and the 99th percentile of the lateness against the period's grid (µs).
 #include "sim/cyclictask.h"
@@ -79,8 +79,8 @@ void BM_PlantCycle(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
-    state.counters["pct_of_50ms"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 0.050 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_50ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.050 / 100.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlantCycle)->Unit(benchmark::kMicrosecond);
 
@@ -91,6 +91,7 @@ struct TimingFigures
 {
     double periodErrorUs = 0.0;
     double p99LateUs = 0.0;
+    double maxLateUs = 0.0;
 };
 
 TimingFigures Evaluate(const std::vector<Clock::time_point>& wake)
@@ -100,10 +101,13 @@ TimingFigures Evaluate(const std::vector<Clock::time_point>& wake)
     const double span = std::chrono::duration<double, std::micro>(wake.back() - wake.front()).count();
     f.periodErrorUs = span / static_cast<double>(wake.size() - 1) - periodUs;
     std::vector<double> late;
-    for (size_t k = 0; k < wake.size(); ++k)
-        late.push_back(std::chrono::duration<double, std::micro>(wake[k] - (wake.front() + k * kPeriod)).count());
+    for (size_t k = 0; k < wake.size(); ++k) {
+        const auto due = wake.front() + static_cast<long>(k) * kPeriod;
+        late.push_back(std::chrono::duration<double, std::micro>(wake[k] - due).count());
+    }
     std::sort(late.begin(), late.end());
     f.p99LateUs = late[static_cast<size_t>(0.99 * static_cast<double>(late.size() - 1))];
+    f.maxLateUs = late.back();
     return f;
 }
 
@@ -129,13 +133,9 @@ void BM_TaskTiming(benchmark::State& state)
 {
     TimingFigures task, bare;
     for (auto _ : state) {
+        // Both at the same time, so that both see the same load of the machine.
         CStampTask t;
         t.Start(static_cast<unsigned>(kPeriod.count()));
-        while (!t.m_bDone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        t.Stop();
-        task = Evaluate(t.m_wake);
-
         std::vector<Clock::time_point> wake;
         wake.reserve(kCycles);
         auto next = Clock::now() + kPeriod;
@@ -144,12 +144,18 @@ void BM_TaskTiming(benchmark::State& state)
             wake.push_back(Clock::now());
             next += kPeriod;
         }
+        while (!t.m_bDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        t.Stop();
+        task = Evaluate(t.m_wake);
         bare = Evaluate(wake);
     }
     state.counters["task_period_err_us"] = task.periodErrorUs;
     state.counters["task_p99_late_us"] = task.p99LateUs;
     state.counters["bare_period_err_us"] = bare.periodErrorUs;
     state.counters["bare_p99_late_us"] = bare.p99LateUs;
+    state.counters["task_max_late_us"] = task.maxLateUs;
+    state.counters["bare_max_late_us"] = bare.maxLateUs;
 }
 BENCHMARK(BM_TaskTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
 

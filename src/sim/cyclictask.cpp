@@ -2,6 +2,12 @@
 
 #include <system_error>
 
+namespace {
+
+constexpr int kMaxBacklog = 10;
+
+} // namespace
+
 CCyclicTask::~CCyclicTask()
 {
     Stop();
@@ -102,11 +108,15 @@ void CCyclicTask::Run()
             m_wake.wait_until(lock, tick, [this] { return m_bEvent || m_bStop.load(); });
             m_bEvent = false;
         }
-        // Ticks missed while a cycle ran make one wake-up, as a periodic timer setting
-        // an event does; the next tick stays on the period's grid.
+        // One tick per wake-up, on the period's grid: a worker woken late makes up the
+        // ticks it missed with cycles back to back, so that counted cycles keep pace
+        // with real time; one more than kMaxBacklog periods behind drops the backlog.
         const auto now = clock::now();
-        if (now >= tick)
-            tick += period * ((now - tick) / period + 1);
+        if (now >= tick) {
+            tick += period;
+            if (now - tick > kMaxBacklog * period)
+                tick = now + period;
+        }
         if (m_bStop)
             break;
         const bool paused = m_bPauseRequest.load();

@@ -20,8 +20,9 @@ public:
     CCyclicTask& operator=(const CCyclicTask&) = delete;
 
     // Runs OnStart on the calling thread, then starts the worker, which runs OnCycle
-    // once per period (steady clock). False while the task runs, for a period of 0,
-    // or when the thread cannot be started.
+    // once per period of the steady clock (periods missed under load are made up, up
+    // to ten). False while the task runs, for a period of 0, or when the thread cannot
+    // be started.
     bool Start(unsigned periodMs);
     // Ends the worker: wakes it, lets a cycle in progress finish and joins it. Does
     // nothing on a task that is not running. The task can be started again after.
