@@ -2,6 +2,8 @@
 // Tu/Tg conversion, the model types and output scaling.
 #include "sim/plantstate.h"
 
+#include "sim/plantmodel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,55 +175,36 @@ TEST(PlantNumerics, TypeOneScalesOntoTheRange)
 }
 
 // Types 3 to 6 are written with defaults that describe the same second-order plant as
-// the lag chain of type 2 (gain 12, 15 s and 542 s); their step responses agree.
+// the lag chain of type 2 (gain 12, 15 s and 542 s); their step responses agree. The
+// discrete defaults (types 4 and 6) are made for the step time in force.
 TEST(PlantNumerics, DefaultModelsOfTypesTwoToSixAgree)
 {
-    auto response = [](const PlantParamBlock& block) {
-        StateFixture f(block.nModelType);
-        f.Apply(block);
-        f.in.dStepTime = block.dStepTime;
-        f.in.dHeat = 10.0;
-        std::vector<double> out;
-        for (int i = 0; i < 4; ++i)
-            out.push_back(f.Run(500)); // 500 s each at dt 1 s
-        return out;
-    };
-    PlantParamBlock lag;
-    lag.nModelType = 2;
-    lag.dStepTime = 1.0;
-    const std::vector<double> reference = response(lag);
-    EXPECT_GT(reference[0], 30.0);
-    EXPECT_LT(reference[3], 120.0);
-
-    PlantParamBlock tf = lag;
-    tf.nModelType = 3;
-    PlantParamBlock dtf = lag;
-    dtf.nModelType = 4;
-    for (auto& p : dtf.aTransfer) {
-        p = PlantTransferPath{};
-        std::fill(std::begin(p.adA), std::end(p.adA), 0.0);
-        std::fill(std::begin(p.adB), std::end(p.adB), 0.0);
-        p.nNum = 2;
-        p.adA[0] = 557.0 / 8130.0 - 2.0;
-        p.adA[1] = (1.0 - 557.0) / 8130.0 + 1.0;
-        p.adB[2] = 1.0 / 8130.0;
-    }
-    PlantParamBlock ss5 = lag, ss6 = lag;
-    ss5.nModelType = 5;
-    ss6.nModelType = 6;
-    for (PlantParamBlock* b : {&ss5, &ss6}) {
-        auto& s = b->space;
-        const bool discrete = b->nModelType == 6;
-        s.adA[0][0] = s.adA[2][2] = discrete ? 2.0 - 557.0 / 8130.0 : -557.0 / 8130.0;
-        s.adA[0][1] = s.adA[2][3] = discrete ? (557.0 - 1.0) / 8130.0 - 1.0 : -1.0 / 8130.0;
-        s.adA[1][0] = s.adA[3][2] = 1.0;
-        s.adB[0][0] = s.adB[2][1] = discrete ? 1.0 : 1.0 / 8130.0;
-        s.adC[0][1] = s.adC[0][3] = discrete ? 12.0 / 8130.0 : 12.0;
-    }
-    for (const PlantParamBlock* b : {&tf, &dtf, &ss5, &ss6}) {
-        const std::vector<double> out = response(*b);
-        for (size_t i = 0; i < out.size(); ++i)
-            EXPECT_NEAR(out[i], reference[i], 0.04 * reference[i]) << "type " << b->nModelType << " at " << i;
+    for (const double dt : {1.0, 0.5}) {
+        auto response = [dt](int type) {
+            CPlantModel m;
+            m.m_dStepTime = dt;
+            m.ApplySettings(CPlantModel::kPlantList);
+            m.GetParam().nModelType = type;
+            EXPECT_EQ(m.Validate(CPlantModel::kPlantList), 3);
+            m.ApplySettings(CPlantModel::kPlantList);
+            m.m_dHeat = 10.0;
+            std::vector<double> out;
+            for (int i = 0; i < 4; ++i) {
+                for (int k = 0; k < static_cast<int>(500 / dt); ++k)
+                    m.Step();
+                out.push_back(m.m_dProcessValue);
+            }
+            return out;
+        };
+        const std::vector<double> reference = response(2);
+        EXPECT_GT(reference[0], 30.0);
+        EXPECT_LT(reference[3], 120.0);
+        for (int type = 3; type <= 6; ++type) {
+            const std::vector<double> out = response(type);
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_NEAR(out[i], reference[i], 0.04 * reference[i])
+                    << "type " << type << " dt " << dt << " at " << i;
+        }
     }
 }
 
