@@ -9,4 +9,8 @@ if(NOT VASKORA_CORE_ONLY)
   # ... and at least one family's device support, and the text libraries the
   # parameter sets load by name.
   add_dependencies(Orvandel vaskora_devservers vaskora_panels XavelG XotilI XunorE)
+  # The plant-model library is linked (and loaded once more by the simulation's
+  # adapters); the plant-text libraries are loaded by name.
+  target_link_libraries(Orvandel PRIVATE "-Wl,--push-state,--no-as-needed" kavorm "-Wl,--pop-state")
+  add_dependencies(Orvandel PlantG PlantE)
 endif()
