@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -351,4 +353,36 @@ TEST(ResModule, NamesAndTheProgramModule)
     EXPECT_EQ(GetProgramModule().FindBitmap(7).size(), 3u);
     SetProgramModule(nullptr);
     EXPECT_TRUE(GetProgramModule().FindBitmap(7).empty());
+}
+
+TEST(Dib, ThreadsShareTheTable)
+{
+    // Each thread makes, reads and frees its own blocks while the others do the same, and
+    // also tries the handles another thread may just have freed.
+    std::atomic<HDIB> lastFreed{0};
+    std::atomic<int> failures{0};
+    auto work = [&](int seed) {
+        for (int i = 0; i < 2000; ++i) {
+            const int w = 1 + (seed * 7 + i) % 13;
+            const HDIB h = DibCreate(MakeDibBytes({w, 3, 8}, {}, [&](int r, size_t b) {
+                return static_cast<uint8_t>(r * 31 + static_cast<int>(b) + seed);
+            }));
+            uint8_t* p = DibLock(h);
+            const uint8_t* pixel = DibPixelPtr(p, w - 1, 0);
+            if (!p || !pixel || *pixel != static_cast<uint8_t>(2 * 31 + (w - 1) + seed))
+                ++failures;
+            DibUnlock(h);
+            DibLock(lastFreed.load()); // a handle already freed by someone: null, never a crash
+            if (!DibFree(h))
+                ++failures;
+            lastFreed = h;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(DibLock(lastFreed.load()), nullptr);
 }
