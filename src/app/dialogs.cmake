@@ -1,0 +1,4 @@
+# The application's small modal dialogs: text entry, format and variant choices, the
+# display logo.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/textentrydlg.cpp)
