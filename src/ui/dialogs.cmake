@@ -2,3 +2,7 @@
 # controls the dialogs share.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp)
+# The value edit and the drop-down list with item values.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/valueedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/datacombobox.cpp)
