@@ -93,6 +93,9 @@ TEST(ValueEdit, SeparatorComesFromTheUserLocale)
             edit.SetValue(c.x, c.width, c.precision);
             EXPECT_EQ(edit.text(), c.text);
         }
+        edit.SetValue(3.14159, 5, 3);
+        edit.resize(100, 28);
+        dialogtest::SaveScreenshot(edit, "valueedit_de_DE");
     }
     CScopedEnv plain("LC_ALL", "C");
     CValueEdit edit;
