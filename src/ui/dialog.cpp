@@ -103,6 +103,7 @@ bool CDialog::Create()
         adjustSize();
     }
     m_nResult = IDCANCEL;
+    m_bEnded = false;
     return OnInitDialog();
 }
 
@@ -114,6 +115,9 @@ int CDialog::DoModal()
     }
     if (!Create())
         return -1;
+    // Ended already by its initialisation: the dialog is not shown at all.
+    if (m_bEnded)
+        return m_nResult;
     if (QWidget* pParent = parentWidget())
         move(pParent->geometry().center() - QPoint(width() / 2, height() / 2));
     setModal(true);
@@ -124,6 +128,7 @@ int CDialog::DoModal()
 void CDialog::EndDialog(int nResult)
 {
     m_nResult = nResult;
+    m_bEnded = true;
     done(nResult);
 }
 

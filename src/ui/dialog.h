@@ -59,7 +59,9 @@ public:
     // not shown. False when OnInitDialog refuses.
     bool Create();
     // Create, then runs the dialog modally over its parent (the main window when none)
-    // and returns the result given to EndDialog (IDCANCEL when it was closed otherwise).
+    // and returns the result given to EndDialog (IDCANCEL when it was closed otherwise);
+    // a dialog that its OnInitDialog ended already returns at once, never shown. -1 when
+    // OnInitDialog refused.
     int DoModal();
     void EndDialog(int nResult);
     int GetResult() const { return m_nResult; }
@@ -108,5 +110,6 @@ private:
     unsigned m_nTemplateId;
     unsigned m_nHelpTopic = 0;
     bool m_bCreated = false;
+    bool m_bEnded = false; // EndDialog since the last Create
     int m_nResult = IDCANCEL;
 };

@@ -56,6 +56,8 @@ class CProbeDlg : public CDialog
 public:
     CProbeDlg() : CDialog(IDD_TEXT_ENTRY) {}
     int m_nInits = 0;
+    int m_nEndAtInit = 0; // ends the dialog with this result during its initialisation
+    bool m_bRefuse = false;
 
 protected:
     void CreateControls() override
@@ -64,7 +66,13 @@ protected:
         pLayout->addWidget(AddStatic(4711));
         pLayout->addLayout(CreateButtonRow({IDOK, IDCANCEL, IDHELP}));
     }
-    bool OnInitDialog() override { return ++m_nInits > 0; }
+    bool OnInitDialog() override
+    {
+        ++m_nInits;
+        if (m_nEndAtInit)
+            EndDialog(m_nEndAtInit);
+        return !m_bRefuse;
+    }
 };
 
 } // namespace
@@ -99,6 +107,36 @@ TEST_F(AppDialogs, TemplateTextsComeByTemplateAndControlIdInTheCurrentLanguage)
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.m_nInits, 2);
     EXPECT_EQ(dlg.findChildren<QLabel*>().size(), 1);
+}
+
+TEST_F(AppDialogs, ModalRunEndsWithTheButtonsResultOrAtOnceWhenInitEndedIt)
+{
+    CProbeDlg yes;
+    EXPECT_EQ(RunModal(yes,
+                       [&] {
+                           EXPECT_TRUE(yes.isVisible());
+                           yes.EndDialog(IDYES);
+                       }),
+              IDYES);
+    EXPECT_FALSE(yes.isVisible());
+    // Ended by its own initialisation: never shown, no modal loop left waiting.
+    CProbeDlg early;
+    early.m_nEndAtInit = IDOK;
+    bool shown = false;
+    QTimer::singleShot(0, &early, [&] {
+        shown = early.isVisible();
+        early.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(early.DoModal(), IDOK);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    // A refused initialisation gives -1.
+    CProbeDlg refused;
+    refused.m_bRefuse = true;
+    EXPECT_EQ(refused.DoModal(), -1);
+    // Escape and the window's close go the Cancel way.
+    CProbeDlg escape;
+    EXPECT_EQ(RunModal(escape, [&] { escape.close(); }), IDCANCEL);
 }
 
 TEST_F(AppDialogs, HelpButtonShowsOnlyWithHelpAndOpensTheTopic)
