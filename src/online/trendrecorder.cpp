@@ -215,17 +215,26 @@ void CTrendRecorder::Cycle(bool valid, bool forced)
         if (m_nAccumulated < m_nCycle)
             return;
         m_nAccumulated = 0;
-        CBlockRef b(m_hTrend);
-        if (!b)
+        if (!m_hTrend)
             return;
-        const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        if (m_bAbsTime && now - b->start < static_cast<int64_t>(b->elapsed) - 1)
-            return; // the recording runs ahead of the clock
-        VyTrendCycle(m_hTrend, m_fAnalog, m_bDigital, valid ? 1 : 0);
-        if (m_bAbsTime)
-            for (int n = 0; n < 100 && now - b->start > static_cast<int64_t>(b->elapsed) + 1; ++n)
-                if (VyTrendCycle(m_hTrend, m_fAnalog, m_bDigital, valid ? 1 : 0) != 0)
-                    break;
+        const int valid01 = valid ? 1 : 0;
+        int result = 0;
+        if (m_bAbsTime) {
+            // Kept in step with the clock: skipped while ahead, repeated while behind.
+            CBlockRef b(m_hTrend);
+            if (!b)
+                return;
+            const int64_t now = static_cast<int64_t>(std::time(nullptr));
+            if (now - b->start < static_cast<int64_t>(b->elapsed) - 1)
+                return;
+            result = VyTrendCycle(m_hTrend, m_fAnalog, m_bDigital, valid01);
+            for (int n = 0; n < 100 && result == 0 && now - b->start > static_cast<int64_t>(b->elapsed) + 1; ++n)
+                result = VyTrendCycle(m_hTrend, m_fAnalog, m_bDigital, valid01);
+        } else {
+            result = VyTrendCycle(m_hTrend, m_fAnalog, m_bDigital, valid01);
+        }
+        if (result < 0)
+            return;
         if (m_pOwner) {
             if (forced) {
                 notify = true;
@@ -237,7 +246,7 @@ void CTrendRecorder::Cycle(bool valid, bool forced)
                 }
             }
         }
-        if (b->overflow) {
+        if (result == 1) { // refused: the buffer is full and the ring is off
             if (!m_bOverflowNotified && m_pOwner)
                 invalidate = true;
             m_bComplete = 1;

@@ -70,6 +70,55 @@ bool ReadNumber(std::string_view text, double& out)
     return true;
 }
 
+// The same for the many values of the data lines: the comma replaced in a small copy,
+// and a number required to begin with a digit or a point (no inf, nan or hex).
+bool ReadSampleValue(std::string_view text, float& out)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    char buf[64];
+    if (text.empty() || text.size() > sizeof buf)
+        return false;
+    const size_t lead = text[0] == '-' ? 1 : 0;
+    if (text.size() <= lead || !((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.' || text[lead] == ','))
+        return false;
+    std::memcpy(buf, text.data(), text.size());
+    if (char* comma = static_cast<char*>(std::memchr(buf, ',', text.size()))) {
+        if (std::memchr(buf, '.', text.size()) || std::memchr(comma + 1, ',', text.size() - (comma + 1 - buf)))
+            return false;
+        *comma = '.';
+    }
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + text.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + text.size() || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+// A digital state 0..255 in decimal.
+bool ReadState(std::string_view text, uint8_t& out)
+{
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+        out = static_cast<uint8_t>(text[0] - '0');
+        return true;
+    }
+    unsigned v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v > 255) {
+        long long w = 0;
+        if (!ReadInt(text, 0, 255, w)) // blanks around it
+            return false;
+        v = static_cast<unsigned>(w);
+    }
+    out = static_cast<uint8_t>(v);
+    return true;
+}
+
 bool ReadFloat(std::string_view text, float& out)
 {
     double v = 0;
@@ -171,9 +220,10 @@ bool LayoutOk(const VyTrendBlock* b)
     return need <= b->size;
 }
 
-float* AnalogBuffer(VyTrendBlock* b, unsigned i)
+// Buffers are not aligned for floats in the block: samples are copied bytewise.
+uint8_t* AnalogBuffer(VyTrendBlock* b, unsigned i)
 {
-    return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(b) + VYTREND_HEADER_SIZE + 4u * b->samples * i);
+    return reinterpret_cast<uint8_t*>(b) + VYTREND_HEADER_SIZE + 4u * b->samples * i;
 }
 
 uint8_t* DigitalBuffer(VyTrendBlock* b, unsigned j)
@@ -184,7 +234,7 @@ uint8_t* DigitalBuffer(VyTrendBlock* b, unsigned j)
 
 void PutAnalog(VyTrendBlock* b, unsigned i, unsigned slot, float v)
 {
-    std::memcpy(reinterpret_cast<uint8_t*>(AnalogBuffer(b, i)) + 4u * slot, &v, 4);
+    std::memcpy(AnalogBuffer(b, i) + 4u * slot, &v, 4);
 }
 
 // Scale range as the channel configuration keeps it: the maximum above the minimum.
@@ -446,23 +496,49 @@ bool CTrendRecorder::ReadTrendFile(CTextFile& file)
         line != "%BeginData%" || !file.ReadString(line))
         return false;
 
+    uint8_t* analog[8];
+    uint8_t* digital[16];
+    for (unsigned i = 0; i < nA; ++i)
+        analog[i] = AnalogBuffer(b, i);
+    for (unsigned j = 0; j < nD; ++j)
+        digital[j] = DigitalBuffer(b, j);
     unsigned slot = 0;
     for (long long k = 0; k < stored; ++k) {
-        if (!file.ReadString(line) || CountSemicolons(line) != nA + nD)
+        if (!file.ReadString(line))
             return false;
-        Split(line, f);
+        // Exactly nA + nD fields after the time text, which is not read.
+        const char* p = static_cast<const char*>(std::memchr(line.data(), ';', line.size()));
+        if (!p)
+            return false;
+        ++p;
+        const char* end = line.data() + line.size();
+        const unsigned fields = nA + nD;
+        unsigned taken = 0;
+        bool atEnd = false;
+        auto next = [&] {
+            const char* semi = p; // fields are short: a plain scan beats a call
+            while (semi < end && *semi != ';')
+                ++semi;
+            if (semi == end)
+                semi = nullptr;
+            const char* stop = semi ? semi : end;
+            const std::string_view field(p, static_cast<size_t>(stop - p));
+            p = semi ? semi + 1 : end;
+            atEnd = semi == nullptr;
+            ++taken;
+            return field;
+        };
         for (unsigned i = 0; i < nA; ++i) {
             float value;
-            if (!ReadFloat(f[i + 1], value))
+            if (atEnd || !ReadSampleValue(next(), value))
                 return false;
-            PutAnalog(b, i, slot, value);
+            std::memcpy(analog[i] + 4u * slot, &value, 4);
         }
-        for (unsigned j = 0; j < nD; ++j) {
-            long long state;
-            if (!ReadInt(f[nA + j + 1], 0, 255, state))
+        for (unsigned j = 0; j < nD; ++j)
+            if (atEnd || !ReadState(next(), digital[j][slot]))
                 return false;
-            DigitalBuffer(b, j)[slot] = static_cast<uint8_t>(state);
-        }
+        if (taken != fields || !atEnd)
+            return false;
         slot = (slot + 1) % samples;
     }
     b->ringIndex = static_cast<uint16_t>(slot);

@@ -7,6 +7,7 @@
 
 #include "platform/ipc.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +41,44 @@ struct SMapping
     uint8_t* base = nullptr;
     size_t objectSize = 0; // block plus trailer
     uint32_t blockSize = 0;
-    int lockCount = 0;
-    bool destroyed = false; // unlinked while locked; unmapped at the last unlock
+    std::atomic<int> lockCount{0};
+    std::atomic<bool> destroyed{false}; // unlinked while locked; unmapped at the last unlock
 };
 
 std::mutex g_mutex;
+// Raised whenever a mapping is released, so that the per-thread caches below never
+// hand out a mapping that is gone. (Using a block while another thread of the process
+// destroys it remains the caller's fault, as with any handle.)
+std::atomic<uint64_t> g_generation{1};
+
+// The mapping each thread used last: a block fed sample by sample is found without
+// the process-wide lock.
+struct SCache
+{
+    uint32_t handle = 0;
+    SMapping* mapping = nullptr;
+    uint64_t generation = 0;
+};
+// Initial-exec: the cache is reached without a call into the dynamic loader.
+__attribute__((tls_model("initial-exec"))) thread_local SCache t_cache;
+
+SMapping* Cached(uint32_t h)
+{
+    if (h == 0 || t_cache.handle != h || t_cache.generation != g_generation.load(std::memory_order_acquire))
+        return nullptr;
+    SMapping* m = t_cache.mapping;
+    if (m->destroyed.load(std::memory_order_relaxed))
+        return nullptr;
+    const auto* b = reinterpret_cast<const VyTrendBlock*>(m->base);
+    return b->magic == VYTREND_MAGIC && b->size == m->blockSize ? m : nullptr;
+}
+
+void Remember(uint32_t h, SMapping* m)
+{
+    t_cache.handle = h;
+    t_cache.mapping = m;
+    t_cache.generation = g_generation.load(std::memory_order_acquire);
+}
 std::unordered_map<uint32_t, std::unique_ptr<SMapping>>& Mappings()
 {
     static auto* map = new std::unordered_map<uint32_t, std::unique_ptr<SMapping>>;
@@ -174,6 +208,7 @@ SMapping* FindLocked(uint32_t h)
         // Destroyed by another process: drop the stale mapping and look again.
         if (m.lockCount > 0)
             return nullptr;
+        g_generation.fetch_add(1, std::memory_order_acq_rel);
         Unmap(m);
         map.erase(it);
     }
@@ -258,6 +293,7 @@ void DestroyBlock(VYTREND_HANDLE h)
     // Released even when its header was damaged: the mapping is known to be the block.
     reinterpret_cast<VyTrendBlock*>(m.base)->magic = 0; // other processes see it gone
     shm_unlink(name.c_str());
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     if (m.lockCount > 0) {
         m.destroyed = true;
         return;
@@ -268,16 +304,27 @@ void DestroyBlock(VYTREND_HANDLE h)
 
 VyTrendBlock* LockBlock(VYTREND_HANDLE h)
 {
+    if (SMapping* m = Cached(h)) {
+        m->lockCount.fetch_add(1, std::memory_order_relaxed);
+        return reinterpret_cast<VyTrendBlock*>(m->base);
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     SMapping* m = FindLocked(h);
     if (!m)
         return nullptr;
-    ++m->lockCount;
+    m->lockCount.fetch_add(1, std::memory_order_relaxed);
+    Remember(h, m);
     return reinterpret_cast<VyTrendBlock*>(m->base);
 }
 
 int UnlockBlock(VYTREND_HANDLE h)
 {
+    if (SMapping* m = Cached(h)) {
+        int count = m->lockCount.load(std::memory_order_relaxed);
+        while (count > 0 && !m->lockCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+        }
+        return count > 0 ? count - 1 : 0;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     auto& map = Mappings();
     auto it = map.find(h);
