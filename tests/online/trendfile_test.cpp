@@ -129,7 +129,7 @@ TEST_F(TrendFileTest, HourLongRingStartsWithTheOldestKeptSample)
     const std::vector<std::string> lines = SplitLines(Write(r));
     // Nine lines of configuration (one channel), the caption, the data, the end.
     ASSERT_EQ(lines.size(), 9u + 1 + 7200 + 1);
-    EXPECT_EQ(lines[4], "Status;7200;720.000;3600;0;" + std::to_string(r.Lock()->start));
+    EXPECT_EQ(lines[4], "Status;7200;720.000;3600;0;" + std::to_string(+r.Lock()->start));
     r.Unlock();
     EXPECT_EQ(lines[10], "00:48:00;800,0"); // sample 28800 of 36000
     EXPECT_EQ(lines[10 + 7199], "00:59:59;999,0");
@@ -142,15 +142,15 @@ void ExpectSameRecording(CTrendRecorder& a, CTrendRecorder& b)
     VyTrendBlock* x = a.Lock();
     VyTrendBlock* y = b.Lock();
     ASSERT_TRUE(x && y);
-    EXPECT_EQ(x->stored, y->stored);
-    EXPECT_EQ(x->cycle, y->cycle);
-    EXPECT_EQ(x->samples, y->samples);
-    EXPECT_EQ(x->elapsed, y->elapsed);
-    EXPECT_EQ(x->elapsedMs, y->elapsedMs);
-    EXPECT_EQ(x->start, y->start);
-    EXPECT_EQ(x->span, y->span);
-    EXPECT_EQ(x->AbsTime, y->AbsTime);
-    EXPECT_EQ(x->ScaleLeft, y->ScaleLeft);
+    EXPECT_EQ(+x->stored, +y->stored);
+    EXPECT_EQ(+x->cycle, +y->cycle);
+    EXPECT_EQ(+x->samples, +y->samples);
+    EXPECT_EQ(+x->elapsed, +y->elapsed);
+    EXPECT_EQ(+x->elapsedMs, +y->elapsedMs);
+    EXPECT_EQ(+x->start, +y->start);
+    EXPECT_EQ(+x->span, +y->span);
+    EXPECT_EQ(+x->AbsTime, +y->AbsTime);
+    EXPECT_EQ(+x->ScaleLeft, +y->ScaleLeft);
     const size_t from = offsetof(VyTrendBlock, analog), to = offsetof(VyTrendBlock, analogOffset);
     EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(x) + from, reinterpret_cast<uint8_t*>(y) + from, to - from), 0);
     for (int p = 0; p < x->stored; ++p) {
@@ -191,7 +191,7 @@ TEST_F(TrendFileTest, WriteThenReadGivesAnEqualBlock)
         if (cycles == 3) { // not wrapped: the blocks are equal byte for byte
             VyTrendBlock* x = r.Lock();
             VyTrendBlock* y = back.Lock();
-            ASSERT_EQ(x->size, y->size);
+            ASSERT_EQ(+x->size, +y->size);
             std::vector<uint8_t> bx(reinterpret_cast<uint8_t*>(x), reinterpret_cast<uint8_t*>(x) + x->size);
             std::vector<uint8_t> by(reinterpret_cast<uint8_t*>(y), reinterpret_cast<uint8_t*>(y) + y->size);
             for (size_t off : {size_t{8}, offsetof(VyTrendBlock, fill), offsetof(VyTrendBlock, newSamples)})
@@ -259,13 +259,13 @@ TEST_F(TrendFileTest, ReaderMendsRangesAndKeepsAnUnlistedCycle)
 {
     CTrendRecorder r;
     ASSERT_TRUE(Read(r, FixtureWith(5, "Analog.1;Temp;Temp;1;255;50.000;20.000")));
-    EXPECT_FLOAT_EQ(r.Lock()->analog[0].scaleMax, 50.01f);
+    EXPECT_FLOAT_EQ(+r.Lock()->analog[0].scaleMax, 50.01f);
     r.Unlock();
 
     CTrendRecorder c;
     ASSERT_TRUE(Read(c, FixtureWith(3, "Config;250;10;2;1;0;1;-1;0")));
     EXPECT_EQ(c.m_nCycle, 250u);
-    EXPECT_EQ(c.Lock()->cycle, 250u);
+    EXPECT_EQ(+c.Lock()->cycle, 250u);
     c.Unlock();
     EXPECT_NE(c.m_strCycleList.find(";250"), std::string::npos);
     // The time base stays when the recorder writes the file again.
@@ -312,11 +312,11 @@ TEST_F(TrendFileTest, CsvRecordingsAreImported)
     EXPECT_EQ(r.m_bComplete, 1);
     VyTrendBlock* b = r.Lock();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->stored, 11);
-    EXPECT_EQ(b->elapsed, 11u);
-    EXPECT_EQ(b->ringIndex, 0); // all 11 slots used
+    EXPECT_EQ(+b->stored, 11);
+    EXPECT_EQ(+b->elapsed, 11u);
+    EXPECT_EQ(+b->ringIndex, 0); // all 11 slots used
     EXPECT_STREQ(b->analog[0].name, "Weff");
-    EXPECT_EQ(b->analog[1].color, 0x80u);
+    EXPECT_EQ(+b->analog[1].color, 0x80u);
     EXPECT_STREQ(b->digital[0].name, "Y1");
     EXPECT_EQ(r.GetAnalogValue(0, 0, true), 5.5f); // (0.5 + 10.5) / 2
     EXPECT_EQ(r.GetAnalogValue(0, 1, true), 20.5f);
@@ -388,10 +388,10 @@ TEST_F(TrendFileTest, ControlRecordsNeedAHundredLinesWithAStep)
     EXPECT_EQ(r.m_nAnalog, 4);
     EXPECT_EQ(r.m_nDigital, 2);
     VyTrendBlock* b = r.Lock();
-    EXPECT_EQ(b->stored, 120);
-    EXPECT_EQ(b->elapsed, 59u);
-    EXPECT_EQ(b->elapsedMs, 500u);
-    EXPECT_FLOAT_EQ(b->span, 60.0f);
+    EXPECT_EQ(+b->stored, 120);
+    EXPECT_EQ(+b->elapsed, 59u);
+    EXPECT_EQ(+b->elapsedMs, 500u);
+    EXPECT_FLOAT_EQ(+b->span, 60.0f);
     EXPECT_STREQ(b->analog[2].name, "Ypid");
     EXPECT_EQ(r.GetAnalogValue(0, 7, true), 14.5f); // Weff: column 3
     EXPECT_EQ(r.GetAnalogValue(1, 7, true), 21.0f); // Xeff: column 4
@@ -457,11 +457,11 @@ TEST_F(TrendFileTest, MutatedFilesNeverBreakTheReader)
         // Whatever was accepted is a sound recording that writes and reads again.
         VyTrendBlock* b = r.Lock();
         ASSERT_NE(b, nullptr);
-        ASSERT_LE(b->stored, b->samples);
-        ASSERT_LT(b->ringIndex, b->samples);
-        ASSERT_LE(b->elapsedMs, 999u);
+        ASSERT_LE(+b->stored, +b->samples);
+        ASSERT_LT(+b->ringIndex, +b->samples);
+        ASSERT_LE(+b->elapsedMs, 999u);
         for (int i = 0; i < b->nAnalog; ++i)
-            ASSERT_GE(b->analog[i].scaleMax, b->analog[i].scaleMin);
+            ASSERT_GE(+b->analog[i].scaleMax, +b->analog[i].scaleMin);
         r.Unlock();
         const std::string again = Write(r);
         CTrendRecorder back;

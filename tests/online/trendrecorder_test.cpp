@@ -82,10 +82,10 @@ TEST_F(TrendRecorderTest, OnlyEveryTenthCallStoresAtCycle1000AndPeriod100)
     }
     VyTrendBlock* b = r.Lock();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->stored, 3);
+    EXPECT_EQ(+b->stored, 3);
     EXPECT_EQ(r.GetAnalogValue(0, 0, false), 30.0f);
     EXPECT_EQ(r.GetAnalogValue(0, 2, false), 10.0f);
-    EXPECT_EQ(b->elapsed, 3u);
+    EXPECT_EQ(+b->elapsed, 3u);
     r.Unlock();
 }
 
@@ -116,7 +116,7 @@ TEST_F(TrendRecorderTest, CycleListDecidesTheCycle)
         const int written = reg.GetProfileInt("Trend.Test", "Cycle", -1);
         EXPECT_EQ(written, c.expected == c.cycle ? -1 : static_cast<int>(c.expected)) << c.list;
         VyTrendBlock* b = r.Lock();
-        EXPECT_EQ(b->cycle, c.expected);
+        EXPECT_EQ(+b->cycle, c.expected);
         r.Unlock();
     }
     // The registry's cycle wins over the set-up when it is in the list.
@@ -156,9 +156,9 @@ TEST_F(TrendRecorderTest, SetCycleResamplesTheStoredSamples)
         EXPECT_EQ(Channel0(r), c.values) << c.cycle;
         EXPECT_EQ(Digital0(r), c.states) << c.cycle;
         VyTrendBlock* b = r.Lock();
-        EXPECT_EQ(b->cycle, c.cycle);
-        EXPECT_FLOAT_EQ(b->span, c.cycle * 20 * 0.001f);
-        EXPECT_EQ(b->elapsed * 1000 + b->elapsedMs, c.values.size() * c.cycle);
+        EXPECT_EQ(+b->cycle, c.cycle);
+        EXPECT_FLOAT_EQ(+b->span, c.cycle * 20 * 0.001f);
+        EXPECT_EQ(+b->elapsed * 1000 + +b->elapsedMs, c.values.size() * c.cycle);
         EXPECT_STREQ(b->analog[1].name, "Analog 2");
         r.Unlock();
         // The recorder goes on sampling at the new cycle.
@@ -260,8 +260,8 @@ TEST_F(TrendRecorderTest, SettingsAndProjectKeepTheChannelConfiguration)
         b.LoadSettings();
         EXPECT_EQ(b.m_bInfinite, 0);
         VyTrendBlock* blk = b.Lock();
-        EXPECT_EQ(blk->analog[0].color, c.applied ? 0x123456u : 0u) << c.analog2 << c.digital1;
-        EXPECT_EQ(blk->AbsTime, 1); // its own time setting stays
+        EXPECT_EQ(+blk->analog[0].color, c.applied ? 0x123456u : 0u) << c.analog2 << c.digital1;
+        EXPECT_EQ(+blk->AbsTime, 1); // its own time setting stays
         b.Unlock();
     }
     // A "Conf" of another size is ignored.
@@ -274,7 +274,7 @@ TEST_F(TrendRecorderTest, SettingsAndProjectKeepTheChannelConfiguration)
     c.m_strDigitalName[0] = "Alarm";
     ASSERT_TRUE(c.Create());
     c.LoadSettings();
-    EXPECT_EQ(c.Lock()->analog[0].color, 0u);
+    EXPECT_EQ(+c.Lock()->analog[0].color, 0u);
     c.Unlock();
 
     CVyArchive archive;
@@ -287,11 +287,11 @@ TEST_F(TrendRecorderTest, SettingsAndProjectKeepTheChannelConfiguration)
     Configure(d, 100);
     ASSERT_TRUE(d.Create());
     EXPECT_TRUE(d.LoadFromProject(archive, 1)); // missing: no change
-    EXPECT_EQ(d.Lock()->analog[0].color, 0u);
+    EXPECT_EQ(+d.Lock()->analog[0].color, 0u);
     d.Unlock();
     EXPECT_TRUE(d.LoadFromProject(archive, 2));
     VyTrendBlock* blk = d.Lock();
-    EXPECT_EQ(blk->analog[0].color, 0x123456u);
+    EXPECT_EQ(+blk->analog[0].color, 0x123456u);
     EXPECT_STREQ(blk->analog[1].name, "Leistung");
     d.Unlock();
 
@@ -301,8 +301,8 @@ TEST_F(TrendRecorderTest, SettingsAndProjectKeepTheChannelConfiguration)
     ASSERT_TRUE(e.Create());
     e.CopyChannelConfig(a);
     blk = e.Lock();
-    EXPECT_EQ(blk->analog[0].color, 0x123456u);
-    EXPECT_EQ(blk->AbsTime, 1);
+    EXPECT_EQ(+blk->analog[0].color, 0x123456u);
+    EXPECT_EQ(+blk->AbsTime, 1);
     e.Unlock();
 }
 
@@ -323,14 +323,14 @@ TEST_F(TrendRecorderTest, CreateBuildsTheBlockFromTheSetUp)
     EXPECT_EQ(std::string(b->analog[0].name), "Temperatur \xFCxxxx");
     EXPECT_EQ(std::strlen(b->analog[0].longName), 32u);
     EXPECT_STREQ(b->title, "Regler 1");
-    EXPECT_EQ(b->switches[6], 0); // switch 7 is element 2
-    EXPECT_EQ(b->switches[4], 1);
-    EXPECT_EQ(b->visibleSpan, 10);
-    EXPECT_EQ(b->language, 1);
-    EXPECT_EQ(b->analog[2].visible, 1);
-    EXPECT_EQ(b->analog[3].visible, 0);
-    EXPECT_FLOAT_EQ(b->analog[0].scaleMax, 5.01f);
-    EXPECT_EQ(b->windowWidth, static_cast<int32_t>(0x80000000u));
+    EXPECT_EQ(+b->switches[6], 0); // switch 7 is element 2
+    EXPECT_EQ(+b->switches[4], 1);
+    EXPECT_EQ(+b->visibleSpan, 10);
+    EXPECT_EQ(+b->language, 1);
+    EXPECT_EQ(+b->analog[2].visible, 1);
+    EXPECT_EQ(+b->analog[3].visible, 0);
+    EXPECT_FLOAT_EQ(+b->analog[0].scaleMax, 5.01f);
+    EXPECT_EQ(+b->windowWidth, static_cast<int32_t>(0x80000000u));
     EXPECT_STREQ(b->text2, "Settings.Trend");
     r.Unlock();
     CTrendRecorder copy;
@@ -445,7 +445,7 @@ TEST_F(TrendRecorderTest, AbsoluteTimeCatchesUpWithTheClock)
     VyTrendBlock* b = r.Lock();
     const long long behind = static_cast<long long>(std::time(nullptr)) - b->start - b->elapsed;
     EXPECT_LE(std::llabs(behind), 1);
-    EXPECT_GE(b->stored, 30);
+    EXPECT_GE(+b->stored, 30);
     r.Unlock();
     // Ahead of the clock: no sample.
     b = r.Lock();
@@ -453,7 +453,7 @@ TEST_F(TrendRecorderTest, AbsoluteTimeCatchesUpWithTheClock)
     const int stored = b->stored;
     r.Unlock();
     Feed(r, 3, 3, 0);
-    EXPECT_EQ(r.Lock()->stored, stored);
+    EXPECT_EQ(+r.Lock()->stored, stored);
     r.Unlock();
 }
 

@@ -87,7 +87,7 @@ TEST_F(VyTrendTest, CreateWritesTheBlockOfTheFixtureByteForByte)
     const std::vector<uint8_t> fixture = ReadBytes(VASKORA_TEST_DATA_DIR "/online/trend_create_2911.bin");
     ASSERT_EQ(fixture.size(), 2726u);
     t.With([&](VyTrendBlock* b) {
-        ASSERT_EQ(b->size, 2726u);
+        ASSERT_EQ(+b->size, 2726u);
         std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(b), reinterpret_cast<uint8_t*>(b) + b->size);
         EXPECT_EQ(U32(&bytes[8]), t.h);
         EXPECT_EQ(U32(&bytes[268]), 0x1234u);
@@ -131,7 +131,7 @@ TEST_F(VyTrendTest, CreateRefusesBadArguments)
         CBlock t(VyTrendCreate(0, 1, c.cycle, c.samples, 1, c.nAnalog, c.nDigital));
         EXPECT_EQ(t.h != 0, c.ok) << c.cycle << " " << c.samples << " " << c.nAnalog << " " << c.nDigital;
         if (t.h)
-            t.With([&](VyTrendBlock* b) { EXPECT_EQ(b->size, c.samples * (c.nDigital + 4 * c.nAnalog + 1) + 2666u); });
+            t.With([&](VyTrendBlock* b) { EXPECT_EQ(+b->size, c.samples * (c.nDigital + 4 * c.nAnalog + 1) + 2666u); });
     }
 }
 
@@ -144,15 +144,15 @@ TEST_F(VyTrendTest, RingOffStopsWhenFullAndResetStoresAgain)
         ASSERT_EQ(VyTrendCycle(t.h, v, s, 1), 0) << k;
     EXPECT_EQ(VyTrendCycle(t.h, v, s, 1), 1);
     t.With([](VyTrendBlock* b) {
-        EXPECT_EQ(b->overflow, 1);
-        EXPECT_EQ(b->stored, 10);
-        EXPECT_EQ(b->elapsed, 1u);
+        EXPECT_EQ(+b->overflow, 1);
+        EXPECT_EQ(+b->stored, 10);
+        EXPECT_EQ(+b->elapsed, 1u);
     });
     EXPECT_EQ(VyTrendReset(t.h), 0);
     t.With([](VyTrendBlock* b) {
-        EXPECT_EQ(b->overflow, 0);
-        EXPECT_EQ(b->stored, 0);
-        EXPECT_EQ(b->start, 0);
+        EXPECT_EQ(+b->overflow, 0);
+        EXPECT_EQ(+b->stored, 0);
+        EXPECT_EQ(+b->start, 0);
     });
     EXPECT_EQ(VyTrendCycle(t.h, v, s, 1), 0);
 }
@@ -166,14 +166,14 @@ TEST_F(VyTrendTest, RingOnWrapsAndCountsTheTime)
         ASSERT_EQ(VyTrendCycle(t.h, v, s, 1), 0);
     }
     t.With([](VyTrendBlock* b) {
-        EXPECT_EQ(b->ringIndex, 5);
-        EXPECT_EQ(b->stored, 10);
-        EXPECT_EQ(b->fill, 10);
-        EXPECT_EQ(b->newSamples, 25);
-        EXPECT_EQ(b->elapsed, 2u);
-        EXPECT_EQ(b->elapsedMs, 500u);
-        EXPECT_NE(b->start, 0);
-        EXPECT_LE(std::abs(static_cast<long>(std::time(nullptr)) - b->start), 2);
+        EXPECT_EQ(+b->ringIndex, 5);
+        EXPECT_EQ(+b->stored, 10);
+        EXPECT_EQ(+b->fill, 10);
+        EXPECT_EQ(+b->newSamples, 25);
+        EXPECT_EQ(+b->elapsed, 2u);
+        EXPECT_EQ(+b->elapsedMs, 500u);
+        EXPECT_NE(+b->start, 0);
+        EXPECT_LE(std::abs(static_cast<long>(std::time(nullptr)) - +b->start), 2);
         EXPECT_EQ(AnalogSlot(b, 0, 4), 24.0f);  // the latest sits one before the ring index
         EXPECT_EQ(AnalogSlot(b, 1, 5), -15.0f); // the oldest kept
         EXPECT_EQ(DigitalSlot(b, 0, 4), 0);     // 24 % 3 = 0
@@ -188,13 +188,13 @@ TEST_F(VyTrendTest, ElapsedMillisecondsOfACycleOf250)
     for (int k = 0; k < 4; ++k)
         VyTrendCycle(t.h, v, nullptr, 1);
     t.With([](VyTrendBlock* b) {
-        EXPECT_EQ(b->elapsed, 1u);
-        EXPECT_EQ(b->elapsedMs, 0u);
+        EXPECT_EQ(+b->elapsed, 1u);
+        EXPECT_EQ(+b->elapsedMs, 0u);
     });
     VyTrendCycle(t.h, v, nullptr, 1);
     t.With([](VyTrendBlock* b) {
-        EXPECT_EQ(b->elapsed, 1u);
-        EXPECT_EQ(b->elapsedMs, 250u);
+        EXPECT_EQ(+b->elapsed, 1u);
+        EXPECT_EQ(+b->elapsedMs, 250u);
     });
 }
 
@@ -227,7 +227,7 @@ TEST_F(VyTrendTest, ChannelConfigRulesAndDefaults)
     EXPECT_EQ(VyTrendSetChannelConfig(t.h, &c, &other), 0);
     t.With([](VyTrendBlock* b) {
         EXPECT_STREQ(b->text1, "");
-        EXPECT_EQ(b->switches[3], 1);
+        EXPECT_EQ(+b->switches[3], 1);
     });
     // A range not above its minimum is widened; scales are limited to the channels.
     VyTrendAnalogChannel a = c.analog[0];
@@ -239,12 +239,12 @@ TEST_F(VyTrendTest, ChannelConfigRulesAndDefaults)
     std::memset(c.analog[1].name, 'N', sizeof c.analog[1].name); // no terminator
     EXPECT_EQ(VyTrendSetChannelConfig(t.h, &c, nullptr), 0);     // keeps the extended fields
     t.With([](VyTrendBlock* b) {
-        EXPECT_FLOAT_EQ(b->analog[0].scaleMax, 50.01f);
-        EXPECT_EQ(b->ScaleLeft, -1);
-        EXPECT_EQ(b->ScaleRight, 2);
+        EXPECT_FLOAT_EQ(+b->analog[0].scaleMax, 50.01f);
+        EXPECT_EQ(+b->ScaleLeft, -1);
+        EXPECT_EQ(+b->ScaleRight, 2);
         EXPECT_EQ(std::strlen(b->analog[1].name), 16u);
         EXPECT_STREQ(b->text1, "");
-        EXPECT_EQ(b->windowWidth, 450);
+        EXPECT_EQ(+b->windowWidth, 450);
     });
     // A record of another size: no change; reading needs the size.
     VyTrendChannelConfig bad = c;
@@ -252,16 +252,16 @@ TEST_F(VyTrendTest, ChannelConfigRulesAndDefaults)
     bad.AbsTime = 1;
     EXPECT_EQ(VyTrendSetChannelConfig(t.h, &bad, &ex), 0);
     EXPECT_EQ(VyTrendGetChannelConfig(t.h, &bad, nullptr), -1);
-    t.With([](VyTrendBlock* b) { EXPECT_EQ(b->AbsTime, 0); });
+    t.With([](VyTrendBlock* b) { EXPECT_EQ(+b->AbsTime, 0); });
 
     VyTrendChannelConfig def{};
     VyTrendConfigEx defEx{};
     ASSERT_EQ(VyTrendGetDefault(&def, &defEx), 0);
-    EXPECT_EQ(def.size, 1420);
-    EXPECT_EQ(defEx.size, 552);
-    EXPECT_EQ(def.ScaleLeft, -1);
+    EXPECT_EQ(+def.size, 1420);
+    EXPECT_EQ(+defEx.size, 552);
+    EXPECT_EQ(+def.ScaleLeft, -1);
     EXPECT_STREQ(def.digital[15].name, "Digital 16");
-    EXPECT_EQ(defEx.windowHeight, 350);
+    EXPECT_EQ(+defEx.windowHeight, 350);
     EXPECT_EQ(VyTrendGetDefault(&def, nullptr), -1);
 
     EXPECT_EQ(VyTrendIsChannelConfigChanged(t.h, 1), 1);
@@ -272,7 +272,7 @@ TEST_F(VyTrendTest, ChannelConfigRulesAndDefaults)
     EXPECT_EQ(VyTrendSetLanguage(t.h, 2), 0);
     t.With([](VyTrendBlock* b) {
         EXPECT_EQ(std::strlen(b->title), 260u);
-        EXPECT_EQ(b->language, 2);
+        EXPECT_EQ(+b->language, 2);
     });
 }
 
@@ -316,8 +316,8 @@ TEST_F(VyTrendTest, ProfileWritesNinetyTwoKeysAndReadsThemBack)
     VyTrendChannelConfig other{};
     ASSERT_EQ(VyTrendGetDefault(&other, &ex), 0);
     ASSERT_EQ(VyTrendGetProfile(&other, 4, "Trend", ini.c_str()), 0);
-    EXPECT_EQ(other.ScaleLeft, 2); // the four keys without index are shared
-    EXPECT_FLOAT_EQ(other.analog[3].scaleMin, 0.0f);
+    EXPECT_EQ(+other.ScaleLeft, 2); // the four keys without index are shared
+    EXPECT_FLOAT_EQ(+other.analog[3].scaleMin, 0.0f);
     EXPECT_EQ(VyTrendWriteProfile(nullptr, 3, "Trend", ini.c_str()), -1);
     std::filesystem::remove(ini);
 }
@@ -408,14 +408,14 @@ TEST_F(VyTrendTest, LockCountsAndCopies)
     ASSERT_NE(c.h, t.h);
     VyTrendBlock* a = t.Lock();
     VyTrendBlock* b = c.Lock();
-    EXPECT_EQ(b->handle, c.h);
-    EXPECT_EQ(b->size, a->size);
+    EXPECT_EQ(+b->handle, c.h);
+    EXPECT_EQ(+b->size, +a->size);
     EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(a) + 12, reinterpret_cast<uint8_t*>(b) + 12, a->size - 12), 0);
     EXPECT_EQ(AnalogSlot(b, 0, 0), 42.0f);
     c.Unlock();
     t.Unlock();
     VyTrendCycle(c.h, v, s, 1);
-    t.With([](VyTrendBlock* b) { EXPECT_EQ(b->stored, 1); });
+    t.With([](VyTrendBlock* b) { EXPECT_EQ(+b->stored, 1); });
 }
 
 TEST_F(VyTrendTest, DisplayReceivesNotificationsWithoutBlockingAndGoneMeansNone)
@@ -551,9 +551,9 @@ TEST_F(VyTrendTest, AnotherProcessFillsABlockAndThisOneReadsItByHandle)
     const VYTREND_HANDLE h = static_cast<VYTREND_HANDLE>(std::stoul(text));
     auto* b = static_cast<VyTrendBlock*>(VyTrendLock(h));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->handle, h);
-    EXPECT_EQ(b->stored, 3);
-    EXPECT_EQ(b->id, 7);
+    EXPECT_EQ(+b->handle, h);
+    EXPECT_EQ(+b->stored, 3);
+    EXPECT_EQ(+b->id, 7);
     EXPECT_STREQ(b->title, "Written by a C client");
     EXPECT_EQ(AnalogSlot(b, 0, 2), 3.0f);
     EXPECT_EQ(AnalogSlot(b, 1, 2), -4.0f);
