@@ -2,8 +2,9 @@
 // with it: CTrendRecorder::Cycle of 8 analog and 16 digital values against storing the
 // same values into a preallocated ring; WriteFile / ReadFile of a full 65535-sample
 // recording of 8 + 16 channels against converting the same numbers with to_chars /
-// from_chars plus a raw write / read of the file's bytes. The counters give the
-// recorder's time as a multiple of its floor.
+// from_chars (with a point, as those functions write and read them) plus a raw write /
+// read of the file's bytes. The counters give the recorder's time as a multiple of its
+// floor.
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
 
@@ -159,8 +160,38 @@ double FloorWrite(CTrendRecorder& r, const std::string& bytes, const std::filesy
     return Since(t0);
 }
 
-// Floor of reading: the file's bytes read, then every number parsed with from_chars.
-double FloorRead(const std::filesystem::path& file)
+// The numbers of the file's data lines as from_chars reads them (a point for the
+// comma), one after the other with a separator, made once before timing.
+std::string NumberTexts(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line, texts;
+    bool data = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "%EndData%")
+            break;
+        if (data) {
+            for (size_t pos = line.find(';'); pos != std::string::npos;) {
+                const size_t next = line.find(';', pos + 1);
+                std::string field = line.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+                for (char& c : field)
+                    if (c == ',')
+                        c = '.';
+                texts += field;
+                texts += ' ';
+                pos = next;
+            }
+        }
+        if (line.size() > 1 && line[0] == ';')
+            data = true; // the caption line: data follows
+    }
+    return texts;
+}
+
+// Floor of reading: the file's bytes read, then the same numbers parsed with from_chars.
+double FloorRead(const std::filesystem::path& file, const std::string& numbers)
 {
     const auto t0 = Clock::now();
     std::FILE* fp = std::fopen(file.c_str(), "rb");
@@ -170,19 +201,15 @@ double FloorRead(const std::filesystem::path& file)
     std::unique_ptr<char[]> buf(new char[size]);
     const size_t n = std::fread(buf.get(), 1, size, fp);
     std::fclose(fp);
+    benchmark::DoNotOptimize(n);
     double sum = 0;
-    const char* p = buf.get();
-    const char* end = p + n;
-    // Every field after a ';' that starts a number (the sample lines hold them all).
+    const char* p = numbers.data();
+    const char* end = p + numbers.size();
     while (p < end) {
-        const char* semi = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
-        if (!semi)
-            break;
-        p = semi + 1;
         double v = 0;
         const auto r = std::from_chars(p, end, v);
-        if (r.ec == std::errc())
-            sum += v;
+        sum += v;
+        p = r.ptr + 1;
     }
     benchmark::DoNotOptimize(sum);
     return Since(t0);
@@ -228,9 +255,10 @@ void BM_TrendReadFile(benchmark::State& state)
         f.Open(file.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
         r.WriteFile(f);
     }
+    const std::string numbers = NumberTexts(file);
     double floorTime = 0, readTime = 0;
     for (auto _ : state) {
-        floorTime += FloorRead(file);
+        floorTime += FloorRead(file, numbers);
         const auto t0 = Clock::now();
         {
             CTextFile f;

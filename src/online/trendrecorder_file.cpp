@@ -74,27 +74,34 @@ bool ReadNumber(std::string_view text, double& out)
 // and a number required to begin with a digit or a point (no inf, nan or hex).
 bool ReadSampleValue(std::string_view text, float& out)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (p < end && *p == '+')
+        ++p;
+    const size_t n = static_cast<size_t>(end - p);
+    const size_t lead = n > 0 && *p == '-' ? 1 : 0;
+    if (n <= lead || n > 63 || !((p[lead] >= '0' && p[lead] <= '9') || p[lead] == '.' || p[lead] == ','))
+        return false;
+    // One pass: copy, turn the one decimal separator into a point.
     char buf[64];
-    if (text.empty() || text.size() > sizeof buf)
-        return false;
-    const size_t lead = text[0] == '-' ? 1 : 0;
-    if (text.size() <= lead || !((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.' || text[lead] == ','))
-        return false;
-    std::memcpy(buf, text.data(), text.size());
-    if (char* comma = static_cast<char*>(std::memchr(buf, ',', text.size()))) {
-        if (std::memchr(buf, '.', text.size()) || std::memchr(comma + 1, ',', text.size() - (comma + 1 - buf)))
-            return false;
-        *comma = '.';
+    bool separator = false;
+    for (size_t k = 0; k < n; ++k) {
+        char c = p[k];
+        if (c == ',' || c == '.') {
+            if (separator)
+                return false;
+            separator = true;
+            c = '.';
+        }
+        buf[k] = c;
     }
     double v = 0;
-    const auto r = std::from_chars(buf, buf + text.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != buf + text.size() || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v) || std::fabs(v) > 3.4e38)
         return false;
     out = static_cast<float>(v);
     return true;
