@@ -7,6 +7,8 @@
  *   vytrend_client <library> read <handle>       opens a block by handle and checks the
  *       three samples the test stored (exit 0 when they are there)
  */
+#define _POSIX_C_SOURCE 200809L
+
 #include "online/vytrend.h"
 
 #include <dlfcn.h>
