@@ -593,7 +593,10 @@ bool CTrendRecorder::ImportCsv(CTextFile& file)
         prev = t;
         ++lines;
     }
-    m_nCycle = lines < 2 ? 0 : static_cast<unsigned int>(total * 1000 / (lines - 1));
+    const long long cycle = lines < 2 ? 0 : total * 1000 / (lines - 1);
+    if (cycle > 0xFFFFFFFFLL)
+        return false;
+    m_nCycle = static_cast<unsigned int>(cycle);
     m_nLength = static_cast<int>(lines - 1 > 0x7FFFFFFF ? 0x7FFFFFFF : lines - 1);
     m_nAnalog = static_cast<int>(nAnalog);
     m_nDigital = static_cast<int>(nDigital);
