@@ -1,18 +1,20 @@
 // Build-time generator of the language libraries' tables: reads every language's resource
-// strings and menus and the shared toolbars, checks them (every id once, the same ids in
-// every language, a text for every string id the program's code uses) and writes one
-// table file per language that hullan.cpp is compiled with.
+// strings and menus, the shared toolbars and the dialog texts, checks them (every id once,
+// the same ids in every language, a text for every string id and a caption for every
+// dialog template the program's code uses) and writes one table file per language that
+// hullan.cpp is compiled with.
 //
 //   hullangen <table folder> <code folder> <output folder> <letter>...
 //   hullangen --plant <table folder> <output folder> <letter>...
 //
-// The table folder holds strings_<L>.tsv, menus_<L>.txt, toolbars.txt and
-// resource_ids_not_strings.txt; the output is hullan_tables_<L>.inc. An output whose
-// content stays the same is not rewritten, so the libraries are not rebuilt for nothing.
+// The table folder holds strings_<L>.tsv, menus_<L>.txt, toolbars.txt,
+// resource_ids_not_strings.txt and the folder dialogs (one <template id>_<name>.tsv
+// each); the output is hullan_tables_<L>.inc. An output whose content stays the same is
+// not rewritten, so the libraries are not rebuilt for nothing.
 //
 // With --plant it makes the tables of the plant-text libraries (Plant<L>.so) from
 // plant_strings_<L>.tsv: every language holds each id of kPlantFirst..kPlantLast and
-// no other; the output is plant_tables_<L>.inc (strings only).
+// no other; the output is plant_tables_<L>.inc (strings only, the other tables empty).
 #include "hullan/hullantables.h"
 
 #include "platform/profile.h"
@@ -117,6 +119,7 @@ int MakePlantTables(int argc, char** argv)
         out += Table("kStrings", table);
         out += Table("kMenus", {});
         out += Table("kToolbars", {});
+        out += Table("kDialogTexts", {});
         const fs::path file = output / (std::string("plant_tables_") + letter + ".inc");
         if (!WriteIfChanged(file, out)) {
             std::cerr << "hullangen: cannot write " << file.string() << "\n";
@@ -137,7 +140,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path tables = argv[1], code = argv[2], output = argv[3];
-    std::map<char, hullan::IdTable> strings, menus;
+    std::map<char, hullan::IdTable> strings, menus, dialogs;
     hullan::IdTable toolbars;
     std::string data, error;
 
@@ -169,6 +172,16 @@ int main(int argc, char** argv)
         }
     }
 
+    std::string letters;
+    for (int i = 4; i < argc; ++i) {
+        letters += argv[i][0];
+        dialogs[argv[i][0]]; // every language has a table, even an empty one
+    }
+    if (!hullan::ReadDialogFolder(tables / "dialogs", letters, dialogs, error)) {
+        std::cerr << (tables / "dialogs").string() << "/" << error << "\n";
+        return 1;
+    }
+
     std::set<unsigned> notIds;
     const fs::path notIdsFile = tables / "resource_ids_not_strings.txt";
     if (!Read(notIdsFile, data))
@@ -183,7 +196,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!hullan::CheckSameIds(strings, "strings", error) || !hullan::CheckSameIds(menus, "menus", error) ||
-        !hullan::CheckCodeIds(strings, codeIds, error)) {
+        !hullan::CheckCodeIds(strings, codeIds, error) || !hullan::CheckSameIds(dialogs, "dialogs", error) ||
+        !hullan::CheckCodeDialogIds(dialogs, hullan::FindCodeDialogIds(code), error)) {
         std::cerr << tables.string() << ": " << error << "\n";
         return 1;
     }
@@ -196,6 +210,7 @@ int main(int argc, char** argv)
         out += Table("kStrings", strings[letter]);
         out += Table("kMenus", menus[letter]);
         out += Table("kToolbars", toolbars);
+        out += Table("kDialogTexts", dialogs[letter]);
         const fs::path file = output / (std::string("hullan_tables_") + letter + ".inc");
         if (!WriteIfChanged(file, out)) {
             std::cerr << "hullangen: cannot write " << file.string() << "\n";
