@@ -1,0 +1,4 @@
+# The property grid: rows bound to variables (offscreen GUI).
+if(NOT VASKORA_CORE_ONLY)
+  vaskora_test(test_propertygrid SOURCES ${CMAKE_CURRENT_LIST_DIR}/propertygrid_test.cpp LIBS vaskora_ui_gui GUI)
+endif()
