@@ -144,6 +144,7 @@ TEST_F(ProblemReport, FirstRecordWritesTheHeaderTheSecondOnlyARecord)
     EXPECT_EQ(pClass->count(), 3);
     EXPECT_EQ(pClass->GetSelData(), 2) << "the middle classification is preselected";
     EXPECT_FALSE(Send(dlg)->isEnabled()) << "no report file yet";
+    EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "problem_report_E"));
 
     Fill(dlg, "  M\u00fcller GmbH ", "Jo", "a\"b", "line 1\nline 2");
     pClass->SelectByData(3, false);
