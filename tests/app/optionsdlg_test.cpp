@@ -199,5 +199,13 @@ TEST_F(OptionsDlg, TextsInEveryLanguageAndScreenshotsOfTheTavuEdition)
             grid.SetIsCollapsed(r, 0);
     dlg.resize(520, 640);
     EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "options_tavu_E"));
+    SetResourceModule(dialogtest::LoadLanguage('G'));
+    COptionsDlg german(options);
+    ASSERT_TRUE(german.Create());
+    CPropertyGrid& germanGrid = *german.GetGrid();
+    EXPECT_EQ(germanGrid.GetTextMatrix(1, 0), LoadResString(62592));
+    EXPECT_NE(germanGrid.GetTextMatrix(1, 0), grid.GetTextMatrix(1, 0)) << "the rows follow the language";
+    german.resize(520, 640);
+    EXPECT_TRUE(dialogtest::SaveScreenshot(german, "options_tavu_G"));
     EXPECT_TRUE(grid.isVisibleTo(&dlg));
 }

@@ -316,3 +316,17 @@ TEST_F(ProblemReport, TheAboutBoxOfTheEditionLeadsToTheProblemReport)
     EXPECT_TRUE(bReportShown);
     EXPECT_EQ(versionLine.toStdString(), "Version " + version);
 }
+
+TEST_F(ProblemReport, AReportThatCannotBeWrittenIsSaidAndStaysInTheDialog)
+{
+    fs::create_directories(ReportFile()); // the file's name is taken by a folder
+    CProblemReportDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Fill(dlg, "Acme", "Jo", "title", "text");
+    ClickOk(dlg);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find(ReportFile()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(dlg.GetItem<QLineEdit>(IDC_PROBLEM_REPORT_TITLE)->text(), "title");
+    EXPECT_EQ(dlg.GetItem<QPlainTextEdit>(IDC_PROBLEM_REPORT_DESCRIPTION)->toPlainText(), "text");
+    EXPECT_FALSE(Send(dlg)->isEnabled());
+}

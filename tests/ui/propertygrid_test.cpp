@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -203,4 +205,37 @@ TEST_F(PropertyGrid, ListItemsGoToTheLastRowOnlyWhenItIsAList)
     m_grid->AddListItem(2, "two"); // the last row is a check row: ignored
     EXPECT_EQ(m_grid->GetListCount(listRow, 1), 1);
     EXPECT_EQ(m_grid->GetListCount(checkRow, 1), -1);
+}
+
+TEST_F(PropertyGrid, WhatTheUserEntersReachesTheVariablesOfEditableRowsOnly)
+{
+    int editable = 0, readOnly = 0;
+    double value = 0.5;
+    const int rowEd = m_grid->AddCheckRow("editable", &editable, true);
+    const int rowRo = m_grid->AddCheckRow("read-only", &readOnly, false);
+    const int rowValue = m_grid->AddDoubleRow("value", &value, true);
+    m_grid->Transfer(false, -1);
+    m_parent->resize(400, 300);
+    m_parent->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_parent.get()));
+
+    m_grid->setFocus();
+    m_grid->setCurrentCell(rowRo, 1);
+    QTest::keyClick(m_grid, Qt::Key_Space);
+    m_grid->setCurrentCell(rowEd, 1);
+    QTest::keyClick(m_grid, Qt::Key_Space);
+    EXPECT_TRUE(m_grid->GetCellCheck(rowEd, 1));
+    EXPECT_FALSE(m_grid->GetCellCheck(rowRo, 1));
+
+    ASSERT_TRUE(m_grid->EditCell(rowValue, 1));
+    auto* pEditor = qobject_cast<QLineEdit*>(m_grid->GetEditor());
+    ASSERT_TRUE(pEditor);
+    pEditor->selectAll();
+    QTest::keyClicks(pEditor, "1,25");
+    m_grid->CommitEdit();
+
+    m_grid->Transfer(true, -1);
+    EXPECT_EQ(editable, 1);
+    EXPECT_EQ(readOnly, 0);
+    EXPECT_EQ(value, 1.25);
 }
