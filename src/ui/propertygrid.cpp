@@ -11,15 +11,16 @@ namespace {
 
 constexpr COLORREF kSysColorGrayText = kSysColorFlag | 17;
 
-// Display settings of the grid control, by the numbers of its interface.
+// Display settings of the grid control, by number. The grid keeps them; the hidden
+// caller's column is also set directly, the rest are appearance only.
 enum : int {
-    DISP_ALLOW_USER_RESIZING = 30,
-    DISP_FOCUS_RECT = 65,
-    DISP_HIGHLIGHT = 66,
-    DISP_EXPLORER_BAR = 71,
-    DISP_TAB_BEHAVIOR = 88,
-    DISP_SCROLL_TRACK = 103,
-    DISP_COL_HIDDEN = 172,
+    DISP_SETTING_30 = 30,
+    DISP_SETTING_65 = 65,
+    DISP_SETTING_66 = 66,
+    DISP_SETTING_71 = 71,
+    DISP_SETTING_88 = 88,
+    DISP_SETTING_103 = 103,
+    DISP_COL_HIDDEN = 172, // indexed by column
 };
 
 } // namespace
@@ -35,7 +36,7 @@ bool CPropertyGrid::Attach(unsigned nCtrlId, QWidget* pParent, bool bLayout)
     if (!CVSFlexGridX::Attach(nCtrlId, pParent))
         return false;
     SetDispProperty(DISP_REDRAW, 0);
-    SetDispProperty(DISP_EXPLORER_BAR, 2);
+    SetDispProperty(DISP_SETTING_71, 2);
     if (bLayout) {
         SetRows(1);
         SetDispProperty(DISP_FIXEDROWS, 1);
@@ -43,11 +44,11 @@ bool CPropertyGrid::Attach(unsigned nCtrlId, QWidget* pParent, bool bLayout)
         SetDispPropertyIdx(DISP_COL_HIDDEN, COL_USER, 1);
         SetColHidden(COL_USER, true); // the caller's column holds data only
         SetDispProperty(DISP_FIXEDCOLS, 0);
-        SetDispProperty(DISP_HIGHLIGHT, 1);
-        SetDispProperty(DISP_FOCUS_RECT, 0);
-        SetDispProperty(DISP_SCROLL_TRACK, 0);
-        SetDispProperty(DISP_TAB_BEHAVIOR, 1);
-        SetDispProperty(DISP_ALLOW_USER_RESIZING, 0);
+        SetDispProperty(DISP_SETTING_66, 1);
+        SetDispProperty(DISP_SETTING_65, 0);
+        SetDispProperty(DISP_SETTING_103, 0);
+        SetDispProperty(DISP_SETTING_88, 1);
+        SetDispProperty(DISP_SETTING_30, 0);
     }
     // Drawing stays off until the first Transfer has filled the rows.
     return true;
