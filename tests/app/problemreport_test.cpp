@@ -286,6 +286,8 @@ TEST_F(ProblemReport, TheAboutBoxOfTheEditionLeadsToTheProblemReport)
         CAboutDlg about(options);
         ASSERT_TRUE(about.Create());
         dialogtest::ExpectTextsInEveryLanguage(about);
+        if (e.nTemplate == 216)
+            EXPECT_TRUE(dialogtest::SaveScreenshot(about, "about_tavu_E"));
     }
     COptions none;
     EXPECT_EQ(CAboutDlg::TemplateFor(none), 209u);
