@@ -1,6 +1,6 @@
 # Orvandel, the program.
 if(NOT VASKORA_CORE_ONLY)
-  add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vytrendhost.cpp)
   target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_project_gui vaskora_ui_gui vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
   target_compile_definitions(Orvandel PRIVATE VASKORA_VERSION_TEXT="${PROJECT_VERSION}")
   vaskora_embed_version(Orvandel ${VASKORA_PRODUCT_VERSION})
@@ -13,4 +13,6 @@ if(NOT VASKORA_CORE_ONLY)
   # adapters); the plant-text libraries are loaded by name.
   target_link_libraries(Orvandel PRIVATE "-Wl,--push-state,--no-as-needed" kavorm "-Wl,--pop-state")
   add_dependencies(Orvandel PlantG PlantE)
+  # The trend library finds the program's event pump by name while it waits.
+  target_link_options(Orvandel PRIVATE "LINKER:--export-dynamic-symbol=VyTrendHostPump")
 endif()
