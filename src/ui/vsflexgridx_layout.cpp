@@ -627,6 +627,9 @@ void CVSFlexGridX::PaintCell(QPainter* painter, const QStyleOptionViewItem& opti
     const bool fixed = row < m_nFixedRows || col < m_nFixedCols;
     const QRect rect = option.rect;
     painter->save();
+    // Nothing of a cell leaves it: the outline box of a row of no height (hidden under
+    // a collapsed group) would otherwise show between the rows around it.
+    painter->setClipRect(rect, Qt::IntersectClip);
 
     // Background: the cell's colour, else button face for fixed cells and the window
     // colour for the others; selected scrolling cells show the highlight.

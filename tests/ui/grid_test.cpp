@@ -869,3 +869,41 @@ TEST_F(GridTest, CollapsedGroupRowsAreKeptAndRestored)
 }
 
 } // namespace
+
+// A group row hidden under a collapsed group has no height; its outline box must not
+// show between the rows around it. The grid looks as one whose hidden child is a
+// plain row.
+TEST_F(GridTest, GroupHiddenUnderACollapsedGroupLeavesNoTrace)
+{
+    // Rows appended one by one, groups collapsed from the start, as a property list
+    // builds them.
+    auto fill = [](CVSFlexGridX& g, bool nestedGroup) {
+        g.SetRows(1);
+        g.SetCols(2);
+        g.SetFixedRows(1);
+        g.SetFixedCols(0);
+        g.SetOutlineBar(1);
+        auto add = [&g](const char* text, int level, bool group) {
+            const int r = g.GetRows();
+            g.SetRows(r + 1);
+            g.SetTextMatrix(r, 0, text);
+            if (group)
+                g.SetGroupRow(r, level, text, text, true, false);
+        };
+        add("Outer", 0, true);
+        add("Inner", 1, nestedGroup);
+        add("Value", 0, false);
+        add("Next", 0, true);
+        g.resize(300, 160);
+        g.show();
+    };
+    CVSFlexGridX reference;
+    fill(reference, false);
+    fill(*grid, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    ASSERT_TRUE(grid->isRowHidden(2));
+    ASSERT_TRUE(grid->isRowHidden(3));
+    QApplication::processEvents();
+    EXPECT_EQ(grid->viewport()->grab().toImage(), reference.viewport()->grab().toImage());
+}
