@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -95,8 +97,9 @@ void AppendLe32(uint32_t& crc, uint32_t v)
     crc = CrcUpdate(crc, b, 4);
 }
 
-// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form).
-void CrcText(uint32_t& crc, std::string_view utf8)
+// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form); buffer
+// takes the 1252 form of another text.
+void CrcText(uint32_t& crc, std::string_view utf8, std::string& buffer)
 {
     bool ascii = true;
     const uint32_t next = CrcUpdateAscii(crc, utf8.data(), utf8.size(), &ascii);
@@ -104,7 +107,7 @@ void CrcText(uint32_t& crc, std::string_view utf8)
         crc = next;
         return;
     }
-    const std::string bytes = ArcToFile(utf8);
+    const std::string_view bytes = ArcToFileView(utf8, buffer);
     crc = CrcUpdateAscii(crc, bytes.data(), bytes.size(), nullptr);
 }
 
@@ -238,8 +241,7 @@ public:
     {
         if (m_nCapacity - m_n < t.size())
             Grow(t.size());
-        if (!t.empty())
-            std::memcpy(m_pBuf.get() + m_n, t.data(), t.size());
+        Copy(m_pBuf.get() + m_n, t.data(), t.size());
         m_n += t.size();
     }
     void PutDecimal(size_t v)
@@ -279,6 +281,24 @@ public:
     }
 
 private:
+    // Most keys and values are short: they are copied without a call.
+    static void Copy(char* d, const char* s, size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        } else if (n > 16) {
+            std::memcpy(d, s, n);
+        }
+    }
+
     void Grow(size_t need)
     {
         const size_t capacity = std::max(m_nCapacity * 2, m_n + need);
@@ -291,6 +311,25 @@ private:
     std::unique_ptr<char[]> m_pBuf;
     size_t m_nCapacity = 0;
     size_t m_n = 0;
+};
+
+// A buffer that is reused for one text after the other.
+class CScratch
+{
+public:
+    // Room for n bytes; what the buffer held before is gone.
+    char* Claim(size_t n)
+    {
+        if (n > m_nCapacity) {
+            m_nCapacity = std::max(n, 2 * m_nCapacity);
+            m_pBuf = std::make_unique_for_overwrite<char[]>(m_nCapacity);
+        }
+        return m_pBuf.get();
+    }
+
+private:
+    std::unique_ptr<char[]> m_pBuf;
+    size_t m_nCapacity = 0;
 };
 
 // A binary block: "<key>=#<len>;32" and its rows "<key>#<offset>=<hex>".
@@ -495,22 +534,23 @@ struct CVyArchive::CLineReader
 
 uint32_t CVyArchive::CalcCheckSum() const
 {
+    std::string buffer;
     uint32_t crc = 0xFFFFFFFFu;
-    CrcText(crc, m_strFileType);
+    CrcText(crc, m_strFileType, buffer);
     AppendLe32(crc, static_cast<uint32_t>(m_nFileVersion));
-    CrcText(crc, m_strToolVersion);
-    CrcText(crc, m_strFileName);
-    CrcText(crc, m_strFileDate);
+    CrcText(crc, m_strToolVersion, buffer);
+    CrcText(crc, m_strFileName, buffer);
+    CrcText(crc, m_strFileDate, buffer);
     AppendLe32(crc, static_cast<uint32_t>(m_bDataCrypt));
     for (size_t s = 0; s < m_Sections.size(); ++s) {
-        CrcText(crc, m_Paths[s]);
+        CrcText(crc, m_Paths[s], buffer);
         const CVyArcSection& sec = *m_Sections[s];
         for (size_t i = 0; i < sec.GetCount(); ++i) {
             const CVyArcSection::CValue& v = sec.GetEntry(i);
             if (v.IsBinary())
                 crc = CrcUpdate(crc, v.block->data(), static_cast<int>(v.block->size()));
             else
-                CrcText(crc, v.text);
+                CrcText(crc, v.text, buffer);
         }
     }
     return crc;
@@ -566,13 +606,13 @@ bool CVyArchive::WriteHeader(std::string& out) const
     return true;
 }
 
-bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size)
+bool CVyArchive::WriteSections(std::unique_ptr<char[]>& text, size_t& size)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escape = m_bEscape != 0;
     std::string keyBuf, valueBuf, itemBuf;
-    CTextOut out(header.size() + EstimateTextSize());
-    out.Put(header);
+    CScratch escaped;
+    CTextOut out(EstimateTextSize());
     bool ok = true;
     for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
         const std::string_view path = ArcToFileView(m_Paths[s], keyBuf);
@@ -606,14 +646,18 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
             std::string_view value;
             if (escape && !v.bFileForm) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
-                valueBuf.clear();
                 std::string_view held = v.text;
-                if (held.substr(0, kHashCode.size()) == kHashCode) {
-                    valueBuf += kHashCode;
+                const bool hashCode = held.substr(0, kHashCode.size()) == kHashCode;
+                if (hashCode)
                     held.remove_prefix(kHashCode.size());
+                char* p = escaped.Claim(kHashCode.size() + 4 * held.size());
+                size_t n = 0;
+                if (hashCode) {
+                    std::memcpy(p, kHashCode.data(), kHashCode.size());
+                    n = kHashCode.size();
                 }
-                ArcAppendEscaped(valueBuf, held);
-                value = valueBuf;
+                n += ArcEscapeTo(p + n, held);
+                value = std::string_view(p, n);
             } else {
                 // Unescaped, or read with escaping on and still in its escaped form.
                 value = ArcToFileView(v.text, valueBuf);
@@ -651,28 +695,49 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
     return ok;
 }
 
-void CVyArchive::SetWriteHeader(const std::string& fileName)
+bool CVyArchive::BuildText(const std::string& fileName, std::string& header, std::unique_ptr<char[]>& body,
+                           size_t& size)
 {
     m_strFileName = fileName;
     if (!m_bKeepFileDate || m_strFileDate.empty())
         m_strFileDate = NowText();
-    m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
-}
-
-bool CVyArchive::BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size)
-{
-    SetWriteHeader(fileName);
-    std::string header;
-    return WriteHeader(header) && WriteSections(header, text, size);
+    bool ok = true;
+    uint32_t sum = 0;
+    {
+        // The checksum of a large archive is summed on a thread of its own while the text
+        // is built; neither changes what the other reads.
+        constexpr size_t kLargeArchive = 4096; // entries
+        size_t entries = 0;
+        for (const auto& section : m_Sections)
+            entries += section->GetCount();
+        std::jthread summing;
+        if (m_bCheckSum && entries >= kLargeArchive) {
+            try {
+                summing = std::jthread([this, &sum] { sum = CalcCheckSum(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: summed below.
+            }
+        }
+        ok = WriteSections(body, size);
+        if (summing.joinable())
+            summing.join();
+        else if (m_bCheckSum)
+            sum = CalcCheckSum();
+    }
+    m_nCheckSum = sum;
+    return WriteHeader(header) && ok;
 }
 
 bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
 {
-    std::unique_ptr<char[]> text;
+    std::string header;
+    std::unique_ptr<char[]> body;
     size_t size = 0;
-    if (!BuildText(fileName, text, size))
+    if (!BuildText(fileName, header, body, size))
         return false;
-    out.assign(text.get(), size);
+    out.reserve(header.size() + size);
+    out.assign(header);
+    out.append(body.get(), size);
     return true;
 }
 
@@ -704,9 +769,11 @@ bool CVyArchive::Write(const char* path)
     platform::CAtomicFile file;
     if (!file.Open(target))
         return restore();
-    std::unique_ptr<char[]> text;
+    std::string header;
+    std::unique_ptr<char[]> body;
     size_t size = 0;
-    if (!BuildText(target.filename().string(), text, size) || !file.Write(text.get(), size) || !file.Commit()) {
+    if (!BuildText(target.filename().string(), header, body, size) || !file.Write(header) ||
+        !file.Write(body.get(), size) || !file.Commit()) {
         file.Abandon();
         return restore();
     }

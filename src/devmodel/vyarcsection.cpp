@@ -103,6 +103,11 @@ size_t CVyArcSection::Enter(std::string_view key, bool bKeepKey, bool& bAdded, b
     bSame = bAdded || same == 2;
     if (found >= 0)
         return static_cast<size_t>(found);
+    // Entries are filled one after the other into memory the cache does not hold yet
+    // (a read sizes the list once): fetching a few ahead for writing saves waits.
+    constexpr size_t kAhead = 8;
+    if (m_Entries.capacity() - m_Entries.size() > kAhead)
+        __builtin_prefetch(m_Entries.data() + m_Entries.size() + kAhead, 1);
     m_Entries.push_back({bKeepKey ? key : Store(key), CValue{}});
     return m_Entries.size() - 1;
 }

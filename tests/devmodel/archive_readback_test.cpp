@@ -366,13 +366,24 @@ TEST(ArcText, EscapingAppendsWhatTheEscapeRulesGive)
         std::string out = "prefix";
         ArcAppendEscaped(out, utf8);
         ASSERT_EQ(out, "prefix" + ArcEscapeText(utf8)) << n;
+        std::string direct(4 * utf8.size(), '\0');
+        direct.resize(ArcEscapeTo(direct.data(), utf8));
+        ASSERT_EQ(direct, ArcEscapeText(utf8)) << n;
         ASSERT_EQ(ArcToFile(utf8), bytes);
         ASSERT_EQ(ArcUnescapeText(ArcEscapeText(utf8)), utf8);
     }
-    // Text that is not valid UTF-8 is escaped as the conversion reads it.
-    std::string out;
-    ArcAppendEscaped(out, "a\xC3(b\xFF");
-    EXPECT_EQ(out, ArcEscapeText("a\xC3(b\xFF"));
+    // Text that is not valid UTF-8, characters outside code page 1252, the controls
+    // U+0080 to U+009F and 1252 letters outside Latin-1 are escaped as the conversion
+    // reads them.
+    for (const std::string text : {"a\xC3(b\xFF", "\xC3\xBC\xC3", "x\xC2\x85y", "\xE2\x82\xAC 5 \xC3\xA4",
+                                   "\xE4\xB8\xAD\xC3\xBC", "\xF0\x9F\x98\x80!"}) {
+        std::string out;
+        ArcAppendEscaped(out, text);
+        EXPECT_EQ(out, ArcEscapeText(text));
+        std::string direct(4 * text.size(), '\0');
+        direct.resize(ArcEscapeTo(direct.data(), text));
+        EXPECT_EQ(direct, ArcEscapeText(text));
+    }
 }
 
 TEST(ArchiveChecksum, EightBytesAtATimeGiveWhatTheByteStepGives)
