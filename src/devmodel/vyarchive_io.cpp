@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -41,16 +42,37 @@ constexpr size_t kRowBytes = 32;
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
-    size_t eq = 0;
-    while (eq < line.size() && line[eq] != '=')
+    const char* first = line.data();
+    const char* const end = first + line.size();
+    const char* eq = first;
+    while (eq < end && *eq != '=')
         ++eq;
-    if (eq == line.size()) {
-        key = platform::Trim(line);
+    const char* last = eq;
+    while (first < last && platform::IsWhiteSpace(*first))
+        ++first;
+    while (last > first && platform::IsWhiteSpace(last[-1]))
+        --last;
+    key = std::string_view(first, static_cast<size_t>(last - first));
+    if (eq == end) {
         value = {};
         return;
     }
-    key = platform::Trim(line.substr(0, eq));
-    value = platform::TrimRight(line.substr(eq + 1));
+    const char* stop = end;
+    while (stop > eq + 1 && platform::IsWhiteSpace(stop[-1]))
+        --stop;
+    value = std::string_view(eq + 1, static_cast<size_t>(stop - (eq + 1)));
+}
+
+// Whether a row of a block or long text belongs to the key: its key is the key followed
+// by the mark ("#" or "$"), the first mark in it (so a key that holds the mark has no
+// rows). rest is what follows the mark.
+bool IsRowOf(std::string_view rowKey, std::string_view key, bool bKeyHasMark, char mark, std::string_view& rest)
+{
+    if (bKeyHasMark || rowKey.size() <= key.size() || rowKey[key.size()] != mark ||
+        (!key.empty() && std::memcmp(rowKey.data(), key.data(), key.size()) != 0))
+        return false;
+    rest = rowKey.substr(key.size() + 1);
+    return true;
 }
 
 // Leading integer of a header value (like atoi): garbage after it is ignored, none gives 0.
@@ -912,13 +934,14 @@ bool CVyArchive::ReadBody(CLineReader& lines)
         CVyArcSection& sec = *m_pCurSection;
         sec.Reserve(puts.size(), storeBytes);
         for (const CReadPut& put : puts) {
+            // In a plain ASCII file keys and texts stay views into the text.
             const std::string_view name = fromFile(put.key, keyBuf);
-            const unsigned keepKey = lines.Holds(name) ? CVyArcSection::kKeepKey : 0u;
+            const unsigned keepKey = ascii || lines.Holds(name) ? CVyArcSection::kKeepKey : 0u;
             switch (put.kind) {
             case CReadPut::Text: {
                 const std::string_view held = fromFile(put.value, valueBuf);
                 sec.PutValue(name, held, true, !escapeOff,
-                             keepKey | (lines.Holds(held) ? CVyArcSection::kKeepText : 0u));
+                             keepKey | (ascii || lines.Holds(held) ? CVyArcSection::kKeepText : 0u));
                 break;
             }
             case CReadPut::Block:
@@ -963,25 +986,34 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                 const auto total = static_cast<size_t>(len);
                 std::vector<uint8_t> block(total, 0);
                 size_t decoded = 0;
+                const bool keyHasMark = key.find('#') != std::string_view::npos;
+                std::string_view at;
                 while (decoded < total) {
                     if (!nextLine(row))
                         return false;
                     SplitKeyValue(row, rkey, rvalue);
-                    const size_t hash = rkey.find('#');
-                    if (hash == std::string_view::npos || rkey.substr(0, hash) != key)
+                    if (!IsRowOf(rkey, key, keyHasMark, '#', at))
                         return false;
                     size_t offset = 0;
-                    if (!ParseHexOffset(rkey.substr(hash + 1), offset) || offset >= total)
+                    if (!ParseHexOffset(at, offset) || offset >= total)
                         return false;
-                    for (size_t p = 0; p + 1 < rvalue.size() && decoded < total; p += 2) {
-                        const int hi = platform::HexDigitValue(rvalue[p]), lo = platform::HexDigitValue(rvalue[p + 1]);
-                        if (hi < 0 || lo < 0)
+                    // Hex pairs up to the end of the row, of what is left to decode, or of
+                    // the block; a row that runs past the block has its next pair checked
+                    // and the rest cut.
+                    const size_t pairs = rvalue.size() / 2;
+                    const size_t n = std::min({pairs, total - decoded, total - offset});
+                    for (size_t k = 0; k < n; ++k) {
+                        const int hi = platform::HexDigitValue(rvalue[2 * k]);
+                        const int lo = platform::HexDigitValue(rvalue[2 * k + 1]);
+                        if ((hi | lo) < 0)
                             return false;
-                        if (offset >= total)
-                            break; // the row runs past the block: the rest is cut
-                        block[offset++] = static_cast<uint8_t>(hi * 16 + lo);
-                        ++decoded;
+                        block[offset + k] = static_cast<uint8_t>(hi * 16 + lo);
                     }
+                    offset += n;
+                    decoded += n;
+                    if (n < pairs && decoded < total &&
+                        (platform::HexDigitValue(rvalue[2 * n]) | platform::HexDigitValue(rvalue[2 * n + 1])) < 0)
+                        return false;
                 }
                 blocks.push_back(std::move(block));
                 puts.push_back({CReadPut::Block, key, value, blocks.size() - 1});
@@ -1003,12 +1035,13 @@ bool CVyArchive::ReadBody(CLineReader& lines)
                         std::memmove(text + length, bytes.data(), bytes.size());
                     length += bytes.size();
                 };
+                const bool keyHasMark = key.find('$') != std::string_view::npos;
+                std::string_view number;
                 for (long long c = 0; c < count; ++c) {
                     if (!nextLine(row))
                         return false;
                     SplitKeyValue(row, rkey, rvalue);
-                    const size_t dollar = rkey.find('$');
-                    if (dollar == std::string_view::npos || rkey.substr(0, dollar) != key)
+                    if (!IsRowOf(rkey, key, keyHasMark, '$', number))
                         return false;
                     if (!text && !rvalue.empty())
                         text = const_cast<char*>(rvalue.data()); // the text is ours to change
