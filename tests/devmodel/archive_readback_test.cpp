@@ -386,6 +386,36 @@ TEST(ArcText, EscapingAppendsWhatTheEscapeRulesGive)
     }
 }
 
+// A large archive has its checksum summed beside the building of its text: the header
+// carries the checksum of what was written, and the text reads back to it.
+TEST(ArchiveChecksum, ALargeArchiveCarriesTheChecksumOfWhatIsWritten)
+{
+    CVyArchive a;
+    a.m_bEscape = 1;
+    a.m_bCheckSum = 1;
+    const uint8_t bytes[40] = {1, 2, 3, 250};
+    for (int s = 0; s < 40; ++s) {
+        a.OpenSection("\\Devices\\Device" + std::to_string(s));
+        for (int k = 0; k < 150; ++k)
+            a.PutString("K" + std::to_string(k), "K\xC3\xBChlung " + std::to_string(s * k) + std::string(k % 90, 'x'));
+        a.PutBinary("Image", bytes, sizeof bytes);
+    }
+    std::string text;
+    ASSERT_TRUE(a.WriteToText(text, "large.arc"));
+    const uint32_t sum = a.CalcCheckSum();
+    EXPECT_EQ(a.m_nCheckSum, sum);
+    EXPECT_NE(text.find("\r\nCheckSum=" + std::to_string(sum) + "\r\n"), std::string::npos);
+    CVyArchive b;
+    b.m_bEscape = 1;
+    ASSERT_TRUE(b.ReadFromText(text));
+    EXPECT_EQ(b.m_nCheckSum, sum);
+    ASSERT_EQ(b.GetSectionCount(), 40u);
+    ASSERT_TRUE(b.EnterSection("\\Devices\\Device39"));
+    std::string value;
+    ASSERT_TRUE(b.GetString("K149", value));
+    EXPECT_EQ(value, "K\xC3\xBChlung " + std::to_string(39 * 149) + std::string(149 % 90, 'x'));
+}
+
 TEST(ArchiveChecksum, EightBytesAtATimeGiveWhatTheByteStepGives)
 {
     // The byte step: crc = (crc >> 8) ^ ~T[(crc ^ b) & 0xFF], T the reflected CRC-32 table.
