@@ -23,8 +23,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -723,31 +721,8 @@ bool CVyArchive::BuildText(const std::string& fileName, std::string& header, std
     m_strFileName = fileName;
     if (!m_bKeepFileDate || m_strFileDate.empty())
         m_strFileDate = NowText();
-    bool ok = true;
-    uint32_t sum = 0;
-    {
-        // The checksum of a large archive is summed on a thread of its own while the text
-        // is built; neither changes what the other reads.
-        constexpr size_t kLargeArchive = 4096; // entries
-        size_t entries = 0;
-        for (const auto& section : m_Sections)
-            entries += section->GetCount();
-        std::jthread summing;
-        if (m_bCheckSum && entries >= kLargeArchive) {
-            try {
-                summing = std::jthread([this, &sum] { sum = CalcCheckSum(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: summed below.
-            }
-        }
-        ok = WriteSections(body, size);
-        if (summing.joinable())
-            summing.join();
-        else if (m_bCheckSum)
-            sum = CalcCheckSum();
-    }
-    m_nCheckSum = sum;
-    return WriteHeader(header) && ok;
+    m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
+    return WriteHeader(header) && WriteSections(body, size);
 }
 
 bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)

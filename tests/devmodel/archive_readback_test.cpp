@@ -386,8 +386,8 @@ TEST(ArcText, EscapingAppendsWhatTheEscapeRulesGive)
     }
 }
 
-// A large archive has its checksum summed beside the building of its text: the header
-// carries the checksum of what was written, and the text reads back to it.
+// The header of a large archive carries the checksum of what was written (file name and
+// date included), and the text reads back to it.
 TEST(ArchiveChecksum, ALargeArchiveCarriesTheChecksumOfWhatIsWritten)
 {
     CVyArchive a;
