@@ -230,6 +230,47 @@ void ArcAppendEscaped(std::string& out, std::string_view utf8)
     }
 }
 
+size_t ArcEscapeTo(char* out, std::string_view utf8)
+{
+    char* const start = out;
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        const size_t run = PlainRun(p, static_cast<size_t>(end - p));
+        std::memcpy(out, p, run);
+        out += run;
+        p += run;
+        if (p == end)
+            break;
+        auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            // A Latin-1 letter keeps its number in 1252; any other character takes the
+            // full conversion of the rest of the text.
+            const auto next = p + 1 < end ? static_cast<unsigned char>(p[1]) : 0u;
+            const unsigned cp = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+            if ((c != 0xC2 && c != 0xC3) || (next & 0xC0) != 0x80 || cp < 0xA0) {
+                const std::string bytes = platform::Utf8ToCp1252(std::string_view(p, static_cast<size_t>(end - p)));
+                for (const char b : bytes) {
+                    const auto u = static_cast<unsigned char>(b);
+                    if (kEscapes.length[u] == 0) {
+                        *out++ = b;
+                    } else {
+                        std::memcpy(out, &kEscapes.text[u * 4], kEscapes.length[u]);
+                        out += kEscapes.length[u];
+                    }
+                }
+                break;
+            }
+            c = static_cast<unsigned char>(cp);
+            ++p;
+        }
+        std::memcpy(out, &kEscapes.text[c * 4], kEscapes.length[c]);
+        out += kEscapes.length[c];
+        ++p;
+    }
+    return static_cast<size_t>(out - start);
+}
+
 std::string ArcUnescapeText(std::string_view utf8)
 {
     CLocString s(ArcToFile(utf8));

@@ -21,5 +21,8 @@ std::string_view ArcFromFileView(std::string_view cp1252, std::string& buffer);
 std::string ArcEscapeText(std::string_view utf8);
 // As ArcEscapeText, appending to out.
 void ArcAppendEscaped(std::string& out, std::string_view utf8);
+// As ArcAppendEscaped, writing to out, which has room for 4 * utf8.size() bytes (no byte
+// takes more); gives the number of bytes written.
+size_t ArcEscapeTo(char* out, std::string_view utf8);
 // Decodes the escapes of a held UTF-8 text (escapes name 1252 bytes); result UTF-8.
 std::string ArcUnescapeText(std::string_view utf8);

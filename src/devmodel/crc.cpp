@@ -1,9 +1,9 @@
 // CRC step used by the archive checksum.
 //
 // One step is crc = (crc >> 8) ^ ~T[(crc ^ b) & 0xFF] with the reflected CRC-32 table T.
-// Without the complement the step is linear, so eight steps at once are the usual
-// slicing-by-8 over eight tables, followed by the constant the eight complements add up to
-// (the result of eight steps from a zero crc over zero bytes).
+// Without the complement the step is linear, so sixteen (or eight) steps at once are the
+// usual slicing over sixteen (eight) tables, followed by the constant the complements add
+// up to (the result of as many steps from a zero crc over zero bytes).
 #include "devmodel/crc.h"
 
 #include <array>
@@ -14,7 +14,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 
-using Tables = std::array<std::array<uint32_t, 256>, 8>;
+using Tables = std::array<std::array<uint32_t, 256>, 16>;
 
 constexpr Tables MakeCrcTables()
 {
@@ -25,7 +25,7 @@ constexpr Tables MakeCrcTables()
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         t[0][n] = c;
     }
-    for (size_t k = 1; k < 8; ++k)
+    for (size_t k = 1; k < 16; ++k)
         for (uint32_t n = 0; n < 256; ++n)
             t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFFu];
     return t;
@@ -38,15 +38,16 @@ constexpr uint32_t Step(uint32_t crc, unsigned char b)
     return (crc >> 8) ^ ~kCrcTables[0][(crc ^ b) & 0xFFu];
 }
 
-constexpr uint32_t MakeEightStepConstant()
+constexpr uint32_t MakeStepConstant(int steps)
 {
     uint32_t c = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < steps; ++i)
         c = Step(c, 0);
     return c;
 }
 
-constexpr uint32_t kEightSteps = MakeEightStepConstant();
+constexpr uint32_t kEightSteps = MakeStepConstant(8);
+constexpr uint32_t kSixteenSteps = MakeStepConstant(16);
 
 } // namespace
 
@@ -54,6 +55,19 @@ namespace {
 
 template <bool kCheckAscii> uint32_t Update(uint32_t crc, const unsigned char* p, size_t n, uint32_t& any)
 {
+    const auto& t = kCrcTables;
+    for (; n >= 16; n -= 16, p += 16) {
+        uint32_t w[4];
+        std::memcpy(w, p, 16);
+        if constexpr (kCheckAscii)
+            any |= w[0] | w[1] | w[2] | w[3];
+        w[0] ^= crc;
+        crc = t[15][w[0] & 0xFFu] ^ t[14][(w[0] >> 8) & 0xFFu] ^ t[13][(w[0] >> 16) & 0xFFu] ^ t[12][w[0] >> 24] ^
+              t[11][w[1] & 0xFFu] ^ t[10][(w[1] >> 8) & 0xFFu] ^ t[9][(w[1] >> 16) & 0xFFu] ^ t[8][w[1] >> 24] ^
+              t[7][w[2] & 0xFFu] ^ t[6][(w[2] >> 8) & 0xFFu] ^ t[5][(w[2] >> 16) & 0xFFu] ^ t[4][w[2] >> 24] ^
+              t[3][w[3] & 0xFFu] ^ t[2][(w[3] >> 8) & 0xFFu] ^ t[1][(w[3] >> 16) & 0xFFu] ^ t[0][w[3] >> 24] ^
+              kSixteenSteps;
+    }
     for (; n >= 8; n -= 8, p += 8) {
         uint32_t lo, hi;
         std::memcpy(&lo, p, 4);

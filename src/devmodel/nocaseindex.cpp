@@ -53,9 +53,10 @@ uint32_t CNoCaseIndex::Hash(std::string_view name)
     return static_cast<uint32_t>(Mix(h));
 }
 
+// The table is kept at most three quarters full (as in FindOrInsert).
 void CNoCaseIndex::Insert(uint32_t hash, size_t pos)
 {
-    if ((m_count + 1) * 2 > m_slots.size())
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
         Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
     size_t i = hash & m_mask;
     while (m_slots[i].pos != kEmpty)
@@ -67,7 +68,7 @@ void CNoCaseIndex::Insert(uint32_t hash, size_t pos)
 void CNoCaseIndex::Reserve(size_t n)
 {
     size_t size = m_slots.empty() ? 16 : m_slots.size();
-    while (size < (m_count + n) * 2)
+    while (size * 3 < (m_count + n) * 4)
         size *= 2;
     if (size > m_slots.size())
         Rehash(size);

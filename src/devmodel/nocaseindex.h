@@ -26,6 +26,24 @@ public:
                 return static_cast<long>(s.pos);
         }
     }
+    // As Find; when no name matches, records that the name sits at pos (the caller puts
+    // it there) and gives -1.
+    template <class Match> long FindOrInsert(uint32_t hash, size_t pos, const Match& match)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+        size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const CSlot& s = m_slots[i];
+            if (s.pos == kEmpty)
+                break;
+            if (s.hash == hash && match(s.pos))
+                return static_cast<long>(s.pos);
+        }
+        m_slots[i] = {hash, static_cast<uint32_t>(pos)};
+        ++m_count;
+        return -1;
+    }
     // Compares two names: 0 when they differ, 1 when they differ only in the case of
     // ASCII letters, 2 when they are the same.
     static int Compare(std::string_view a, std::string_view b)

@@ -62,17 +62,24 @@ long CVyArchive::FindSection(std::string_view resolved) const
 
 bool CVyArchive::OpenSection(std::string_view path)
 {
-    std::string resolved = ResolvePath(path);
-    const long i = FindSection(resolved);
+    // Only a relative path needs a text of its own.
+    std::string relative;
+    std::string_view resolved = path;
+    if (path.substr(0, 2) == ".\\" || path == "..") {
+        relative = ResolvePath(path);
+        resolved = relative;
+    }
+    const uint32_t hash = CNoCaseIndex::Hash(resolved);
+    const long i = m_mapPaths.Find(hash, [&](size_t n) { return CNoCaseIndex::Compare(m_Paths[n], resolved) != 0; });
     if (i >= 0) {
         m_pCurSection = m_Sections[static_cast<size_t>(i)].get();
     } else {
         m_Sections.push_back(std::make_unique<CVyArcSection>(m_bTrackChanges != 0));
-        m_Paths.push_back(resolved);
-        m_mapPaths.Insert(CNoCaseIndex::Hash(resolved), m_Sections.size() - 1);
+        m_Paths.emplace_back(resolved);
+        m_mapPaths.Insert(hash, m_Sections.size() - 1);
         m_pCurSection = m_Sections.back().get();
     }
-    m_strCurPath = std::move(resolved);
+    m_strCurPath.assign(resolved);
     return true;
 }
 

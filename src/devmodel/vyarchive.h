@@ -115,12 +115,12 @@ private:
     std::string ResolvePath(std::string_view path) const;
     long FindSection(std::string_view resolved) const;
     bool GetHeld(std::string_view key, std::string& text) const;
-    void SetWriteHeader(const std::string& fileName);
     size_t EstimateTextSize() const;
-    // The archive text for a file of that name in one buffer (as WriteToText).
-    bool BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size);
+    // The archive text for a file of that name (as WriteToText): the header, and the
+    // sections in one buffer of size bytes. Sets the file name, date and checksum.
+    bool BuildText(const std::string& fileName, std::string& header, std::unique_ptr<char[]>& body, size_t& size);
     bool WriteHeader(std::string& out) const;
-    bool WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size);
+    bool WriteSections(std::unique_ptr<char[]>& text, size_t& size);
     // Reads archive text of size bytes (scrambled lines are unscrambled in place); the
     // sections may view the text, which the archive keeps.
     bool ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipboard);

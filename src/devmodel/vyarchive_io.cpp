@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -23,6 +24,10 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -35,16 +40,37 @@ constexpr size_t kRowBytes = 32;
 // Splits at the first "=": the key stripped at both ends, the value at its end only.
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
-    size_t eq = 0;
-    while (eq < line.size() && line[eq] != '=')
+    const char* first = line.data();
+    const char* const end = first + line.size();
+    const char* eq = first;
+    while (eq < end && *eq != '=')
         ++eq;
-    if (eq == line.size()) {
-        key = platform::Trim(line);
+    const char* last = eq;
+    while (first < last && platform::IsWhiteSpace(*first))
+        ++first;
+    while (last > first && platform::IsWhiteSpace(last[-1]))
+        --last;
+    key = std::string_view(first, static_cast<size_t>(last - first));
+    if (eq == end) {
         value = {};
         return;
     }
-    key = platform::Trim(line.substr(0, eq));
-    value = platform::TrimRight(line.substr(eq + 1));
+    const char* stop = end;
+    while (stop > eq + 1 && platform::IsWhiteSpace(stop[-1]))
+        --stop;
+    value = std::string_view(eq + 1, static_cast<size_t>(stop - (eq + 1)));
+}
+
+// Whether a row of a block or long text belongs to the key: its key is the key followed
+// by the mark ("#" or "$"), the first mark in it (so a key that holds the mark has no
+// rows). rest is what follows the mark.
+bool IsRowOf(std::string_view rowKey, std::string_view key, bool bKeyHasMark, char mark, std::string_view& rest)
+{
+    if (bKeyHasMark || rowKey.size() <= key.size() || rowKey[key.size()] != mark ||
+        (!key.empty() && std::memcmp(rowKey.data(), key.data(), key.size()) != 0))
+        return false;
+    rest = rowKey.substr(key.size() + 1);
+    return true;
 }
 
 // Leading integer of a header value (like atoi): garbage after it is ignored, none gives 0.
@@ -91,8 +117,9 @@ void AppendLe32(uint32_t& crc, uint32_t v)
     crc = CrcUpdate(crc, b, 4);
 }
 
-// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form).
-void CrcText(uint32_t& crc, std::string_view utf8)
+// The checksum over a text's 1252 bytes (an ASCII text is its own 1252 form); buffer
+// takes the 1252 form of another text.
+void CrcText(uint32_t& crc, std::string_view utf8, std::string& buffer)
 {
     bool ascii = true;
     const uint32_t next = CrcUpdateAscii(crc, utf8.data(), utf8.size(), &ascii);
@@ -100,7 +127,7 @@ void CrcText(uint32_t& crc, std::string_view utf8)
         crc = next;
         return;
     }
-    const std::string bytes = ArcToFile(utf8);
+    const std::string_view bytes = ArcToFileView(utf8, buffer);
     crc = CrcUpdateAscii(crc, bytes.data(), bytes.size(), nullptr);
 }
 
@@ -234,8 +261,7 @@ public:
     {
         if (m_nCapacity - m_n < t.size())
             Grow(t.size());
-        if (!t.empty())
-            std::memcpy(m_pBuf.get() + m_n, t.data(), t.size());
+        Copy(m_pBuf.get() + m_n, t.data(), t.size());
         m_n += t.size();
     }
     void PutDecimal(size_t v)
@@ -275,6 +301,24 @@ public:
     }
 
 private:
+    // Most keys and values are short: they are copied without a call.
+    static void Copy(char* d, const char* s, size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        } else if (n > 16) {
+            std::memcpy(d, s, n);
+        }
+    }
+
     void Grow(size_t need)
     {
         const size_t capacity = std::max(m_nCapacity * 2, m_n + need);
@@ -287,6 +331,25 @@ private:
     std::unique_ptr<char[]> m_pBuf;
     size_t m_nCapacity = 0;
     size_t m_n = 0;
+};
+
+// A buffer that is reused for one text after the other.
+class CScratch
+{
+public:
+    // Room for n bytes; what the buffer held before is gone.
+    char* Claim(size_t n)
+    {
+        if (n > m_nCapacity) {
+            m_nCapacity = std::max(n, 2 * m_nCapacity);
+            m_pBuf = std::make_unique_for_overwrite<char[]>(m_nCapacity);
+        }
+        return m_pBuf.get();
+    }
+
+private:
+    std::unique_ptr<char[]> m_pBuf;
+    size_t m_nCapacity = 0;
 };
 
 // A binary block: "<key>=#<len>;32" and its rows "<key>#<offset>=<hex>".
@@ -354,6 +417,31 @@ bool AppendLongText(CTextOut& out, std::string_view key, std::string_view text, 
     return true;
 }
 
+// Whether the bytes hold a zero byte, and whether they are all ASCII, in one pass.
+void ScanBytes(const char* p, size_t n, bool& bZeros, bool& bAscii)
+{
+    size_t i = 0;
+    int zeroMask = 0, highMask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i zeros = zero, any = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        any = _mm_or_si128(any, v);
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, zero));
+    }
+    zeroMask = _mm_movemask_epi8(zeros);
+    highMask = _mm_movemask_epi8(any);
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        zeroMask |= c == 0;
+        highMask |= c & 0x80;
+    }
+    bZeros = zeroMask != 0;
+    bAscii = highMask == 0;
+}
+
 // Reads a whole file into one buffer (not zero-filled first); false when it cannot be
 // opened or read.
 bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
@@ -410,28 +498,21 @@ const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcS
 } // namespace
 
 // Lines of archive text held in one buffer, as CTextFile::ReadString hands them out:
-// without the line feed and a carriage return before it, cut at a zero byte. The lines
-// of a section can be read ahead to make room for its puts at once.
+// without the line feed and a carriage return before it, cut at a zero byte.
 struct CVyArchive::CLineReader
 {
-    struct CLine
-    {
-        char* text;
-        size_t length;
-    };
-
+    char* begin; // the whole text, which the sections may view
     char* pos;
     char* end;
-    bool bZeros; // the text holds zero bytes: every line is checked for one
-    std::vector<CLine> ahead;
-    size_t nAhead = 0; // the next line of ahead to hand out
+    bool bZeros = false; // the text holds zero bytes: every line is checked for one
+    bool bAscii = true;  // no byte of the text is above 127
 
-    CLineReader(char* begin, char* stop)
-        : pos(begin), end(stop), bZeros(std::memchr(begin, 0, static_cast<size_t>(stop - begin)) != nullptr)
+    CLineReader(char* text, char* first, char* stop) : begin(text), pos(first), end(stop)
     {
+        ScanBytes(first, static_cast<size_t>(stop - first), bZeros, bAscii);
     }
 
-    bool Scan(CLine& line)
+    bool Next(char*& text, size_t& length)
     {
         if (pos >= end)
             return false;
@@ -439,29 +520,16 @@ struct CVyArchive::CLineReader
         char* lf = static_cast<char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
         char* stop = lf ? lf : end;
         pos = lf ? lf + 1 : end;
-        line.text = start;
+        text = start;
         if (bZeros) {
             if (const void* zero = std::memchr(start, '\0', static_cast<size_t>(stop - start))) {
-                line.length = static_cast<size_t>(static_cast<const char*>(zero) - start);
+                length = static_cast<size_t>(static_cast<const char*>(zero) - start);
                 return true;
             }
         }
         if (lf && stop > start && stop[-1] == '\r')
             --stop;
-        line.length = static_cast<size_t>(stop - start);
-        return true;
-    }
-
-    bool Next(char*& text, size_t& length)
-    {
-        CLine line{};
-        if (nAhead < ahead.size()) {
-            line = ahead[nAhead++];
-        } else if (!Scan(line)) {
-            return false;
-        }
-        text = line.text;
-        length = line.length;
+        length = static_cast<size_t>(stop - start);
         return true;
     }
 
@@ -475,46 +543,34 @@ struct CVyArchive::CLineReader
         return true;
     }
 
-    // Reads ahead up to the next empty line (the end of a section as the writer makes
-    // it): count and bytes of the lines before it. Nothing when lines read ahead are
-    // still waiting.
-    void Extent(size_t& count, size_t& bytes)
+    // True when the bytes lie in the text (they then stay as they are while the
+    // archive keeps the text).
+    bool Holds(std::string_view bytes) const
     {
-        constexpr size_t kMaxAhead = 4096;
-        count = bytes = 0;
-        if (nAhead < ahead.size())
-            return;
-        ahead.clear();
-        nAhead = 0;
-        CLine line{};
-        while (ahead.size() < kMaxAhead && Scan(line)) {
-            ahead.push_back(line);
-            if (line.length == 0)
-                break;
-            bytes += line.length;
-        }
-        count = ahead.size();
+        const auto p = reinterpret_cast<uintptr_t>(bytes.data());
+        return p >= reinterpret_cast<uintptr_t>(begin) && p + bytes.size() <= reinterpret_cast<uintptr_t>(end);
     }
 };
 
 uint32_t CVyArchive::CalcCheckSum() const
 {
+    std::string buffer;
     uint32_t crc = 0xFFFFFFFFu;
-    CrcText(crc, m_strFileType);
+    CrcText(crc, m_strFileType, buffer);
     AppendLe32(crc, static_cast<uint32_t>(m_nFileVersion));
-    CrcText(crc, m_strToolVersion);
-    CrcText(crc, m_strFileName);
-    CrcText(crc, m_strFileDate);
+    CrcText(crc, m_strToolVersion, buffer);
+    CrcText(crc, m_strFileName, buffer);
+    CrcText(crc, m_strFileDate, buffer);
     AppendLe32(crc, static_cast<uint32_t>(m_bDataCrypt));
     for (size_t s = 0; s < m_Sections.size(); ++s) {
-        CrcText(crc, m_Paths[s]);
+        CrcText(crc, m_Paths[s], buffer);
         const CVyArcSection& sec = *m_Sections[s];
         for (size_t i = 0; i < sec.GetCount(); ++i) {
             const CVyArcSection::CValue& v = sec.GetEntry(i);
             if (v.IsBinary())
                 crc = CrcUpdate(crc, v.block->data(), static_cast<int>(v.block->size()));
             else
-                CrcText(crc, v.text);
+                CrcText(crc, v.text, buffer);
         }
     }
     return crc;
@@ -570,13 +626,13 @@ bool CVyArchive::WriteHeader(std::string& out) const
     return true;
 }
 
-bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>& text, size_t& size)
+bool CVyArchive::WriteSections(std::unique_ptr<char[]>& text, size_t& size)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escape = m_bEscape != 0;
     std::string keyBuf, valueBuf, itemBuf;
-    CTextOut out(header.size() + EstimateTextSize());
-    out.Put(header);
+    CScratch escaped;
+    CTextOut out(EstimateTextSize());
     bool ok = true;
     for (size_t s = 0; ok && s < m_Sections.size(); ++s) {
         const std::string_view path = ArcToFileView(m_Paths[s], keyBuf);
@@ -610,14 +666,18 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
             std::string_view value;
             if (escape && !v.bFileForm) {
                 // A held "\043" is itself the escape of "#": it is written as it stands.
-                valueBuf.clear();
                 std::string_view held = v.text;
-                if (held.substr(0, kHashCode.size()) == kHashCode) {
-                    valueBuf += kHashCode;
+                const bool hashCode = held.substr(0, kHashCode.size()) == kHashCode;
+                if (hashCode)
                     held.remove_prefix(kHashCode.size());
+                char* p = escaped.Claim(kHashCode.size() + 4 * held.size());
+                size_t n = 0;
+                if (hashCode) {
+                    std::memcpy(p, kHashCode.data(), kHashCode.size());
+                    n = kHashCode.size();
                 }
-                ArcAppendEscaped(valueBuf, held);
-                value = valueBuf;
+                n += ArcEscapeTo(p + n, held);
+                value = std::string_view(p, n);
             } else {
                 // Unescaped, or read with escaping on and still in its escaped form.
                 value = ArcToFileView(v.text, valueBuf);
@@ -655,28 +715,26 @@ bool CVyArchive::WriteSections(std::string_view header, std::unique_ptr<char[]>&
     return ok;
 }
 
-void CVyArchive::SetWriteHeader(const std::string& fileName)
+bool CVyArchive::BuildText(const std::string& fileName, std::string& header, std::unique_ptr<char[]>& body,
+                           size_t& size)
 {
     m_strFileName = fileName;
     if (!m_bKeepFileDate || m_strFileDate.empty())
         m_strFileDate = NowText();
     m_nCheckSum = m_bCheckSum ? CalcCheckSum() : 0;
-}
-
-bool CVyArchive::BuildText(const std::string& fileName, std::unique_ptr<char[]>& text, size_t& size)
-{
-    SetWriteHeader(fileName);
-    std::string header;
-    return WriteHeader(header) && WriteSections(header, text, size);
+    return WriteHeader(header) && WriteSections(body, size);
 }
 
 bool CVyArchive::WriteToText(std::string& out, const std::string& fileName)
 {
-    std::unique_ptr<char[]> text;
+    std::string header;
+    std::unique_ptr<char[]> body;
     size_t size = 0;
-    if (!BuildText(fileName, text, size))
+    if (!BuildText(fileName, header, body, size))
         return false;
-    out.assign(text.get(), size);
+    out.reserve(header.size() + size);
+    out.assign(header);
+    out.append(body.get(), size);
     return true;
 }
 
@@ -708,9 +766,11 @@ bool CVyArchive::Write(const char* path)
     platform::CAtomicFile file;
     if (!file.Open(target))
         return restore();
-    std::unique_ptr<char[]> text;
+    std::string header;
+    std::unique_ptr<char[]> body;
     size_t size = 0;
-    if (!BuildText(target.filename().string(), text, size) || !file.Write(text.get(), size) || !file.Commit()) {
+    if (!BuildText(target.filename().string(), header, body, size) || !file.Write(header) ||
+        !file.Write(body.get(), size) || !file.Commit()) {
         file.Abandon();
         return restore();
     }
@@ -758,7 +818,7 @@ bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipb
     char* data = text.get();
     if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
-    CLineReader lines(data + kTag.size(), data + size);
+    CLineReader lines(data, data + kTag.size(), data + size);
     std::string_view line;
     lines.Next(line); // the rest of the tag line
     ResetHeader();
@@ -802,21 +862,30 @@ bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipb
     return ok;
 }
 
+namespace {
+
+// One put of a section as the reader found it: key and value in their file form (views
+// into the text), or a block.
+struct CReadPut
+{
+    enum EKind { Text, Block };
+    EKind kind = Text;
+    std::string_view key;
+    std::string_view value; // the text, or a block's marker "#<length>;<width>"
+    size_t nBlock = 0;
+};
+
+} // namespace
+
 bool CVyArchive::ReadBody(CLineReader& lines)
 {
     const bool crypt = m_bDataCrypt != 0;
     const bool escapeOff = m_bEscape == 0;
     // Text without bytes above 127 is the same in 1252 and UTF-8: a plain file is checked
     // once as a whole, scrambled lines one by one.
-    const bool ascii = !crypt && ArcIsAscii(std::string_view(lines.pos, static_cast<size_t>(lines.end - lines.pos)));
-    std::string keyBuf, valueBuf, text;
+    const bool ascii = !crypt && lines.bAscii;
+    std::string keyBuf, valueBuf;
     auto fromFile = [ascii](std::string_view s, std::string& buffer) { return ascii ? s : ArcFromFileView(s, buffer); };
-    // What the sections may view in the text instead of copying it.
-    auto keep = [](std::string_view held, std::string_view in, unsigned bit) {
-        const auto p = reinterpret_cast<uintptr_t>(held.data()), begin = reinterpret_cast<uintptr_t>(in.data());
-        return p >= begin && p + held.size() <= begin + in.size() ? bit : 0u;
-    };
-    std::string_view line, row, key, value, rkey, rvalue;
     auto nextLine = [&](std::string_view& out) {
         char* p = nullptr;
         size_t n = 0;
@@ -828,111 +897,160 @@ bool CVyArchive::ReadBody(CLineReader& lines)
         return true;
     };
 
-    while (nextLine(line)) {
-        const std::string_view l = platform::Trim(line);
-        if (l.empty() || l.front() == ';')
-            continue;
-        if (l.front() == '[') {
-            std::string_view path = l.substr(1);
-            if (!path.empty() && path.back() == ']')
-                path.remove_suffix(1);
-            OpenSection(fromFile(path, keyBuf));
-            size_t count = 0, bytes = 0;
-            lines.Extent(count, bytes);
-            if (count > 0)
-                m_pCurSection->Reserve(count, bytes);
-            continue;
+    // A section's lines are read first, then its puts made at once: the section's lists
+    // are then sized once, and the reader's lists serve every section.
+    std::vector<CReadPut> puts;
+    std::vector<std::vector<uint8_t>> blocks;
+    // What the section will store: the "#<length>" of blocks and long texts that begin
+    // with "#" (held with "\043"). Keys and texts converted to UTF-8 are stored as well;
+    // the store grows for them.
+    size_t storeBytes = 0;
+    auto putAll = [&]() {
+        CVyArcSection& sec = *m_pCurSection;
+        sec.Reserve(puts.size(), storeBytes);
+        for (const CReadPut& put : puts) {
+            // In a plain ASCII file keys and texts stay views into the text.
+            const std::string_view name = fromFile(put.key, keyBuf);
+            const unsigned keepKey = ascii || lines.Holds(name) ? CVyArcSection::kKeepKey : 0u;
+            switch (put.kind) {
+            case CReadPut::Text: {
+                const std::string_view held = fromFile(put.value, valueBuf);
+                sec.PutValue(name, held, true, !escapeOff,
+                             keepKey | (ascii || lines.Holds(held) ? CVyArcSection::kKeepText : 0u));
+                break;
+            }
+            case CReadPut::Block:
+                sec.PutFileBlock(name, put.value, std::move(blocks[put.nBlock]), keepKey | CVyArcSection::kKeepText);
+                break;
+            }
         }
-        SplitKeyValue(l, key, value);
-        // key views its line in the buffer, which stays as it is while the rows of a
-        // block or long text are read.
+    };
 
-        if (!value.empty() && value.front() == '#') {
-            // Binary block: "#<length>;<row width>", then rows "<key>#<offset>=<hex>".
-            const std::string_view sizes = value.substr(1);
-            const size_t semi = sizes.find(';');
-            long long len = 0, width = 0;
-            if (semi == std::string_view::npos || !ParseCount(sizes.substr(0, semi), len) ||
-                !ParseCount(sizes.substr(semi + 1), width))
-                return false;
-            if (len < 1 || len > static_cast<long long>(kMaxReadBinary))
-                return false;
-            const auto total = static_cast<size_t>(len);
-            std::vector<uint8_t> block(total, 0);
-            size_t decoded = 0;
-            while (decoded < total) {
-                if (!nextLine(row))
+    std::string_view line, row, key, value, rkey, rvalue;
+    for (;;) {
+        puts.clear();
+        blocks.clear();
+        storeBytes = 0;
+        std::string_view path;
+        bool sectionFollows = false;
+        while (nextLine(line)) {
+            const std::string_view l = platform::Trim(line);
+            if (l.empty() || l.front() == ';')
+                continue;
+            if (l.front() == '[') {
+                path = l.substr(1);
+                if (!path.empty() && path.back() == ']')
+                    path.remove_suffix(1);
+                sectionFollows = true;
+                break;
+            }
+            SplitKeyValue(l, key, value);
+            // key views its line in the buffer, which stays as it is while the rows of a
+            // block or long text are read.
+
+            if (!value.empty() && value.front() == '#') {
+                // Binary block: "#<length>;<row width>", then rows "<key>#<offset>=<hex>".
+                const std::string_view sizes = value.substr(1);
+                const size_t semi = sizes.find(';');
+                long long len = 0, width = 0;
+                if (semi == std::string_view::npos || !ParseCount(sizes.substr(0, semi), len) ||
+                    !ParseCount(sizes.substr(semi + 1), width))
                     return false;
-                SplitKeyValue(row, rkey, rvalue);
-                const size_t hash = rkey.find('#');
-                if (hash == std::string_view::npos || rkey.substr(0, hash) != key)
+                if (len < 1 || len > static_cast<long long>(kMaxReadBinary))
                     return false;
-                size_t offset = 0;
-                if (!ParseHexOffset(rkey.substr(hash + 1), offset) || offset >= total)
-                    return false;
-                for (size_t p = 0; p + 1 < rvalue.size() && decoded < total; p += 2) {
-                    const int hi = platform::HexDigitValue(rvalue[p]), lo = platform::HexDigitValue(rvalue[p + 1]);
-                    if (hi < 0 || lo < 0)
+                const auto total = static_cast<size_t>(len);
+                std::vector<uint8_t> block(total, 0);
+                size_t decoded = 0;
+                const bool keyHasMark = key.find('#') != std::string_view::npos;
+                std::string_view at;
+                while (decoded < total) {
+                    if (!nextLine(row))
                         return false;
-                    if (offset >= total)
-                        break; // the row runs past the block: the rest is cut
-                    block[offset++] = static_cast<uint8_t>(hi * 16 + lo);
-                    ++decoded;
-                }
-            }
-            if (m_pCurSection) {
-                const std::string_view name = fromFile(key, keyBuf);
-                m_pCurSection->PutFileBlock(name, value, std::move(block),
-                                            keep(name, line, CVyArcSection::kKeepKey) | CVyArcSection::kKeepText);
-            }
-            continue;
-        }
-
-        if (!value.empty() && value.front() == '$') {
-            long long count = 0;
-            if (!ParseCount(value.substr(1), count) || count < 1 || count > kMaxLongTextChunks)
-                return false;
-            text.clear();
-            for (long long c = 0; c < count; ++c) {
-                if (!nextLine(row))
-                    return false;
-                SplitKeyValue(row, rkey, rvalue);
-                const size_t dollar = rkey.find('$');
-                if (dollar == std::string_view::npos || rkey.substr(0, dollar) != key)
-                    return false;
-                if (escapeOff) {
-                    // Without escaping nothing else decodes the chunk edges' escapes.
-                    if (rvalue.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
-                        text += ' ';
-                        rvalue.remove_prefix(kEdgeBlank.size());
+                    SplitKeyValue(row, rkey, rvalue);
+                    if (!IsRowOf(rkey, key, keyHasMark, '#', at))
+                        return false;
+                    size_t offset = 0;
+                    if (!ParseHexOffset(at, offset) || offset >= total)
+                        return false;
+                    // Hex pairs up to the end of the row, of what is left to decode, or of
+                    // the block; a row that runs past the block has its next pair checked
+                    // and the rest cut.
+                    const size_t pairs = rvalue.size() / 2;
+                    const size_t n = std::min({pairs, total - decoded, total - offset});
+                    for (size_t k = 0; k < n; ++k) {
+                        const int hi = platform::HexDigitValue(rvalue[2 * k]);
+                        const int lo = platform::HexDigitValue(rvalue[2 * k + 1]);
+                        if ((hi | lo) < 0)
+                            return false;
+                        block[offset + k] = static_cast<uint8_t>(hi * 16 + lo);
                     }
-                    if (rvalue.size() >= 4) {
-                        if (const char white = EndMarker(rvalue.substr(rvalue.size() - 4))) {
-                            text.append(rvalue.substr(0, rvalue.size() - 4));
-                            text += white;
-                            continue;
+                    offset += n;
+                    decoded += n;
+                    if (n < pairs && decoded < total &&
+                        (platform::HexDigitValue(rvalue[2 * n]) | platform::HexDigitValue(rvalue[2 * n + 1])) < 0)
+                        return false;
+                }
+                blocks.push_back(std::move(block));
+                puts.push_back({CReadPut::Block, key, value, blocks.size() - 1});
+                storeBytes += 24;
+                continue;
+            }
+
+            if (!value.empty() && value.front() == '$') {
+                long long count = 0;
+                if (!ParseCount(value.substr(1), count) || count < 1 || count > kMaxLongTextChunks)
+                    return false;
+                // The chunks are joined in place: each is moved to the end of the text so
+                // far, which starts where the first chunk stands (the text is never
+                // longer than its chunks, and what it covers has been read).
+                char* text = nullptr;
+                size_t length = 0;
+                auto append = [&](std::string_view bytes) {
+                    if (!bytes.empty())
+                        std::memmove(text + length, bytes.data(), bytes.size());
+                    length += bytes.size();
+                };
+                const bool keyHasMark = key.find('$') != std::string_view::npos;
+                std::string_view number;
+                for (long long c = 0; c < count; ++c) {
+                    if (!nextLine(row))
+                        return false;
+                    SplitKeyValue(row, rkey, rvalue);
+                    if (!IsRowOf(rkey, key, keyHasMark, '$', number))
+                        return false;
+                    if (!text && !rvalue.empty())
+                        text = const_cast<char*>(rvalue.data()); // the text is ours to change
+                    if (escapeOff) {
+                        // Without escaping nothing else decodes the chunk edges' escapes.
+                        if (rvalue.substr(0, kEdgeBlank.size()) == kEdgeBlank) {
+                            append(" ");
+                            rvalue.remove_prefix(kEdgeBlank.size());
+                        }
+                        if (rvalue.size() >= 4) {
+                            if (const char white = EndMarker(rvalue.substr(rvalue.size() - 4))) {
+                                append(rvalue.substr(0, rvalue.size() - 4));
+                                append(std::string_view(&white, 1));
+                                continue;
+                            }
                         }
                     }
+                    append(rvalue);
                 }
-                text += rvalue;
+                const std::string_view joined(text, length);
+                puts.push_back({CReadPut::Text, key, joined});
+                if (length > 0 && text[0] == '#')
+                    storeBytes += length + 3;
+                continue;
             }
-            if (m_pCurSection) {
-                const std::string_view name = fromFile(key, keyBuf);
-                m_pCurSection->PutValue(name, fromFile(text, valueBuf), true, !escapeOff,
-                                        keep(name, line, CVyArcSection::kKeepKey));
-            }
-            continue;
-        }
 
-        if (m_pCurSection) {
-            const std::string_view name = fromFile(key, keyBuf);
-            const std::string_view held = fromFile(value, valueBuf);
-            m_pCurSection->PutValue(name, held, true, !escapeOff,
-                                    keep(name, line, CVyArcSection::kKeepKey) |
-                                        keep(held, line, CVyArcSection::kKeepText));
+            puts.push_back({CReadPut::Text, key, value});
         }
+        if (m_pCurSection)
+            putAll();
+        if (!sectionFollows)
+            return true;
+        OpenSection(fromFile(path, keyBuf));
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -74,11 +74,10 @@ std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
 
 void CVyArcSection::Reserve(size_t puts, size_t bytes)
 {
-    m_Names.reserve(m_Names.size() + puts);
-    m_Values.reserve(m_Values.size() + puts);
+    m_Entries.reserve(m_Entries.size() + puts);
     m_mapNames.Reserve(puts);
-    m_LogNames.reserve(m_LogNames.size() + puts);
-    m_LogValues.reserve(m_LogValues.size() + puts);
+    if (!m_bLogShared)
+        m_Log.reserve(m_Log.size() + puts);
     if (bytes > m_nStoreFree)
         NewStoreBlock(bytes);
 }
@@ -86,7 +85,7 @@ void CVyArcSection::Reserve(size_t puts, size_t bytes)
 long CVyArcSection::Find(std::string_view key) const
 {
     return m_mapNames.Find(CNoCaseIndex::Hash(key),
-                           [&](size_t i) { return CNoCaseIndex::Compare(m_Names[i], key) != 0; });
+                           [&](size_t i) { return CNoCaseIndex::Compare(m_Entries[i].name, key) != 0; });
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -94,69 +93,132 @@ bool CVyArcSection::HasKey(std::string_view key) const
     return Find(key) >= 0;
 }
 
-size_t CVyArcSection::FindOrAdd(std::string_view key, bool* pSameSpelling, bool bKeepKey)
+size_t CVyArcSection::Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame)
 {
-    const uint32_t hash = CNoCaseIndex::Hash(key);
-    int same = 0;
-    const long found =
-        m_mapNames.Find(hash, [&](size_t i) { return (same = CNoCaseIndex::Compare(m_Names[i], key)) != 0; });
-    if (pSameSpelling)
-        *pSameSpelling = found < 0 || same == 2;
+    int same = 2;
+    const long found = m_mapNames.FindOrInsert(CNoCaseIndex::Hash(key), m_Entries.size(), [&](size_t i) {
+        return (same = CNoCaseIndex::Compare(m_Entries[i].name, key)) != 0;
+    });
+    bAdded = found < 0;
+    bSame = bAdded || same == 2;
     if (found >= 0)
         return static_cast<size_t>(found);
-    m_Names.push_back(bKeepKey ? key : Store(key));
-    m_Values.emplace_back();
-    m_mapNames.Insert(hash, m_Names.size() - 1);
-    return m_Names.size() - 1;
+    // Entries are filled one after the other into memory the cache does not hold yet
+    // (a read sizes the list once): fetching a few ahead for writing saves waits.
+    constexpr size_t kAhead = 8;
+    if (m_Entries.capacity() - m_Entries.size() > kAhead)
+        __builtin_prefetch(m_Entries.data() + m_Entries.size() + kAhead, 1);
+    m_Entries.push_back({bKeepKey ? key : Store(key), CValue{}});
+    return m_Entries.size() - 1;
 }
 
-void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm, unsigned keep)
+std::string_view CVyArcSection::LogName(size_t i, bool bSameSpelling, std::string_view key, bool bKeepKey)
 {
-    bool sameSpelling = true;
-    const size_t i = FindOrAdd(key, &sameSpelling, (keep & kKeepKey) != 0);
-    CValue& v = m_Values[i];
-    const bool hash = bHashRule && !text.empty() && text.front() == '#';
-    const std::string_view prefix = hash ? kHashCode : std::string_view();
-    const std::string_view rest = hash ? text.substr(1) : text;
-    const bool plain = (keep & kPlain) != 0;
-    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.bPlain == plain &&
-        v.text.size() == prefix.size() + rest.size() && v.text.substr(0, prefix.size()) == prefix &&
-        v.text.substr(prefix.size()) == rest)
-        return;
-    v.block.reset();
-    v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
-    v.bFileForm = bFileForm;
-    v.bPlain = plain;
     // The key's first spelling is stored already; another spelling is stored for the log.
-    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
-    m_LogValues.push_back(v.text);
+    return bSameSpelling ? m_Entries[i].name : bKeepKey ? key : Store(key);
 }
 
-void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
+std::string_view CVyArcSection::SharedLogValue(size_t i) const
 {
-    PutBlockAt(key, std::move(block));
+    const CValue& v = m_Entries[i].value;
+    if (v.IsBinary()) {
+        const auto it = std::lower_bound(m_SharedMarkers.begin(), m_SharedMarkers.end(), i,
+                                         [](const auto& marker, size_t entry) { return marker.first < entry; });
+        if (it != m_SharedMarkers.end() && it->first == i)
+            return it->second;
+    }
+    return v.text;
 }
 
-size_t CVyArcSection::PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling, bool bKeepKey)
+void CVyArcSection::UnshareLog(size_t n)
 {
-    const size_t i = FindOrAdd(key, pSameSpelling, bKeepKey);
-    CValue& v = m_Values[i];
+    m_Log.reserve(n + 8);
+    for (size_t i = 0; i < n; ++i)
+        m_Log.push_back({m_Entries[i].name, SharedLogValue(i)});
+    m_SharedMarkers = {};
+    m_bLogShared = false;
+}
+
+void CVyArcSection::SetBlock(CValue& v, std::vector<uint8_t> block)
+{
+    if (!v.block) {
+        if (!m_SpareBlocks.empty()) {
+            v.block = m_SpareBlocks.back();
+            m_SpareBlocks.pop_back();
+        } else {
+            v.block = &m_Blocks.emplace_back();
+        }
+    }
     char marker[24] = {'#'};
     const auto r = std::to_chars(marker + 1, marker + sizeof marker, block.size());
     v.text = Store(std::string_view(marker, static_cast<size_t>(r.ptr - marker)));
     v.bFileForm = false;
     v.bPlain = false;
-    v.block = std::make_unique<std::vector<uint8_t>>(std::move(block));
-    return i;
+    *v.block = std::move(block);
+}
+
+void CVyArcSection::DropBlock(CValue& v)
+{
+    if (!v.block)
+        return;
+    std::vector<uint8_t>().swap(*v.block);
+    m_SpareBlocks.push_back(v.block);
+    v.block = nullptr;
+}
+
+void CVyArcSection::PutValue(std::string_view key, std::string_view text, bool bHashRule, bool bFileForm, unsigned keep)
+{
+    const bool bKeepKey = (keep & kKeepKey) != 0;
+    bool added = false, sameSpelling = true;
+    const size_t i = Enter(key, bKeepKey, added, sameSpelling);
+    const bool hash = bHashRule && !text.empty() && text.front() == '#';
+    const std::string_view prefix = hash ? kHashCode : std::string_view();
+    const std::string_view rest = hash ? text.substr(1) : text;
+    const bool plain = (keep & kPlain) != 0;
+    CValue& v = m_Entries[i].value;
+    if (m_bTrackChanges && !v.IsBinary() && v.bFileForm == bFileForm && v.bPlain == plain &&
+        v.text.size() == prefix.size() + rest.size() && v.text.substr(0, prefix.size()) == prefix &&
+        v.text.substr(prefix.size()) == rest) {
+        // Unchanged: nothing is logged (a new key is held all the same, with its empty text).
+        if (added && m_bLogShared)
+            UnshareLog(i);
+        return;
+    }
+    // A put to a key held already is logged apart from the entries from now on.
+    if (!added && m_bLogShared)
+        UnshareLog(m_Entries.size());
+    DropBlock(v);
+    v.text = (keep & kKeepText) && !hash ? text : Store(prefix, rest);
+    v.bFileForm = bFileForm;
+    v.bPlain = plain;
+    if (!m_bLogShared)
+        m_Log.push_back({LogName(i, sameSpelling, key, bKeepKey), v.text});
+}
+
+void CVyArcSection::PutBlock(std::string_view key, std::vector<uint8_t> block)
+{
+    // Not logged: the log and the entries go separate ways from here.
+    if (m_bLogShared)
+        UnshareLog(m_Entries.size());
+    bool added = false, sameSpelling = true;
+    const size_t i = Enter(key, false, added, sameSpelling);
+    SetBlock(m_Entries[i].value, std::move(block));
 }
 
 void CVyArcSection::PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block,
                                  unsigned keep)
 {
-    bool sameSpelling = true;
-    const size_t i = PutBlockAt(key, std::move(block), &sameSpelling, (keep & kKeepKey) != 0);
-    m_LogNames.push_back(sameSpelling ? m_Names[i] : (keep & kKeepKey) ? key : Store(key));
-    m_LogValues.push_back((keep & kKeepText) ? marker : Store(marker));
+    const bool bKeepKey = (keep & kKeepKey) != 0;
+    bool added = false, sameSpelling = true;
+    const size_t i = Enter(key, bKeepKey, added, sameSpelling);
+    if (!added && m_bLogShared)
+        UnshareLog(m_Entries.size());
+    SetBlock(m_Entries[i].value, std::move(block));
+    const std::string_view logged = (keep & kKeepText) ? marker : Store(marker);
+    if (m_bLogShared)
+        m_SharedMarkers.emplace_back(i, logged);
+    else
+        m_Log.push_back({LogName(i, sameSpelling, key, bKeepKey), logged});
 }
 
 void CVyArcSection::PutBinary(std::string_view key, const void* data, size_t len)
@@ -170,7 +232,7 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     const long i = Find(key);
     if (i < 0)
         return false;
-    const CValue& v = m_Values[static_cast<size_t>(i)];
+    const CValue& v = m_Entries[static_cast<size_t>(i)].value;
     std::string text(v.text);
     if (bDecode && !v.bPlain && text.find('\\') != std::string::npos)
         text = ArcUnescapeText(text);
@@ -185,15 +247,15 @@ const std::vector<uint8_t>* CVyArcSection::GetBinary(std::string_view key) const
     const long i = Find(key);
     if (i < 0)
         return nullptr;
-    return m_Values[static_cast<size_t>(i)].block.get();
+    return m_Entries[static_cast<size_t>(i)].value.block;
 }
 
 bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 {
-    if (m_nEntryPos >= m_Names.size())
+    if (m_nEntryPos >= m_Entries.size())
         return false;
-    key.assign(m_Names[m_nEntryPos]);
-    value.assign(m_Values[m_nEntryPos].text);
+    key.assign(m_Entries[m_nEntryPos].name);
+    value.assign(m_Entries[m_nEntryPos].value.text);
     ++m_nEntryPos;
     if (value.compare(0, kHashCode.size(), kHashCode) == 0)
         value.replace(0, kHashCode.size(), "#");
@@ -202,7 +264,7 @@ bool CVyArcSection::GetNextEntry(std::string& key, std::string& value)
 
 bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char* alternatives)
 {
-    while (m_nItemPos < m_LogNames.size()) {
+    while (m_nItemPos < GetLogCount()) {
         const size_t i = m_nItemPos++;
         const std::string_view name = GetLogName(i);
         if (alternatives) {
@@ -232,11 +294,13 @@ bool CVyArcSection::GetNextItem(std::string& key, std::string& value, const char
 
 void CVyArcSection::ClearLists()
 {
-    m_Names.clear();
-    m_Values.clear();
+    m_Entries.clear();
     m_mapNames.Clear();
-    m_LogNames.clear();
-    m_LogValues.clear();
+    m_Blocks.clear();
+    m_SpareBlocks.clear();
+    m_Log.clear();
+    m_bLogShared = true;
+    m_SharedMarkers.clear();
     m_StoreBlocks.clear();
     m_pStoreFree = nullptr;
     m_nStoreFree = 0;
@@ -248,10 +312,10 @@ void CVyArcSection::Pack()
 {
     std::string packed;
     m_PackedBlocks.clear();
-    for (size_t i = 0; i < m_Names.size(); ++i) {
-        CValue& v = m_Values[i];
+    for (CEntry& e : m_Entries) {
+        CValue& v = e.value;
         packed.push_back(v.IsBinary() ? 'B' : v.bFileForm ? 'E' : v.bPlain ? 'P' : 'T');
-        AppendField(packed, m_Names[i]);
+        AppendField(packed, e.name);
         if (v.IsBinary()) {
             AppendField(packed, {});
             m_PackedBlocks.push_back(std::move(*v.block));

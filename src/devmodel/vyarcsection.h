@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CVyArcSection
@@ -20,7 +22,8 @@ public:
     struct CValue
     {
         std::string_view text;
-        std::unique_ptr<std::vector<uint8_t>> block;
+        // The block of a binary value (held by the section), or null for a text.
+        std::vector<uint8_t>* block = nullptr;
         // The text is in its escaped file form (read from a file with the escape switch
         // on), so writing with the escape switch on takes it as it stands.
         bool bFileForm = false;
@@ -37,9 +40,9 @@ public:
 
     // What a put may view instead of copying: bytes that stay as they are while the
     // section lives (the text of a file its archive has read).
-    enum : unsigned { kKeepKey = 1, kKeepText = 2 };
+    static constexpr unsigned kKeepKey = 1, kKeepText = 2;
     // A put's flag: the text is the caller's own (see CValue::bPlain).
-    enum : unsigned { kPlain = 4 };
+    static constexpr unsigned kPlain = 4;
 
     // Stores a text; with bHashRule a leading "#" is held as "\043". bFileForm marks a
     // text that is still in its escaped file form.
@@ -74,33 +77,63 @@ public:
     void Clear();
     bool IsPacked() const { return !m_strPacked.empty(); }
 
-    size_t GetCount() const { return m_Names.size(); }
-    std::string_view GetName(size_t i) const { return m_Names[i]; }
-    const CValue& GetEntry(size_t i) const { return m_Values[i]; }
+    size_t GetCount() const { return m_Entries.size(); }
+    std::string_view GetName(size_t i) const { return m_Entries[i].name; }
+    const CValue& GetEntry(size_t i) const { return m_Entries[i].value; }
     // The item log: key (as spelled in that put) and value of every logged put. A text put
     // with the "#" rule is logged as held, with "\043" for the "#".
-    size_t GetLogCount() const { return m_LogNames.size(); }
-    std::string_view GetLogName(size_t i) const { return m_LogNames[i]; }
-    std::string_view GetLogValue(size_t i) const { return m_LogValues[i]; }
+    size_t GetLogCount() const { return m_bLogShared ? m_Entries.size() : m_Log.size(); }
+    std::string_view GetLogName(size_t i) const { return m_bLogShared ? m_Entries[i].name : m_Log[i].name; }
+    std::string_view GetLogValue(size_t i) const { return m_bLogShared ? SharedLogValue(i) : m_Log[i].value; }
     bool GetTrackChanges() const { return m_bTrackChanges; }
 
 private:
-    // The key's index (a new key is appended); *pSameSpelling tells whether the key is
-    // held in exactly this spelling.
-    size_t FindOrAdd(std::string_view key, bool* pSameSpelling = nullptr, bool bKeepKey = false);
-    size_t PutBlockAt(std::string_view key, std::vector<uint8_t> block, bool* pSameSpelling = nullptr,
-                      bool bKeepKey = false);
+    struct CEntry
+    {
+        std::string_view name;
+        CValue value;
+    };
+    struct CLogItem
+    {
+        std::string_view name;
+        std::string_view value;
+    };
+
+    // Where the key is held, or -1.
     long Find(std::string_view key) const;
+    // The entry of the key, a new one with an empty value when it is not held yet
+    // (bAdded); bSame tells whether it is held in exactly this spelling.
+    size_t Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame);
+    // Makes the value hold the block (in the value's earlier block, if any) with the
+    // text "#<length>".
+    void SetBlock(CValue& v, std::vector<uint8_t> block);
+    // Frees the block of a value that becomes a text.
+    void DropBlock(CValue& v);
+    // The log item of a key spelled as in this put.
+    std::string_view LogName(size_t i, bool bSameSpelling, std::string_view key, bool bKeepKey);
     // Copies a and then b into the text store; the view covers both.
     std::string_view Store(std::string_view a, std::string_view b = {});
     void NewStoreBlock(size_t size);
     void ClearLists();
+    // The log while it is shared with the entries, and the end of the sharing.
+    std::string_view SharedLogValue(size_t i) const;
+    // The log from now on apart from the entries, of which the first n were logged.
+    void UnshareLog(size_t n);
 
-    std::vector<std::string_view> m_Names;
-    std::vector<CValue> m_Values;
+    std::vector<CEntry> m_Entries;
     CNoCaseIndex m_mapNames; // key -> index, ignoring case
-    std::vector<std::string_view> m_LogNames;
-    std::vector<std::string_view> m_LogValues;
+    // The blocks of binary values (an entry's block pointer views one); a block that
+    // became a text again waits in m_SpareBlocks to be reused.
+    std::list<std::vector<uint8_t>> m_Blocks;
+    std::vector<std::vector<uint8_t>*> m_SpareBlocks;
+    // The item log. As long as every logged put added a new key, and nothing else did,
+    // the log is the list of entries itself (m_bLogShared) and m_Log stays empty; the
+    // first put that breaks this copies the entries into m_Log. While shared, the log
+    // value of a block read from a file is its marker as the file gave it, found in
+    // m_SharedMarkers (entry index, marker; in entry order).
+    std::vector<CLogItem> m_Log;
+    bool m_bLogShared = true;
+    std::vector<std::pair<size_t, std::string_view>> m_SharedMarkers;
     // The text store: blocks that never move, filled one after the other.
     std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
     char* m_pStoreFree = nullptr;

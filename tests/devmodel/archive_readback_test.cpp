@@ -366,13 +366,54 @@ TEST(ArcText, EscapingAppendsWhatTheEscapeRulesGive)
         std::string out = "prefix";
         ArcAppendEscaped(out, utf8);
         ASSERT_EQ(out, "prefix" + ArcEscapeText(utf8)) << n;
+        std::string direct(4 * utf8.size(), '\0');
+        direct.resize(ArcEscapeTo(direct.data(), utf8));
+        ASSERT_EQ(direct, ArcEscapeText(utf8)) << n;
         ASSERT_EQ(ArcToFile(utf8), bytes);
         ASSERT_EQ(ArcUnescapeText(ArcEscapeText(utf8)), utf8);
     }
-    // Text that is not valid UTF-8 is escaped as the conversion reads it.
-    std::string out;
-    ArcAppendEscaped(out, "a\xC3(b\xFF");
-    EXPECT_EQ(out, ArcEscapeText("a\xC3(b\xFF"));
+    // Text that is not valid UTF-8, characters outside code page 1252, the controls
+    // U+0080 to U+009F and 1252 letters outside Latin-1 are escaped as the conversion
+    // reads them.
+    for (const std::string text : {"a\xC3(b\xFF", "\xC3\xBC\xC3", "x\xC2\x85y", "\xE2\x82\xAC 5 \xC3\xA4",
+                                   "\xE4\xB8\xAD\xC3\xBC", "\xF0\x9F\x98\x80!"}) {
+        std::string out;
+        ArcAppendEscaped(out, text);
+        EXPECT_EQ(out, ArcEscapeText(text));
+        std::string direct(4 * text.size(), '\0');
+        direct.resize(ArcEscapeTo(direct.data(), text));
+        EXPECT_EQ(direct, ArcEscapeText(text));
+    }
+}
+
+// The header of a large archive carries the checksum of what was written (file name and
+// date included), and the text reads back to it.
+TEST(ArchiveChecksum, ALargeArchiveCarriesTheChecksumOfWhatIsWritten)
+{
+    CVyArchive a;
+    a.m_bEscape = 1;
+    a.m_bCheckSum = 1;
+    const uint8_t bytes[40] = {1, 2, 3, 250};
+    for (int s = 0; s < 40; ++s) {
+        a.OpenSection("\\Devices\\Device" + std::to_string(s));
+        for (int k = 0; k < 150; ++k)
+            a.PutString("K" + std::to_string(k), "K\xC3\xBChlung " + std::to_string(s * k) + std::string(k % 90, 'x'));
+        a.PutBinary("Image", bytes, sizeof bytes);
+    }
+    std::string text;
+    ASSERT_TRUE(a.WriteToText(text, "large.arc"));
+    const uint32_t sum = a.CalcCheckSum();
+    EXPECT_EQ(a.m_nCheckSum, sum);
+    EXPECT_NE(text.find("\r\nCheckSum=" + std::to_string(sum) + "\r\n"), std::string::npos);
+    CVyArchive b;
+    b.m_bEscape = 1;
+    ASSERT_TRUE(b.ReadFromText(text));
+    EXPECT_EQ(b.m_nCheckSum, sum);
+    ASSERT_EQ(b.GetSectionCount(), 40u);
+    ASSERT_TRUE(b.EnterSection("\\Devices\\Device39"));
+    std::string value;
+    ASSERT_TRUE(b.GetString("K149", value));
+    EXPECT_EQ(value, "K\xC3\xBChlung " + std::to_string(39 * 149) + std::string(149 % 90, 'x'));
 }
 
 TEST(ArchiveChecksum, EightBytesAtATimeGiveWhatTheByteStepGives)

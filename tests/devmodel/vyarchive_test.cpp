@@ -207,6 +207,67 @@ TEST(ArchiveObject, UniqueKeysKeepFirstSpellingAndTheLogKeepsEveryPut)
     EXPECT_EQ(Entries(t), (std::vector<std::string>{"K=other", "E="}));
 }
 
+// A section read from a file logs what the file holds (repeated keys, other spellings,
+// a block's marker as written); puts made afterwards are logged after it.
+TEST(ArchiveObject, TheLogOfAReadSectionKeepsTheFileAndEveryLaterPut)
+{
+    const std::string chunk(64, 'x');
+    const std::string body = "[\\S]\r\nA=1\r\nb=2\r\nBlk=#0002;32\r\nBlk#0000=0A0B\r\nL=$2\r\nL$1=" + chunk +
+                             "\r\nL$2=y\r\n\r\n[\\T]\r\nX=1\r\nx=2\r\n\r\n[\\s]\r\nC=3\r\n";
+    const std::string longText = "L=" + chunk + "y";
+    CVyArchive a;
+    ASSERT_TRUE(a.ReadFromText(Header("in.arc") + body));
+    ASSERT_EQ(a.GetSectionCount(), 2u);
+    a.EnterSection("\\S");
+    EXPECT_EQ(Items(a), (std::vector<std::string>{"A=1", "b=2", "Blk=#0002;32", longText, "C=3"}));
+    EXPECT_EQ(Entries(a), (std::vector<std::string>{"A=1", "b=2", "Blk=#2", longText, "C=3"}));
+    a.EnterSection("\\T");
+    EXPECT_EQ(Items(a), (std::vector<std::string>{"X=1", "x=2"}));
+    EXPECT_EQ(Entries(a), (std::vector<std::string>{"X=2"}));
+
+    // Another spelling of a held key, a binary put (not logged), a new key, a text over
+    // the block.
+    a.EnterSection("\\S");
+    a.PutString("a", "9");
+    const uint8_t bytes[3] = {1, 2, 3};
+    a.PutBinary("New", bytes, 3);
+    a.PutString("D", "4");
+    a.PutString("Blk", "text");
+    a.EnterSection("\\S");
+    EXPECT_EQ(Items(a),
+              (std::vector<std::string>{"A=1", "b=2", "Blk=#0002;32", longText, "C=3", "a=9", "D=4", "Blk=text"}));
+    EXPECT_EQ(Entries(a), (std::vector<std::string>{"A=9", "b=2", "Blk=text", longText, "C=3", "New=#3", "D=4"}));
+    size_t len = 0;
+    EXPECT_FALSE(a.GetBinary("Blk", nullptr, 0, len));
+    // A block put again where a text replaced one holds the new bytes; the other block
+    // is untouched.
+    const uint8_t other[2] = {7, 9};
+    ASSERT_TRUE(a.PutBinary("Blk", other, 2));
+    uint8_t back[4] = {};
+    ASSERT_TRUE(a.GetBinary("Blk", back, sizeof back, len));
+    EXPECT_EQ(std::vector<uint8_t>(back, back + len), (std::vector<uint8_t>{7, 9}));
+    ASSERT_TRUE(a.GetBinary("New", back, sizeof back, len));
+    EXPECT_EQ(std::vector<uint8_t>(back, back + len), (std::vector<uint8_t>{1, 2, 3}));
+
+    // Packed and unpacked, the section logs its texts again in entry order.
+    CVyArchive p;
+    ASSERT_TRUE(p.ReadFromText(Header("in.arc") + body));
+    p.PackSections();
+    p.UnpackSections();
+    p.EnterSection("\\S");
+    EXPECT_EQ(Items(p), (std::vector<std::string>{"A=1", "b=2", longText, "C=3"}));
+    EXPECT_EQ(Entries(p), (std::vector<std::string>{"A=1", "b=2", "Blk=#2", longText, "C=3"}));
+
+    // With change tracking an unchanged value is not logged, nor an empty one under a new
+    // key, which is held all the same.
+    CVyArchive t;
+    t.m_bTrackChanges = 1;
+    ASSERT_TRUE(t.ReadFromText(Header("in.arc") + "[\\S]\r\nK=1\r\nE=\r\nk=1\r\nM=2\r\nk=3\r\n"));
+    t.EnterSection("\\S");
+    EXPECT_EQ(Items(t), (std::vector<std::string>{"K=1", "M=2", "k=3"}));
+    EXPECT_EQ(Entries(t), (std::vector<std::string>{"K=3", "E=", "M=2"}));
+}
+
 TEST(ArchiveObject, TypedValues)
 {
     CVyArchive a;
