@@ -1,6 +1,7 @@
 // CInterfaceSettings and CModbusPortSettings: profile load and save.
 #include "comm/interfacesettings.h"
 
+#include "devmodel/devicetype.h"
 #include "platform/registry.h"
 
 CInterfaceSettings g_InterfaceSettings;
@@ -94,4 +95,33 @@ void CModbusPortSettings::Save(const char* section) const
     Write(section, "Retries", m_nRetries);
     Write(section, "Port", m_nPort);
     Write(section, "ScanPorts", m_bScanPorts);
+}
+
+CInterfaceSettings LoadFamilyInterface(const CDeviceType& device)
+{
+    CRegistry& reg = CRegistry::Instance();
+    CInterfaceSettings s;
+    if (device.m_bIsQv800Or98) {
+        const bool front = reg.GetProfileInt("Settings\\Iso1745", "Front", 1) != 0;
+        s.m_bFront = front ? 1 : 0;
+        s.m_nAddress = 0;
+        s.m_nDatabits = 7;
+        s.Load(front ? "Settings\\Iso1745\\Front" : "Settings\\Iso1745\\Bus");
+    } else {
+        const bool front = reg.GetProfileInt("Settings\\ModbusRTU", "Front", 1) != 0;
+        const bool hlm = device.m_bIsHlm != 0;
+        s.m_bFront = front ? 1 : 0;
+        s.m_nAddress = front ? (hlm ? 1 : 0) : 1;
+        s.m_nParity = hlm ? 0 : 2;
+        s.m_nDatabits = 8;
+        s.m_lBaudrate = hlm ? 19200 : 9600;
+        s.Load(front ? "Settings\\ModbusRTU\\Front" : "Settings\\ModbusRTU\\Bus");
+    }
+    s.m_nModuleIndex = -1;
+    return s;
+}
+
+void LoadCurrentInterface(const CDeviceType& device)
+{
+    g_InterfaceSettings = LoadFamilyInterface(device);
 }

@@ -76,3 +76,12 @@ enum : int16_t {
 
 extern CInterfaceSettings g_InterfaceSettings;
 extern CModbusPortSettings g_ModbusPortSettings;
+
+class CDeviceType;
+
+// The interface a device slot starts with, as the interface dialog loads it without
+// showing itself: the family's front or bus record from the profile ("Settings\ModbusRTU"
+// or "Settings\Iso1745", key "Front" choosing which), with the family's defaults under it
+// and no module index. Returns the record; `LoadCurrentInterface` also makes it current.
+CInterfaceSettings LoadFamilyInterface(const CDeviceType& device);
+void LoadCurrentInterface(const CDeviceType& device);
