@@ -279,9 +279,9 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
         std::vector<std::string> out;
         for (auto& u : m_units)
             out.push_back("unit " + std::to_string(u->Config().address) + " stem " + u->Config().stem + " type " +
-                          std::to_string(u->Type()) + " version " + std::to_string(u->Config().version) + " order " +
-                          u->RawOrderCode() + " serial " + std::to_string(u->Config().serial) + " mode " +
-                          std::to_string(u->ModeState()));
+                          std::to_string(u->Type()) + " code " + std::to_string(u->DeviceCode()) + " version " +
+                          std::to_string(u->Config().version) + " order " + u->RawOrderCode() + " serial " +
+                          std::to_string(u->Config().serial) + " mode " + std::to_string(u->ModeState()));
         out.push_back("ok " + std::to_string(m_units.size()));
         return out;
     }

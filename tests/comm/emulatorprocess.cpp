@@ -75,18 +75,19 @@ int FreeTcpPort()
     return port;
 }
 
-CEmulatorProcess::~CEmulatorProcess()
+CReadyProcess::~CReadyProcess()
 {
     Stop();
 }
 
-bool CEmulatorProcess::Start(const std::vector<std::string>& args)
+bool CReadyProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& readyText)
 {
     Stop();
+    m_lines.clear();
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
-    const std::string program = std::string(VASKORA_TEST_BIN_DIR) + "/emulator";
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -103,33 +104,21 @@ bool CEmulatorProcess::Start(const std::vector<std::string>& args)
     m_nOut = pipeFds[0];
     if (rc != 0) {
         m_pid = 0;
-        m_strError = "cannot start " + program;
+        m_lines.push_back("cannot start " + program);
         return false;
     }
-    std::string buffer, line, output;
+    std::string buffer, line;
     while (ReadLine(m_nOut, buffer, line, 10000)) {
-        output += line + "\n";
-        if (line.rfind("tcp 127.0.0.1:", 0) == 0)
-            m_nTcpPort = std::stoi(line.substr(14));
-        else if (line.rfind("rtu ", 0) == 0)
-            m_strPty = line.substr(4);
-        else if (line.rfind("control 127.0.0.1:", 0) == 0)
-            m_nControlPort = std::stoi(line.substr(18));
-        else if (line == "ready") {
-            m_nControl = Connect(m_nControlPort);
-            return m_nControl >= 0;
-        }
+        m_lines.push_back(line);
+        if (line.find(readyText) != std::string::npos)
+            return true;
     }
-    m_strError = output;
     Stop();
     return false;
 }
 
-void CEmulatorProcess::Stop()
+void CReadyProcess::Stop()
 {
-    if (m_nControl >= 0)
-        ::close(m_nControl);
-    m_nControl = -1;
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
@@ -139,6 +128,40 @@ void CEmulatorProcess::Stop()
     if (m_nOut >= 0)
         ::close(m_nOut);
     m_nOut = -1;
+}
+
+CEmulatorProcess::~CEmulatorProcess()
+{
+    Stop();
+}
+
+bool CEmulatorProcess::Start(const std::vector<std::string>& args)
+{
+    Stop();
+    if (!m_process.Start(std::string(VASKORA_TEST_BIN_DIR) + "/emulator", args, "ready")) {
+        m_strError.clear();
+        for (const std::string& l : m_process.Lines())
+            m_strError += l + "\n";
+        return false;
+    }
+    for (const std::string& line : m_process.Lines()) {
+        if (line.rfind("tcp 127.0.0.1:", 0) == 0)
+            m_nTcpPort = std::stoi(line.substr(14));
+        else if (line.rfind("rtu ", 0) == 0)
+            m_strPty = line.substr(4);
+        else if (line.rfind("control 127.0.0.1:", 0) == 0)
+            m_nControlPort = std::stoi(line.substr(18));
+    }
+    m_nControl = Connect(m_nControlPort);
+    return m_nControl >= 0;
+}
+
+void CEmulatorProcess::Stop()
+{
+    if (m_nControl >= 0)
+        ::close(m_nControl);
+    m_nControl = -1;
+    m_process.Stop();
 }
 
 std::vector<std::string> CEmulatorProcess::Control(const std::string& command)

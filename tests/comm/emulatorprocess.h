@@ -7,6 +7,29 @@
 #include <sys/types.h>
 #include <vector>
 
+// A child program whose standard output and error the test reads: started with posix_spawn,
+// ready once a line containing a given text appears, stopped by its process id.
+class CReadyProcess
+{
+public:
+    CReadyProcess() = default;
+    ~CReadyProcess();
+    CReadyProcess(const CReadyProcess&) = delete;
+    CReadyProcess& operator=(const CReadyProcess&) = delete;
+
+    // False when the program ends or prints no such line within 10 s; Lines() then holds
+    // what it printed.
+    bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& readyText);
+    void Stop();
+    pid_t Pid() const { return m_pid; }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    pid_t m_pid = 0;
+    int m_nOut = -1;
+    std::vector<std::string> m_lines;
+};
+
 class CEmulatorProcess
 {
 public:
@@ -18,7 +41,7 @@ public:
     // False (with the emulator's output in Error()) when it ends or is not ready in time.
     bool Start(const std::vector<std::string>& args);
     void Stop();
-    bool IsRunning() const { return m_pid > 0; }
+    bool IsRunning() const { return m_process.Pid() > 0; }
 
     int TcpPort() const { return m_nTcpPort; }
     const std::string& PtyPath() const { return m_strPty; }
@@ -32,8 +55,7 @@ public:
     std::vector<std::string> LogLines(const std::vector<std::string>& contains);
 
 private:
-    pid_t m_pid = 0;
-    int m_nOut = -1;
+    CReadyProcess m_process;
     int m_nControl = -1;
     int m_nTcpPort = 0;
     int m_nControlPort = 0;
