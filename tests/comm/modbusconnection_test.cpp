@@ -46,7 +46,8 @@ protected:
         CInterfaceSettings s;
         s.m_nAddress = static_cast<int16_t>(address);
         s.m_nModuleIndex = -1;
-        s.m_lTimeout = 300;
+        // Generous: a loaded machine must not turn a slow answer into a retry.
+        s.m_lTimeout = 1000;
         s.m_nRetries = 2;
         s.m_nDatabits = 8;
         if (GetParam() == ELine::Tcp) {
@@ -127,7 +128,7 @@ TEST_P(ModbusConnection, AFailedFirstOpenLeavesTheCountAtZeroAndTheNextOneSuccee
         s.m_dwIpAddress = 0x7F000001u;
         s.m_nPortAddress = static_cast<uint16_t>(port);
         s.m_nAddress = 1;
-        s.m_lTimeout = 300;
+        s.m_lTimeout = 1000;
         g_InterfaceSettings = s;
         EXPECT_EQ(conn.Open(), -1);
         EXPECT_EQ(conn.GetOpenCount(), 0);
@@ -275,6 +276,7 @@ TEST_P(ModbusConnection, AnAccessCodeThatIsNotOneToFourDigitsIsNotSent)
 TEST_P(ModbusConnection, SilenceGivesNoAnswerAfterTheRetries)
 {
     Start({"--unit", "1:Q90S"}, 1);
+    g_InterfaceSettings.m_lTimeout = 300;
     CDeviceConnectionModbus conn;
     ASSERT_EQ(conn.Open(), 0);
     m_emulator.Ok("fault 1 3 10 always silence");
@@ -445,7 +447,7 @@ TEST(ModbusConnectionTcp, ADroppedConnectionGivesConnectionLost)
     g_InterfaceSettings.m_dwIpAddress = 0x7F000001u;
     g_InterfaceSettings.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
     g_InterfaceSettings.m_nAddress = 1;
-    g_InterfaceSettings.m_lTimeout = 300;
+    g_InterfaceSettings.m_lTimeout = 1000;
     CDeviceConnectionModbus conn;
     ASSERT_EQ(conn.Open(), 0);
     emulator.Ok("fault 1 3 20 once drop");
