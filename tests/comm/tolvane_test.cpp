@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -205,6 +212,99 @@ TEST(EmulatorPeers, MbpollReadsTheIdentificationAndWritesARegisterOverTcpAndPty)
         EXPECT_EQ(Mbpoll(readBack)[40], value) << line[1];
         ++value;
     }
+}
+
+} // namespace
+
+namespace {
+
+int ConnectTcp(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Malformed and random requests, over both lines, leave the emulator answering.
+TEST(EmulatorRobustness, MalformedFramesNeverStopTheEmulator)
+{
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "1:Q90P", "--unit", "2:FY35", "--tcp", "--rtu", "38400:N:8:1", "--front"}))
+        << emulator.Error();
+    std::mt19937 random(20261214);
+    auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
+    // TCP: frames with a valid header and any PDU, and now and then a header that ends the
+    // connection.
+    int fd = ConnectTcp(emulator.TcpPort());
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> frame;
+        const size_t pdu = 1 + random() % 40;
+        const bool badHeader = random() % 25 == 0;
+        frame = {byte(),
+                 byte(),
+                 0,
+                 static_cast<uint8_t>(badHeader ? 1 : 0),
+                 0,
+                 static_cast<uint8_t>(pdu + 1),
+                 static_cast<uint8_t>(random() % 4)};
+        // Mostly functions the units serve, so the requests get past the first byte.
+        static const uint8_t functions[] = {3, 4, 6, 16, 23, 0, 0x83, 43, 255};
+        frame.push_back(functions[random() % 9]);
+        for (size_t k = 1; k < pdu; ++k)
+            frame.push_back(byte());
+        if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) < 0 || badHeader) {
+            ::close(fd);
+            fd = ConnectTcp(emulator.TcpPort());
+            ASSERT_GE(fd, 0) << "the emulator still takes connections";
+        }
+    }
+    ::close(fd);
+    // RTU: bursts of random bytes and frames with a right CRC and random content.
+    const int pty = ::open(emulator.PtyPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pty, 0);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> frame;
+        const size_t n = 2 + random() % 60;
+        for (size_t k = 0; k < n; ++k)
+            frame.push_back(byte());
+        frame[0] = static_cast<uint8_t>(random() % 3);
+        if (random() % 2) {
+            static const uint8_t functions[] = {3, 4, 6, 16, 23};
+            frame[1] = functions[random() % 5];
+        }
+        uint16_t crc = 0xFFFF;
+        for (uint8_t b : frame) {
+            crc ^= b;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        }
+        frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+        frame.push_back(static_cast<uint8_t>(crc >> 8));
+        ASSERT_EQ(::write(pty, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        uint8_t drain[512];
+        while (::read(pty, drain, sizeof drain) > 0) {
+        }
+    }
+    ::close(pty);
+    const std::vector<std::string> units = emulator.Control("units");
+    ASSERT_EQ(units.size(), 3u) << "the control channel answers";
+    const size_t at = units[0].find(" code ") + 6;
+    const int code = std::stoi(units[0].substr(at, units[0].find(' ', at) - at));
+    const tolvane::Api& api = Api();
+    const int32_t h = api.OpenEthernet("127.0.0.1", emulator.TcpPort(), 2, 1000, 0);
+    ASSERT_NE(h, 0);
+    uint8_t ident[16] = {};
+    EXPECT_EQ(api.Read(h, 1, 200, 8, ident), 0) << "the units still answer";
+    EXPECT_EQ(WordAt(ident, 3), code);
+    api.ClosePort(h);
 }
 
 } // namespace
