@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CEmulatedLine::Reply reply = line.Handle(data[0] % 5, data + 1, size - 1, "fuzz");
         FUZZ_CHECK(reply.pdu.size() <= 253, "answer longer than a PDU");
         if (!reply.silent && !reply.pdu.empty() && size > 1)
-            FUZZ_CHECK((reply.pdu[0] & 0x7F) == data[1], "answer to another function");
+            FUZZ_CHECK((reply.pdu[0] & 0x7F) == (data[1] & 0x7F), "answer to another function");
     } else if (mode == 1) {
         // An RTU frame as the line would take it.
         const int length = CTransports::RtuRequestLength(data, size);
