@@ -216,8 +216,10 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
                 reply.trickleMs = applied.parameter;
         }
     }
-    LogLine(std::string(transport) + " unit " + std::to_string(unit) + " fc " + std::to_string(outcome.function) +
-            " reg " + std::to_string(outcome.reg) + " count " + std::to_string(outcome.count) + " " + outcome.text);
+    char head[96];
+    std::snprintf(head, sizeof head, "%s unit %d fc %d reg %u count %d ", transport, unit, outcome.function,
+                  outcome.reg, outcome.count);
+    LogLine(head + outcome.text);
     return reply;
 }
 

@@ -34,29 +34,6 @@ bool WriteAll(int fd, const uint8_t* data, size_t length)
     return true;
 }
 
-// Reads exactly `length` bytes, giving up when the peer closes or the emulator stops.
-bool ReadExactly(int fd, uint8_t* data, size_t length, const std::atomic<bool>& stop)
-{
-    while (length > 0) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 200);
-        if (stop.load())
-            return false;
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            continue;
-        const ssize_t n = ::read(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void SleepMs(int ms)
 {
     if (ms > 0)
@@ -181,35 +158,63 @@ void CTransports::AcceptLoop(int listener, bool control)
 
 void CTransports::ServeTcp(int fd)
 {
-    uint8_t header[7];
-    uint8_t pdu[kMaxAdu];
-    while (Running()) {
-        if (!ReadExactly(fd, header, 7, m_stop))
-            break;
-        const size_t length = static_cast<size_t>(header[4] << 8 | header[5]);
-        // The protocol identifier is 0 and the length covers the unit id and a PDU of
-        // 1 to 253 bytes; anything else ends the connection.
-        if (header[2] != 0 || header[3] != 0 || length < 2 || length > 254) {
-            m_line.Note("tcp bad header, connection closed");
-            break;
+    // Requests are taken from a buffer filled by whatever the socket holds, so a request
+    // that arrives whole costs one read.
+    std::vector<uint8_t> buffer;
+    buffer.reserve(4 * kMaxAdu);
+    std::vector<uint8_t> frame;
+    frame.reserve(kMaxAdu);
+    bool open = true;
+    while (open && Running()) {
+        // Every whole request in the buffer first.
+        size_t used = 0;
+        while (open && buffer.size() - used >= 7) {
+            const uint8_t* header = buffer.data() + used;
+            const size_t length = static_cast<size_t>(header[4] << 8 | header[5]);
+            // The protocol identifier is 0 and the length covers the unit id and a PDU of
+            // 1 to 253 bytes; anything else ends the connection.
+            if (header[2] != 0 || header[3] != 0 || length < 2 || length > 254) {
+                m_line.Note("tcp bad header, connection closed");
+                open = false;
+                break;
+            }
+            if (buffer.size() - used < 6 + length)
+                break;
+            CEmulatedLine::Reply reply = m_line.Handle(header[6], header + 7, length - 1, "tcp");
+            if (reply.drop) {
+                open = false;
+                break;
+            }
+            if (!reply.silent) {
+                if (reply.garbleCrc || reply.garbleLength)
+                    GarbleLength(reply.pdu);
+                frame.assign(header, header + 7);
+                frame[4] = static_cast<uint8_t>((reply.pdu.size() + 1) >> 8);
+                frame[5] = static_cast<uint8_t>(reply.pdu.size() + 1);
+                frame[6] = static_cast<uint8_t>(reply.answerUnit);
+                frame.insert(frame.end(), reply.pdu.begin(), reply.pdu.end());
+                SleepMs(reply.delayMs);
+                if (!Send(fd, frame, reply.trickleMs))
+                    open = false;
+            }
+            used += 6 + length;
         }
-        if (!ReadExactly(fd, pdu, length - 1, m_stop))
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(used));
+        if (!open)
             break;
-        CEmulatedLine::Reply reply = m_line.Handle(header[6], pdu, length - 1, "tcp");
-        if (reply.drop)
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 200);
+        if (r < 0 && errno != EINTR)
             break;
-        if (reply.silent)
+        if (r <= 0)
             continue;
-        if (reply.garbleCrc || reply.garbleLength)
-            GarbleLength(reply.pdu);
-        std::vector<uint8_t> frame(header, header + 7);
-        frame[4] = static_cast<uint8_t>((reply.pdu.size() + 1) >> 8);
-        frame[5] = static_cast<uint8_t>(reply.pdu.size() + 1);
-        frame[6] = static_cast<uint8_t>(reply.answerUnit);
-        frame.insert(frame.end(), reply.pdu.begin(), reply.pdu.end());
-        SleepMs(reply.delayMs);
-        if (!Send(fd, frame, reply.trickleMs))
+        uint8_t chunk[4 * kMaxAdu];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
+        buffer.insert(buffer.end(), chunk, chunk + n);
     }
     m_line.Note("tcp disconnect");
     ::close(fd);
