@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #define TLV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -49,6 +52,7 @@ struct Line
     bool tcp = false;
     bool fixedUnit = false; // the Ethernet variant: unit identifier 255 on every request
     int attempts = 1;       // 1 + retries
+    int timeoutMs = 1000;
     uint16_t fuOffset = 0;
     std::mutex lock; // one request at a time on a line
 };
@@ -64,9 +68,10 @@ std::shared_ptr<Line> Find(int32_t handle)
     return g_lines[static_cast<size_t>(handle) - 1];
 }
 
-int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries)
+int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries, int timeoutMs)
 {
     auto line = std::make_shared<Line>();
+    line->timeoutMs = timeoutMs;
     line->ctx = ctx;
     line->tcp = tcp;
     line->fixedUnit = fixedUnit;
@@ -81,9 +86,14 @@ int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries)
     return static_cast<int32_t>(g_lines.size());
 }
 
+int32_t ClampTimeout(int32_t ms)
+{
+    return std::clamp<int32_t>(ms & 0xFFFF, 10, 60000);
+}
+
 void SetTimeout(modbus_t* ctx, int32_t ms)
 {
-    ms = std::clamp<int32_t>(ms & 0xFFFF, 10, 60000);
+    ms = ClampTimeout(ms);
     modbus_set_response_timeout(ctx, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
 }
 
@@ -122,6 +132,36 @@ bool SetUnit(Line& line, int32_t device)
     return modbus_set_slave(line.ctx, unit) == 0;
 }
 
+// After a garbled or missing answer the line is brought back to a known state, so that an
+// answer that comes late is never taken for the answer to a later request: on TCP the
+// connection is made anew (a late answer goes to the old one); on a serial line, after a
+// time-out, input is read and dropped until the line has been quiet for one answer
+// time-out (at most five), else the pending input is dropped. False when a TCP device
+// cannot be reached again.
+bool Resync(Line& line, int err)
+{
+    if (line.tcp) {
+        modbus_close(line.ctx);
+        return modbus_connect(line.ctx) == 0;
+    }
+    if (err != ETIMEDOUT) {
+        modbus_flush(line.ctx);
+        return true;
+    }
+    const int fd = modbus_get_socket(line.ctx);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(5 * line.timeoutMs);
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, line.timeoutMs) <= 0)
+            break; // quiet
+        uint8_t drop[256];
+        if (::read(fd, drop, sizeof drop) <= 0)
+            break;
+    }
+    return true;
+}
+
 // Runs one request with the line's retries; `request` returns < 0 with errno set on failure.
 template <class F> int32_t WithRetries(Line& line, F request)
 {
@@ -133,7 +173,8 @@ template <class F> int32_t WithRetries(Line& line, F request)
         err = errno;
         if (!Retryable(err))
             break;
-        modbus_flush(line.ctx);
+        if (!Resync(line, err))
+            return kConnectionLost;
     }
     return Code(err);
 }
@@ -330,7 +371,7 @@ TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32
         modbus_free(ctx);
         return 0;
     }
-    return Register(ctx, false, false, retries);
+    return Register(ctx, false, false, retries, ClampTimeout(timeoutMs));
 }
 
 TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t retries, int32_t timeoutMs,
@@ -346,7 +387,7 @@ TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t
         modbus_free(ctx);
         return 0;
     }
-    return Register(ctx, true, (variant & 0xFFFF) != 0, retries);
+    return Register(ctx, true, (variant & 0xFFFF) != 0, retries, ClampTimeout(timeoutMs));
 }
 
 TLV_EXPORT int32_t TlvClosePort(int32_t handle)

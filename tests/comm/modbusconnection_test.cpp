@@ -327,6 +327,24 @@ TEST_P(ModbusConnection, OneGarbledAnswerIsRetriedToSuccess)
     conn.Close();
 }
 
+TEST_P(ModbusConnection, AnAnswerThatComesTooLateIsNeverTakenForALaterOne)
+{
+    Start({"--unit", "1:Q90S", "--exec", "set 1 ConF_othr_Addr 42", "--exec", "set 1 ConF_othr_bAud 3"}, 1);
+    g_InterfaceSettings.m_lTimeout = 400;
+    CDeviceConnectionModbus conn;
+    ASSERT_EQ(conn.Open(), 0);
+    m_emulator.Ok("fault 1 3 40 once delay 700");
+    int16_t value = 0;
+    EXPECT_EQ(conn.ReadInts(40, &value, 1), 0);
+    EXPECT_EQ(value, 42);
+    // The late answer of the first attempt must not stand in for this one.
+    EXPECT_EQ(conn.ReadInts(41, &value, 1), 0);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(conn.ReadInts(40, &value, 1), 0);
+    EXPECT_EQ(value, 42);
+    conn.Close();
+}
+
 TEST_P(ModbusConnection, EepromAndRegistersAreOneMemory)
 {
     Start({"--unit", "1:Q90S"}, 1);
