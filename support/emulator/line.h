@@ -4,6 +4,7 @@
 
 #include "unit.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,7 @@ public:
     // Control channel: one command, its answer lines (the last "ok ..." or "error ...").
     std::vector<std::string> Command(const std::string& line);
 
-    bool QuitRequested() const { return m_bQuit; }
+    bool QuitRequested() const { return m_bQuit.load(); }
     void SetLogFile(FILE* file) { m_pLogFile = file; }
 
 private:
@@ -66,6 +67,6 @@ private:
     std::vector<CFault> m_faults;
     std::vector<std::string> m_log;
     FILE* m_pLogFile = nullptr;
-    bool m_bQuit = false;
+    std::atomic<bool> m_bQuit{false};
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };

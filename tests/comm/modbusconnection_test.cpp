@@ -505,6 +505,33 @@ TEST(ModbusConnectionRtu, DifferentLineSettingsGetNoAnswer)
     g_InterfaceSettings = CInterfaceSettings();
 }
 
+// The device address and port index worked out at the first open, for ports without a line
+// on this platform (the relay and the fieldbus cards give no handle, so the open fails and
+// the count stays 0) and for serial ports.
+TEST(ModbusConnection, DeviceAddressAndPortIndexOfTheFirstOpen)
+{
+    struct Row
+    {
+        int16_t port, address, module;
+        uint16_t portIndex, devAddress;
+    };
+    const Row rows[] = {{0, 7, -1, 18, 98}, {42, 5, 0, 41, 25605}, {42, 5, 3, 41, 773},
+                        {44, 9, -1, 43, 9}, {2, 5, 3, 1, 8},       {2, 5, -1, 1, 5}};
+    CScopedEnv map("VASKORA_PORT_MAP", "2=/nonexistent/tty");
+    for (const Row& r : rows) {
+        g_InterfaceSettings = CInterfaceSettings();
+        g_InterfaceSettings.m_nPort = r.port;
+        g_InterfaceSettings.m_nAddress = r.address;
+        g_InterfaceSettings.m_nModuleIndex = r.module;
+        CDeviceConnectionModbus conn;
+        EXPECT_EQ(conn.Open(), -1) << r.port;
+        EXPECT_EQ(conn.GetOpenCount(), 0) << r.port;
+        EXPECT_EQ(conn.m_nPortIndex, r.portIndex) << r.port;
+        EXPECT_EQ(conn.m_nDevAddress, r.devAddress) << r.port << " " << r.module;
+    }
+    g_InterfaceSettings = CInterfaceSettings();
+}
+
 TEST(ModbusConnection, WithoutTheAccessLibraryOpensFailAndSayWhy)
 {
     // Covered by the binding itself: a library that is missing binds to nothing.
