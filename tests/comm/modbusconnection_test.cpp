@@ -184,6 +184,9 @@ TEST_P(ModbusConnection, IdentifiesASintaUnitThroughItsNameplateRegisters)
 TEST_P(ModbusConnection, AnyAddressIdentificationFallsBackToAddressZero)
 {
     Start({"--unit", "1:Q90S", "--front"}, 5);
+    // Nobody answers at the configured address: short waits keep the test quick.
+    g_InterfaceSettings.m_lTimeout = 400;
+    g_InterfaceSettings.m_nRetries = 1;
     CDeviceConnectionModbus conn;
     CDeviceType device;
     g_InterfaceSettings.m_nModuleIndex = 3; // address 5 + 3: nobody there either
