@@ -7,13 +7,15 @@
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,48 +80,48 @@ void BM_RawLibmodbusReadEmulator(benchmark::State& state)
 }
 BENCHMARK(BM_RawLibmodbusReadEmulator)->UseRealTime();
 
-// A plain libmodbus server: a register table and modbus_reply, one client at a time.
+// A plain libmodbus server in a process of its own, as the emulator is: a register table
+// and modbus_reply for one client, ending when the client goes.
 class CPlainServer
 {
 public:
     CPlainServer()
     {
-        m_ctx = modbus_new_tcp("127.0.0.1", 0);
-        m_map = modbus_mapping_new(0, 0, 1000, 0);
-        m_listen = modbus_tcp_listen(m_ctx, 1);
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", 0);
+        int listener = modbus_tcp_listen(ctx, 1);
         sockaddr_in addr{};
         socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
         m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
-            int client = modbus_tcp_accept(m_ctx, &m_listen);
-            (void)client;
+        m_pid = fork();
+        if (m_pid == 0) {
+            modbus_mapping_t* map = modbus_mapping_new(0, 0, 1000, 0);
+            modbus_tcp_accept(ctx, &listener);
             uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
             while (true) {
-                const int rc = modbus_receive(m_ctx, query);
+                const int rc = modbus_receive(ctx, query);
                 if (rc > 0)
-                    modbus_reply(m_ctx, query, rc, m_map);
+                    modbus_reply(ctx, query, rc, map);
                 else if (rc == -1)
                     break;
             }
-        });
+            _exit(0);
+        }
+        close(listener);
+        modbus_free(ctx);
     }
     ~CPlainServer()
     {
-        if (m_thread.joinable())
-            m_thread.join();
-        modbus_mapping_free(m_map);
-        modbus_close(m_ctx);
-        modbus_free(m_ctx);
+        if (m_pid > 0) {
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
     }
     int Port() const { return m_port; }
 
 private:
-    modbus_t* m_ctx = nullptr;
-    modbus_mapping_t* m_map = nullptr;
-    int m_listen = -1;
+    pid_t m_pid = -1;
     int m_port = 0;
-    std::thread m_thread;
 };
 
 void BM_RawLibmodbusReadPlainServer(benchmark::State& state)
@@ -146,9 +148,8 @@ void BM_TolvaneReadRtu19200(benchmark::State& state)
     api.ClosePort(h);
     const double lineSeconds = (8.0 + 5.0 + 2.0 * kCount) * 10.0 / 19200.0;
     state.counters["line_ms"] = lineSeconds * 1000.0;
-    state.counters["x_line_time"] =
-        benchmark::Counter(lineSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    state.counters["x_line_time"] = benchmark::Counter(lineSeconds * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TolvaneReadRtu19200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
