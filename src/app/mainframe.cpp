@@ -1,6 +1,9 @@
 // The main window: toolbar exchange, status bar, title and private messages.
 #include "app/mainframe.h"
 
+#include "app/aboutdlg.h"
+#include "app/optionsdlg.h"
+
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
@@ -68,6 +71,11 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
             pChild->DestroyWindow();
     });
     OnUpdateCommand(ID_CLOSE_ACTIVE_CHILD, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
+    OnCommand(ID_VIEW_OPTIONS, [this] {
+        COptionsDlg dlg(g_options, this);
+        dlg.DoModal();
+    });
+    OnCommand(ID_APP_ABOUT, [this] { CAboutDlg::Run(g_options, this); });
     OnCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar)
             m_pToolBar->setVisible(m_pToolBar->isHidden());

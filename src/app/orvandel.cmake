@@ -1,6 +1,7 @@
 # Orvandel, the program.
 if(NOT VASKORA_CORE_ONLY)
-  add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/commsetup.cpp)
+  add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vytrendhost.cpp
+                          ${CMAKE_CURRENT_SOURCE_DIR}/commsetup.cpp)
   target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_project_gui vaskora_ui_gui vaskora_comm vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
   # The Modbus access library is bound by name from the program folder.
   add_dependencies(Orvandel tolvane emulator)
@@ -11,4 +12,10 @@ if(NOT VASKORA_CORE_ONLY)
   # ... and at least one family's device support, and the text libraries the
   # parameter sets load by name.
   add_dependencies(Orvandel vaskora_devservers vaskora_panels XavelG XotilI XunorE)
+  # The plant-model library is linked (and loaded once more by the simulation's
+  # adapters); the plant-text libraries are loaded by name.
+  target_link_libraries(Orvandel PRIVATE "-Wl,--push-state,--no-as-needed" kavorm "-Wl,--pop-state")
+  add_dependencies(Orvandel PlantG PlantE)
+  # The trend library finds the program's event pump by name while it waits.
+  target_link_options(Orvandel PRIVATE "LINKER:--export-dynamic-symbol=VyTrendHostPump")
 endif()

@@ -14,10 +14,12 @@ std::shared_ptr<CUiLibrary> CUiLibrary::Load(const std::filesystem::path& file)
     lib->m_handle = handle;
     lib->m_file = file;
     lib->m_getString = reinterpret_cast<int (*)(unsigned, char*, int)>(::dlsym(handle, "HullanGetString"));
+    lib->m_getDialogText =
+        reinterpret_cast<int (*)(unsigned, unsigned, char*, int)>(::dlsym(handle, "HullanGetDialogText"));
     lib->m_getMenu = reinterpret_cast<const char* (*)(unsigned)>(::dlsym(handle, "HullanGetMenu"));
     lib->m_getToolbar = reinterpret_cast<const char* (*)(unsigned)>(::dlsym(handle, "HullanGetToolbar"));
     lib->m_getLanguage = reinterpret_cast<char (*)()>(::dlsym(handle, "HullanGetLanguage"));
-    if (!lib->m_getString || !lib->m_getMenu || !lib->m_getToolbar || !lib->m_getLanguage)
+    if (!lib->m_getString || !lib->m_getDialogText || !lib->m_getMenu || !lib->m_getToolbar || !lib->m_getLanguage)
         return nullptr; // the destructor closes the handle
     return lib;
 }
@@ -38,6 +40,19 @@ std::optional<std::string> CUiLibrary::GetString(unsigned id) const
         return std::string(small, static_cast<size_t>(len));
     std::vector<char> big(static_cast<size_t>(len) + 1);
     m_getString(id, big.data(), len + 1);
+    return std::string(big.data(), static_cast<size_t>(len));
+}
+
+std::optional<std::string> CUiLibrary::GetDialogText(unsigned dialog, unsigned control) const
+{
+    char small[256];
+    const int len = m_getDialogText(dialog, control, small, sizeof small);
+    if (len < 0)
+        return std::nullopt;
+    if (len < static_cast<int>(sizeof small))
+        return std::string(small, static_cast<size_t>(len));
+    std::vector<char> big(static_cast<size_t>(len) + 1);
+    m_getDialogText(dialog, control, big.data(), len + 1);
     return std::string(big.data(), static_cast<size_t>(len));
 }
 
@@ -86,4 +101,16 @@ std::optional<std::string> FindResString(unsigned id)
 std::string LoadResString(unsigned id)
 {
     return FindResString(id).value_or(std::string());
+}
+
+std::optional<std::string> FindDlgText(unsigned dialog, unsigned control)
+{
+    const auto module = GetResourceModule();
+    if (!module)
+        return std::nullopt;
+    if (auto text = module->GetDialogText(dialog, control))
+        return text;
+    if (control == 0 || dialog == 0)
+        return std::nullopt;
+    return module->GetDialogText(0, control);
 }

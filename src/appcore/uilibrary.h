@@ -18,6 +18,9 @@ public:
     CUiLibrary& operator=(const CUiLibrary&) = delete;
 
     std::optional<std::string> GetString(unsigned id) const;
+    // The text of a control of a dialog template (control 0: the caption), exactly as the
+    // library holds it; nullopt when it has none.
+    std::optional<std::string> GetDialogText(unsigned dialog, unsigned control) const;
     // Template texts (format in support/hullan/hullan.h); empty when there is none.
     std::string GetMenu(unsigned id) const;
     std::string GetToolbar(unsigned id) const;
@@ -29,6 +32,7 @@ private:
     void* m_handle = nullptr;
     std::filesystem::path m_file;
     int (*m_getString)(unsigned, char*, int) = nullptr;
+    int (*m_getDialogText)(unsigned, unsigned, char*, int) = nullptr;
     const char* (*m_getMenu)(unsigned) = nullptr;
     const char* (*m_getToolbar)(unsigned) = nullptr;
     char (*m_getLanguage)() = nullptr;
@@ -43,3 +47,8 @@ std::shared_ptr<CUiLibrary> GetResourceModule();
 std::optional<std::string> FindResString(unsigned id);
 // The same, empty when missing.
 std::string LoadResString(unsigned id);
+
+// The text of control `control` of dialog template `dialog` from the resource module
+// (control 0: the caption); for a control the template does not name, the shared text of
+// template 0 (the standard buttons). nullopt when neither has one.
+std::optional<std::string> FindDlgText(unsigned dialog, unsigned control);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 CTextFile::~CTextFile()
@@ -293,4 +294,14 @@ void CTextFile::SetMemoryData(std::string data)
     m_mem = std::move(data);
     m_nMemPos = 0;
     m_nReadPos = m_nReadFill = 0;
+}
+
+std::time_t CTextFile::GetModifiedTime() const
+{
+    struct stat st
+    {
+    };
+    if (m_bMemory || !m_pFile || fstat(fileno(m_pFile), &st) != 0)
+        return 0;
+    return st.st_mtime;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     // Pushes buffered disk writes to the file; false when that fails.
     bool Flush();
     uint64_t GetLength() const;
+    // Time of the disk file's last change (seconds since 1970); 0 for a memory file or
+    // when it is not known.
+    std::time_t GetModifiedTime() const;
     bool WriteText(const char* text);
     bool WriteText(const std::string& text) { return Write(text.data(), text.size()); }
     // Reads the next line without its line end (a CR before the line feed is dropped, a

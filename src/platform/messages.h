@@ -18,6 +18,16 @@ enum : uint32_t {
     WM_START_BATCH = 0x7F3,
     WM_QUERY_CLOSE_PROJECT = 0x784,
     WM_PALETTE_NOTIFY = 0xF64,
+    // A window's content must be erased and drawn again (an invalidation).
+    WM_PAINT = 0x000F,
+    // Trend recorder to its owner window; wParam 1 = forced after a sample, 0 = timed or reset.
+    WM_TREND_NOTIFY = 0x915,
+    // Between the trend windows (WM_TREND_SAMPLE shares its number with WM_CYCLE_DONE).
+    WM_TREND_SAMPLE = 0x465,
+    WM_TREND_RESET = 0x466,
+    WM_TREND_LANGUAGE = 0x467,
+    WM_TREND_GET_PANEL = 0x468,
+    WM_TREND_PRINT_PANEL = 0x469,
 };
 
 using TargetId = uint64_t; // 0 is no target

@@ -7,7 +7,6 @@
 #include "ui/toolicons.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QHBoxLayout>
 
 CComboToolBar::CComboToolBar(QWidget* pParent) : QToolBar(pParent)
@@ -44,7 +43,7 @@ QAction* CComboToolBar::FindButton(unsigned nId) const
     return nullptr;
 }
 
-QComboBox* CComboToolBar::AddCombo(unsigned nId, int nWidth)
+CDataComboBox* CComboToolBar::AddCombo(unsigned nId, int nWidth)
 {
     QAction* pButton = FindButton(nId);
     if (!pButton || m_controls.count(nId))
@@ -54,8 +53,7 @@ QComboBox* CComboToolBar::AddCombo(unsigned nId, int nWidth)
     pHolder->setFixedWidth(nWidth);
     auto* pLayout = new QHBoxLayout(pHolder);
     pLayout->setContentsMargins(5, 0, 5, 0);
-    auto* pCombo = new QComboBox(pHolder);
-    pCombo->setEditable(false);
+    auto* pCombo = new CDataComboBox(pHolder);
     pCombo->setFont(font());
     SetDlgCtrlID(pCombo, static_cast<int>(nId));
     pLayout->addWidget(pCombo);

@@ -2,11 +2,12 @@
 // lists in place of buttons (the list takes the button's command id).
 #pragma once
 
+#include "ui/datacombobox.h"
+
 #include <QToolBar>
 
 #include <map>
 
-class QComboBox;
 class CMDIFrameWnd;
 
 class CComboToolBar : public QToolBar
@@ -21,9 +22,10 @@ public:
     // The action of a button; null when the bar has no button with the id.
     QAction* FindButton(unsigned nId) const;
 
-    // Turns button nId into a drop-down list nWidth pixels wide (less 5 pixels on
-    // each side) with the same id; null, and the bar unchanged, without such a button.
-    QComboBox* AddCombo(unsigned nId, int nWidth);
+    // Turns button nId into a drop-down list with item values, nWidth pixels wide (less 5
+    // pixels on each side), with the same id; null, and the bar unchanged, without such a
+    // button.
+    CDataComboBox* AddCombo(unsigned nId, int nWidth);
     QWidget* GetControl(unsigned nId) const;
 
 private:

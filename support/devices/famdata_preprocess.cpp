@@ -17,9 +17,17 @@ namespace {
 constexpr int kMaxExprNesting = 64;        // parentheses and signs inside one another
 constexpr size_t kMaxBlockNesting = 32;    // for/if blocks inside one another
 constexpr long long kMaxLoopSpan = 100000; // <to> - <from> of one loop
-constexpr size_t kMaxLines = 100000;       // lines the expansion yields
-constexpr size_t kMaxBytes = 16u << 20;    // text the expansion yields
-constexpr size_t kMaxSteps = 1000000;      // lines handled plus passes through loop bodies
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr size_t kMaxLines = 100000;    // lines the expansion yields
+constexpr size_t kMaxBytes = 16u << 20; // text the expansion yields
+constexpr size_t kMaxSteps = 1000000;   // lines handled plus passes through loop bodies
+#else
+// A tenth under the fuzzer: the instrumented build takes up to half a minute for a
+// source that runs into the full limits, and the checks are the same at any size.
+constexpr size_t kMaxLines = 10000;
+constexpr size_t kMaxBytes = 16u << 20;
+constexpr size_t kMaxSteps = 100000;
+#endif
 
 // ---- expressions --------------------------------------------------------------------
 

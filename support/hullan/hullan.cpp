@@ -24,11 +24,8 @@ const HullanEntry* Find(const HullanEntry* table, unsigned count, unsigned id)
     return it != end && it->id == id ? it : nullptr;
 }
 
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) int HullanGetString(unsigned id, char* buf, int size)
+int CopyText(const HullanEntry* entry, char* buf, int size)
 {
-    const HullanEntry* entry = Find(kStrings, kStringsCount, id);
     if (!entry)
         return -1;
     if (buf && size > 0) {
@@ -40,6 +37,21 @@ extern "C" __attribute__((visibility("default"))) int HullanGetString(unsigned i
         buf[n] = '\0';
     }
     return static_cast<int>(entry->length);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int HullanGetString(unsigned id, char* buf, int size)
+{
+    return CopyText(Find(kStrings, kStringsCount, id), buf, size);
+}
+
+extern "C" __attribute__((visibility("default"))) int HullanGetDialogText(unsigned dialog, unsigned control, char* buf,
+                                                                          int size)
+{
+    if (dialog > 0xFFFF || control > 0xFFFF)
+        return -1;
+    return CopyText(Find(kDialogTexts, kDialogTextsCount, (dialog << 16) | control), buf, size);
 }
 
 extern "C" __attribute__((visibility("default"))) const char* HullanGetMenu(unsigned id)

@@ -13,6 +13,12 @@ extern "C" {
  * string in bytes, or -1 when the library has no string with that id. */
 int HullanGetString(unsigned id, char* buf, int size);
 
+/* The text of control `control` of dialog template `dialog` (control 0: the caption),
+ * copied as HullanGetString does; -1 when this template has no text for the control.
+ * Template 0 holds the texts of the standard buttons (OK 1, Cancel 2, Help 9, Yes 6,
+ * No 7, ...); a dialog's own text for such a button takes precedence. */
+int HullanGetDialogText(unsigned dialog, unsigned control, char* buf, int size);
+
 /* The menu or toolbar template with the id, or null. The text stays valid while the
  * library is loaded. Menu template lines (indentation free):
  *   POPUP "<text>"  ...  END        a popup with the items up to its END

@@ -30,6 +30,24 @@ std::string Where(int line)
     return "line " + std::to_string(line) + ": ";
 }
 
+// Calls fn(text) for every .cpp and .h file under folder.
+template <class Fn> void ForEachCodeFile(const std::filesystem::path& folder, Fn fn)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto ext = it->path().extension();
+        std::string text;
+        if (it->is_regular_file() && (ext == ".cpp" || ext == ".h") && platform::ReadWholeFile(it->path(), text))
+            fn(text);
+    }
+}
+
+bool IsWordChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 } // namespace
 
 bool ReadStrings(std::string_view data, IdTable& strings, std::string& error)
@@ -133,17 +151,9 @@ bool ReadIdList(std::string_view data, std::set<unsigned>& ids, std::string& err
 
 std::set<unsigned> FindCodeStringIds(const std::filesystem::path& folder, const std::set<unsigned>& notIds)
 {
-    const auto isWord = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
-    };
+    const auto isWord = [](char c) { return IsWordChar(c) || c == '.'; };
     std::set<unsigned> ids;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        const auto ext = it->path().extension();
-        std::string text;
-        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h") || !platform::ReadWholeFile(it->path(), text))
-            continue;
+    ForEachCodeFile(folder, [&](const std::string& text) {
         for (size_t i = 0; i < text.size();) {
             if (text[i] < '0' || text[i] > '9' || (i > 0 && isWord(text[i - 1]))) {
                 ++i;
@@ -160,7 +170,7 @@ std::set<unsigned> FindCodeStringIds(const std::filesystem::path& folder, const 
             }
             i = end;
         }
-    }
+    });
     return ids;
 }
 
@@ -185,6 +195,132 @@ bool CheckCodeIds(const std::map<char, IdTable>& strings, const std::set<unsigne
                 error = "strings: " + std::to_string(id) + ", used by the code, has no text in language " + letter;
                 return false;
             }
+    return true;
+}
+
+bool DialogIdFromFileName(std::string_view name, unsigned& dialog)
+{
+    constexpr std::string_view kExt = ".tsv";
+    if (name.size() <= kExt.size() || name.substr(name.size() - kExt.size()) != kExt)
+        return false;
+    name.remove_suffix(kExt.size());
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 5 || (digits < name.size() && (name[digits] != '_' || digits + 1 == name.size())))
+        return false;
+    return ParseId(name.substr(0, digits), dialog) && dialog <= kMaxDialogId;
+}
+
+bool ReadDialogTexts(std::string_view data, unsigned dialog, std::string_view letters, std::map<char, IdTable>& tables,
+                     std::string& error)
+{
+    std::vector<platform::STextListRow> rows;
+    if (!platform::ReadTextList(data, 3, rows, error)) {
+        error += " (<control id>TAB<language>TAB<text>)";
+        return false;
+    }
+    std::map<unsigned, int> lines;
+    for (platform::STextListRow& row : rows) {
+        unsigned control = 0;
+        if (!ParseId(row.fields[0], control) || control > kMaxDialogId) {
+            error = Where(row.nLine) + "bad control id \"" + row.fields[0] + "\"";
+            return false;
+        }
+        const std::string& letter = row.fields[1];
+        if (letter.size() != 1 || letters.find(letter[0]) == std::string_view::npos) {
+            error = Where(row.nLine) + "\"" + letter + "\" is not a language of the libraries";
+            return false;
+        }
+        const unsigned key = DialogTextKey(dialog, control);
+        if (const auto [it, added] = lines.emplace(key * 256u + static_cast<unsigned char>(letter[0]), row.nLine);
+            !added) {
+            error = Where(row.nLine) + "control " + std::to_string(control) + " has a second text in language " +
+                    letter + " (also in line " + std::to_string(it->second) + ")";
+            return false;
+        }
+        tables[letter[0]][key] = std::move(row.fields[2]);
+    }
+    return true;
+}
+
+bool ReadDialogFolder(const std::filesystem::path& folder, std::string_view letters, std::map<char, IdTable>& tables,
+                      std::string& error)
+{
+    std::map<unsigned, std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        unsigned dialog = 0;
+        if (!it->is_regular_file() || !DialogIdFromFileName(name, dialog))
+            continue;
+        if (const auto [other, added] = files.emplace(dialog, name); !added) {
+            error = name + ": template " + std::to_string(dialog) + " already has its texts in " + other->second;
+            return false;
+        }
+        std::string data;
+        if (!platform::ReadWholeFile(it->path(), data)) {
+            error = name + ": cannot be read";
+            return false;
+        }
+        if (!ReadDialogTexts(data, dialog, letters, tables, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+    }
+    if (ec) {
+        error = folder.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::set<unsigned> FindCodeDialogIds(const std::filesystem::path& folder)
+{
+    std::set<unsigned> ids;
+    ForEachCodeFile(folder, [&](const std::string& text) {
+        for (size_t pos = text.find("IDD_"); pos != std::string::npos; pos = text.find("IDD_", pos + 1)) {
+            if (pos > 0 && IsWordChar(text[pos - 1]))
+                continue;
+            size_t i = pos + 4;
+            while (i < text.size() && IsWordChar(text[i]))
+                ++i;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            if (i >= text.size() || text[i] != '=' || (i + 1 < text.size() && text[i + 1] == '='))
+                continue;
+            ++i;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            unsigned id = 0;
+            if (end > i && (end == text.size() || !IsWordChar(text[end]) || text[end] == 'u') &&
+                ParseId(std::string_view(text).substr(i, end - i), id))
+                ids.insert(id);
+        }
+    });
+    return ids;
+}
+
+bool CheckCodeDialogIds(const std::map<char, IdTable>& dialogs, const std::set<unsigned>& codeDialogIds,
+                        std::string& error)
+{
+    for (const unsigned id : codeDialogIds) {
+        if (id > kMaxDialogId) {
+            error = "dialogs: template " + std::to_string(id) + ", used by the code, is above " +
+                    std::to_string(kMaxDialogId);
+            return false;
+        }
+        for (const auto& [letter, table] : dialogs)
+            if (!table.count(DialogTextKey(id, 0))) {
+                error = "dialogs: template " + std::to_string(id) + ", used by the code, has no caption in language " +
+                        letter + " (dialogs/" + std::to_string(id) + "_<name>.tsv)";
+                return false;
+            }
+    }
     return true;
 }
 

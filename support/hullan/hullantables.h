@@ -43,4 +43,39 @@ bool CheckSameIds(const std::map<char, IdTable>& tables, std::string_view what, 
 // Every id of codeIds has a string in every language. False, naming the first one missing.
 bool CheckCodeIds(const std::map<char, IdTable>& strings, const std::set<unsigned>& codeIds, std::string& error);
 
+// Dialog texts. Each dialog template's texts live in a file of their own in the folder
+// "dialogs", named "<template id>_<words>.tsv" (or "<template id>.tsv"); its rows are
+// "<control id><TAB><language letter><TAB><text>", control id 0 being the caption. Template
+// 0 holds the texts of the standard buttons (OK, Cancel, Help, ...) that every dialog
+// shares unless its own file gives the control another text. In the tables a text is
+// kept under the key DialogTextKey(template, control).
+constexpr unsigned kMaxDialogId = 0xFFFF;
+constexpr unsigned DialogTextKey(unsigned dialog, unsigned control)
+{
+    return (dialog << 16) | control;
+}
+
+// The template id a dialog text file is named after; false for any other file name.
+bool DialogIdFromFileName(std::string_view name, unsigned& dialog);
+
+// Adds the rows of one dialog's text file to the tables of its languages (letter -> table).
+// False for a bad row, a control id above kMaxDialogId, a language not among letters, or a
+// control given twice in one language.
+bool ReadDialogTexts(std::string_view data, unsigned dialog, std::string_view letters, std::map<char, IdTable>& tables,
+                     std::string& error);
+
+// Reads every dialog text file of folder into tables; the letters of the languages. False
+// for a file that fails ReadDialogTexts or two files of one template; error names the file.
+bool ReadDialogFolder(const std::filesystem::path& folder, std::string_view letters, std::map<char, IdTable>& tables,
+                      std::string& error);
+
+// The dialog template ids the program's code uses: every "IDD_<NAME> = <number>" in the
+// .cpp and .h files under folder (the form a template id is declared in).
+std::set<unsigned> FindCodeDialogIds(const std::filesystem::path& folder);
+
+// Every template of codeDialogIds has a caption in every language. False, naming the first
+// one missing.
+bool CheckCodeDialogIds(const std::map<char, IdTable>& dialogs, const std::set<unsigned>& codeDialogIds,
+                        std::string& error);
+
 } // namespace hullan

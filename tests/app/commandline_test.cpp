@@ -102,4 +102,20 @@ TEST(CommandLine, VersionPrintsTheVersionAndEndsWithoutADisplay)
     EXPECT_EQ(r.out, std::string("Orvandel ") + VASKORA_VERSION_TEXT + "\n");
 }
 
+// The trend library keeps the windows alive while it waits for its viewer by calling
+// the program's pump, which it finds by name: the program must export it (and only the
+// symbols it means to).
+TEST(CommandLine, ProgramExportsTheTrendLibrarysEventPump)
+{
+    const std::string command = std::string("'") + VASKORA_NM + "' -D --defined-only '" + ORVANDEL_PROGRAM + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string symbols;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe))
+        symbols += line;
+    ASSERT_EQ(pclose(pipe), 0) << symbols;
+    EXPECT_NE(symbols.find(" T VyTrendHostPump\n"), std::string::npos) << symbols;
+    EXPECT_EQ(symbols.find("main\n"), std::string::npos) << "the program exports all its symbols";
+}
 } // namespace

@@ -6,6 +6,6 @@ endif()
 if(TARGET Orvandel)
   vaskora_test(test_commandline SOURCES ${CMAKE_CURRENT_LIST_DIR}/commandline_test.cpp)
   target_compile_definitions(test_commandline PRIVATE ORVANDEL_PROGRAM="$<TARGET_FILE:Orvandel>"
-    VASKORA_VERSION_TEXT="${PROJECT_VERSION}")
+    VASKORA_VERSION_TEXT="${PROJECT_VERSION}" VASKORA_NM="${CMAKE_NM}")
   add_dependencies(test_commandline Orvandel)
 endif()

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdichildwndx.h"
@@ -280,6 +281,20 @@ TEST_F(MainFrame, ViewCommandsToggleToolbarAndStatusBarWithCheckMarks)
     frame.UpdateCmdUI();
     EXPECT_FALSE(pCloseChild->isEnabled());
     EXPECT_TRUE(frame.GetCommandAction(ID_APP_EXIT)->isEnabled());
+    // The options and the About box (with the problem report behind it) are the frame's.
+    ASSERT_TRUE(frame.GetCommandAction(ID_VIEW_OPTIONS));
+    ASSERT_TRUE(frame.GetCommandAction(ID_APP_ABOUT));
+    EXPECT_TRUE(frame.GetCommandAction(ID_VIEW_OPTIONS)->isEnabled());
+    EXPECT_TRUE(frame.GetCommandAction(ID_APP_ABOUT)->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* pDialog = dynamic_cast<CDialog*>(QApplication::activeModalWidget())) {
+            shown = QString::number(pDialog->GetTemplateId());
+            pDialog->reject();
+        }
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(ID_VIEW_OPTIONS));
+    EXPECT_EQ(shown, "256") << "the options dialog";
     frame.DestroyWindow();
 }
 

@@ -55,7 +55,10 @@ void ReadChecked(const std::string& bytes, const std::filesystem::path& path)
             ASSERT_LE(len, 0x3FFFFu);
         }
     }
-    a.Write((path.string() + ".out").c_str());
+    // The text a write would put on disk (the disk write itself, with its flushes, is
+    // tested elsewhere; here it would only cost time per input).
+    std::string out;
+    a.WriteToText(out, path.filename().string());
 }
 
 TEST(ArchiveFuzz, TruncatedFilesNeverCrash)

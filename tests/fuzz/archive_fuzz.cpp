@@ -78,6 +78,13 @@ std::string Text(FuzzedDataProvider& in, size_t maxLength)
     return platform::IsValidUtf8(text) ? text : platform::Cp1252ToUtf8(text);
 }
 
+// A text value as the file can carry it: the file holds code page 1252, so a character
+// outside it is written as "?" by design (keys and section paths with one are refused).
+std::string Value(FuzzedDataProvider& in, size_t maxLength)
+{
+    return platform::Cp1252ToUtf8(platform::Utf8ToCp1252(Text(in, maxLength)));
+}
+
 // Input "PUT:..." : an archive made by the program's own puts (texts, numbers, blocks
 // under any section path and key), written and read back.
 void FromPuts(FuzzedDataProvider& in)
@@ -98,7 +105,7 @@ void FromPuts(FuzzedDataProvider& in)
             break;
         }
         default:
-            a.PutString(key, Text(in, 300));
+            a.PutString(key, Value(in, 300));
         }
     }
     CheckWriteRead(a);

@@ -139,6 +139,87 @@ TEST(HullanTables, CodeIdsAreWholeFiveDigitLiteralsInTheRange)
     EXPECT_EQ(hullan::FindCodeStringIds(dir.path, {61000, 62501}), (std::set<unsigned>{57344, 63999}));
 }
 
+TEST(HullanTables, DialogTextFilesByTemplateId)
+{
+    struct Name
+    {
+        const char* name;
+        int dialog; // -1: not a dialog text file
+    };
+    const Name names[] = {{"245_download_list_format.tsv", 245},
+                          {"260.tsv", 260},
+                          {"0_standard_buttons.tsv", 0},
+                          {"245_.tsv", -1},
+                          {"245-format.tsv", -1},
+                          {"x245.tsv", -1},
+                          {"245_format.txt", -1},
+                          {"65536_big.tsv", -1},
+                          {"123456_a.tsv", -1},
+                          {".tsv", -1}};
+    for (const Name& n : names) {
+        unsigned dialog = 99999;
+        EXPECT_EQ(hullan::DialogIdFromFileName(n.name, dialog), n.dialog >= 0) << n.name;
+        if (n.dialog >= 0) {
+            EXPECT_EQ(dialog, static_cast<unsigned>(n.dialog)) << n.name;
+        }
+    }
+
+    std::map<char, hullan::IdTable> tables;
+    std::string error;
+    ASSERT_TRUE(hullan::ReadDialogTexts("# caption\n0\tE\tFormat\n0\tG\tFormat \\t!\n1164\tE\t&List:\n", 245, "GE",
+                                        tables, error))
+        << error;
+    EXPECT_EQ(tables['E'], (hullan::IdTable{{hullan::DialogTextKey(245, 0), "Format"},
+                                            {hullan::DialogTextKey(245, 1164), "&List:"}}));
+    EXPECT_EQ(tables['G'], (hullan::IdTable{{245u << 16, "Format \t!"}}));
+    // The German table lacks control 1164: the libraries' check names it.
+    EXPECT_FALSE(hullan::CheckSameIds(tables, "dialogs", error));
+    EXPECT_EQ(error, "dialogs: " + std::to_string(hullan::DialogTextKey(245, 1164)) + " is in language E but not in G");
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"0\tE\tOne\n0\tE\tTwo\n", "line 2: control 0 has a second text in language E (also in line 1)"},
+        {"0\tF\tUn\n", "line 1: \"F\" is not a language"},
+        {"0\tEG\tBoth\n", "is not a language"},
+        {"65536\tE\tBig\n", "line 1: bad control id \"65536\""},
+        {"12a\tE\tId\n", "bad control id"},
+        {"0\tE\n", "line 1: expected 3 fields"},
+    };
+    for (const auto& b : bad) {
+        std::map<char, hullan::IdTable> t;
+        EXPECT_FALSE(hullan::ReadDialogTexts(b.text, 245, "GE", t, error)) << b.text;
+        EXPECT_NE(error.find(b.error), std::string::npos) << b.text << " -> " << error;
+    }
+}
+
+TEST(HullanTables, DialogFolderOneFilePerTemplateAndCodeTemplateIds)
+{
+    TempDir dir;
+    platform::WriteFileAtomic(dir.path / "245_format.tsv", "0\tE\tFormat\n0\tG\tFormat\n");
+    platform::WriteFileAtomic(dir.path / "notes.txt", "not a table\n");
+    std::map<char, hullan::IdTable> tables;
+    std::string error;
+    ASSERT_TRUE(hullan::ReadDialogFolder(dir.path, "GE", tables, error)) << error;
+    EXPECT_EQ(tables['G'].size(), 1u);
+    platform::WriteFileAtomic(dir.path / "245.tsv", "0\tE\tAgain\n");
+    tables.clear();
+    EXPECT_FALSE(hullan::ReadDialogFolder(dir.path, "GE", tables, error));
+    EXPECT_NE(error.find("template 245 already has its texts in"), std::string::npos) << error;
+
+    platform::WriteFileAtomic(dir.path / "sub" / "a.h",
+                              "enum : unsigned { IDD_FORMAT = 245, IDD_OTHER=303u };\n"
+                              "if (id == IDD_FORMAT) {} int x = MY_IDD_X = 7; IDD_CMP == 5; IDD_NAME = kOther;\n");
+    EXPECT_EQ(hullan::FindCodeDialogIds(dir.path / "sub"), (std::set<unsigned>{245, 303}));
+    const std::map<char, hullan::IdTable> dialogs = {{'G', {{hullan::DialogTextKey(245, 0), "F"}}},
+                                                     {'E', {{hullan::DialogTextKey(245, 0), "F"}}}};
+    EXPECT_TRUE(hullan::CheckCodeDialogIds(dialogs, {245}, error)) << error;
+    EXPECT_FALSE(hullan::CheckCodeDialogIds(dialogs, {245, 303}, error));
+    EXPECT_NE(error.find("template 303, used by the code, has no caption in language"), std::string::npos) << error;
+}
+
 TEST(HullanLibrary, ServesEveryEntryOfItsTables)
 {
     hullan::IdTable toolbars;
@@ -160,6 +241,14 @@ TEST(HullanLibrary, ServesEveryEntryOfItsTables)
             EXPECT_EQ(lib->GetMenu(id), text) << id;
         for (const auto& [id, text] : toolbars)
             EXPECT_EQ(lib->GetToolbar(id), text) << id;
+        std::map<char, hullan::IdTable> dialogs;
+        ASSERT_TRUE(hullan::ReadDialogFolder(kTables / "dialogs", "GE", dialogs, error)) << error;
+        ASSERT_FALSE(dialogs[letter].empty());
+        for (const auto& [key, text] : dialogs[letter])
+            EXPECT_EQ(lib->GetDialogText(key >> 16, key & 0xFFFF).value_or("<none>"), text)
+                << (key >> 16) << "/" << (key & 0xFFFF);
+        EXPECT_FALSE(lib->GetDialogText(260, 4711));
+        EXPECT_FALSE(lib->GetDialogText(70000, 0));
         // Ids between and beyond the table's have nothing.
         for (const unsigned id : {0u, 1u, 60999u, 99999u, 4000000000u}) {
             EXPECT_FALSE(lib->GetString(id)) << id;
@@ -243,5 +332,13 @@ TEST(HullanLibrary, EveryIdTheCodeUsesHasATextInBothLanguages)
     for (const unsigned id : ids) {
         EXPECT_TRUE(german->GetString(id)) << "string " << id << " is missing in strings_G.tsv";
         EXPECT_TRUE(english->GetString(id)) << "string " << id << " is missing in strings_E.tsv";
+    }
+    // Dialog templates: each one the code declares has its caption in both languages
+    // (the texts of its controls are checked by the dialog's own test).
+    const auto dialogIds = hullan::FindCodeDialogIds(fs::path(VASKORA_TEST_SOURCE_DIR) / "src");
+    ASSERT_TRUE(dialogIds.count(260)); // the walk sees the dialogs
+    for (const unsigned id : dialogIds) {
+        EXPECT_TRUE(german->GetDialogText(id, 0)) << "template " << id << " has no German caption in dialogs/";
+        EXPECT_TRUE(english->GetDialogText(id, 0)) << "template " << id << " has no English caption in dialogs/";
     }
 }

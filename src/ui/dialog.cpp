@@ -1,0 +1,222 @@
+// The dialog base: building a template's controls and texts, modal runs, help.
+#include "ui/dialog.h"
+
+#include "appcore/uilibrary.h"
+#include "ui/dlgitem.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+const char* const kTextProperty = "vaskoraDlgText";
+DialogHelpHandler g_helpHandler;
+
+void SetControlText(QWidget* pControl, const QString& text)
+{
+    if (auto* p = qobject_cast<QLabel*>(pControl))
+        p->setText(text);
+    else if (auto* p = qobject_cast<QAbstractButton*>(pControl))
+        p->setText(text);
+    else if (auto* p = qobject_cast<QGroupBox*>(pControl))
+        p->setTitle(text);
+    else if (auto* p = qobject_cast<QLineEdit*>(pControl))
+        p->setText(text);
+    else
+        pControl->setWindowTitle(text);
+}
+} // namespace
+
+void SetDlgTextControl(QWidget* pControl)
+{
+    if (pControl)
+        pControl->setProperty(kTextProperty, true);
+}
+
+bool IsDlgTextControl(const QWidget* pControl)
+{
+    return pControl && pControl->property(kTextProperty).toBool();
+}
+
+std::vector<int> GetDlgTextControlIds(const QWidget* pDialog)
+{
+    std::vector<int> ids;
+    if (!pDialog)
+        return ids;
+    for (const QWidget* w : pDialog->findChildren<QWidget*>())
+        if (IsDlgTextControl(w) && GetDlgCtrlID(w) > 0)
+            ids.push_back(GetDlgCtrlID(w));
+    return ids;
+}
+
+void ApplyDialogTexts(QWidget* pDialog, unsigned nTemplateId)
+{
+    if (!pDialog)
+        return;
+    const auto text = [nTemplateId](int nId) {
+        if (const auto found = FindDlgText(nTemplateId, static_cast<unsigned>(nId)))
+            return QString::fromStdString(*found);
+        return QStringLiteral("#%1.%2").arg(nTemplateId).arg(nId);
+    };
+    pDialog->setWindowTitle(text(0));
+    for (QWidget* w : pDialog->findChildren<QWidget*>())
+        if (IsDlgTextControl(w) && GetDlgCtrlID(w) > 0)
+            SetControlText(w, text(GetDlgCtrlID(w)));
+}
+
+void SetDialogHelpHandler(DialogHelpHandler handler)
+{
+    g_helpHandler = std::move(handler);
+}
+
+bool IsDialogHelpAvailable()
+{
+    return static_cast<bool>(g_helpHandler);
+}
+
+void HideHelpButton(QWidget* pDialog)
+{
+    if (QWidget* pHelp = GetDlgItem(pDialog, IDHELP); pHelp && !IsDialogHelpAvailable())
+        pHelp->hide();
+}
+
+CDialog::CDialog(unsigned nTemplateId, QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_nTemplateId(nTemplateId)
+{
+}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::Create()
+{
+    if (!m_bCreated) {
+        m_bCreated = true;
+        CreateControls();
+        ApplyDialogTexts(this, m_nTemplateId);
+        HideHelpButton(this);
+        adjustSize();
+    }
+    m_nResult = IDCANCEL;
+    m_bEnded = false;
+    return OnInitDialog();
+}
+
+int CDialog::DoModal()
+{
+    if (!parentWidget()) {
+        if (CWinApp* pApp = CWinApp::Instance(); pApp && pApp->m_pMainWnd)
+            setParent(pApp->m_pMainWnd, windowFlags());
+    }
+    if (!Create())
+        return -1;
+    // Ended already by its initialisation: the dialog is not shown at all.
+    if (m_bEnded)
+        return m_nResult;
+    if (QWidget* pParent = parentWidget())
+        move(pParent->geometry().center() - QPoint(width() / 2, height() / 2));
+    setModal(true);
+    QDialog::exec();
+    return m_nResult;
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nResult = nResult;
+    m_bEnded = true;
+    done(nResult);
+}
+
+QWidget* CDialog::GetDlgItem(int nId) const
+{
+    return ::GetDlgItem(const_cast<CDialog*>(this), nId);
+}
+
+void CDialog::OnHelp()
+{
+    if (g_helpHandler && m_nHelpTopic != 0)
+        g_helpHandler(m_nHelpTopic);
+}
+
+void CDialog::PlaceControl(QWidget* pControl, int nId, bool bText)
+{
+    if (!pControl)
+        return;
+    if (pControl->parentWidget() == nullptr)
+        pControl->setParent(this);
+    SetDlgCtrlID(pControl, nId);
+    if (bText)
+        SetDlgTextControl(pControl);
+}
+
+QLabel* CDialog::AddStatic(int nId, QWidget* pBuddy)
+{
+    auto* p = AddControl(new QLabel(this), nId, true);
+    if (pBuddy)
+        p->setBuddy(pBuddy);
+    return p;
+}
+
+QPushButton* CDialog::AddButton(int nId)
+{
+    auto* p = AddControl(new QPushButton(this), nId, true);
+    p->setAutoDefault(false);
+    return p;
+}
+
+QCheckBox* CDialog::AddCheck(int nId)
+{
+    return AddControl(new QCheckBox(this), nId, true);
+}
+
+QRadioButton* CDialog::AddRadio(int nId)
+{
+    return AddControl(new QRadioButton(this), nId, true);
+}
+
+QGroupBox* CDialog::AddGroup(int nId)
+{
+    return AddControl(new QGroupBox(this), nId, true);
+}
+
+QLineEdit* CDialog::AddEdit(int nId, int nMaxChars)
+{
+    auto* p = AddControl(new QLineEdit(this), nId);
+    if (nMaxChars > 0)
+        p->setMaxLength(nMaxChars);
+    return p;
+}
+
+QBoxLayout* CDialog::CreateButtonRow(std::initializer_list<int> ids)
+{
+    auto* pRow = new QHBoxLayout;
+    pRow->addStretch(1);
+    bool bFirst = true;
+    for (const int nId : ids) {
+        QPushButton* pButton = AddButton(nId);
+        if (bFirst)
+            pButton->setDefault(true);
+        bFirst = false;
+        switch (nId) {
+        case IDOK:
+            connect(pButton, &QPushButton::clicked, this, [this] { OnOK(); });
+            break;
+        case IDCANCEL:
+            connect(pButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+            break;
+        case IDHELP:
+            connect(pButton, &QPushButton::clicked, this, [this] { OnHelp(); });
+            break;
+        default:
+            connect(pButton, &QPushButton::clicked, this, [this, nId] { EndDialog(nId); });
+            break;
+        }
+        pRow->addWidget(pButton);
+    }
+    return pRow;
+}

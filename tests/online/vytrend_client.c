@@ -1,0 +1,112 @@
+/* A program of another maker that uses the trend interface: built only against
+ * vytrend.h, it loads the library at run time and binds the functions by name.
+ *   vytrend_client <library> fill <handle file>  creates and fills a block, writes its
+ *       handle to the file, waits until a reader sets the id to 4242, destroys it
+ *   vytrend_client <library> orphan <handle file> <go file> creates a block, waits
+ *       until the go file exists and ends without destroying the block
+ *   vytrend_client <library> read <handle>       opens a block by handle and checks the
+ *       three samples the test stored (exit 0 when they are there)
+ */
+#define _POSIX_C_SOURCE 200809L
+
+#include "online/vytrend.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef VYTREND_HANDLE (*CreateFn)(uint32_t, uint16_t, uint32_t, uint32_t, int, int, int);
+typedef int (*CycleFn)(VYTREND_HANDLE, const float*, const uint8_t*, int);
+typedef void* (*LockFn)(VYTREND_HANDLE);
+typedef int (*HandleFn)(VYTREND_HANDLE);
+typedef int (*TitleFn)(VYTREND_HANDLE, const char*);
+
+static void* Bind(void* lib, const char* name)
+{
+    void* p = dlsym(lib, name);
+    if (!p) {
+        fprintf(stderr, "missing %s\n", name);
+        exit(10);
+    }
+    return p;
+}
+
+static float AnalogAt(const VyTrendBlock* b, unsigned channel, unsigned slot)
+{
+    float v;
+    memcpy(&v, (const uint8_t*)b + b->analogOffset[channel] + 4 * slot, 4);
+    return v;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        fprintf(stderr, "%s\n", dlerror());
+        return 11;
+    }
+    CreateFn create = (CreateFn)Bind(lib, "VyTrendCreate");
+    CycleFn cycle = (CycleFn)Bind(lib, "VyTrendCycle");
+    LockFn lock = (LockFn)Bind(lib, "VyTrendLock");
+    HandleFn unlock = (HandleFn)Bind(lib, "VyTrendUnlock");
+    HandleFn destroy = (HandleFn)Bind(lib, "VyTrendDestroy");
+    TitleFn title = (TitleFn)Bind(lib, "VyTrendSetTitle");
+
+    if (strcmp(argv[2], "fill") == 0 || strcmp(argv[2], "orphan") == 0) {
+        VYTREND_HANDLE h = create(0, 7, 100, 10, 1, 2, 1);
+        if (!h)
+            return 12;
+        for (int k = 0; k < 3; ++k) {
+            const float values[2] = {1.5f * (float)k, -2.0f * (float)k};
+            const uint8_t states[1] = {(uint8_t)(k & 1)};
+            if (cycle(h, values, states, 1) != 0)
+                return 13;
+        }
+        if (title(h, "Written by a C client") != 0)
+            return 14;
+        FILE* f = fopen(argv[3], "w");
+        if (!f)
+            return 15;
+        fprintf(f, "%u\n", (unsigned)h);
+        fclose(f);
+        if (strcmp(argv[2], "orphan") == 0) {
+            for (int wait = 0; wait < 1000 && argc > 4 && access(argv[4], F_OK) != 0; ++wait) {
+                const struct timespec ts = {0, 10000000};
+                nanosleep(&ts, NULL);
+            }
+            _exit(0); /* leaves the block behind */
+        }
+        for (int wait = 0; wait < 1000; ++wait) {
+            VyTrendBlock* b = (VyTrendBlock*)lock(h);
+            const int seen = b && b->id == 4242;
+            unlock(h);
+            if (seen) {
+                destroy(h);
+                return 0;
+            }
+            const struct timespec ts = {0, 10000000};
+            nanosleep(&ts, NULL);
+        }
+        destroy(h);
+        return 16;
+    }
+    if (strcmp(argv[2], "read") == 0) {
+        const VYTREND_HANDLE h = (VYTREND_HANDLE)strtoul(argv[3], NULL, 10);
+        VyTrendBlock* b = (VyTrendBlock*)lock(h);
+        if (!b)
+            return 20;
+        int ok = b->magic == VYTREND_MAGIC && b->handle == h && b->stored == 3 && b->ringIndex == 3 &&
+                 b->nAnalog == 1 && b->nDigital == 2 && strcmp(b->title, "Filled in process") == 0;
+        for (unsigned k = 0; ok && k < 3; ++k)
+            ok = AnalogAt(b, 0, k) == 10.0f + (float)k &&
+                 ((const uint8_t*)b)[b->digitalOffset[1] + k] == (uint8_t)(k == 1);
+        unlock(h);
+        return ok ? 0 : 21;
+    }
+    return 3;
+}
