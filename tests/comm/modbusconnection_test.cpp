@@ -348,6 +348,29 @@ TEST_P(ModbusConnection, AnAnswerThatComesTooLateIsNeverTakenForALaterOne)
     conn.Close();
 }
 
+TEST_P(ModbusConnection, RequestsBeyondTheFamilysLimitAreRefused)
+{
+    // The Sinta line takes register requests of at most 48 bytes; its device memory goes
+    // through the request window, which that limit does not bind.
+    Start({"--unit", "2:FY35"}, 2);
+    CParamSet set;
+    set.m_Device.m_nType = 42;
+    set.m_Device.UpdateFamilyFlags();
+    CDeviceConnectionModbus conn;
+    conn.SetParamSet(&set);
+    ASSERT_EQ(conn.Open(), 0);
+    std::vector<int16_t> words(30);
+    EXPECT_EQ(conn.ReadInts(1, words.data(), 16), 0);
+    EXPECT_EQ(conn.ReadInts(1, words.data(), 25), 8195) << "50 bytes: exception 3";
+    EXPECT_EQ(Requests("fc 3 reg 1 count 25 exception 3 (beyond the request limit)"), 1u);
+    std::vector<uint8_t> memory(200);
+    EXPECT_EQ(conn.ReadEeprom(0x2000, memory.data(), 200), 0);
+    int16_t first = 0;
+    EXPECT_EQ(conn.ReadInts(1, &first, 1), 0);
+    EXPECT_EQ(first, static_cast<int16_t>(memory[0] << 8 | memory[1])) << "the first entry lies at the block's start";
+    conn.Close();
+}
+
 TEST_P(ModbusConnection, EepromAndRegistersAreOneMemory)
 {
     Start({"--unit", "1:Q90S"}, 1);
