@@ -3,6 +3,7 @@
 // object and the main window, runs the event loop (ended like a close by the end of
 // the session, too), writes the settings that wait and says at exit when they could
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
+#include "app/commsetup.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
 #include "appcore/language.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv)
     CProgressDlg::InstallGlobalSinks();
     CGuiPrompts prompts;
     SetCorePrompts(&prompts);
+
+    // Device slots get their connection through the document's seam.
+    InstallCommunication();
 
     CWinApp theApp;
     // The project document: File Open, Save, Save As and Close of a project.

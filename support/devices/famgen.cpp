@@ -3,6 +3,7 @@
 // servers' embedded data.
 #include "famdata.h"
 #include "famdata_image.h"
+#include "famdata_line.h"
 
 #include "devmodel/vyarchive.h"
 #include "platform/textutil.h"
@@ -163,7 +164,8 @@ int main(int argc, char** argv)
         }
         for (const famdata::StemDef& stem : stems) {
             famdata::Family f;
-            if (!famdata::ParseFamily(source, stem.stem, f, error) || !CheckTexts(f, texts, letters, error)) {
+            if (!famdata::ParseFamily(source, stem.stem, f, error) || !CheckTexts(f, texts, letters, error) ||
+                !famdata::CheckLine(f, error)) {
                 std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                 return 1;
             }

@@ -8,3 +8,9 @@ endif()
 if(TARGET test_famdata)
   target_compile_definitions(test_famdata PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 endif()
+
+# Where family entries lie on the Modbus line (the emulator's map, the generator's check).
+vaskora_test(test_famline SOURCES ${CMAKE_CURRENT_LIST_DIR}/famline_test.cpp LIBS vaskora_famline)
+if(TARGET test_famline)
+  target_compile_definitions(test_famline PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+endif()

@@ -1,0 +1,8 @@
+# Interface settings, the connection interface and the Modbus driver (Qt-free). The
+# Modbus access library is bound by name at run time.
+list(APPEND CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/interfacesettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tolvane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp)
+list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

@@ -1,0 +1,149 @@
+// CDeviceConnection: shared fields, the open step and the defaults of every operation.
+#include "comm/deviceconnection.h"
+
+#include "appcore/locstring.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+
+CDeviceConnection* g_pConnection = nullptr;
+
+CDeviceConnection::CDeviceConnection() = default;
+CDeviceConnection::~CDeviceConnection() = default;
+
+int32_t CDeviceConnection::Open()
+{
+    m_settings = g_InterfaceSettings;
+    if (m_pParamSet)
+        m_settings.m_nDatabits = m_pParamSet->m_Device.m_bIsQv800Or98 ? 7 : 8;
+    return kConnOk;
+}
+
+int32_t CDeviceConnection::Close()
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::EnterConfigMode()
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::LeaveConfigMode()
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::LeaveConfigModeNoReset()
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::IdentifyDevice(CDeviceType*, bool)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadAll(CParamSet*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteAll(CParamSet*, CParamSet*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadFloats(uint32_t, float*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadInts(uint32_t, int16_t*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteFloats(uint32_t, const float*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteInts(uint32_t, const int16_t*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteInt(uint32_t, int16_t)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteBytes(uint32_t, const void*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::SelectPage(uint32_t)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteDataBlock(int, uint32_t, const void*, int, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadEeprom(int32_t, void*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteEeprom(int32_t, const void*, int)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteStringList(const CListRequest&, int, const char*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::WriteValueList(const CListRequest&, int, const float*, int, const int16_t*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadStringList(const CListRequest&, int, char*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadValueList(const CListRequest&, int, float*, int, int16_t*)
+{
+    return kConnOk;
+}
+void CDeviceConnection::Reserved() {}
+int32_t CDeviceConnection::SendResetCommand()
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::SendAccessCode(std::string)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::ReadLockState(int16_t*)
+{
+    return kConnOk;
+}
+int32_t CDeviceConnection::RestoreLock()
+{
+    return kConnOk;
+}
+
+bool CDeviceConnection::CanTransfer(const CParamEntry* pEntry, bool bDownload)
+{
+    return pEntry && pEntry->IsTransferable(bDownload);
+}
+
+namespace {
+
+void Report(unsigned nId, std::initializer_list<CFormatArg> args, const std::string& fallback)
+{
+    CLocString text;
+    if (!text.FormatResList(nId, args))
+        text.assign("#" + std::to_string(nId) + fallback);
+    platform::GetProgressSink(0).AppendLog(text + "\n");
+}
+
+} // namespace
+
+void ReportConnMessage(unsigned nId)
+{
+    Report(nId, {}, std::string());
+}
+
+void ReportConnMessage(unsigned nId, int32_t nCode)
+{
+    Report(nId, {CFormatArg(nCode)}, " " + std::to_string(nCode));
+}

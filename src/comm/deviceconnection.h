@@ -1,0 +1,100 @@
+// CDeviceConnection: the driver object of one project device. Everything the program
+// does with a real device goes through its virtual operations; the base keeps the shared
+// fields, takes over the current interface settings at every open and gives harmless
+// defaults for what a driver does not support.
+#pragma once
+
+#include "comm/interfacesettings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDeviceType;
+class CParamEntry;
+class CParamSet;
+
+// Result codes of the drivers: 0 success, -1 a failure the driver found, anything else
+// the access library's code passed on unchanged.
+inline constexpr int32_t kConnOk = 0;
+inline constexpr int32_t kConnFailed = -1;
+
+// Message ids the connections report into progress sink 0.
+enum : unsigned {
+    IDS_CONN_DEVICE_ERROR = 62489,
+    IDS_CONN_DEVICE_UNUSABLE = 62490,
+    IDS_CONN_OPEN_FAILED = 62496,
+    IDS_CONN_LOCK_READ_FAILED = 62497,
+    IDS_CONN_ACCESS_CODE_FAILED = 62498,
+    IDS_CONN_ACCESS_CODE_WRONG = 62950,
+};
+
+// The 10-byte request of the list operations.
+struct CListRequest
+{
+    int16_t nFunction = 0;
+    int32_t nBase = 0;
+    int16_t nFirst = 0;
+    int16_t nCount = 0;
+};
+
+class CDeviceConnection
+{
+public:
+    CDeviceConnection();
+    virtual ~CDeviceConnection();
+    CDeviceConnection(const CDeviceConnection&) = delete;
+    CDeviceConnection& operator=(const CDeviceConnection&) = delete;
+
+    virtual int32_t Open();
+    virtual int32_t Close();
+    virtual int32_t EnterConfigMode();
+    virtual int32_t LeaveConfigMode();
+    virtual int32_t LeaveConfigModeNoReset();
+    virtual int32_t IdentifyDevice(CDeviceType* pDevice, bool bAnyAddress);
+    virtual int32_t ReadAll(CParamSet* pSet);
+    virtual int32_t WriteAll(CParamSet* pSet, CParamSet* pReference);
+    virtual int32_t ReadFloats(uint32_t address, float* pOut, int nCount);
+    virtual int32_t ReadInts(uint32_t address, int16_t* pOut, int nCount);
+    virtual int32_t WriteFloats(uint32_t address, const float* pValues, int nCount);
+    virtual int32_t WriteInts(uint32_t address, const int16_t* pValues, int nCount);
+    virtual int32_t WriteInt(uint32_t address, int16_t nValue);
+    virtual int32_t WriteBytes(uint32_t address, const void* pData, int nLength);
+    virtual int32_t SelectPage(uint32_t page);
+    virtual int32_t WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk);
+    virtual int32_t ReadEeprom(int32_t address, void* pBuffer, int nCount);
+    virtual int32_t WriteEeprom(int32_t address, const void* pBuffer, int nCount);
+    virtual int32_t WriteStringList(const CListRequest& request, int nStrings, const char* pStrings);
+    virtual int32_t WriteValueList(const CListRequest& request, int nFloats, const float* pFloats, int nWords,
+                                   const int16_t* pWords);
+    virtual int32_t ReadStringList(const CListRequest& request, int nStrings, char* pOut);
+    virtual int32_t ReadValueList(const CListRequest& request, int nFloats, float* pFloats, int nWords,
+                                  int16_t* pWords);
+    virtual void Reserved();
+    virtual int32_t SendResetCommand();
+    virtual int32_t SendAccessCode(std::string code);
+    virtual int32_t ReadLockState(int16_t* pState);
+    virtual int32_t RestoreLock();
+    virtual bool CanTransfer(const CParamEntry* pEntry, bool bDownload);
+
+    void SetParamSet(CParamSet* pSet) { m_pParamSet = pSet; }
+    CParamSet* GetParamSet() const { return m_pParamSet; }
+    int GetOpenCount() const { return m_nOpenCount; }
+
+    CInterfaceSettings m_settings;
+    uint16_t m_nPage = 0;
+    uint16_t m_nDevAddress = 0;
+    uint16_t m_nPortIndex = 0;
+    int16_t m_nOpenCount = 0;
+    CParamSet* m_pParamSet = nullptr;
+    std::vector<int32_t> m_fbBases;
+    int32_t m_hPort = 0;
+    int32_t m_bWasLocked = 0;
+};
+
+// The connection of the current device (null: none).
+extern CDeviceConnection* g_pConnection;
+
+// Reports a message by resource id, with an optional number, into progress sink 0.
+void ReportConnMessage(unsigned nId);
+void ReportConnMessage(unsigned nId, int32_t nCode);

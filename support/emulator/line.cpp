@@ -1,0 +1,295 @@
+// CEmulatedLine: units, request log, faults and the control commands.
+#include "line.h"
+
+#include "platform/numtext.h"
+#include "platform/textutil.h"
+
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+bool Number(const std::string& text, long long& value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        value = 0;
+        for (size_t i = 2; i < text.size(); ++i) {
+            const char c = text[i];
+            const int d = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+            if (d < 0 || value > 0xFFFFFFFLL)
+                return false;
+            value = value * 16 + d;
+        }
+        return true;
+    }
+    return platform::ParseLong(text, value);
+}
+
+} // namespace
+
+// "<unit|*> <function|*> <low>[-<high>] <count|always> <kind> [parameter]"
+bool CFault::Parse(const std::string& text, CFault& fault, std::string& error)
+{
+    const std::vector<std::string> w = Words(text);
+    if (w.size() < 5) {
+        error = "fault <unit|*> <function|*> <register>[-<register>] <count|always> <kind> [value]";
+        return false;
+    }
+    fault = CFault();
+    long long n = 0;
+    if (w[0] != "*") {
+        if (!Number(w[0], n) || n < 0 || n > 255) {
+            error = "bad unit " + w[0];
+            return false;
+        }
+        fault.unit = static_cast<int>(n);
+    }
+    if (w[1] != "*") {
+        if (!Number(w[1], n) || n < 1 || n > 127) {
+            error = "bad function " + w[1];
+            return false;
+        }
+        fault.function = static_cast<int>(n);
+    }
+    if (w[2] != "*") {
+        const size_t dash = w[2].find('-');
+        long long lo = 0, hi = 0;
+        if (!Number(w[2].substr(0, dash), lo) || lo < 0 || lo > 0xFFFFFFFFLL ||
+            (dash != std::string::npos && (!Number(w[2].substr(dash + 1), hi) || hi < lo || hi > 0xFFFFFFFFLL))) {
+            error = "bad register range " + w[2];
+            return false;
+        }
+        fault.low = static_cast<uint32_t>(lo);
+        fault.high = static_cast<uint32_t>(dash == std::string::npos ? lo : hi);
+    }
+    if (w[3] == "always")
+        fault.remaining = -1;
+    else if (w[3] == "once")
+        fault.remaining = 1;
+    else if (!Number(w[3], n) || n < 1 || n > 1000000) {
+        error = "bad count " + w[3];
+        return false;
+    } else
+        fault.remaining = static_cast<int>(n);
+    static const std::pair<const char*, EKind> kinds[] = {{"silence", EKind::Silence}, {"exception", EKind::Exception},
+                                                          {"crc", EKind::Crc},         {"length", EKind::Length},
+                                                          {"unit", EKind::WrongUnit},  {"delay", EKind::Delay},
+                                                          {"trickle", EKind::Trickle}, {"drop", EKind::Drop}};
+    bool known = false;
+    for (const auto& [name, kind] : kinds)
+        if (w[4] == name) {
+            fault.kind = kind;
+            known = true;
+        }
+    if (!known) {
+        error = "unknown fault " + w[4] + " (silence, exception, crc, length, unit, delay, trickle, drop)";
+        return false;
+    }
+    const bool needsValue =
+        fault.kind == EKind::Exception || fault.kind == EKind::Delay || fault.kind == EKind::Trickle;
+    if (needsValue) {
+        if (w.size() < 6 || !Number(w[5], n) || n < 1 || n > 60000 || (fault.kind == EKind::Exception && n > 255)) {
+            error = "the fault " + w[4] + " needs a value";
+            return false;
+        }
+        fault.parameter = static_cast<int>(n);
+    }
+    return true;
+}
+
+std::string CFault::Name() const
+{
+    switch (kind) {
+    case EKind::Silence:
+        return "silence";
+    case EKind::Exception:
+        return "exception " + std::to_string(parameter);
+    case EKind::Crc:
+        return "garbled crc";
+    case EKind::Length:
+        return "garbled length";
+    case EKind::WrongUnit:
+        return "wrong unit";
+    case EKind::Delay:
+        return "delay " + std::to_string(parameter) + " ms";
+    case EKind::Trickle:
+        return "trickle " + std::to_string(parameter) + " ms";
+    case EKind::Drop:
+        return "drop";
+    }
+    return "?";
+}
+
+CEmulatedUnit* CEmulatedLine::FindUnit(int unit)
+{
+    for (auto& u : m_units)
+        if (u->Config().address == unit)
+            return u.get();
+    // The front interface answers address 0 as well; 255 addresses the device itself (the
+    // Ethernet variant).
+    if ((unit == 0 && m_bFront) || unit == 255)
+        return m_units.empty() ? nullptr : m_units.front().get();
+    return nullptr;
+}
+
+void CEmulatedLine::LogLine(const std::string& text)
+{
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    std::string line = std::to_string(ms) + " " + text;
+    if (m_pLogFile) {
+        std::fprintf(m_pLogFile, "%s\n", line.c_str());
+        std::fflush(m_pLogFile);
+    }
+    if (m_log.size() >= 100000)
+        m_log.erase(m_log.begin(), m_log.begin() + 50000);
+    m_log.push_back(std::move(line));
+}
+
+void CEmulatedLine::Note(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    LogLine(text);
+}
+
+CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t length, const char* transport)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Reply reply;
+    reply.answerUnit = unit;
+    CEmulatedUnit* target = FindUnit(unit);
+    CEmulatedUnit::Outcome outcome;
+    outcome.function = length > 0 ? pdu[0] : 0;
+    if (length >= 3)
+        outcome.reg = static_cast<uint32_t>(pdu[1] << 8 | pdu[2]);
+    if (!target) {
+        reply.silent = true;
+        LogLine(std::string(transport) + " unit " + std::to_string(unit) + " fc " + std::to_string(outcome.function) +
+                " reg " + std::to_string(outcome.reg) + " no such unit");
+        return reply;
+    }
+    // A fault armed for this request acts instead of, or on, the answer.
+    const CFault* fault = nullptr;
+    for (size_t i = 0; i < m_faults.size(); ++i) {
+        CFault& f = m_faults[i];
+        if ((f.unit < 0 || f.unit == unit) && (f.function < 0 || f.function == outcome.function) &&
+            outcome.reg >= f.low && outcome.reg <= f.high) {
+            fault = &f;
+            break;
+        }
+    }
+    CFault applied;
+    if (fault) {
+        applied = *fault;
+        if (fault->remaining > 0 && --m_faults[static_cast<size_t>(fault - m_faults.data())].remaining == 0)
+            m_faults.erase(m_faults.begin() + (fault - m_faults.data()));
+    }
+    if (fault && applied.kind == CFault::EKind::Exception) {
+        reply.pdu = {static_cast<uint8_t>(outcome.function | 0x80), static_cast<uint8_t>(applied.parameter)};
+        outcome.text = "fault " + applied.Name();
+    } else if (fault && (applied.kind == CFault::EKind::Silence || applied.kind == CFault::EKind::Drop)) {
+        reply.silent = applied.kind == CFault::EKind::Silence;
+        reply.drop = applied.kind == CFault::EKind::Drop;
+        outcome.text = "fault " + applied.Name();
+    } else {
+        reply.pdu = target->Handle(pdu, length, outcome);
+        if (fault) {
+            outcome.text += ", fault " + applied.Name();
+            reply.garbleCrc = applied.kind == CFault::EKind::Crc;
+            reply.garbleLength = applied.kind == CFault::EKind::Length;
+            if (applied.kind == CFault::EKind::WrongUnit)
+                reply.answerUnit = (unit + 1) & 0xFF;
+            if (applied.kind == CFault::EKind::Delay)
+                reply.delayMs = applied.parameter;
+            if (applied.kind == CFault::EKind::Trickle)
+                reply.trickleMs = applied.parameter;
+        }
+    }
+    char head[96];
+    std::snprintf(head, sizeof head, "%s unit %d fc %d reg %u count %d ", transport, unit, outcome.function,
+                  outcome.reg, outcome.count);
+    LogLine(head + outcome.text);
+    return reply;
+}
+
+std::vector<std::string> CEmulatedLine::Command(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const std::vector<std::string> w = Words(line);
+    if (w.empty())
+        return {"error empty command"};
+    const std::string& cmd = w[0];
+    long long n = 0;
+    if (cmd == "set" || cmd == "get") {
+        if (w.size() < (cmd == "set" ? 4u : 3u) || !Number(w[1], n))
+            return {"error " + cmd + " <unit> <entry>" + (cmd == "set" ? " <value>" : "")};
+        CEmulatedUnit* unit = nullptr;
+        for (auto& u : m_units)
+            if (u->Config().address == n)
+                unit = u.get();
+        if (!unit)
+            return {"error no unit " + w[1]};
+        std::string error, value;
+        if (cmd == "set") {
+            // A text value may hold blanks: everything after the entry name.
+            const size_t at = line.find(w[2], line.find(w[1], line.find(cmd) + cmd.size()) + w[1].size());
+            value = line.substr(at + w[2].size());
+            value.erase(0, value.find_first_not_of(' '));
+            if (!unit->SetValue(w[2], value, error))
+                return {"error " + error};
+            LogLine("control set unit " + w[1] + " " + w[2] + " " + value);
+            return {"ok"};
+        }
+        if (!unit->GetValue(w[2], value, error))
+            return {"error " + error};
+        return {"ok " + value};
+    }
+    if (cmd == "fault") {
+        CFault fault;
+        std::string error;
+        if (!CFault::Parse(line.substr(5), fault, error))
+            return {"error " + error};
+        m_faults.push_back(fault);
+        LogLine("control fault" + line.substr(5));
+        return {"ok"};
+    }
+    if (cmd == "clear") {
+        m_faults.clear();
+        return {"ok"};
+    }
+    if (cmd == "log") {
+        if (w.size() > 1 && w[1] == "clear") {
+            m_log.clear();
+            return {"ok"};
+        }
+        std::vector<std::string> out = m_log;
+        out.push_back("ok " + std::to_string(m_log.size()));
+        return out;
+    }
+    if (cmd == "units") {
+        std::vector<std::string> out;
+        for (auto& u : m_units)
+            out.push_back("unit " + std::to_string(u->Config().address) + " stem " + u->Config().stem + " type " +
+                          std::to_string(u->Type()) + " code " + std::to_string(u->DeviceCode()) + " version " +
+                          std::to_string(u->Config().version) + " order " + u->RawOrderCode() + " serial " +
+                          std::to_string(u->Config().serial) + " mode " + std::to_string(u->ModeState()));
+        out.push_back("ok " + std::to_string(m_units.size()));
+        return out;
+    }
+    if (cmd == "quit") {
+        m_bQuit = true;
+        return {"ok"};
+    }
+    return {"error unknown command " + cmd + " (set, get, fault, clear, log, units, quit)"};
+}

@@ -1,0 +1,72 @@
+// CEmulatedLine: the units of the emulator with the request log and the armed faults,
+// shared by the transports (Modbus TCP, RTU on a pseudo-terminal) and the control channel.
+#pragma once
+
+#include "unit.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A fault armed on requests: for a unit (-1 any), a function (-1 any) and a register
+// range, `remaining` times (-1 always).
+struct CFault
+{
+    enum class EKind { Silence, Exception, Crc, Length, WrongUnit, Delay, Trickle, Drop };
+    int unit = -1;
+    int function = -1;
+    uint32_t low = 0, high = 0xFFFFFFFFu;
+    int remaining = 1;
+    EKind kind = EKind::Silence;
+    int parameter = 0; // exception code, delay or byte gap in ms
+
+    static bool Parse(const std::string& text, CFault& fault, std::string& error);
+    std::string Name() const;
+};
+
+class CEmulatedLine
+{
+public:
+    // What the transport must do with the answer of one request.
+    struct Reply
+    {
+        bool silent = false;       // no answer at all
+        bool drop = false;         // close the connection (TCP)
+        std::vector<uint8_t> pdu;  // the answer PDU
+        int answerUnit = 0;        // unit id to answer with
+        bool garbleCrc = false;    // RTU: a wrong CRC; TCP: a wrong length
+        bool garbleLength = false; // a wrong byte count
+        int delayMs = 0;           // before the answer
+        int trickleMs = 0;         // gap between the answer's bytes
+    };
+
+    explicit CEmulatedLine(bool bFront) : m_bFront(bFront) {}
+
+    void AddUnit(std::unique_ptr<CEmulatedUnit> unit) { m_units.push_back(std::move(unit)); }
+    // Handles one request for `unit`; `transport` names the line in the log.
+    Reply Handle(int unit, const uint8_t* pdu, size_t length, const char* transport);
+    void Note(const std::string& text); // a line of the log
+
+    // Control channel: one command, its answer lines (the last "ok ..." or "error ...").
+    std::vector<std::string> Command(const std::string& line);
+
+    bool QuitRequested() const { return m_bQuit.load(); }
+    void SetLogFile(FILE* file) { m_pLogFile = file; }
+
+private:
+    CEmulatedUnit* FindUnit(int unit);
+    void LogLine(const std::string& text);
+
+    std::mutex m_lock;
+    bool m_bFront;
+    std::vector<std::unique_ptr<CEmulatedUnit>> m_units;
+    std::vector<CFault> m_faults;
+    std::vector<std::string> m_log;
+    FILE* m_pLogFile = nullptr;
+    std::atomic<bool> m_bQuit{false};
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};

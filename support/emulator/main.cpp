@@ -1,0 +1,278 @@
+// The device emulator: Modbus units of the shipped families on the line side, over Modbus
+// TCP on 127.0.0.1 and Modbus RTU on a pseudo-terminal pair, with a request log, a control
+// channel and fault injection (README.md).
+#include "line.h"
+#include "transports.h"
+
+#include "famdata.h"
+#include "famdata_image.h"
+
+#include "platform/numtext.h"
+#include "platform/paths.h"
+#include "platform/textutil.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "famdata_embedded.inc"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStop(int)
+{
+    g_stop = 1;
+}
+
+const char* const kUsage =
+    "emulator [options]\n"
+    "  --unit <address>:<stem>[:key=value,...]   a unit (keys: version, type, order, serial,\n"
+    "                                           serial2, code, marker=dl|fw|none, hwoption, swversion)\n"
+    "  --tcp [<port>]                           Modbus TCP on 127.0.0.1 (0 or none: a free port)\n"
+    "  --rtu <baud>:<parity N|O|E>:<data>:<stop>  Modbus RTU on a pseudo-terminal pair\n"
+    "  --front                                  the units are front interfaces (answer address 0 too)\n"
+    "  --log <file>                             write the request log to a file ('-': standard output)\n"
+    "  --exec <command>                         a control command at start (repeatable)\n"
+    "Control channel: one command a line on the printed port; see README.md.\n";
+
+bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
+{
+    const size_t colon = text.find(':');
+    long long n = 0;
+    if (colon == std::string::npos || !platform::ParseLong(text.substr(0, colon), n) || n < 1 || n > 247) {
+        error = "--unit <address 1-247>:<stem>[:key=value,...]";
+        return false;
+    }
+    config.address = static_cast<int>(n);
+    const size_t colon2 = text.find(':', colon + 1);
+    config.stem = text.substr(colon + 1, colon2 == std::string::npos ? std::string::npos : colon2 - colon - 1);
+    if (colon2 == std::string::npos)
+        return true;
+    std::string rest = text.substr(colon2 + 1);
+    size_t start = 0;
+    while (start < rest.size()) {
+        size_t end = rest.find(',', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string item = rest.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "order") {
+            config.orderCode = value;
+            continue;
+        }
+        if (key == "marker") {
+            if (value != "dl" && value != "fw" && value != "none") {
+                error = "marker=dl|fw|none";
+                return false;
+            }
+            config.marker = value == "dl" ? 0x444C : value == "fw" ? 0x4657 : 0;
+            continue;
+        }
+        if (!platform::ParseLong(value, n)) {
+            error = "bad value in " + item;
+            return false;
+        }
+        if (key == "version" && n >= 1 && n <= 16)
+            config.version = static_cast<int>(n);
+        else if (key == "type" && n >= 0 && n <= 65535)
+            config.type = static_cast<int>(n);
+        else if (key == "serial" && n >= 0 && n <= 999999999)
+            config.serial = static_cast<int32_t>(n);
+        else if (key == "serial2" && n >= 0 && n <= 65535)
+            config.serial2 = static_cast<uint16_t>(n);
+        else if (key == "code" && n >= 0 && n <= 9999)
+            config.accessCode = static_cast<int32_t>(n);
+        else if (key == "hwoption" && n >= -32768 && n <= 32767)
+            config.hwOption = static_cast<int16_t>(n);
+        else if (key == "swversion" && n >= -32768 && n <= 32767)
+            config.swVersion = static_cast<int16_t>(n);
+        else {
+            error = "unknown or out-of-range unit setting " + item;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseRtu(const std::string& text, RtuSettings& rtu, std::string& error)
+{
+    // <baud>:<parity>:<data>:<stop>
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(':', start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    long long baud = 0, data = 0, stop = 0;
+    if (parts.size() != 4 || !platform::ParseLong(parts[0], baud) || !platform::ParseLong(parts[2], data) ||
+        !platform::ParseLong(parts[3], stop) || parts[1].size() != 1 || std::strchr("NOE", parts[1][0]) == nullptr ||
+        (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200 && baud != 38400) || data < 7 || data > 8 ||
+        stop < 1 || stop > 2) {
+        error = "--rtu <2400|4800|9600|19200|38400>:<N|O|E>:<7|8>:<1|2>";
+        return false;
+    }
+    rtu.baud = static_cast<int>(baud);
+    rtu.parity = parts[1][0];
+    rtu.dataBits = static_cast<int>(data);
+    rtu.stopBits = static_cast<int>(stop);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<UnitConfig> configs;
+    bool tcp = false, front = false;
+    int tcpPort = 0;
+    bool rtu = false;
+    RtuSettings rtuSettings;
+    std::string logFile;
+    std::vector<std::string> commands;
+    std::string error;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--unit" && next(value)) {
+            UnitConfig c;
+            if (!ParseUnit(value, c, error)) {
+                std::cerr << "emulator: " << error << "\n";
+                return 2;
+            }
+            configs.push_back(c);
+        } else if (arg == "--tcp") {
+            tcp = true;
+            long long n = 0;
+            if (i + 1 < argc && platform::ParseLong(argv[i + 1], n)) {
+                if (n < 0 || n > 65535) {
+                    std::cerr << "emulator: bad TCP port\n";
+                    return 2;
+                }
+                tcpPort = static_cast<int>(n);
+                ++i;
+            }
+        } else if (arg == "--rtu" && next(value)) {
+            if (!ParseRtu(value, rtuSettings, error)) {
+                std::cerr << "emulator: " << error << "\n";
+                return 2;
+            }
+            rtu = true;
+        } else if (arg == "--front") {
+            front = true;
+        } else if (arg == "--log" && next(value)) {
+            logFile = value;
+        } else if (arg == "--exec" && next(value)) {
+            commands.push_back(value);
+        } else {
+            std::cerr << "emulator: unknown or incomplete option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (configs.empty()) {
+        std::cerr << "emulator: no --unit given\n" << kUsage;
+        return 2;
+    }
+    if (!tcp && !rtu)
+        tcp = true;
+
+    famdata::CTextTable texts;
+    for (const EmbeddedText& t : kEmbeddedTexts)
+        texts.Add(t.letter, t.text, error);
+    CEmulatedLine line(front);
+    std::vector<int> addresses;
+    for (const UnitConfig& c : configs) {
+        for (int a : addresses)
+            if (a == c.address) {
+                std::cerr << "emulator: two units at address " << a << "\n";
+                return 2;
+            }
+        addresses.push_back(c.address);
+        famdata::Family family;
+        bool found = false;
+        for (const EmbeddedFamily& f : kEmbeddedFamilies)
+            if (platform::EqualsNoCase(f.stem, c.stem)) {
+                found = true;
+                if (!famdata::LoadImage(f.image, family, error)) {
+                    std::cerr << "emulator: " << error << "\n";
+                    return 2;
+                }
+            }
+        if (!found) {
+            std::cerr << "emulator: no family with the stem " << c.stem << "\n";
+            return 2;
+        }
+        auto unit = std::make_unique<CEmulatedUnit>();
+        if (!unit->Init(family, texts, c, error)) {
+            std::cerr << "emulator: unit " << c.address << " (" << c.stem << "): " << error << "\n";
+            return 2;
+        }
+        line.AddUnit(std::move(unit));
+    }
+    FILE* log = nullptr;
+    if (logFile == "-")
+        log = stdout;
+    else if (!logFile.empty() && !(log = std::fopen(logFile.c_str(), "a"))) {
+        std::cerr << "emulator: cannot write " << logFile << "\n";
+        return 2;
+    }
+    line.SetLogFile(log);
+    for (const std::string& c : commands) {
+        const std::vector<std::string> answer = line.Command(c);
+        if (answer.back().rfind("error", 0) == 0) {
+            std::cerr << "emulator: " << c << ": " << answer.back() << "\n";
+            return 2;
+        }
+    }
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CTransports transports(line);
+    int control = 0;
+    if (!transports.StartControl(control, error) || (tcp && !transports.StartTcp(tcpPort, error))) {
+        std::cerr << "emulator: " << error << "\n";
+        return 1;
+    }
+    std::string slave;
+    if (rtu && !transports.StartRtu(rtuSettings, slave, error)) {
+        std::cerr << "emulator: " << error << "\n";
+        return 1;
+    }
+    if (tcp)
+        std::printf("tcp 127.0.0.1:%d\n", tcpPort);
+    if (rtu)
+        std::printf("rtu %s\n", slave.c_str());
+    std::printf("control 127.0.0.1:%d\nready\n", control);
+    std::fflush(stdout);
+    while (!g_stop && !line.QuitRequested())
+        transports.Wait(200);
+    transports.Stop();
+    return 0;
+}

@@ -1,0 +1,486 @@
+// CEmulatedUnit: one device of the emulated line.
+#include "unit.h"
+
+#include "devlibrary.h"
+
+#include "devmodel/devicetype.h"
+#include "platform/numtext.h"
+#include "platform/paths.h"
+#include "platform/textutil.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+void PutWord(std::vector<uint8_t>& out, uint16_t w)
+{
+    out.push_back(static_cast<uint8_t>(w >> 8));
+    out.push_back(static_cast<uint8_t>(w));
+}
+void PutBig(uint8_t* p, uint32_t v, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        p[k] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - k)));
+}
+
+std::string RawCode(const std::string& code)
+{
+    std::string raw;
+    for (char c : code)
+        if (c != '-' && c != ' ')
+            raw += c;
+    return raw.substr(0, 15);
+}
+
+// Writes a value of the entry's kind into its bytes, most significant first.
+bool Encode(const famdata::EntryDef& e, const std::string& text, uint8_t* p, std::string& error)
+{
+    if (e.kind == famdata::Kind::String) {
+        std::memset(p, 0, static_cast<size_t>(e.size));
+        std::memcpy(p, text.data(), std::min(text.size(), static_cast<size_t>(e.size)));
+        return true;
+    }
+    double v = 0;
+    if (!platform::ParseDoubleText(text, v)) {
+        error = "not a number: " + text;
+        return false;
+    }
+    uint32_t raw = 0;
+    if (e.kind == famdata::Kind::Float) {
+        const float f = static_cast<float>(v);
+        std::memcpy(&raw, &f, 4);
+    } else {
+        raw = static_cast<uint32_t>(static_cast<int64_t>(v));
+    }
+    PutBig(p, raw, e.size);
+    return true;
+}
+
+std::string Decode(const famdata::EntryDef& e, const uint8_t* p)
+{
+    if (e.kind == famdata::Kind::String) {
+        const size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));
+        return std::string(reinterpret_cast<const char*>(p), n);
+    }
+    uint32_t raw = 0;
+    for (int k = 0; k < e.size; ++k)
+        raw = raw << 8 | p[k];
+    if (e.kind == famdata::Kind::Float) {
+        float f;
+        std::memcpy(&f, &raw, 4);
+        return platform::FormatG8(f);
+    }
+    if (e.size == 2)
+        return std::to_string(static_cast<int16_t>(raw));
+    if (e.size == 1)
+        return std::to_string(raw);
+    return std::to_string(static_cast<int32_t>(raw));
+}
+
+} // namespace
+
+int CEmulatedUnit::DeviceCodeOfType(int type)
+{
+    static const int kCodes[][2] = {
+        {0, 100},  {8, 101},  {53, 102}, {1, 120},  {11, 121}, {2, 130},   {3, 140},  {10, 141}, {18, 142}, {47, 143},
+        {52, 144}, {4, 150},  {20, 160}, {22, 170}, {23, 171}, {24, 172},  {42, 173}, {48, 174}, {50, 175}, {5, 200},
+        {21, 210}, {30, 211}, {31, 212}, {44, 213}, {27, 215}, {100, 250}, {40, 300}, {36, 350}, {37, 351}};
+    for (const auto& row : kCodes)
+        if (row[0] == type)
+            return row[1];
+    if (type == 1000 || type == 1001 || type == 1003 || type == 1004 || type == 1020 || type == 1022 || type == 1025 ||
+        type == 1026 || type == 1030 || type == 1031 || type == 1035 || type == 1036 || (type >= 1040 && type <= 1045))
+        return type;
+    return 0;
+}
+
+bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTable& texts, const UnitConfig& config,
+                         std::string& error)
+{
+    m_family = family;
+    m_config = config;
+    if (m_config.type < 0) {
+        for (int t : m_family.stem.types)
+            if (DeviceCodeOfType(t) != 0) {
+                m_config.type = t;
+                break;
+            }
+        if (m_config.type < 0) {
+            error = "no type of " + m_family.stem.stem + " has a device code";
+            return false;
+        }
+    }
+    if (m_config.version == 0 && !m_family.stem.versions.empty())
+        m_config.version = m_family.stem.versions.front();
+    const auto& versions = m_family.stem.versions;
+    if (std::find(versions.begin(), versions.end(), m_config.version) == versions.end()) {
+        error = m_family.stem.stem + " has no operating version " + std::to_string(m_config.version);
+        return false;
+    }
+    m_nDeviceCode = DeviceCodeOfType(m_config.type);
+    m_layout = famdata::LineLayoutOfType(m_config.type);
+    if (!famdata::BuildLineMap(m_family, m_layout, m_map, error))
+        return false;
+
+    CDeviceType device;
+    device.m_nType = m_config.type;
+    device.UpdateFamilyFlags();
+    device.SetDefaultOrderCode();
+    m_strOrderCode = RawCode(m_config.orderCode.empty() ? device.m_strHwCode : m_config.orderCode);
+    m_modeRegister = device.m_wLayout[LW_MODE_REGISTER];
+    m_commandRegister = device.m_wLayout[LW_COMMAND_REGISTER];
+    m_accessRegister = device.m_wLayout[LW_ACCESS_CODE_REGISTER];
+    m_lockRegister = device.m_wLayout[LW_LOCK_STATE_REGISTER];
+
+    // The device memory with every entry at its default, packed by the device server's code.
+    m_memory.assign(kDeviceMemory, 0);
+    {
+        CDevLibrary library(m_family, texts, m_config.version);
+        std::vector<uint8_t> data(CDevLibrary::kDataSize);
+        if (library.Call(ECallFn::LoadDescription, m_config.version, data.data()) != 0) {
+            error = "the family data of " + m_family.stem.stem + " does not load";
+            return false;
+        }
+        const int32_t length = library.Call(ECallFn::ReadImage, 0, data.data());
+        if (length < 0 || static_cast<size_t>(length) > kDeviceMemory) {
+            error = "the device memory of " + m_family.stem.stem + " does not fit";
+            return false;
+        }
+        std::memcpy(m_memory.data(), data.data(), static_cast<size_t>(length));
+    }
+    m_own.assign(static_cast<size_t>(m_map.ownBytes), 0);
+    for (const auto& [index, at] : m_map.ownAt) {
+        const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(index)];
+        const std::string def = e.kind == famdata::Kind::String ? e.defText : platform::FormatG16(e.defNumber);
+        if (!Encode(e, def, m_own.data() + at, error))
+            return false;
+        if (m_lockRegister != 0 && e.id == m_lockRegister && e.kind != famdata::Kind::Float)
+            m_nLockEntry = index;
+    }
+    WriteIdentity();
+    return true;
+}
+
+void CEmulatedUnit::WriteIdentity()
+{
+    // The identification block in the device memory: the nameplate record, numbers in
+    // the order the device keeps them.
+    if (m_family.identLen >= 29 && static_cast<size_t>(m_family.identAddr) + 29 <= kDeviceMemory) {
+        uint8_t* p = m_memory.data() + m_family.identAddr;
+        std::memset(p, 0, 29);
+        std::memcpy(p, m_strOrderCode.data(), m_strOrderCode.size());
+        std::memcpy(p + 15, &m_config.serial, 4);
+        std::memcpy(p + 19, &m_config.serial2, 2);
+    }
+    // The nameplate registers: text, then the numbers most significant byte first.
+    std::memset(m_nameplate, 0, sizeof m_nameplate);
+    std::memcpy(m_nameplate, m_strOrderCode.data(), m_strOrderCode.size());
+    PutBig(m_nameplate + 20, static_cast<uint32_t>(m_config.serial), 4);
+    PutBig(m_nameplate + 24, m_config.serial2, 2);
+}
+
+uint8_t* CEmulatedUnit::Byte(const famdata::LineCell& cell, int32_t at)
+{
+    if (at < 0)
+        return nullptr;
+    std::vector<uint8_t>& mem = cell.eeprom ? m_memory : m_own;
+    return static_cast<size_t>(at) < mem.size() ? mem.data() + at : nullptr;
+}
+
+const uint8_t* CEmulatedUnit::Byte(const famdata::LineCell& cell, int32_t at) const
+{
+    return const_cast<CEmulatedUnit*>(this)->Byte(cell, at);
+}
+
+bool CEmulatedUnit::Readable(uint32_t reg) const
+{
+    if (reg == m_modeRegister || reg == m_commandRegister)
+        return true;
+    return m_map.cells.count(reg) != 0;
+}
+
+bool CEmulatedUnit::Writable(uint32_t reg) const
+{
+    if (reg == m_modeRegister || reg == m_commandRegister)
+        return true;
+    auto it = m_map.cells.find(reg);
+    return it != m_map.cells.end() && !it->second.readOnly;
+}
+
+uint16_t CEmulatedUnit::Read(uint32_t reg) const
+{
+    if (reg >= famdata::kIdentRegister && reg < famdata::kIdentRegister + famdata::kIdentWords) {
+        const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
+                                                     m_config.swVersion,
+                                                     static_cast<int16_t>(m_config.version),
+                                                     static_cast<int16_t>(m_nDeviceCode),
+                                                     0,
+                                                     0,
+                                                     m_config.marker,
+                                                     m_config.hwVersion};
+        return static_cast<uint16_t>(words[reg - famdata::kIdentRegister]);
+    }
+    if (m_layout.nameplateLength > 0 && reg >= m_layout.nameplateRegister &&
+        reg < m_layout.nameplateRegister + static_cast<uint32_t>(m_layout.nameplateLength + 1) / 2) {
+        const size_t at = 2 * (reg - m_layout.nameplateRegister);
+        return at + 1 < sizeof m_nameplate ? Word(m_nameplate + at) : 0;
+    }
+    if (m_layout.functionOffset != 0 && reg >= m_layout.functionOffset &&
+        reg < m_layout.functionOffset + static_cast<uint32_t>(famdata::kWindowHeaderWords))
+        return m_window[reg - m_layout.functionOffset];
+    if (reg == m_modeRegister)
+        return static_cast<uint16_t>(m_nMode);
+    if (reg == m_commandRegister)
+        return 0;
+    auto it = m_map.cells.find(reg);
+    if (it == m_map.cells.end())
+        return 0;
+    const uint8_t* hi = Byte(it->second, it->second.hi);
+    const uint8_t* lo = Byte(it->second, it->second.lo);
+    return static_cast<uint16_t>((hi ? *hi : 0) << 8 | (lo ? *lo : 0));
+}
+
+void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
+{
+    if (reg == m_modeRegister) {
+        m_nMode = value;
+        outcome.text = value == 1   ? "configuration mode"
+                       : value == 0 ? "configuration mode left, restart"
+                       : value == 2 ? "configuration mode left without reset"
+                                    : "mode " + std::to_string(value);
+        return;
+    }
+    if (reg == m_commandRegister) {
+        if (value == 1)
+            outcome.text = "reset";
+        return;
+    }
+    if (m_layout.functionOffset != 0 && reg >= m_layout.functionOffset &&
+        reg < m_layout.functionOffset + static_cast<uint32_t>(famdata::kWindowHeaderWords)) {
+        m_window[reg - m_layout.functionOffset] = value;
+        return;
+    }
+    auto it = m_map.cells.find(reg);
+    if (it == m_map.cells.end())
+        return;
+    if (uint8_t* hi = Byte(it->second, it->second.hi))
+        *hi = static_cast<uint8_t>(value >> 8);
+    if (uint8_t* lo = Byte(it->second, it->second.lo))
+        *lo = static_cast<uint8_t>(value);
+    if (reg == m_accessRegister && m_accessRegister != 0 && m_config.accessCode >= 0 && m_nLockEntry >= 0) {
+        // The lock state: 1 after the right code, 0 after a wrong one (the family's
+        // default until then).
+        const bool granted = static_cast<int16_t>(value) == m_config.accessCode;
+        uint8_t* p = EntryBytes(static_cast<size_t>(m_nLockEntry));
+        PutBig(p, granted ? 1u : 0u, 2);
+        outcome.text = granted ? "access granted" : "access code refused";
+    }
+}
+
+uint8_t* CEmulatedUnit::EntryBytes(size_t index)
+{
+    const famdata::EntryDef& e = m_family.entries[index];
+    if (e.block >= 0)
+        return m_memory.data() + e.eeprom;
+    return m_own.data() + m_map.ownAt.at(static_cast<int>(index));
+}
+
+const uint8_t* CEmulatedUnit::EntryBytes(size_t index) const
+{
+    return const_cast<CEmulatedUnit*>(this)->EntryBytes(index);
+}
+
+std::vector<uint8_t> CEmulatedUnit::Exception(int function, int code, Outcome& outcome, const char* why)
+{
+    outcome.text = "exception " + std::to_string(code) + " (" + why + ")";
+    return {static_cast<uint8_t>(function | 0x80), static_cast<uint8_t>(code)};
+}
+
+std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header, const uint8_t* data, int dataWords,
+                                           int readStart, int readCount, Outcome& outcome)
+{
+    const uint32_t address = static_cast<uint32_t>(header[1]) << 16 | header[2];
+    const int units = header[3];
+    outcome.reg = address;
+    outcome.count = units;
+    std::vector<uint8_t> answer;
+    switch (header[0]) {
+    case kWinEepromRead:
+    case kWinRegisterRead: {
+        const bool eeprom = header[0] == kWinEepromRead;
+        const int words = eeprom ? (units + 1) / 2 : units;
+        outcome.text = eeprom ? "ok (device memory read)" : "ok (paged read)";
+        if (function != 23 || readStart != m_layout.functionOffset + famdata::kWindowHeaderWords ||
+            readCount != words || units <= 0)
+            return Exception(function, 3, outcome, "window request does not fit");
+        if (eeprom && address + static_cast<uint32_t>(units) > kDeviceMemory)
+            return Exception(function, 2, outcome, "beyond the device memory");
+        for (int i = 0; !eeprom && i < units; ++i)
+            if (!Readable(address + static_cast<uint32_t>(i)))
+                return Exception(function, 2, outcome, "no such register");
+        answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * words)};
+        for (int i = 0; i < words; ++i) {
+            if (eeprom) {
+                answer.push_back(m_memory[address + 2 * i]);
+                answer.push_back(
+                    address + 2 * i + 1 < kDeviceMemory && 2 * i + 1 < units ? m_memory[address + 2 * i + 1] : 0);
+            } else {
+                PutWord(answer, Read(address + static_cast<uint32_t>(i)));
+            }
+        }
+        return answer;
+    }
+    case kWinEepromWrite:
+    case kWinRegisterWrite: {
+        const bool eeprom = header[0] == kWinEepromWrite;
+        const int words = eeprom ? (units + 1) / 2 : units;
+        outcome.text = eeprom ? "ok (device memory write)" : "ok (paged write)";
+        if (function != 16 || dataWords != words || units <= 0)
+            return Exception(function, 3, outcome, "window request does not fit");
+        if (eeprom) {
+            if (address + static_cast<uint32_t>(units) > kDeviceMemory)
+                return Exception(function, 2, outcome, "beyond the device memory");
+            std::memcpy(m_memory.data() + address, data, static_cast<size_t>(units));
+        } else {
+            for (int i = 0; i < units; ++i)
+                if (!Writable(address + static_cast<uint32_t>(i)))
+                    return Exception(function, 2, outcome, "register not writable");
+            for (int i = 0; i < units; ++i)
+                Write(address + static_cast<uint32_t>(i), Word(data + 2 * i), outcome);
+        }
+        return {static_cast<uint8_t>(function), static_cast<uint8_t>(m_layout.functionOffset >> 8),
+                static_cast<uint8_t>(m_layout.functionOffset), 0,
+                static_cast<uint8_t>(famdata::kWindowHeaderWords + dataWords)};
+    }
+    default:
+        return Exception(function, 1, outcome, "unknown window function");
+    }
+}
+
+std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Outcome& outcome)
+{
+    if (length < 1)
+        return {};
+    const int function = pdu[0];
+    outcome.function = function;
+    const int limitWords = std::max(1, m_family.requestLimit / 2);
+    switch (function) {
+    case 3:
+    case 4: {
+        if (length != 5)
+            return Exception(function, 3, outcome, "bad length");
+        const uint32_t start = Word(pdu + 1);
+        const int count = Word(pdu + 3);
+        outcome.reg = start;
+        outcome.count = count;
+        if (count < 1 || count > kMaxRead)
+            return Exception(function, 3, outcome, "bad count");
+        if (count > limitWords)
+            return Exception(function, 3, outcome, "beyond the request limit");
+        for (int i = 0; i < count; ++i)
+            if (!Readable(start + static_cast<uint32_t>(i)))
+                return Exception(function, 2, outcome, "no such register");
+        std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
+        for (int i = 0; i < count; ++i)
+            PutWord(answer, Read(start + static_cast<uint32_t>(i)));
+        return answer;
+    }
+    case 6: {
+        if (length != 5)
+            return Exception(function, 3, outcome, "bad length");
+        const uint32_t reg = Word(pdu + 1);
+        outcome.reg = reg;
+        outcome.count = 1;
+        if (!Writable(reg))
+            return Exception(function, 2, outcome, "register not writable");
+        Write(reg, Word(pdu + 3), outcome);
+        return std::vector<uint8_t>(pdu, pdu + 5);
+    }
+    case 16: {
+        if (length < 6)
+            return Exception(function, 3, outcome, "bad length");
+        const uint32_t start = Word(pdu + 1);
+        const int count = Word(pdu + 3);
+        outcome.reg = start;
+        outcome.count = count;
+        if (count < 1 || count > kMaxWrite || pdu[5] != 2 * count || length != 6 + static_cast<size_t>(2 * count))
+            return Exception(function, 3, outcome, "bad count");
+        if (m_layout.functionOffset != 0 && start == m_layout.functionOffset && count >= famdata::kWindowHeaderWords) {
+            uint16_t header[famdata::kWindowHeaderWords];
+            for (int i = 0; i < famdata::kWindowHeaderWords; ++i)
+                header[i] = Word(pdu + 6 + 2 * i);
+            return Window(function, header, pdu + 6 + 2 * famdata::kWindowHeaderWords,
+                          count - famdata::kWindowHeaderWords, 0, 0, outcome);
+        }
+        if (count > limitWords)
+            return Exception(function, 3, outcome, "beyond the request limit");
+        for (int i = 0; i < count; ++i)
+            if (!Writable(start + static_cast<uint32_t>(i)))
+                return Exception(function, 2, outcome, "register not writable");
+        for (int i = 0; i < count; ++i)
+            Write(start + static_cast<uint32_t>(i), Word(pdu + 6 + 2 * i), outcome);
+        return std::vector<uint8_t>(pdu, pdu + 5);
+    }
+    case 23: {
+        if (length < 10)
+            return Exception(function, 3, outcome, "bad length");
+        const uint32_t readStart = Word(pdu + 1);
+        const int readCount = Word(pdu + 3);
+        const uint32_t writeStart = Word(pdu + 5);
+        const int writeCount = Word(pdu + 7);
+        outcome.reg = writeStart;
+        outcome.count = writeCount;
+        if (readCount > kMaxRead || writeCount > kMaxRwWrite || pdu[9] != 2 * writeCount ||
+            length != 10 + static_cast<size_t>(2 * writeCount))
+            return Exception(function, 3, outcome, "bad count");
+        if (m_layout.functionOffset != 0 && writeStart == m_layout.functionOffset &&
+            writeCount == famdata::kWindowHeaderWords) {
+            uint16_t header[famdata::kWindowHeaderWords];
+            for (int i = 0; i < famdata::kWindowHeaderWords; ++i)
+                header[i] = Word(pdu + 10 + 2 * i);
+            return Window(function, header, nullptr, 0, static_cast<int>(readStart), readCount, outcome);
+        }
+        if (readCount > limitWords || writeCount > limitWords)
+            return Exception(function, 3, outcome, "beyond the request limit");
+        for (int i = 0; i < writeCount; ++i)
+            if (!Writable(writeStart + static_cast<uint32_t>(i)))
+                return Exception(function, 2, outcome, "register not writable");
+        for (int i = 0; i < readCount; ++i)
+            if (!Readable(readStart + static_cast<uint32_t>(i)))
+                return Exception(function, 2, outcome, "no such register");
+        for (int i = 0; i < writeCount; ++i)
+            Write(writeStart + static_cast<uint32_t>(i), Word(pdu + 10 + 2 * i), outcome);
+        std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * readCount)};
+        for (int i = 0; i < readCount; ++i)
+            PutWord(answer, Read(readStart + static_cast<uint32_t>(i)));
+        return answer;
+    }
+    default:
+        return Exception(function, 1, outcome, "function not served");
+    }
+}
+
+bool CEmulatedUnit::SetValue(const std::string& name, const std::string& value, std::string& error)
+{
+    for (size_t i = 0; i < m_family.entries.size(); ++i)
+        if (platform::EqualsNoCase(m_family.entries[i].name, name))
+            return Encode(m_family.entries[i], value, EntryBytes(i), error);
+    error = "no entry " + name;
+    return false;
+}
+
+bool CEmulatedUnit::GetValue(const std::string& name, std::string& value, std::string& error) const
+{
+    for (size_t i = 0; i < m_family.entries.size(); ++i)
+        if (platform::EqualsNoCase(m_family.entries[i].name, name)) {
+            value = Decode(m_family.entries[i], EntryBytes(i));
+            return true;
+        }
+    error = "no entry " + name;
+    return false;
+}

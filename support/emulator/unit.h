@@ -1,0 +1,100 @@
+// CEmulatedUnit: one device on the emulated line, answering Modbus requests from its
+// family's data: entries at their registers (floats in the float area, 32-bit values in
+// two registers, texts as bytes), the device memory (EEPROM image: blocks, identification
+// and counter areas) shared with the registers that lie in it, the identification
+// record, the nameplate, the configuration-mode, command and access-code registers and
+// the request window at the function-offset register.
+#pragma once
+
+#include "famdata.h"
+#include "famdata_line.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct UnitConfig
+{
+    int address = 1;
+    std::string stem;
+    int version = 0;       // 0: the stem's first
+    int type = -1;         // -1: the stem's first type with a device code
+    std::string orderCode; // "": the type's default
+    int32_t serial = 0;
+    uint16_t serial2 = 0;
+    int32_t accessCode = -1; // -1: no code; any code grants access
+    int16_t marker = 0;      // word 6 of the identification record
+    int16_t hwOption = 0;
+    int16_t swVersion = 10;
+    int16_t hwVersion = -32500;
+};
+
+class CEmulatedUnit
+{
+public:
+    // Protocol limits (Modbus application protocol).
+    static constexpr int kMaxRead = 125;
+    static constexpr int kMaxWrite = 123;
+    static constexpr int kMaxRwWrite = 121;
+    static constexpr size_t kDeviceMemory = 65536;
+
+    // Window functions: the first of the four words written at the function offset.
+    enum : uint16_t { kWinEepromRead = 1, kWinEepromWrite = 2, kWinRegisterRead = 3, kWinRegisterWrite = 4 };
+
+    bool Init(const famdata::Family& family, const famdata::CTextTable& texts, const UnitConfig& config,
+              std::string& error);
+
+    // What one request did, for the log.
+    struct Outcome
+    {
+        int function = 0;
+        uint32_t reg = 0;
+        int count = 0;
+        std::string text = "ok";
+    };
+    // Handles one request PDU (function code first) and returns the answer PDU.
+    std::vector<uint8_t> Handle(const uint8_t* pdu, size_t length, Outcome& outcome);
+
+    // Entry values by name (the control channel). False with a reason.
+    bool SetValue(const std::string& name, const std::string& value, std::string& error);
+    bool GetValue(const std::string& name, std::string& value, std::string& error) const;
+
+    const UnitConfig& Config() const { return m_config; }
+    int Type() const { return m_config.type; }
+    int DeviceCode() const { return m_nDeviceCode; }
+    const std::string& RawOrderCode() const { return m_strOrderCode; }
+    int RequestLimit() const { return m_family.requestLimit; }
+    int ModeState() const { return m_nMode; }
+
+    // Device code of the identification record for a type; 0 when the type has none.
+    static int DeviceCodeOfType(int type);
+
+private:
+    bool Readable(uint32_t reg) const;
+    bool Writable(uint32_t reg) const;
+    uint16_t Read(uint32_t reg) const;
+    void Write(uint32_t reg, uint16_t value, Outcome& outcome);
+    uint8_t* Byte(const famdata::LineCell& cell, int32_t at);
+    const uint8_t* Byte(const famdata::LineCell& cell, int32_t at) const;
+    void WriteIdentity();
+    std::vector<uint8_t> Exception(int function, int code, Outcome& outcome, const char* why);
+    std::vector<uint8_t> Window(int function, const uint16_t* header, const uint8_t* data, int dataWords, int readStart,
+                                int readCount, Outcome& outcome);
+    // Bytes of an entry (in the device memory or the unit's own).
+    uint8_t* EntryBytes(size_t index);
+    const uint8_t* EntryBytes(size_t index) const;
+
+    famdata::Family m_family;
+    famdata::LineLayout m_layout;
+    famdata::LineMap m_map;
+    UnitConfig m_config;
+    int m_nDeviceCode = 0;
+    std::string m_strOrderCode;
+    std::vector<uint8_t> m_memory; // device memory (EEPROM image)
+    std::vector<uint8_t> m_own;    // values outside the image
+    uint8_t m_nameplate[40] = {};
+    uint16_t m_window[famdata::kWindowHeaderWords] = {};
+    uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;
+    int m_nMode = 0;
+    int m_nLockEntry = -1;
+};

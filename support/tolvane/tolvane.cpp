@@ -1,0 +1,549 @@
+// Tolvane: the Modbus access library. Opens serial lines (through the program's port
+// map) and Modbus TCP connections with libmodbus and carries the register, EEPROM and
+// block requests of the drivers; see README.md for the choices it makes.
+#include "platform/portmap.h"
+
+#include <modbus.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#define TLV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Result codes (README.md).
+constexpr int32_t kOk = 0;
+constexpr int32_t kBadArgument = -1;
+constexpr int32_t kNoAnswer = -7;
+constexpr int32_t kBadAnswer = -8;
+constexpr int32_t kBadHandle = -9;
+constexpr int32_t kNoWindow = -10;
+constexpr int32_t kExceptionBase = 8192;
+constexpr int32_t kConnectionLost = 8200;
+
+// Protocol limits of one request.
+constexpr int kMaxReadRegisters = 125;    // FC3
+constexpr int kMaxWriteRegisters = 123;   // FC16
+constexpr int kMaxRwWriteRegisters = 121; // FC23, write part
+constexpr int kWindowHeader = 4;          // function, address high, address low, count
+constexpr int kMaxWindowWriteData = kMaxWriteRegisters - kWindowHeader;
+
+// Window functions (the first word written at the function-offset register).
+enum : uint16_t { kWinEepromRead = 1, kWinEepromWrite = 2, kWinRegisterRead = 3, kWinRegisterWrite = 4 };
+
+// Port indexes without a line of their own here.
+constexpr int kRelayIndex = 18;
+constexpr int kFirstCardIndex = 40, kLastCardIndex = 43;
+constexpr int kSerialIndexes = 18;
+
+struct Line
+{
+    modbus_t* ctx = nullptr;
+    bool tcp = false;
+    bool fixedUnit = false; // the Ethernet variant: unit identifier 255 on every request
+    int attempts = 1;       // 1 + retries
+    int timeoutMs = 1000;
+    uint16_t fuOffset = 0;
+    std::mutex lock; // one request at a time on a line
+};
+
+std::mutex g_tableLock;
+std::vector<std::shared_ptr<Line>> g_lines; // handle = index + 1
+
+std::shared_ptr<Line> Find(int32_t handle)
+{
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    if (handle <= 0 || static_cast<size_t>(handle) > g_lines.size())
+        return nullptr;
+    return g_lines[static_cast<size_t>(handle) - 1];
+}
+
+int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries, int timeoutMs)
+{
+    auto line = std::make_shared<Line>();
+    line->timeoutMs = timeoutMs;
+    line->ctx = ctx;
+    line->tcp = tcp;
+    line->fixedUnit = fixedUnit;
+    line->attempts = 1 + std::clamp(retries & 0xFFFF, 0, 100);
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    for (size_t i = 0; i < g_lines.size(); ++i)
+        if (!g_lines[i]) {
+            g_lines[i] = std::move(line);
+            return static_cast<int32_t>(i + 1);
+        }
+    g_lines.push_back(std::move(line));
+    return static_cast<int32_t>(g_lines.size());
+}
+
+int32_t ClampTimeout(int32_t ms)
+{
+    return std::clamp<int32_t>(ms & 0xFFFF, 10, 60000);
+}
+
+void SetTimeout(modbus_t* ctx, int32_t ms)
+{
+    ms = ClampTimeout(ms);
+    modbus_set_response_timeout(ctx, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
+}
+
+// Whether a failed attempt is worth another: no answer, a garbled or foreign one.
+bool Retryable(int err)
+{
+    return err == ETIMEDOUT || err == EMBBADCRC || err == EMBBADDATA || err == EMBBADSLAVE || err == EMBMDATA ||
+           err == EMBBADEXC;
+}
+
+int32_t Code(int err)
+{
+    if (err > MODBUS_ENOBASE && err < MODBUS_ENOBASE + 12 && err != EMBBADCRC && err != EMBBADDATA &&
+        err != EMBBADEXC && err != EMBMDATA && err != EMBBADSLAVE)
+        return kExceptionBase + (err - MODBUS_ENOBASE);
+    switch (err) {
+    case ETIMEDOUT:
+    case EMBBADSLAVE:
+        return kNoAnswer;
+    case ECONNRESET:
+    case EPIPE:
+    case ENOTCONN:
+    case EBADF:
+    case ECONNREFUSED:
+        return kConnectionLost;
+    default:
+        return kBadAnswer;
+    }
+}
+
+bool SetUnit(Line& line, int32_t device)
+{
+    const int unit = line.fixedUnit ? 0xFF : (device & 0xFFFF);
+    if (unit < 0 || unit > 255)
+        return false;
+    return modbus_set_slave(line.ctx, unit) == 0;
+}
+
+// After a garbled or missing answer the line is brought back to a known state, so that an
+// answer that comes late is never taken for the answer to a later request: on TCP the
+// connection is made anew (a late answer goes to the old one); on a serial line, after a
+// time-out, input is read and dropped until the line has been quiet for one answer
+// time-out (at most five), else the pending input is dropped. False when a TCP device
+// cannot be reached again.
+bool Resync(Line& line, int err)
+{
+    if (line.tcp) {
+        modbus_close(line.ctx);
+        return modbus_connect(line.ctx) == 0;
+    }
+    if (err != ETIMEDOUT) {
+        modbus_flush(line.ctx);
+        return true;
+    }
+    const int fd = modbus_get_socket(line.ctx);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(5 * line.timeoutMs);
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, line.timeoutMs) <= 0)
+            break; // quiet
+        uint8_t drop[256];
+        if (::read(fd, drop, sizeof drop) <= 0)
+            break;
+    }
+    return true;
+}
+
+// Runs one request with the line's retries; `request` returns < 0 with errno set on failure.
+template <class F> int32_t WithRetries(Line& line, F request)
+{
+    int err = 0;
+    for (int attempt = 0; attempt < line.attempts; ++attempt) {
+        errno = 0;
+        if (request() >= 0)
+            return kOk;
+        err = errno;
+        if (!Retryable(err))
+            break;
+        if (!Resync(line, err))
+            return kConnectionLost;
+    }
+    return Code(err);
+}
+
+void Put16(uint8_t* p, int v)
+{
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+int Get16(const uint8_t* p)
+{
+    return p[0] << 8 | p[1];
+}
+
+// One request (unit id and PDU) and its answer PDU, with the line's retries. Every answer
+// is checked: the unit that was asked, the function asked for (or its exception), and a
+// length the caller's check accepts. Returns 0, or the code of the last failure.
+template <class Check>
+int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint8_t>& answer, Check check)
+{
+    std::vector<uint8_t> request(static_cast<size_t>(pduLength) + 1);
+    request[0] = static_cast<uint8_t>(modbus_get_slave(line.ctx));
+    std::memcpy(request.data() + 1, pdu, static_cast<size_t>(pduLength));
+    const int header = modbus_get_header_length(line.ctx);
+    uint8_t raw[MODBUS_MAX_ADU_LENGTH];
+    return WithRetries(line, [&] {
+        if (modbus_send_raw_request(line.ctx, request.data(), static_cast<int>(request.size())) < 0)
+            return -1;
+        const int length = modbus_receive_confirmation(line.ctx, raw);
+        if (length < 0)
+            return -1;
+        // RTU frames end with their CRC (checked by libmodbus).
+        const int end = length - (line.tcp ? 0 : 2);
+        if (length < header + 2 || end <= header) {
+            errno = EMBBADDATA;
+            return -1;
+        }
+        if (raw[header - 1] != request[0]) {
+            errno = EMBBADSLAVE; // an answer from another unit
+            return -1;
+        }
+        if (raw[header] == (pdu[0] | 0x80)) {
+            errno = MODBUS_ENOBASE + raw[header + 1];
+            return -1;
+        }
+        answer.assign(raw + header, raw + end);
+        if (raw[header] != pdu[0] || !check(answer)) {
+            errno = EMBBADDATA;
+            return -1;
+        }
+        return 0;
+    });
+}
+
+// FC3: `count` registers (at most 125) into `out` in line order.
+int32_t ReadRegisters(Line& line, int reg, int count, uint8_t* out)
+{
+    uint8_t pdu[5] = {MODBUS_FC_READ_HOLDING_REGISTERS};
+    Put16(pdu + 1, reg);
+    Put16(pdu + 3, count);
+    std::vector<uint8_t> answer;
+    const int32_t r = Exchange(line, pdu, 5, answer, [&](const std::vector<uint8_t>& a) {
+        return a.size() == static_cast<size_t>(2 + 2 * count) && a[1] == 2 * count;
+    });
+    if (r == kOk)
+        std::memcpy(out, answer.data() + 2, static_cast<size_t>(2 * count));
+    return r;
+}
+
+// FC16: `count` registers (at most 123) from `in` in line order.
+int32_t WriteRegisters(Line& line, int reg, int count, const uint8_t* in)
+{
+    uint8_t pdu[6 + 2 * kMaxWriteRegisters] = {MODBUS_FC_WRITE_MULTIPLE_REGISTERS};
+    Put16(pdu + 1, reg);
+    Put16(pdu + 3, count);
+    pdu[5] = static_cast<uint8_t>(2 * count);
+    std::memcpy(pdu + 6, in, static_cast<size_t>(2 * count));
+    std::vector<uint8_t> answer;
+    return Exchange(line, pdu, 6 + 2 * count, answer, [&](const std::vector<uint8_t>& a) {
+        return a.size() == 5 && Get16(a.data() + 1) == (reg & 0xFFFF) && Get16(a.data() + 3) == count;
+    });
+}
+
+// FC23: writes `writeCount` registers, then reads; the answer's word count (at most
+// `readCount`, exactly it when `exact`) goes to `words`.
+int32_t ReadWriteRegisters(Line& line, int readReg, int readCount, int writeReg, int writeCount, const uint8_t* in,
+                           uint8_t* out, bool exact, int& words)
+{
+    uint8_t pdu[10 + 2 * kMaxRwWriteRegisters] = {MODBUS_FC_WRITE_AND_READ_REGISTERS};
+    Put16(pdu + 1, readReg);
+    Put16(pdu + 3, readCount);
+    Put16(pdu + 5, writeReg);
+    Put16(pdu + 7, writeCount);
+    pdu[9] = static_cast<uint8_t>(2 * writeCount);
+    if (writeCount > 0)
+        std::memcpy(pdu + 10, in, static_cast<size_t>(2 * writeCount));
+    std::vector<uint8_t> answer;
+    const int32_t r = Exchange(line, pdu, 10 + 2 * writeCount, answer, [&](const std::vector<uint8_t>& a) {
+        // An answer longer than asked is refused: nothing is copied past the buffer.
+        const int n = a[1] / 2;
+        return (a[1] & 1) == 0 && a.size() == static_cast<size_t>(2 + a[1]) &&
+               (exact ? n == readCount : n <= readCount);
+    });
+    if (r == kOk) {
+        words = answer[1] / 2;
+        if (words > 0)
+            std::memcpy(out, answer.data() + 2, static_cast<size_t>(2 * words));
+    }
+    return r;
+}
+
+int32_t PlainRead(Line& line, int reg, int count, uint8_t* out)
+{
+    for (int done = 0; done < count;) {
+        const int n = std::min(kMaxReadRegisters, count - done);
+        const int32_t r = ReadRegisters(line, reg + done, n, out + 2 * done);
+        if (r != kOk)
+            return r;
+        done += n;
+    }
+    return kOk;
+}
+
+int32_t PlainWrite(Line& line, int reg, int count, const uint8_t* in)
+{
+    for (int done = 0; done < count;) {
+        const int n = std::min(kMaxWriteRegisters, count - done);
+        const int32_t r = WriteRegisters(line, reg + done, n, in + 2 * done);
+        if (r != kOk)
+            return r;
+        done += n;
+    }
+    return kOk;
+}
+
+void WindowHeader(uint8_t* out, uint16_t function, uint32_t address, int units)
+{
+    Put16(out, function);
+    Put16(out + 2, static_cast<int>(address >> 16));
+    Put16(out + 4, static_cast<int>(address & 0xFFFF));
+    Put16(out + 6, units);
+}
+
+// A window read: one FC23 that writes the request header at the function-offset register
+// and reads the answer behind it.
+int32_t WindowRead(Line& line, uint16_t function, uint32_t address, int units, int words, uint8_t* out)
+{
+    if (line.fuOffset == 0)
+        return kNoWindow;
+    uint8_t header[2 * kWindowHeader];
+    WindowHeader(header, function, address, units);
+    int got = 0;
+    return ReadWriteRegisters(line, line.fuOffset + kWindowHeader, words, line.fuOffset, kWindowHeader, header, out,
+                              true, got);
+}
+
+int32_t WindowWrite(Line& line, uint16_t function, uint32_t address, int units, int words, const uint8_t* in)
+{
+    if (line.fuOffset == 0)
+        return kNoWindow;
+    uint8_t request[2 * kMaxWriteRegisters];
+    WindowHeader(request, function, address, units);
+    std::memcpy(request + 2 * kWindowHeader, in, static_cast<size_t>(2 * words));
+    return WriteRegisters(line, line.fuOffset, kWindowHeader + words, request);
+}
+
+} // namespace
+
+TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32_t dataBits, int32_t stopBits,
+                               int32_t retries, int32_t timeoutMs)
+{
+    port = static_cast<int16_t>(port);
+    parity = static_cast<int16_t>(parity);
+    dataBits = static_cast<int16_t>(dataBits);
+    stopBits = static_cast<int16_t>(stopBits);
+    // The relay and the fieldbus cards have no line here; other indexes are not ports.
+    if (port == kRelayIndex || (port >= kFirstCardIndex && port <= kLastCardIndex) || port < 0 ||
+        port >= kSerialIndexes)
+        return 0;
+    static const int32_t kRates[] = {2400, 4800, 9600, 19200, 38400};
+    if (std::find(std::begin(kRates), std::end(kRates), baud) == std::end(kRates) || parity < 0 || parity > 2 ||
+        dataBits < 7 || dataBits > 8 || stopBits < 1 || stopBits > 2)
+        return 0;
+    const std::string path = platform::SerialPortPath(port + 1);
+    if (path.empty())
+        return 0;
+    static const char kParity[] = {'N', 'O', 'E'};
+    modbus_t* ctx = modbus_new_rtu(path.c_str(), baud, kParity[parity], dataBits, stopBits);
+    if (!ctx)
+        return 0;
+    SetTimeout(ctx, timeoutMs);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return 0;
+    }
+    return Register(ctx, false, false, retries, ClampTimeout(timeoutMs));
+}
+
+TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t retries, int32_t timeoutMs,
+                                   int32_t variant)
+{
+    if (!address)
+        return 0;
+    modbus_t* ctx = modbus_new_tcp(address, tcpPort & 0xFFFF);
+    if (!ctx)
+        return 0;
+    SetTimeout(ctx, timeoutMs);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return 0;
+    }
+    return Register(ctx, true, (variant & 0xFFFF) != 0, retries, ClampTimeout(timeoutMs));
+}
+
+TLV_EXPORT int32_t TlvClosePort(int32_t handle)
+{
+    std::shared_ptr<Line> line;
+    {
+        std::lock_guard<std::mutex> lock(g_tableLock);
+        if (handle <= 0 || static_cast<size_t>(handle) > g_lines.size() || !g_lines[static_cast<size_t>(handle) - 1])
+            return kBadHandle;
+        line = std::move(g_lines[static_cast<size_t>(handle) - 1]);
+    }
+    std::lock_guard<std::mutex> lock(line->lock);
+    modbus_close(line->ctx);
+    modbus_free(line->ctx);
+    line->ctx = nullptr;
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvSetFuOffset(int32_t handle, int32_t offset)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    std::lock_guard<std::mutex> lock(line->lock);
+    line->fuOffset = static_cast<uint16_t>(offset);
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvRead(int32_t handle, int32_t device, int32_t reg, int32_t count, void* buffer)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    count = static_cast<int16_t>(count);
+    if (count <= 0 || !buffer)
+        return kBadArgument;
+    std::lock_guard<std::mutex> lock(line->lock);
+    if (!line->ctx || !SetUnit(*line, device))
+        return kBadArgument;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const uint32_t address = static_cast<uint32_t>(reg);
+    if ((address >> 16) == 0)
+        return PlainRead(*line, static_cast<int>(address), count, out);
+    // A page or program in the high word travels through the window.
+    for (int done = 0; done < count;) {
+        const int n = std::min(kMaxReadRegisters, count - done);
+        const int32_t r =
+            WindowRead(*line, kWinRegisterRead, address + static_cast<uint32_t>(done), n, n, out + 2 * done);
+        if (r != kOk)
+            return r;
+        done += n;
+    }
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvWrite(int32_t handle, int32_t device, int32_t reg, int32_t count, const void* buffer)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    count = static_cast<int16_t>(count);
+    if (count <= 0 || !buffer)
+        return kBadArgument;
+    std::lock_guard<std::mutex> lock(line->lock);
+    if (!line->ctx || !SetUnit(*line, device))
+        return kBadArgument;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    const uint32_t address = static_cast<uint32_t>(reg);
+    if ((address >> 16) == 0)
+        return PlainWrite(*line, static_cast<int>(address), count, in);
+    for (int done = 0; done < count;) {
+        const int n = std::min(kMaxWindowWriteData, count - done);
+        const int32_t r =
+            WindowWrite(*line, kWinRegisterWrite, address + static_cast<uint32_t>(done), n, n, in + 2 * done);
+        if (r != kOk)
+            return r;
+        done += n;
+    }
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvEepromRead(int32_t handle, int32_t device, int32_t address, int32_t count, void* buffer)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    if (count <= 0 || !buffer || address < 0)
+        return kBadArgument;
+    std::lock_guard<std::mutex> lock(line->lock);
+    if (!line->ctx || !SetUnit(*line, device))
+        return kBadArgument;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint8_t chunk[2 * kMaxReadRegisters];
+    const int maxBytes = 2 * kMaxReadRegisters;
+    for (int done = 0; done < count;) {
+        const int n = std::min(maxBytes, count - done);
+        const int32_t r =
+            WindowRead(*line, kWinEepromRead, static_cast<uint32_t>(address + done), n, (n + 1) / 2, chunk);
+        if (r != kOk)
+            return r;
+        std::memcpy(out + done, chunk, static_cast<size_t>(n)); // an odd count: the pad byte stays here
+        done += n;
+    }
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvEepromWrite(int32_t handle, int32_t device, int32_t address, int32_t count, const void* buffer)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    if (count <= 0 || !buffer || address < 0)
+        return kBadArgument;
+    std::lock_guard<std::mutex> lock(line->lock);
+    if (!line->ctx || !SetUnit(*line, device))
+        return kBadArgument;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    uint8_t chunk[2 * kMaxWindowWriteData];
+    const int maxBytes = 2 * kMaxWindowWriteData;
+    for (int done = 0; done < count;) {
+        const int n = std::min(maxBytes, count - done);
+        std::memset(chunk, 0, sizeof chunk);
+        std::memcpy(chunk, in + done, static_cast<size_t>(n));
+        const int32_t r =
+            WindowWrite(*line, kWinEepromWrite, static_cast<uint32_t>(address + done), n, (n + 1) / 2, chunk);
+        if (r != kOk)
+            return r;
+        done += n;
+    }
+    return kOk;
+}
+
+TLV_EXPORT int32_t TlvBlockReadWrite(int32_t handle, int32_t device, int32_t readReg, int32_t readCount,
+                                     int32_t writeReg, int32_t writeCount, const void* writeBuffer, void* readBuffer,
+                                     uint8_t* answerCount)
+{
+    std::shared_ptr<Line> line = Find(handle);
+    if (!line)
+        return kBadHandle;
+    readCount = static_cast<int16_t>(readCount);
+    writeCount = static_cast<int16_t>(writeCount);
+    if (readCount < 0 || readCount > kMaxReadRegisters || writeCount < 0 || writeCount > kMaxRwWriteRegisters ||
+        (writeCount > 0 && !writeBuffer) || (readCount > 0 && !readBuffer))
+        return kBadArgument;
+    std::lock_guard<std::mutex> lock(line->lock);
+    if (!line->ctx || !SetUnit(*line, device))
+        return kBadArgument;
+    if (answerCount)
+        *answerCount = 0;
+    int words = 0;
+    const int32_t r =
+        ReadWriteRegisters(*line, readReg & 0xFFFF, readCount, writeReg & 0xFFFF, writeCount,
+                           static_cast<const uint8_t*>(writeBuffer), static_cast<uint8_t*>(readBuffer), false, words);
+    if (r != kOk)
+        return r;
+    if (answerCount)
+        *answerCount = static_cast<uint8_t>(words);
+    return kOk;
+}

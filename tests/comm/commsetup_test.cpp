@@ -1,0 +1,90 @@
+// The communication registered at the project document's seam: a device slot gets a Modbus
+// connection bound to its parameter set, makes it the current one and loads its family's
+// interface; the connection then reaches a device of the emulator.
+#include "app/commsetup.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "platform/numtext.h"
+#include "platform/registry.h"
+#include "project/projectdevice.h"
+#include "projecttest.h"
+
+using namespace projecttest;
+
+namespace {
+
+class CommSetupTest : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+    }
+    void TearDown() override
+    {
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+};
+
+TEST_F(CommSetupTest, ASlotGetsAModbusConnectionThatReachesTheDevice)
+{
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "3:Q90S:serial=5550123", "--tcp"})) << emulator.Error();
+    CRegistry& reg = CRegistry::Instance();
+    reg.WriteProfileInt("Settings\\ModbusRTU", "Front", 0);
+    CInterfaceSettings bus;
+    bus.m_nPort = PORT_ETHERNET;
+    bus.m_dwIpAddress = 0x7F000001u;
+    bus.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
+    bus.m_nAddress = 3;
+    bus.m_nModuleIndex = 4; // a slot starts without a module index
+    bus.Save("Settings\\ModbusRTU\\Bus");
+
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
+    auto* conn = dynamic_cast<CDeviceConnectionModbus*>(slot.GetConnection());
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->GetParamSet(), slot.GetParamSet());
+    EXPECT_EQ(g_pConnection, conn);
+    EXPECT_EQ(g_InterfaceSettings.m_bFront, 0);
+    EXPECT_EQ(g_InterfaceSettings.m_nPort, PORT_ETHERNET);
+    EXPECT_EQ(g_InterfaceSettings.m_nAddress, 3);
+    EXPECT_EQ(g_InterfaceSettings.m_nModuleIndex, -1);
+    EXPECT_EQ(g_InterfaceSettings.m_nDatabits, 8);
+
+    CDeviceType found;
+    ASSERT_EQ(conn->IdentifyDevice(&found, false), 0) << m_progress.GetLog();
+    EXPECT_EQ(found.m_nType, 2);
+    EXPECT_EQ(found.m_strSerial, "005550123 0000");
+    // Bound to a Q90S set, the connection takes the family's layout at opening: the float
+    // area of the type, the request limit of the descriptor.
+    ASSERT_EQ(conn->Open(), 0);
+    EXPECT_EQ(conn->m_nFloatBase, slot.GetParamSet()->m_Device.m_wLayout[LW_FLOAT_BASE]);
+    EXPECT_EQ(conn->m_nRequestLimit, slot.GetParamSet()->m_Device.m_nRequestLimit);
+    float sp = 0;
+    EXPECT_EQ(conn->ReadFloats(130, &sp, 1), 0);
+    EXPECT_EQ(emulator.Ok("get 3 PArA_SetP_SP1"), platform::FormatG8(sp));
+    conn->Close();
+
+    slot.Release();
+    EXPECT_EQ(g_pConnection, nullptr) << "a released slot leaves no current connection behind";
+}
+
+TEST_F(CommSetupTest, TheFrontInterfaceIsTheDefaultWithTheFamilysLineSettings)
+{
+    CRegistry& reg = CRegistry::Instance();
+    reg.DeleteProfileValue("Settings\\ModbusRTU", "Front");
+    reg.DeleteTree(HKey::CurrentUser, reg.GetProfileKey("Settings\\ModbusRTU\\Front"));
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_FY35)));
+    EXPECT_NE(dynamic_cast<CDeviceConnectionModbus*>(slot.GetConnection()), nullptr);
+    EXPECT_EQ(g_InterfaceSettings.m_bFront, 1);
+    EXPECT_EQ(g_InterfaceSettings.m_nAddress, 0);
+    EXPECT_EQ(g_InterfaceSettings.m_nParity, 2);
+    EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600);
+}
+
+} // namespace
