@@ -5,6 +5,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectdevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore_devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
