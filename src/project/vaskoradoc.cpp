@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/progresssink.h"
 #include "project/childframe.h"
+#include "project/deviceselectdlg.h"
 #include "project/projectids.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
@@ -66,9 +67,17 @@ CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplat
         g_options.m_bOpenAsTemplate = false;
         app.OnFileOpen();
     });
-    // A new project starts from the device-type selection, which is not part of the
-    // program yet: until then File New stays unavailable.
-    app.OnUpdateCommand(ID_FILE_NEW, [](CCmdUI& ui) { ui.Enable(false); });
+    // A new project starts from the device-type selection: the last choice is offered,
+    // and OK creates the project with the chosen device.
+    app.OnCommand(ID_FILE_NEW, [&app] {
+        CDeviceSelectDlg dlg;
+        dlg.m_device.LoadDefaults(-1);
+        if (dlg.DoModal() != IDOK)
+            return;
+        g_newDevice = dlg.m_device;
+        g_options.m_bOpenAsTemplate = false;
+        app.OnFileNew();
+    });
     return pTemplate;
 }
 

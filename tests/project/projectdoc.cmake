@@ -18,3 +18,11 @@ vaskora_test(test_vaskoradoc
 if(TARGET test_vaskoradoc)
   add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E)
 endif()
+
+# The device-type selection dialog and grid (offscreen).
+vaskora_test(test_deviceselect
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deviceselect_test.cpp
+  LIBS vaskora_project_gui GUI)
+if(TARGET test_deviceselect)
+  add_dependencies(test_deviceselect vaskora_devservers vaskora_devices Hullan2E Hullan2G)
+endif()

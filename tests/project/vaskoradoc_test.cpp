@@ -170,7 +170,7 @@ TEST_F(VaskoraDoc, NewProjectHoldsItsDeviceInTheHiddenAnchorFrame)
     EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
     for (unsigned id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(ID_FILE_NEW)) << "waits for the device-type selection";
+    EXPECT_TRUE(Enabled(ID_FILE_NEW));
 }
 
 TEST_F(VaskoraDoc, SaveAsFromTheMenuWritesAVktAndTakesItsPath)
