@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "devmodel/paramset.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "project/childframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
@@ -16,8 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -404,6 +407,38 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
     EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
               m_pFrame->m_messages.end());
     EXPECT_TRUE(m_prompts.m_ids.empty());
+}
+
+} // namespace
+
+namespace {
+
+// File New from the menu: the device-type selection comes first; Cancel creates
+// nothing, OK creates the project with the chosen device.
+TEST_F(VaskoraDoc, FileNewFromTheMenuCreatesTheChosenDevice)
+{
+    g_options.m_devSwitches.fill(true);
+    CDeviceType last = Device(TYPE_QV90P);
+    last.SaveDefaults();
+    CRegistry::Instance().WriteProfileInt("Startup", "DeviceType", TYPE_QV90P);
+    auto answerWith = [](bool bOk) {
+        QTimer::singleShot(0, [bOk] {
+            if (auto* pDlg = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+                bOk ? pDlg->accept() : pDlg->reject();
+        });
+    };
+    answerWith(false);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    EXPECT_EQ(Doc(), nullptr);
+
+    answerWith(true);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    QApplication::processEvents();
+    CVaskoraDoc* pDoc = Doc();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90P);
+    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90P);
 }
 
 } // namespace
