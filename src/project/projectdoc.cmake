@@ -14,5 +14,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/deviceselectdlg.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/deviceselectdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectinfoframe.cpp)
 list(APPEND GUI_LIBS vaskora_ui_gui)

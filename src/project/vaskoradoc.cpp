@@ -10,6 +10,7 @@
 #include "project/childframe.h"
 #include "project/deviceselectdlg.h"
 #include "project/projectids.h"
+#include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
 #include "project/vaskoraview.h"
@@ -53,7 +54,16 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
 
 } // namespace
 
-CVaskoraDoc::CVaskoraDoc() = default;
+CVaskoraDoc::CVaskoraDoc()
+{
+    OnCommand(ID_WINDOW_PROJECT_INFO, [this] { OnProjectInfo(); });
+    OnUpdateCommand(ID_WINDOW_PROJECT_INFO, [this](CCmdUI& ui) {
+        if (!IsWindowAlive(m_pProjectInfoFrame))
+            m_pProjectInfoFrame = nullptr;
+        ui.Enable(true);
+        ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
+    });
+}
 
 CVaskoraDoc::~CVaskoraDoc() = default;
 
@@ -266,8 +276,42 @@ void CVaskoraDoc::CommitTableEdits()
             pTable->CommitEdit();
 }
 
-void CVaskoraDoc::OpenDefaultWindows(bool)
+void CVaskoraDoc::ActivateFrame(CMDIChildWndX* pFrame)
 {
+    if (!IsWindowAlive(pFrame))
+        return;
+    const CMDIFrameWnd* pMain = AfxGetMainWnd();
+    const bool bActive = pMain && pMain->MDIGetActive() == pFrame;
+    if (g_options.m_bWindowToolbar == 0 || (g_options.m_bWindowToolbar == 2 && bActive)) {
+        PostClose(pFrame);
+        return;
+    }
+    pFrame->ActivateFrame(-1);
+    if (pFrame->isMinimized())
+        pFrame->showNormal();
+}
+
+void CVaskoraDoc::OnProjectInfo()
+{
+    if (IsWindowAlive(m_pProjectInfoFrame)) {
+        ActivateFrame(m_pProjectInfoFrame);
+        return;
+    }
+    auto* pFrame = static_cast<CProjectInfoFrame*>(RUNTIME_CLASS(CProjectInfoFrame)->CreateObject());
+    pFrame->m_pParamSet = m_pParamSet;
+    m_pProjectInfoFrame = pFrame;
+    pFrame->SetOwnerRef(&m_pProjectInfoFrame);
+    if (!pFrame->CreateFrame(this, kProjectInfoResource))
+        return; // the frame is gone and has cleared the member
+    pFrame->MDIActivate();
+    pFrame->ShowFrame(SW_SHOW);
+    SendToDescendants(pFrame, platform::WM_REFRESH_DATA);
+}
+
+void CVaskoraDoc::OpenDefaultWindows(bool bNew)
+{
+    if (bNew ? g_options.m_bVisibleNewInfo : g_options.m_bVisibleOpenInfo)
+        OnProjectInfo();
     if (CMDIFrameWnd* pMain = AfxGetMainWnd())
         if (const CProjectDevice* pFirst = GetDevice(0))
             pMain->SendMessage(platform::WM_REFRESH_DATA, static_cast<uintptr_t>(pFirst->m_devType.m_nType), 0);
@@ -282,6 +326,8 @@ void CVaskoraDoc::OpenDefaultWindows(bool)
 void CVaskoraDoc::CloseAllFrames()
 {
     ShowAnchorFrame(true);
+    if (IsWindowAlive(m_pProjectInfoFrame))
+        PostClose(m_pProjectInfoFrame);
 }
 
 bool CVaskoraDoc::SelectMainWithWizard()

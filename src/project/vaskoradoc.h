@@ -55,6 +55,14 @@ public:
     // learns the device type, and the anchor is turned on and off.
     void OpenDefaultWindows(bool bNew);
     void CloseAllFrames();
+    // What a window command does with a frame that is open already, by the window-command
+    // mode of the options: 0 closes it, 1 activates it, 2 closes it when it is the active
+    // window and activates it otherwise.
+    void ActivateFrame(CMDIChildWndX* pFrame);
+    // The project information window of the current device (command 33000).
+    void OnProjectInfo();
+    static constexpr unsigned ID_WINDOW_PROJECT_INFO = 33000;
+    static constexpr unsigned kProjectInfoResource = 334;
     static bool IsWindowAlive(const CMDIChildWndX* pFrame);
 
     bool m_bReopenSimulation = false;
