@@ -11,6 +11,7 @@ list(APPEND CORE_SOURCES
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp

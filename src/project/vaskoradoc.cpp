@@ -63,6 +63,7 @@ CVaskoraDoc::CVaskoraDoc()
         ui.Enable(true);
         ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
     });
+    RegisterWindowCommands();
 }
 
 CVaskoraDoc::~CVaskoraDoc() = default;
@@ -310,6 +311,17 @@ void CVaskoraDoc::OnProjectInfo()
 
 void CVaskoraDoc::OpenDefaultWindows(bool bNew)
 {
+    // Windows whose frames are not part of the program are passed over.
+    if (bNew ? g_options.m_bVisibleNewSimulation : g_options.m_bVisibleOpenSimulation)
+        OnWindowCommand(ID_WINDOW_SIMULATION);
+    if (g_options.m_bProgramOnly)
+        OnWindowCommand(ID_WINDOW_PROGRAM);
+    else if (bNew && m_pParamSet && m_pParamSet->m_Device.m_bIsOrsolanModular)
+        OnWindowCommand(ID_WINDOW_LUMO_WIZARD);
+    else if (const CProjectDevice* pFirst = GetDevice(0); pFirst && IsSintaCouplerType(pFirst->m_devType.m_nType))
+        OnWindowCommand(ID_WINDOW_SINTA_WIZARD);
+    else
+        OnWindowCommand(ID_WINDOW_PARAMETERS);
     if (bNew ? g_options.m_bVisibleNewInfo : g_options.m_bVisibleOpenInfo)
         OnProjectInfo();
     if (CMDIFrameWnd* pMain = AfxGetMainWnd())
@@ -326,8 +338,12 @@ void CVaskoraDoc::OpenDefaultWindows(bool bNew)
 void CVaskoraDoc::CloseAllFrames()
 {
     ShowAnchorFrame(true);
-    if (IsWindowAlive(m_pProjectInfoFrame))
-        PostClose(m_pProjectInfoFrame);
+    CloseOnlineFrames();
+    CloseParameterFrames();
+    for (CMDIChildWndX* pFrame : {m_pSimulationFrame, m_pLumoOutputFrame, m_pLumoWizardFrame, m_pProjectInfoFrame,
+                                  m_pProgFrame, m_pProfileFrame})
+        if (IsWindowAlive(pFrame))
+            PostClose(pFrame);
 }
 
 bool CVaskoraDoc::SelectMainWithWizard()

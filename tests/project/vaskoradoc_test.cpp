@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "project/childframe.h"
+#include "project/projectframe.h"
 #include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -620,6 +622,122 @@ TEST_F(ProjectInfo, TitleNamesTheDeviceAboveZero)
     pInfo->OnUpdateFrameTitle(true);
     EXPECT_EQ(pInfo->windowTitle().toStdString(), title + device + " - " + pDoc->GetTitle());
     EXPECT_NE(device.find('3'), std::string::npos);
+}
+
+} // namespace
+
+// Frames of later parts of the program, as they register themselves by class name.
+// Like every real frame they hold a view of the document.
+class CLumoWizardFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CLumoWizardFrame)
+public:
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
+    }
+};
+IMPLEMENT_DYNCREATE(CLumoWizardFrame)
+
+class CTrendFrame : public CMDIChildWndX, public CProjectFrameHook
+{
+    DECLARE_DYNCREATE(CTrendFrame)
+public:
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
+    }
+    void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) override
+    {
+        m_pDoc = &doc;
+        m_nCommand = nCommand;
+        m_nChannel = nChannel;
+    }
+    CVaskoraDoc* m_pDoc = nullptr;
+    unsigned m_nCommand = 0;
+    int m_nChannel = -2;
+};
+IMPLEMENT_DYNCREATE(CTrendFrame)
+
+namespace {
+
+class WindowCommands : public ProjectInfo
+{
+protected:
+    CCmdUI Update(unsigned nId)
+    {
+        CCmdUI ui(nId);
+        DoCmdUpdate(*m_pFrame, ui);
+        return ui;
+    }
+};
+
+TEST_F(WindowCommands, KindsWithoutAFrameClassAreDisabledAndRegisteredOnesOpen)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    // No operation frame class exists: its command stays disabled even online.
+    pDoc->m_bOnline = 1;
+    EXPECT_FALSE(Update(CVaskoraDoc::ID_WINDOW_OPERATION).m_bEnabled);
+    pDoc->m_bOnline = 0;
+    EXPECT_FALSE(Update(CVaskoraDoc::ID_WINDOW_SINTA_WIZARD).m_bEnabled);
+    Command(CVaskoraDoc::ID_WINDOW_OPERATION);
+    EXPECT_EQ(pDoc->m_pOperationFrame, nullptr);
+
+    // The Lumo wizard's frame class exists: enabled, opened once, and the parameter
+    // windows of the project close when it opens.
+    CTestTableFrame* pParameter = OpenTableFrame(pDoc);
+    QPointer<CTestTableFrame> watch(pParameter);
+    CCmdUI before = Update(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    EXPECT_TRUE(before.m_bEnabled);
+    EXPECT_EQ(before.m_nCheck, 0);
+    g_options.m_bWindowToolbar = 1;
+    Command(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pLumoWizardFrame));
+    EXPECT_NE(dynamic_cast<CLumoWizardFrame*>(pDoc->m_pLumoWizardFrame), nullptr);
+    EXPECT_TRUE(!watch || !watch->IsWindow()) << "the parameter window closes";
+    EXPECT_EQ(Update(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD).m_nCheck, 1);
+    CMDIChildWndX* pWizard = pDoc->m_pLumoWizardFrame;
+    Command(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    EXPECT_EQ(pDoc->m_pLumoWizardFrame, pWizard);
+
+    // Closing all frames closes it too and keeps the project.
+    pDoc->CloseAllFrames();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(pDoc->m_pLumoWizardFrame, nullptr);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, nullptr);
+    EXPECT_EQ(Doc(), pDoc);
+}
+
+TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->m_pParamSet->m_iChannel = 4;
+    const auto items = pDoc->GetTrendPopupItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i].first, 33004u + i);
+        CLocString text;
+        text.FormatRes(CVaskoraDoc::IDS_TREND_CHANNEL, static_cast<int>(i + 1));
+        EXPECT_EQ(items[i].second, text);
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        Command(33004 + i);
+        auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[i]);
+        ASSERT_NE(pTrend, nullptr) << i;
+        EXPECT_EQ(pTrend->m_nChannel, static_cast<int>(i));
+        EXPECT_EQ(pTrend->m_pDoc, pDoc);
+    }
+    // The single trend of a one-channel device uses channel 0's place, told -1.
+    pDoc->CloseAllFrames();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    pDoc->OpenTrendFrame(-1);
+    auto* pSingle = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
+    ASSERT_NE(pSingle, nullptr);
+    EXPECT_EQ(pSingle->m_nChannel, -1);
 }
 
 } // namespace
