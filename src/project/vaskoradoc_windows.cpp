@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "project/projectframe.h"
 #include "project/vaskoradoc.h"
+#include "ui/doctemplate.h"
 #include "ui/mdichildwndx.h"
 #include "ui/mdiframewnd.h"
 #include "ui/showcommand.h"
@@ -81,6 +82,9 @@ CMDIChildWndX* CVaskoraDoc::CreateKindFrame(const char* pszClass, CMDIChildWndX*
     }
     if (pszFrameName)
         pFrame->SetFrameName(pszFrameName);
+    // The project's menus unless the frame brings its own.
+    if (CMultiDocTemplate* pTemplate = GetDocTemplate(); pTemplate && pFrame->m_nMenuId == 0)
+        pFrame->m_nMenuId = pTemplate->GetResourceId();
     if (auto* pHook = dynamic_cast<CProjectFrameHook*>(pFrame))
         pHook->PrepareFrame(*this, nCommand, nChannel);
     if (ppMember) {
