@@ -39,27 +39,7 @@ void CDeviceType::UpdateTexts(bool alternative)
         if (auto text = FindResString(nameId))
             m_strDisplayTexts[DT_TYPE] = *text;
 
-    modeltable::EFamilyKind family = modeltable::FK_ORDINARY;
-    if (m_bIsOrsolanModular)
-        family = modeltable::FK_ORSOLAN;
-    else if (m_bIsQv50Family)
-        family = modeltable::FK_QV50;
-    else if (m_bIsQv90Family)
-        family = modeltable::FK_QV90;
-    else if (m_bIsNpx)
-        family = modeltable::FK_NPX;
-    else if (m_bIsQv98)
-        family = modeltable::FK_QV98;
-    else if (m_bIsQv108)
-        family = modeltable::FK_QV108;
-    else if (m_bIsQv800)
-        family = modeltable::FK_QV800;
-    else if (m_bIsHlm)
-        family = modeltable::FK_HLM;
-    else if (m_bIsSintaModule)
-        family = modeltable::FK_SINTA_MODULE;
-    else if (m_bIsSintaLine)
-        family = modeltable::FK_SINTA_LINE;
+    const modeltable::EFamilyKind family = modeltable::OptionFamily(*this);
 
     const int values[DT_COUNT] = {0,          m_nConnector, m_nPower,   m_nBus,    m_nInput,  m_nOutput, m_nOption,
                                   m_nHlmOut2, m_nHlmOut3,   m_nHlmOut4, m_nHlmIn1, m_nHlmIn2, m_nHlmIn3, m_nSwOption};

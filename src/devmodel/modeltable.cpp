@@ -446,6 +446,48 @@ std::span<const SOptionText> OptionTexts()
 {
     return kOptionTexts;
 }
+
+EFamilyKind OptionFamily(const CDeviceType& d)
+{
+    if (d.m_bIsOrsolanModular)
+        return FK_ORSOLAN;
+    if (d.m_bIsQv50Family)
+        return FK_QV50;
+    if (d.m_bIsQv90Family)
+        return FK_QV90;
+    if (d.m_bIsNpx)
+        return FK_NPX;
+    if (d.m_bIsQv98)
+        return FK_QV98;
+    if (d.m_bIsQv108)
+        return FK_QV108;
+    if (d.m_bIsQv800)
+        return FK_QV800;
+    if (d.m_bIsHlm)
+        return FK_HLM;
+    if (d.m_bIsSintaModule)
+        return FK_SINTA_MODULE;
+    if (d.m_bIsSintaLine)
+        return FK_SINTA_LINE;
+    return FK_ORDINARY;
+}
+
+std::vector<int> SelectionTypes()
+{
+    const COptions& o = g_options;
+    // The short lists of the editions that sell a few models of their own.
+    if (o.m_bEditionTavu)
+        return {TYPE_FY35, TYPE_QV90, TYPE_QV90P};
+    if (o.m_bEditionExpert)
+        return {TYPE_QV20B, TYPE_QV40B};
+    if (o.m_bEditionHalvex)
+        return {TYPE_QV94};
+    std::vector<int> types;
+    for (const SModel& m : kModels)
+        if (m.nNameId != 0)
+            types.push_back(m.nType);
+    return types;
+}
 std::span<const SPartnerRow> OemTo()
 {
     return kOemTo;

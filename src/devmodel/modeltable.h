@@ -5,6 +5,9 @@
 #pragma once
 
 #include <span>
+#include <vector>
+
+class CDeviceType;
 
 namespace modeltable {
 
@@ -174,6 +177,11 @@ std::span<const SNameRow> NamesTx38();
 std::span<const SNameRow> NamesPardell();
 std::span<const SNameRow> NamesBrisa();
 std::span<const SOptionText> OptionTexts();
+// The option-text family of a descriptor (by its family flags).
+EFamilyKind OptionFamily(const ::CDeviceType& device);
+// The device types offered by the device-type selection, in the edition's order: three
+// editions offer a short list of their own models, the others the whole catalogue.
+std::vector<int> SelectionTypes();
 // Resource string for a type without a default code.
 constexpr unsigned kNoDefaultCodeId = 62457;
 // Partner schemes.

@@ -8,8 +8,10 @@
 #include "devmodel/devicetype.h"
 #include "project/projectdevice.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CParamSet;
@@ -44,6 +46,36 @@ public:
     void DeleteDevice(int i);
     // Deletes every slot; the lists are empty afterwards.
     void RemoveAllDevices();
+
+    // The device list as the Sinta system view edits it. AddDevice appends a slot not
+    // yet created with the descriptor. RemoveDevice deletes a module slot (slot 0, the
+    // main device, is never removed; an index outside the list does nothing); the open
+    // list and the current device follow. SwapDevices exchanges two module slots and
+    // their descriptions, the current device keeping its slot.
+    void AddDevice(const CDeviceType& type);
+    void RemoveDevice(int i);
+    void SwapDevices(int a, int b);
+    // Rebuilds the slot list from the coupler's module table (a Sinta system), or
+    // drops the slots after slot 0 of a project that is no Sinta system.
+    void SyncModuleDevices();
+    // Writes the identity of the current module into the coupler's module table.
+    void UpdateModuleEntry(const CDeviceType& type);
+
+    // One position of a coupler's module table: the module's order-code number (0: the
+    // position is empty) and its operating version.
+    struct SModuleEntry
+    {
+        int nPosition;
+        int32_t nCode;
+        int nOpVersion;
+    };
+    static constexpr int kModulePositions = 62;
+    // True when every occupied position i names slot i's code and version (slot i of
+    // `slots`, index 0 being the coupler); slots after the table's last module count not.
+    static bool ModuleTableMatches(const std::vector<SModuleEntry>& table,
+                                   const std::vector<std::pair<int32_t, int>>& slots);
+    // The descriptor of a module given by its order code and operating version.
+    static CDeviceType MakeModuleDevice(const std::string& orderCode, int opVersion);
 
     // Copies the objects of slot i into the cached members.
     void SetCurrentDevice(int i);

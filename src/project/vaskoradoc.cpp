@@ -8,7 +8,9 @@
 #include "platform/messages.h"
 #include "platform/progresssink.h"
 #include "project/childframe.h"
+#include "project/deviceselectdlg.h"
 #include "project/projectids.h"
+#include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
 #include "project/vaskoraview.h"
@@ -52,7 +54,17 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
 
 } // namespace
 
-CVaskoraDoc::CVaskoraDoc() = default;
+CVaskoraDoc::CVaskoraDoc()
+{
+    OnCommand(ID_WINDOW_PROJECT_INFO, [this] { OnProjectInfo(); });
+    OnUpdateCommand(ID_WINDOW_PROJECT_INFO, [this](CCmdUI& ui) {
+        if (!IsWindowAlive(m_pProjectInfoFrame))
+            m_pProjectInfoFrame = nullptr;
+        ui.Enable(true);
+        ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
+    });
+    RegisterWindowCommands();
+}
 
 CVaskoraDoc::~CVaskoraDoc() = default;
 
@@ -66,9 +78,17 @@ CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplat
         g_options.m_bOpenAsTemplate = false;
         app.OnFileOpen();
     });
-    // A new project starts from the device-type selection, which is not part of the
-    // program yet: until then File New stays unavailable.
-    app.OnUpdateCommand(ID_FILE_NEW, [](CCmdUI& ui) { ui.Enable(false); });
+    // A new project starts from the device-type selection: the last choice is offered,
+    // and OK creates the project with the chosen device.
+    app.OnCommand(ID_FILE_NEW, [&app] {
+        CDeviceSelectDlg dlg;
+        dlg.m_device.LoadDefaults(-1);
+        if (dlg.DoModal() != IDOK)
+            return;
+        g_newDevice = dlg.m_device;
+        g_options.m_bOpenAsTemplate = false;
+        app.OnFileNew();
+    });
     return pTemplate;
 }
 
@@ -257,8 +277,56 @@ void CVaskoraDoc::CommitTableEdits()
             pTable->CommitEdit();
 }
 
-void CVaskoraDoc::OpenDefaultWindows(bool)
+void CVaskoraDoc::ActivateFrame(CMDIChildWndX* pFrame)
 {
+    if (!IsWindowAlive(pFrame))
+        return;
+    const CMDIFrameWnd* pMain = AfxGetMainWnd();
+    const bool bActive = pMain && pMain->MDIGetActive() == pFrame;
+    if (g_options.m_bWindowToolbar == 0 || (g_options.m_bWindowToolbar == 2 && bActive)) {
+        PostClose(pFrame);
+        return;
+    }
+    pFrame->ActivateFrame(-1);
+    if (pFrame->isMinimized())
+        pFrame->showNormal();
+}
+
+void CVaskoraDoc::OnProjectInfo()
+{
+    if (IsWindowAlive(m_pProjectInfoFrame)) {
+        ActivateFrame(m_pProjectInfoFrame);
+        return;
+    }
+    auto* pFrame = static_cast<CProjectInfoFrame*>(RUNTIME_CLASS(CProjectInfoFrame)->CreateObject());
+    pFrame->m_pParamSet = m_pParamSet;
+    // The project's menus stay while the window is active.
+    if (CMultiDocTemplate* pTemplate = GetDocTemplate())
+        pFrame->m_nMenuId = pTemplate->GetResourceId();
+    m_pProjectInfoFrame = pFrame;
+    pFrame->SetOwnerRef(&m_pProjectInfoFrame);
+    if (!pFrame->CreateFrame(this, kProjectInfoResource))
+        return; // the frame is gone and has cleared the member
+    pFrame->MDIActivate();
+    pFrame->ShowFrame(SW_SHOW);
+    SendToDescendants(pFrame, platform::WM_REFRESH_DATA);
+}
+
+void CVaskoraDoc::OpenDefaultWindows(bool bNew)
+{
+    // Windows whose frames are not part of the program are passed over.
+    if (bNew ? g_options.m_bVisibleNewSimulation : g_options.m_bVisibleOpenSimulation)
+        OnWindowCommand(ID_WINDOW_SIMULATION);
+    if (g_options.m_bProgramOnly)
+        OnWindowCommand(ID_WINDOW_PROGRAM);
+    else if (bNew && m_pParamSet && m_pParamSet->m_Device.m_bIsOrsolanModular)
+        OnWindowCommand(ID_WINDOW_LUMO_WIZARD);
+    else if (const CProjectDevice* pFirst = GetDevice(0); pFirst && IsSintaCouplerType(pFirst->m_devType.m_nType))
+        OnWindowCommand(ID_WINDOW_SINTA_WIZARD);
+    else
+        OnWindowCommand(ID_WINDOW_PARAMETERS);
+    if (bNew ? g_options.m_bVisibleNewInfo : g_options.m_bVisibleOpenInfo)
+        OnProjectInfo();
     if (CMDIFrameWnd* pMain = AfxGetMainWnd())
         if (const CProjectDevice* pFirst = GetDevice(0))
             pMain->SendMessage(platform::WM_REFRESH_DATA, static_cast<uintptr_t>(pFirst->m_devType.m_nType), 0);
@@ -273,6 +341,12 @@ void CVaskoraDoc::OpenDefaultWindows(bool)
 void CVaskoraDoc::CloseAllFrames()
 {
     ShowAnchorFrame(true);
+    CloseOnlineFrames();
+    CloseParameterFrames();
+    for (CMDIChildWndX* pFrame : {m_pSimulationFrame, m_pLumoOutputFrame, m_pLumoWizardFrame, m_pProjectInfoFrame,
+                                  m_pProgFrame, m_pProfileFrame})
+        if (IsWindowAlive(pFrame))
+            PostClose(pFrame);
 }
 
 bool CVaskoraDoc::SelectMainWithWizard()

@@ -9,10 +9,13 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CMDIChildWndX;
 class CMultiDocTemplate;
 class CWinApp;
+class CCmdUI;
 
 class CVaskoraDoc : public CDocument, public CProjectCore
 {
@@ -55,6 +58,39 @@ public:
     // learns the device type, and the anchor is turned on and off.
     void OpenDefaultWindows(bool bNew);
     void CloseAllFrames();
+    // What a window command does with a frame that is open already, by the window-command
+    // mode of the options: 0 closes it, 1 activates it, 2 closes it when it is the active
+    // window and activates it otherwise.
+    void ActivateFrame(CMDIChildWndX* pFrame);
+    // The project information window of the current device (command 33000).
+    void OnProjectInfo();
+    static constexpr unsigned ID_WINDOW_PROJECT_INFO = 33000;
+    static constexpr unsigned kProjectInfoResource = 334;
+
+    // The window commands whose frames other parts of the program provide; each frame
+    // class is found by its name and its command stays disabled until it exists.
+    enum : unsigned {
+        ID_WINDOW_LUMO_WIZARD = 32994,
+        ID_WINDOW_DIAGNOSIS = 32995,
+        ID_WINDOW_PARAMETERS = 32996,
+        ID_WINDOW_OPERATION = 32997,
+        ID_WINDOW_LUMO_OUTPUTS = 32998,
+        ID_WINDOW_PROGRAM = 32999,
+        ID_WINDOW_SINTA_WIZARD = 33001,
+        ID_WINDOW_SIMULATION = 33002,
+        ID_WINDOW_TREND = 33003,
+        ID_WINDOW_TREND_FIRST_CHANNEL = 33004,
+        ID_WINDOW_TREND_LAST_CHANNEL = 33033,
+        ID_WINDOW_NEW_PARAMETERS = 57648,
+        IDS_TREND_CHANNEL = 62210,
+    };
+    // The items of the trend channel popup of a multi-channel device: command and text.
+    std::vector<std::pair<unsigned, std::string>> GetTrendPopupItems() const;
+    // Whether the window command is enabled and checked now.
+    void UpdateWindowCommand(CCmdUI& ui);
+    void OpenTrendFrame(int nChannel);
+    void CloseOnlineFrames();
+    void CloseParameterFrames();
     static bool IsWindowAlive(const CMDIChildWndX* pFrame);
 
     bool m_bReopenSimulation = false;
@@ -79,6 +115,12 @@ protected:
     void OnProjectWritten() override;
 
 private:
+    void RegisterWindowCommands();
+    void OnWindowCommand(unsigned nId);
+    // Creates a frame of the named class for the document; null when the class does not
+    // exist or the frame could not be created.
+    CMDIChildWndX* CreateKindFrame(const char* pszClass, CMDIChildWndX** ppMember, unsigned nResource,
+                                   const char* pszFrameName, unsigned nCommand, int nChannel);
     // The template's first frame becomes the anchor.
     void TakeAnchorFrame();
     // The change time and the project information window after a change.

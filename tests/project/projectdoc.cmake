@@ -5,15 +5,27 @@ vaskora_test(test_projectcore
     ${CMAKE_CURRENT_LIST_DIR}/projectdevice_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectcore_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectfile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/devicelist_test.cpp
   LIBS vaskora_project)
 if(TARGET test_projectcore)
   add_dependencies(test_projectcore vaskora_devservers vaskora_devices Hullan2E)
 endif()
 
 # The project document in the program's main window (offscreen).
+if(NOT VASKORA_CORE_ONLY)
+  find_package(Qt6 QUIET COMPONENTS Test)
+endif()
 vaskora_test(test_vaskoradoc
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp
-  LIBS vaskora_project_gui vaskora_app_gui GUI)
+  LIBS vaskora_project_gui vaskora_app_gui Qt6::Test GUI)
 if(TARGET test_vaskoradoc)
-  add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E)
+  add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E Hullan2G)
+endif()
+
+# The device-type selection dialog and grid (offscreen).
+vaskora_test(test_deviceselect
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/deviceselect_test.cpp
+  LIBS vaskora_project_gui GUI)
+if(TARGET test_deviceselect)
+  add_dependencies(test_deviceselect vaskora_devservers vaskora_devices Hullan2E Hullan2G)
 endif()

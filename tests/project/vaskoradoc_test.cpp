@@ -2,9 +2,16 @@
 // Save As and Close from the menus, the save question, the anchor frame, the closing
 // order and the document faults mended here, and a screenshot of an open project.
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
+#include "appcore/timetext.h"
+#include "appcore/uilibrary.h"
+#include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "project/childframe.h"
+#include "project/projectframe.h"
+#include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
 #include "project/vaskoradoc.h"
@@ -16,8 +23,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -82,6 +96,10 @@ protected:
         m_pFrame->resize(1024, 768);
         g_newDevice = Device(TYPE_QV90);
         g_runtimeLog.clear();
+        // The anchor tests start without default windows; the project information
+        // tests switch it on.
+        g_options.m_bVisibleNewInfo = false;
+        g_options.m_bVisibleOpenInfo = false;
     }
     void TearDown() override
     {
@@ -170,7 +188,7 @@ TEST_F(VaskoraDoc, NewProjectHoldsItsDeviceInTheHiddenAnchorFrame)
     EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
     for (unsigned id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(ID_FILE_NEW)) << "waits for the device-type selection";
+    EXPECT_TRUE(Enabled(ID_FILE_NEW));
 }
 
 TEST_F(VaskoraDoc, SaveAsFromTheMenuWritesAVktAndTakesItsPath)
@@ -404,6 +422,327 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
     EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
               m_pFrame->m_messages.end());
     EXPECT_TRUE(m_prompts.m_ids.empty());
+}
+
+} // namespace
+
+namespace {
+
+// File New from the menu: the device-type selection comes first; Cancel creates
+// nothing, OK creates the project with the chosen device.
+TEST_F(VaskoraDoc, FileNewFromTheMenuCreatesTheChosenDevice)
+{
+    g_options.m_devSwitches.fill(true);
+    CDeviceType last = Device(TYPE_QV90P);
+    last.SaveDefaults();
+    CRegistry::Instance().WriteProfileInt("Startup", "DeviceType", TYPE_QV90P);
+    auto answerWith = [](bool bOk) {
+        QTimer::singleShot(0, [bOk] {
+            if (auto* pDlg = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+                bOk ? pDlg->accept() : pDlg->reject();
+        });
+    };
+    answerWith(false);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    EXPECT_EQ(Doc(), nullptr);
+
+    answerWith(true);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    QApplication::processEvents();
+    CVaskoraDoc* pDoc = Doc();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90P);
+    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90P);
+}
+
+} // namespace
+
+namespace {
+
+// The project information window of a new project and its window command.
+class ProjectInfo : public VaskoraDoc
+{
+protected:
+    void SetUp() override
+    {
+        VaskoraDoc::SetUp();
+        g_options.m_bVisibleNewInfo = true;
+        m_nMode = g_options.m_bWindowToolbar;
+    }
+    void TearDown() override
+    {
+        g_options.m_bWindowToolbar = m_nMode;
+        VaskoraDoc::TearDown();
+    }
+    static CProjectInfoView* View(CVaskoraDoc* pDoc)
+    {
+        auto* pFrame = dynamic_cast<CProjectInfoFrame*>(pDoc->m_pProjectInfoFrame);
+        return pFrame ? dynamic_cast<CProjectInfoView*>(pFrame->GetActiveView()) : nullptr;
+    }
+    void Command(unsigned nId)
+    {
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(nId));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    int m_nMode = 1;
+};
+
+TEST_F(ProjectInfo, NewProjectOpensItAndTheAnchorGoes)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pProjectInfoFrame));
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame->GetFrameName(), "ProjectInfo");
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame->objectName(), "WndCls:Vaskora:ProjectInfoFrame");
+    EXPECT_EQ(pDoc->m_pAnchorFrame, nullptr);
+    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_REFRESH_DATA),
+              m_pFrame->m_messages.end());
+    CProjectInfoView* pView = View(pDoc);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->m_pName->text().toStdString(), pDoc->m_pParamSet->m_strName);
+    // The project's menus stay while the window is active, its command among them.
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pDoc->m_pProjectInfoFrame);
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+    EXPECT_TRUE(m_pFrame->GetCommandAction(CVaskoraDoc::ID_WINDOW_PROJECT_INFO)->isChecked());
+    EXPECT_FALSE(Enabled(CVaskoraDoc::ID_WINDOW_OPERATION)) << "no operation window in the program yet";
+    // The command is checked while the window is open, and enabled always.
+    CCmdUI ui(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    DoCmdUpdate(*m_pFrame, ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 1);
+    OpenTableFrame(pDoc);
+    pDoc->m_pProjectInfoFrame->CloseFrame();
+    QApplication::processEvents();
+    CCmdUI closed(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    DoCmdUpdate(*m_pFrame, closed);
+    EXPECT_TRUE(closed.m_bEnabled);
+    EXPECT_EQ(closed.m_nCheck, 0);
+}
+
+TEST_F(ProjectInfo, WindowCommandTogglesActivatesOrClosesTheActiveOneByMode)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pProjectInfoFrame));
+    // Another window holds the project while the information window is closed.
+    CTestTableFrame* pOther = OpenTableFrame(pDoc);
+    // Mode 0: the command closes the open window and opens it again.
+    g_options.m_bWindowToolbar = 0;
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, nullptr);
+    ASSERT_EQ(Doc(), pDoc) << "the project stays open";
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pProjectInfoFrame));
+    CMDIChildWndX* pInfo = pDoc->m_pProjectInfoFrame;
+
+    // Mode 1: activated again, never closed.
+    g_options.m_bWindowToolbar = 1;
+    pOther->MDIActivate();
+    QApplication::processEvents();
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pOther);
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, pInfo);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pInfo);
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, pInfo);
+
+    // Mode 2: a window behind another is activated, the active one closes.
+    g_options.m_bWindowToolbar = 2;
+    pOther->MDIActivate();
+    QApplication::processEvents();
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, pInfo);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pInfo);
+    Command(CVaskoraDoc::ID_WINDOW_PROJECT_INFO);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, nullptr);
+}
+
+TEST_F(ProjectInfo, EditsReachTheSetAtOnceAndTheDatesAreShownOnly)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CProjectInfoView* pView = View(pDoc);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_FALSE(pDoc->IsModified());
+    pView->m_pName->setFocus();
+    pView->m_pName->selectAll();
+    QTest::keyClicks(pView->m_pName, "Kiln 4");
+    EXPECT_EQ(pDoc->m_pParamSet->m_strName, "Kiln 4");
+    EXPECT_TRUE(pDoc->IsModified());
+    QTest::keyClicks(pView->m_pUser, "M. Ruhe");
+    EXPECT_EQ(pDoc->m_pParamSet->m_strUser, "M. Ruhe");
+    pView->m_pDescription->setPlainText("Second kiln of the drying line");
+    EXPECT_EQ(pDoc->m_pParamSet->m_strDescription, "Second kiln of the drying line");
+    // Each field carries its own label.
+    int nLabels = 0;
+    for (auto [pEdit, label] : {std::pair{pView->m_pName, "&Name:"}, std::pair{pView->m_pUser, "&User:"},
+                                std::pair{pView->m_pVersion, "&Version:"}})
+        for (QLabel* pLabel : pView->findChildren<QLabel*>())
+            if (pLabel->buddy() == pEdit) {
+                EXPECT_EQ(pLabel->text().toStdString(), label);
+                ++nLabels;
+            }
+    EXPECT_EQ(nLabels, 3);
+    EXPECT_TRUE(pView->m_pCreated->isReadOnly());
+    EXPECT_TRUE(pView->m_pChanged->isReadOnly());
+
+    // A save stamps the change time; the refresh shows it.
+    pDoc->m_pParamSet->m_tChanged = 1000000000;
+    pView->SendMessage(platform::WM_REFRESH_DATA);
+    const QString before = pView->m_pChanged->text();
+    ASSERT_TRUE(pDoc->DoSave(Path("kiln.vkt").c_str()));
+    EXPECT_FALSE(pDoc->IsModified());
+    pView->SendMessage(platform::WM_REFRESH_DATA);
+    std::string now;
+    FormatCTimeText(pDoc->m_pParamSet->m_tChanged, &now);
+    EXPECT_NE(pView->m_pChanged->text(), before);
+    EXPECT_EQ(pView->m_pChanged->text().toStdString(), now);
+
+    // The close asks to save after another edit.
+    QTest::keyClicks(pView->m_pVersion, "b");
+    EXPECT_TRUE(pDoc->IsModified());
+    m_prompts.m_nAnswer = CCorePrompts::kIdCancel;
+    EXPECT_FALSE(pDoc->SaveModified());
+    EXPECT_FALSE(m_prompts.m_texts.empty());
+
+    pDoc->m_pProjectInfoFrame->resize(520, 360);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*pDoc->m_pProjectInfoFrame, "project_info_E"));
+}
+
+TEST_F(ProjectInfo, TitleNamesTheDeviceAboveZero)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CMDIChildWndX* pInfo = pDoc->m_pProjectInfoFrame;
+    ASSERT_NE(pInfo, nullptr);
+    const std::string title = LoadResString(CProjectInfoFrame::kTitleId);
+    EXPECT_EQ(pInfo->windowTitle().toStdString(), title + " - " + pDoc->GetTitle());
+    CLocString device;
+    device.FormatRes(CProjectInfoFrame::kDeviceTitleId, 3);
+    pDoc->m_pParamSet->m_nDeviceIndex = 3;
+    pInfo->OnUpdateFrameTitle(true);
+    EXPECT_EQ(pInfo->windowTitle().toStdString(), title + device + " - " + pDoc->GetTitle());
+    EXPECT_NE(device.find('3'), std::string::npos);
+}
+
+} // namespace
+
+// Frames of later parts of the program, as they register themselves by class name.
+// Like every real frame they hold a view of the document.
+class CLumoWizardFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CLumoWizardFrame)
+public:
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
+    }
+};
+IMPLEMENT_DYNCREATE(CLumoWizardFrame)
+
+class CTrendFrame : public CMDIChildWndX, public CProjectFrameHook
+{
+    DECLARE_DYNCREATE(CTrendFrame)
+public:
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
+    }
+    void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) override
+    {
+        m_pDoc = &doc;
+        m_nCommand = nCommand;
+        m_nChannel = nChannel;
+    }
+    CVaskoraDoc* m_pDoc = nullptr;
+    unsigned m_nCommand = 0;
+    int m_nChannel = -2;
+};
+IMPLEMENT_DYNCREATE(CTrendFrame)
+
+namespace {
+
+class WindowCommands : public ProjectInfo
+{
+protected:
+    CCmdUI Update(unsigned nId)
+    {
+        CCmdUI ui(nId);
+        DoCmdUpdate(*m_pFrame, ui);
+        return ui;
+    }
+};
+
+TEST_F(WindowCommands, KindsWithoutAFrameClassAreDisabledAndRegisteredOnesOpen)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    // No operation frame class exists: its command stays disabled even online.
+    pDoc->m_bOnline = 1;
+    EXPECT_FALSE(Update(CVaskoraDoc::ID_WINDOW_OPERATION).m_bEnabled);
+    pDoc->m_bOnline = 0;
+    EXPECT_FALSE(Update(CVaskoraDoc::ID_WINDOW_SINTA_WIZARD).m_bEnabled);
+    Command(CVaskoraDoc::ID_WINDOW_OPERATION);
+    EXPECT_EQ(pDoc->m_pOperationFrame, nullptr);
+
+    // The Lumo wizard's frame class exists: enabled, opened once, and the parameter
+    // windows of the project close when it opens.
+    CTestTableFrame* pParameter = OpenTableFrame(pDoc);
+    QPointer<CTestTableFrame> watch(pParameter);
+    CCmdUI before = Update(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    EXPECT_TRUE(before.m_bEnabled);
+    EXPECT_EQ(before.m_nCheck, 0);
+    g_options.m_bWindowToolbar = 1;
+    Command(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pLumoWizardFrame));
+    EXPECT_NE(dynamic_cast<CLumoWizardFrame*>(pDoc->m_pLumoWizardFrame), nullptr);
+    EXPECT_TRUE(!watch || !watch->IsWindow()) << "the parameter window closes";
+    EXPECT_EQ(Update(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD).m_nCheck, 1);
+    CMDIChildWndX* pWizard = pDoc->m_pLumoWizardFrame;
+    Command(CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    EXPECT_EQ(pDoc->m_pLumoWizardFrame, pWizard);
+
+    // Closing all frames closes it too and keeps the project.
+    pDoc->CloseAllFrames();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(pDoc->m_pLumoWizardFrame, nullptr);
+    EXPECT_EQ(pDoc->m_pProjectInfoFrame, nullptr);
+    EXPECT_EQ(Doc(), pDoc);
+}
+
+TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->m_pParamSet->m_iChannel = 4;
+    const auto items = pDoc->GetTrendPopupItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i].first, 33004u + i);
+        CLocString text;
+        text.FormatRes(CVaskoraDoc::IDS_TREND_CHANNEL, static_cast<int>(i + 1));
+        EXPECT_EQ(items[i].second, text);
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        Command(33004 + i);
+        auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[i]);
+        ASSERT_NE(pTrend, nullptr) << i;
+        EXPECT_EQ(pTrend->m_nChannel, static_cast<int>(i));
+        EXPECT_EQ(pTrend->m_pDoc, pDoc);
+    }
+    // The single trend of a one-channel device uses channel 0's place, told -1.
+    pDoc->CloseAllFrames();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    pDoc->OpenTrendFrame(-1);
+    auto* pSingle = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
+    ASSERT_NE(pSingle, nullptr);
+    EXPECT_EQ(pSingle->m_nChannel, -1);
 }
 
 } // namespace
