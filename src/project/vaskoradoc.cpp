@@ -66,7 +66,19 @@ CVaskoraDoc::CVaskoraDoc()
     RegisterWindowCommands();
 }
 
-CVaskoraDoc::~CVaskoraDoc() = default;
+CVaskoraDoc::~CVaskoraDoc()
+{
+    // A frame may end after its document (the document goes with its last view): it
+    // must not clear a member of the freed document then.
+    for (CMDIChildWndX* pFrame :
+         {m_pSimulationFrame, m_pParameterFrame, m_pAnchorFrame, m_pProjectInfoFrame, m_pOperationFrame, m_pDiagFrame,
+          m_pProgFrame, m_pProfileFrame, m_pLumoWizardFrame, m_pLumoOutputFrame, m_pSintaWizardFrame})
+        if (pFrame)
+            pFrame->SetOwnerRef(nullptr);
+    for (CMDIChildWndX* pFrame : m_pTrendFrame)
+        if (pFrame)
+            pFrame->SetOwnerRef(nullptr);
+}
 
 CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplateId)
 {
