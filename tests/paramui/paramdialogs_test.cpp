@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +247,51 @@ TEST_F(ParamDialogsTest, BitFieldOfServedEntries)
     EXPECT_EQ(f, 111.0f);
 }
 
+// An integer bit field (the Qv90's locked levels, maximum 255) shows its bits; the bits
+// the dialog does not change stay, and OK's value reaches the server.
+TEST_F(ParamDialogsTest, BitFieldOfAnIntegerEntry)
+{
+    CDeviceType d;
+    d.m_nType = TYPE_QV90;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    CParamSet set;
+    set.m_Device = d;
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    set.SendDeviceIdentity(set.m_Device, true);
+    set.RefreshFromServer(false);
+    CParamEntry* e = set.FindEntry("ConF_othr_LockMask");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->m_bBitField && !e->m_bFloat);
+    float fMin = 0, fMax = 0;
+    int16_t bOff = 0;
+    e->GetLimits(fMin, fMax, bOff);
+    e->m_nValue = 0x81;
+
+    CBitFieldDlg dlg(*e);
+    EXPECT_FALSE(dlg.m_bDecimal);
+    EXPECT_EQ(dlg.GetDigits(), CBitFieldDlg::BinaryDigitsOf(static_cast<int32_t>(fMax)));
+    ASSERT_EQ(dlg.GetDigits(), 8) << "maximum " << fMax;
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Ticked(dlg), (std::vector<int>{1, 8}));
+    ClickCell(dlg.GetGrid(), 1, 3);
+    ClickCell(dlg.GetGrid(), 1, 7);
+    EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "bitfield_qv90_E"));
+    dlg.accept();
+    EXPECT_EQ(dlg.m_nValue, 0x09);
+    dlg.StoreInto(*e);
+    e->Write();
+    CParamEntry::CRawValue raw;
+    ASSERT_TRUE(e->ReadRaw(raw));
+    EXPECT_EQ(raw.nNumber, 0x09);
+}
+
 TEST_F(ParamDialogsTest, BitFieldTexts)
 {
     CBitFieldDlg dlg;
@@ -339,6 +385,22 @@ TEST_F(ParamDialogsTest, CopyChannelOffersUsedChannelsAndChannelGroups)
     ApplyDialogTexts(&dlg, CCopyChannelDlg::IDD_COPY_CHANNEL);
     EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "copychannel_npx_G"));
     SetResourceModule(dialogtest::LoadLanguage('E'));
+
+    // Help: hidden without help, else topic 1039.
+    EXPECT_TRUE(dlg.GetDlgItem(IDHELP)->isHidden());
+    std::vector<unsigned> topics;
+    SetDialogHelpHandler([&topics](unsigned topic) {
+        topics.push_back(topic);
+        return true;
+    });
+    {
+        CCopyChannelDlg helped(1, &set);
+        ASSERT_TRUE(helped.Create());
+        EXPECT_FALSE(helped.GetDlgItem(IDHELP)->isHidden());
+        static_cast<QPushButton*>(helped.GetDlgItem(IDHELP))->click();
+    }
+    SetDialogHelpHandler(nullptr);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1039}));
 
     // Two used channels: one target.
     WriteValue(set, "ConF_othr_MaxUsedChannels", 2);
