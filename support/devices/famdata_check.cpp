@@ -139,14 +139,31 @@ bool CheckFamily(Family& f, std::string& error)
         error = "block 0 (the packed value block) is missing";
         return false;
     }
-    // Description tree: every node/item names a section, every value/evalue an entry.
-    std::set<std::string> sections;
-    for (const std::string& line : f.tree)
-        if (line[0] == '[')
-            sections.insert(platform::ToLowerAscii(line.substr(1, line.size() - 2)));
+    // Description tree: every node/item names a section, every value/evalue an entry. A
+    // section with a "channel" value above 0 is shown per channel: its values name the
+    // entries "<value>.<channel>", which must exist for every channel of the family.
+    std::set<std::string> sections, channelSections;
+    {
+        std::string current;
+        for (const std::string& line : f.tree) {
+            if (line[0] == '[') {
+                current = platform::ToLowerAscii(line.substr(1, line.size() - 2));
+                sections.insert(current);
+                continue;
+            }
+            const size_t eq = line.find('=');
+            long long n = 0;
+            if (platform::ToLowerAscii(line.substr(0, eq)) == "channel" && ParseInt(line.substr(eq + 1), n) &&
+                static_cast<int16_t>(n) > 0)
+                channelSections.insert(current);
+        }
+    }
+    std::string current;
     for (const std::string& line : f.tree) {
-        if (line[0] == '[')
+        if (line[0] == '[') {
+            current = platform::ToLowerAscii(line.substr(1, line.size() - 2));
             continue;
+        }
         const size_t eq = line.find('=');
         const std::string key = platform::ToLowerAscii(line.substr(0, eq));
         const std::string value = line.substr(eq + 1);
@@ -154,10 +171,21 @@ bool CheckFamily(Family& f, std::string& error)
             error = "tree: no section " + value;
             return false;
         }
-        if ((key == "value" || key == "evalue") && !byName.count(platform::ToLowerAscii(value))) {
-            error = "tree: no entry " + value;
-            return false;
+        if (key != "value" && key != "evalue")
+            continue;
+        if (!channelSections.count(current)) {
+            if (!byName.count(platform::ToLowerAscii(value))) {
+                error = "tree: no entry " + value;
+                return false;
+            }
+            continue;
         }
+        for (int c = 1; c <= std::max(1, f.channels); ++c)
+            if (!byName.count(platform::ToLowerAscii(value) + "." + std::to_string(c))) {
+                error =
+                    "tree: no entry " + value + "." + std::to_string(c) + " (section " + current + " is per channel)";
+                return false;
+            }
     }
     return true;
 }

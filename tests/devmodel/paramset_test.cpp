@@ -85,10 +85,11 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates (one channel each): Q90S
-    // 48, Q90P with programmer and fieldbus data 724, the Sinta line 128.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},   {TYPE_QV90D, 48}, {TYPE_QV90P, 724},
-                                            {TYPE_QV92C, 724}, {TYPE_FY35, 128}, {TYPE_FY35X, 128}};
+    // The entries each shipped type's family source enumerates: Q90S 48, Q90P with
+    // programmer and fieldbus data 724, the Sinta line 128 (one channel each), the Npx 4
+    // of the device and 10 in each of its 8 channels.
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},  {TYPE_QV90D, 48},  {TYPE_QV90P, 724}, {TYPE_QV92C, 724},
+                                            {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
@@ -310,6 +311,53 @@ TEST_F(ParamSetTest, ConfigurationChangeRecalculatesAvailabilityAndLimits)
     ASSERT_TRUE(set.SetValue("ConF_InP1_SEnS", 0.0f));
     set.UpdateAvailability();
     EXPECT_FALSE(inL->m_bAvailable);
+}
+
+// The Npx multi-channel controller: a channel's values lie on its page (the id's high
+// word), the used channels are the server's channel count after the identity and decide
+// which channels' values are available; its float bit field takes one 0/1 digit per output.
+TEST_F(ParamSetTest, NpxChannelsArePagesAndUsedChannelsDecideAvailability)
+{
+    CParamSet set;
+    OpenSet(set, Device(TYPE_NPX));
+    ASSERT_TRUE(set.m_Device.m_bIsNpx);
+    const int channels = set.m_iChannel;
+    ASSERT_GT(channels, 1) << "a multi-channel family";
+    EXPECT_EQ(set.GetUsedChannels(), channels) << "the identity sets the used channels";
+    size_t perChannel = 0;
+    for (const auto& e : set.m_Entries) {
+        const std::string& name = e->m_strEntryName;
+        const size_t dot = name.rfind('.');
+        const uint32_t page = static_cast<uint32_t>(e->m_nId) >> 16;
+        if (dot == std::string::npos) {
+            EXPECT_EQ(page, 0u) << name << ": the device's values lie on page 0";
+            continue;
+        }
+        ++perChannel;
+        EXPECT_EQ(std::to_string(page), name.substr(dot + 1)) << name << ": channel c on page c";
+        EXPECT_NE(set.FindEntry(name.substr(0, dot) + "." + std::to_string(channels)), nullptr)
+            << name << " exists in every channel";
+    }
+    EXPECT_EQ(perChannel % static_cast<size_t>(channels), 0u);
+    EXPECT_GT(perChannel, 0u);
+
+    // Fewer used channels: the values of the others are not available.
+    ASSERT_TRUE(set.SetValue("ConF_othr_MaxUsedChannels", 2.0f));
+    set.Recalculate();
+    set.UpdateAvailability();
+    EXPECT_EQ(set.GetUsedChannels(), 2);
+    EXPECT_TRUE(set.FindEntry("PArA_Chan_SP1.2")->m_bAvailable);
+    EXPECT_FALSE(set.FindEntry("PArA_Chan_SP1.3")->m_bAvailable);
+    EXPECT_FALSE(set.FindEntry("ConF_Chan_SEnS." + std::to_string(channels))->m_bAvailable);
+
+    // The float bit field (maximum 111): typed digits above 1 count as 1, three digits.
+    CParamEntry* mask = set.FindEntry("ConF_othr_OutMask");
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->m_bBitField && mask->m_bFloat);
+    ASSERT_TRUE(mask->ParseText("1234"));
+    EXPECT_EQ(mask->m_fValue, 111.0f);
+    ASSERT_TRUE(mask->ParseText("10"));
+    EXPECT_EQ(mask->m_fValue, 10.0f);
 }
 
 TEST_F(ParamSetTest, SetValueMarksUndefinedScalesAndNarrowsByKind)

@@ -336,3 +336,33 @@ TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
     }
     EXPECT_GT(checked, 1);
 }
+
+// A tree section with a "channel" value above 0 is shown per channel: its values name
+// entries without their channel ending, and each must exist for every channel.
+TEST(FamilyTree, ChannelSectionsNameEntriesOfEveryChannel)
+{
+    const std::string head = "family T\nstem TT types 1 versions 1\nchannels 2\nblock 0 address 0 length 16\n"
+                             "entry A.1 id=1 chan block=0 offset=0\nentry A.2 id=0x10001 chan block=0 offset=2\n"
+                             "entry B.1 id=2 chan block=0 offset=4\nentry C id=3 block=0 offset=6\n";
+    const struct
+    {
+        const char* tree;
+        const char* what; // of the refusal; nullptr: accepted
+    } cases[] = {
+        {"[S]\nchannel=1\nvalue=A\n", nullptr},
+        {"[S]\nvalue=A\nchannel=1\n", nullptr}, // the value may come first
+        {"[S]\nvalue=A.2\nvalue=C\n", nullptr}, // no channel: names as they stand
+        {"[S]\nchannel=0\nvalue=A.1\n", nullptr},
+        {"[S]\nchannel=1\nvalue=B\n", "tree: no entry B.2"},    // channel 2 missing
+        {"[S]\nchannel=1\nvalue=C\n", "tree: no entry C.1"},    // not a channel entry
+        {"[S]\nvalue=A\n", "tree: no entry A"},                 // a channel name outside a channel section
+        {"[S]\nchannel=1\n[R]\nvalue=A\n", "tree: no entry A"}, // the attribute belongs to its section
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(head + "tree\n" + c.tree + "endtree\n");
+        if (!c.what)
+            EXPECT_EQ(error, "") << c.tree;
+        else
+            EXPECT_NE(error.find(c.what), std::string::npos) << c.tree << " -> " << error;
+    }
+}

@@ -1,0 +1,5 @@
+# The bit-field and copy-channel dialogs of the parameter editor.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/bitfielddlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/copychanneldlg.cpp)
+list(APPEND GUI_LIBS vaskora_ui_gui vaskora_devmodel)
