@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 IMPLEMENT_DYNCREATE(CCategoryView)
@@ -196,6 +197,12 @@ void CCategoryView::SetTableKind(int nKind)
             break;
         default:
             rootText = d.m_strDisplayTexts[0];
+            if (rootText.empty()) {
+                // A descriptor whose texts were never formed: form them on a copy.
+                CDeviceType named = d;
+                named.UpdateTexts(false);
+                rootText = named.m_strDisplayTexts[0];
+            }
             break;
         }
         const int rootImage = d.m_bIsQv800 ? 1 : d.m_bIsOrsolanModular ? 2 : 0;
@@ -219,17 +226,6 @@ void CCategoryView::FillTree(const std::string& section, QTreeWidgetItem* pParen
 {
     CParamSet& set = *m_pParamSet;
     CVyArchive& tree = set.m_DescTree;
-    // A bad tree (a section naming itself on the way down, a chain too deep, a missing
-    // section, an endless unfolding) loses the branch, never the program.
-    for (const std::string& above : path)
-        if (platform::EqualsNoCase(above, section)) {
-            m_faults.push_back("cycle at section " + section);
-            return;
-        }
-    if (path.size() >= CDescTree::kMaxDepth) {
-        m_faults.push_back("too deep at section " + section);
-        return;
-    }
     tree.PushSection();
     const bool bEntered = tree.EnterSection(section);
     std::vector<std::pair<std::string, std::string>> children;
@@ -277,6 +273,24 @@ void CCategoryView::FillTree(const std::string& section, QTreeWidgetItem* pParen
                         shown = value + (open == std::string::npos ? std::string() : shown.substr(open));
                     }
                 }
+            }
+            // A bad tree (a section naming itself on the way down, a chain too deep, a
+            // missing section) loses the branch, never the program.
+            if (std::any_of(path.begin(), path.end(),
+                            [&](const std::string& above) { return platform::EqualsNoCase(above, child); })) {
+                m_faults.push_back("cycle at section " + child);
+                continue;
+            }
+            if (path.size() >= CDescTree::kMaxDepth) {
+                m_faults.push_back("too deep at section " + child);
+                continue;
+            }
+            tree.PushSection();
+            const bool bExists = tree.EnterSection(child);
+            tree.PopSection();
+            if (!bExists) {
+                m_faults.push_back("missing section " + child);
+                continue;
             }
             auto* node = new QTreeWidgetItem(pParent);
             node->setText(0, QString::fromStdString(shown));

@@ -112,7 +112,10 @@ TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
     QTreeWidget* tree = f->m_pCategoryView->GetTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree->topLevelItem(0);
-    EXPECT_EQ(root->text(0).toStdString(), set.m_Device.m_strDisplayTexts[0]);
+    CDeviceType named = set.m_Device;
+    named.UpdateTexts(false);
+    EXPECT_EQ(root->text(0).toStdString(), named.m_strDisplayTexts[0]);
+    EXPECT_FALSE(root->text(0).isEmpty()) << "the root names the device type";
     ASSERT_EQ(root->childCount(), 3);
     const char* nodes[] = {"CONF", "PARA", "PROG"};
     for (int i = 0; i < 3; ++i) {
@@ -168,4 +171,38 @@ TEST_F(ParameterFrame, QuickConfigurationTakesTheFrameBackToKindOne)
     QApplication::processEvents();
     EXPECT_EQ(f->m_nTableKind, 1);
     EXPECT_EQ(f->m_pCombo->GetSelData(), 1);
+}
+
+TEST_F(ParameterFrame, TreeFillSurvivesCyclesDeepChainsAndMissingSections)
+{
+    CParameterFrame* f = Open(Device(TYPE_QV90));
+    ASSERT_NE(f, nullptr);
+    CVyArchive& tree = f->m_pParamSet->m_DescTree;
+    ASSERT_TRUE(tree.OpenSection("Root.Data"));
+    tree.PutString("node", "LOOP");
+    tree.PutString("node", "DEEP0");
+    tree.PutString("node", "NOWHERE");
+    ASSERT_TRUE(tree.OpenSection("LOOP"));
+    tree.PutString("title", "Loop|Loop");
+    tree.PutString("item", "CONF_INP");
+    tree.PutString("node", "LOOP");
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "DEEP" + std::to_string(i);
+        ASSERT_TRUE(tree.OpenSection(name));
+        tree.PutString("title", name + "|" + name);
+        tree.PutString("node", "DEEP" + std::to_string(i + 1));
+    }
+    f->m_pCategoryView->SetTableKind(1);
+    const auto& faults = f->m_pCategoryView->GetTreeFaults();
+    ASSERT_EQ(faults.size(), 3u) << (faults.empty() ? "" : faults[0] + " / " + faults.back());
+    EXPECT_NE(faults[0].find("LOOP"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("DEEP"), std::string::npos) << faults[1];
+    EXPECT_NE(faults[2].find("NOWHERE"), std::string::npos) << faults[2];
+    // The sound branches are all there; the loop shows once with its item.
+    QTreeWidget* t = f->m_pCategoryView->GetTree();
+    const auto loops = t->findItems("Loop", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(loops.size(), 1);
+    EXPECT_EQ(loops.front()->childCount(), 1);
+    EXPECT_EQ(t->findItems("DEEP62", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    EXPECT_TRUE(t->findItems("DEEP64", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
