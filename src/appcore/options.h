@@ -146,6 +146,8 @@ public:
     bool m_bRestart = false;
     // m_wizardArchive (the wizard's prepared parameter values) joins with the archive object.
     std::array<bool, kFamilyCount> m_bFamilySupported{};
+    // The support files of the function-block family (device type 40) are installed.
+    bool m_bQv108Supported = false;
     std::array<bool, DEV_SWITCH_COUNT> m_devSwitches{};
 
     bool m_bEditionArdomat = false;

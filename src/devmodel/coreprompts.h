@@ -19,6 +19,8 @@ public:
     static constexpr unsigned kOkCancel = 0x1;
     static constexpr unsigned kYesNoCancel = 0x3;
     static constexpr unsigned kYesNo = 0x4;
+    // Added to a button set: the second button is the default one.
+    static constexpr unsigned kDefButton2 = 0x100;
 
     virtual ~CCorePrompts() = default;
     // Shows the message of that resource id with the button set; returns the button.

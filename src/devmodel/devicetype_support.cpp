@@ -279,6 +279,8 @@ bool CDeviceType::DetectDeviceSupport()
         g_options.m_bFamilySupported[static_cast<size_t>(i)] = supported;
         any = any || supported;
     }
+    g_options.m_bQv108Supported =
+        !g_options.m_familyVersions[static_cast<size_t>(supporttable::ListIndex(TYPE_QV108))].empty();
     return any;
 }
 

@@ -423,8 +423,10 @@ bool CParamEntry::ParseText(const std::string& typed)
         }
         return false;
     }
-    if (platform::EqualsNoCase(text, "off") ||
-        platform::EqualsNoCase(platform::TrimLeft(text, platform::kBlanks), "off")) {
+    // "off" only switches off an entry that allows it; elsewhere it is text that is no
+    // number (0), so the no-value marker never reaches the server for such an entry.
+    if (bOff && (platform::EqualsNoCase(text, "off") ||
+                 platform::EqualsNoCase(platform::TrimLeft(text, platform::kBlanks), "off"))) {
         m_bUndefined = 1;
         return true;
     }

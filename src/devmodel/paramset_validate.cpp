@@ -41,6 +41,9 @@ bool CParamSet::ValidateValues()
             float fMin = 0, fMax = 0;
             int16_t bOff = 0;
             e.GetLimits(fMin, fMax, bOff);
+            // An entry that cannot be off is never left undefined.
+            if (!bOff)
+                e.m_bUndefined = 0;
             if (e.m_bFloat)
                 CParamRules::ValidateFloat(e.m_fValue, e.m_bUndefined, fMin, fMax, bOff != 0);
             else if (!(bOff && (e.m_bUndefined || e.m_nValue == CParamRules::kNoValue)))

@@ -271,6 +271,7 @@ int32_t CServerLink::Call(ECallFn function, int32_t argument)
 
 int32_t CServerLink::CallLocked(ECallFn function, int32_t argument)
 {
+    ++m_nCalls;
     if (!IsConnected())
         return kNotConnected;
     if (m_bBroken)

@@ -83,6 +83,8 @@ public:
     int32_t GetHelloResult() const { return m_nHello; }
     pid_t GetServerPid() const { return m_nServerPid; }
     bool IsBroken() const { return m_bBroken.load(); }
+    // Calls made on this link since it was created (a measure for benchmarks).
+    uint64_t GetCallCount() const { return m_nCalls.load(); }
     int GetAckTimeout() const { return m_nAckTimeout; }
     // The acknowledge time-out a link takes when it connects: kAckTimeoutMs unless the
     // service setting kAckTimeoutEnv holds a valid number of milliseconds.
@@ -119,5 +121,6 @@ private:
     pid_t m_nServerPid = 0;
     std::string m_strBase;
     std::atomic<bool> m_bBroken{false};
+    std::atomic<uint64_t> m_nCalls{0};
     bool m_bGoodbyeSent = false;
 };

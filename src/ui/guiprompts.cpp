@@ -24,10 +24,12 @@ QString Caption()
     return QString::fromStdString(LoadResString(IDS_APP_TITLE));
 }
 
-// The answer of a box that is not shown: its first button.
+// The answer of a box that is not shown: its default button.
 int DefaultAnswer(unsigned nButtons)
 {
-    switch (nButtons) {
+    if ((nButtons & CCorePrompts::kDefButton2) && (nButtons & ~CCorePrompts::kDefButton2) == CCorePrompts::kYesNo)
+        return CCorePrompts::kIdNo;
+    switch (nButtons & ~CCorePrompts::kDefButton2) {
     case CCorePrompts::kYesNo:
     case CCorePrompts::kYesNoCancel:
         return CCorePrompts::kIdYes;
@@ -42,7 +44,8 @@ int Show(const QString& text, unsigned nButtons)
         return DefaultAnswer(nButtons);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::Information;
-    switch (nButtons) {
+    const bool bSecondDefault = (nButtons & CCorePrompts::kDefButton2) != 0;
+    switch (nButtons & ~CCorePrompts::kDefButton2) {
     case CCorePrompts::kOkCancel:
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         break;
@@ -58,6 +61,8 @@ int Show(const QString& text, unsigned nButtons)
         break;
     }
     QMessageBox box(icon, Caption(), text, buttons, Parent());
+    if (bSecondDefault)
+        box.setDefaultButton(buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return CCorePrompts::kIdYes;

@@ -478,6 +478,9 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
         {"ConF_othr_Name", "a name longer than sixteen", "a name longer th", "a name longer th"},
         {"ConF_othr_Addr", "17", "17", "17"},
         {"ConF_othr_Addr", "12abc", "12", "12"},
+        // An integer that cannot be off reads "off" by the number rule: 0, defined, so the
+        // no-value marker never reaches the server.
+        {"ConF_othr_Addr", "off", "0", "0"},
         {"PArA_othr_Hours", "40000", "40000", "40000"},
         {"PArA_Cntr_Ymax", "80", "80", "80"},
     };
@@ -499,6 +502,18 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
         EXPECT_EQ(comma, r.shownComma);
         EXPECT_EQ(point, r.shownPoint);
     }
+
+    // Typing "off" into an integer without off leaves it defined; a stray undefined flag
+    // on such an entry is cleared by the validation.
+    CParamEntry* addr = set.FindEntry("ConF_othr_Addr");
+    ASSERT_TRUE(addr->ParseText("OFF"));
+    EXPECT_EQ(addr->m_bUndefined, 0);
+    EXPECT_EQ(addr->m_nValue, 0);
+    addr->m_bUndefined = 1;
+    set.FindEntry("PArA_Alrm_AL1")->m_bUndefined = 1;
+    set.ValidateValues();
+    EXPECT_EQ(addr->m_bUndefined, 0) << "an entry without off is never left undefined";
+    EXPECT_EQ(set.FindEntry("PArA_Alrm_AL1")->m_bUndefined, 1) << "an entry with off keeps its off state";
 
     // Limits in the same number forms.
     std::string limits;

@@ -1,0 +1,15 @@
+#include "paramui/bitfieldeditor.h"
+
+namespace {
+BitFieldEditor g_editor = nullptr;
+}
+
+void SetBitFieldEditor(BitFieldEditor editor)
+{
+    g_editor = editor;
+}
+
+BitFieldEditor GetBitFieldEditor()
+{
+    return g_editor;
+}

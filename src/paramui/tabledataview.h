@@ -1,0 +1,41 @@
+// CTableDataView: the table in which the user reads and edits the values of one node of
+// the description tree: name, description, value, off switch and limits per entry. Every
+// change is written to the device-library server, recalculated where the entry asks for
+// it, and every row is repainted from the entries afterwards.
+#pragma once
+
+#include "paramui/tableview.h"
+
+class CTableDataView : public CTableView
+{
+    DECLARE_DYNCREATE(CTableDataView)
+public:
+    static constexpr unsigned kCmdCopyChannel = 57634;
+    static constexpr unsigned kHelpId = 1031;
+    static constexpr unsigned kMsgQuickConfig = 62944;
+    static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
+
+    CTableDataView();
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, intptr_t lHint) override;
+    bool ShowNode(const std::string& node) override;
+    bool SetChannel(int nChannel) override;
+
+    // The grid's cell call-back: a cell of an entry was edited, clicked or chosen.
+    void OnGridCellEdited(int nRow, int nCol, unsigned nType);
+    // Repaints every row from the entries.
+    void Refresh();
+
+    const std::string& GetShownNode() const { return m_strShownNode; }
+
+    bool m_bGridReady = false;
+    std::string m_strShownNode;
+    bool m_bOffColumn = false;
+    bool m_bLimitsColumn = false;
+
+private:
+    void PaintRow(CParamEntry& entry, int nRow, int c);
+    void AfterEntryEdit(CParamEntry& entry);
+    void LayoutGrid();
+};

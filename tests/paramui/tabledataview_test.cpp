@@ -1,0 +1,341 @@
+// The data table on a Q90S parameter set served by the real device-library server: rows,
+// colours, typed text, the configuration switch and its recalculation, quick
+// configuration, tooltips and help topics.
+#include "appcore/options.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "paramui/tabledataview.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+CDeviceType Device(int type)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+// Answers every question with a fixed button and keeps what was asked.
+class CRecordingPrompts : public CCorePrompts
+{
+public:
+    int AskMessage(unsigned nMessageId, unsigned nButtons) override
+    {
+        asked.emplace_back(nMessageId, nButtons);
+        return answer;
+    }
+    bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override
+    {
+        return false;
+    }
+    int answer = kIdNo;
+    std::vector<std::pair<unsigned, unsigned>> asked;
+};
+
+class TableDataViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport()) << "no device support in the program folder";
+    }
+    void SetUp() override
+    {
+        SetCorePrompts(&m_prompts);
+        g_options.m_bTooltipsParameter = true;
+        m_set.m_Device = Device(TYPE_QV90);
+        ASSERT_TRUE(m_set.Open(nullptr));
+        ASSERT_TRUE(m_set.LoadEntries());
+        m_set.SendDeviceIdentity(m_set.m_Device, true);
+        m_set.RefreshFromServer(false);
+        m_set.UpdateAvailability();
+        m_view = std::make_unique<CTableDataView>();
+        m_view->m_pParamSet = &m_set;
+        m_view->resize(900, 400);
+        m_view->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        SetCorePrompts(nullptr);
+        g_options.m_bTooltipsParameter = true;
+    }
+
+    // The row whose value cell carries the entry; -1 when none.
+    int RowOf(const char* name)
+    {
+        CParamEntry* e = m_set.FindEntry(name);
+        for (int r = 0; r < m_view->m_grid.GetRows(); ++r)
+            if (e && m_view->m_grid.GetCellData(r, 2) == reinterpret_cast<uintptr_t>(e))
+                return r;
+        return -1;
+    }
+    // Types the text into the value cell of the entry, as the grid reports an edit.
+    void Type(const char* section, const char* name, const std::string& text)
+    {
+        ASSERT_TRUE(m_view->ShowNode(section));
+        const int r = RowOf(name);
+        ASSERT_GT(r, 1) << name;
+        m_view->m_grid.SetTextMatrix(r, 2, text);
+        m_view->OnGridCellEdited(r, 2, GCT_TEXT);
+    }
+    // The entry as the server holds it now.
+    CParamEntry& FromServer(const char* name)
+    {
+        CParamEntry* e = m_set.FindEntry(name);
+        e->m_nValue = 4711;
+        e->m_fValue = 4711.0f;
+        e->m_strValue = "local";
+        e->m_bUndefined = 0;
+        e->Read();
+        return *e;
+    }
+    void Choose(const char* name, int value)
+    {
+        const int r = RowOf(name);
+        ASSERT_GT(r, 1) << name;
+        m_view->m_grid.SetListSelection(r, 2, static_cast<uint32_t>(value), false);
+        ASSERT_EQ(m_view->m_grid.GetListSelection(r, 2), static_cast<uint32_t>(value));
+        m_view->OnGridCellEdited(r, 2, GCT_LIST);
+    }
+
+    CRecordingPrompts m_prompts;
+    CParamSet m_set;
+    std::unique_ptr<CTableDataView> m_view;
+};
+
+// The text colour set on a cell (the grid keeps it in its fore-colour role).
+COLORREF Fore(const CVSFlexGridX& g, int r, int c)
+{
+    const QTableWidgetItem* it = g.item(r, c);
+    return it ? it->data(CVSFlexGridX::RoleForeColor).toUInt() : 0;
+}
+
+bool Bold(const CVSFlexGridX& g, int r, int c)
+{
+    const QTableWidgetItem* it = g.item(r, c);
+    return it && it->font().bold();
+}
+
+void SaveShot(QWidget& w, const char* name)
+{
+    const std::filesystem::path dir = std::filesystem::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    w.show();
+    w.grab().save(QString::fromStdString((dir / name).string()));
+}
+
+} // namespace
+
+TEST_F(TableDataViewTest, ConfigurationInputRowsAndTheSensorSwitch)
+{
+    CVSFlexGridX& g = m_view->m_grid;
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    // Header from the server's name text, configuration widths.
+    std::string header;
+    ASSERT_TRUE(m_set.QueryNameText("IDS_HEADER_DATA_CONF", header));
+    EXPECT_EQ(g.GetTextMatrix(0, 0) + "|" + g.GetTextMatrix(0, 1) + "|" + g.GetTextMatrix(0, 2) + "|" +
+                  g.GetTextMatrix(0, 3) + "|" + g.GetTextMatrix(0, 4),
+              header);
+    const int widths[] = {600, 2800, 2700, 360, 1100};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_NEAR(g.GetColWidth(c), widths[c], 20) << "column " << c;
+    EXPECT_FALSE(m_view->m_bChannelNode);
+
+    // Rows: title, sensor, decimal point, unit, heading, input-2 function.
+    ASSERT_EQ(g.GetRows(), 7);
+    EXPECT_EQ(RowOf("ConF_InP1_SEnS"), 2);
+    const int dp = RowOf("ConF_InP1_dP");
+    const int unit = RowOf("ConF_InP1_Unit");
+    ASSERT_EQ(dp, 3);
+    ASSERT_EQ(unit, 4);
+    std::string input2;
+    ASSERT_TRUE(m_set.QueryNameText("IDS_TREE_INPUT2", input2));
+    EXPECT_NE(input2.find(g.GetTextMatrix(5, 0)), std::string::npos) << "heading row " << g.GetTextMatrix(5, 0);
+    EXPECT_TRUE(g.GetMergeRow(5));
+    EXPECT_EQ(g.GetCellData(5, 2), 0u);
+
+    // Sensor below 10: the decimal point is not available.
+    ASSERT_LT(m_set.GetValue("ConF_InP1_SEnS"), 10);
+    EXPECT_EQ(g.GetTextMatrix(dp, 2), "");
+    EXPECT_FALSE(g.IsCellEditable(dp, 2));
+    EXPECT_EQ(g.GetCellBackColor(dp, 2), kSysColorWindow);
+    EXPECT_TRUE(g.IsCellEditable(unit, 2));
+    EXPECT_EQ(g.GetCellBackColor(unit, 2), CTableView::kEditBack);
+    std::string limitsBefore;
+    m_set.FindEntry("PArA_InP1_SPHi")->FormatLimits(limitsBefore, '.');
+    EXPECT_EQ(limitsBefore, "-200.0...850.0");
+    SaveShot(*m_view, "datatable_q90s_conf_inp.png");
+
+    // Sensor 10: written, recalculated, repainted.
+    Choose("ConF_InP1_SEnS", 10);
+    EXPECT_EQ(FromServer("ConF_InP1_SEnS").m_nValue, 10);
+    EXPECT_TRUE(g.IsCellEditable(dp, 2));
+    EXPECT_EQ(g.GetCellBackColor(dp, 2), CTableView::kEditBack);
+    EXPECT_NE(g.GetTextMatrix(dp, 2), "");
+    EXPECT_FALSE(g.IsCellEditable(unit, 2));
+    EXPECT_EQ(Fore(g, unit, 0), CTableView::kSysColorGrayText);
+    ASSERT_TRUE(m_view->ShowNode("PARA_INP"));
+    const int hi = RowOf("PArA_InP1_SPHi");
+    ASSERT_GT(hi, 1);
+    EXPECT_EQ(g.GetTextMatrix(hi, 4), "-1999...9999") << "new limits of the set-point high limit";
+}
+
+TEST_F(TableDataViewTest, OutOfLimitsIsRedAndBoldButOffNever)
+{
+    CVSFlexGridX& g = m_view->m_grid;
+    CParamEntry* sp = m_set.FindEntry("PArA_SetP_SP1");
+    float fMin = 0, fMax = 0;
+    int16_t bOff = 0;
+    sp->GetLimits(fMin, fMax, bOff);
+    ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+    const int r = RowOf("PArA_SetP_SP1");
+    struct Case
+    {
+        float value;
+        bool red;
+    };
+    for (const Case& c : {Case{fMax, false}, Case{fMin, false}, Case{fMax + 1, true}, Case{fMin - 1, true}}) {
+        SCOPED_TRACE(c.value);
+        sp->m_fValue = c.value;
+        m_view->Refresh();
+        EXPECT_EQ(Fore(g, r, 2), c.red ? CTableView::kOutOfLimits : kSysColorWindowText);
+        EXPECT_EQ(g.GetCellBackColor(r, 2), CTableView::kEditBack);
+        EXPECT_EQ(Bold(g, r, 2), c.red);
+    }
+    // An alarm that is off is never out of limits, whatever its value.
+    ASSERT_TRUE(m_view->ShowNode("PARA_ALRM"));
+    CParamEntry* al = m_set.FindEntry("PArA_Alrm_AL1");
+    al->m_bUndefined = 1;
+    al->m_fValue = -32000.0f;
+    m_view->Refresh();
+    const int ra = RowOf("PArA_Alrm_AL1");
+    EXPECT_EQ(Fore(g, ra, 2), kSysColorWindowText);
+    EXPECT_FALSE(g.GetCellCheck(ra, 3)) << "the off box shows the off state";
+    EXPECT_FALSE(g.GetColHidden(3)) << "the off column shows when a row has an off box";
+}
+
+TEST_F(TableDataViewTest, TypedTextGoesThroughTheCallBackToTheServer)
+{
+    struct Row
+    {
+        const char* section;
+        const char* name;
+        const char* typed;
+        double value; // float value, or integer value
+        bool undefined;
+    };
+    const Row rows[] = {
+        {"PARA_SETP", "PArA_SetP_SP1", "12,5", 12.5, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "off", 0.0, false}, // no off: the number rule
+        {"PARA_ALRM", "PArA_Alrm_AL1", "-32000", 0, true},
+        {"PARA_ALRM", "PArA_Alrm_AL1", "99,9", 99.9, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "2:05", 125, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "0:0:120", 2, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "3276,8", 32767, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "off", 0, false}, // integer without off: 0, defined
+        {"CONF_OTHR", "ConF_othr_Addr", "17", 17, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " <- " + r.typed);
+        Type(r.section, r.name, r.typed);
+        CParamEntry& e = FromServer(r.name);
+        EXPECT_EQ(e.m_bUndefined != 0, r.undefined);
+        if (!r.undefined) {
+            if (e.m_bFloat || e.m_bTime)
+                EXPECT_NEAR(e.m_fValue, r.value, 1e-4);
+            else
+                EXPECT_EQ(e.m_nValue, static_cast<int32_t>(r.value));
+        }
+    }
+    // The clamped fixed-point value lies above its maximum: red.
+    Type("PARA_CNTR", "PArA_Cntr_Cy", "3276,8");
+    EXPECT_EQ(Fore(m_view->m_grid, RowOf("PArA_Cntr_Cy"), 2), CTableView::kOutOfLimits);
+    // Strings are padded to their size.
+    Type("CONF_OTHR", "ConF_othr_Name", "ab");
+    EXPECT_EQ(FromServer("ConF_othr_Name").m_strValue, "ab" + std::string(14, ' '));
+}
+
+TEST_F(TableDataViewTest, QuickConfigurationAsksAndLocksTheConfiguration)
+{
+    CVSFlexGridX& g = m_view->m_grid;
+    ASSERT_TRUE(m_view->ShowNode("CONF_OTHR"));
+    m_prompts.answer = CCorePrompts::kIdNo;
+    Choose(CTableDataView::kQuickConfig, 1);
+    ASSERT_EQ(m_prompts.asked.size(), 1u);
+    EXPECT_EQ(m_prompts.asked[0].first, CTableDataView::kMsgQuickConfig);
+    EXPECT_EQ(m_prompts.asked[0].second, CCorePrompts::kYesNo | CCorePrompts::kDefButton2) << "No is the default";
+    EXPECT_EQ(FromServer(CTableDataView::kQuickConfig).m_nValue, 0);
+    EXPECT_TRUE(g.IsCellEditable(RowOf("ConF_othr_Addr"), 2));
+
+    m_prompts.answer = CCorePrompts::kIdYes;
+    Choose(CTableDataView::kQuickConfig, 1);
+    EXPECT_EQ(FromServer(CTableDataView::kQuickConfig).m_nValue, 1);
+    EXPECT_FALSE(g.IsCellEditable(RowOf("ConF_othr_Addr"), 2)) << "configuration locked";
+    EXPECT_NE(g.GetTextMatrix(RowOf("ConF_othr_Addr"), 2), "") << "locked rows keep their text";
+    EXPECT_TRUE(g.IsCellEditable(RowOf(CTableDataView::kQuickConfig), 2)) << "the switch itself stays";
+    ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+    EXPECT_TRUE(g.IsCellEditable(RowOf("PArA_SetP_SP1"), 2)) << "parameters stay editable";
+
+    // Switching it off again asks nothing and unlocks.
+    ASSERT_TRUE(m_view->ShowNode("CONF_OTHR"));
+    Choose(CTableDataView::kQuickConfig, 0);
+    EXPECT_EQ(m_prompts.asked.size(), 2u);
+    EXPECT_TRUE(g.IsCellEditable(RowOf("ConF_othr_Addr"), 2));
+}
+
+TEST_F(TableDataViewTest, TooltipsAndHelpTopics)
+{
+    ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+    const int r = RowOf("PArA_SetP_SP1");
+    std::string unit;
+    m_set.FindEntry("PArA_SetP_SP1")->GetValueTexts(&unit, nullptr);
+    ASSERT_FALSE(unit.empty());
+    std::string tip;
+    m_view->OnGridToolTip(r, 0, &tip);
+    EXPECT_EQ(tip, unit);
+    m_view->OnGridToolTip(r, 1, &tip);
+    EXPECT_EQ(tip, unit);
+    tip = "stale";
+    m_view->OnGridToolTip(r, 2, &tip);
+    EXPECT_EQ(tip, "") << "a number's value cell has no tip";
+    tip = "stale";
+    m_view->OnGridToolTip(1, 0, &tip);
+    EXPECT_EQ(tip, "stale") << "the title row carries no entry";
+
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    const int s = RowOf("ConF_InP1_SEnS");
+    std::string valueText;
+    m_set.FindEntry("ConF_InP1_SEnS")->GetValueTexts(nullptr, &valueText);
+    ASSERT_FALSE(valueText.empty());
+    m_view->OnGridToolTip(s, 2, &tip);
+    EXPECT_EQ(tip, valueText);
+
+    g_options.m_bTooltipsParameter = false;
+    tip = "none";
+    m_view->OnGridToolTip(s, 0, &tip);
+    EXPECT_EQ(tip, "none");
+
+    m_view->m_grid.SetRow(s);
+    EXPECT_EQ(m_view->ContextHelpTopic(), "value_ConF_InP1_SEnS");
+    m_view->m_grid.SetRow(1);
+    EXPECT_EQ(m_view->ContextHelpTopic(), "_Contents");
+}
