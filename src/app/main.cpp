@@ -11,6 +11,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
+#include "paramui/bitfielddlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/vaskoradoc.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv)
 
     // Device slots get their connection through the document's seam.
     InstallCommunication();
+    CBitFieldDlg::RegisterAsEditor();
 
     CWinApp theApp;
     // The project document: File Open, Save, Save As and Close of a project.

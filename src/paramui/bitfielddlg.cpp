@@ -2,6 +2,7 @@
 #include "paramui/bitfielddlg.h"
 
 #include "devmodel/paramentry.h"
+#include "paramui/bitfieldeditor.h"
 #include "ui/gridcellinfo.h"
 #include "ui/vsflexgridx.h"
 
@@ -67,6 +68,28 @@ int CBitFieldDlg::BinaryDigitsOf(int32_t maximum)
     for (uint32_t m = maximum > 0 ? static_cast<uint32_t>(maximum) : 0u; m; m >>= 1)
         ++n;
     return std::min(n, static_cast<int>(kMaxDigits));
+}
+
+namespace {
+
+bool EditInDialog(QWidget* pParent, const std::string& caption, int nDigits, bool bDecimal, uint32_t& value)
+{
+    CBitFieldDlg dlg(pParent);
+    dlg.m_strCaption = caption;
+    dlg.m_bDecimal = bDecimal;
+    dlg.SetDigits(nDigits);
+    dlg.m_nValue = static_cast<int>(value);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    value = static_cast<uint32_t>(dlg.m_nValue);
+    return true;
+}
+
+} // namespace
+
+void CBitFieldDlg::RegisterAsEditor()
+{
+    SetBitFieldEditor(&EditInDialog);
 }
 
 void CBitFieldDlg::SetDigits(int n)

@@ -29,6 +29,9 @@ public:
     // others bits (as many as the maximum has in base 2); the value is the entry's.
     explicit CBitFieldDlg(const CParamEntry& entry, QWidget* pParent = nullptr);
 
+    // Makes this dialog the editor the parameter data table opens from a bit-field cell.
+    static void RegisterAsEditor();
+
     // Positions of a maximum: decimal digits of a float maximum (at most
     // kMaxDecimalDigits), base-2 digits of an integer one (at most kMaxDigits); 0 for a
     // maximum that is not positive.

@@ -12,6 +12,11 @@
 
 IMPLEMENT_DYNCREATE(CParameterFrame)
 
+void CParameterFrame::PrepareFrame(CVaskoraDoc& doc, unsigned, int)
+{
+    m_pParamSet = doc.m_pParamSet;
+}
+
 namespace {
 
 const CParameterFrame::SKind kKinds[] = {

@@ -4,6 +4,7 @@
 // chooses the table view of each table kind and replaces the right pane on a change.
 #pragma once
 
+#include "project/projectframe.h"
 #include "ui/combotoolbar.h"
 #include "ui/mdichildwndx.h"
 
@@ -15,10 +16,12 @@ class CDeviceType;
 class CParamSet;
 class CTableView;
 
-class CParameterFrame : public CMDIChildWndX
+class CParameterFrame : public CMDIChildWndX, public CProjectFrameHook
 {
     DECLARE_DYNCREATE(CParameterFrame)
 public:
+    // Created by the document's window command: the frame edits the document's set.
+    void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) override;
     static constexpr unsigned kKindList = 32963;
     static constexpr unsigned kChannelList = 32785;
     static constexpr unsigned kTitleDeviceIndex = 62884;

@@ -89,6 +89,32 @@ std::string SecondField(const std::string& title)
 
 } // namespace
 
+// A new project opens the parameter window among its default windows, by class name
+// through the document's window command, on the project's set; the command stays
+// enabled and brings the same frame back.
+TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
+{
+    CDeviceType d = Device(TYPE_QV90P);
+    d.m_nBus = 2;
+    d.UpdateFamilyFlags();
+    g_newDevice = d;
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_pParamSet, pDoc->m_pParamSet);
+    ASSERT_NE(f->m_pCombo, nullptr);
+    EXPECT_GT(f->m_pCombo->count(), 0);
+    ASSERT_NE(f->m_pCategoryView, nullptr);
+    m_pMain->UpdateCmdUI();
+    ASSERT_TRUE(m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_PARAMETERS)->isEnabled());
+    EXPECT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(pDoc->m_pParameterFrame, f);
+}
+
 TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
 {
     CDeviceType d = Device(TYPE_QV90P);
