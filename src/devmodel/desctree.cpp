@@ -152,12 +152,17 @@ bool CDescTree::GetNodeTitle(std::string_view node, std::string& title, const CC
         return false;
     long module = -1;
     std::string index;
-    if (pNode->GetValue("index", index, true, true) && platform::StartsWithNoCase(index, "&m_HcModule[")) {
+    if (pNode->GetValue("index", index, true, true)) {
         long i = -1;
-        if (LeadingNumber(std::string_view(index).substr(12), i) && i >= 0) {
+        if (platform::StartsWithNoCase(index, "&m_HcModule[")) {
+            if (LeadingNumber(std::string_view(index).substr(12), i) && i >= 0) {
+                module = i;
+                if (ctx.pHcModule && static_cast<size_t>(i) < ctx.pHcModule->size())
+                    module = (*ctx.pHcModule)[static_cast<size_t>(i)];
+            }
+        } else if (LeadingNumber(index, i) && i >= 0) {
+            // A plain number (the program of a program node) fills the title's "%d" as it is.
             module = i;
-            if (ctx.pHcModule && static_cast<size_t>(i) < ctx.pHcModule->size())
-                module = (*ctx.pHcModule)[static_cast<size_t>(i)];
         }
     }
     if (!pNode->GetValue("title", title, true, true))
@@ -168,9 +173,10 @@ bool CDescTree::GetNodeTitle(std::string_view node, std::string& title, const CC
             title = text;
     }
     if (module >= 0) {
-        const size_t at = title.find("%d");
-        if (at != std::string::npos)
-            title.replace(at, 2, std::to_string(module));
+        // In every "|"-field of the title.
+        const std::string number = std::to_string(module);
+        for (size_t at = title.find("%d"); at != std::string::npos; at = title.find("%d", at + number.size()))
+            title.replace(at, 2, number);
     }
     return true;
 }

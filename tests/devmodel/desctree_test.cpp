@@ -179,6 +179,7 @@ protected:
     {
         Section(a, "Mod", {{"title", "Module %d"}, {"index", "&m_HcModule[1]"}});
         Section(a, "ModOut", {{"title", "Module %d"}, {"index", "&m_HcModule[7]"}});
+        Section(a, "Prog", {{"title", "Prog. %d|Program %d"}, {"index", "12"}});
         Section(a, "Ids", {{"title", "IDS_TREE_CONF"}, {"Visible", "ConF_othr_DpAdr"}});
         Section(a, "NoTitle", {{"Visible", "&m_bHasOutput2"}});
         dev.m_bHasOutput2 = 1;
@@ -209,6 +210,8 @@ TEST_F(DescTreeQueries, TitlesVisibilityAndConditions)
     EXPECT_EQ(title, "Module 5");
     EXPECT_TRUE(t.GetNodeTitle("ModOut", title, ctx));
     EXPECT_EQ(title, "Module 7") << "an index past the list selects the number itself";
+    EXPECT_TRUE(t.GetNodeTitle("Prog", title, ctx));
+    EXPECT_EQ(title, "Prog. 12|Program 12") << "a plain index is the number shown, in every field";
     EXPECT_TRUE(t.GetNodeTitle("Ids", title, ctx));
     EXPECT_EQ(title, "Configuration");
     EXPECT_FALSE(t.GetNodeTitle("NoTitle", title, ctx));
