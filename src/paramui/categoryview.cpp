@@ -1,4 +1,5 @@
 #include "paramui/categoryview.h"
+#include "paramui/tabledataview.h"
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -75,6 +76,15 @@ CCategoryView::CCategoryView()
     OnCommand(kCmdContextHelp, [this] {
         if (m_pTableView && m_pParamSet)
             m_pParamSet->m_Device.ShowDeviceHelp(ContextHelpTopic().c_str());
+    });
+    // Copy channel from the tree: the table of the selected category decides and copies.
+    OnUpdateCommand(CTableDataView::kCmdCopyChannel, [this](CCmdUI& ui) {
+        if (!m_pTableView || !m_pTableView->OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Update, &ui))
+            ui.Enable(false);
+    });
+    OnCommand(CTableDataView::kCmdCopyChannel, [this] {
+        if (m_pTableView)
+            m_pTableView->OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Command, nullptr);
     });
 }
 

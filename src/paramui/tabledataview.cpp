@@ -6,6 +6,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/bitfieldeditor.h"
+#include "paramui/copychanneldlg.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "ui/document.h"
@@ -96,6 +97,28 @@ CTableDataView::CTableDataView()
 {
     m_nChannel = 1;
     m_nValueCol = 2;
+    // Copy channel: on a channel's table of a device with more than one used channel.
+    OnUpdateCommand(kCmdCopyChannel, [this](CCmdUI& ui) {
+        ui.Enable(m_bChannelNode && m_pParamSet && m_pParamSet->GetUsedChannels() > 1);
+    });
+    OnCommand(kCmdCopyChannel, [this] { OnCopyChannel(); });
+}
+
+void CTableDataView::OnCopyChannel()
+{
+    if (!m_bChannelNode || !m_pParamSet || m_pParamSet->GetUsedChannels() <= 1)
+        return;
+    CCopyChannelDlg dlg(m_nChannel, m_pParamSet, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (CDocument* pDoc = GetDocument()) {
+        pDoc->UpdateAllViews(nullptr, 1);
+        pDoc->SetModifiedFlag(true);
+    } else {
+        Refresh();
+    }
+    if (CCorePrompts* prompts = GetCorePrompts())
+        prompts->AskMessage(kMsgChannelCopied, CCorePrompts::kOk);
 }
 
 void CTableDataView::OnInitialUpdate()

@@ -13,6 +13,7 @@ public:
     static constexpr unsigned kCmdCopyChannel = 57634;
     static constexpr unsigned kHelpId = 1031;
     static constexpr unsigned kMsgQuickConfig = 62944;
+    static constexpr unsigned kMsgChannelCopied = 62211;
     static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
 
     CTableDataView();
@@ -26,6 +27,8 @@ public:
     void OnGridCellEdited(int nRow, int nCol, unsigned nType);
     // Repaints every row from the entries.
     void Refresh();
+    // Copies groups of the current channel to other channels (the copy-channel dialog).
+    void OnCopyChannel();
 
     const std::string& GetShownNode() const { return m_strShownNode; }
 

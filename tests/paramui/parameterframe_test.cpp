@@ -107,6 +107,10 @@ TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
     ASSERT_NE(f->m_pCombo, nullptr);
     EXPECT_GT(f->m_pCombo->count(), 0);
     ASSERT_NE(f->m_pCategoryView, nullptr);
+    // The tree answers the copy-channel command through its table: one channel, no copy.
+    CCmdUI copy(CTableDataView::kCmdCopyChannel);
+    EXPECT_TRUE(f->m_pCategoryView->OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Update, &copy));
+    EXPECT_FALSE(copy.m_bEnabled);
     m_pMain->UpdateCmdUI();
     ASSERT_TRUE(m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_PARAMETERS)->isEnabled());
     EXPECT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));

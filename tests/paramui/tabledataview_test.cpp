@@ -339,3 +339,33 @@ TEST_F(TableDataViewTest, TooltipsAndHelpTopics)
     m_view->m_grid.SetRow(1);
     EXPECT_EQ(m_view->ContextHelpTopic(), "_Contents");
 }
+
+// Copy channel (57634): offered on a channel's table of a device with more than one used
+// channel, not on a device-wide table and not on a one-channel device.
+TEST_F(TableDataViewTest, CopyChannelIsOfferedOnChannelTablesOfMultiChannelDevices)
+{
+    auto enabled = [](CTableDataView& view) {
+        CCmdUI ui(CTableDataView::kCmdCopyChannel);
+        EXPECT_TRUE(view.OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Update, &ui));
+        return ui.m_bEnabled;
+    };
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    EXPECT_FALSE(enabled(*m_view)) << "a one-channel device";
+
+    CParamSet npx;
+    npx.m_Device = Device(TYPE_NPX);
+    ASSERT_TRUE(npx.Open(nullptr));
+    ASSERT_TRUE(npx.LoadEntries());
+    npx.SendDeviceIdentity(npx.m_Device, true);
+    npx.RefreshFromServer(false);
+    npx.UpdateAvailability();
+    ASSERT_GT(npx.GetUsedChannels(), 1);
+    CTableDataView view;
+    view.m_pParamSet = &npx;
+    view.OnInitialUpdate();
+    ASSERT_TRUE(view.ShowNode("NPX_CONF_INP"));
+    EXPECT_TRUE(view.m_bChannelNode);
+    EXPECT_TRUE(enabled(view));
+    ASSERT_TRUE(view.ShowNode("NPX_CONF_OTHR"));
+    EXPECT_FALSE(enabled(view)) << "a table of the whole device";
+}
