@@ -9,9 +9,12 @@
 #include "platform/paths.h"
 #include "platform/textutil.h"
 #include "project/vaskoradoc.h"
+#include "ui/dibimage.h"
 #include "ui/mdichildwndx.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QPixmap>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
@@ -43,9 +46,33 @@ std::string FormatRes(unsigned id, int n)
     return text;
 }
 
-// Pictures of the tree: device roots, nodes, items per kind (the order of the indexes).
+// Pictures of the tree: device roots, nodes, items per kind (the order of the indexes),
+// from the language library's bitmap 204 (16 x 16 images side by side, white as the
+// mask colour); the style's icons stand in where the library has none.
+constexpr unsigned kTreeImagesBitmap = 204;
+
+// The strip of the current language library, loaded again only when the library changed.
+const QImage& TreeImageStrip()
+{
+    static std::weak_ptr<CUiLibrary> loadedFrom;
+    static QImage strip;
+    const std::shared_ptr<CUiLibrary> library = GetResourceModule();
+    if (library != loadedFrom.lock() || (!library && !strip.isNull())) {
+        strip = library ? LoadPaletteBitmap(library.get(), CResName(kTreeImagesBitmap)) : QImage();
+        loadedFrom = library;
+    }
+    return strip;
+}
+
 QIcon TreeImage(int index)
 {
+    constexpr int kSize = 16;
+    const QImage& strip = TreeImageStrip();
+    if (strip.height() >= kSize && strip.width() >= (index + 1) * kSize) {
+        QPixmap picture = QPixmap::fromImage(strip.copy(index * kSize, 0, kSize, kSize));
+        picture.setMask(picture.createMaskFromColor(Qt::white));
+        return QIcon(picture);
+    }
     QStyle* style = QApplication::style();
     switch (index) {
     case 0:

@@ -2,12 +2,14 @@
 // the table-kind list, the category tree, selecting a category, changing the kind, the
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
 #include "paramui/tabledataview.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
+#include "ui/dibimage.h"
 #include "ui/doctemplate.h"
 #include "ui/winapp.h"
 
@@ -158,6 +160,20 @@ TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
         ASSERT_GT(node->childCount(), 0) << nodes[i];
         for (int k = 0; k < node->childCount(); ++k)
             EXPECT_EQ(node->child(k)->data(0, CCategoryView::kImageRole).toInt(), 5);
+        // The picture is the library's image of that index (bitmap 204, 16 x 16 each).
+        const QImage strip = LoadPaletteBitmap(GetResourceModule().get(), CResName(204u));
+        ASSERT_GE(strip.width(), 6 * 16);
+        const QImage shown = node->icon(0).pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage tile = strip.copy(3 * 16, 0, 16, 16).convertToFormat(QImage::Format_RGB32);
+        int same = 0, drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (tile.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++drawn;
+                    same += shown.pixel(x, y) == tile.pixel(x, y);
+                }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(same, drawn) << nodes[i];
     }
     EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
 
