@@ -5,6 +5,8 @@
 // does). The counters give the archive's time as a multiple of each floor.
 #include "devmodel/vyarchive.h"
 
+#include "floors.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -111,34 +113,6 @@ std::string FileBytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Floor of reading: the whole file into a new buffer, then every line found.
-size_t FloorRead(const std::filesystem::path& file)
-{
-    std::FILE* fp = std::fopen(file.c_str(), "rb");
-    if (!fp)
-        return 0;
-    struct stat st
-    {
-    };
-    ::fstat(fileno(fp), &st);
-    const auto size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> buf(new char[size]);
-    const size_t n = std::fread(buf.get(), 1, size, fp);
-    std::fclose(fp);
-    size_t lines = 0, length = 0;
-    const char* p = buf.get();
-    const char* end = p + n;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* stop = lf ? lf : end;
-        length += static_cast<size_t>(stop - p);
-        ++lines;
-        p = stop + 1;
-    }
-    benchmark::DoNotOptimize(length);
-    return lines;
-}
-
 // Floor of writing: the bytes to a temporary file beside the target, flushed to disk
 // when asked, and renamed over the target.
 void FloorWrite(const std::filesystem::path& target, const std::string& bytes, bool sync)
@@ -168,7 +142,7 @@ void BM_ArchiveRead(benchmark::State& state)
     double floorTime = 0, archiveTime = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(FloorRead(file));
+        benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
         floorTime += Since(t0);
 
         t0 = Clock::now();

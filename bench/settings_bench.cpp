@@ -9,6 +9,8 @@
 // as at the program's start (the store is emptied before it, outside the time taken).
 #include "platform/registry.h"
 
+#include "floors.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -112,34 +114,6 @@ std::string FileBytes(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Floor of loading: the whole file into a new buffer, then every line found.
-size_t FloorRead(const fs::path& file)
-{
-    std::FILE* fp = std::fopen(file.c_str(), "rb");
-    if (!fp)
-        return 0;
-    struct stat st
-    {
-    };
-    ::fstat(fileno(fp), &st);
-    const auto size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> buf(new char[size]);
-    const size_t n = std::fread(buf.get(), 1, size, fp);
-    std::fclose(fp);
-    size_t lines = 0, length = 0;
-    const char* p = buf.get();
-    const char* end = p + n;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* stop = lf ? lf : end;
-        length += static_cast<size_t>(stop - p);
-        ++lines;
-        p = stop + 1;
-    }
-    benchmark::DoNotOptimize(length);
-    return lines;
-}
-
 // Floor of saving: the bytes to a temporary file beside the target, flushed to disk,
 // renamed over the target.
 void FloorWrite(const fs::path& target, const std::string& bytes)
@@ -203,7 +177,7 @@ void LoadAgainstFloor(benchmark::State& state, const fs::path& file, const std::
     double floorTime = 0, loadTime = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(FloorRead(file));
+        benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
         floorTime += Since(t0);
 
         // The program loads its settings once, into an empty store: the store is

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -158,6 +159,26 @@ inline bool RunOnSmallTmpfs(const fs::path& dir, size_t bytes,
         pos = end == std::string::npos ? report.size() : end + 1;
     }
     return true;
+}
+
+// Kills saves at random moments, up to about twice the length of one save, and calls
+// check after each round; a round kills several saves of the same file that overlap.
+// About `kills` saves are killed in all; `seed` picks the moments.
+inline void KillRounds(int kills, unsigned seed, double saveSeconds, const std::function<void(int)>& save,
+                       const std::function<void(int)>& check)
+{
+    constexpr int kParallel = 4;
+    std::mt19937 rng(seed);
+    const auto longest = static_cast<unsigned>(std::max(2e6 * saveSeconds, 300.0));
+    for (int round = 0; round < kills / kParallel; ++round) {
+        std::vector<std::chrono::microseconds> delays;
+        for (int c = 0; c < kParallel; ++c)
+            delays.emplace_back(rng() % longest);
+        KillSaveLoops(save, delays);
+        check(round);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace savefaults

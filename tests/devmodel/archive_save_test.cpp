@@ -59,24 +59,6 @@ bool WriteXml(const fs::path& file, const std::string& marker)
     return CXmlWriter::Close(w) == 0;
 }
 
-// Kills saves at random moments, up to about twice the length of one save, and calls
-// check after each round; a round kills several saves of the same file that overlap.
-void KillRounds(double saveSeconds, const std::function<void(int)>& save, const std::function<void(int)>& check)
-{
-    constexpr int kParallel = 4;
-    std::mt19937 rng(43);
-    const auto longest = static_cast<unsigned>(std::max(2e6 * saveSeconds, 300.0));
-    for (int round = 0; round < kKillRounds / kParallel; ++round) {
-        std::vector<std::chrono::microseconds> delays;
-        for (int c = 0; c < kParallel; ++c)
-            delays.emplace_back(rng() % longest);
-        savefaults::KillSaveLoops(save, delays);
-        check(round);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
-}
-
 TEST(ArchiveWrite, LinkPlantedAtATemporaryNameIsNotFollowed)
 {
     const fs::path dir = TempDir();
@@ -158,8 +140,8 @@ TEST(SaveKilled, ArchiveIsOldOrNewAndNoTemporaryStays)
     ASSERT_NE(b.find("\r\nFileDate=\r\n"), std::string::npos);
     ASSERT_GT(b.size(), 100000u);
 
-    KillRounds(
-        seconds, [&](int i) { archives[i % 2].Write(file.c_str()); },
+    savefaults::KillRounds(
+        kKillRounds, 43, seconds, [&](int i) { archives[i % 2].Write(file.c_str()); },
         [&](int round) {
             const std::string now = WithoutDate(ReadBytes(file));
             ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
@@ -181,8 +163,8 @@ TEST(SaveKilled, XmlExportIsOldOrNewAndNoTemporaryStays)
     ASSERT_NE(a, b);
     ASSERT_GT(b.size(), 100000u);
 
-    KillRounds(
-        seconds, [&](int i) { WriteXml(file, markers[i % 2]); },
+    savefaults::KillRounds(
+        kKillRounds, 43, seconds, [&](int i) { WriteXml(file, markers[i % 2]); },
         [&](int round) {
             const std::string now = ReadBytes(file);
             ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";

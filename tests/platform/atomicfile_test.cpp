@@ -43,24 +43,6 @@ pid_t GoneProcessId()
     return pid;
 }
 
-// Kills saves at random moments, up to about twice the length of one save, and calls
-// check after each round; a round kills several saves of the same file that overlap.
-void KillRounds(double saveSeconds, const std::function<void(int)>& save, const std::function<void(int)>& check)
-{
-    constexpr int kParallel = 4;
-    std::mt19937 rng(42);
-    const auto longest = static_cast<unsigned>(std::max(2e6 * saveSeconds, 300.0));
-    for (int round = 0; round < kKillRounds / kParallel; ++round) {
-        std::vector<std::chrono::microseconds> delays;
-        for (int c = 0; c < kParallel; ++c)
-            delays.emplace_back(rng() % longest);
-        savefaults::KillSaveLoops(save, delays);
-        check(round);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
-}
-
 TEST(AtomicFile, TemporariesAreRandomPrivateAndGoAway)
 {
     const fs::path dir = FreshDir("names");
@@ -167,8 +149,8 @@ TEST(SaveKilled, SettingsFileIsOldOrNewAndNoTemporaryStays)
     ASSERT_NE(a, b);
     ASSERT_GT(b.size(), 80000u);
 
-    KillRounds(
-        seconds, [&](int i) { reg.SetString(HKey::CurrentUser, key, "Marker", markers[i % 2]); },
+    savefaults::KillRounds(
+        kKillRounds, 42, seconds, [&](int i) { reg.SetString(HKey::CurrentUser, key, "Marker", markers[i % 2]); },
         [&](int round) {
             const std::string now = ReadBytes(file);
             ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
@@ -198,8 +180,8 @@ TEST(SaveKilled, IniFileIsOldOrNewAndNoTemporaryStays)
     const std::string b = ReadBytes(file);
     ASSERT_NE(a, b);
 
-    KillRounds(
-        seconds, [&](int i) { WritePrivateProfileString("Section0", "Marker", markers[i % 2], file); },
+    savefaults::KillRounds(
+        kKillRounds, 42, seconds, [&](int i) { WritePrivateProfileString("Section0", "Marker", markers[i % 2], file); },
         [&](int round) {
             const std::string now = ReadBytes(file);
             ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";

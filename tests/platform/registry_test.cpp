@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 
+#include "common/savecounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,46 +34,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     CRegistry& reg = CRegistry::Instance();
-};
-
-// Counts the saves of the settings file as the file system sees them: each is a file
-// renamed onto it.
-class CSaveCounter
-{
-public:
-    explicit CSaveCounter(const std::filesystem::path& file) : m_name(file.filename().string())
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        // The creations of the temporaries keep equal rename events apart (the kernel
-        // merges an event with an equal one right before it).
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE);
-    }
-    ~CSaveCounter()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    // Saves since the last call.
-    int Take()
-    {
-        int count = 0;
-        alignas(inotify_event) char buf[8192];
-        ssize_t n;
-        while ((n = read(m_fd, buf, sizeof buf)) > 0)
-            for (ssize_t i = 0; i < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
-                if ((e->mask & IN_MOVED_TO) && e->len && m_name == e->name)
-                    ++count;
-                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        return count;
-    }
-
-private:
-    int m_fd = -1;
-    std::string m_name;
 };
 
 TEST_F(RegistryTest, ValuesSurviveAReload)
@@ -526,7 +488,7 @@ TEST_F(RegistryTest, KeyPathBeyondTheLimitsIsRefusedAndSkipped)
 TEST_F(RegistryTest, SaveHookGathersABurstOfChangesIntoOneWrite)
 {
     ASSERT_TRUE(reg.Save());
-    CSaveCounter saves(reg.GetFilePath());
+    testutil::CSaveCounter saves(reg.GetFilePath());
     ASSERT_TRUE(saves.Ok());
     int requests = 0;
     reg.SetSaveRequestHook([&requests] { ++requests; });
