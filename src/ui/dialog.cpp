@@ -80,6 +80,11 @@ bool IsDialogHelpAvailable()
     return static_cast<bool>(g_helpHandler);
 }
 
+bool ShowHelp(unsigned nTopic)
+{
+    return g_helpHandler ? g_helpHandler(nTopic) : false;
+}
+
 void HideHelpButton(QWidget* pDialog)
 {
     if (QWidget* pHelp = GetDlgItem(pDialog, IDHELP); pHelp && !IsDialogHelpAvailable())

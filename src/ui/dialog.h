@@ -44,6 +44,10 @@ void ApplyDialogTexts(QWidget* pDialog, unsigned nTemplateId);
 using DialogHelpHandler = std::function<bool(unsigned nTopic)>;
 void SetDialogHelpHandler(DialogHelpHandler handler);
 bool IsDialogHelpAvailable();
+// Opens help topic nTopic through the installed handler; false when no help can be shown
+// (no handler, or the handler could not open it). Frames and views call this for their
+// Help commands and the F1 key.
+bool ShowHelp(unsigned nTopic);
 // Hides control IDHELP of pDialog when no help is available.
 void HideHelpButton(QWidget* pDialog);
 

@@ -145,12 +145,16 @@ TEST_F(AppDialogs, HelpButtonShowsOnlyWithHelpAndOpensTheTopic)
         CProbeDlg dlg;
         ASSERT_TRUE(dlg.Create());
         EXPECT_TRUE(Item<QPushButton>(dlg, IDHELP)->isHidden());
+        EXPECT_FALSE(ShowHelp(1029));
     }
     unsigned opened = 0;
     SetDialogHelpHandler([&](unsigned topic) {
         opened = topic;
-        return true;
+        return topic != 1;
     });
+    EXPECT_FALSE(ShowHelp(1)); // the handler could not open it
+    EXPECT_TRUE(ShowHelp(1082));
+    EXPECT_EQ(opened, 1082u);
     CProbeDlg dlg;
     dlg.SetHelpTopic(1029);
     ASSERT_TRUE(dlg.Create());
