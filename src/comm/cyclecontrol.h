@@ -1,0 +1,15 @@
+#pragma once
+
+// What the disconnect wait dialog needs of a cycle engine: a way to stop it and to see
+// whether its worker thread has ended. The online cycle engine implements it; the
+// dialog (and tests) know only this.
+class ICycleControl
+{
+public:
+    virtual ~ICycleControl() = default;
+    // Stops the cycle (the engine's Run with start off); returns once the worker has
+    // been told to end, without waiting for it.
+    virtual void StopCycle() = 0;
+    // True while the worker thread runs.
+    virtual bool IsWorkerAlive() const = 0;
+};
