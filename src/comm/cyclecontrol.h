@@ -7,8 +7,8 @@ class ICycleControl
 {
 public:
     virtual ~ICycleControl() = default;
-    // Stops the cycle (the engine's Run with start off); returns once the worker has
-    // been told to end, without waiting for it.
+    // Stops the cycle (the engine's Run with start off). The dialog polls
+    // IsWorkerAlive afterwards, so an engine may return before its worker has ended.
     virtual void StopCycle() = 0;
     // True while the worker thread runs.
     virtual bool IsWorkerAlive() const = 0;
