@@ -1,0 +1,2 @@
+# The setpoint profile, its file and the Qt-free logic of the profile editor.
+vaskora_test(test_profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp LIBS vaskora_program)
