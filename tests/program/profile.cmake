@@ -1,4 +1,4 @@
 # The setpoint profile, its file and the Qt-free logic of the profile editor.
 vaskora_test(test_profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profileitems_test.cpp LIBS vaskora_program)
+  ${CMAKE_CURRENT_LIST_DIR}/profileitems_test.cpp ${CMAKE_CURRENT_LIST_DIR}/profilechart_test.cpp LIBS vaskora_program)
 add_dependencies(test_profile Hullan2E Hullan2G)
