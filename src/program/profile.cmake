@@ -5,3 +5,14 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profileitems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
+# The profile editor's frame, grids, chart and printout.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/profileitemgrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profileparagrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilesegmgrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphparts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilegraphview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profileprinter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profilegridview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp)
+list(APPEND GUI_LIBS vaskora_ui_gui)

@@ -233,7 +233,7 @@ protected:
     void OnAfterEdit(int nRow, int nCol);
     void OnCellButtonClick(int nRow, int nCol);
     void OnAfterUserResize(int nRow, int nCol);
-    void OnAfterCollapse(int nRow, int nState);
+    virtual void OnAfterCollapse(int nRow, int nState);
     void OnKeyDown(int nKey);
     void OnMouseMove();
     void OnMouseDown(Qt::MouseButton button);

@@ -1,0 +1,76 @@
+// CProfileFrame: the MDI child window of the setpoint profile editor: the grids on the
+// left, the chart on the right, a toolbar with the view list; it owns the current
+// profile and files it as ".pfl" files, prints it and asks before unsaved changes go.
+#pragma once
+
+#include "ui/combotoolbar.h"
+#include "ui/mdichildwndx.h"
+
+#include <memory>
+#include <string>
+
+class CProfile;
+class CProfileGraphView;
+class CProfileGridView;
+
+class CProfileFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CProfileFrame)
+public:
+    enum : unsigned {
+        ID_PROFILE_NEW = 33049,
+        ID_PROFILE_OPEN = 33050,
+        ID_PROFILE_SAVE = 33051,
+        ID_PROFILE_PRINT = 33052,
+        ID_PROFILE_PREVIEW = 33060,
+        ID_PROFILE_SAVE_AS = 33061,
+        ID_PROFILE_VIEW_LIST = 32976,
+        ID_HELP_TOPICS = 32895,
+    };
+    static constexpr unsigned kToolbar = 427;
+    static constexpr unsigned kIcon = 350;
+    static constexpr unsigned kHelpTopic = 1040;
+    static constexpr unsigned kAskSave = 61699;
+    static constexpr unsigned kAllFiles = 62201;
+
+    CProfileFrame();
+    ~CProfileFrame() override;
+
+    // Asks whether to save a modified profile; false means stop.
+    bool SaveModified();
+    // The menu merges: (position, menu resource, submenu).
+    struct SMerge
+    {
+        int nWhere;
+        unsigned nMenu;
+        int nSub;
+    };
+    static std::vector<SMerge> MenuMerges();
+
+    bool PreCreateWindow() override;
+    bool OnCreateClient(CCreateContext* pContext) override;
+    int OnFrameCreate(CCreateContext* pContext) override;
+    void OnFrameClose() override;
+    void OnFrameDestroy() override;
+    void OnUpdateFrameTitle(bool bAddToTitle) override;
+
+    void OnNew();
+    void OnOpen();
+    bool OnSave();
+    bool OnSaveAs();
+    void OnPrint(bool bPreview);
+
+    CProfile* GetProfile() const { return m_pProfile.get(); }
+    CProfileGridView* GetGridView() const { return m_pGridView; }
+    CProfileGraphView* GetGraphView() const { return m_pGraphView; }
+    CComboToolBar* m_pToolBar = nullptr;
+    CDataComboBox* m_pViewCombo = nullptr;
+
+private:
+    void SetCurrentProfile(std::unique_ptr<CProfile> pProfile);
+    std::string FileFilter() const;
+
+    std::unique_ptr<CProfile> m_pProfile;
+    CProfileGridView* m_pGridView = nullptr;
+    CProfileGraphView* m_pGraphView = nullptr;
+};
