@@ -54,11 +54,12 @@ void CProfileItemGrid::AddHeadingRow(const std::string& text, int& nRow)
 
 void CProfileItemGrid::AddItemRow(const CProfileGridItem& item, int& nRow)
 {
+    const bool bAppend = nRow <= 0 || nRow > m_rows.GetCount();
     const int row = m_rows.Insert(nRow, item);
-    if (nRow <= 0 || nRow >= GetRows())
-        SetRows(GetRows() + 1);
-    else
+    if (!bAppend)
         insertRow(row);
+    else if (GetRows() <= row)
+        SetRows(row + 1); // else a row made ready by the caller
     CProfileGridItem* p = m_rows.GetItem(row);
     if (item.nKind != kItemHeading) {
         SetCellTextRes(row, 0, item.nLabel);
@@ -139,12 +140,11 @@ void CProfileItemGrid::ShowRowStates()
     const uint32_t grey = RefOf(pal.color(QPalette::Disabled, QPalette::Text));
     const bool bRedraw = GetRedraw();
     SetRedraw(false);
+    std::vector<bool> hidden(static_cast<size_t>(std::max(0, std::min(m_rows.GetCount(), GetRows() - 1))));
     for (int r = 1; r <= m_rows.GetCount() && r < GetRows(); ++r) {
         const CProfileGridItem* item = m_rows.GetItem(r);
         const ERowState state = m_rows.GetRowState(r);
-        const bool bHidden = state == ERowState::Hidden;
-        if (GetRowHidden(r) != bHidden)
-            SetRowHidden(r, bHidden);
+        hidden[static_cast<size_t>(r - 1)] = state == ERowState::Hidden;
         if (item->nKind == kItemHeading)
             continue;
         switch (state) {
@@ -171,6 +171,8 @@ void CProfileItemGrid::ShowRowStates()
             break;
         }
     }
+    // Row visibility in one pass: one row at a time costs a pass over the grid each.
+    SetRowsHidden(1, hidden);
     SetRedraw(bRedraw);
 }
 

@@ -32,10 +32,12 @@ void CProfileSegmGrid::Build()
     resize(0, 0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 1);
     const int count = m_pProfile->GetSegmentCount();
+    // All rows at once: a grid growing row by row lays itself out each time.
+    SetRows(1 + count * kRowsPerSegment);
     for (int i = 0; i < count; ++i) {
         AddSegmentRows(i, 0);
         if (i == 0)
-            m_nRowsPerSegment = GetRows() - 1;
+            m_nRowsPerSegment = m_rows.GetCount();
     }
     m_bBuilt = true;
     LoadOutlineState();

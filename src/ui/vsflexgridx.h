@@ -119,6 +119,8 @@ public:
     void SetMergeRow(int nRow, bool bMerge);
     bool GetMergeRow(int nRow) const;
     void SetRowHidden(int nRow, bool bHidden);
+    // The hidden flags of the rows from nFirst on, applied in one pass.
+    void SetRowsHidden(int nFirst, const std::vector<bool>& hidden);
     bool GetRowHidden(int nRow) const;
     void SetColHidden(int nCol, bool bHidden);
     bool GetColHidden(int nCol) const;

@@ -315,6 +315,22 @@ void CVSFlexGridX::SetRowHidden(int nRow, bool bHidden)
     ApplyRowVisibility();
 }
 
+void CVSFlexGridX::SetRowsHidden(int nFirst, const std::vector<bool>& hidden)
+{
+    bool bChanged = false;
+    for (size_t i = 0; i < hidden.size(); ++i) {
+        const int r = nFirst + static_cast<int>(i);
+        if (r < 0 || r >= rowCount())
+            break;
+        if (m_vRows[r].m_bUserHidden != hidden[i]) {
+            m_vRows[r].m_bUserHidden = hidden[i];
+            bChanged = true;
+        }
+    }
+    if (bChanged)
+        ApplyRowVisibility(std::max(nFirst, 0));
+}
+
 bool CVSFlexGridX::GetRowHidden(int nRow) const
 {
     return nRow >= 0 && nRow < rowCount() && m_vRows[nRow].m_bUserHidden;

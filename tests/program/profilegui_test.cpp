@@ -198,7 +198,9 @@ protected:
     static bool Shown(CProfileItemGrid& grid, const void* pValue)
     {
         const int row = RowOf(grid, pValue);
-        return row > 0 && !grid.GetRowHidden(row);
+        // The table itself hides what the grid's flag says (no group is collapsed here).
+        EXPECT_EQ(grid.GetRowHidden(row), grid.isRowHidden(row)) << row;
+        return row > 0 && !grid.isRowHidden(row);
     }
 
     CScriptedPrompts m_prompts;
