@@ -186,22 +186,28 @@ void CProfileGraphView::DrawChart(QPainter* p, bool bForPrint)
 void CProfileGraphView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
-    if (!m_pProfile)
-        return;
-    if (m_bDragging) {
-        // The chart stays as drawn; the rubber band is drawn over a copy of it.
+    if (m_bDragging && !m_lastFrame.isNull()) {
+        // While a zoom rectangle is dragged the chart stays as drawn, with the band on it.
+        p.drawImage(0, 0, m_lastFrame);
         if (!m_rubber.isNull()) {
-            p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.setPen(QPen(Qt::white, 1, Qt::DotLine));
             p.drawRect(m_rubber.normalized());
         }
         return;
     }
-    BuildModel(false);
-    if (m_pValuePlot && m_pValuePlot->GetRanges().nEnd <= m_pValuePlot->GetRanges().nStart)
-        return;
-    p.fillRect(ClientRect(), Qt::white);
-    DrawChart(&p, false);
+    QImage frame(size(), QImage::Format_RGB32);
+    frame.fill(palette().color(QPalette::Window));
+    if (m_pProfile && !m_bDragging) {
+        BuildModel(false);
+        if (m_pValuePlot && m_pValuePlot->GetRanges().nEnd > m_pValuePlot->GetRanges().nStart) {
+            QPainter fp(&frame);
+            fp.fillRect(ClientRect(), Qt::white);
+            DrawChart(&fp, false);
+        }
+    }
+    p.drawImage(0, 0, frame);
+    m_lastFrame = std::move(frame);
 }
 
 bool CProfileGraphView::RenderForPrint()

@@ -9,6 +9,7 @@
 #include "ui/memorydc.h"
 #include "ui/view.h"
 
+#include <QImage>
 #include <QPoint>
 
 #include <cfloat>
@@ -88,4 +89,5 @@ private:
     SChartModel m_model;
     CMemoryDC m_chartDC;
     QRect m_rubber;
+    QImage m_lastFrame; // the chart as last drawn, shown under a zoom rectangle
 };

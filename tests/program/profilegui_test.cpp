@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <array>
@@ -509,6 +510,20 @@ TEST_F(ProfileEditor, ChartZoomScrollAndZoomOut)
     EXPECT_FALSE(zoomOutEnabled());
     EXPECT_EQ(chart.GetValuePlot()->GetRanges().nStart, full.nStart);
     EXPECT_EQ(chart.GetValuePlot()->GetRanges().nEnd, full.nEnd);
+
+    // The same with the mouse: press, drag over the upper half, release.
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), chart.mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &event);
+    };
+    const QPoint from(pr.left() + 10, pr.top() + 10), to(pr.right() - 10, pr.top() + pr.height() / 2);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    chart.repaint(); // the chart stays under the band
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_TRUE(zoomOutEnabled());
+    EXPECT_GT(chart.GetValuePlot()->GetRanges().curves[0].fMin, full.curves[0].fFullMin);
+    EXPECT_GT(chart.GetValuePlot()->GetRanges().nStart, full.nStart);
 }
 
 TEST_F(ProfileEditor, Screenshot)
