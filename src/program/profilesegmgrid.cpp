@@ -54,7 +54,9 @@ void CProfileSegmGrid::FillValues()
         const int heading = HeadingRowOf(n - 1, m_nRowsPerSegment);
         if (heading + 1 >= GetRows())
             break;
-        SetCellTextRange(heading, 0, 1, SegmentHeading(n));
+        const std::string text = SegmentHeading(n);
+        if (GetTextMatrix(heading, 0) != text)
+            SetCellTextRange(heading, 0, 1, text);
         CProfileGridItem* type = m_rows.GetItem(heading + 1);
         const unsigned list = SegmentTypeList(n, count);
         if (type && list != 0 && list != type->nList) {
