@@ -332,7 +332,7 @@ void CDevLibrary::UnpackBlock(const famdata::BlockDef& block, const uint8_t* in)
 std::string CDevLibrary::Text(std::string_view symbol, std::string_view kind) const
 {
     const famdata::TextItem* t = m_texts.Find(m_cLanguage, symbol, kind);
-    return t ? t->text : std::string();
+    return t ? std::string(t->text) : std::string();
 }
 
 std::string CDevLibrary::NameText(size_t index) const

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     famdata::CTextTable texts;
     std::string error;
     for (const EmbeddedText& t : kEmbeddedTexts)
-        texts.Add(t.letter, t.text, error);
+        texts.AddPrepared(t.letter, t.rows);
     std::unique_ptr<famdata::Family> family;
     for (const EmbeddedFamily& f : kEmbeddedFamilies)
         if (platform::EqualsNoCase(f.stem, stem)) {
