@@ -85,14 +85,53 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
     m_address.assign(m_family.entries.size(), -1);
     for (size_t i = 0; i < m_family.entries.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        m_byId[e.id] = i;
-        m_byName[platform::ToLowerAscii(e.name)] = i;
         if (const famdata::BlockDef* b = e.block >= 0 ? m_family.FindBlock(e.block) : nullptr)
             m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
     m_bBlocksInImage = BlocksInImage(m_family);
+    BuildIndexes();
     BuildDependencies();
+}
+
+void CDevLibrary::BuildIndexes()
+{
+    const size_t n = m_family.entries.size();
+    // Sorted stably, so that the last of equal keys is the last of its run; the others go
+    // (a unique pass from the back keeps the last of each run, at the back).
+    m_byId.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_byId[i] = {m_family.entries[i].id, i};
+    std::stable_sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto ids =
+        std::unique(m_byId.rbegin(), m_byId.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_byId.erase(m_byId.begin(), ids.base());
+
+    m_byName.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_byName[i] = i;
+    const auto nameOf = [this](size_t i) -> std::string_view { return m_family.entries[i].name; };
+    std::stable_sort(m_byName.begin(), m_byName.end(),
+                     [&](size_t a, size_t b) { return platform::CompareNoCase(nameOf(a), nameOf(b)) < 0; });
+    auto names = std::unique(m_byName.rbegin(), m_byName.rend(),
+                             [&](size_t a, size_t b) { return platform::EqualsNoCase(nameOf(a), nameOf(b)); });
+    m_byName.erase(m_byName.begin(), names.base());
+}
+
+long CDevLibrary::FindId(int32_t id) const
+{
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), id,
+                               [](const std::pair<int32_t, size_t>& a, int32_t key) { return a.first < key; });
+    return it != m_byId.end() && it->first == id ? static_cast<long>(it->second) : -1;
+}
+
+long CDevLibrary::FindName(std::string_view name) const
+{
+    auto it = std::lower_bound(m_byName.begin(), m_byName.end(), name, [this](size_t a, std::string_view key) {
+        return platform::CompareNoCase(m_family.entries[a].name, key) < 0;
+    });
+    return it != m_byName.end() && platform::EqualsNoCase(m_family.entries[*it].name, name) ? static_cast<long>(*it)
+                                                                                            : -1;
 }
 
 void CDevLibrary::BuildDependencies()
@@ -105,23 +144,24 @@ void CDevLibrary::BuildDependencies()
                 add(m_identityDependents);
                 continue;
             }
-            auto it = m_byName.find(platform::ToLowerAscii(t.name));
-            if (it == m_byName.end())
+            const long entry = FindName(t.name);
+            if (entry < 0)
                 continue; // never holds, whatever is written
-            if (slot[it->second] < 0) {
-                slot[it->second] = static_cast<long>(m_condEntries.size());
-                m_condEntries.push_back(it->second);
+            const size_t at = static_cast<size_t>(entry);
+            if (slot[at] < 0) {
+                slot[at] = static_cast<long>(m_condEntries.size());
+                m_condEntries.push_back(at);
                 m_dependents.emplace_back();
             }
-            add(m_dependents[static_cast<size_t>(slot[it->second])]);
+            add(m_dependents[static_cast<size_t>(slot[at])]);
         }
     };
     m_rulesOf.assign(n, {});
     for (size_t r = 0; r < m_family.rules.size(); ++r) {
-        auto it = m_byName.find(platform::ToLowerAscii(m_family.rules[r].target));
-        if (it == m_byName.end())
+        const long found = FindName(m_family.rules[r].target);
+        if (found < 0)
             continue; // the family check lets no such rule through
-        const size_t target = it->second;
+        const size_t target = static_cast<size_t>(found);
         m_rulesOf[target].push_back(r);
         depsOf(m_family.rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
     }
@@ -182,10 +222,10 @@ bool CDevLibrary::Holds(const famdata::Condition& cond) const
                 if (t.name.compare(4, std::string::npos, fields[k]) == 0)
                     value = IdentityWord(k);
         } else {
-            auto it = m_byName.find(platform::ToLowerAscii(t.name));
-            if (it == m_byName.end())
+            const long entry = FindName(t.name);
+            if (entry < 0)
                 return false;
-            value = NumberOf(it->second);
+            value = NumberOf(static_cast<size_t>(entry));
         }
         bool ok = false;
         if (t.op == "==" || t.op == "!=") {
@@ -526,11 +566,11 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::IsoAddress, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             auto it = s.m_byId.find(arg);
-             if (it == s.m_byId.end() || s.m_family.entries[it->second].isoNumber == 0)
+             const long entry = s.FindId(arg);
+             if (entry < 0 || s.m_family.entries[static_cast<size_t>(entry)].isoNumber == 0)
                  return 0;
-             Put32(d, 2, s.m_family.entries[it->second].isoNumber);
-             Put32(d, 6, s.m_family.entries[it->second].isoCode);
+             Put32(d, 2, s.m_family.entries[static_cast<size_t>(entry)].isoNumber);
+             Put32(d, 6, s.m_family.entries[static_cast<size_t>(entry)].isoCode);
              return 1;
          }},
         // The device words are the value itself in these families.
@@ -687,8 +727,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::SelectEntry, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             auto it = s.m_byId.find(arg);
-             s.m_nSelected = it == s.m_byId.end() ? -1 : static_cast<long>(it->second);
+             s.m_nSelected = s.FindId(arg);
              return s.m_nSelected < 0 ? -1 : 0;
          }},
 
