@@ -77,6 +77,17 @@ bool BlocksInImage(const famdata::Family& family)
     return true;
 }
 
+// FNV-1a over the name with 'A' to 'Z' taken as 'a' to 'z'.
+size_t FoldedHash(std::string_view name)
+{
+    uint64_t h = 14695981039346656037ULL;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        h = (h ^ (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u)) * 1099511628211ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 } // namespace
 
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
@@ -97,7 +108,7 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
 void CDevLibrary::BuildIndexes()
 {
     const size_t n = m_family.entries.size();
-    // Sorted stably, so that the last of equal keys is the last of its run; the others go
+    // Ids sorted stably, so that the last of equal ids is the last of its run; the others go
     // (a unique pass from the back keeps the last of each run, at the back).
     m_byId.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -107,15 +118,21 @@ void CDevLibrary::BuildIndexes()
         std::unique(m_byId.rbegin(), m_byId.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
     m_byId.erase(m_byId.begin(), ids.base());
 
-    m_byName.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_byName[i] = i;
-    const auto nameOf = [this](size_t i) -> std::string_view { return m_family.entries[i].name; };
-    std::stable_sort(m_byName.begin(), m_byName.end(),
-                     [&](size_t a, size_t b) { return platform::CompareNoCase(nameOf(a), nameOf(b)) < 0; });
-    auto names = std::unique(m_byName.rbegin(), m_byName.rend(),
-                             [&](size_t a, size_t b) { return platform::EqualsNoCase(nameOf(a), nameOf(b)); });
-    m_byName.erase(m_byName.begin(), names.base());
+    // At most half full, so that a search meets an empty slot soon.
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    m_byName.assign(slots, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view name = m_family.entries[i].name;
+        for (size_t at = FoldedHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            uint32_t& slot = m_byName[at];
+            if (slot == 0 || platform::EqualsNoCase(m_family.entries[slot - 1].name, name)) {
+                slot = static_cast<uint32_t>(i + 1);
+                break;
+            }
+        }
+    }
 }
 
 long CDevLibrary::FindId(int32_t id) const
@@ -127,11 +144,11 @@ long CDevLibrary::FindId(int32_t id) const
 
 long CDevLibrary::FindName(std::string_view name) const
 {
-    auto it = std::lower_bound(m_byName.begin(), m_byName.end(), name, [this](size_t a, std::string_view key) {
-        return platform::CompareNoCase(m_family.entries[a].name, key) < 0;
-    });
-    return it != m_byName.end() && platform::EqualsNoCase(m_family.entries[*it].name, name) ? static_cast<long>(*it)
-                                                                                            : -1;
+    const size_t mask = m_byName.size() - 1;
+    for (size_t at = FoldedHash(name) & mask; m_byName[at] != 0; at = (at + 1) & mask)
+        if (platform::EqualsNoCase(m_family.entries[m_byName[at] - 1].name, name))
+            return static_cast<long>(m_byName[at] - 1);
+    return -1;
 }
 
 void CDevLibrary::BuildDependencies()

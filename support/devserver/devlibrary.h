@@ -91,10 +91,10 @@ private:
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
     std::vector<int64_t> m_address; // device address of each entry in the packed image, -1: none
-    // Entry indexes by id and by name (ignoring case), sorted; of entries that share an id
-    // or a name only the last counts.
+    // Entry indexes by id (sorted) and by name (a hash table of entry index + 1, 0 empty,
+    // ignoring case); of entries that share an id or a name only the last counts.
     std::vector<std::pair<int32_t, size_t>> m_byId;
-    std::vector<size_t> m_byName;
+    std::vector<uint32_t> m_byName;
     size_t m_nCursor = 0;
     long m_nSelected = -1;
     size_t m_nEnumStep = 0;
