@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -107,6 +108,16 @@ BENCHMARK(BM_Open)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The floor for BM_Open: the same server program started and waited for in steps of
 // 0.1 ms until its request event can be opened (its ready signal); stopped outside the
 // timing.
+// CPU time (user and system) of the children reaped so far, in milliseconds: a figure
+// that a loaded machine's waiting for a processor does not enter.
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_ServerReady(benchmark::State& state)
 {
     size_t entries = 0;
@@ -117,6 +128,7 @@ void BM_ServerReady(benchmark::State& state)
         state.SkipWithError("no device support");
         return;
     }
+    const double cpuBefore = ChildCpuMs();
     for (auto _ : state) {
         platform::CChildProcess child;
         if (!child.Start(device.m_strDevServer)) {
@@ -140,12 +152,15 @@ void BM_ServerReady(benchmark::State& state)
         child.WaitExit(5000);
         state.ResumeTiming();
     }
+    // The server's whole run: start, ready, and its end on the stop signal.
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floor for the server's start: a trivial program started and waited for until it ends.
 void BM_TrivialProgramStart(benchmark::State& state)
 {
+    const double cpuBefore = ChildCpuMs();
     for (auto _ : state) {
         platform::CChildProcess child;
         if (!child.Start(VASKORA_BENCH_TRIVIAL) || !child.WaitExit(5000)) {
@@ -153,6 +168,7 @@ void BM_TrivialProgramStart(benchmark::State& state)
             return;
         }
     }
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TrivialProgramStart)->UseRealTime()->Unit(benchmark::kMillisecond);
 

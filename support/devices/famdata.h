@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,19 +132,43 @@ bool ParseCondition(std::string_view text, Condition& cond, std::string& error);
 // Text lists: "<symbol>\t<kind>\t<text>" per language letter.
 struct TextItem
 {
-    std::string kind;
-    std::string text; // UTF-8
+    std::string_view kind;
+    std::string_view text; // UTF-8
+};
+// A row of a list prepared by the build: the lists' rows sorted by their lower-case symbol,
+// each symbol once (the last row of a symbol counts), texts unescaped.
+struct PreparedText
+{
+    std::string_view symbol; // lower case
+    TextItem item;
 };
 class CTextTable
 {
 public:
+    CTextTable() = default;
+    // The items point into the table's own storage, which moves along but is not copied.
+    CTextTable(const CTextTable&) = delete;
+    CTextTable& operator=(const CTextTable&) = delete;
+    CTextTable(CTextTable&&) = default;
+    CTextTable& operator=(CTextTable&&) = default;
+
     bool Add(char letter, std::string_view tsv, std::string& error);
+    // Takes a list the build prepared (see Prepared) as it stands: nothing is read or
+    // copied, the rows must outlive the table. Rows added with Add for the same symbol
+    // and letter come first.
+    void AddPrepared(char letter, std::span<const PreparedText> rows);
+    // The rows added with Add for the letter, prepared for AddPrepared.
+    std::vector<PreparedText> Prepared(char letter) const;
     // Looks the symbol up (ignoring case) in the language, then English, then German;
     // kind "" accepts any kind.
     const TextItem* Find(char letter, std::string_view symbol, std::string_view kind, bool fallback = true) const;
 
 private:
-    std::map<char, std::map<std::string, TextItem>> m_lists;
+    const TextItem* FindIn(char letter, std::string_view key) const;
+
+    std::map<char, std::map<std::string, TextItem, std::less<>>> m_lists;
+    std::map<char, std::span<const PreparedText>> m_prepared;
+    std::deque<std::string> m_storage; // the texts of m_lists; its elements never move
 };
 
 // The name text of an entry ("short|long"): the entry's own symbol, else its name without

@@ -77,6 +77,17 @@ bool BlocksInImage(const famdata::Family& family)
     return true;
 }
 
+// FNV-1a over the name with 'A' to 'Z' taken as 'a' to 'z'.
+size_t FoldedHash(std::string_view name)
+{
+    uint64_t h = 14695981039346656037ULL;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        h = (h ^ (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u)) * 1099511628211ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
 } // namespace
 
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
@@ -85,14 +96,59 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
     m_address.assign(m_family.entries.size(), -1);
     for (size_t i = 0; i < m_family.entries.size(); ++i) {
         const famdata::EntryDef& e = m_family.entries[i];
-        m_byId[e.id] = i;
-        m_byName[platform::ToLowerAscii(e.name)] = i;
         if (const famdata::BlockDef* b = e.block >= 0 ? m_family.FindBlock(e.block) : nullptr)
             m_address[i] = int64_t{b->address} + e.offset;
     }
     m_identity.assign(kIdentitySize, 0);
     m_bBlocksInImage = BlocksInImage(m_family);
+    BuildIndexes();
     BuildDependencies();
+}
+
+void CDevLibrary::BuildIndexes()
+{
+    const size_t n = m_family.entries.size();
+    // Ids sorted stably, so that the last of equal ids is the last of its run; the others go
+    // (a unique pass from the back keeps the last of each run, at the back).
+    m_byId.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_byId[i] = {m_family.entries[i].id, i};
+    std::stable_sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto ids =
+        std::unique(m_byId.rbegin(), m_byId.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_byId.erase(m_byId.begin(), ids.base());
+
+    // At most half full, so that a search meets an empty slot soon.
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    m_byName.assign(slots, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view name = m_family.entries[i].name;
+        for (size_t at = FoldedHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            uint32_t& slot = m_byName[at];
+            if (slot == 0 || platform::EqualsNoCase(m_family.entries[slot - 1].name, name)) {
+                slot = static_cast<uint32_t>(i + 1);
+                break;
+            }
+        }
+    }
+}
+
+long CDevLibrary::FindId(int32_t id) const
+{
+    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), id,
+                               [](const std::pair<int32_t, size_t>& a, int32_t key) { return a.first < key; });
+    return it != m_byId.end() && it->first == id ? static_cast<long>(it->second) : -1;
+}
+
+long CDevLibrary::FindName(std::string_view name) const
+{
+    const size_t mask = m_byName.size() - 1;
+    for (size_t at = FoldedHash(name) & mask; m_byName[at] != 0; at = (at + 1) & mask)
+        if (platform::EqualsNoCase(m_family.entries[m_byName[at] - 1].name, name))
+            return static_cast<long>(m_byName[at] - 1);
+    return -1;
 }
 
 void CDevLibrary::BuildDependencies()
@@ -105,23 +161,24 @@ void CDevLibrary::BuildDependencies()
                 add(m_identityDependents);
                 continue;
             }
-            auto it = m_byName.find(platform::ToLowerAscii(t.name));
-            if (it == m_byName.end())
+            const long entry = FindName(t.name);
+            if (entry < 0)
                 continue; // never holds, whatever is written
-            if (slot[it->second] < 0) {
-                slot[it->second] = static_cast<long>(m_condEntries.size());
-                m_condEntries.push_back(it->second);
+            const size_t at = static_cast<size_t>(entry);
+            if (slot[at] < 0) {
+                slot[at] = static_cast<long>(m_condEntries.size());
+                m_condEntries.push_back(at);
                 m_dependents.emplace_back();
             }
-            add(m_dependents[static_cast<size_t>(slot[it->second])]);
+            add(m_dependents[static_cast<size_t>(slot[at])]);
         }
     };
     m_rulesOf.assign(n, {});
     for (size_t r = 0; r < m_family.rules.size(); ++r) {
-        auto it = m_byName.find(platform::ToLowerAscii(m_family.rules[r].target));
-        if (it == m_byName.end())
+        const long found = FindName(m_family.rules[r].target);
+        if (found < 0)
             continue; // the family check lets no such rule through
-        const size_t target = it->second;
+        const size_t target = static_cast<size_t>(found);
         m_rulesOf[target].push_back(r);
         depsOf(m_family.rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
     }
@@ -182,10 +239,10 @@ bool CDevLibrary::Holds(const famdata::Condition& cond) const
                 if (t.name.compare(4, std::string::npos, fields[k]) == 0)
                     value = IdentityWord(k);
         } else {
-            auto it = m_byName.find(platform::ToLowerAscii(t.name));
-            if (it == m_byName.end())
+            const long entry = FindName(t.name);
+            if (entry < 0)
                 return false;
-            value = NumberOf(it->second);
+            value = NumberOf(static_cast<size_t>(entry));
         }
         bool ok = false;
         if (t.op == "==" || t.op == "!=") {
@@ -332,7 +389,7 @@ void CDevLibrary::UnpackBlock(const famdata::BlockDef& block, const uint8_t* in)
 std::string CDevLibrary::Text(std::string_view symbol, std::string_view kind) const
 {
     const famdata::TextItem* t = m_texts.Find(m_cLanguage, symbol, kind);
-    return t ? t->text : std::string();
+    return t ? std::string(t->text) : std::string();
 }
 
 std::string CDevLibrary::NameText(size_t index) const
@@ -526,11 +583,11 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::IsoAddress, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             auto it = s.m_byId.find(arg);
-             if (it == s.m_byId.end() || s.m_family.entries[it->second].isoNumber == 0)
+             const long entry = s.FindId(arg);
+             if (entry < 0 || s.m_family.entries[static_cast<size_t>(entry)].isoNumber == 0)
                  return 0;
-             Put32(d, 2, s.m_family.entries[it->second].isoNumber);
-             Put32(d, 6, s.m_family.entries[it->second].isoCode);
+             Put32(d, 2, s.m_family.entries[static_cast<size_t>(entry)].isoNumber);
+             Put32(d, 6, s.m_family.entries[static_cast<size_t>(entry)].isoCode);
              return 1;
          }},
         // The device words are the value itself in these families.
@@ -687,8 +744,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::SelectEntry, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             auto it = s.m_byId.find(arg);
-             s.m_nSelected = it == s.m_byId.end() ? -1 : static_cast<long>(it->second);
+             s.m_nSelected = s.FindId(arg);
              return s.m_nSelected < 0 ? -1 : 0;
          }},
 

@@ -8,9 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class CDevLibrary
@@ -53,7 +54,10 @@ private:
     // calculation are worked out again; `full` works out every one.
     void Recalculate(bool full = false);
     void ApplyRules(size_t target);
+    void BuildIndexes();
     void BuildDependencies();
+    long FindId(int32_t id) const;              // entry index, -1: none
+    long FindName(std::string_view name) const; // ignoring case; entry index, -1: none
     bool Holds(const famdata::Condition& cond) const;
     double NumberOf(size_t index) const;
     void SetNumber(size_t index, double v);
@@ -87,8 +91,10 @@ private:
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
     std::vector<int64_t> m_address; // device address of each entry in the packed image, -1: none
-    std::map<int32_t, size_t> m_byId;
-    std::map<std::string, size_t> m_byName;
+    // Entry indexes by id (sorted) and by name (a hash table of entry index + 1, 0 empty,
+    // ignoring case); of entries that share an id or a name only the last counts.
+    std::vector<std::pair<int32_t, size_t>> m_byId;
+    std::vector<uint32_t> m_byName;
     size_t m_nCursor = 0;
     long m_nSelected = -1;
     size_t m_nEnumStep = 0;

@@ -10,9 +10,9 @@
 #include "platform/paths.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -22,6 +22,13 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// Messages go through stdio: the iostreams would set up their locale on every start.
+void Complain(std::string_view what, std::string_view detail = {})
+{
+    std::fprintf(stderr, "device server: %.*s%.*s\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(detail.size()), detail.data());
+}
 
 void OnStopSignal(int)
 {
@@ -42,7 +49,7 @@ int main(int argc, char** argv)
     if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
         fileName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
         if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
-            std::cerr << "device server: the file name does not name a family and version\n";
+            Complain("the file name does not name a family and version");
             return 2;
         }
     }
@@ -50,18 +57,18 @@ int main(int argc, char** argv)
     famdata::CTextTable texts;
     std::string error;
     for (const EmbeddedText& t : kEmbeddedTexts)
-        texts.Add(t.letter, t.text, error);
+        texts.AddPrepared(t.letter, t.rows);
     std::unique_ptr<famdata::Family> family;
     for (const EmbeddedFamily& f : kEmbeddedFamilies)
         if (platform::EqualsNoCase(f.stem, stem)) {
             family = std::make_unique<famdata::Family>();
             if (!famdata::LoadImage(f.image, *family, error)) {
-                std::cerr << "device server: " << error << "\n";
+                Complain(error);
                 return 2;
             }
         }
     if (!family) {
-        std::cerr << "device server: no family with the stem " << stem << "\n";
+        Complain("no family with the stem ", stem);
         return 2;
     }
     CDevLibrary library(*family, texts, version);
@@ -100,7 +107,7 @@ int main(int argc, char** argv)
     };
     if (!memory.Create(names[0], callproto::kBlockSize) || !access.Create(names[1], 1) || !ack.Create(names[2], 0) ||
         !request.Create(names[3], 0)) {
-        std::cerr << "device server: cannot create the channel objects\n";
+        Complain("cannot create the channel objects");
         // Remove only what this process created.
         if (memory.IsOpen())
             platform::IpcUnlink(names[0]);

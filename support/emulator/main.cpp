@@ -198,7 +198,7 @@ int main(int argc, char** argv)
 
     famdata::CTextTable texts;
     for (const EmbeddedText& t : kEmbeddedTexts)
-        texts.Add(t.letter, t.text, error);
+        texts.AddPrepared(t.letter, t.rows);
     CEmulatedLine line(front);
     std::vector<int> addresses;
     for (const UnitConfig& c : configs) {

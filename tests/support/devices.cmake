@@ -7,6 +7,10 @@ if(TARGET test_panels)
 endif()
 if(TARGET test_famdata)
   target_compile_definitions(test_famdata PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+  # The data the build embeds in the servers.
+  get_property(_famdata_incdir GLOBAL PROPERTY VASKORA_FAMDATA_INCLUDE_DIR)
+  target_include_directories(test_famdata PRIVATE ${_famdata_incdir})
+  add_dependencies(test_famdata vaskora_devices)
 endif()
 
 # Where family entries lie on the Modbus line (the emulator's map, the generator's check).

@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,5 +68,48 @@ TEST(DevLibraryImage, AFamilyWithABlockOutsideItsImageIsNotLoaded)
             ASSERT_EQ(area[i], 0xA5) << "written before the data area at " << i;
             ASSERT_EQ(area[area.size() - 1 - i], 0xA5) << "written after the data area";
         }
+    }
+}
+
+// Entries are found by id and by name ignoring case; where two share an id or a name, the
+// last of them counts, for selection and for the conditions that name it.
+TEST(DevLibraryIndexes, LastOfEntriesSharingAnIdOrANameCounts)
+{
+    famdata::Family f = OneBlockFamily(0);
+    auto entry = [](const char* name, int32_t id, double def) {
+        famdata::EntryDef e;
+        e.name = name;
+        e.id = id;
+        e.defNumber = def;
+        return e;
+    };
+    f.entries = {entry("Gain", 1, 5), entry("Mode", 2, 0), entry("Zone", 4, 3), entry("gAIN", 1, 9),
+                 entry("Alpha", 0, 4)};
+    std::string error;
+    ASSERT_TRUE(famdata::ParseCondition("GAIN==9", f.entries[1].avail, error)) << error;
+    ASSERT_TRUE(famdata::ParseCondition("zone==3&alpha==4", f.entries[2].avail, error)) << error;
+    const famdata::CTextTable texts;
+    CDevLibrary library(f, texts, 1);
+    std::vector<uint8_t> area(CDevLibrary::kDataSize, 0);
+    uint8_t* data = area.data();
+    ASSERT_EQ(library.Call(ECallFn::LoadDescription, 1, data), 0);
+    const struct
+    {
+        int32_t id;
+        int32_t selected; // result of the selection
+        int16_t value;    // read back when selected
+        bool available;
+    } cases[] = {{1, 0, 9, true},   {2, 0, 0, true},    {4, 0, 3, true},  {0, 0, 4, true},
+                 {3, -1, 0, false}, {-1, -1, 0, false}, {5, -1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(library.Call(ECallFn::SelectEntry, c.id, data), c.selected);
+        if (c.selected != 0)
+            continue;
+        ASSERT_EQ(library.Call(ECallFn::ReadValue, 0, data), 0);
+        int16_t value = 0;
+        std::memcpy(&value, data + 2, 2);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(library.Call(ECallFn::IsAvailable, 0, data) != 0, c.available);
     }
 }

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "famdata_embedded.inc"
 
 TEST(FamilyFormat, RequestLimitStatement)
 {
@@ -282,6 +286,63 @@ TEST(FamilyTexts, ListsLookUpsAndNameTexts)
     EXPECT_FALSE(bad.Add('E', "Good\tname\tGood\nBroken\tname\n", error));
     EXPECT_NE(error.find("E.tsv line 2:"), std::string::npos) << error;
     EXPECT_FALSE(bad.Find('E', "Good", "name"));
+}
+
+// The servers take the text lists as the build prepared them (sorted constant rows): every
+// lookup answers as the lists read from the text files, whatever the case of the symbol,
+// the kind asked for or the fallback.
+TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
+{
+    famdata::CTextTable parsed, prepared;
+    std::string letters = "X"; // one without a list: falls back
+    for (const EmbeddedText& t : kEmbeddedTexts) {
+        std::ifstream in(std::filesystem::path(VASKORA_DEVICES_DIR) / "texts" / (std::string(1, t.letter) + ".tsv"),
+                         std::ios::binary);
+        const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        ASSERT_TRUE(parsed.Add(t.letter, tsv, error)) << error;
+        EXPECT_TRUE(std::adjacent_find(t.rows.begin(), t.rows.end(),
+                                       [](const auto& a, const auto& b) { return !(a.symbol < b.symbol); }) ==
+                    t.rows.end())
+            << t.letter << ": rows out of order or twice";
+        prepared.AddPrepared(t.letter, t.rows);
+        letters += t.letter;
+    }
+    ASSERT_GE(letters.size(), 3u);
+    size_t symbols = 0;
+    for (const char listLetter : letters) {
+        for (const famdata::PreparedText& row : parsed.Prepared(listLetter)) {
+            ++symbols;
+            std::string upper(row.symbol);
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (const std::string& symbol : {std::string(row.symbol), upper, upper + "_"})
+                for (const char letter : letters)
+                    for (const std::string_view kind : {std::string_view(), row.item.kind, std::string_view("x")})
+                        for (const bool fallback : {true, false}) {
+                            const famdata::TextItem* a = parsed.Find(letter, symbol, kind, fallback);
+                            const famdata::TextItem* b = prepared.Find(letter, symbol, kind, fallback);
+                            ASSERT_EQ(a == nullptr, b == nullptr) << letter << " " << symbol << " " << kind;
+                            if (a) {
+                                EXPECT_EQ(a->kind, b->kind) << letter << " " << symbol;
+                                EXPECT_EQ(a->text, b->text) << letter << " " << symbol;
+                            }
+                        }
+            EXPECT_EQ(famdata::EntryNameText(parsed, listLetter, row.symbol),
+                      famdata::EntryNameText(prepared, listLetter, row.symbol));
+        }
+    }
+    EXPECT_GT(symbols, 400u);
+
+    // Rows added from a list come before prepared rows of the same symbol and letter.
+    const famdata::PreparedText rows[] = {{"gain", {"name", "Prepared|Gain"}}, {"out", {"name", "Prepared|Out"}}};
+    famdata::CTextTable both;
+    std::string error;
+    both.AddPrepared('E', rows);
+    ASSERT_TRUE(both.Add('E', "GAIN\tname\tRead|Gain\n", error)) << error;
+    EXPECT_EQ(both.Find('E', "Gain", "name")->text, "Read|Gain");
+    EXPECT_EQ(both.Find('E', "OUT", "name")->text, "Prepared|Out");
+    EXPECT_FALSE(both.Find('E', "outs", ""));
 }
 
 // The servers load each stem's family from the image the build writes: for every shipped
