@@ -80,10 +80,23 @@ CTrendRecorder::~CTrendRecorder()
     Destroy();
 }
 
+void CTrendRecorder::SetOwner(platform::TargetId owner)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pOwner = owner;
+}
+
 void CTrendRecorder::PostToOwner(uint32_t msg, uintptr_t wParam)
 {
-    if (m_pOwner)
-        platform::Post(m_pOwner, msg, wParam, 0);
+    // The owner is read under the lock and posted to by id: a window that has gone is
+    // unregistered, and the post is dropped.
+    platform::TargetId owner;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        owner = m_pOwner;
+    }
+    if (owner)
+        platform::Post(owner, msg, wParam, 0);
 }
 
 void CTrendRecorder::CheckCycleAgainstList(bool writeBack)

@@ -71,7 +71,9 @@ public:
 
     bool Create();
     void Destroy();
-    void SetOwner(platform::TargetId owner) { m_pOwner = owner; }
+    // Sets the window that is notified (0: none). Once it returns, no notification that
+    // a concurrent Cycle sends goes to the previous owner any more.
+    void SetOwner(platform::TargetId owner);
     void Cycle(bool valid, bool forced);
     void Reset();
     // Locks the recorder and its block (null without a block; the recorder stays
