@@ -110,6 +110,12 @@ private:
     bool ReadTrendFile(CTextFile& file);
 
     int m_nLockDepth = 0;
+    // The layout the channel pointers were bound to (a block that another program fills
+    // may change its header: readers never index beyond this layout).
+    const uint8_t* m_pBoundBase = nullptr;
+    int m_nBoundSamples = 0;
+    int m_nBoundAnalog = 0;
+    int m_nBoundDigital = 0;
 
     mutable std::recursive_mutex m_mutex;
     std::chrono::steady_clock::time_point m_stopwatch;
