@@ -53,7 +53,7 @@ static void Sleep10ms(void)
     nanosleep(&ts, NULL);
 }
 
-/* A process started by this one whose command is the viewer's; 0 when none. */
+/* A process started by this one that runs the viewer's settings; 0 when none. */
 static pid_t ViewerChild(void)
 {
     DIR* dir = opendir("/proc");
@@ -70,8 +70,21 @@ static pid_t ViewerChild(void)
             int ppid = 0;
             char state;
             if (strstr(line, "(Selvitra)") && close && sscanf(close + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == (int)getpid() && state != 'Z')
-                found = (pid_t)atoi(e->d_name);
+                ppid == (int)getpid() && state != 'Z') {
+                /* Its arguments: the earlier viewer may still be on its way out. */
+                char args[512] = {0};
+                snprintf(path, sizeof path, "/proc/%s/cmdline", e->d_name);
+                FILE* c = fopen(path, "r");
+                const size_t n = c ? fread(args, 1, sizeof args - 1, c) : 0;
+                if (c)
+                    fclose(c);
+                size_t i;
+                for (i = 0; i + 1 < n; ++i)
+                    if (args[i] == '\0')
+                        args[i] = ' ';
+                if (strstr(args, "/hConfig="))
+                    found = (pid_t)atoi(e->d_name);
+            }
         }
         fclose(f);
     }
@@ -165,6 +178,12 @@ static int Viewer(void* lib, VYTREND_HANDLE h, LockFn lock, HandleFn unlock, Cyc
     if (g_configDone)
         return 38;
     kill(viewer, SIGTERM);
+    for (wait = 0; wait < 3000 && !g_configDone; ++wait)
+        Sleep10ms();
+    if (!g_configDone) {
+        kill(viewer, SIGKILL);
+        return 40;
+    }
     pthread_join(thread, NULL);
     return g_configResult == 0 ? 0 : 39;
 }
