@@ -4,6 +4,8 @@
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 
+#include <QPrinter>
+
 CView::CView(QWidget* pParent) : QWidget(pParent), CWndMessageTarget(this) {}
 
 CView::~CView()

@@ -9,9 +9,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class CDocument;
 class CMDIChildWnd;
+class CPrintDC;
+struct CPrintInfo;
+class QPrinter;
 class CMultiDocTemplate;
 class CView;
 
@@ -40,13 +44,40 @@ public:
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* pSender, intptr_t lHint);
 
+    // Printing. A print command runs OnPreparePrinting (which sets what it knows of the
+    // page range and calls DoPreparePrinting), then on the job's printer OnBeginPrinting
+    // (which may set the page count), OnPrepareDC and OnPrint for every page with
+    // m_nCurPage set, and OnEndPrinting. The base prepares nothing (false).
+    virtual bool OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CPrintDC* pDC, CPrintInfo* pInfo);
+    // Before every page: the base resets the mapping to device units.
+    virtual void OnPrepareDC(CPrintDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CPrintDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CPrintDC* pDC, CPrintInfo* pInfo);
+    // Makes the job's printer: in a preview a printer without asking; with an output file
+    // in the info that PDF file; else the print dialog of the system's printer, or, where
+    // no printer is set up, a PDF file chosen through the save-file choice. False when
+    // the user cancelled.
+    bool DoPreparePrinting(CPrintInfo* pInfo);
+    // The print commands (57607 print, 57609 preview).
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // Runs the job's pages on pPrinter (Begin, every page, End); false when the painter
+    // cannot be opened on it.
+    bool PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo);
+
     // Creates a view of the class as a child of pParent and adds it to the context's
     // document; null when the class is not a view.
     static CView* CreateFromContext(const CRuntimeClass* pClass, CCreateContext* pContext, QWidget* pParent);
 
+protected:
+    // Registers the print and preview commands for this view.
+    void EnablePrinting();
+
 private:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
+    std::unique_ptr<QPrinter> m_pPrinter;
 };
 
 // Sends the initial update to every view at or below pWidget.
