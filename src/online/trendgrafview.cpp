@@ -101,6 +101,22 @@ CTrendGrafView::CTrendGrafView()
         ui.Enable(bEnable);
     });
     OnCommand(ID_EDIT_COPY, [this] { OnCopy(); });
+    // Print and preview: the program frame's table prints for its graph.
+    auto forward = [this](unsigned nId) {
+        if (CView* pTable = CMDIChildWndX::FindNamedView(this, "Table"); pTable && pTable != this) {
+            pTable->OnCmdMsg(nId, ECmdCode::Command, nullptr);
+            return true;
+        }
+        return false;
+    };
+    OnCommand(ID_FILE_PRINT, [this, forward] {
+        if (!forward(ID_FILE_PRINT))
+            OnFilePrint();
+    });
+    OnCommand(ID_FILE_PRINT_PREVIEW, [this, forward] {
+        if (!forward(ID_FILE_PRINT_PREVIEW))
+            OnFilePrintPreview();
+    });
 }
 
 CTrendGrafView::~CTrendGrafView()

@@ -62,6 +62,15 @@ public:
     // The incremental update of one new sample.
     void AddSample();
 
+    // Printing: one page, the value panel at the left of the graph.
+    bool OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CPrintDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CPrintDC* pDC, CPrintInfo* pInfo) override;
+    // Draws the printout onto a page of the device; title: the frame's window title.
+    void PrintPage(QPainter& painter, QPaintDevice& device, const std::string& title);
+    // Where the next print job writes a PDF without asking (tests, batch runs).
+    std::string m_strPrintFile;
+
     // Scrolling as the scroll bars do it (SB_ codes 0..5, thumb position for 4/5).
     void HScroll(int nCode, int nPos = 0);
     void VScroll(int nCode, int nPos = 0);
@@ -127,6 +136,8 @@ public:
     bool m_bTooSmall = false;
     bool m_bMonochrome = false;
     int m_nPanelOffset = 0;
+    // Device pixels per screen pixel of the block's margins (1 on the screen).
+    double m_dMarginScale = 1.0;
     CDashLine m_dashLine;
 
     // The y of an analog value of a channel in the plot (not limited to the plot).

@@ -4,9 +4,15 @@
 #include "online/trendgrafview.h"
 #include "online/trendraster.h"
 #include "online/trendrecorder.h"
+#include "online/trendtextview.h"
 #include "online/trendtime.h"
+#include "ui/mdichildwnd.h"
+#include "ui/printdc.h"
+#include "ui/printinfo.h"
 
+#include <QDateTime>
 #include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +149,8 @@ void CTrendGrafView::Layout(const VyTrendBlock* cb, const QFontMetrics& fm, int 
     m_bRightScale = m_nRightChannel >= 0;
 
     const int names = std::max(nameWidth, sw);
-    auto margin = [](int16_t v) { return std::clamp<int>(v, 0, 200); };
+    const double scale = bPaper ? m_dMarginScale : 1.0;
+    auto margin = [scale](int16_t v) { return static_cast<int>(std::clamp<int>(v, 0, 200) * scale); };
     const int lm = margin(b->leftMargin), tm = margin(b->topMargin), gap = margin(b->gap), bm = margin(b->bottomMargin);
     int left, right;
     if (m_bRightScale) {
@@ -707,4 +714,93 @@ void CTrendGrafView::AddSample()
     m_pRecorder->Unlock();
     if (!m_bTooSmall && !m_bDragging)
         update();
+}
+
+bool CTrendGrafView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    if (!pInfo)
+        return false;
+    // One page, without page numbers.
+    pInfo->SetMinPage(1);
+    pInfo->SetMaxPage(1);
+    pInfo->m_orientation = QPageLayout::Landscape;
+    if (!m_strPrintFile.empty())
+        pInfo->m_strOutputFile = m_strPrintFile;
+    return DoPreparePrinting(pInfo);
+}
+
+void CTrendGrafView::OnBeginPrinting(CPrintDC*, CPrintInfo* pInfo)
+{
+    m_bPreview = pInfo && pInfo->m_bPreview;
+}
+
+void CTrendGrafView::OnPrint(CPrintDC* pDC, CPrintInfo* pInfo)
+{
+    if (!pDC || !pDC->GetPainter() || !pInfo || !pInfo->m_pPrinter)
+        return;
+    std::string title;
+    if (CMDIChildWnd* pFrame = GetParentFrame())
+        title = pFrame->windowTitle().toStdString();
+    PrintPage(*pDC->GetPainter(), *pInfo->m_pPrinter, title);
+}
+
+void CTrendGrafView::PrintPage(QPainter& painter, QPaintDevice& device, const std::string& title)
+{
+    if (!m_pRecorder)
+        return;
+    // The panel first: its width decides where the graph begins.
+    int panel = 0;
+    if (m_pTextView) {
+        CTrendTextView::SPrintTarget target{&painter, &device};
+        panel = static_cast<int>(
+            m_pTextView->SendMessage(platform::WM_TREND_PRINT_PANEL, 0, reinterpret_cast<intptr_t>(&target)));
+    }
+    const VyTrendBlock* b = m_pRecorder->Lock();
+    if (!b) {
+        m_pRecorder->Unlock();
+        return;
+    }
+    painter.save();
+    QFont font(PrintFontFamily("Arial"));
+    font.setPointSizeF(9);
+    font.setStyleStrategy(QFont::PreferQuality);
+    painter.setFont(QFont(font, &device));
+    const QFontMetrics fm = painter.fontMetrics();
+    const double perMm = device.logicalDpiX() / 25.4;
+    const bool bMono = device.depth() < 4;
+    const int margin = static_cast<int>(std::lround(20 * perMm));
+    const int twoMm = static_cast<int>(std::lround(2 * perMm));
+    const int pageWidth = device.width() - margin * 7 / 4;
+    const int pageHeight = std::min(device.height(), pageWidth * 20 / 28) - margin;
+    const QRect frame(margin, margin, pageWidth, pageHeight);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+    m_nPanelOffset = panel;
+    int x0 = frame.left();
+    if (panel > 0) {
+        m_nPanelOffset = panel + twoMm;
+        x0 = frame.left() + m_nPanelOffset;
+        painter.drawLine(x0, frame.top(), x0, frame.bottom());
+    }
+    // Above the frame: the program's line with the date and time, and the window title.
+    std::string date, time;
+    FormatTrendTime(&date, &time, 0, QDateTime::currentSecsSinceEpoch(), b->language, false);
+    const int line = fm.height();
+    painter.drawText(QPoint(frame.left(), frame.top() - 3 * line + fm.ascent()),
+                     QString::fromStdString("VyTrend   " + date + " " + time));
+    painter.drawText(QPoint(frame.left(), frame.top() - 2 * line + fm.ascent()),
+                     QString::fromStdString("[" + title + "]"));
+    // The chart in the rest of the frame.
+    m_dashLine.SetResolution(perMm);
+    m_dMarginScale = device.logicalDpiX() / 96.0;
+    Layout(b, fm, x0, frame.top(), frame.right() - x0, frame.height(), true);
+    SCanvas c{painter, nullptr, true, bMono, &m_dashLine, x0};
+    const std::vector<int> keepX = m_sampleX;
+    DrawAll(c, b);
+    m_sampleX = keepX;
+    painter.restore();
+    m_pRecorder->Unlock();
+    // The screen layout again.
+    Rebuild();
 }

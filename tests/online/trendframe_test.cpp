@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -421,6 +422,55 @@ TEST_F(TrendFrame, AFrameClosingWhileAWorkerFeedsItsRecorderIsLeftAlone)
     worker.join();
     QApplication::processEvents();
     EXPECT_EQ(r.m_pOwner, 0u);
+}
+
+} // namespace
+
+namespace {
+
+std::string RunText(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(TrendFrame, PrintToPdfHasTheProgramLineAndTheBracketedTitleAboveTheChart)
+{
+    CTrendRecorder& r = Recorder(600, 300);
+    CTrendFrame* f = OpenLive(r, 2, "Trend.Dev.HLM");
+    ASSERT_TRUE(f->m_pGrafView);
+    const fs::path pdf = m_dir / "trend.pdf";
+    f->m_pGrafView->m_strPrintFile = pdf.string();
+    f->SetActiveView(f->m_pGrafView);
+    ASSERT_TRUE(f->OnCmdMsg(ID_FILE_PRINT, ECmdCode::Command, nullptr));
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string text = RunText("pdftotext -layout '" + pdf.string() + "' -");
+    std::smatch line;
+    ASSERT_TRUE(
+        std::regex_search(text, line, std::regex("VyTrend +[0-9]+-[A-Z]{3}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << text;
+    const size_t program = static_cast<size_t>(line.position(0));
+    const size_t title = text.find("[Trend Channel 3 - Plant.vkt]");
+    const size_t name = text.find("Setpoint");
+    ASSERT_NE(program, std::string::npos) << text;
+    ASSERT_NE(title, std::string::npos) << text;
+    EXPECT_LT(program, title);
+    // The panel and the chart below them: the channel names and the scale.
+    ASSERT_NE(name, std::string::npos) << text;
+    EXPECT_LT(title, name);
+    EXPECT_NE(text.find("[Temp]"), std::string::npos);
+    EXPECT_NE(text.find("Out 1"), std::string::npos);
+    // A picture to look at.
+    RunText("pdftoppm -png -r 60 -singlefile '" + pdf.string() +
+            "' '" VASKORA_TEST_BUILD_DIR "/screenshots/trend_print'");
+    f->CloseFrame();
 }
 
 } // namespace
