@@ -717,6 +717,8 @@ TEST_F(VyTrendViewerTest, ViewerStartsWithOneArgumentPerSwitch)
 // settings call returns once the viewer it started has ended.
 TEST(VyTrendViewer, AnotherProgramShowsAndClosesItsTrendInTheViewer)
 {
+    if (!std::filesystem::exists(VASKORA_TEST_BIN_DIR "/Selvitra"))
+        GTEST_SKIP() << "the viewer is not built (core-only build)";
     platform::CChildProcess client;
     ASSERT_TRUE(client.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "viewer", "-"}));
     ASSERT_TRUE(client.WaitExit(90000));
