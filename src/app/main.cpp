@@ -11,6 +11,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
+#include "online/trenddoc.h"
 #include "paramui/bitfielddlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv)
         return 1;
     }
     theApp.m_pMainWnd = pFrame;
+    // Open Trend File: recorded trends in a template of their own.
+    CTrendDoc::RegisterCommand(*pFrame);
     pFrame->ShowWindow(SW_SHOW);
     pFrame->StartReadmeTimer();
     const int rc = QApplication::exec();

@@ -12,6 +12,21 @@
 
 namespace {
 
+// The channel layout (counts, samples, ring index, stored and fill count) fits the
+// block's size.
+bool LayoutFits(const VyTrendBlock* b)
+{
+    if (b->nAnalog > VYTREND_MAX_ANALOG || b->nDigital > VYTREND_MAX_DIGITAL || b->samples == 0)
+        return false;
+    const uint64_t need =
+        static_cast<uint64_t>(b->samples) * (b->nDigital + 4u * b->nAnalog + 1u) + VYTREND_HEADER_SIZE;
+    return need <= b->size && b->ringIndex < b->samples && b->stored <= b->samples && b->fill <= b->samples;
+}
+
+} // namespace
+
+namespace {
+
 constexpr uint32_t kMissingBits = VYTREND_MISSING_ANALOG_BITS;
 
 bool IsMissing(float v)
@@ -80,10 +95,23 @@ CTrendRecorder::~CTrendRecorder()
     Destroy();
 }
 
+void CTrendRecorder::SetOwner(platform::TargetId owner)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pOwner = owner;
+}
+
 void CTrendRecorder::PostToOwner(uint32_t msg, uintptr_t wParam)
 {
-    if (m_pOwner)
-        platform::Post(m_pOwner, msg, wParam, 0);
+    // The owner is read under the lock and posted to by id: a window that has gone is
+    // unregistered, and the post is dropped.
+    platform::TargetId owner;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        owner = m_pOwner;
+    }
+    if (owner)
+        platform::Post(owner, msg, wParam, 0);
 }
 
 void CTrendRecorder::CheckCycleAgainstList(bool writeBack)
@@ -192,10 +220,16 @@ void CTrendRecorder::BindBuffers()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (uint8_t*& p : m_pChannelData)
         p = nullptr;
+    m_pBoundBase = nullptr;
+    m_nBoundSamples = m_nBoundAnalog = m_nBoundDigital = 0;
     CBlockRef b(m_hTrend);
-    if (!b || b->nAnalog > 8 || b->nDigital > 16)
+    if (!b || !LayoutFits(b.Get()))
         return;
     uint8_t* base = reinterpret_cast<uint8_t*>(b.Get());
+    m_pBoundBase = base;
+    m_nBoundSamples = b->samples;
+    m_nBoundAnalog = b->nAnalog;
+    m_nBoundDigital = b->nDigital;
     const uint32_t samples = b->samples;
     for (unsigned i = 0; i < b->nAnalog; ++i)
         m_pChannelData[i] = base + VYTREND_HEADER_SIZE + 4u * samples * i;
@@ -274,8 +308,19 @@ void CTrendRecorder::Reset()
 VyTrendBlock* CTrendRecorder::Lock()
 {
     m_mutex.lock();
-    if (m_nLockDepth++ == 0)
+    if (m_nLockDepth++ == 0) {
         m_pBlock = m_hTrend ? static_cast<VyTrendBlock*>(VyTrendLock(m_hTrend)) : nullptr;
+        if (m_pBlock && !LayoutFits(m_pBlock)) {
+            // A header that no longer fits its block (written by another program): no reader
+            // may use it.
+            VyTrendUnlock(m_hTrend);
+            m_pBlock = nullptr;
+        } else if (m_pBlock && (reinterpret_cast<const uint8_t*>(m_pBlock) != m_pBoundBase ||
+                                m_pBlock->samples != m_nBoundSamples || m_pBlock->nAnalog != m_nBoundAnalog ||
+                                m_pBlock->nDigital != m_nBoundDigital)) {
+            BindBuffers();
+        }
+    }
     return m_pBlock;
 }
 
@@ -294,9 +339,8 @@ void CTrendRecorder::Unlock()
 namespace {
 
 // Slot of a sample: counted back from the latest (0 = latest) or absolute.
-int SlotOf(const VyTrendBlock* b, int position, bool absolute)
+int SlotOf(const VyTrendBlock* b, int samples, int position, bool absolute)
 {
-    const int samples = b->samples;
     if (samples <= 0)
         return -1;
     int index = absolute ? position : static_cast<int>(b->ringIndex) - position - 1;
@@ -311,16 +355,16 @@ int SlotOf(const VyTrendBlock* b, int position, bool absolute)
 float CTrendRecorder::GetAnalogValue(int channel, int position, bool absolute) const
 {
     const VyTrendBlock* b = m_pBlock;
-    if (!b || channel < 0 || channel >= b->nAnalog || channel >= 8 || !m_pChannelData[channel])
+    if (!b || channel < 0 || channel >= m_nBoundAnalog || channel >= 8 || !m_pChannelData[channel])
         return 0.0f;
-    const int slot = SlotOf(b, position, absolute);
+    const int slot = SlotOf(b, m_nBoundSamples, position, absolute);
     if (slot < 0)
         return 0.0f;
     const uint8_t* buf = m_pChannelData[channel];
     float v;
     std::memcpy(&v, buf + 4 * slot, 4);
     if (IsMissing(v)) {
-        const int before = slot == 0 ? b->samples - 1 : slot - 1;
+        const int before = slot == 0 ? m_nBoundSamples - 1 : slot - 1;
         std::memcpy(&v, buf + 4 * before, 4);
     }
     return v;
@@ -329,15 +373,15 @@ float CTrendRecorder::GetAnalogValue(int channel, int position, bool absolute) c
 int CTrendRecorder::GetDigitalValue(int channel, int position, bool absolute) const
 {
     const VyTrendBlock* b = m_pBlock;
-    if (!b || channel < 0 || channel >= b->nDigital || channel >= 16 || !m_pChannelData[8 + channel])
+    if (!b || channel < 0 || channel >= m_nBoundDigital || channel >= 16 || !m_pChannelData[8 + channel])
         return 0;
-    const int slot = SlotOf(b, position, absolute);
+    const int slot = SlotOf(b, m_nBoundSamples, position, absolute);
     if (slot < 0)
         return 0;
     const uint8_t* buf = m_pChannelData[8 + channel];
     int v = buf[slot];
     if (v == VYTREND_MISSING_DIGITAL)
-        v = buf[slot == 0 ? b->samples - 1 : slot - 1];
+        v = buf[slot == 0 ? m_nBoundSamples - 1 : slot - 1];
     return v;
 }
 

@@ -71,7 +71,9 @@ public:
 
     bool Create();
     void Destroy();
-    void SetOwner(platform::TargetId owner) { m_pOwner = owner; }
+    // Sets the window that is notified (0: none). Once it returns, no notification that
+    // a concurrent Cycle sends goes to the previous owner any more.
+    void SetOwner(platform::TargetId owner);
     void Cycle(bool valid, bool forced);
     void Reset();
     // Locks the recorder and its block (null without a block; the recorder stays
@@ -108,6 +110,12 @@ private:
     bool ReadTrendFile(CTextFile& file);
 
     int m_nLockDepth = 0;
+    // The layout the channel pointers were bound to (a block that another program fills
+    // may change its header: readers never index beyond this layout).
+    const uint8_t* m_pBoundBase = nullptr;
+    int m_nBoundSamples = 0;
+    int m_nBoundAnalog = 0;
+    int m_nBoundDigital = 0;
 
     mutable std::recursive_mutex m_mutex;
     std::chrono::steady_clock::time_point m_stopwatch;

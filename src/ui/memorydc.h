@@ -48,6 +48,8 @@ public:
 
     // The picture, for copying and the clipboard; null without one.
     const QImage* GetBitmap() const { return m_pBitmap.get(); }
+    // The same picture for drawing into its pixels directly (also while a painter is on it).
+    QImage* GetBitmap() { return m_pBitmap.get(); }
     // The palette is only remembered: the display is true colour.
     void SetPalette(const CPalette* pPalette) { m_pPalette = pPalette; }
     const CPalette* GetPalette() const { return m_pPalette; }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -516,6 +517,52 @@ TEST(TrendFileBase, DefaultsClockAndTables)
     // It is an archive: the description tree goes with it.
     EXPECT_TRUE(f.OpenSection("\\Recording"));
     EXPECT_TRUE(f.PutString("Device", "Qvx1"));
+}
+
+} // namespace
+
+namespace {
+
+// A block that another program fills may rewrite its header: a layout that no longer
+// fits the block locks as no block, and readers never index beyond the bound layout.
+TEST_F(TrendRecorderTest, AHeaderThatNoLongerFitsItsBlockIsNotRead)
+{
+    CTrendRecorder r;
+    Configure(r, 100, 20);
+    ASSERT_TRUE(r.Create());
+    Feed(r, 1, 2, 1);
+    Feed(r, 3, 4, 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void(VyTrendBlock&)> change;
+    } cases[] = {
+        {"more samples", [](VyTrendBlock& b) { b.samples = 60000; }},
+        {"more channels", [](VyTrendBlock& b) { b.nAnalog = 8; }},
+        {"ring index", [](VyTrendBlock& b) { b.ringIndex = 20; }},
+        {"stored", [](VyTrendBlock& b) { b.stored = 21; }},
+    };
+    for (const Case& c : cases) {
+        VyTrendBlock* b = static_cast<VyTrendBlock*>(VyTrendLock(r.m_hTrend));
+        ASSERT_NE(b, nullptr);
+        const VyTrendBlock saved = *b;
+        c.change(*b);
+        VyTrendUnlock(r.m_hTrend);
+        EXPECT_EQ(r.Lock(), nullptr) << c.what;
+        EXPECT_EQ(r.GetAnalogValue(0, 0, false), 0.0f) << c.what;
+        r.Unlock();
+        b = static_cast<VyTrendBlock*>(VyTrendLock(r.m_hTrend));
+        *b = saved;
+        VyTrendUnlock(r.m_hTrend);
+    }
+    // A header changed within its block is read with the new layout.
+    VyTrendBlock* b = static_cast<VyTrendBlock*>(VyTrendLock(r.m_hTrend));
+    b->nAnalog = 1;
+    VyTrendUnlock(r.m_hTrend);
+    ASSERT_NE(r.Lock(), nullptr);
+    EXPECT_EQ(r.GetAnalogValue(0, 0, false), 3.0f);
+    EXPECT_EQ(r.GetAnalogValue(1, 0, false), 0.0f); // no longer a channel in use
+    r.Unlock();
 }
 
 } // namespace

@@ -711,3 +711,16 @@ TEST_F(VyTrendViewerTest, ViewerStartsWithOneArgumentPerSwitch)
 }
 
 } // namespace
+
+// A program of another maker shows its block in the real viewer: the viewer registers
+// in the block, lays it out, draws the new samples, ends on the close command; the
+// settings call returns once the viewer it started has ended.
+TEST(VyTrendViewer, AnotherProgramShowsAndClosesItsTrendInTheViewer)
+{
+    if (!std::filesystem::exists(VASKORA_TEST_BIN_DIR "/Selvitra"))
+        GTEST_SKIP() << "the viewer is not built (core-only build)";
+    platform::CChildProcess client;
+    ASSERT_TRUE(client.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "viewer", "-"}));
+    ASSERT_TRUE(client.WaitExit(90000));
+    EXPECT_EQ(client.ExitStatus(), 0);
+}

@@ -1,0 +1,476 @@
+// The trend frame, document and settings dialog in the program's main window
+// (offscreen): placement name, title, clearing, the settings dialog and what it writes
+// back, opening trend files from the main frame's command, and a frame closing while a
+// worker feeds its recorder.
+#include "app/mainframe.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "common/dialogtexts.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/textfile.h"
+#include "online/trenddoc.h"
+#include "online/trendframe.h"
+#include "online/trendgrafview.h"
+#include "online/trendrecorder.h"
+#include "online/trendsettingsdlg.h"
+#include "online/trendtextview.h"
+#include "platform/messages.h"
+#include "trendblocks.h"
+#include "ui/doctemplate.h"
+#include "ui/document.h"
+#include "ui/gridcellinfo.h"
+#include "ui/propertygrid.h"
+#include "ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CPrompts : public CCorePrompts
+{
+public:
+    int AskMessage(unsigned nMessageId, unsigned) override
+    {
+        m_ids.push_back(nMessageId);
+        return m_nAnswer;
+    }
+    bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
+    {
+        path = m_strOpenPath;
+        return !path.empty();
+    }
+    int AskText(const std::string& text, unsigned) override
+    {
+        m_texts.push_back(text);
+        return kIdOk;
+    }
+    int m_nAnswer = kIdNo;
+    std::vector<unsigned> m_ids;
+    std::vector<std::string> m_texts;
+    std::string m_strOpenPath;
+};
+
+// Runs fn on the dialog that the next modal run shows, then presses OK.
+void OnNextDialog(std::function<void(CTrendSettingsDlg&)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        auto* pDlg = dynamic_cast<CTrendSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(pDlg, nullptr);
+        fn(*pDlg);
+        pDlg->accept();
+    });
+}
+
+class TrendFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetResourceModule(dialogtest::LoadLanguage('E'));
+        SetCorePrompts(&m_prompts);
+        g_options.m_bClosing = false;
+        m_pApp = std::make_unique<CWinApp>();
+        m_pMain = new CMainFrame;
+        ASSERT_TRUE(m_pMain->Create(137));
+        m_pApp->m_pMainWnd = m_pMain;
+        CTrendDoc::RegisterCommand(*m_pMain); // as the program does
+        m_pMain->ShowWindow(SW_SHOW);
+        m_pMain->resize(1100, 700);
+        char tmpl[] = "/tmp/vaskora-trend-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override
+    {
+        for (CDocument* pDoc : std::vector<CDocument*>(CTrendDoc::Template().GetDocuments()))
+            pDoc->OnCloseDocument();
+        QApplication::processEvents();
+        m_pMain->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pMain;
+        m_pApp.reset();
+        QApplication::processEvents();
+        m_recorders.clear();
+        SetCorePrompts(nullptr);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        EXPECT_TRUE(OwnTrendBlocks().empty());
+    }
+
+    CTrendRecorder& Recorder(int samples = 7200, int stored = 100)
+    {
+        m_recorders.push_back(std::make_unique<CTrendRecorder>());
+        CTrendRecorder& r = *m_recorders.back();
+        r.m_nAnalog = 2;
+        r.m_nDigital = 1;
+        r.m_nLength = samples;
+        r.m_strCycleList = "1000;2000";
+        r.m_nCycle = 1000;
+        r.m_nPeriod = 1000;
+        r.m_bAnalogVisible[0] = r.m_bAnalogVisible[1] = 1;
+        r.m_strAnalogName[0] = "Temp";
+        r.m_strAnalogName[1] = "Setpoint";
+        r.m_strDigitalName[0] = "Out 1";
+        EXPECT_TRUE(r.Create());
+        for (int i = 0; i < stored; ++i) {
+            r.m_fAnalog[0] = static_cast<float>(i % 60);
+            r.m_fAnalog[1] = 30;
+            r.m_bDigital[0] = static_cast<uint8_t>(i / 10 % 2);
+            r.Cycle(true, true);
+        }
+        return r;
+    }
+    // A live trend frame as the project document opens it.
+    CTrendFrame* OpenLive(CTrendRecorder& r, int index, const char* section, int type = 21)
+    {
+        auto* pDoc = new CDocument;
+        pDoc->SetTitle("Plant.vkt");
+        const CRuntimeClass* pClass = CRuntimeClass::FromName("CTrendFrame");
+        EXPECT_NE(pClass, nullptr);
+        auto* pFrame = dynamic_cast<CTrendFrame*>(pClass->CreateObject());
+        pFrame->SetRecorderInfo(index, r.m_strCycleList.c_str(), section);
+        pFrame->m_nDeviceType = type;
+        pFrame->m_nDeviceNumber = 2;
+        pFrame->m_bLiveSettings = true;
+        EXPECT_TRUE(pFrame->CreateFrame(pDoc, CTrendFrame::kResource));
+        pFrame->ShowFrame(SW_SHOW);
+        pFrame->SetRecorder(&r);
+        QApplication::processEvents();
+        return pFrame;
+    }
+    std::string WriteTrendFile(const char* name)
+    {
+        CTrendRecorder& r = Recorder(600, 240);
+        const std::string path = (m_dir / name).string();
+        CTextFile f;
+        EXPECT_TRUE(f.Open(path.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
+        EXPECT_TRUE(r.WriteFile(f));
+        f.Close();
+        return path;
+    }
+    static int Stored(CTrendRecorder& r)
+    {
+        const VyTrendBlock* b = r.Lock();
+        const int n = b ? b->stored : -1;
+        r.Unlock();
+        return n;
+    }
+
+    CPrompts m_prompts;
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pMain = nullptr;
+    std::vector<std::unique_ptr<CTrendRecorder>> m_recorders;
+    fs::path m_dir;
+};
+
+TEST_F(TrendFrame, AChannelTrendKeepsItsPlaceUnderTheSectionWithTheChannelNumber)
+{
+    CTrendRecorder& r = Recorder();
+    CTrendFrame* f = OpenLive(r, 2, "Trend.Dev.HLM");
+    EXPECT_EQ(f->m_strSection, "Trend.Dev.HLM.3");
+    EXPECT_EQ(f->GetFrameName(), "Trend.Dev.HLM.3");
+    EXPECT_EQ(f->objectName().toStdString(), CTrendFrame::kClassName);
+    EXPECT_EQ(f->windowTitle().toStdString(), "Trend Channel 3 - Plant.vkt");
+    ASSERT_TRUE(f->m_pGrafView && f->m_pTextView);
+    EXPECT_EQ(f->m_pGrafView->m_pRecorder, &r);
+    EXPECT_EQ(f->m_pTextView->m_pGrafView, f->m_pGrafView.data());
+    EXPECT_EQ(r.m_pOwner, f->GetTargetId());
+    dialogtest::SaveScreenshot(*m_pMain, "trend_frame");
+
+    // Without an index: the section itself and the device number in the title.
+    CTrendRecorder& r2 = Recorder();
+    CTrendFrame* g = OpenLive(r2, -1, "Trend.Dev.QV40");
+    EXPECT_EQ(g->GetFrameName(), "Trend.Dev.QV40");
+    EXPECT_EQ(g->windowTitle().toStdString(), "Trend (Device 2) - Plant.vkt");
+    f->CloseFrame();
+    g->CloseFrame();
+    QApplication::processEvents();
+    EXPECT_EQ(r.m_pOwner, 0u);
+    EXPECT_EQ(r2.m_pOwner, 0u);
+}
+
+TEST_F(TrendFrame, SamplesReachTheGraphAsPostsToTheFrame)
+{
+    CTrendRecorder& r = Recorder(7200, 10);
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    ASSERT_TRUE(f->m_pGrafView);
+    const size_t before = f->m_pGrafView->m_sampleX.size();
+    r.m_fAnalog[0] = 55;
+    r.Cycle(true, true); // posts WM_TREND_NOTIFY with wParam 1
+    VyTrendBlock* b = r.Lock();
+    EXPECT_EQ(b->newSamples, 1);
+    r.Unlock();
+    QApplication::processEvents();
+    b = r.Lock();
+    EXPECT_EQ(b->newSamples, 0); // drawn by the incremental update
+    r.Unlock();
+    f->m_pGrafView->Redraw();
+    EXPECT_EQ(f->m_pGrafView->m_sampleX.size(), before + 1);
+    f->CloseFrame();
+}
+
+TEST_F(TrendFrame, ClearAsksAndNoKeepsTheSamples)
+{
+    CTrendRecorder& r = Recorder();
+    CTrendFrame* f = OpenLive(r, 0, "Trend.Dev.HLM");
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    ASSERT_TRUE(f->OnCmdMsg(CTrendFrame::ID_TREND_CLEAR, ECmdCode::Command, nullptr));
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62921});
+    EXPECT_EQ(Stored(r), 100);
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    f->OnClear();
+    EXPECT_EQ(Stored(r), 0);
+    f->CloseFrame();
+}
+
+TEST_F(TrendFrame, MenuMergesFollowTheDeviceType)
+{
+    struct Case
+    {
+        int type;
+        int view, device, help;
+    } cases[] = {{5, 2, 1, 1},  {10, 1, 0, 2}, {27, 4, 3, 1}, {13, 2, 1, 0}, {14, 3, 2, 0}, {19, 3, 2, 0},
+                 {21, 4, 3, 0}, {44, 4, 3, 0}, {25, 1, 0, 0}, {26, 1, 0, 0}, {3, 1, 0, 0}};
+    for (const Case& c : cases) {
+        const auto merges = CTrendFrame::MenuMerges(c.type);
+        ASSERT_EQ(merges.size(), 7u);
+        const unsigned menus[7] = {383, 381, 385, 380, 382, 387, 384};
+        const int subs[7] = {5, 5, c.view, c.device, 0, 0, c.help};
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(merges[static_cast<size_t>(i)].nWhere, i);
+            EXPECT_EQ(merges[static_cast<size_t>(i)].nMenu, menus[i]) << c.type;
+            EXPECT_EQ(merges[static_cast<size_t>(i)].nSub, subs[i]) << c.type << " position " << i;
+        }
+    }
+    g_options.m_bEditionTx38 = true;
+    EXPECT_EQ(CTrendFrame::MenuMerges(3)[6].nSub, 1);
+    g_options.m_bEditionTx38 = false;
+}
+
+TEST(TrendSettings, CycleChoicesShowTheBufferLength)
+{
+    EXPECT_EQ(CTrendSettingsDlg::CycleText(1000, 7200), "1 s   (120 min)");
+    EXPECT_EQ(CTrendSettingsDlg::CycleText(2000, 7200), "2 s   (240 min)");
+    EXPECT_EQ(CTrendSettingsDlg::CycleText(500, 7200), "500 ms   (60 min)");
+    EXPECT_EQ(CTrendSettingsDlg::CycleText(1500, 600), "2 s   (15 min)");
+}
+
+TEST_F(TrendFrame, SettingsDialogWritesNamesRangesAndScalesBack)
+{
+    CTrendRecorder& r = Recorder();
+    CTrendFrame* f = OpenLive(r, 1, "Trend.Dev.HLM");
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    OnNextDialog([](CTrendSettingsDlg& d) {
+        CVSFlexGridX& g = *d.GetGrid();
+        EXPECT_EQ(g.GetRows(), 4);
+        EXPECT_EQ(g.GetTextMatrix(1, 0), "a1: Temp");
+        EXPECT_EQ(g.GetTextMatrix(3, 0), "d1: Out 1");
+        EXPECT_FALSE(g.IsCellEditable(3, 4));
+        // The cycle list of the recorder, with the buffer length.
+        CPropertyGrid& p = *d.GetPropertyGrid();
+        EXPECT_EQ(p.GetListCount(d.m_nCycleRow, 1), 2);
+        EXPECT_TRUE(p.IsCellEditable(d.m_nCycleRow, 1));
+        g.SetTextMatrix(1, 2, "");                      // emptied: takes the long name
+        g.SetTextMatrix(1, 4, "50");                    // minimum
+        g.SetTextMatrix(1, 5, "20");                    // maximum below the minimum
+        g.SetTextMatrix(2, 2, "Soll");                  // a new name
+        p.SetListSelection(d.m_nLeftRow, 1, 0, false);  // "---"
+        p.SetListSelection(d.m_nRightRow, 1, 2, false); // the second channel
+        p.SetListSelection(d.m_nCycleRow, 1, 2000, false);
+    });
+    f->OnSettings();
+    const VyTrendBlock* b = r.Lock();
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->analog[0].name, "Temp");
+    EXPECT_FLOAT_EQ(b->analog[0].scaleMin, 50.0f);
+    EXPECT_FLOAT_EQ(b->analog[0].scaleMax, 50.01f);
+    EXPECT_STREQ(b->analog[1].name, "Soll");
+    EXPECT_EQ(b->ScaleLeft, -1);
+    EXPECT_EQ(b->ScaleRight, 1);
+    EXPECT_EQ(b->changed, 1);
+    EXPECT_EQ(b->cycle, 2000u);
+    r.Unlock();
+    EXPECT_EQ(r.m_nCycle, 2000u);
+    // With an index the frame asks whether to apply to all channels.
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62910});
+    EXPECT_TRUE(r.m_bApplyPending);
+    EXPECT_TRUE(r.m_bApplyToAll);
+    f->CloseFrame();
+}
+
+TEST_F(TrendFrame, RingSwitchedOnForAFullRecorderClearsIt)
+{
+    CTrendRecorder& r = Recorder(20, 0);
+    r.m_bInfinite = 0;
+    r.Destroy();
+    ASSERT_TRUE(r.Create());
+    for (int i = 0; i < 25; ++i)
+        r.Cycle(true, true);
+    ASSERT_TRUE(r.m_bComplete);
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    OnNextDialog([](CTrendSettingsDlg& d) {
+        EXPECT_EQ(d.m_bInfinite, 0);
+        d.GetPropertyGrid()->SetListSelection(d.m_nRingRow, 1, 1, false);
+    });
+    f->OnSettings();
+    EXPECT_EQ(Stored(r), 0);
+    EXPECT_EQ(r.m_bInfinite, 1);
+    EXPECT_TRUE(m_prompts.m_ids.empty()); // no index: nothing asked
+    f->CloseFrame();
+}
+
+TEST_F(TrendFrame, MainWindowOpensTrendFilesReadOnlyInSettings)
+{
+    const std::string path = WriteTrendFile("Boiler run.vkt");
+    m_prompts.m_strOpenPath = path;
+    ASSERT_TRUE(m_pMain->OnCmdMsg(CTrendDoc::kOpenCommand, ECmdCode::Command, nullptr));
+    QApplication::processEvents();
+    ASSERT_EQ(CTrendDoc::Template().GetDocuments().size(), 1u);
+    auto* pDoc = dynamic_cast<CTrendDoc*>(CTrendDoc::Template().GetDocuments().front());
+    ASSERT_NE(pDoc, nullptr);
+    auto* f = dynamic_cast<CTrendFrame*>(pDoc->GetFrames().at(0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle().toStdString(), "Boiler run.vkt");
+    EXPECT_EQ(f->m_pRecorder, &pDoc->m_recorder);
+    EXPECT_FALSE(pDoc->m_recorder.m_bLive);
+    EXPECT_EQ(Stored(pDoc->m_recorder), 240);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    // Saving is not offered.
+    CCmdUI save(ID_FILE_SAVE);
+    ASSERT_TRUE(pDoc->OnCmdMsg(ID_FILE_SAVE, ECmdCode::Update, &save));
+    EXPECT_FALSE(save.m_bEnabled);
+    dialogtest::SaveScreenshot(*m_pMain, "trend_file_frame");
+
+    // Settings of a file trend: cycle, ring and time mode are shown but fixed, and the
+    // frame never asks to apply them elsewhere.
+    OnNextDialog([](CTrendSettingsDlg& d) {
+        CPropertyGrid& p = *d.GetPropertyGrid();
+        EXPECT_FALSE(p.IsCellEditable(d.m_nCycleRow, 1));
+        EXPECT_FALSE(p.IsCellEditable(d.m_nRingRow, 1));
+        EXPECT_FALSE(p.IsCellEditable(d.m_nTimeRow, 1));
+        EXPECT_TRUE(p.IsCellEditable(d.m_nLeftRow, 1));
+        d.GetGrid()->SetTextMatrix(1, 2, "Water");
+    });
+    f->OnSettings();
+    const VyTrendBlock* b = pDoc->m_recorder.Lock();
+    EXPECT_STREQ(b->analog[0].name, "Water");
+    pDoc->m_recorder.Unlock();
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    EXPECT_FALSE(pDoc->m_recorder.m_bApplyPending);
+}
+
+TEST_F(TrendFrame, AMalformedFileOpensNothingSilentlyAndAnUnreadableOneSaysSo)
+{
+    const std::string bad = (m_dir / "notes.csv").string();
+    {
+        CTextFile f;
+        ASSERT_TRUE(f.Open(bad.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
+        f.WriteText("some text\nthat is no trend\n");
+    }
+    m_prompts.m_strOpenPath = bad;
+    m_pMain->OnCmdMsg(CTrendDoc::kOpenCommand, ECmdCode::Command, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(CTrendDoc::Template().GetDocuments().empty());
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+
+    // A file that cannot be opened (its folder is gone since it was chosen).
+    const std::string locked = (m_dir / "gone" / "run.vkt").string();
+    m_prompts.m_strOpenPath = locked;
+    m_pMain->OnCmdMsg(CTrendDoc::kOpenCommand, ECmdCode::Command, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(CTrendDoc::Template().GetDocuments().empty());
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find(locked), std::string::npos);
+}
+
+TEST_F(TrendFrame, AFrameClosingWhileAWorkerFeedsItsRecorderIsLeftAlone)
+{
+    CTrendRecorder& r = Recorder(7200, 10);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            r.m_fAnalog[0] = 1; // the worker's own values
+            r.Cycle(true, true);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        f->CloseFrame();
+        EXPECT_EQ(r.m_pOwner, 0u);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    stop = true;
+    worker.join();
+    QApplication::processEvents();
+    EXPECT_EQ(r.m_pOwner, 0u);
+}
+
+} // namespace
+
+namespace {
+
+std::string RunText(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(TrendFrame, PrintToPdfHasTheProgramLineAndTheBracketedTitleAboveTheChart)
+{
+    CTrendRecorder& r = Recorder(600, 300);
+    CTrendFrame* f = OpenLive(r, 2, "Trend.Dev.HLM");
+    ASSERT_TRUE(f->m_pGrafView);
+    const fs::path pdf = m_dir / "trend.pdf";
+    f->m_pGrafView->m_strPrintFile = pdf.string();
+    f->SetActiveView(f->m_pGrafView);
+    ASSERT_TRUE(f->OnCmdMsg(ID_FILE_PRINT, ECmdCode::Command, nullptr));
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string text = RunText("pdftotext -layout '" + pdf.string() + "' -");
+    std::smatch line;
+    ASSERT_TRUE(
+        std::regex_search(text, line, std::regex("VyTrend +[0-9]+-[A-Z]{3}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << text;
+    const size_t program = static_cast<size_t>(line.position(0));
+    const size_t title = text.find("[Trend Channel 3 - Plant.vkt]");
+    const size_t name = text.find("Setpoint");
+    ASSERT_NE(program, std::string::npos) << text;
+    ASSERT_NE(title, std::string::npos) << text;
+    EXPECT_LT(program, title);
+    // The panel and the chart below them: the channel names and the scale.
+    ASSERT_NE(name, std::string::npos) << text;
+    EXPECT_LT(title, name);
+    EXPECT_NE(text.find("[Temp]"), std::string::npos);
+    EXPECT_NE(text.find("Out 1"), std::string::npos);
+    // A picture to look at.
+    RunText("pdftoppm -png -r 60 -singlefile '" + pdf.string() +
+            "' '" VASKORA_TEST_BUILD_DIR "/screenshots/trend_print'");
+    f->CloseFrame();
+}
+
+} // namespace

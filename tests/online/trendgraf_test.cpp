@@ -1,0 +1,656 @@
+// The trend graph and its value panel on real recorders (offscreen): sample spacing,
+// time and value grids, the too-small message, column-wise drawing against every
+// segment, scrolling, zoom, hold, copy, the panel's texts, and the guards against block
+// values an outside program may set.
+#include "appcore/uilibrary.h"
+#include "common/dialogtexts.h"
+#include "online/trendgrafview.h"
+#include "online/trendraster.h"
+#include "online/trendrecorder.h"
+#include "online/trendtextview.h"
+#include "platform/clipboard.h"
+#include "platform/messages.h"
+#include "trendblocks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QSplitter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr uint32_t kMissingBits = VYTREND_MISSING_ANALOG_BITS;
+
+float Missing()
+{
+    float v;
+    std::memcpy(&v, &kMissingBits, 4);
+    return v;
+}
+
+class TrendGraf : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetResourceModule(dialogtest::LoadLanguage('E')); }
+    void TearDown() override
+    {
+        m_pHost.reset();
+        m_pRecorder.reset();
+        QApplication::processEvents();
+        EXPECT_TRUE(OwnTrendBlocks().empty());
+    }
+
+    // A recorder of nAnalog/nDigital channels, `length` samples of `cycle` ms.
+    CTrendRecorder& MakeRecorder(int length, unsigned cycle = 100, int nAnalog = 2, int nDigital = 1, int span = 100)
+    {
+        m_pRecorder = std::make_unique<CTrendRecorder>();
+        CTrendRecorder& r = *m_pRecorder;
+        r.m_nAnalog = nAnalog;
+        r.m_nDigital = nDigital;
+        r.m_nLength = length;
+        r.m_nCycle = cycle;
+        r.m_nPeriod = static_cast<int>(cycle);
+        r.m_strCycleList = std::to_string(cycle);
+        r.m_nSpan = span;
+        for (int i = 0; i < 8; ++i)
+            r.m_bAnalogVisible[i] = i < nAnalog ? 1 : 0;
+        r.m_crAnalog[0] = 0x0000C0;
+        r.m_crAnalog[1] = 0x008000;
+        r.m_bDigitalVisible[0] = 1;
+        r.m_crDigital[0] = 0x800000;
+        EXPECT_TRUE(r.Create());
+        return r;
+    }
+    void Feed(int count, const std::function<float(int)>& value, const std::function<int(int)>& state = nullptr)
+    {
+        CTrendRecorder& r = *m_pRecorder;
+        for (int i = 0; i < count; ++i) {
+            for (int ch = 0; ch < r.m_nAnalog; ++ch)
+                r.m_fAnalog[ch] = value(i) + static_cast<float>(ch);
+            if (r.m_nDigital > 0)
+                r.m_bDigital[0] = state ? static_cast<uint8_t>(state(i)) : static_cast<uint8_t>(i / 7 % 2);
+            r.Cycle(true, true);
+        }
+    }
+    // Graph and panel side by side, as the trend frame shows them.
+    void Show(int width = 900, int height = 500, bool bPanel = true)
+    {
+        m_pHost = std::make_unique<QSplitter>();
+        if (bPanel) {
+            m_pText = new CTrendTextView;
+            m_pHost->addWidget(m_pText);
+        }
+        m_pGraf = new CTrendGrafView;
+        m_pHost->addWidget(m_pGraf);
+        m_pGraf->m_pRecorder = m_pRecorder.get();
+        m_pGraf->m_pTextView = m_pText;
+        if (m_pText) {
+            m_pText->m_pRecorder = m_pRecorder.get();
+            m_pText->m_pGrafView = m_pGraf;
+            m_pHost->setSizes({200, width - 200});
+        }
+        m_pHost->resize(width, height);
+        m_pHost->show();
+        QApplication::processEvents();
+        m_pGraf->Rebuild();
+    }
+    // Resizes the graph until its plot is w pixels wide (and h high when given).
+    void SetPlotSize(int w, int h = 0)
+    {
+        for (int round = 0; round < 4; ++round) {
+            const int dw = w - m_pGraf->m_nPlotWidth;
+            const int dh = h > 0 ? h - m_pGraf->m_nPlotHeight : 0;
+            if (dw == 0 && dh == 0)
+                break;
+            m_pHost->resize(m_pHost->width() + dw, m_pHost->height() + dh);
+            QApplication::processEvents();
+            m_pGraf->Rebuild();
+        }
+        ASSERT_EQ(m_pGraf->m_nPlotWidth, w);
+        if (h > 0) {
+            ASSERT_EQ(m_pGraf->m_nPlotHeight, h);
+        }
+    }
+    // A small font, so that wide plots fit the screen.
+    void SmallFont()
+    {
+        QFont font = m_pGraf->font();
+        font.setPixelSize(7);
+        m_pGraf->setFont(font);
+        m_pGraf->Rebuild();
+    }
+    // A row of the plot between two horizontal grid lines.
+    int FreeRow() const
+    {
+        const std::vector<int>& lines = m_pGraf->m_valueLines;
+        for (int y = m_pGraf->m_rcAnalog.top + 3; y < m_pGraf->m_rcAnalog.bottom - 3; ++y)
+            if (std::find(lines.begin(), lines.end(), y) == lines.end() &&
+                std::find(lines.begin(), lines.end(), y - 1) == lines.end() &&
+                std::find(lines.begin(), lines.end(), y + 1) == lines.end())
+                return y;
+        return m_pGraf->m_rcAnalog.top + 3;
+    }
+    VyTrendBlock* Block() { return m_pRecorder->Lock(); }
+    void Release() { m_pRecorder->Unlock(); }
+    QRgb Pixel(int x, int y) const { return m_pGraf->GetBackBuffer()->pixel(x, y) & 0xFFFFFF; }
+
+    std::unique_ptr<CTrendRecorder> m_pRecorder;
+    std::unique_ptr<QSplitter> m_pHost;
+    CTrendGrafView* m_pGraf = nullptr;
+    CTrendTextView* m_pText = nullptr;
+};
+
+std::vector<int> Gaps(const std::vector<int>& xs)
+{
+    std::vector<int> gaps;
+    for (size_t i = 1; i < xs.size(); ++i)
+        gaps.push_back(xs[i - 1] - xs[i]);
+    return gaps;
+}
+
+TEST_F(TrendGraf, SamplesSpreadOverThePlotWithTheLatestOnTheRightEdge)
+{
+    MakeRecorder(360);
+    Feed(360, [](int i) { return static_cast<float>(i % 50); });
+    Show();
+    SetPlotSize(720);
+    const int right = m_pGraf->m_rcAnalog.left + 1 + 719;
+    ASSERT_EQ(m_pGraf->m_sampleX.size(), 360u);
+    EXPECT_EQ(m_pGraf->m_sampleX.front(), right);
+    for (int gap : Gaps(m_pGraf->m_sampleX))
+        ASSERT_EQ(gap, 2);
+
+    SetPlotSize(700);
+    ASSERT_EQ(m_pGraf->m_sampleX.size(), 360u);
+    EXPECT_EQ(m_pGraf->m_sampleX.front(), m_pGraf->m_rcAnalog.left + 1 + 699);
+    const std::vector<int> gaps = Gaps(m_pGraf->m_sampleX);
+    const std::set<int> kinds(gaps.begin(), gaps.end());
+    EXPECT_EQ(kinds, (std::set<int>{1, 2}));
+    // Never two short steps in a row: the spacing alternates.
+    for (size_t i = 1; i < gaps.size(); ++i)
+        ASSERT_FALSE(gaps[i] == 1 && gaps[i - 1] == 1) << "at " << i;
+    EXPECT_GE(m_pGraf->m_sampleX.back(), m_pGraf->m_rcAnalog.left + 1);
+}
+
+TEST_F(TrendGraf, TimeGridStepFollowsTheRoomForLabels)
+{
+    // 60 samples of 1 s: a 60-second window; the plot has room for 8 labels.
+    MakeRecorder(60, 1000);
+    Feed(60, [](int i) { return static_cast<float>(i); });
+    Show();
+    SmallFont();
+    const int perLabel = std::max(10, m_pGraf->m_nLabelWidth * 3 / 2);
+    SetPlotSize(8 * perLabel + perLabel / 2);
+    EXPECT_EQ(m_pGraf->m_nTimeStep, 10);
+    // Grid lines in the plot where the time is a multiple of 10 s: at T = 60 s the
+    // window starts at S = 0, so t = 10 lies at a sixth of the plot.
+    const int x = m_pGraf->m_rcAnalog.left + 1 + m_pGraf->m_nPlotWidth * 10 / 60;
+    const int y = FreeRow();
+    const VyTrendBlock* b = Block();
+    const QRgb grid = ColorRefToQColor(b->gridColor).rgb() & 0xFFFFFF;
+    Release();
+    EXPECT_EQ(Pixel(x, y), grid);
+    EXPECT_NE(Pixel(x + 3, y), grid);
+}
+
+TEST_F(TrendGraf, CalendarGridLiesOnWholeHoursSince1970)
+{
+    // 360 samples of a minute: six hours.
+    MakeRecorder(360, 60000);
+    Feed(360, [](int i) { return static_cast<float>(i % 100); });
+    VyTrendBlock* b = Block();
+    b->AbsTime = 1;
+    b->start = 1700001234; // not on an hour
+    Release();
+    Show();
+    SmallFont();
+    const int perLabel = std::max(10, m_pGraf->m_nLabelWidth * 3 / 2);
+    SetPlotSize(7 * perLabel + perLabel / 2);
+    ASSERT_EQ(m_pGraf->m_nTimeStep, 3600);
+    // The grid pixels of the first row of the plot lie at x of whole hours.
+    b = Block();
+    const double T = b->elapsed + b->elapsedMs * 0.001;
+    const double S = T - b->span;
+    const long long start = b->start;
+    const QRgb grid = ColorRefToQColor(b->gridColor).rgb() & 0xFFFFFF;
+    Release();
+    const int left = m_pGraf->m_rcAnalog.left + 1, y = FreeRow();
+    int lines = 0;
+    for (int x = 0; x < m_pGraf->m_nPlotWidth; ++x) {
+        if (Pixel(left + x, y) != grid)
+            continue;
+        ++lines;
+        const double t = S + (x + 0.5) * (T - S) / m_pGraf->m_nPlotWidth;
+        const double calendar = start + t;
+        const double hours = calendar / 3600.0;
+        EXPECT_NEAR(hours, std::round(hours), 1.5 * (T - S) / m_pGraf->m_nPlotWidth / 3600.0) << "x " << x;
+    }
+    EXPECT_GE(lines, 5);
+}
+
+TEST_F(TrendGraf, ValueGridOf0To100On300PixelsWith10PixelLabelsStepsBy20)
+{
+    MakeRecorder(100);
+    Feed(100, [](int i) { return static_cast<float>(i); });
+    Show();
+    QFont font = m_pGraf->font();
+    int size = 4;
+    for (; size < 20; ++size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).height() == 10)
+            break;
+    }
+    if (size == 20)
+        GTEST_SKIP() << "no font of 10-pixel lines";
+    m_pGraf->setFont(font);
+    m_pGraf->Rebuild();
+    ASSERT_EQ(m_pGraf->m_nLabelHeight, 10);
+    SetPlotSize(600, 300);
+    // Lines at 0, 20, ..., 100: the bottom and top rows of the plot and four between.
+    const std::vector<int>& lines = m_pGraf->m_valueLines;
+    ASSERT_EQ(lines.size(), 6u);
+    const int top = m_pGraf->m_rcAnalog.top + 1, bottom = top + 299;
+    EXPECT_EQ(lines.front(), bottom);
+    EXPECT_EQ(lines.back(), top);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NEAR(lines[i], bottom - 299.0 * 20 * i / 100, 0.5);
+}
+
+TEST_F(TrendGraf, AViewTooLowShowsTheMessageInsteadOfAChart)
+{
+    MakeRecorder(100);
+    Feed(100, [](int i) { return static_cast<float>(i); });
+    Show(700, 150, false);
+    EXPECT_TRUE(m_pGraf->m_bTooSmall);
+    EXPECT_TRUE(m_pGraf->m_sampleX.empty());
+    ASSERT_FALSE(LoadResString(CTrendGrafView::kTooSmallText).empty());
+    const QImage& image = *m_pGraf->GetBackBuffer();
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0)
+                ++black;
+    EXPECT_GT(black, 20); // the text, and no frame
+    EXPECT_LT(black, image.width() * 3);
+    dialogtest::SaveScreenshot(*m_pHost, "trend_too_small");
+
+    m_pHost->resize(700, 500);
+    QApplication::processEvents();
+    m_pGraf->Rebuild();
+    EXPECT_FALSE(m_pGraf->m_bTooSmall);
+}
+
+TEST_F(TrendGraf, ColumnWiseDrawingEqualsEverySegment)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-30.0f, 30.0f);
+    // Many samples per pixel column, values leaving the scale at both ends.
+    MakeRecorder(7200, 100, 1, 1);
+    Feed(
+        7200, [&](int i) { return 50.0f + 45.0f * std::sin(i / 300.0f) + noise(random) * (i % 500 < 20 ? 3 : 1); },
+        [&](int i) { return (i * 7919 % 13) < 5 ? 1 : 0; });
+    VyTrendBlock* b = Block();
+    b->gridColor = b->backgroundColor; // only the channel lines in the plot
+    Release();
+    Show(900, 500, false);
+    SetPlotSize(700);
+    const QImage drawn = *m_pGraf->GetBackBuffer();
+    dialogtest::SaveScreenshot(*m_pHost, "trend_columns");
+
+    // Every segment of the same points, drawn into an emptied plot.
+    QImage segments = drawn.copy();
+    b = Block();
+    const QRgb back = ColorRefToQColor(b->backgroundColor).rgb();
+    const QRect analog(m_pGraf->m_rcAnalog.left + 1, m_pGraf->m_rcAnalog.top + 1, m_pGraf->m_nPlotWidth,
+                       m_pGraf->m_nPlotHeight);
+    const QRect digital(m_pGraf->m_rcDigital.left + 1, m_pGraf->m_rcDigital.top + 1, m_pGraf->m_rcDigital.Width() - 2,
+                        m_pGraf->m_rcDigital.Height() - 2);
+    segments.fill(Qt::white);
+    for (const QRect& r : {analog, digital})
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                segments.setPixel(x, y, back);
+    const std::vector<int>& xs = m_pGraf->m_sampleX;
+    const size_t n = xs.size();
+    ASSERT_EQ(n, 7200u);
+    std::vector<int> px, py, dx, dy;
+    for (size_t k = n; k-- > 0;) {
+        float v = m_pRecorder->GetAnalogValue(0, static_cast<int>(k), false);
+        px.push_back(xs[k]);
+        py.push_back(static_cast<int>(m_pGraf->AnalogY(b, 0, v)));
+        const int row = m_pGraf->m_rcDigital.top;
+        const int y = m_pRecorder->GetDigitalValue(0, static_cast<int>(k), false) == 1
+                          ? row + m_pGraf->m_nRowMargin
+                          : row + m_pGraf->m_nRowHeight - m_pGraf->m_nRowMargin - 2;
+        if (!dy.empty()) {
+            dx.push_back(xs[k]);
+            dy.push_back(dy.back());
+        }
+        dx.push_back(xs[k]);
+        dy.push_back(y);
+    }
+    trendraster::DrawPolylineSegments(segments, px.data(), py.data(), n, ColorRefToQColor(b->analog[0].color).rgb(),
+                                      analog);
+    trendraster::DrawPolylineSegments(segments, dx.data(), dy.data(), dx.size(),
+                                      ColorRefToQColor(b->digital[0].color).rgb(), digital);
+    Release();
+    int differ = 0;
+    for (const QRect& r : {analog, digital})
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (drawn.pixel(x, y) != segments.pixel(x, y))
+                    ++differ;
+    EXPECT_EQ(differ, 0);
+    // The line does reach both edges of the plot and many rows.
+    int rows = 0;
+    for (int y = analog.top(); y <= analog.bottom(); ++y)
+        for (int x = analog.left(); x <= analog.right(); ++x)
+            if (drawn.pixel(x, y) != back) {
+                ++rows;
+                break;
+            }
+    EXPECT_GT(rows, analog.height() / 2);
+}
+
+TEST(TrendRaster, ColumnsEqualSegmentsOnRandomPolylines)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round) {
+        QImage a(120, 90, QImage::Format_RGB32), b(120, 90, QImage::Format_RGB32);
+        a.fill(Qt::white);
+        b.fill(Qt::white);
+        std::vector<int> xs, ys;
+        int x = -5;
+        const int n = 10 + round * 20;
+        for (int i = 0; i < n; ++i) {
+            x += static_cast<int>(random() % 4 == 0 ? random() % 6 : 0);
+            xs.push_back(x);
+            ys.push_back(static_cast<int>(random() % 140) - 25);
+        }
+        const QRect clip(3, 4, 110, 80);
+        trendraster::DrawPolylineColumns(a, xs.data(), ys.data(), xs.size(), qRgb(200, 0, 0), clip);
+        trendraster::DrawPolylineSegments(b, xs.data(), ys.data(), xs.size(), qRgb(200, 0, 0), clip);
+        ASSERT_EQ(a, b) << "round " << round;
+    }
+}
+
+TEST_F(TrendGraf, ScrollingMovesByAFifthOrAHalfOfTheVisibleSamples)
+{
+    MakeRecorder(7200, 100, 2, 1, 10);
+    Feed(7200, [](int i) { return static_cast<float>(i % 100); });
+    Show();
+    EXPECT_EQ(m_pGraf->m_nVisible, 720);
+    EXPECT_TRUE(m_pGraf->IsScrollEnabled(true));
+    EXPECT_FALSE(m_pGraf->IsScrollEnabled(false));
+    m_pGraf->HScroll(0);
+    EXPECT_EQ(m_pGraf->m_nOffset, 36);
+    m_pGraf->HScroll(2);
+    EXPECT_EQ(m_pGraf->m_nOffset, 36 + 288);
+    m_pGraf->HScroll(1);
+    EXPECT_EQ(m_pGraf->m_nOffset, 288);
+    m_pGraf->HScroll(3);
+    m_pGraf->HScroll(3);
+    EXPECT_EQ(m_pGraf->m_nOffset, 0);
+    // The thumb at the far left shows the oldest samples.
+    m_pGraf->HScroll(5, 0);
+    EXPECT_EQ(m_pGraf->m_nOffset, 7200 - 720);
+    EXPECT_EQ(m_pGraf->GetScrollPos(true), 0);
+}
+
+TEST_F(TrendGraf, DragOverTheLeftQuarterZoomsIntoIt)
+{
+    MakeRecorder(7200, 100, 2, 1, 10);
+    Feed(7200, [](int i) { return static_cast<float>(i % 100); });
+    Show();
+    SetPlotSize(720);
+    const auto& a = m_pGraf->m_rcAnalog;
+    // From above the plot to below it: only time is zoomed.
+    m_pGraf->ZoomRect(QPoint(a.left + 1, a.top - 3), QPoint(a.left + 180, a.bottom + 3));
+    EXPECT_EQ(m_pGraf->m_nVisible, 720 * 180 / 720 + 1);
+    EXPECT_EQ(m_pGraf->m_nOffset, 720 - m_pGraf->m_nVisible); // ends at the quarter's right edge
+    EXPECT_EQ(m_pGraf->m_nValueVisible, 8000);
+
+    // A narrow drag keeps at least a fiftieth of the buffer.
+    m_pGraf->ZoomRect(QPoint(a.left + 300, a.top - 3), QPoint(a.left + 303, a.bottom + 3));
+    EXPECT_EQ(m_pGraf->m_nVisible, 7200 / 50);
+
+    // A drag inside the plot zooms the values too; whole buffer undoes both.
+    m_pGraf->ZoomRect(QPoint(a.left + 10, a.top + 1), QPoint(a.left + 200, a.top + 1 + m_pGraf->m_nPlotHeight / 2));
+    EXPECT_LT(m_pGraf->m_nValueVisible, 8000);
+    EXPECT_GT(m_pGraf->m_nValueOffset, 0);
+    m_pGraf->OnWholeBuffer();
+    EXPECT_EQ(m_pGraf->m_nVisible, 7200);
+    EXPECT_EQ(m_pGraf->m_nValueVisible, 8000);
+    EXPECT_EQ(m_pGraf->m_nOffset, 0);
+}
+
+TEST_F(TrendGraf, AClickDoesNotZoom)
+{
+    MakeRecorder(7200, 100, 2, 1, 10);
+    Feed(100, [](int i) { return static_cast<float>(i); });
+    Show();
+    const QPoint pt(m_pGraf->m_rcAnalog.left + 50, m_pGraf->m_rcAnalog.top + 20);
+    QMouseEvent press(QEvent::MouseButtonPress, pt, m_pGraf->mapToGlobal(pt), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(m_pGraf, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pt, m_pGraf->mapToGlobal(pt), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(m_pGraf, &release);
+    EXPECT_EQ(m_pGraf->m_nVisible, 720);
+    EXPECT_EQ(m_pGraf->m_nOffset, 0);
+    EXPECT_EQ(m_pGraf->m_nValueVisible, 8000);
+}
+
+TEST_F(TrendGraf, HoldFreezesWhileTheRecorderFillsAndHoldAgainShowsEverything)
+{
+    CTrendRecorder& live = MakeRecorder(200);
+    Feed(50, [](int i) { return static_cast<float>(i); });
+    Show();
+    m_pGraf->OnHold();
+    ASSERT_NE(m_pGraf->m_pRecorder, &live);
+    EXPECT_EQ(m_pGraf->m_pLiveRecorder, &live);
+    EXPECT_EQ(m_pText->m_pRecorder, m_pGraf->m_pRecorder);
+    EXPECT_TRUE(m_pGraf->m_pRecorder->m_bComplete);
+    const QImage frozen = *m_pGraf->GetBackBuffer();
+    Feed(60, [](int i) { return 100.0f - static_cast<float>(i); });
+    m_pGraf->SendMessage(platform::WM_TREND_NOTIFY, 1);
+    m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    EXPECT_EQ(*m_pGraf->GetBackBuffer(), frozen);
+    EXPECT_EQ(m_pGraf->m_sampleX.size(), 50u);
+
+    m_pGraf->OnHold();
+    EXPECT_EQ(m_pGraf->m_pRecorder, &live);
+    EXPECT_EQ(m_pGraf->m_pLiveRecorder, nullptr);
+    EXPECT_EQ(m_pText->m_pRecorder, &live);
+    EXPECT_EQ(m_pGraf->m_sampleX.size(), 110u);
+    EXPECT_NE(*m_pGraf->GetBackBuffer(), frozen);
+}
+
+TEST_F(TrendGraf, NewSamplesScrollThePictureLikeACompleteRedraw)
+{
+    // One analog channel: where two lines cross, the order of drawing decides the pixel.
+    MakeRecorder(400, 100, 1, 1);
+    Feed(100, [](int i) { return 20.0f + static_cast<float>(i % 40); });
+    Show(900, 500, false);
+    SetPlotSize(800); // two pixels a sample
+    const auto& a = m_pGraf->m_rcAnalog;
+    const QRect plot(a.left + 1, a.top + 1, m_pGraf->m_nPlotWidth, m_pGraf->m_nPlotHeight);
+    for (int i = 0; i < 5; ++i) {
+        Feed(1, [&](int) { return 60.0f + 5 * i; });
+        m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    }
+    const QImage incremental = m_pGraf->GetBackBuffer()->copy(plot);
+    m_pGraf->Redraw();
+    const QImage complete = m_pGraf->GetBackBuffer()->copy(plot);
+    // The channel pixels of the newest samples are where the complete drawing has them.
+    int differ = 0;
+    for (int y = 0; y < plot.height(); ++y)
+        for (int x = plot.width() - 12; x < plot.width(); ++x)
+            if (incremental.pixel(x, y) != complete.pixel(x, y))
+                ++differ;
+    EXPECT_EQ(differ, 0);
+    VyTrendBlock* b = Block();
+    EXPECT_EQ(b->newSamples, 0);
+    Release();
+}
+
+TEST_F(TrendGraf, CopyWithoutPanelIsTheGraphInsideItsBorder)
+{
+    MakeRecorder(200);
+    Feed(80, [](int i) { return static_cast<float>(i); });
+    Show(800, 400, false);
+    platform::SetClipboard(nullptr);
+    m_pGraf->OnCopy();
+    const auto png = platform::Clipboard()->GetData("image/png");
+    ASSERT_TRUE(png.has_value());
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png->data()), static_cast<int>(png->size()), "PNG"));
+    const QImage& graph = *m_pGraf->GetBackBuffer();
+    ASSERT_EQ(image.size(), QSize(graph.width() + 3, graph.height() + 2));
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.copy(2, 1, graph.width(), graph.height()).convertToFormat(QImage::Format_RGB32),
+              graph.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(TrendGraf, CopyWithPanelPutsThePanelLeftOfASeparator)
+{
+    MakeRecorder(200);
+    Feed(80, [](int i) { return static_cast<float>(i); });
+    Show(900, 400, true);
+    const QImage image = m_pGraf->BuildCopyImage();
+    const int pw = m_pText->GetBackBuffer()->width();
+    EXPECT_EQ(image.width(), pw + 1 + m_pGraf->GetBackBuffer()->width() + 2);
+    EXPECT_EQ(image.pixel(pw + 1, image.height() / 2) & 0xFFFFFF, 0u);
+    dialogtest::SaveScreenshot(*m_pHost, "trend_graph_panel");
+
+    // A panel dragged narrower than 10 pixels leaves the copy.
+    m_pHost->setSizes({5, 895});
+    QApplication::processEvents();
+    ASSERT_TRUE(m_pText->m_bCollapsed);
+    EXPECT_EQ(m_pGraf->BuildCopyImage().width(), m_pGraf->GetBackBuffer()->width() + 3);
+}
+
+TEST(TrendPanel, ValueTexts)
+{
+    struct Case
+    {
+        float v;
+        const char* text;
+    } cases[] = {{12.3456f, " 12.346"}, {12345.678f, "12345.6"}, {-31000.0f, "FAIL"}, {-32000.0f, "OFF"},
+                 {-5.5f, " -5.500"},    {0.0f, "  0.000"},       {Missing(), ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CTrendTextView::ValueText(c.v).toStdString(), c.text) << c.v;
+}
+
+TEST_F(TrendGraf, PanelShowsTheSampleBeforeAMissingOneAndNothingForTwo)
+{
+    MakeRecorder(100, 1000, 2, 1);
+    // Channel 0: 1, 2, missing, 4, missing, missing (latest).
+    const float values[] = {1, 2, Missing(), 4, Missing(), Missing()};
+    for (float v : values) {
+        m_pRecorder->m_fAnalog[0] = v;
+        m_pRecorder->m_fAnalog[1] = 7.0f;
+        m_pRecorder->Cycle(true, true);
+    }
+    Show();
+    m_pGraf->OnCursor();
+    auto valueAt = [&](int position) {
+        // The cursor on the sample `position` back from the latest.
+        VyTrendBlock* b = Block();
+        const int ring = b->ringIndex;
+        Release();
+        m_pGraf->m_nCursorIndex = (ring - 1 - position + 100) % 100;
+        m_pGraf->m_fCursorTime = 3.0f;
+        m_pText->SendMessage(platform::WM_TREND_SAMPLE);
+        return m_pText->m_shownValues.at(0).toStdString();
+    };
+    EXPECT_EQ(valueAt(2), "  4.000");
+    EXPECT_EQ(valueAt(1), "  4.000"); // missing: the one before
+    EXPECT_EQ(valueAt(0), "");        // two missing
+    EXPECT_EQ(valueAt(3), "  2.000"); // missing: the one before
+    EXPECT_EQ(m_pText->m_shownValues.at(1).toStdString(), "  7.000");
+    EXPECT_EQ(m_pText->m_strShownTime.toStdString(), "00:00:03");
+}
+
+TEST_F(TrendGraf, PanelWithoutSamplesShowsOnlyNames)
+{
+    MakeRecorder(100);
+    Show();
+    m_pText->SendMessage(platform::WM_TREND_SAMPLE);
+    EXPECT_TRUE(m_pText->m_shownValues.empty());
+    EXPECT_TRUE(m_pText->m_strShownTime.isEmpty());
+    // The names are drawn: pixels of the first channel's colour in the panel.
+    m_pText->repaint();
+    const QImage& panel = *m_pText->GetBackBuffer();
+    const QRgb colour = ColorRefToQColor(0x0000C0).rgb();
+    int coloured = 0;
+    for (int y = 0; y < panel.height(); ++y)
+        for (int x = 0; x < panel.width(); ++x)
+            if (panel.pixel(x, y) == colour)
+                ++coloured;
+    EXPECT_GT(coloured, 5);
+}
+
+TEST_F(TrendGraf, BlockValuesOfAnOutsideProgramAreKeptInBounds)
+{
+    MakeRecorder(1000, 100, 2, 1);
+    Feed(300, [](int i) { return static_cast<float>(i % 90); });
+    struct Case
+    {
+        int16_t span;
+        int visible;
+    } spans[] = {{0, 10}, {-5, 10}, {150, 1000}, {100, 1000}, {50, 500}};
+    Show();
+    for (const Case& c : spans) {
+        VyTrendBlock* b = Block();
+        b->visibleSpan = c.span;
+        Release();
+        m_pGraf->m_bFirstUse = true;
+        m_pGraf->Rebuild();
+        EXPECT_EQ(m_pGraf->m_nVisible, c.visible) << c.span;
+        EXPECT_LE(m_pGraf->m_sampleX.size(), 300u);
+    }
+    // A time span of 0 draws no time grid; a maximum at the minimum still draws lines.
+    VyTrendBlock* b = Block();
+    b->span = 0;
+    b->analog[0].scaleMin = 50;
+    b->analog[0].scaleMax = 50;
+    b->ScaleLeft = 0;
+    b->ScaleRight = -1;
+    Release();
+    m_pGraf->Rebuild();
+    EXPECT_FALSE(m_pGraf->m_bTooSmall);
+    EXPECT_FALSE(m_pGraf->m_valueLines.empty());
+    b = Block();
+    for (int i = 0; i < 300; ++i) {
+        const double y = m_pGraf->AnalogY(b, 0, static_cast<float>(i));
+        ASSERT_TRUE(std::isfinite(y));
+    }
+    // A scale index equal to the channel count names no channel: no scale for it.
+    b->ScaleLeft = 2;
+    b->ScaleRight = 2;
+    Release();
+    m_pGraf->Rebuild();
+    EXPECT_FALSE(m_pGraf->m_bLeftScale);
+    EXPECT_FALSE(m_pGraf->m_bRightScale);
+    EXPECT_TRUE(m_pGraf->m_valueLines.empty());
+    b = Block();
+    b->ScaleLeft = -1;
+    b->ScaleRight = 1;
+    Release();
+    m_pGraf->Rebuild();
+    EXPECT_TRUE(m_pGraf->m_bRightScale);
+    EXPECT_EQ(m_pGraf->m_nRightChannel, 1);
+}
+
+} // namespace
