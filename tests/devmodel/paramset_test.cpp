@@ -85,10 +85,10 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 48, Q90P with
-    // programmer and fieldbus data 724, the Sinta line 128 (one channel each), the Npx 4
+    // The entries each shipped type's family source enumerates: Q90S 49, Q90P with
+    // programmer and fieldbus data 725, the Sinta line 128 (one channel each), the Npx 4
     // of the device and 10 in each of its 8 channels.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},  {TYPE_QV90D, 48},  {TYPE_QV90P, 724}, {TYPE_QV92C, 724},
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 49},  {TYPE_QV90D, 49},  {TYPE_QV90P, 725}, {TYPE_QV92C, 725},
                                             {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;

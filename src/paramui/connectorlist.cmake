@@ -1,0 +1,3 @@
+# The connector list: the condition language and check (core) and its report window.
+list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/connectorlist.cpp)
+list(APPEND CORE_LIBS vaskora_devmodel)

@@ -1,0 +1,243 @@
+// The level-assignment table on Qv90 parameter sets served by the real device-library
+// server: the display and operating-level rows of kind 3, adding, deleting and moving
+// slots as a person selects rows, and the fieldbus lists of kinds 4 and 5.
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "common/dialogtexts.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "paramui/tableextoplview.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Formatted(unsigned id, int n)
+{
+    std::string text = LoadResString(id);
+    const size_t at = text.find("%d");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(n));
+    return text;
+}
+
+class TableExtoplViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport()) << "no device support in the program folder";
+        SetResourceModule(dialogtest::LoadLanguage('E'));
+    }
+    void Open(int type, int bus = 0)
+    {
+        CDeviceType d;
+        d.m_nType = type;
+        d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+        d.UpdateFamilyFlags();
+        d.BuildOrderCode(false);
+        d.SetFromOrderCode(true);
+        d.m_nBus = bus;
+        d.UpdateFamilyFlags();
+        m_set.m_Device = d;
+        ASSERT_TRUE(m_set.Open(nullptr));
+        ASSERT_TRUE(m_set.LoadEntries());
+        m_set.SendDeviceIdentity(m_set.m_Device, true);
+        m_set.RefreshFromServer(false);
+        m_set.UpdateAvailability();
+        m_view = std::make_unique<CTableExtoplView>();
+        m_view->m_pParamSet = &m_set;
+        m_view->resize(900, 700);
+        m_view->OnInitialUpdate();
+        m_view->show();
+    }
+    int UpperRowOf(const char* name)
+    {
+        const CParamEntry* e = m_set.FindEntry(name);
+        for (int r = 1; r < m_view->m_grid.GetRows(); ++r)
+            if (e && m_view->m_grid.GetCellData(r, 0) == reinterpret_cast<uintptr_t>(e))
+                return r;
+        return -1;
+    }
+    void SelectUpper(std::initializer_list<const char*> names)
+    {
+        m_view->m_grid.clearSelection();
+        for (const char* name : names) {
+            const int r = UpperRowOf(name);
+            ASSERT_GT(r, 0) << name;
+            m_view->m_grid.SelectRow(r, true);
+        }
+    }
+    void SelectSlots(std::initializer_list<int> which)
+    {
+        m_view->m_gridList.clearSelection();
+        for (int s : which)
+            m_view->m_gridList.SelectRow(m_view->SlotRow(s), true);
+    }
+    // The slot's entry id as GetReferenceTexts gives it, after reading the slot entry
+    // back from the server (the fieldbus lists live in the set alone).
+    int32_t ServerSlot(int list, int slot)
+    {
+        CParamEntry* e = m_set.FindEntry(m_set.BuildReferenceName(list, slot));
+        if (!e)
+            return -1;
+        if (e->m_bHasValue) {
+            e->m_nValue = 4711;
+            e->Read();
+        }
+        std::string a, b, c, d;
+        return m_set.GetReferenceTexts(list, slot, a, b, c, d);
+    }
+    std::vector<int32_t> ServerSlots(int list, int n)
+    {
+        std::vector<int32_t> ids;
+        for (int s = 0; s < n; ++s)
+            ids.push_back(ServerSlot(list, s));
+        return ids;
+    }
+    int32_t Id(const char* name) { return m_set.FindEntry(name)->m_nId; }
+    void Shot(const char* name)
+    {
+        const std::filesystem::path dir = std::filesystem::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+        std::filesystem::create_directories(dir);
+        m_view->grab().save(QString::fromStdString((dir / name).string()));
+    }
+
+    CParamSet m_set;
+    std::unique_ptr<CTableExtoplView> m_view;
+};
+
+} // namespace
+
+TEST_F(TableExtoplViewTest, Q90sOperatingLevelRowsAndDisplayValues)
+{
+    Open(TYPE_QV90);
+    ASSERT_TRUE(m_view->SetTableKind(3));
+    CVSFlexGridX& g = m_view->m_gridList;
+    EXPECT_EQ(m_view->m_nListNo, 2);
+    EXPECT_EQ(m_view->m_nListLen, 8) << "eight operating-level slots";
+    // Display values 2 and 3 with their headings, then the operating level.
+    EXPECT_EQ(g.GetTextMatrix(1, 1), Formatted(62485, 2));
+    EXPECT_TRUE(g.GetMergeRow(1));
+    EXPECT_EQ(g.GetCellData(2, 0), 1u);
+    EXPECT_EQ(g.GetCellData(2, 1), 2u);
+    EXPECT_EQ(g.GetTextMatrix(4, 1), Formatted(62485, 3));
+    EXPECT_EQ(g.GetCellData(5, 1), 3u);
+    EXPECT_EQ(g.GetTextMatrix(7, 1), LoadResString(62486));
+    EXPECT_EQ(m_view->m_nListRowOffset, 8);
+    ASSERT_EQ(g.GetRows(), 16);
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(g.GetTextMatrix(m_view->SlotRow(s), 0), std::to_string(s + 1));
+    // Buttons of a Qv90 in kind 3: display values 2 and 3, not 1.
+    EXPECT_TRUE(m_view->IsButtonHidden(CTableExtoplView::kCmdDisplay1));
+    EXPECT_FALSE(m_view->IsButtonHidden(CTableExtoplView::kCmdDisplay2));
+    EXPECT_FALSE(m_view->IsButtonHidden(CTableExtoplView::kCmdDisplay3));
+    for (int c : {3, 4, 5})
+        EXPECT_TRUE(g.GetColHidden(c)) << c;
+
+    // The categories come from the "Extopl" root; a parameter as display value 3.
+    ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+    EXPECT_EQ(m_view->m_grid.GetTextMatrix(0, 1), "Description");
+    SelectUpper({"PArA_SetP_SP2"});
+    EXPECT_TRUE(m_view->IsButtonEnabled(CTableExtoplView::kCmdDisplay3));
+    m_view->OnCommand(CTableExtoplView::kCmdDisplay3);
+    EXPECT_EQ(ServerSlot(1, 3), Id("PArA_SetP_SP2"));
+    EXPECT_TRUE(g.IsRowSelected(5));
+    EXPECT_NE(g.GetTextMatrix(5, 1), "");
+    // Two rows selected: no display value.
+    SelectUpper({"PArA_SetP_SP1", "PArA_SetP_SP2"});
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdDisplay2));
+}
+
+TEST_F(TableExtoplViewTest, AddDeleteAndMoveSlots)
+{
+    Open(TYPE_QV90);
+    ASSERT_TRUE(m_view->SetTableKind(3));
+    ASSERT_TRUE(m_view->ShowNode("PARA_CNTR"));
+    // One slot in use in the middle: three selected rows fill the free slots in order.
+    m_set.SetReference(2, 1, Id("PArA_Cntr_Ramp"));
+    m_view->FillList();
+    SelectUpper({"PArA_Cntr_Pb", "PArA_Cntr_ti", "PArA_Cntr_td"});
+    ASSERT_TRUE(m_view->IsButtonEnabled(CTableExtoplView::kCmdAdd));
+    m_view->OnCommand(CTableExtoplView::kCmdAdd);
+    EXPECT_EQ(ServerSlots(2, 5), (std::vector<int32_t>{Id("PArA_Cntr_Pb"), Id("PArA_Cntr_Ramp"), Id("PArA_Cntr_ti"),
+                                                       Id("PArA_Cntr_td"), 0}));
+    EXPECT_EQ(m_view->m_grid.GetSelectedRows(), 0) << "the upper rows are deselected";
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdAdd));
+    for (int s : {0, 2, 3})
+        EXPECT_TRUE(m_view->m_gridList.IsRowSelected(m_view->SlotRow(s))) << s;
+    EXPECT_EQ(m_view->m_gridList.GetTextMatrix(m_view->SlotRow(2), 1),
+              m_view->m_grid.GetTextMatrix(UpperRowOf("PArA_Cntr_ti"), 0));
+
+    // Five used slots; deleting slots 2 and 4 leaves 1, 3, 5 and zeros.
+    SelectUpper({"PArA_Cntr_Cy"});
+    m_view->OnCommand(CTableExtoplView::kCmdAdd);
+    const std::vector<int32_t> five = ServerSlots(2, 5);
+    ASSERT_EQ(five[4], Id("PArA_Cntr_Cy"));
+    SelectSlots({1, 3});
+    ASSERT_TRUE(m_view->IsButtonEnabled(CTableExtoplView::kCmdDelete));
+    m_view->OnCommand(CTableExtoplView::kCmdDelete);
+    EXPECT_EQ(ServerSlots(2, 8), (std::vector<int32_t>{five[0], five[2], five[4], 0, 0, 0, 0, 0}));
+
+    // Move up with the first slot selected changes nothing (and is not offered).
+    SelectSlots({0, 2});
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdMoveUp));
+    m_view->OnMove(true);
+    EXPECT_EQ(ServerSlots(2, 3), (std::vector<int32_t>{five[0], five[2], five[4]}));
+    // Move up and down of the middle slots.
+    SelectSlots({1, 2});
+    ASSERT_TRUE(m_view->IsButtonEnabled(CTableExtoplView::kCmdMoveUp));
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdMoveDown)) << "the last used slot is selected";
+    m_view->OnCommand(CTableExtoplView::kCmdMoveUp);
+    EXPECT_EQ(ServerSlots(2, 3), (std::vector<int32_t>{five[2], five[4], five[0]}));
+    EXPECT_TRUE(m_view->m_gridList.IsRowSelected(m_view->SlotRow(0)));
+    EXPECT_TRUE(m_view->m_gridList.IsRowSelected(m_view->SlotRow(1)));
+    SelectSlots({0});
+    m_view->OnCommand(CTableExtoplView::kCmdMoveDown);
+    EXPECT_EQ(ServerSlots(2, 3), (std::vector<int32_t>{five[4], five[2], five[0]}));
+    // An empty slot cannot be selected.
+    SelectSlots({6});
+    EXPECT_FALSE(m_view->m_gridList.IsRowSelected(m_view->SlotRow(6)));
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdDelete));
+
+    // Add is refused while the selection exceeds the free slots (three used, five free).
+    ASSERT_TRUE(m_view->ShowNode("PARA_INP"));
+    SelectUpper(
+        {"PArA_InP1_SPLo", "PArA_InP1_SPHi", "PArA_InP1_OFFS", "PArA_InP1_InL", "PArA_InP1_OuL", "PArA_InP1_InH"});
+    EXPECT_FALSE(m_view->IsButtonEnabled(CTableExtoplView::kCmdAdd));
+    m_view->OnCommand(CTableExtoplView::kCmdAdd);
+    EXPECT_EQ(ServerSlot(2, 3), 0) << "a refused add writes nothing";
+    SelectUpper({"PArA_InP1_SPLo", "PArA_InP1_SPHi", "PArA_InP1_OFFS", "PArA_InP1_InL", "PArA_InP1_OuL"});
+    EXPECT_TRUE(m_view->IsButtonEnabled(CTableExtoplView::kCmdAdd));
+    Shot("extopl_q90s_kind3.png");
+}
+
+TEST_F(TableExtoplViewTest, Q90pFieldbusListsOfKindsFourAndFive)
+{
+    Open(TYPE_QV90P, 2);
+    ASSERT_TRUE(m_set.m_Device.m_bHasFieldbusData);
+    for (int kind : {4, 5}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(m_view->SetTableKind(kind));
+        EXPECT_EQ(m_view->m_nListNo, kind == 4 ? 3 : 4);
+        EXPECT_EQ(m_view->m_nListLen, 57);
+        EXPECT_EQ(m_view->m_nListRowOffset, 1);
+        EXPECT_EQ(m_view->m_gridList.GetRows(), 58);
+        for (unsigned cmd :
+             {CTableExtoplView::kCmdDisplay1, CTableExtoplView::kCmdDisplay2, CTableExtoplView::kCmdDisplay3})
+            EXPECT_TRUE(m_view->IsButtonHidden(cmd));
+        ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+        SelectUpper({"PArA_SetP_SP1", "PArA_SetP_SP2"});
+        m_view->OnCommand(CTableExtoplView::kCmdAdd);
+        EXPECT_EQ(ServerSlots(kind - 1, 3), (std::vector<int32_t>{Id("PArA_SetP_SP1"), Id("PArA_SetP_SP2"), 0}));
+        EXPECT_EQ(m_set.GetEntryId(m_set.BuildReferenceName(kind - 1, 0)), Id(kind == 4 ? "bus_read1" : "bus_write1"));
+    }
+    Shot("extopl_q90p_kind5.png");
+}
