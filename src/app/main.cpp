@@ -12,6 +12,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
 #include "paramui/bitfielddlg.h"
+#include "paramui/connectorlistdlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/vaskoradoc.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
     // Device slots get their connection through the document's seam.
     InstallCommunication();
     CBitFieldDlg::RegisterAsEditor();
+    CConnectorListDlg::RegisterAsExport();
 
     CWinApp theApp;
     // The project document: File Open, Save, Save As and Close of a project.
