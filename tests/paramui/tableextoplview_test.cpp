@@ -241,3 +241,34 @@ TEST_F(TableExtoplViewTest, Q90pFieldbusListsOfKindsFourAndFive)
     }
     Shot("extopl_q90p_kind5.png");
 }
+
+TEST_F(TableExtoplViewTest, IdModeSwitchRoundTripsAndRefusesAnIdLeavingTheModuleRange)
+{
+    Open(TYPE_QV90);
+    ASSERT_TRUE(m_view->SetTableKind(3));
+    CVSFlexGridX& g = m_view->m_gridList;
+    const int32_t id = Id("PArA_SetP_SP1");
+    m_set.SetReference(2, 0, id);
+    auto switchTo = [&](int mode) {
+        const int r = m_view->SlotRow(0);
+        m_view->FillList();
+        ASSERT_EQ(g.GetCellType(r, CTableExtoplView::kIdModeCol), static_cast<unsigned>(GCT_LIST));
+        g.SetListSelection(r, CTableExtoplView::kIdModeCol, static_cast<uint32_t>(mode), false);
+        m_view->OnListCellEdited(r, CTableExtoplView::kIdModeCol, GCT_LIST);
+    };
+    // A module-id base that leaves room: to module-relative and back gives the same id.
+    m_set.m_Device.m_wLayout[LW_FLOAT_BASE] = 20000;
+    switchTo(1);
+    EXPECT_EQ(ServerSlot(2, 0), 20000 + 2 * id);
+    EXPECT_TRUE(m_set.IsModuleRelativeId(ServerSlot(2, 0)));
+    EXPECT_EQ(g.GetListSelection(m_view->SlotRow(0), CTableExtoplView::kIdModeCol), 1u);
+    switchTo(0);
+    EXPECT_EQ(ServerSlot(2, 0), id);
+    // A base so high that base + 2 x id passes the module range: refused, nothing written,
+    // the list shows the id's form again.
+    m_set.m_Device.m_wLayout[LW_FLOAT_BASE] = 65400;
+    switchTo(1);
+    EXPECT_EQ(ServerSlot(2, 0), id);
+    EXPECT_EQ(g.GetListSelection(m_view->SlotRow(0), CTableExtoplView::kIdModeCol), 0u);
+    EXPECT_FALSE(m_view->SwitchIdMode(0, 1));
+}
