@@ -38,7 +38,7 @@ CConnectorListDlg::CConnectorListDlg(QWidget* pParent) : CDialog(IDD_CONNECTOR_L
 
 CConnectorListDlg::~CConnectorListDlg()
 {
-    if (m_bModeless && m_grid.IsAttached())
+    if (m_bModeless)
         SaveWindowPos(this, kWindowName);
 }
 
@@ -76,15 +76,14 @@ bool CConnectorListDlg::ReadConnector(int nIndex)
 
 void CConnectorListDlg::CreateControls()
 {
-    auto* placeholder = AddControl(new QWidget, IDC_CONNECTOR_GRID);
+    AddControl(&m_grid, IDC_CONNECTOR_GRID);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(placeholder, 1);
+    layout->addWidget(&m_grid, 1);
     layout->addLayout(CreateButtonRow({IDCANCEL}));
 }
 
 bool CConnectorListDlg::OnInitDialog()
 {
-    m_grid.Attach(IDC_CONNECTOR_GRID, this);
     m_grid.SetFixedCols(0);
     m_grid.SetCols(3);
     m_grid.SetRows(1);

@@ -16,9 +16,9 @@ CParameterDialog::~CParameterDialog()
 
 void CParameterDialog::CreateControls()
 {
-    auto* placeholder = AddControl(new QWidget, IDC_PARAMETER_GRID);
+    AddControl(&m_grid, IDC_PARAMETER_GRID);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(placeholder, 1);
+    layout->addWidget(&m_grid, 1);
     layout->addLayout(CreateButtonRow({IDOK, IDCANCEL, IDHELP}));
 }
 
@@ -38,12 +38,13 @@ bool CParameterDialog::OnInitDialog()
     resize(600, 420);
     RestoreWindowPos(this, kPlacementName);
     m_bPlacementSaved = false;
+    m_bInitialised = true;
     return true;
 }
 
 void CParameterDialog::SavePlacement()
 {
-    if (m_bPlacementSaved || !m_grid.IsAttached())
+    if (m_bPlacementSaved || !m_bInitialised)
         return;
     m_bPlacementSaved = true;
     SaveWindowPos(this, kPlacementName);

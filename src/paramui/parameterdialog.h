@@ -44,4 +44,5 @@ private:
 
     CParameterGrid m_grid;
     bool m_bPlacementSaved = false;
+    bool m_bInitialised = false;
 };

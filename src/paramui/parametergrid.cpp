@@ -67,7 +67,10 @@ CParameterGrid::CParameterGrid() = default;
 
 bool CParameterGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
 {
-    Attach(nCtrlId, pParent);
+    // A grid the dialog already laid out in its place keeps it.
+    if (!pParent || parentWidget() != pParent)
+        Attach(nCtrlId, pParent);
+    setProperty("ctrlId", nCtrlId);
     m_pDoc = pDoc;
     if (pDoc)
         m_pParamSet = pDoc->m_pParamSet;

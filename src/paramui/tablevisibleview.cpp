@@ -119,14 +119,18 @@ bool CTableVisibleView::ShowNode(const std::string& node)
                 if (CParamEntry* e = set.FindEntry(treeName, 0))
                     m_grid.SetCellData(row, kCheckCol, reinterpret_cast<uintptr_t>(e));
         } else if (key == "text") {
+            // A text key shows its text (the long form), as in the data table.
             std::string shown = value;
+            std::string named;
+            if (!shown.empty() && set.QueryNameText(shown, named) && !named.empty())
+                shown = Field(named, 1).empty() ? Field(named, 0) : Field(named, 1);
             if (shown.empty() || shown == "\"\"")
                 shown = " ";
-            m_grid.SetMergeRow(row, true);
             for (int c = 0; c < kCols; ++c) {
                 m_grid.SetTextMatrix(row, c, shown);
                 m_grid.SetCellFont(row, c, nullptr, true);
             }
+            m_grid.SetMergeRow(row, true);
         } else if (CParamEntry* e = set.FindEntry(value, 0)) {
             std::string nameText, description;
             e->GetNameTexts(nameText, description);

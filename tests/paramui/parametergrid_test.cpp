@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,13 @@ TEST_F(ParameterGridTest, RowsOfASectionWithTitleHeadingsAndColumns)
     EXPECT_EQ(static_cast<int16_t>(Server("ConF_InP1_SEnS").nNumber), 10);
     EXPECT_TRUE(g.IsCellEditable(dp, CParameterGrid::kValueCol));
     dlg->show();
+    QApplication::processEvents();
+    // The buttons sit below the grid, inside the window.
+    QWidget* ok = dlg->GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_GT(ok->geometry().top(), g.geometry().bottom()) << g.geometry().bottom();
+    EXPECT_LE(ok->geometry().bottom(), dlg->height());
     dialogtest::SaveScreenshot(*dlg, "parameterdialog_conf_inp");
 }
 
