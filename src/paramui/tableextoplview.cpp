@@ -491,7 +491,8 @@ void CTableExtoplView::FillList()
                 e->GetNameTexts(nameText, description);
                 g.SetTextMatrix(r, 2, HlmEntryTitle(e->m_strEntryName) + " - " + description);
             } else
-                g.SetTextMatrix(r, 1, kUndefinedEntry);
+                // In the column the Hlm list shows (its name column is hidden).
+                g.SetTextMatrix(r, 2, kUndefinedEntry);
             continue;
         }
         std::string name, unit, target, value;

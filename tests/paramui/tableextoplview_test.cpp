@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -107,6 +109,7 @@ protected:
     {
         const std::filesystem::path dir = std::filesystem::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
         std::filesystem::create_directories(dir);
+        QApplication::processEvents();
         m_view->grab().save(QString::fromStdString((dir / name).string()));
     }
 
@@ -271,4 +274,44 @@ TEST_F(TableExtoplViewTest, IdModeSwitchRoundTripsAndRefusesAnIdLeavingTheModule
     EXPECT_EQ(ServerSlot(2, 0), id);
     EXPECT_EQ(g.GetListSelection(m_view->SlotRow(0), CTableExtoplView::kIdModeCol), 0u);
     EXPECT_FALSE(m_view->SwitchIdMode(0, 1));
+}
+
+TEST_F(TableExtoplViewTest, HlmScreenListsOfKindsEighteenAndNineteen)
+{
+    Open(TYPE_HLM4);
+    ASSERT_TRUE(m_set.m_Device.m_bIsHlm);
+    ASSERT_EQ(m_set.m_nScreenCount, 50);
+    for (int kind : {18, 19}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(m_view->SetTableKind(kind));
+        EXPECT_EQ(m_view->m_nListNo, kind == 18 ? 16 : 17);
+        EXPECT_EQ(m_view->m_nListLen, 50);
+        EXPECT_TRUE(m_view->m_gridList.GetColHidden(1)) << "the Hlm list shows no name column";
+        // Upper grid: ids as "0x%04x"; the value without a screen has no row.
+        ASSERT_TRUE(m_view->ShowNode("CONF_OTHR"));
+        EXPECT_EQ(m_view->m_grid.GetTextMatrix(UpperRowOf("ConF_othr_Addr"), 0), "0x0120");
+        EXPECT_EQ(UpperRowOf("ConF_qUIC_QuicConf"), -1);
+        ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+        SelectUpper({"PArA_SetP_SP2", "PArA_SetP_SP1"});
+        m_view->OnCommand(CTableExtoplView::kCmdAdd);
+        const std::vector<int>& ids = kind == 18 ? m_set.m_pSupScreens : m_set.m_pExtScreens;
+        EXPECT_EQ(ids[0], Id("PArA_SetP_SP1"));
+        EXPECT_EQ(ids[1], Id("PArA_SetP_SP2"));
+        EXPECT_EQ(ids[2], 0);
+        // A slot shows the category title and the description; a slot naming no entry
+        // says so.
+        std::string title, nameText, description;
+        ASSERT_TRUE(m_set.QueryNameText("IDS_TREE_PARA_SETP", title));
+        m_set.FindEntry("PArA_SetP_SP1")->GetNameTexts(nameText, description);
+        EXPECT_EQ(m_view->m_gridList.GetTextMatrix(m_view->SlotRow(0), 2),
+                  title.substr(title.find('|') + 1) + " - " + description);
+        (kind == 18 ? m_set.m_pSupScreens : m_set.m_pExtScreens)[3] = 0x7777;
+        m_view->FillList();
+        EXPECT_EQ(m_view->m_gridList.GetTextMatrix(m_view->SlotRow(3), 2), CTableExtoplView::kUndefinedEntry);
+        EXPECT_EQ(m_view->m_gridList.GetTextMatrix(m_view->SlotRow(2), 2), "");
+        for (unsigned cmd :
+             {CTableExtoplView::kCmdDisplay1, CTableExtoplView::kCmdDisplay2, CTableExtoplView::kCmdDisplay3})
+            EXPECT_TRUE(m_view->IsButtonHidden(cmd)) << cmd;
+    }
+    Shot("extopl_hlm_kind19.png");
 }
