@@ -542,6 +542,7 @@ void CTableExtoplView::FillList()
                         g.SetCellType(r, c, GCT_TEXT);
                         g.SetTextMatrix(r, c, "");
                         g.SetCellEditable(r, c, false);
+                        g.SetCellBackColor(r, c, kSysColorWindow);
                     }
             }
     }

@@ -20,6 +20,14 @@
 
 namespace {
 
+std::string Field(const std::string& text, int n)
+{
+    size_t start = 0;
+    for (int i = 0; i < n; ++i)
+        start = text.find('|', start) + 1;
+    return text.substr(start, text.find('|', start) - start);
+}
+
 std::string Formatted(unsigned id, int n)
 {
     std::string text = LoadResString(id);
@@ -90,7 +98,7 @@ protected:
         CParamEntry* e = m_set.FindEntry(m_set.BuildReferenceName(list, slot));
         if (!e)
             return -1;
-        if (e->m_bHasValue) {
+        if (e->m_bHasValue && e->m_bServerValue) {
             e->m_nValue = 4711;
             e->Read();
         }
@@ -314,4 +322,63 @@ TEST_F(TableExtoplViewTest, HlmScreenListsOfKindsEighteenAndNineteen)
             EXPECT_TRUE(m_view->IsButtonHidden(cmd)) << cmd;
     }
     Shot("extopl_hlm_kind19.png");
+}
+
+TEST_F(TableExtoplViewTest, WkoGroupAndProcessDataListsWithTheFamilyMaximum)
+{
+    Open(TYPE_WKO);
+    const CDeviceType& d = m_set.m_Device;
+    ASSERT_TRUE(d.m_bIsOrsolanModular && d.m_bIsWko && !d.m_bHasFieldbusData);
+    const int32_t base = d.m_wLayout[LW_FLOAT_BASE];
+    ASSERT_GT(base, 0);
+    CVSFlexGridX& g = m_view->m_gridList;
+    // The group lists: three slots, the target list column shown.
+    for (int kind : {7, 8}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(m_view->SetTableKind(kind));
+        EXPECT_EQ(m_view->m_nListLen, 3);
+        EXPECT_FALSE(g.GetColHidden(3));
+        EXPECT_FALSE(g.GetColHidden(CTableExtoplView::kIdModeCol));
+        EXPECT_EQ(g.GetTextMatrix(0, 0), Field(LoadResString(62522), 0)) << "the Wko heading";
+        ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+        SelectUpper({"PArA_SetP_SP1"});
+        m_view->OnCommand(CTableExtoplView::kCmdAdd);
+        EXPECT_EQ(ServerSlot(kind - 2, 0), Id("PArA_SetP_SP1"));
+    }
+    // Each process-data map: four slots; a module-relative id lowers the maximum to three,
+    // and the row above it turns red with its list, value and id mode emptied.
+    for (int kind = 10; kind <= 17; ++kind) {
+        SCOPED_TRACE(kind);
+        const int list = kind - 2;
+        ASSERT_TRUE(m_view->SetTableKind(kind));
+        EXPECT_EQ(m_view->m_nListNo, list);
+        EXPECT_EQ(m_view->m_nListLen, 4);
+        m_set.SetReference(list, 0, base + 2 * Id("PArA_SetP_SP1"));
+        for (int s = 1; s < 4; ++s)
+            m_set.SetReference(list, s, Id(s == 1 ? "ConF_othr_Addr" : s == 2 ? "ConF_othr_Mode" : "PArA_SetP_SP2"));
+        ASSERT_EQ(m_set.GetMaxReferences(list), 3);
+        m_view->FillList();
+        const int over = m_view->SlotRow(3);
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(g.item(over, c)->data(CVSFlexGridX::RoleForeColor).toUInt(), RGBColor(255, 0, 0)) << c;
+        for (int c = 3; c <= 5; ++c)
+            EXPECT_EQ(g.GetTextMatrix(over, c), "") << c;
+        EXPECT_NE(g.GetTextMatrix(over, 1), "");
+        EXPECT_EQ(g.item(m_view->SlotRow(2), 1)->data(CVSFlexGridX::RoleForeColor).toUInt(),
+                  static_cast<unsigned>(kSysColorWindowText));
+        // The module-relative slot names its entry and shows id mode 1.
+        EXPECT_EQ(g.GetTextMatrix(m_view->SlotRow(0), 1), m_view->m_grid.GetTextMatrix(UpperRowOf("PArA_SetP_SP1"), 0));
+        EXPECT_EQ(g.GetListSelection(m_view->SlotRow(0), CTableExtoplView::kIdModeCol), 1u);
+        // Id mode of slot 2 to 1 and back gives the id it started from.
+        const int32_t start = ServerSlot(list, 2);
+        ASSERT_TRUE(m_view->SwitchIdMode(2, 1));
+        EXPECT_EQ(ServerSlot(list, 2), base + 2 * start);
+        ASSERT_TRUE(m_view->SwitchIdMode(2, 0));
+        EXPECT_EQ(ServerSlot(list, 2), start);
+        // A value far up the id range cannot take the module-relative form.
+        m_set.SetReference(list, 3, Id("PArA_othr_Far"));
+        EXPECT_FALSE(m_view->SwitchIdMode(3, 1));
+        EXPECT_EQ(ServerSlot(list, 3), Id("PArA_othr_Far"));
+    }
+    Shot("extopl_wko_kind10.png");
 }
