@@ -7,11 +7,13 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
+#include "paramui/tableextoplview.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -85,6 +87,68 @@ void BM_CallChannelRoundTripsOfOneRefresh(benchmark::State& state)
     state.counters["calls"] = static_cast<double>(f.callsPerRefresh);
 }
 BENCHMARK(BM_CallChannelRoundTripsOfOneRefresh)->Unit(benchmark::kMillisecond);
+
+// The level-assignment table's list fill of the Q90P fieldbus read list (kind 4, 57
+// slots, every slot holding an entry) against the same server.
+struct SExtoplFixture
+{
+    std::unique_ptr<CTableExtoplView> view;
+    int nSlots = 0;
+    uint64_t callsPerFill = 0;
+};
+
+SExtoplFixture& ExtoplFixture()
+{
+    static SExtoplFixture* f = [] {
+        SFixture& base = Fixture();
+        auto* fx = new SExtoplFixture;
+        CParamSet& set = base.set;
+        // Every slot of the read list names a configuration or parameter entry.
+        int slot = 0;
+        for (const auto& e : set.m_Entries) {
+            if (slot >= set.m_nBusRefCount)
+                break;
+            const std::string& n = e->m_strEntryName;
+            if (n.rfind("ConF_", 0) == 0 || n.rfind("PArA_", 0) == 0)
+                set.SetReference(3, slot++, e->m_nId);
+        }
+        fx->nSlots = slot;
+        fx->view = std::make_unique<CTableExtoplView>();
+        fx->view->m_pParamSet = &set;
+        fx->view->resize(900, 700);
+        fx->view->OnInitialUpdate();
+        fx->view->SetTableKind(4);
+        const uint64_t before = set.m_Server.GetCallCount();
+        fx->view->FillList();
+        fx->callsPerFill = set.m_Server.GetCallCount() - before;
+        return fx;
+    }();
+    return *f;
+}
+
+void BM_ExtoplListFillBusRead(benchmark::State& state)
+{
+    SExtoplFixture& f = ExtoplFixture();
+    for (auto _ : state)
+        f.view->FillList();
+    state.counters["slots"] = f.nSlots;
+    state.counters["calls_per_slot"] = f.nSlots ? static_cast<double>(f.callsPerFill) / f.nSlots : 0;
+}
+BENCHMARK(BM_ExtoplListFillBusRead)->Unit(benchmark::kMillisecond);
+
+// The floor: one round trip on the same channel per slot (what a fill that asked the
+// server once per slot would cost at least), and as many as one fill makes when more.
+void BM_CallChannelRoundTripsOfOneListFill(benchmark::State& state)
+{
+    SExtoplFixture& f = ExtoplFixture();
+    CParamSet& set = Fixture().set;
+    const uint64_t n = std::max<uint64_t>(f.callsPerFill, static_cast<uint64_t>(f.nSlots));
+    for (auto _ : state)
+        for (uint64_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(set.m_Server.Call(ECallFn::ChannelCount, 0));
+    state.counters["calls"] = static_cast<double>(n);
+}
+BENCHMARK(BM_CallChannelRoundTripsOfOneListFill)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "devmodel/devicetype_support.h"
 #include "online/trenddoc.h"
 #include "paramui/bitfielddlg.h"
+#include "paramui/connectorlistdlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/vaskoradoc.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv)
     // Device slots get their connection through the document's seam.
     InstallCommunication();
     CBitFieldDlg::RegisterAsEditor();
+    CConnectorListDlg::RegisterAsExport();
 
     CWinApp theApp;
     // The project document: File Open, Save, Save As and Close of a project.

@@ -5,6 +5,8 @@
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
 #include "paramui/tabledataview.h"
+#include "paramui/tableextoplview.h"
+#include "paramui/tablevisibleview.h"
 #include "project/vaskoradoc.h"
 #include "ui/persistsplitterwnd.h"
 
@@ -59,10 +61,12 @@ unsigned CParameterFrame::KindTitle(int nKind, const CDeviceType& device)
     return device.m_bIsWko ? k->nTitleWko : k->nTitle;
 }
 
-const CRuntimeClass* CParameterFrame::KindViewClass(int)
+const CRuntimeClass* CParameterFrame::KindViewClass(int nKind)
 {
-    // The level-assignment and visibility tables come with their own work; until then
-    // every kind is shown in the data table.
+    if (nKind == 2)
+        return RUNTIME_CLASS(CTableVisibleView);
+    if (nKind >= 3 && nKind <= 19 && nKind != 6 && nKind != 9)
+        return RUNTIME_CLASS(CTableExtoplView);
     return RUNTIME_CLASS(CTableDataView);
 }
 

@@ -38,8 +38,7 @@ public:
     static const SKind* FindKind(int nKind);
     // Title string id of a kind for a device.
     static unsigned KindTitle(int nKind, const CDeviceType& device);
-    // The view class of a kind in this frame (kinds 6 and 9, and the kinds whose views
-    // are still to come, get the data table).
+    // The view class of a kind in this frame (kinds 6 and 9 get the data table).
     static const CRuntimeClass* KindViewClass(int nKind);
     // The menu merges of a device type: (position, menu resource, submenu), positions 0-6.
     struct SMerge

@@ -39,6 +39,20 @@ fs::path ConfigDir()
     return dir;
 }
 
+fs::path DocumentsDir()
+{
+    std::error_code ec;
+    if (const char* env = std::getenv("XDG_DOCUMENTS_DIR"); env && *env && fs::is_directory(env, ec))
+        return fs::path(env);
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return fs::temp_directory_path();
+    const fs::path documents = fs::path(home) / "Documents";
+    if (fs::is_directory(documents, ec))
+        return documents;
+    return fs::path(home);
+}
+
 std::string ToLowerAscii(std::string_view text)
 {
     std::string out(text);

@@ -16,6 +16,10 @@ std::filesystem::path ProgramFile();
 // Per-user configuration folder: VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,
 // else ~/.config/Vaskora. Created on first use.
 std::filesystem::path ConfigDir();
+// The user's documents folder (where a file the user is to find is written):
+// $XDG_DOCUMENTS_DIR when it names a folder, else ~/Documents when it exists, else the
+// home folder.
+std::filesystem::path DocumentsDir();
 
 // Looks `name` up in `dir` ignoring letter case; an exact match wins.
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& dir, std::string_view name);

@@ -52,6 +52,9 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
             pTarget->SendMessage(msg, 0, 0);
 }
 
+CVaskoraDoc::ConnectorExport g_connectorExport = nullptr;
+CVaskoraDoc::ConnectorAvailable g_connectorAvailable = nullptr;
+
 } // namespace
 
 CVaskoraDoc::CVaskoraDoc()
@@ -64,6 +67,19 @@ CVaskoraDoc::CVaskoraDoc()
         ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
     });
     RegisterWindowCommands();
+    OnCommand(kCmdConnectorList, [this] {
+        if (g_connectorExport && m_pParamSet)
+            g_connectorExport(m_pParamSet);
+    });
+    OnUpdateCommand(kCmdConnectorList, [this](CCmdUI& ui) {
+        ui.Enable(g_connectorExport && m_pParamSet && (!g_connectorAvailable || g_connectorAvailable()));
+    });
+}
+
+void CVaskoraDoc::SetConnectorExport(ConnectorExport fn, ConnectorAvailable available)
+{
+    g_connectorExport = fn;
+    g_connectorAvailable = available;
 }
 
 CVaskoraDoc::~CVaskoraDoc()

@@ -108,6 +108,14 @@ public:
     CMDIChildWndX* m_pLumoOutputFrame = nullptr;
     CMDIChildWndX* m_pSintaWizardFrame = nullptr;
 
+    // The connector command (32787): the connector-list export of the current device,
+    // installed by the parameter editor at start-up.
+    static constexpr unsigned kCmdConnectorList = 32787;
+    // The command is offered while the export is available (its marker file is present).
+    using ConnectorExport = void (*)(CParamSet* pParamSet);
+    using ConnectorAvailable = bool (*)();
+    static void SetConnectorExport(ConnectorExport fn, ConnectorAvailable available);
+
 protected:
     bool SelectMainWithWizard() override;
     void RebuildWindows(int i) override;

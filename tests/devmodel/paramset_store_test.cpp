@@ -623,7 +623,7 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
         return std::count_if(exported.begin(), exported.end(),
                              [&](const Entry& x) { return std::get<0>(x) == element; });
     };
-    EXPECT_EQ(count("Configuration"), 25);
+    EXPECT_EQ(count("Configuration"), 26);
     EXPECT_EQ(count("Parameter"), 19);
     EXPECT_EQ(count("Signal"), 3);
     std::sort(exported.begin(), exported.end());

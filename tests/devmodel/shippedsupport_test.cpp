@@ -41,8 +41,8 @@ struct SShipped
 const SShipped kShipped[] = {
     {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128},
     {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128},
-    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},   {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 48},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 724},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 49},   {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 49},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 725}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 725},
 };
 
 std::string ReadSource(const std::string& name)

@@ -7,6 +7,8 @@
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
 #include "paramui/tabledataview.h"
+#include "paramui/tableextoplview.h"
+#include "paramui/tablevisibleview.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
 #include "ui/dibimage.h"
@@ -199,7 +201,24 @@ TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
     EXPECT_NE(f->m_pTableView, table);
     EXPECT_EQ(CMDIChildWndX::FindNamedView(f->m_pCategoryView, "Table"), f->m_pTableView);
     EXPECT_EQ(f->m_pCategoryView->GetTableKind(), 2);
-    EXPECT_EQ(dynamic_cast<CTableDataView*>(f->m_pTableView)->GetShownNode(), "");
+    auto* visible = dynamic_cast<CTableVisibleView*>(f->m_pTableView);
+    ASSERT_NE(visible, nullptr) << "kind 2 is the visibility table";
+    EXPECT_EQ(visible->m_strNode, "");
+    // Kinds 6 and 9 fall back to the data table in this frame.
+    for (int kind : {1, 6, 9})
+        EXPECT_EQ(CParameterFrame::KindViewClass(kind), RUNTIME_CLASS(CTableDataView)) << kind;
+    for (int kind = 3; kind <= 19; ++kind)
+        if (kind != 6 && kind != 9)
+            EXPECT_EQ(CParameterFrame::KindViewClass(kind), RUNTIME_CLASS(CTableExtoplView)) << kind;
+    // The level-assignment table in the frame: kind 3 and its root.
+    f->m_pCombo->SelectByData(3, false);
+    f->OnTableKindSelected();
+    auto* extopl = dynamic_cast<CTableExtoplView*>(f->m_pTableView);
+    ASSERT_NE(extopl, nullptr);
+    EXPECT_EQ(extopl->m_nTableKind, 3);
+    EXPECT_EQ(extopl->m_nListLen, f->m_pParamSet->m_nScreenCount);
+    ASSERT_FALSE(f->m_pCategoryView->m_arrNodes.empty()) << "the categories of the Extopl root";
+    EXPECT_EQ(f->m_pCategoryView->m_arrNodes.front(), "CONF_INP");
 }
 
 TEST_F(ParameterFrame, QuickConfigurationTakesTheFrameBackToKindOne)

@@ -50,7 +50,7 @@ int32_t Bits(float f)
 // and 57 write slots.
 int32_t EntryCount(const std::string& stem)
 {
-    return stem == "Q90S" ? 48 : 48 + 1 + 16 * (3 + 16 * 2) + 1 + 2 * 57;
+    return stem == "Q90S" ? 49 : 49 + 1 + 16 * (3 + 16 * 2) + 1 + 2 * 57;
 }
 
 // Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is
@@ -633,9 +633,14 @@ TEST_P(DevServer, DescriptionTreeNamesOnlyEntriesTheServerHas)
     EXPECT_GT(named.size(), 20u);
     for (const std::string& name : named)
         EXPECT_TRUE(m_ids.count(name)) << name;
-    // Every configuration and parameter value is reachable from the data root.
+    // Every configuration and parameter value is reachable from the data root, except the
+    // reference slots (they hold ids of other entries; the level-assignment table edits them).
+    auto isSlot = [](const std::string& name) {
+        return name.rfind("bus_", 0) == 0 || name.rfind("ConF_Tool_Extopl", 0) == 0 ||
+               name.rfind("ConF_Tool_Display", 0) == 0;
+    };
     for (const famdata::EntryDef& e : m_family.entries) {
-        if (e.cls != famdata::kClassSignal && e.name.rfind("bus_", 0) != 0) {
+        if (e.cls != famdata::kClassSignal && !isSlot(e.name)) {
             EXPECT_TRUE(named.count(e.name)) << e.name;
         }
     }
