@@ -3,9 +3,10 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-  LIBS vaskora_comm)
+          ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp
+  LIBS vaskora_comm vaskora_famline)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane)
+add_dependencies(test_comm emulator tolvane Hullan2E)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
