@@ -12,7 +12,7 @@ add_dependencies(test_comm emulator tolvane Hullan2E)
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
 vaskora_test(test_commsetup
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
   LIBS vaskora_comm vaskora_project)
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
