@@ -44,6 +44,8 @@ void CAccessCodeDlg::CreateControls()
     auto* pLayout = new QVBoxLayout(this);
     auto* pInfo = AddControl(new QLabel(this), IDC_ACCESS_CODE_INFO);
     pInfo->setWordWrap(true);
+    pInfo->setMinimumWidth(320);
+    pInfo->setMinimumHeight(2 * pInfo->fontMetrics().height());
     pLayout->addWidget(pInfo);
     auto* pGrid = new QGridLayout;
     QLineEdit* pCode = AddEdit(IDC_ACCESS_CODE, kMaxChars);
