@@ -73,20 +73,40 @@ bool IsWord(const CParamEntry& e)
     return !e.m_bFloat && !e.m_bString && !IsLong(e);
 }
 
-// A 16-bit value read from the line as the entry keeps it.
+// A 16-bit value read from the line as the entry keeps it. A no-value marker only marks
+// the entry undefined and leaves its value, as a value from the server does.
 void StoreWord(CParamEntry& e, int16_t raw)
 {
+    if (raw == CParamEntry::kNoValue) {
+        e.m_bUndefined = 1;
+        return;
+    }
     const bool bUnsigned = (e.m_nTypeWord & CParamEntry::kTypeEnum) && e.m_nSize == 2;
     e.m_nValue = bUnsigned ? static_cast<int32_t>(static_cast<uint16_t>(raw)) : raw;
-    e.m_bUndefined = raw == CParamEntry::kNoValue ? 1 : 0;
+    e.m_bUndefined = 0;
 }
 
 void StoreFloat(CParamEntry& e, float value)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, 4);
+    if (bits == CParamEntry::kNoValueBits) {
+        e.m_bUndefined = 1;
+        return;
+    }
     e.m_fValue = value;
-    e.m_bUndefined = bits == CParamEntry::kNoValueBits ? 1 : 0;
+    e.m_bUndefined = 0;
+}
+
+void StoreLong(CParamEntry& e, uint16_t high, uint16_t low)
+{
+    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | low);
+    if (value == CParamEntry::kNoValue) {
+        e.m_bUndefined = 1;
+        return;
+    }
+    e.m_nValue = value;
+    e.m_bUndefined = 0;
 }
 
 int16_t WordOf(const CParamEntry& e)
@@ -269,9 +289,7 @@ int32_t CDeviceConnectionModbus::ReadGrouped(CParamSet* pSet)
             if (noAnswer(result))
                 return kConnFailed;
             if (result == 0) {
-                e.m_nValue = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(words[0])) << 16 |
-                                                  static_cast<uint16_t>(words[1]));
-                e.m_bUndefined = e.m_nValue == CParamEntry::kNoValue ? 1 : 0;
+                StoreLong(e, static_cast<uint16_t>(words[0]), static_cast<uint16_t>(words[1]));
             } else {
                 Log(IDS_GROUP_READ_FAILED, {e.m_wRegister, result});
                 ++m_nFailedValues;
@@ -552,9 +570,54 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
     return kConnOk;
 }
 
-// Returns the number of blocks written to the device memory.
+// Returns the number of blocks written to the device memory. The blocks are packed from
+// the server's values; values that are not downloaded (read-only ones, and those the
+// transfer options leave out, such as the communication parameters) are first taken from
+// the device into the server, so that the block carries the device's own, and given back
+// to the server afterwards.
 int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
 {
+    struct CKept
+    {
+        CParamEntry* pEntry;
+        int32_t nValue;
+        float fValue;
+        int16_t bUndefined;
+    };
+    std::vector<CKept> kept;
+    bool bAny = false;
+    for (const CTransferBlock& block : pSet->m_TransferBlocks)
+        bAny = bAny || block.nLength > 0;
+    for (const auto& p : pSet->m_Entries) {
+        CParamEntry& e = *p;
+        if (!bAny || e.m_bString || e.m_bTreeNode || !e.m_bHasValue || !e.m_bTransfer || CanTransfer(&e, true))
+            continue;
+        const CKept before{&e, e.m_nValue, e.m_fValue, e.m_bUndefined};
+        int32_t result = 0;
+        if (e.m_bFloat) {
+            float value = 0;
+            result = ReadFloats(static_cast<uint32_t>(e.m_nId), &value, 1);
+            if (result == 0)
+                StoreFloat(e, value);
+        } else if (IsLong(e)) {
+            int16_t words[2] = {};
+            result = ReadInts(static_cast<uint32_t>(e.m_nId), words, 2);
+            if (result == 0)
+                StoreLong(e, static_cast<uint16_t>(words[0]), static_cast<uint16_t>(words[1]));
+        } else {
+            int16_t word = 0;
+            result = ReadInts(static_cast<uint32_t>(e.m_nId), &word, 1);
+            if (result == 0)
+                StoreWord(e, word);
+        }
+        if (result != 0) {
+            Log(IDS_GROUP_READ_FAILED, {e.m_wRegister, result});
+            ++m_nFailedValues;
+            continue;
+        }
+        e.Write();
+        kept.push_back(before);
+    }
     int written = 0;
     for (const CTransferBlock& block : pSet->m_TransferBlocks) {
         if (block.nLength <= 0)
@@ -570,6 +633,12 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
         if (WriteEeprom(block.nAddress, data.data(), block.nLength) != 0)
             ++m_nFailedValues;
         ++written;
+    }
+    for (const CKept& k : kept) {
+        k.pEntry->m_nValue = k.nValue;
+        k.pEntry->m_fValue = k.fValue;
+        k.pEntry->m_bUndefined = k.bUndefined;
+        k.pEntry->Write();
     }
     return written;
 }

@@ -890,6 +890,17 @@ TEST_F(ParamSetTest, ReferenceCopyEqualsAndNoticesOneChange)
     EXPECT_EQ(differing, 1u);
     ref.CopyValues(set);
     EXPECT_TRUE(ref.IsEqual(set));
+
+    // Off in both, whatever number each keeps behind the mark: equal. Off in one: differs.
+    CParamEntry* mine = set.FindEntry("PArA_Cntr_ti");
+    CParamEntry* theirs = ref.FindEntry("PArA_Cntr_ti");
+    ASSERT_TRUE(mine && theirs);
+    mine->m_bUndefined = theirs->m_bUndefined = 1;
+    mine->m_fValue = 1.0f;
+    theirs->m_fValue = 200.0f;
+    EXPECT_TRUE(mine->IsEqual(*theirs));
+    theirs->m_bUndefined = 0;
+    EXPECT_TRUE(mine->Differs(*theirs));
 }
 
 } // namespace
