@@ -16,3 +16,13 @@ vaskora_test(test_commsetup
   LIBS vaskora_comm vaskora_project)
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+
+# The transfer commands in the program's main window against the emulator (offscreen).
+vaskora_test(test_transfercommands_gui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
+  LIBS vaskora_comm vaskora_project_gui vaskora_app_gui GUI)
+if(TARGET test_transfercommands_gui)
+  target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
+  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+endif()
