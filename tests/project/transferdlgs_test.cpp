@@ -4,11 +4,15 @@
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "comm/cyclecontrol.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/vyarchive.h"
 #include "platform/paths.h"
+#include "project/devicechooserdlg.h"
 #include "project/devicecomparedlg.h"
 #include "projecttest.h"
 #include "ui/accesscodedlg.h"
+#include "ui/vsflexgridx.h"
 #include "ui/waitdlg.h"
 
 #include <QApplication>
@@ -217,6 +221,66 @@ TEST_F(TransferDialogs, TheCompareDialogAsksWithYesAndNoOrInformsWithCancel)
         });
         EXPECT_EQ(dlg.DoModal(), question ? IDNO : IDCANCEL);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A multi-device project file in memory: the count names devices 1 and 2, the file holds
+// device 0 and device 2 only.
+void MultiDeviceArchive(CVyArchive& ar, const std::string& first, const std::string& second)
+{
+    ar.OpenSection("\\Devices");
+    ar.PutLong("Count", 2);
+    ar.OpenSection("\\SingleEngineering");
+    ar.PutString("DeviceCode", first);
+    ar.OpenSection("\\Device.2");
+    ar.PutString("DeviceCode", second);
+}
+
+TEST_F(TransferDialogs, TheChooserListsTheDevicesThereAreAndSkipsAMissingOne)
+{
+    CVyArchive ar;
+    CDeviceType q90 = Device(TYPE_QV90), q90p = Device(TYPE_QV90P);
+    q90.UpdateTexts(devopt::EditionBrisa());
+    q90p.UpdateTexts(devopt::EditionBrisa());
+    MultiDeviceArchive(ar, q90.m_strHwCode, q90p.m_strHwCode);
+    CDeviceChooserDlg dlg;
+    std::string path;
+    Soon([&] {
+        ASSERT_EQ(dlg.m_grid->GetRows(), 3);
+        EXPECT_EQ(dlg.m_grid->GetTextMatrix(1, 0), "0");
+        EXPECT_EQ(dlg.m_grid->GetTextMatrix(1, 1), q90.m_strDisplayTexts[DT_TYPE]);
+        EXPECT_EQ(dlg.m_grid->GetTextMatrix(2, 0), "2");
+        EXPECT_EQ(dlg.m_grid->GetTextMatrix(2, 1), q90p.m_strDisplayTexts[DT_TYPE]);
+        dlg.m_grid->setCurrentCell(-1, -1);
+        EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled()) << "nothing chosen";
+        dlg.GetItem<QPushButton>(IDOK)->click();
+        EXPECT_TRUE(dlg.isVisible()) << "OK without a choice does not close";
+        dlg.m_grid->setCurrentCell(2, 1);
+        EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+        Shot(dlg, "device_chooser");
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
+    EXPECT_EQ(dlg.LoadDevices(ar, path, false), 2);
+    EXPECT_EQ(path, "\\Device.2");
+
+    // With the first skipped only device 2 is listed; Cancel gives -1.
+    CDeviceChooserDlg skip;
+    Soon([&] {
+        EXPECT_EQ(skip.m_grid->GetRows(), 2);
+        skip.GetItem<QPushButton>(IDCANCEL)->click();
+    });
+    EXPECT_EQ(skip.LoadDevices(ar, path, true), -1);
+
+    // A file without further devices: 0 at once.
+    CVyArchive single;
+    single.OpenSection("\\SingleEngineering");
+    single.PutString("DeviceCode", q90.m_strHwCode);
+    CDeviceChooserDlg none;
+    EXPECT_EQ(none.LoadDevices(single, path, true), 0);
+    EXPECT_EQ(path, "\\SingleEngineering");
 }
 
 } // namespace
