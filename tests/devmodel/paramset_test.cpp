@@ -86,10 +86,10 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 48, Q90P with
-    // programmer and fieldbus data 724, the Sinta line 128 (one channel each), the Npx 4
-    // of the device and 10 in each of its 8 channels.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},  {TYPE_QV90D, 48},  {TYPE_QV90P, 724}, {TYPE_QV92C, 724},
-                                            {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84}};
+    // programmer and fieldbus data 724, the Sinta line 128 (one channel each; the WD45 on
+    // the same data), the Npx 4 of the device and 10 in each of its 8 channels.
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},  {TYPE_QV90D, 48}, {TYPE_QV90P, 724}, {TYPE_QV92C, 724},
+                                            {TYPE_WD45, 128}, {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
