@@ -10,8 +10,10 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "comm/interfacedlg.h"
 #include "devmodel/devicetype_support.h"
 #include "online/trenddoc.h"
+#include "devmodel/paramset.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/connectorlistdlg.h"
 #include "platform/paths.h"
@@ -185,6 +187,22 @@ int main(int argc, char** argv)
 
     // Device slots get their connection through the document's seam.
     InstallCommunication();
+    // The interface dialog before every transfer.
+    CVaskoraDoc::SetInterfaceDialogRunner([](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode mode) {
+        CInterfaceDlg dlg(AfxGetMainWnd());
+        dlg.m_pParamSet = doc.m_pParamSet;
+        if (doc.m_pParamSet)
+            dlg.m_device = doc.m_pParamSet->m_Device;
+        dlg.m_bWriteMode = mode == CVaskoraDoc::EInterfaceMode::Write;
+        dlg.m_bReadMode = mode == CVaskoraDoc::EInterfaceMode::Read || mode == CVaskoraDoc::EInterfaceMode::Identify;
+        dlg.m_bShowDiagnose = mode == CVaskoraDoc::EInterfaceMode::Read && !dlg.m_device.m_bIsHlm;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        g_InterfaceSettings = dlg.m_result;
+        if (mode != CVaskoraDoc::EInterfaceMode::Identify && doc.m_pParamSet)
+            doc.m_pParamSet->m_bHasDiag = g_InterfaceSettings.m_bDiagnose;
+        return true;
+    });
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 

@@ -4,5 +4,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/interfacesettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tolvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

@@ -491,7 +491,10 @@ void CParamEntry::CopyFrom(const CParamEntry& other)
 
 bool CParamEntry::IsEqual(const CParamEntry& other) const
 {
-    if (m_nValue != other.m_nValue || m_fValue != other.m_fValue || m_bUndefined != other.m_bUndefined)
+    // Two entries that are both off hold the same: the number kept behind the off mark is
+    // never sent (a device answers only the mark).
+    const bool bBothOff = m_bUndefined && other.m_bUndefined && !m_bString;
+    if (m_bUndefined != other.m_bUndefined || (!bBothOff && (m_nValue != other.m_nValue || m_fValue != other.m_fValue)))
         return false;
     auto upToZero = [](const std::string& s) { return std::string_view(s.c_str()); };
     if (upToZero(m_strValue) != upToZero(other.m_strValue))

@@ -67,6 +67,7 @@ CVaskoraDoc::CVaskoraDoc()
         ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
     });
     RegisterWindowCommands();
+    RegisterTransferCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)
             g_connectorExport(m_pParamSet);

@@ -3,15 +3,27 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-  LIBS vaskora_comm)
+          ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp
+  LIBS vaskora_comm vaskora_famline)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane)
+add_dependencies(test_comm emulator tolvane Hullan2E)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
 vaskora_test(test_commsetup
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
   LIBS vaskora_comm vaskora_project)
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+
+# The transfer commands in the program's main window against the emulator (offscreen).
+vaskora_test(test_transfercommands_gui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/interfacedlg_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
+  LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_app_gui GUI)
+if(TARGET test_transfercommands_gui)
+  target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
+  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+endif()

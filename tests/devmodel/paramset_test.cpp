@@ -86,12 +86,13 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 49, Q90P with
-    // programmer and fieldbus data 725, the Sinta line 128 (one channel each), the Npx 4
+    // programmer and fieldbus data 725, the Sinta line 128 (one channel each; the WD45 on
+    // the same data), the Npx 4
     // of the device and 10 in each of its 8 channels, the least Lumo families 11 (the MRX-E) and 43
     // (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5.
     const std::map<int, size_t> kEntries = {{TYPE_QV90, 49},  {TYPE_QV90D, 49},  {TYPE_QV90P, 725}, {TYPE_QV92C, 725},
-                                            {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84},    {TYPE_MRX_E, 11},
+                                            {TYPE_WD45, 128}, {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84},    {TYPE_MRX_E, 11},
                                             {TYPE_WKO, 43},   {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
                                             {TYPE_HLMV, 5}};
     const std::vector<int> types = ShippedTypes();
@@ -894,6 +895,17 @@ TEST_F(ParamSetTest, ReferenceCopyEqualsAndNoticesOneChange)
     EXPECT_EQ(differing, 1u);
     ref.CopyValues(set);
     EXPECT_TRUE(ref.IsEqual(set));
+
+    // Off in both, whatever number each keeps behind the mark: equal. Off in one: differs.
+    CParamEntry* mine = set.FindEntry("PArA_Cntr_ti");
+    CParamEntry* theirs = ref.FindEntry("PArA_Cntr_ti");
+    ASSERT_TRUE(mine && theirs);
+    mine->m_bUndefined = theirs->m_bUndefined = 1;
+    mine->m_fValue = 1.0f;
+    theirs->m_fValue = 200.0f;
+    EXPECT_TRUE(mine->IsEqual(*theirs));
+    theirs->m_bUndefined = 0;
+    EXPECT_TRUE(mine->Differs(*theirs));
 }
 
 } // namespace

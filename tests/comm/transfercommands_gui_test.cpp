@@ -1,0 +1,163 @@
+// The transfer commands of the project in the program's main window (offscreen), against
+// the emulator, with the interface dialog accepted by the test: the compare dialog for
+// another device type, the command repeated from the main window after the type change,
+// the batch write that refuses another type, and an option difference adapted in place.
+#include "app/commsetup.h"
+#include "app/mainframe.h"
+#include "appcore/locstring.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "project/devicecomparedlg.h"
+#include "project/projectids.h"
+#include "project/vaskoradoc.h"
+#include "projecttest.h"
+#include "ui/doctemplate.h"
+#include "ui/winapp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+using namespace projecttest;
+
+namespace {
+
+class TransferCommandsGui : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        m_pApp = std::make_unique<CWinApp>();
+        m_pFrame = new CMainFrame;
+        ASSERT_TRUE(m_pFrame->Create(137));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pFrame->ShowWindow(SW_SHOW);
+        g_options.m_bVisibleNewInfo = false;
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
+            ++m_nInterfaceDialogs;
+            UseEmulator();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
+        m_pFrame->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pFrame;
+        m_pApp.reset();
+        QApplication::processEvents();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    void UseEmulator()
+    {
+        CInterfaceSettings s;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        g_InterfaceSettings = s;
+    }
+    CVaskoraDoc* NewProject(const CDeviceType& device)
+    {
+        g_newDevice = device;
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        QApplication::processEvents();
+        return pDoc;
+    }
+    // Answers every compare dialog that comes up with the button, noting its message.
+    void AnswerCompareDialogs(int button)
+    {
+        auto* pTimer = new QTimer(m_pFrame);
+        QObject::connect(pTimer, &QTimer::timeout, [this, button] {
+            auto* pDlg = dynamic_cast<CDeviceCompareDlg*>(QApplication::activeModalWidget());
+            if (!pDlg)
+                return;
+            m_compareMessages.push_back(pDlg->GetItem<QLabel>(IDC_DEVICE_COMPARE_MESSAGE)->text().toStdString());
+            pDlg->GetItem<QPushButton>(button)->click();
+        });
+        pTimer->start(20);
+    }
+    static std::string Res(unsigned id)
+    {
+        CLocString s;
+        s.LoadRes(id);
+        return s;
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    CEmulatorProcess m_emulator;
+    int m_nInterfaceDialogs = 0;
+    std::vector<std::string> m_compareMessages;
+};
+
+TEST_F(TransferCommandsGui, AnotherTypeIsShownAndYesRepeatsTheWriteWithTheNewType)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90D));
+    ASSERT_NE(pDoc, nullptr);
+    m_pFrame->UpdateCmdUI();
+    EXPECT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_WRITE)->isEnabled());
+    EXPECT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_CHANGE_TYPE)->isEnabled());
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    AnswerCompareDialogs(IDYES);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+    ASSERT_EQ(m_compareMessages.size(), 1u);
+    EXPECT_EQ(m_compareMessages[0], Res(IDP_ADAPT_PROJECT));
+    // The repeated command comes from the main window once this one has ended.
+    for (int i = 0; i < 200 && m_emulator.LogLines({"count 1 reset"}).empty(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(m_nInterfaceDialogs, 2);
+    EXPECT_EQ(m_compareMessages.size(), 1u) << "the repeat finds the types equal";
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90);
+    EXPECT_FALSE(m_emulator.LogLines({"count 1 reset"}).empty()) << m_progress.GetLog();
+    EXPECT_NE(m_progress.GetLog().find(Res(62240)), std::string::npos) << m_progress.GetLog();
+}
+
+TEST_F(TransferCommandsGui, ABatchWriteToAnotherTypeLogsTheDeviceAndFails)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90D));
+    ASSERT_NE(pDoc, nullptr);
+    UseEmulator();
+    g_options.m_bBatchMode = true;
+    AnswerCompareDialogs(IDYES);
+    EXPECT_EQ(pDoc->WriteToDevice(false), -1);
+    EXPECT_TRUE(m_compareMessages.empty());
+    EXPECT_EQ(m_nInterfaceDialogs, 0);
+    CLocString line;
+    ASSERT_TRUE(line.FormatResList(IDS_BATCH_WRONG_DEVICE,
+                                   {pDoc->m_devIdent.m_strDisplayTexts[0], pDoc->m_devIdent.m_nOpVersion}));
+    EXPECT_NE(m_progress.GetLog().find(line), std::string::npos) << m_progress.GetLog();
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90D);
+}
+
+TEST_F(TransferCommandsGui, AnOptionDifferenceAnsweredYesIsAdaptedAndWritten)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2,order=QV90-000-01000-000", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 66.5f);
+    AnswerCompareDialogs(IDYES);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+    ASSERT_EQ(m_compareMessages.size(), 1u);
+    EXPECT_EQ(m_compareMessages[0], Res(IDP_ADAPT_PROJECT));
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device, pDoc->m_devIdent);
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "66.5");
+}
+
+} // namespace

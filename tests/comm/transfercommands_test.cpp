@@ -1,0 +1,333 @@
+// The project's transfer commands against the emulator: a device of another type offered
+// for adaptation and the command repeated, the batch write that refuses another type, an
+// option difference adapted before the write, and a read that lands in the project and
+// its device-library server.
+#include "app/commsetup.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "common/scopedenv.h"
+#include "devmodel/paramset.h"
+#include "devmodel/transferlist.h"
+#include "emulatorprocess.h"
+#include "platform/numtext.h"
+#include "project/projectcore.h"
+#include "project/projectids.h"
+#include "projecttest.h"
+
+using namespace projecttest;
+
+namespace {
+
+// A project without windows that records what its hooks are asked.
+class CTestProject : public CProjectCore
+{
+public:
+    struct SAsked
+    {
+        unsigned nText;
+        int nProjectType;
+        int nDeviceType;
+        bool bQuestion;
+    };
+    std::vector<SAsked> m_asked;
+    std::vector<unsigned> m_posted;
+    int m_nAnswer = CCorePrompts::kIdYes;
+    bool m_bModified = false;
+
+protected:
+    int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned nTextId,
+                            bool bQuestion) override
+    {
+        m_asked.push_back({nTextId, project.m_nType, device.m_nType, bQuestion});
+        return bQuestion ? m_nAnswer : CCorePrompts::kIdCancel;
+    }
+    void PostMainCommand(unsigned nId) override { m_posted.push_back(nId); }
+    bool AskAccessCode(int nMode, std::string& code) override
+    {
+        m_codeModes.push_back(nMode);
+        code = m_strCode;
+        return !m_strCode.empty();
+    }
+
+public:
+    std::vector<int> m_codeModes;
+    std::string m_strCode;
+    void SetProjectModified(bool bModified) override { m_bModified = bModified; }
+};
+
+class TransferCommands : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+    }
+    void TearDown() override
+    {
+        m_project.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+
+    // The emulator with one unit at address 1 and a project of the descriptor on it.
+    void Start(const std::vector<std::string>& unit, const CDeviceType& device)
+    {
+        std::vector<std::string> args = unit;
+        args.push_back("--tcp");
+        ASSERT_TRUE(m_emulator.Start(args)) << m_emulator.Error();
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(device));
+        m_project.AppendDevice(std::move(slot));
+        m_project.SetCurrentDevice(0);
+        UseEmulator();
+    }
+    void UseEmulator()
+    {
+        CInterfaceSettings s;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        g_InterfaceSettings = s;
+    }
+
+    CTestProject m_project;
+    CEmulatorProcess m_emulator;
+};
+
+TEST_F(TransferCommands, AnotherDeviceTypeIsOfferedAndTheRepeatedWriteFindsTheTypesEqual)
+{
+    Start({"--unit", "1:Q90S:type=2"}, Device(TYPE_QV90D));
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the type-change question
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    ASSERT_EQ(m_project.m_asked.size(), 1u);
+    EXPECT_EQ(m_project.m_asked[0].nText, static_cast<unsigned>(IDP_ADAPT_PROJECT));
+    EXPECT_EQ(m_project.m_asked[0].nProjectType, TYPE_QV90D);
+    EXPECT_EQ(m_project.m_asked[0].nDeviceType, TYPE_QV90);
+    EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{IDP_CHANGE_DEVICE_TYPE}));
+    EXPECT_EQ(m_project.m_posted, (std::vector<unsigned>{CProjectCore::ID_DEVICE_WRITE}));
+    ASSERT_NE(m_project.m_pParamSet, nullptr);
+    EXPECT_EQ(m_project.m_pParamSet->m_Device.m_nType, TYPE_QV90);
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty()) << "nothing was written before the repeat";
+    // The new device loaded its family's interface; the repeated command uses the test's.
+    UseEmulator();
+
+    // The repeated command: equal types, no question, the set goes to the device.
+    m_project.m_asked.clear();
+    m_project.m_pParamSet->SetValue("PArA_SetP_SP1", 123.5f);
+    EXPECT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_TRUE(m_project.m_asked.empty());
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "123.5");
+}
+
+TEST_F(TransferCommands, ABatchWriteToAnotherTypeIsRefusedWithALogLine)
+{
+    Start({"--unit", "1:Q90S:type=2"}, Device(TYPE_QV90D));
+    g_options.m_bBatchMode = true;
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_TRUE(m_project.m_asked.empty());
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CLocString line;
+    ASSERT_TRUE(line.FormatResList(IDS_BATCH_WRONG_DEVICE,
+                                   {m_project.m_devIdent.m_strDisplayTexts[0], m_project.m_devIdent.m_nOpVersion}));
+    EXPECT_NE(m_progress.GetLog().find(line), std::string::npos) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_pParamSet->m_Device.m_nType, TYPE_QV90D) << "the project keeps its type";
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty());
+}
+
+TEST_F(TransferCommands, AnOptionDifferenceAnsweredYesAdaptsTheProjectAndWrites)
+{
+    // The unit has another output option than the project.
+    Start({"--unit", "1:Q90S:type=2,order=QV90-000-01000-000"}, Device(TYPE_QV90));
+
+    // No keeps the project and writes nothing.
+    m_project.m_nAnswer = CCorePrompts::kIdNo;
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_EQ(m_project.m_devIdent.m_nType, TYPE_QV90);
+    EXPECT_NE(m_project.m_devIdent, m_project.m_pParamSet->m_Device);
+    ASSERT_EQ(m_project.m_asked.size(), 1u);
+    EXPECT_EQ(m_project.m_asked[0].nText, static_cast<unsigned>(IDP_ADAPT_PROJECT));
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty());
+
+    m_project.m_nAnswer = CCorePrompts::kIdYes;
+    m_project.m_pParamSet->SetValue("PArA_SetP_SP1", 77.25f);
+    EXPECT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_pParamSet->m_Device, m_project.m_devIdent);
+    EXPECT_EQ(m_project.m_pDevice->m_devType, m_project.m_devIdent);
+    EXPECT_TRUE(m_project.m_posted.empty()) << "an option difference is no type change";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "77.25");
+}
+
+TEST_F(TransferCommands, AWriteToALockedDeviceAsksForTheCodeAndSendsIt)
+{
+    Start({"--unit", "1:WD45:code=4711"}, Device(TYPE_WD45));
+    m_emulator.Ok("set 1 Signal_ohnE_LockState 0");
+
+    // Cancelled: nothing sent, nothing written.
+    EXPECT_EQ(m_project.WriteToDevice(false), -1) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_codeModes, (std::vector<int>{1})) << "four digits";
+    EXPECT_TRUE(m_emulator.LogLines({"reg 350 "}).empty());
+
+    // A wrong code: refused, nothing written.
+    m_project.m_strCode = "1234";
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_EQ(m_emulator.LogLines({"access code refused"}).size(), 1u);
+    EXPECT_TRUE(m_emulator.LogLines({"configuration mode"}).empty());
+
+    m_project.m_strCode = "4711";
+    m_project.m_pParamSet->SetValue("PArA_InP1_dF", 2.5f);
+    EXPECT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"access granted"}).size(), 1u);
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_dF"), "2.5");
+    // Unlocked: the next write asks nothing.
+    EXPECT_EQ(m_project.WriteToDevice(false), 0);
+    EXPECT_EQ(m_project.m_codeModes.size(), 3u);
+    // A read of this type asks for no code.
+    m_emulator.Ok("set 1 Signal_ohnE_LockState 0");
+    EXPECT_EQ(m_project.ReadFromDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_codeModes.size(), 3u);
+    // Codes never reach the log.
+    EXPECT_EQ(m_progress.GetLog().find("4711"), std::string::npos);
+    EXPECT_EQ(m_progress.GetLog().find("1234"), std::string::npos);
+}
+
+TEST_F(TransferCommands, AReadFillsTheProjectAndItsServer)
+{
+    Start({"--unit", "1:Q90S:type=2"}, Device(TYPE_QV90));
+    m_emulator.Ok("set 1 PArA_SetP_SP1 321.5");
+    m_emulator.Ok("set 1 PArA_othr_Hours 70000");
+    EXPECT_EQ(m_project.ReadFromDevice(false), 0) << m_progress.GetLog();
+    CParamSet& set = *m_project.m_pParamSet;
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), 321.5f);
+    EXPECT_EQ(set.FindEntry("PArA_othr_Hours")->m_nValue, 70000);
+    // The values went to the device-library server as well: a refresh from it keeps them.
+    set.RefreshFromServer(false);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), 321.5f);
+    EXPECT_EQ(set.FindEntry("PArA_othr_Hours")->m_nValue, 70000);
+}
+
+} // namespace
+
+namespace {
+
+enum class ELine { Tcp, Rtu };
+
+// A Q90P project with a changed value of every kind goes to the device and comes back
+// into a new project whole, over Modbus TCP and over RTU at 19200 baud.
+class EndToEnd : public ProjectTest, public ::testing::WithParamInterface<ELine>
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        g_transferOptions = CTransferOptions();
+        std::vector<std::string> args = {"--unit", "1:Q90P:type=3"};
+        if (GetParam() == ELine::Tcp)
+            args.push_back("--tcp");
+        else
+            args.insert(args.end(), {"--rtu", "19200:E:8:1"});
+        ASSERT_TRUE(m_emulator.Start(args)) << m_emulator.Error();
+        if (GetParam() == ELine::Rtu)
+            m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("3=" + m_emulator.PtyPath()).c_str());
+    }
+    void TearDown() override
+    {
+        m_written.RemoveAllDevices();
+        m_read.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    void UseEmulator()
+    {
+        CInterfaceSettings s;
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        s.m_nDatabits = 8;
+        if (GetParam() == ELine::Tcp) {
+            s.m_nPort = PORT_ETHERNET;
+            s.m_dwIpAddress = 0x7F000001u;
+            s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        } else {
+            s.m_nPort = 3;
+            s.m_lBaudrate = 19200;
+            s.m_nParity = 2;
+            s.m_nStopbits = 1;
+        }
+        g_InterfaceSettings = s;
+    }
+    static void Open(CTestProject& project)
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_QV90P)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+    }
+    static void SetText(CParamSet& set, const char* name, const char* text)
+    {
+        CParamEntry* e = set.FindEntry(name);
+        ASSERT_NE(e, nullptr) << name;
+        ASSERT_TRUE(e->ParseText(text)) << name;
+        e->Write();
+    }
+
+    CEmulatorProcess m_emulator;
+    std::unique_ptr<CScopedEnv> m_portMap;
+    CTestProject m_written, m_read;
+};
+
+TEST_P(EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
+{
+    Open(m_written);
+    CParamSet& a = *m_written.m_pParamSet;
+    SetText(a, "PArA_SetP_SP1", "234.5");           // float
+    SetText(a, "PArA_Cntr_Cy", "45.5");             // fixed point
+    SetText(a, "PArA_Cntr_Ymax", "77");             // byte
+    SetText(a, "PArA_othr_Hours", "70000");         // 32-bit
+    SetText(a, "PArA_Cntr_Ramp", "1:30");           // time
+    SetText(a, "ConF_othr_Name", "Ofen 7");         // text
+    SetText(a, "ConF_Cntr_CtrlType", "2");          // enumeration
+    SetText(a, "ConF_othr_LockMask", "01011010");   // bit field
+    CParamEntry* off = a.FindEntry("PArA_Cntr_ti"); // off
+    off->m_bUndefined = 1;
+    off->Write();
+    SetText(a, "PArA_PrSg_SetP01.1", "100");  // program 1
+    SetText(a, "PArA_PrSg_SetP03.2", "250");  // program 2
+    SetText(a, "PArA_PrSg_Time02.2", "2:15"); // program 2, time
+    SetText(a, "ConF_othr_Addr", "9");        // a communication parameter
+    a.Recalculate();
+    UseEmulator();
+    ASSERT_EQ(m_written.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_othr_Addr"), "1") << "the device keeps its own address";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_othr_Hours"), "70000");
+
+    Open(m_read);
+    UseEmulator();
+    ASSERT_EQ(m_read.ReadFromDevice(false), 0) << m_progress.GetLog();
+    CParamSet& b = *m_read.m_pParamSet;
+    ASSERT_EQ(a.m_Entries.size(), b.m_Entries.size());
+    a.BuildTransferList(true);
+    int compared = 0;
+    for (size_t i = 0; i < a.m_Entries.size(); ++i) {
+        const CParamEntry& x = *a.m_Entries[i];
+        if (!x.IsTransferable(true))
+            continue;
+        ++compared;
+        EXPECT_TRUE(x.IsEqual(*b.m_Entries[i]))
+            << x.m_strEntryName << ": " << x.m_nValue << "/" << x.m_fValue << "/" << x.m_strValue << " read "
+            << b.m_Entries[i]->m_nValue << "/" << b.m_Entries[i]->m_fValue << "/" << b.m_Entries[i]->m_strValue;
+    }
+    EXPECT_GT(compared, 400);
+    EXPECT_EQ(b.FindEntry("PArA_othr_Hours")->m_nValue, 70000);
+    EXPECT_TRUE(b.FindEntry("PArA_Cntr_ti")->m_bUndefined);
+    EXPECT_EQ(b.GetValue("ConF_othr_Addr"), 1.0);
+    EXPECT_EQ(a.GetValue("ConF_othr_Addr"), 9.0) << "the project keeps its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EndToEnd, ::testing::Values(ELine::Tcp, ELine::Rtu),
+                         [](const auto& info) { return info.param == ELine::Tcp ? "Tcp" : "Rtu"; });
+
+} // namespace
