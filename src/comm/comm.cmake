@@ -4,5 +4,9 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/interfacesettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tolvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp)
-list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ticktimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/viewlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/csvlogger.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp)
+list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

@@ -3,9 +3,11 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp
   LIBS vaskora_comm)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane)
+add_dependencies(test_comm emulator tolvane vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
