@@ -8,5 +8,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ticktimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csvlogger.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqvx1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesinta.cpp)
 list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

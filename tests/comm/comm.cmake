@@ -4,7 +4,7 @@ vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
   LIBS vaskora_comm)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_comm emulator tolvane vaskora_devservers vaskora_devices)
@@ -13,7 +13,7 @@ add_dependencies(test_comm emulator tolvane vaskora_devservers vaskora_devices)
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
 vaskora_test(test_commsetup
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
-  LIBS vaskora_comm vaskora_project)
+          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
+  LIBS vaskora_comm vaskora_project vaskora_ui_gui Qt6::Widgets)
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)

@@ -85,11 +85,11 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 48, Q90P with
-    // programmer and fieldbus data 724, the Sinta line 128 (one channel each), the Npx 4
+    // The entries each shipped type's family source enumerates: Q90S 123, Q90P with
+    // programmer and fieldbus data 809, the Sinta line 129 (one channel each), the Npx 4
     // of the device and 10 in each of its 8 channels.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 48},  {TYPE_QV90D, 48},  {TYPE_QV90P, 724}, {TYPE_QV92C, 724},
-                                            {TYPE_FY35, 128}, {TYPE_FY35X, 128}, {TYPE_NPX, 84}};
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 123}, {TYPE_QV90D, 123}, {TYPE_QV90P, 809}, {TYPE_QV92C, 809},
+                                            {TYPE_FY35, 129}, {TYPE_FY35X, 129}, {TYPE_NPX, 84}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
