@@ -4,6 +4,7 @@
 // the session, too), writes the settings that wait and says at exit when they could
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/commsetup.h"
+#include "app/enginesetup.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
 #include "appcore/language.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv)
 
     // Device slots get their connection through the document's seam.
     InstallCommunication();
+    InstallOnlineEngines();
     CBitFieldDlg::RegisterAsEditor();
 
     CWinApp theApp;
