@@ -11,9 +11,18 @@ add_dependencies(test_comm emulator tolvane vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
-vaskora_test(test_commsetup
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
-  LIBS vaskora_comm vaskora_project vaskora_ui_gui Qt6::Widgets)
+# With the GUI built, the slot's engine factory (it hands the engines' posts to the Qt
+# event loop) is tested here too.
+set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
+set(_commsetup_libs vaskora_comm vaskora_project)
+if(NOT VASKORA_CORE_ONLY)
+  list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp)
+  list(APPEND _commsetup_libs vaskora_ui_gui Qt6::Widgets)
+endif()
+vaskora_test(test_commsetup SOURCES ${_commsetup_sources} LIBS ${_commsetup_libs})
+if(TARGET test_commsetup AND NOT VASKORA_CORE_ONLY)
+  target_compile_definitions(test_commsetup PRIVATE VASKORA_TEST_ENGINE_SETUP=1)
+endif()
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)

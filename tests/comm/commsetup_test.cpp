@@ -89,6 +89,7 @@ TEST_F(CommSetupTest, TheFrontInterfaceIsTheDefaultWithTheFamilysLineSettings)
     EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600);
 }
 
+#ifdef VASKORA_TEST_ENGINE_SETUP
 TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
 {
     InstallOnlineEngines();
@@ -121,5 +122,6 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
     npx.Release();
     CRuntimeFactory::SetEngineOps({});
 }
+#endif
 
 } // namespace
