@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tolvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ticktimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csvlogger.cpp

@@ -21,6 +21,22 @@ public:
     static constexpr uint32_t kPageRegister = 49;
     static constexpr int kPortIndexRelay = 18;
     static constexpr int kRelayAddress = 98;
+    // Data blocks: the unlock register and word, the chunk register, retries per chunk.
+    static constexpr uint32_t kUnlockRegister = 98;
+    static constexpr uint16_t kUnlockWord = 0x5A3C;
+    static constexpr uint32_t kDataBlockRegister = 8191;
+    static constexpr int kDataBlockRetries = 3;
+    static constexpr int kMaxDataBlockWords = 128;
+    // Function-block lists: the request register, the codes, the batch limits.
+    static constexpr uint32_t kListRegister = 0;
+    static constexpr int16_t kListHeader = 101;
+    static constexpr int16_t kListValues = 102;
+    static constexpr int16_t kListTexts = 103;
+    static constexpr int kListTextBytes = 20;
+    static constexpr int kListBatchBytes = 228;
+    static constexpr int kListBatchTexts = 10;
+    static constexpr int kBlockHeaderWords = 14;
+    static constexpr int kMaxListAnswer = 125;
 
     CDeviceConnectionModbus();
     ~CDeviceConnectionModbus() override;
@@ -44,6 +60,25 @@ public:
     int32_t SendAccessCode(std::string code) override;
     int32_t ReadLockState(int16_t* pState) override;
 
+    // Whole-set transfers (deviceconnectionmodbus_transfer.cpp): 0 done, -1 aborted or
+    // with values that failed (their number is logged).
+    int32_t ReadAll(CParamSet* pSet) override;
+    int32_t WriteAll(CParamSet* pSet, CParamSet* pReference) override;
+    int32_t WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk) override;
+    int32_t ReadValueList(const CListRequest& request, int nFloats, float* pFloats, int nWords,
+                          int16_t* pWords) override;
+    int32_t WriteValueList(const CListRequest& request, int nFloats, const float* pFloats, int nWords,
+                           const int16_t* pWords) override;
+    int32_t ReadStringList(const CListRequest& request, int nStrings, char* pOut) override;
+    int32_t WriteStringList(const CListRequest& request, int nStrings, const char* pStrings) override;
+
+    // Data blocks inside an open line: the chunks after an unlock, and one block read.
+    int32_t SendDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk);
+    int32_t ReadDataBlock(int nBlockId, uint32_t address, void* pBuffer, int nWords);
+    // The function-block table of the set (block number -> base address) and one header.
+    int32_t CollectBlockBases(CParamSet* pSet);
+    int32_t ReadBlockHeader(int32_t base, uint16_t* pWords);
+
     // Reads `nLength` bytes of a text in line order.
     int32_t ReadBytes(uint32_t address, void* pBuffer, int nLength);
 
@@ -53,6 +88,8 @@ public:
     uint16_t m_nCommandRegister = 97;
     int32_t m_bDelay = 0;
     int32_t m_bNoGrouping = 0;
+    // Values of the last ReadAll/WriteAll that were refused or could not be read.
+    int m_nFailedValues = 0;
 
 private:
     const tolvane::Api* Api() const;
@@ -62,4 +99,22 @@ private:
     void Pause() const;
     // One read of the identification record at the current device address.
     int32_t ReadIdentRecord(int16_t* pWords);
+
+    // Transfer steps (deviceconnectionmodbus_transfer.cpp).
+    int32_t ReadGrouped(CParamSet* pSet);
+    int32_t WriteGrouped(CParamSet* pSet, CParamSet* pReference);
+    int32_t ReadFunctionBlocks(CParamSet* pSet);
+    int32_t WriteFunctionBlocks(CParamSet* pSet, CParamSet* pReference);
+    int32_t TransferFunctionBlocks(CParamSet* pSet, CParamSet* pReference, bool bDownload);
+    int32_t ReadEepromBlocks(CParamSet* pSet);
+    int32_t WriteEepromBlocks(CParamSet* pSet);
+    int32_t ReadScreenLists(CParamSet* pSet);
+    int32_t WriteScreenLists(CParamSet* pSet);
+    int32_t ReadDiagnosisMemory(CParamSet* pSet);
+    int32_t RecheckEepromArea(CParamSet* pSet);
+    int32_t UnlockDataWrite();
+    // The end of a whole-set transfer: the failed values' count or "complete", Close.
+    int32_t FinishTransfer();
+    // The group of float or 16-bit entries that begins at `first` (see the .cpp).
+    int GroupLength(const CParamSet& set, size_t first, bool bDownload) const;
 };

@@ -93,6 +93,32 @@ public:
     // The project password of a PLC engineering file (true when none is asked for).
     bool CheckProjectPassword(CParamSet* pSet);
 
+    // Transfer commands (projectcore_transfer.cpp). Commands of the document:
+    enum : unsigned {
+        ID_DEVICE_ONLINE = 32786,
+        ID_DEVICE_IDENTIFY = 32794,
+        ID_DEVICE_CHANGE_TYPE = 32801,
+        ID_DEVICE_WRITE = 32804,
+        ID_DEVICE_READ = 32990,
+    };
+    // How a device found on the line (or chosen) differs from the project's: by the
+    // command that compares, 'W' write, 'R' read, 'C' a chosen type.
+    enum class EDifference { None, TypeChange, Options };
+    static EDifference CompareDevices(const CDeviceType& project, const CDeviceType& device, char command);
+    // A type-14 device found for a type-19 project counts as type 19.
+    static void ApplyType19Rule(const CDeviceType& project, CDeviceType& device);
+    // Identification, comparison, device password, then the whole set: 0 done, -1
+    // refused or cancelled, else the connection's code.
+    int WriteToDevice(bool bFromOnline);
+    int ReadFromDevice(bool bFromOnline);
+    // The read of a batch run.
+    int ReadCommand();
+    void AdaptDeviceOptions(const CDeviceType& type);
+    // Re-creates the current device for another type; false when refused or it failed.
+    bool ChangeDeviceType(const CDeviceType& type, bool bAsk);
+    // The device password before a transfer: true = go on.
+    bool CheckDevicePassword(bool bWrite);
+
     // Cached objects of the current slot.
     CParamSet* m_pParamSet = nullptr;
     CParamSet* m_pRefParamSet = nullptr;
@@ -122,6 +148,25 @@ protected:
     virtual bool EnterProjectPassword(std::string& code);
     // After the project was written: the document updates its views.
     virtual void OnProjectWritten() {}
+
+    // Transfer hooks. The compare question (62387 Yes/No, or 62389 information only)
+    // with both descriptors; returns the button. Without windows: the message alone.
+    virtual int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned nTextId,
+                                    bool bQuestion);
+    // The access-code dialog (mode 0 password, 1 four digits); false when cancelled.
+    virtual bool AskAccessCode(int nMode, std::string& code);
+    // Posts a command to the main window to run once the current one has ended.
+    virtual void PostMainCommand(unsigned nId) { (void)nId; }
+    // Re-creates the current slot for another descriptor, with the windows around it.
+    virtual bool RecreateCurrentDevice(const CDeviceType& type);
+    // The framework's save question before a type change; false when cancelled.
+    virtual bool SaveModifiedBeforeChange() { return true; }
+    // After the options were adapted: parameter frames rebuild, views update.
+    virtual void OnDeviceOptionsAdapted() {}
+    // The modified flag of the document.
+    virtual void SetProjectModified(bool bModified) { (void)bModified; }
+    // The document's path name (the read of another type titles the new project with it).
+    virtual std::string GetProjectPath() const { return std::string(); }
 
 private:
     // Takes slot i out of the slot, description and open lists and deletes it.

@@ -6,15 +6,18 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/devicecomparedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectinfoframe.cpp)
 list(APPEND GUI_LIBS vaskora_ui_gui)

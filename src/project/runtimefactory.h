@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CDeviceType;
 class CParamSet;
@@ -68,6 +69,17 @@ public:
         std::function<void(CDeviceConnection*)> setCurrent;
         // Loads the family's interface settings and makes them the current ones.
         std::function<void(const CDeviceType&)> loadInterfaceSettings;
+
+        // What the transfer commands do with a connection (results as the drivers give them).
+        std::function<void(CDeviceConnection&, CParamSet*)> bind;
+        std::function<int32_t(CDeviceConnection&, CDeviceType& found, bool bAnyAddress)> identify;
+        std::function<int32_t(CDeviceConnection&, CParamSet&)> readAll;
+        std::function<int32_t(CDeviceConnection&, CParamSet&, CParamSet* pReference)> writeAll;
+        std::function<int32_t(CDeviceConnection&, int16_t* pState)> readLockState;
+        std::function<int32_t(CDeviceConnection&, const std::string& code)> sendAccessCode;
+        std::function<int32_t(CDeviceConnection&)> restoreLock;
+        // The current interface: its port code and whether it is the front interface.
+        std::function<void(int& nPort, bool& bFront)> currentInterface;
     };
 
     struct CEngineOps
@@ -82,6 +94,8 @@ public:
         std::function<void(COnlineCycle&)> buildReadLists;
         // Drops a view from the engine's view list (null: views that are gone).
         std::function<void(COnlineCycle&, const void* pView)> detachView;
+        // Starts (with rebuilt lists when asked) or stops polling; a stop waits for the worker.
+        std::function<void(COnlineCycle&, bool bStart, bool bRebuild)> run;
     };
 
     // Registration (the subsystems at start-up; tests). An empty set removes them.

@@ -64,6 +64,7 @@ CVaskoraDoc::CVaskoraDoc()
         ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
     });
     RegisterWindowCommands();
+    RegisterTransferCommands();
 }
 
 CVaskoraDoc::~CVaskoraDoc()

@@ -8,6 +8,7 @@
 #include "ui/document.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,14 +109,43 @@ public:
     CMDIChildWndX* m_pLumoOutputFrame = nullptr;
     CMDIChildWndX* m_pSintaWizardFrame = nullptr;
 
+    // Transfer commands (vaskoradoc_transfer.cpp).
+    void OnDeviceWrite();
+    void OnDeviceRead();
+    void OnDeviceIdentify();
+    void OnDeviceChangeType();
+    // The interface dialog before a transfer: modes of the dialog; false when cancelled.
+    enum class EInterfaceMode { Write, Read, Identify, Connect };
+    // The dialog is registered by the application (tests register their own); without
+    // one the current interface settings are used as they stand.
+    using InterfaceDialogRunner = std::function<bool(CVaskoraDoc& doc, EInterfaceMode mode)>;
+    static void SetInterfaceDialogRunner(InterfaceDialogRunner runner);
+    bool RunInterfaceDialog(EInterfaceMode mode);
+    // The device information dialog after an identification (registered like the above).
+    using DeviceInfoRunner = std::function<void(CVaskoraDoc& doc, const CDeviceType& device)>;
+    static void SetDeviceInfoRunner(DeviceInfoRunner runner);
+
 protected:
     bool SelectMainWithWizard() override;
     void RebuildWindows(int i) override;
     void StartBatch() override;
     void OnProjectWritten() override;
+    int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned nTextId,
+                            bool bQuestion) override;
+    bool AskAccessCode(int nMode, std::string& code) override;
+    bool EnterProjectPassword(std::string& code) override;
+    void PostMainCommand(unsigned nId) override;
+    bool RecreateCurrentDevice(const CDeviceType& type) override;
+    bool SaveModifiedBeforeChange() override { return SaveModified(); }
+    void OnDeviceOptionsAdapted() override;
+    void SetProjectModified(bool bModified) override { SetModifiedFlag(bModified); }
+    std::string GetProjectPath() const override { return GetPathName(); }
 
 private:
     void RegisterWindowCommands();
+    void RegisterTransferCommands();
+    // Closes the transfer's progress window after half a second (or leaves it with its log).
+    static void FinishProgress(bool bClose);
     void OnWindowCommand(unsigned nId);
     // Creates a frame of the named class for the document; null when the class does not
     // exist or the frame could not be created.

@@ -6,3 +6,7 @@ list(APPEND GUI_SOURCES
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/valueedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datacombobox.cpp)
+# The access-code dialog and the disconnect wait dialog of the transfers.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/accesscodedlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waitdlg.cpp)

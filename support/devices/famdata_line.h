@@ -31,6 +31,12 @@ bool CheckLine(const Family& family, std::string& error);
 inline constexpr uint32_t kIdentRegister = 200;
 inline constexpr int kIdentWords = 8;
 inline constexpr int kWindowHeaderWords = 4;
+// Data blocks: the unlock register and the word the device protocol expects there, and the
+// register that takes the chunks (block id, 32-bit byte address, word count, data) and the
+// three-word read requests (block id, address high and low word).
+inline constexpr uint32_t kUnlockRegister = 98;
+inline constexpr uint16_t kUnlockWord = 0x5A3C;
+inline constexpr uint32_t kDataBlockRegister = 8191;
 
 // One register: where its two bytes lie. A byte is either in the device memory (the
 // EEPROM image, `eeprom` set) or in the unit's own memory of values outside the image;

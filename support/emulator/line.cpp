@@ -287,9 +287,21 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
         out.push_back("ok " + std::to_string(m_units.size()));
         return out;
     }
+    if (cmd == "datablock") {
+        long long unit = 0, block = 0, address = 0, count = 0;
+        if (w.size() != 5 || !Number(w[1], unit) || !Number(w[2], block) || !Number(w[3], address) ||
+            !Number(w[4], count) || address < 0 || count < 0 || count > 4096)
+            return {"error datablock <unit> <block> <address> <bytes>"};
+        CEmulatedUnit* u = FindUnit(static_cast<int>(unit));
+        std::string hex;
+        if (!u ||
+            !u->DataBlockBytes(static_cast<int>(block), static_cast<uint32_t>(address), static_cast<int>(count), hex))
+            return {"error no such unit or range"};
+        return {"ok " + hex};
+    }
     if (cmd == "quit") {
         m_bQuit = true;
         return {"ok"};
     }
-    return {"error unknown command " + cmd + " (set, get, fault, clear, log, units, quit)"};
+    return {"error unknown command " + cmd + " (set, get, fault, clear, log, units, datablock, quit)"};
 }

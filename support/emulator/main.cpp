@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +42,7 @@ const char* const kUsage =
     "  --front                                  the units are front interfaces (answer address 0 too)\n"
     "  --log <file>                             write the request log to a file ('-': standard output)\n"
     "  --exec <command>                         a control command at start (repeatable)\n"
+    "  --family <file>                          a family source whose stems units may name (tests)\n"
     "Control channel: one command a line on the printed port; see README.md.\n";
 
 bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
@@ -141,6 +144,7 @@ int main(int argc, char** argv)
     RtuSettings rtuSettings;
     std::string logFile;
     std::vector<std::string> commands;
+    std::vector<std::string> familyFiles;
     std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -184,6 +188,8 @@ int main(int argc, char** argv)
             logFile = value;
         } else if (arg == "--exec" && next(value)) {
             commands.push_back(value);
+        } else if (arg == "--family" && next(value)) {
+            familyFiles.push_back(value);
         } else {
             std::cerr << "emulator: unknown or incomplete option " << arg << "\n" << kUsage;
             return 2;
@@ -210,8 +216,29 @@ int main(int argc, char** argv)
         addresses.push_back(c.address);
         famdata::Family family;
         bool found = false;
+        for (const std::string& file : familyFiles) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in) {
+                std::cerr << "emulator: cannot read " << file << "\n";
+                return 2;
+            }
+            std::vector<famdata::StemDef> stems;
+            if (!famdata::ReadStems(source, stems, error)) {
+                std::cerr << "emulator: " << file << ": " << error << "\n";
+                return 2;
+            }
+            for (const famdata::StemDef& stem : stems)
+                if (!found && platform::EqualsNoCase(stem.stem, c.stem)) {
+                    found = true;
+                    if (!famdata::ParseFamily(source, stem.stem, family, error)) {
+                        std::cerr << "emulator: " << file << ": " << error << "\n";
+                        return 2;
+                    }
+                }
+        }
         for (const EmbeddedFamily& f : kEmbeddedFamilies)
-            if (platform::EqualsNoCase(f.stem, c.stem)) {
+            if (!found && platform::EqualsNoCase(f.stem, c.stem)) {
                 found = true;
                 if (!famdata::LoadImage(f.image, family, error)) {
                     std::cerr << "emulator: " << error << "\n";

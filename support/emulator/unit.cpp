@@ -213,12 +213,16 @@ bool CEmulatedUnit::Readable(uint32_t reg) const
 {
     if (reg == m_modeRegister || reg == m_commandRegister)
         return true;
+    if (reg == famdata::kUnlockRegister && !m_map.cells.count(reg))
+        return true;
     return m_map.cells.count(reg) != 0;
 }
 
 bool CEmulatedUnit::Writable(uint32_t reg) const
 {
     if (reg == m_modeRegister || reg == m_commandRegister)
+        return true;
+    if (reg == famdata::kUnlockRegister)
         return true;
     auto it = m_map.cells.find(reg);
     return it != m_map.cells.end() && !it->second.readOnly;
@@ -266,6 +270,15 @@ void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
                        : value == 2 ? "configuration mode left without reset"
                                     : "mode " + std::to_string(value);
         return;
+    }
+    // The unlock register may also be the command register or a window register of the
+    // type: the unlock word is no command there, other words keep their meaning.
+    if (reg == famdata::kUnlockRegister) {
+        m_bUnlocked = value == famdata::kUnlockWord;
+        if (m_bUnlocked) {
+            outcome.text = "data blocks unlocked";
+            return;
+        }
     }
     if (reg == m_commandRegister) {
         if (value == 1)
@@ -392,6 +405,8 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
         outcome.count = count;
         if (count < 1 || count > kMaxRead)
             return Exception(function, 3, outcome, "bad count");
+        if (start == famdata::kDataBlockRegister)
+            return DataBlockRead(function, count, outcome);
         if (count > limitWords)
             return Exception(function, 3, outcome, "beyond the request limit");
         for (int i = 0; i < count; ++i)
@@ -428,6 +443,10 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
                 header[i] = Word(pdu + 6 + 2 * i);
             return Window(function, header, pdu + 6 + 2 * famdata::kWindowHeaderWords,
                           count - famdata::kWindowHeaderWords, 0, 0, outcome);
+        }
+        if (start == famdata::kDataBlockRegister) {
+            std::vector<uint8_t> answer = DataBlockWrite(pdu + 6, count, outcome);
+            return answer.empty() ? std::vector<uint8_t>(pdu, pdu + 5) : answer;
         }
         if (count > limitWords)
             return Exception(function, 3, outcome, "beyond the request limit");
@@ -475,6 +494,63 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
     default:
         return Exception(function, 1, outcome, "function not served");
     }
+}
+
+std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int count, Outcome& outcome)
+{
+    if (!m_bUnlocked)
+        return Exception(16, 4, outcome, "data blocks locked");
+    const int block = Word(data);
+    const uint32_t address = static_cast<uint32_t>(Word(data + 2)) << 16 | Word(data + 4);
+    if (count == 3) {
+        m_nReadBlock = block;
+        m_nReadAddress = address;
+        outcome.text = "ok (data block " + std::to_string(block) + " read at " + std::to_string(address) + ")";
+        return {};
+    }
+    if (count < 4)
+        return Exception(16, 3, outcome, "data block request does not fit");
+    const int words = Word(data + 6);
+    if (words != count - 4)
+        return Exception(16, 3, outcome, "data block word count does not fit");
+    if (address + 2 * static_cast<uint32_t>(words) > kDeviceMemory)
+        return Exception(16, 2, outcome, "beyond the data block");
+    std::vector<uint8_t>& bytes = m_dataBlocks[block];
+    if (bytes.empty())
+        bytes.assign(kDeviceMemory, 0);
+    std::memcpy(bytes.data() + address, data + 8, static_cast<size_t>(2 * words));
+    outcome.text = "ok (data block " + std::to_string(block) + " at " + std::to_string(address) + ", " +
+                   std::to_string(words) + " words)";
+    return {};
+}
+
+std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outcome& outcome)
+{
+    if (m_nReadBlock < 0)
+        return Exception(function, 2, outcome, "no data block read requested");
+    if (m_nReadAddress + 2 * static_cast<uint32_t>(count) > kDeviceMemory)
+        return Exception(function, 2, outcome, "beyond the data block");
+    auto it = m_dataBlocks.find(m_nReadBlock);
+    std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
+    for (int i = 0; i < 2 * count; ++i)
+        answer.push_back(it == m_dataBlocks.end() ? 0 : it->second[m_nReadAddress + static_cast<uint32_t>(i)]);
+    outcome.text = "ok (data block " + std::to_string(m_nReadBlock) + " read)";
+    return answer;
+}
+
+bool CEmulatedUnit::DataBlockBytes(int block, uint32_t address, int count, std::string& hex) const
+{
+    auto it = m_dataBlocks.find(block);
+    if (count < 0 || address + static_cast<uint32_t>(count) > kDeviceMemory)
+        return false;
+    static const char digits[] = "0123456789abcdef";
+    hex.clear();
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = it == m_dataBlocks.end() ? 0 : it->second[address + static_cast<uint32_t>(i)];
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return true;
 }
 
 bool CEmulatedUnit::SetValue(const std::string& name, const std::string& value, std::string& error)

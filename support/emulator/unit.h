@@ -10,6 +10,7 @@
 #include "famdata_line.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     bool SetValue(const std::string& name, const std::string& value, std::string& error);
     bool GetValue(const std::string& name, std::string& value, std::string& error) const;
 
+    // Bytes of a data block the program sent, as hexadecimal digits (the control channel).
+    bool DataBlockBytes(int block, uint32_t address, int count, std::string& hex) const;
+
     const UnitConfig& Config() const { return m_config; }
     int Type() const { return m_config.type; }
     int DeviceCode() const { return m_nDeviceCode; }
@@ -78,6 +82,9 @@ private:
     const uint8_t* Byte(const famdata::LineCell& cell, int32_t at) const;
     void WriteIdentity();
     std::vector<uint8_t> Exception(int function, int code, Outcome& outcome, const char* why);
+    // A chunk or a read request of a data block written at the data-block register.
+    std::vector<uint8_t> DataBlockWrite(const uint8_t* pdu, int count, Outcome& outcome);
+    std::vector<uint8_t> DataBlockRead(int function, int count, Outcome& outcome);
     std::vector<uint8_t> Window(int function, const uint16_t* header, const uint8_t* data, int dataWords, int readStart,
                                 int readCount, Outcome& outcome);
     // Bytes of an entry (in the device memory or the unit's own).
@@ -97,4 +104,9 @@ private:
     uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;
     int m_nMode = 0;
     int m_nLockEntry = -1;
+    // Data blocks by id (bytes by address) and the pending read of one.
+    std::map<int, std::vector<uint8_t>> m_dataBlocks;
+    bool m_bUnlocked = false;
+    int m_nReadBlock = -1;
+    uint32_t m_nReadAddress = 0;
 };

@@ -3,18 +3,19 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
-  LIBS vaskora_comm)
+  LIBS vaskora_comm vaskora_famline)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane vaskora_devservers vaskora_devices)
+add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
 # With the GUI built, the slot's engine factory (it hands the engines' posts to the Qt
 # event loop) is tested here too.
 set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-    ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 set(_commsetup_libs vaskora_comm vaskora_project)
 if(NOT VASKORA_CORE_ONLY)
   list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp)

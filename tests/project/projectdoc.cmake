@@ -29,3 +29,11 @@ vaskora_test(test_deviceselect
 if(TARGET test_deviceselect)
   add_dependencies(test_deviceselect vaskora_devservers vaskora_devices Hullan2E Hullan2G)
 endif()
+
+# The dialogs around transfers: access code, wait, device compare (offscreen).
+vaskora_test(test_transferdlgs
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/transferdlgs_test.cpp
+  LIBS vaskora_project_gui Qt6::Test GUI)
+if(TARGET test_transferdlgs)
+  add_dependencies(test_transferdlgs vaskora_devservers vaskora_devices Hullan2E)
+endif()

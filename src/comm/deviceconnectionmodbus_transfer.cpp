@@ -1,0 +1,1046 @@
+// CDeviceConnectionModbus: the whole-set transfers. Entries are walked in the set's order and
+// neighbouring registers travel together in one request, up to the device's request limit.
+// A value that fails is logged and counted, and the transfer goes on; only a device that no
+// longer answers aborts it. A transfer with failed values ends with their number and -1, so
+// that a caller never takes a partial write for the device's state.
+#include "comm/deviceconnectionmodbus.h"
+
+#include "appcore/locstring.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
+#include "platform/codepage.h"
+#include "platform/numtext.h"
+#include "platform/progresssink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+enum : unsigned {
+    IDS_TRANSFER_COMPLETE = 62240,
+    IDS_TRANSFER_VALUES_FAILED = 62466,
+    IDS_BLOCK_HEADER_WRONG = 62491,
+    IDS_FLOAT_WRITE_FAILED = 62493,
+    IDS_INT_WRITE_FAILED = 62494,
+    IDS_GROUP_READ_FAILED = 62495,
+    IDS_SCREENS_WRITE_FAILED_1 = 63048,
+    IDS_SCREENS_WRITE_FAILED_2 = 63049,
+    IDS_SCREENS_READ_FAILED_1 = 63050,
+    IDS_SCREENS_READ_FAILED_2 = 63051,
+};
+
+// Device types whose second memory block is checked again after the reset.
+constexpr int kRecheckTypes[] = {8, 12, 53};
+constexpr uint32_t kRecheckRegister = 200;
+constexpr int kDiagChunk = 512;
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+platform::CProgressSink& Sink()
+{
+    return platform::GetProgressSink(0);
+}
+
+void Log(unsigned nId, std::initializer_list<CFormatArg> args)
+{
+    CLocString text;
+    if (!text.FormatResList(nId, args))
+        text.assign("#" + std::to_string(nId));
+    Sink().AppendLog(text + "\n");
+}
+
+std::string NameText(const CParamEntry& e)
+{
+    return e.m_strDisplayName.empty() ? e.m_strEntryName : e.m_strDisplayName;
+}
+
+bool IsText(const CParamEntry& e)
+{
+    return e.m_bString != 0;
+}
+bool IsLong(const CParamEntry& e)
+{
+    return !e.m_bFloat && !e.m_bString && e.GetKind() == CParamEntry::kKindInt32;
+}
+bool IsWord(const CParamEntry& e)
+{
+    return !e.m_bFloat && !e.m_bString && !IsLong(e);
+}
+
+// A 16-bit value read from the line as the entry keeps it.
+void StoreWord(CParamEntry& e, int16_t raw)
+{
+    const bool bUnsigned = (e.m_nTypeWord & CParamEntry::kTypeEnum) && e.m_nSize == 2;
+    e.m_nValue = bUnsigned ? static_cast<int32_t>(static_cast<uint16_t>(raw)) : raw;
+    e.m_bUndefined = raw == CParamEntry::kNoValue ? 1 : 0;
+}
+
+void StoreFloat(CParamEntry& e, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    e.m_fValue = value;
+    e.m_bUndefined = bits == CParamEntry::kNoValueBits ? 1 : 0;
+}
+
+int16_t WordOf(const CParamEntry& e)
+{
+    return e.m_bUndefined ? static_cast<int16_t>(CParamEntry::kNoValue) : static_cast<int16_t>(e.m_nValue);
+}
+
+float FloatOf(const CParamEntry& e)
+{
+    return e.m_bUndefined ? CParamEntry::kNoValueF : e.m_fValue;
+}
+
+// The counterpart of an entry in a reference set of the same structure.
+const CParamEntry* Counterpart(const CParamSet& ref, const CParamSet& set, size_t index)
+{
+    if (ref.m_Entries.size() == set.m_Entries.size())
+        return ref.m_Entries[index].get();
+    return ref.FindEntry(set.m_Entries[index]->m_strEntryName);
+}
+
+// Text bytes of an entry as the device keeps them: code page 1252, zero-padded to its size.
+std::vector<uint8_t> TextBytes(const CParamEntry& e)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(e.m_nSize, 0)), 0);
+    const std::string text = platform::Utf8ToCp1252(e.m_strValue);
+    std::memcpy(bytes.data(), text.data(), std::min(text.size(), bytes.size()));
+    return bytes;
+}
+
+uint16_t BigWord(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+void PutBigWord(uint8_t* p, uint16_t w)
+{
+    p[0] = static_cast<uint8_t>(w >> 8);
+    p[1] = static_cast<uint8_t>(w);
+}
+void PutBigLong(uint8_t* p, uint32_t v)
+{
+    PutBigWord(p, static_cast<uint16_t>(v >> 16));
+    PutBigWord(p + 2, static_cast<uint16_t>(v));
+}
+
+void PutRequest(uint8_t* p, const CListRequest& r)
+{
+    PutBigWord(p, static_cast<uint16_t>(r.nFunction));
+    PutBigLong(p + 2, static_cast<uint32_t>(r.nBase));
+    PutBigWord(p + 6, static_cast<uint16_t>(r.nFirst));
+    PutBigWord(p + 8, static_cast<uint16_t>(r.nCount));
+}
+
+} // namespace
+
+// ---- grouping -------------------------------------------------------------------------------
+
+int CDeviceConnectionModbus::GroupLength(const CParamSet& set, size_t first, bool bDownload) const
+{
+    const auto& entries = set.m_Entries;
+    const CParamEntry& head = *entries[first];
+    const bool bFloat = head.m_bFloat != 0;
+    const int limit = std::max(1, bFloat ? m_nRequestLimit / 4 : m_nRequestLimit / 2);
+    const bool bSameRegister = !set.m_Device.m_bIsOrsolanModular;
+    int length = 1;
+    int registers = 1;
+    uint16_t last = head.m_wRegister;
+    for (size_t i = first + 1; i < entries.size() && !m_bNoGrouping; ++i) {
+        const CParamEntry& e = *entries[i];
+        if (!const_cast<CDeviceConnectionModbus*>(this)->CanTransfer(&e, bDownload))
+            break;
+        if (bFloat ? !e.m_bFloat : !IsWord(e))
+            break;
+        if (e.m_wBlock != head.m_wBlock)
+            break;
+        const bool bNext = e.m_wRegister == static_cast<uint16_t>(last + 1);
+        const bool bSame = bSameRegister && e.m_wRegister == last;
+        if (!bNext && !bSame)
+            break;
+        if (bNext && registers >= limit)
+            break;
+        if (bNext)
+            ++registers;
+        last = e.m_wRegister;
+        ++length;
+    }
+    return length;
+}
+
+// ---- upload ---------------------------------------------------------------------------------
+
+int32_t CDeviceConnectionModbus::ReadEepromBlocks(CParamSet* pSet)
+{
+    for (const CTransferBlock& block : pSet->m_TransferBlocks) {
+        if (block.nLength <= 0)
+            continue;
+        std::vector<uint8_t> data(static_cast<size_t>(block.nLength));
+        const int32_t result = ReadEeprom(block.nAddress, data.data(), block.nLength);
+        if (result != 0)
+            return result;
+        auto ex = pSet->m_Server.Lock();
+        if (ex.IsConnected() && CServerLink::CExchange::Fits(0, data.size())) {
+            ex.PutBytes(0, data.data(), data.size());
+            ex.Call(ECallFn::UnpackBlock, block.nBlock);
+        }
+    }
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadAll(CParamSet* pSet)
+{
+    if (!pSet)
+        return kConnFailed;
+    SetParamSet(pSet);
+    m_nFailedValues = 0;
+    if (Open() != 0) {
+        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        return kConnFailed;
+    }
+    pSet->BuildTransferList(false);
+    if (!pSet->m_Device.m_bIsNpx) {
+        const int32_t result = ReadEepromBlocks(pSet);
+        if (result != 0) {
+            Close();
+            return result;
+        }
+    }
+    pSet->RefreshFromServer(false);
+    int count = 0;
+    for (const auto& e : pSet->m_Entries)
+        if (CanTransfer(e.get(), false))
+            ++count;
+    const bool bBlocks = pSet->m_Device.m_bIsQv108 != 0;
+    Sink().SetRange(0, bBlocks ? 2 * static_cast<int>(pSet->m_Entries.size()) : count, 1);
+    Sink().SetPos(0);
+    const int32_t result = bBlocks ? ReadFunctionBlocks(pSet) : ReadGrouped(pSet);
+    if (result != 0)
+        return kConnFailed; // the step has closed the line
+    return FinishTransfer();
+}
+
+int32_t CDeviceConnectionModbus::ReadGrouped(CParamSet* pSet)
+{
+    auto& entries = pSet->m_Entries;
+    m_nPage = 0;
+    int progress = 0;
+    auto noAnswer = [&](int32_t code) {
+        if (!tolvane::IsNoAnswer(code))
+            return false;
+        ReportConnMessage(IDS_CONN_DEVICE_ERROR, code);
+        Close();
+        return true;
+    };
+    for (size_t i = 0; i < entries.size();) {
+        CParamEntry& e = *entries[i];
+        if (!CanTransfer(&e, false)) {
+            ++i;
+            continue;
+        }
+        if (IsText(e)) {
+            uint8_t bytes[kMaxBytes] = {};
+            const int length = std::clamp(e.m_nSize, 0, kMaxBytes);
+            const int32_t result = ReadBytes(static_cast<uint32_t>(e.m_nId), bytes, length);
+            Sink().SetPos(++progress);
+            if (noAnswer(result))
+                return kConnFailed;
+            if (result == 0) {
+                const size_t n = strnlen(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+                e.m_strValue = platform::Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(bytes), n));
+            } else {
+                ++m_nFailedValues;
+            }
+            ++i;
+            continue;
+        }
+        if (IsLong(e)) {
+            // A 32-bit value: two registers, most significant word first, on their own.
+            int16_t words[2] = {};
+            const int32_t result = ReadInts(static_cast<uint32_t>(e.m_nId), words, 2);
+            Sink().SetPos(++progress);
+            if (noAnswer(result))
+                return kConnFailed;
+            if (result == 0) {
+                e.m_nValue = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(words[0])) << 16 |
+                                                  static_cast<uint16_t>(words[1]));
+                e.m_bUndefined = e.m_nValue == CParamEntry::kNoValue ? 1 : 0;
+            } else {
+                Log(IDS_GROUP_READ_FAILED, {e.m_wRegister, result});
+                ++m_nFailedValues;
+            }
+            ++i;
+            continue;
+        }
+        const int length = GroupLength(*pSet, i, false);
+        const int span = entries[i + length - 1]->m_wRegister - e.m_wRegister + 1;
+        int32_t result = 0;
+        if (e.m_bFloat) {
+            float values[kMaxReadFloats] = {};
+            result = ReadFloats(static_cast<uint32_t>(e.m_nId), values, std::min(span, kMaxReadFloats));
+            if (result == 0)
+                for (int k = 0; k < length; ++k) {
+                    CParamEntry& t = *entries[i + k];
+                    StoreFloat(t, values[t.m_wRegister - e.m_wRegister]);
+                }
+        } else {
+            int16_t values[kMaxWords] = {};
+            result = ReadInts(static_cast<uint32_t>(e.m_nId), values, std::min(span, kMaxWords));
+            if (result == 0)
+                for (int k = 0; k < length; ++k) {
+                    CParamEntry& t = *entries[i + k];
+                    StoreWord(t, values[t.m_wRegister - e.m_wRegister]);
+                }
+        }
+        progress += length;
+        Sink().SetPos(progress);
+        if (noAnswer(result))
+            return kConnFailed;
+        if (result != 0) {
+            Log(IDS_GROUP_READ_FAILED, {e.m_wRegister, result});
+            m_nFailedValues += length;
+        }
+        i += static_cast<size_t>(length);
+    }
+
+    if (pSet->m_Device.m_bIsHlm && ReadScreenLists(pSet) != 0)
+        return kConnFailed;
+    if (pSet->m_bHasDiag && !pSet->m_pDiagBlock.empty() && ReadDiagnosisMemory(pSet) != 0)
+        pSet->m_bHasDiag = 0;
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadScreenLists(CParamSet* pSet)
+{
+    const int n = std::clamp(pSet->m_nScreenCount, 0, kMaxDataBlockWords);
+    for (int k = 1; k <= 2; ++k) {
+        std::vector<int>& list = k == 1 ? pSet->m_pSupScreens : pSet->m_pExtScreens;
+        int32_t address = 0;
+        {
+            auto ex = pSet->m_Server.Lock();
+            address = ex.Call(ECallFn::BlockAddress, k);
+        }
+        uint16_t words[kMaxDataBlockWords] = {};
+        const int32_t result = ReadDataBlock(1, static_cast<uint32_t>(address), words, n);
+        if (tolvane::IsNoAnswer(result)) {
+            ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+            Close();
+            return kConnFailed;
+        }
+        if (result != 0)
+            Log(k == 1 ? IDS_SCREENS_READ_FAILED_1 : IDS_SCREENS_READ_FAILED_2, {result});
+        list.assign(static_cast<size_t>(n), 0);
+        for (int s = 0; s < n; ++s) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(words) + 2 * s;
+            const int16_t stored = static_cast<int16_t>(BigWord(p));
+            if (stored > 0) {
+                auto ex = pSet->m_Server.Lock();
+                list[static_cast<size_t>(s)] = static_cast<int16_t>(ex.Call(ECallFn::ScreenFromStored, stored));
+            }
+        }
+    }
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadDiagnosisMemory(CParamSet* pSet)
+{
+    const int n = static_cast<int>(pSet->m_pDiagBlock.size()) / kDiagChunk;
+    Sink().SetRange(0, n, 1);
+    for (int k = 0; k < n; ++k) {
+        Sink().SetPos(k + 1);
+        const int32_t result = ReadEeprom(kDiagChunk * k, pSet->m_pDiagBlock.data() + kDiagChunk * k, kDiagChunk);
+        if (result != 0)
+            return result;
+    }
+    return kConnOk;
+}
+
+// ---- download -------------------------------------------------------------------------------
+
+int32_t CDeviceConnectionModbus::WriteAll(CParamSet* pSet, CParamSet* pReference)
+{
+    if (!pSet)
+        return kConnFailed;
+    SetParamSet(pSet);
+    m_nFailedValues = 0;
+    pSet->BuildTransferList(true);
+    if (Open() != 0) {
+        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        return kConnFailed;
+    }
+    int count = 0;
+    for (const auto& e : pSet->m_Entries)
+        if (CanTransfer(e.get(), true))
+            ++count;
+    const bool bBlocks = pSet->m_Device.m_bIsQv108 != 0;
+    Sink().SetRange(0, bBlocks ? 2 * static_cast<int>(pSet->m_Entries.size()) : count, 1);
+    Sink().SetPos(0);
+    const int32_t result = bBlocks ? WriteFunctionBlocks(pSet, pReference) : WriteGrouped(pSet, pReference);
+    if (result != 0)
+        return kConnFailed;
+    return FinishTransfer();
+}
+
+int32_t CDeviceConnectionModbus::FinishTransfer()
+{
+    Sink().SetPos(0);
+    const int failed = m_nFailedValues;
+    if (failed > 0)
+        Log(IDS_TRANSFER_VALUES_FAILED, {failed});
+    else
+        Log(IDS_TRANSFER_COMPLETE, {});
+    Close();
+    return failed > 0 ? kConnFailed : kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pReference)
+{
+    auto& entries = pSet->m_Entries;
+    bool bNeedReset = false;
+    int progress = 0;
+    auto noAnswer = [&](int32_t code) {
+        if (!tolvane::IsNoAnswer(code))
+            return false;
+        ReportConnMessage(IDS_CONN_DEVICE_ERROR, code);
+        Close();
+        return true;
+    };
+    auto logFailed = [&](const CParamEntry& t) {
+        if (t.m_bFloat)
+            Log(IDS_FLOAT_WRITE_FAILED, {t.m_wRegister, NameText(t), platform::FormatFixed(FloatOf(t), 3)});
+        else
+            Log(IDS_INT_WRITE_FAILED, {t.m_wRegister, NameText(t), IsLong(t) ? t.m_nValue : WordOf(t)});
+        ++m_nFailedValues;
+    };
+
+    if (noAnswer(EnterConfigMode()))
+        return kConnFailed;
+    for (size_t i = 0; i < entries.size();) {
+        CParamEntry& e = *entries[i];
+        if (!CanTransfer(&e, true)) {
+            ++i;
+            continue;
+        }
+        if (pReference) {
+            const CParamEntry* other = Counterpart(*pReference, *pSet, i);
+            if (other && !e.Differs(*other)) {
+                ++i;
+                continue;
+            }
+        }
+        if (e.m_bConfig)
+            bNeedReset = true;
+        if (IsText(e)) {
+            const std::vector<uint8_t> bytes = TextBytes(e);
+            const int32_t result =
+                WriteBytes(static_cast<uint32_t>(e.m_nId), bytes.data(), static_cast<int>(bytes.size()));
+            Sink().SetPos(++progress);
+            if (noAnswer(result))
+                return kConnFailed;
+            if (result != 0)
+                ++m_nFailedValues;
+            ++i;
+            continue;
+        }
+        if (IsLong(e)) {
+            const uint32_t v =
+                e.m_bUndefined ? static_cast<uint32_t>(CParamEntry::kNoValue) : static_cast<uint32_t>(e.m_nValue);
+            const int16_t words[2] = {static_cast<int16_t>(v >> 16), static_cast<int16_t>(v)};
+            const int32_t result = WriteInts(static_cast<uint32_t>(e.m_nId), words, 2);
+            Sink().SetPos(++progress);
+            if (noAnswer(result))
+                return kConnFailed;
+            if (result != 0)
+                logFailed(e);
+            ++i;
+            continue;
+        }
+
+        size_t first = i;
+        int length = 1;
+        if (!pReference) {
+            length = GroupLength(*pSet, i, true);
+        } else {
+            // With a reference only the changed value travels, together with the entries
+            // that share its register.
+            while (first > 0 && entries[first - 1]->m_wRegister == e.m_wRegister &&
+                   entries[first - 1]->m_wBlock == e.m_wBlock && entries[first - 1]->m_bFloat == e.m_bFloat)
+                --first;
+            size_t last = i;
+            while (last + 1 < entries.size() && entries[last + 1]->m_wRegister == e.m_wRegister &&
+                   entries[last + 1]->m_wBlock == e.m_wBlock && entries[last + 1]->m_bFloat == e.m_bFloat)
+                ++last;
+            length = static_cast<int>(last - first + 1);
+        }
+        const CParamEntry& head = *entries[first];
+        const int span = entries[first + static_cast<size_t>(length) - 1]->m_wRegister - head.m_wRegister + 1;
+        auto sendGroup = [&](size_t from, int n, int registers) -> int32_t {
+            const CParamEntry& h = *entries[from];
+            if (h.m_bFloat) {
+                float values[kMaxWriteFloats] = {};
+                for (int k = 0; k < n; ++k) {
+                    const CParamEntry& t = *entries[from + static_cast<size_t>(k)];
+                    values[std::min(t.m_wRegister - h.m_wRegister, kMaxWriteFloats - 1)] = FloatOf(t);
+                }
+                return WriteFloats(static_cast<uint32_t>(h.m_nId), values, std::min(registers, kMaxWriteFloats));
+            }
+            int16_t values[kMaxWords] = {};
+            for (int k = 0; k < n; ++k) {
+                const CParamEntry& t = *entries[from + static_cast<size_t>(k)];
+                values[std::min(t.m_wRegister - h.m_wRegister, kMaxWords - 1)] = WordOf(t);
+            }
+            return WriteInts(static_cast<uint32_t>(h.m_nId), values, std::min(registers, kMaxWords));
+        };
+        int32_t result = sendGroup(first, length, span);
+        if (result == tolvane::kWriteRefused || result == tolvane::kWriteRefusedAlt) {
+            // The device takes no multi-register write here: every value alone, last first.
+            for (int k = length - 1; k >= 0; --k) {
+                const size_t at = first + static_cast<size_t>(k);
+                result = sendGroup(at, 1, 1);
+                if (noAnswer(result))
+                    return kConnFailed;
+                if (result != 0)
+                    logFailed(*entries[at]);
+            }
+        } else if (result != 0 && !tolvane::IsNoAnswer(result)) {
+            logFailed(head);
+            m_nFailedValues += length - 1;
+        }
+        progress += length;
+        Sink().SetPos(progress);
+        if (noAnswer(result))
+            return kConnFailed;
+        i = std::max(i + 1, first + static_cast<size_t>(length));
+    }
+
+    const CDeviceType& d = pSet->m_Device;
+    if (d.m_bIsNpx) {
+        const int32_t result = bNeedReset ? SendResetCommand() : LeaveConfigModeNoReset();
+        if (noAnswer(result))
+            return kConnFailed;
+        return kConnOk;
+    }
+    if (d.m_bIsHlm) {
+        if (WriteScreenLists(pSet) != 0)
+            return kConnFailed;
+    } else {
+        const bool bSameBlock = pReference && pReference->m_nValueBlockLen == pSet->m_nValueBlockLen &&
+                                pSet->m_nValueBlockLen > 0 &&
+                                pReference->m_pValueBlock.size() >= static_cast<size_t>(pSet->m_nValueBlockLen) &&
+                                pSet->m_pValueBlock.size() >= static_cast<size_t>(pSet->m_nValueBlockLen) &&
+                                std::memcmp(pReference->m_pValueBlock.data(), pSet->m_pValueBlock.data(),
+                                            static_cast<size_t>(pSet->m_nValueBlockLen)) == 0;
+        if (!bSameBlock && WriteEepromBlocks(pSet) > 0)
+            bNeedReset = true;
+    }
+    if (pReference && !bNeedReset) {
+        if (noAnswer(LeaveConfigModeNoReset()))
+            return kConnFailed;
+    } else {
+        SleepMs(500);
+        if (noAnswer(SendResetCommand()))
+            return kConnFailed;
+        RecheckEepromArea(pSet);
+    }
+    return kConnOk;
+}
+
+// Returns the number of blocks written to the device memory.
+int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
+{
+    int written = 0;
+    for (const CTransferBlock& block : pSet->m_TransferBlocks) {
+        if (block.nLength <= 0)
+            continue;
+        std::vector<uint8_t> data(static_cast<size_t>(block.nLength));
+        {
+            auto ex = pSet->m_Server.Lock();
+            if (!ex.IsConnected())
+                continue;
+            ex.Call(ECallFn::PackBlock, block.nBlock);
+            ex.GetBytes(0, data.data(), data.size());
+        }
+        if (WriteEeprom(block.nAddress, data.data(), block.nLength) != 0)
+            ++m_nFailedValues;
+        ++written;
+    }
+    return written;
+}
+
+int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
+{
+    const int n = std::clamp(pSet->m_nScreenCount, 0, kMaxDataBlockWords);
+    for (int k = 1; k <= 2; ++k) {
+        const std::vector<int>& list = k == 1 ? pSet->m_pSupScreens : pSet->m_pExtScreens;
+        uint8_t words[2 * kMaxDataBlockWords] = {};
+        int32_t address = 0;
+        {
+            auto ex = pSet->m_Server.Lock();
+            for (int s = 0; s < n; ++s) {
+                const int id = static_cast<size_t>(s) < list.size() ? list[static_cast<size_t>(s)] : 0;
+                const uint16_t stored = id > 0 ? static_cast<uint16_t>(ex.Call(ECallFn::ScreenToStored, id)) : 0xFFFF;
+                PutBigWord(words + 2 * s, stored);
+            }
+            address = ex.Call(ECallFn::BlockAddress, k);
+        }
+        const int32_t result = SendDataBlock(6, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
+        if (tolvane::IsNoAnswer(result)) {
+            ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+            Close();
+            return kConnFailed;
+        }
+        if (result != 0) {
+            Log(k == 1 ? IDS_SCREENS_WRITE_FAILED_1 : IDS_SCREENS_WRITE_FAILED_2, {result});
+            ++m_nFailedValues;
+        }
+    }
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::RecheckEepromArea(CParamSet* pSet)
+{
+    const int type = pSet->m_Device.m_nType;
+    if (std::find(std::begin(kRecheckTypes), std::end(kRecheckTypes), type) == std::end(kRecheckTypes))
+        return kConnOk;
+    if (pSet->m_TransferBlocks.size() < 2 || pSet->m_TransferBlocks[1].nLength <= 0)
+        return kConnOk;
+    const CTransferBlock& block = pSet->m_TransferBlocks[1];
+    SleepMs(1000);
+    int16_t probe = 0;
+    ReadInts(kRecheckRegister, &probe, 1);
+    std::vector<uint8_t> packed(static_cast<size_t>(block.nLength));
+    {
+        auto ex = pSet->m_Server.Lock();
+        ex.Call(ECallFn::PackBlock, block.nBlock);
+        ex.GetBytes(0, packed.data(), packed.size());
+    }
+    std::vector<uint8_t> device(packed.size());
+    const int32_t result = ReadEeprom(block.nAddress, device.data(), block.nLength);
+    if (result == 0 && device[0] != packed[0]) {
+        WriteEeprom(block.nAddress, packed.data(), block.nLength);
+        SendResetCommand();
+    }
+    return result;
+}
+
+// ---- data blocks ----------------------------------------------------------------------------
+
+int32_t CDeviceConnectionModbus::UnlockDataWrite()
+{
+    return WriteInt(kUnlockRegister, static_cast<int16_t>(kUnlockWord));
+}
+
+int32_t CDeviceConnectionModbus::SendDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength,
+                                               int nChunk)
+{
+    if (nLength < 0 || (nLength > 0 && !pData) || nChunk < 2 || nChunk > 2 * (kMaxWords - 4))
+        return kConnFailed;
+    int32_t result = UnlockDataWrite();
+    if (result != 0)
+        return result;
+    const int w = nChunk / 2;
+    const int totalWords = nLength / 2;
+    const uint8_t* data = static_cast<const uint8_t*>(pData);
+    int position = 1;
+    Sink().SetPos(position);
+    for (int k = 0; k * w < totalWords; ++k) {
+        const int words = std::min(w, totalWords - k * w);
+        uint8_t chunk[2 * kMaxWords] = {};
+        PutBigWord(chunk, static_cast<uint16_t>(nBlockId));
+        PutBigLong(chunk + 2, address + static_cast<uint32_t>(2 * k * w));
+        PutBigWord(chunk + 6, static_cast<uint16_t>(words));
+        std::memcpy(chunk + 8, data + 2 * k * w, static_cast<size_t>(2 * words));
+        for (int attempt = 0;; ++attempt) {
+            result = WriteBytes(kDataBlockRegister, chunk, 8 + 2 * words);
+            SleepMs(200);
+            if (result == 0 || tolvane::IsNoAnswer(result) || attempt >= kDataBlockRetries)
+                break;
+            const int32_t unlock = UnlockDataWrite();
+            if (unlock != 0)
+                return unlock;
+        }
+        if (result != 0)
+            return result;
+        position += 20;
+        Sink().SetPos(position);
+    }
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength,
+                                                int nChunk)
+{
+    if (Open() != 0) {
+        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        return kConnFailed;
+    }
+    Sink().SetBarActive(true);
+    Sink().SetRange(0, std::max(nLength / 2, 1), 1);
+    Sink().SetPos(0);
+    const int32_t result = SendDataBlock(nBlockId, address, pData, nLength, nChunk);
+    Close();
+    if (result != 0) {
+        ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+        return kConnFailed;
+    }
+    Sink().SetPos(0);
+    Log(IDS_TRANSFER_COMPLETE, {});
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadDataBlock(int nBlockId, uint32_t address, void* pBuffer, int nWords)
+{
+    if (nWords < 0 || nWords > kMaxDataBlockWords || (nWords > 0 && !pBuffer))
+        return kConnFailed;
+    int32_t result = UnlockDataWrite();
+    if (result != 0)
+        return result;
+    const int16_t request[3] = {static_cast<int16_t>(nBlockId), static_cast<int16_t>(address >> 16),
+                                static_cast<int16_t>(address & 0xFFFF)};
+    result = WriteInts(kDataBlockRegister, request, 3);
+    if (result != 0)
+        return result;
+    return ReadBytes(kDataBlockRegister, pBuffer, 2 * nWords);
+}
+
+// ---- list requests --------------------------------------------------------------------------
+
+int32_t CDeviceConnectionModbus::WriteValueList(const CListRequest& request, int nFloats, const float* pFloats,
+                                                int nWords, const int16_t* pWords)
+{
+    const int count = 5 + 2 * nFloats + nWords;
+    if (nFloats < 0 || nWords < 0 || count > kMaxWords || (nFloats > 0 && !pFloats) || (nWords > 0 && !pWords))
+        return kConnFailed;
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api)
+        return kConnFailed;
+    uint8_t buffer[2 * kMaxWords] = {};
+    PutRequest(buffer, request);
+    uint8_t* p = buffer + 10;
+    for (int i = 0; i < nFloats; ++i, p += 4) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &pFloats[i], 4);
+        PutBigLong(p, bits);
+    }
+    for (int i = 0; i < nWords; ++i, p += 2)
+        PutBigWord(p, static_cast<uint16_t>(pWords[i]));
+    uint8_t answer = 0;
+    uint8_t none[2] = {};
+    return api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, 0, kListRegister, count, buffer, none, &answer);
+}
+
+int32_t CDeviceConnectionModbus::WriteStringList(const CListRequest& request, int nStrings, const char* pStrings)
+{
+    const int count = 5 + 10 * nStrings;
+    if (nStrings < 0 || count > kMaxWords || (nStrings > 0 && !pStrings))
+        return kConnFailed;
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api)
+        return kConnFailed;
+    uint8_t buffer[2 * kMaxWords] = {};
+    PutRequest(buffer, request);
+    std::memcpy(buffer + 10, pStrings, static_cast<size_t>(kListTextBytes * nStrings));
+    uint8_t answer = 0;
+    uint8_t none[2] = {};
+    return api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, 0, kListRegister, count, buffer, none, &answer);
+}
+
+int32_t CDeviceConnectionModbus::ReadValueList(const CListRequest& request, int nFloats, float* pFloats, int nWords,
+                                               int16_t* pWords)
+{
+    const int expected = nWords + 2 * nFloats;
+    if (nFloats < 0 || nWords < 0 || expected > kMaxWords || (nFloats > 0 && !pFloats) || (nWords > 0 && !pWords))
+        return kConnFailed;
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api)
+        return kConnFailed;
+    uint8_t buffer[10] = {};
+    PutRequest(buffer, request);
+    uint8_t answer[2 * kMaxWords + 2] = {};
+    uint8_t answerCount = 0;
+    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
+                                               buffer, answer, &answerCount);
+    if (result != 0)
+        return result;
+    if (answerCount != expected)
+        return kConnFailed;
+    const uint8_t* p = answer;
+    for (int i = 0; i < nFloats; ++i, p += 4) {
+        const uint32_t bits = static_cast<uint32_t>(BigWord(p)) << 16 | BigWord(p + 2);
+        std::memcpy(&pFloats[i], &bits, 4);
+    }
+    for (int i = 0; i < nWords; ++i, p += 2)
+        pWords[i] = static_cast<int16_t>(BigWord(p));
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadStringList(const CListRequest& request, int nStrings, char* pOut)
+{
+    const int expected = 10 * nStrings;
+    if (nStrings < 0 || expected > kMaxWords || (nStrings > 0 && !pOut))
+        return kConnFailed;
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api)
+        return kConnFailed;
+    uint8_t buffer[10] = {};
+    PutRequest(buffer, request);
+    uint8_t answer[2 * kMaxWords + 2] = {};
+    uint8_t answerCount = 0;
+    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
+                                               buffer, answer, &answerCount);
+    if (result != 0)
+        return result;
+    if (answerCount != expected)
+        return kConnFailed;
+    std::memcpy(pOut, answer, static_cast<size_t>(2 * expected));
+    return kConnOk;
+}
+
+// ---- function-block lists -------------------------------------------------------------------
+
+int32_t CDeviceConnectionModbus::ReadBlockHeader(int32_t base, uint16_t* pWords)
+{
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api || !pWords)
+        return kConnFailed;
+    CListRequest request;
+    request.nFunction = kListHeader;
+    request.nBase = base;
+    request.nFirst = 1;
+    request.nCount = kBlockHeaderWords - 1;
+    uint8_t buffer[10] = {};
+    PutRequest(buffer, request);
+    uint8_t answer[2 * CDeviceConnectionModbus::kMaxWords] = {};
+    uint8_t answerCount = 0;
+    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
+                                               buffer, answer, &answerCount);
+    if (result != 0)
+        return result;
+    if (answerCount != kBlockHeaderWords)
+        return kConnFailed;
+    // One 16-bit, one 32-bit and eleven 16-bit values: in host order word by word.
+    for (int i = 0; i < kBlockHeaderWords; ++i)
+        pWords[i] = BigWord(answer + 2 * i);
+    return kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::CollectBlockBases(CParamSet* pSet)
+{
+    m_fbBases.clear();
+    int progress = 0;
+    for (const auto& p : pSet->m_Entries) {
+        CParamEntry& e = *p;
+        Sink().SetPos(++progress);
+        if (e.m_strEntryName.rfind("Tree_FB", 0) != 0)
+            continue;
+        const size_t block = e.m_wBlock;
+        if (m_fbBases.size() <= block)
+            m_fbBases.resize(block + 1, 0);
+        m_fbBases[block] = e.m_nValue;
+        int32_t expected = -1;
+        {
+            auto ex = pSet->m_Server.Lock();
+            ex.Call(ECallFn::SelectEntry, e.m_nId);
+            expected = ex.Call(ECallFn::FunctionBlockTypeQv108, e.m_nId);
+        }
+        uint16_t header[kBlockHeaderWords] = {};
+        const int32_t result = ReadBlockHeader(e.m_nValue, header);
+        // The block type is the 16-bit value after the leading 16-bit and 32-bit fields.
+        if (result == 0 && static_cast<int16_t>(header[3]) == static_cast<int16_t>(expected))
+            continue;
+        if (result == 0 || result == -105 || result == 8211)
+            ReportConnMessage(IDS_BLOCK_HEADER_WRONG);
+        else
+            ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+        Close();
+        return kConnFailed;
+    }
+    return kConnOk;
+}
+
+namespace {
+
+// One pending list request of the function-block transfer.
+struct CListBatch
+{
+    bool bTexts = false;
+    int nBlock = -1;
+    int nFirst = 0;
+    std::vector<CParamEntry*> floats, words, texts;
+
+    bool Empty() const { return floats.empty() && words.empty() && texts.empty(); }
+    int ValueBytes() const { return 2 * (static_cast<int>(words.size()) + 2 * static_cast<int>(floats.size())); }
+    void Clear()
+    {
+        floats.clear();
+        words.clear();
+        texts.clear();
+    }
+};
+
+// Index counters of one block's lists (floats, then 16-bit values; texts apart).
+struct CListCounters
+{
+    int nBlock = -1;
+    int nFloats = 0, nWords = 0, nTexts = 0;
+
+    void Switch(int block)
+    {
+        if (block != nBlock) {
+            nBlock = block;
+            nFloats = nWords = nTexts = 0;
+        }
+    }
+    // Counts the entry and gives its index in the device's list.
+    int Count(const CParamEntry& e)
+    {
+        if (e.m_bString)
+            return ++nTexts;
+        if (e.m_bFloat)
+            return ++nFloats;
+        ++nWords;
+        return nFloats + nWords;
+    }
+};
+
+} // namespace
+
+int32_t CDeviceConnectionModbus::ReadFunctionBlocks(CParamSet* pSet)
+{
+    if (CollectBlockBases(pSet) != 0)
+        return kConnFailed;
+    return TransferFunctionBlocks(pSet, nullptr, false);
+}
+
+int32_t CDeviceConnectionModbus::WriteFunctionBlocks(CParamSet* pSet, CParamSet* pReference)
+{
+    if (!pReference && CollectBlockBases(pSet) != 0)
+        return kConnFailed;
+    return TransferFunctionBlocks(pSet, pReference, true);
+}
+
+int32_t CDeviceConnectionModbus::TransferFunctionBlocks(CParamSet* pSet, CParamSet* pReference, bool bDownload)
+{
+    CListBatch batch;
+    CListCounters counters;
+    int progress = static_cast<int>(pSet->m_Entries.size());
+    auto send = [&]() -> int32_t {
+        if (batch.Empty())
+            return kConnOk;
+        CListRequest request;
+        request.nBase = batch.nBlock >= 0 && static_cast<size_t>(batch.nBlock) < m_fbBases.size()
+                            ? m_fbBases[static_cast<size_t>(batch.nBlock)]
+                            : 0;
+        request.nFirst = static_cast<int16_t>(batch.nFirst);
+        int32_t result = 0;
+        if (batch.bTexts) {
+            const int n = static_cast<int>(batch.texts.size());
+            request.nFunction = kListTexts;
+            request.nCount = static_cast<int16_t>(n);
+            std::vector<char> fields(static_cast<size_t>(kListTextBytes * n), '\0');
+            if (bDownload) {
+                for (int k = 0; k < n; ++k) {
+                    std::string text = platform::Utf8ToCp1252(batch.texts[static_cast<size_t>(k)]->m_strValue);
+                    text.erase(text.find_last_not_of(' ') + 1);
+                    std::memcpy(fields.data() + kListTextBytes * k, text.data(),
+                                std::min(text.size(), static_cast<size_t>(kListTextBytes)));
+                }
+                result = WriteStringList(request, n, fields.data());
+            } else {
+                result = ReadStringList(request, n, fields.data());
+                for (int k = 0; result == 0 && k < n; ++k) {
+                    CParamEntry& e = *batch.texts[static_cast<size_t>(k)];
+                    const char* f = fields.data() + kListTextBytes * k;
+                    std::string text(f, strnlen(f, kListTextBytes));
+                    const size_t size = static_cast<size_t>(std::max(e.m_nSize, 0));
+                    text.resize(std::max(text.size(), size), ' ');
+                    text.resize(size);
+                    e.m_strValue = platform::Cp1252ToUtf8(text);
+                }
+            }
+        } else {
+            const int nF = static_cast<int>(batch.floats.size()), nI = static_cast<int>(batch.words.size());
+            request.nFunction = kListValues;
+            request.nCount = static_cast<int16_t>(nF + nI);
+            std::vector<float> f(static_cast<size_t>(nF));
+            std::vector<int16_t> w(static_cast<size_t>(nI));
+            if (bDownload) {
+                for (int k = 0; k < nF; ++k)
+                    f[static_cast<size_t>(k)] = FloatOf(*batch.floats[static_cast<size_t>(k)]);
+                for (int k = 0; k < nI; ++k)
+                    w[static_cast<size_t>(k)] = WordOf(*batch.words[static_cast<size_t>(k)]);
+                result = WriteValueList(request, nF, f.data(), nI, w.data());
+            } else {
+                result = ReadValueList(request, nF, f.data(), nI, w.data());
+                if (result == 0) {
+                    for (int k = 0; k < nF; ++k)
+                        StoreFloat(*batch.floats[static_cast<size_t>(k)], f[static_cast<size_t>(k)]);
+                    for (int k = 0; k < nI; ++k)
+                        StoreWord(*batch.words[static_cast<size_t>(k)], w[static_cast<size_t>(k)]);
+                }
+            }
+        }
+        batch.Clear();
+        if (result != 0) {
+            ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+            Close();
+        }
+        return result;
+    };
+
+    auto& entries = pSet->m_Entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CParamEntry& e = *entries[i];
+        Sink().SetPos(++progress);
+        const int block = e.m_wBlock;
+        bool bSkip = false;
+        if (!bDownload) {
+            if (e.m_bSignal || e.m_bTreeNode) {
+                if (send() != 0)
+                    return kConnFailed;
+                continue; // not counted
+            }
+        } else {
+            const CParamEntry* other = pReference ? Counterpart(*pReference, *pSet, i) : nullptr;
+            bSkip = !CanTransfer(&e, true) || e.m_bSignal || (other && !e.Differs(*other));
+        }
+        if (bSkip) {
+            if (send() != 0)
+                return kConnFailed;
+            counters.Switch(block);
+            if (e.m_bFloat || e.m_bString || !e.m_bTreeNode)
+                counters.Count(e);
+            continue;
+        }
+        const bool bText = e.m_bString != 0;
+        if (!batch.Empty() && (batch.bTexts != bText || batch.nBlock != block))
+            if (send() != 0)
+                return kConnFailed;
+        counters.Switch(block);
+        const int index = counters.Count(e);
+        if (batch.Empty()) {
+            batch.bTexts = bText;
+            batch.nBlock = block;
+            batch.nFirst = index;
+        }
+        if (bText)
+            batch.texts.push_back(&e);
+        else if (e.m_bFloat)
+            batch.floats.push_back(&e);
+        else
+            batch.words.push_back(&e);
+        const bool bFull =
+            bText ? static_cast<int>(batch.texts.size()) >= kListBatchTexts : batch.ValueBytes() >= kListBatchBytes;
+        if (bFull && send() != 0)
+            return kConnFailed;
+    }
+    // The batch still pending at the end of the list goes too.
+    return send() != 0 ? kConnFailed : kConnOk;
+}

@@ -1,0 +1,429 @@
+// CProjectCore: the transfer of the current device between the project and a connected
+// device. Every transfer identifies the device first and compares it with the project's
+// descriptor; a different type or different options are offered for adaptation, then the
+// device password is checked and the connection moves the whole set. The windows (compare
+// dialog, access-code dialog, the main window's command queue) are reached through hooks
+// the document overrides.
+#include "project/projectcore.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/projectids.h"
+#include "project/runtimefactory.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTypePlc = 16;
+constexpr int kTypePlcBig = 40;
+constexpr int kTypeLocked = 23;
+constexpr int kLockUnlocked = 2;
+
+platform::CProgressSink& Sink()
+{
+    return platform::GetProgressSink(0);
+}
+
+std::string ResText(unsigned nId)
+{
+    CLocString s;
+    s.LoadRes(nId);
+    return s;
+}
+
+bool Among(int value, std::initializer_list<int> list)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+const CRuntimeFactory::CConnectionOps& Ops()
+{
+    return CRuntimeFactory::Connection();
+}
+
+void CurrentInterface(int& nPort, bool& bFront)
+{
+    nPort = 1;
+    bFront = true;
+    if (Ops().currentInterface)
+        Ops().currentInterface(nPort, bFront);
+}
+
+// Stops or restarts the online engine's polling while a transfer uses the line.
+void RunEngine(COnlineCycle* pOnline, bool bStart)
+{
+    if (pOnline && CRuntimeFactory::Engine().run)
+        CRuntimeFactory::Engine().run(*pOnline, bStart, false);
+}
+
+} // namespace
+
+// ---- comparison ---------------------------------------------------------------------------
+
+CProjectCore::EDifference CProjectCore::CompareDevices(const CDeviceType& project, const CDeviceType& device,
+                                                       char command)
+{
+    if (project.m_nType != device.m_nType || project.m_nOpVersion != device.m_nOpVersion)
+        return EDifference::TypeChange;
+    const int type = project.m_nType;
+    if (Among(type, {36, 45, 46})) {
+        if (project.m_nHwOption != device.m_nHwOption || project.m_nOption != device.m_nOption ||
+            project.m_nHlmOut2 != device.m_nHlmOut2 || project.m_nHlmOut3 != device.m_nHlmOut3 ||
+            project.m_nHlmOut4 != device.m_nHlmOut4)
+            return EDifference::TypeChange;
+        if (command == 'C' && project.m_nInput != device.m_nInput)
+            return EDifference::TypeChange;
+    }
+    if (Among(type, {21, 27, 30, 31, 32, 44}) && project.m_nInput != device.m_nInput) {
+        if (command == 'C')
+            return EDifference::TypeChange;
+        const bool a = project.m_nInput == 6 || project.m_nInput == 7;
+        const bool b = device.m_nInput == 6 || device.m_nInput == 7;
+        if (a != b)
+            return EDifference::TypeChange;
+    }
+    return project == device ? EDifference::None : EDifference::Options;
+}
+
+void CProjectCore::ApplyType19Rule(const CDeviceType& project, CDeviceType& device)
+{
+    if (project.m_nType == 19 && device.m_nType == 14) {
+        device.m_nType = 19;
+        device.m_strDisplayTexts[0] = project.m_strDisplayTexts[0];
+    }
+}
+
+// ---- hooks without windows ----------------------------------------------------------------
+
+int CProjectCore::AskDeviceDifference(const CDeviceType&, const CDeviceType&, unsigned nTextId, bool bQuestion)
+{
+    return ShowProjectMessage(nTextId, bQuestion ? CCorePrompts::kYesNo : CCorePrompts::kOk);
+}
+
+bool CProjectCore::AskAccessCode(int, std::string&)
+{
+    return false;
+}
+
+bool CProjectCore::RecreateCurrentDevice(const CDeviceType& type)
+{
+    if (!m_pDevice)
+        return false;
+    const bool bDone = m_pDevice->Recreate(type);
+    SetCurrentDevice(m_nDevice);
+    return bDone;
+}
+
+// ---- adapting the project -----------------------------------------------------------------
+
+void CProjectCore::AdaptDeviceOptions(const CDeviceType& type)
+{
+    if (!m_pParamSet || !m_pDevice)
+        return;
+    const bool bBar = Sink().SetBarActive(false);
+    m_pParamSet->m_Device = type;
+    m_pParamSet->m_Device.UpdateFamilyFlags();
+    m_pParamSet->SendDeviceIdentity(m_pParamSet->m_Device, false);
+    m_pParamSet->m_Device.SaveDefaults();
+    m_pDevice->m_devType = type;
+    if (m_pSimulation && CRuntimeFactory::Simulation().setDeviceIdentity)
+        CRuntimeFactory::Simulation().setDeviceIdentity(*m_pSimulation, m_pParamSet->m_Device, false);
+    m_pDevice->InitSimulationValues();
+    OnDeviceOptionsAdapted();
+    m_pParamSet->ValidateValues();
+    Sink().SetBarActive(bBar);
+}
+
+bool CProjectCore::ChangeDeviceType(const CDeviceType& type, bool bAsk)
+{
+    if (bAsk) {
+        if (ShowProjectMessage(IDP_CHANGE_DEVICE_TYPE, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+            return false;
+        if (!SaveModifiedBeforeChange())
+            return false;
+    }
+    if (!RecreateCurrentDevice(type))
+        return false;
+    if (!g_options.m_bBatchMode)
+        SetProjectModified(true);
+    return true;
+}
+
+// ---- device password ----------------------------------------------------------------------
+
+bool CProjectCore::CheckDevicePassword(bool bWrite)
+{
+    if (!m_pParamSet)
+        return false;
+    const int type = m_pParamSet->m_Device.m_nType;
+    if (type != kTypePlc && type != kTypeLocked)
+        return true;
+    if (!bWrite && type == kTypeLocked)
+        return true;
+    int nPort = 1;
+    bool bFront = true;
+    CurrentInterface(nPort, bFront);
+    // The built-in simulation has no lock to ask in this build.
+    if (nPort == 0 || !m_pConnection || !Ops().readLockState)
+        return false;
+    int16_t state = 0;
+    if (Ops().readLockState(*m_pConnection, &state) != 0)
+        return false;
+    if (state == kLockUnlocked)
+        return true;
+    const bool bPassword = type == kTypePlc || type == kTypePlcBig;
+    std::string code;
+    bool bHaveCode = false;
+    if (bPassword && !m_pParamSet->m_strDevicePassword.empty()) {
+        const std::string question = ResText(IDS_STORED_PASSWORD) + "\n" + ResText(IDP_USE_STORED_PASSWORD);
+        if (ShowProjectText(question, CCorePrompts::kYesNo) == CCorePrompts::kIdYes) {
+            code = m_pParamSet->m_strDevicePassword;
+            bHaveCode = true;
+        }
+    }
+    if (!bHaveCode) {
+        if (g_options.m_bBatchMode) {
+            code = std::to_string(static_cast<long>(m_pParamSet->GetValue("ConF_ohnE_Password")));
+        } else if (state == 0) {
+            if (!AskAccessCode(bPassword ? 0 : 1, code))
+                return false;
+        }
+    }
+    if (state != 0)
+        return true;
+    return Ops().sendAccessCode && Ops().sendAccessCode(*m_pConnection, code) == 0;
+}
+
+// ---- write --------------------------------------------------------------------------------
+
+int CProjectCore::WriteToDevice(bool bFromOnline)
+{
+    if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().writeAll)
+        return -1;
+    if (m_bOnline)
+        RunEngine(m_pOnline, false);
+    platform::CProgressSink& sink = Sink();
+    sink.SetBarActive(false);
+    m_pParamSet->ValidateValues();
+    sink.SetTitle(ResText(IDS_WRITING_DEVICE));
+    sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    int nPort = 1;
+    bool bFront = true;
+    CurrentInterface(nPort, bFront);
+    const bool bAnyAddress = m_pParamSet->m_nDeviceIndex != 0 && bFront;
+    if (Ops().bind)
+        Ops().bind(*m_pConnection, m_pParamSet);
+    const int32_t ident = Ops().identify(*m_pConnection, m_devIdent, bAnyAddress);
+    sink.SetBarActive(true);
+    if (ident != 0)
+        return -1;
+
+    const CDeviceType project = m_pParamSet->m_Device;
+    if (project != m_devIdent) {
+        EDifference diff = CompareDevices(project, m_devIdent, 'W');
+        if (diff == EDifference::None)
+            diff = EDifference::Options;
+        if (g_options.m_bBatchMode) {
+            CLocString line;
+            if (!line.FormatResList(IDS_BATCH_WRONG_DEVICE, {m_devIdent.m_strDisplayTexts[0], m_devIdent.m_nOpVersion}))
+                line.assign("#" + std::to_string(IDS_BATCH_WRONG_DEVICE));
+            sink.AppendLog(line + "\n");
+            return -1;
+        }
+        if (diff == EDifference::TypeChange) {
+            const bool bSupported = CDeviceType::FindSupportVersion(m_devIdent.m_nType, m_devIdent.m_nOpVersion) ==
+                                        m_devIdent.m_nOpVersion &&
+                                    m_devIdent.m_nOpVersion != 0 && m_devIdent.m_nType != kTypePlc;
+            if (!bSupported) {
+                AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
+                return -1;
+            }
+            if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+                return -1;
+            CDeviceType found = m_devIdent;
+            ApplyType19Rule(project, found);
+            m_devIdent = found;
+            if (ChangeDeviceType(found, true)) {
+                PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_WRITE);
+                UpdateModuleEntry(found);
+            }
+            return -1;
+        }
+        if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+            return -1;
+        AdaptDeviceOptions(m_devIdent);
+        UpdateModuleEntry(m_devIdent);
+    }
+
+    if (!CheckDevicePassword(true))
+        return -1;
+    const int32_t result = Ops().writeAll(*m_pConnection, *m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
+    if (Ops().restoreLock)
+        Ops().restoreLock(*m_pConnection);
+    if (m_bOnline)
+        RunEngine(m_pOnline, true);
+    if (m_pMainParamSet)
+        m_pMainParamSet->m_Device.SaveDefaults();
+    return result;
+}
+
+// ---- read ---------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the four byte entries of an address to the server and reads the combined entry.
+void CombineAddress(CParamSet& set, const char* const parts[4], const char* combined)
+{
+    for (int k = 0; k < 4; ++k)
+        if (CParamEntry* e = set.FindEntry(parts[k]))
+            e->Write();
+    set.RefreshEntry(combined);
+}
+
+void PostProcessRead(CParamSet& set)
+{
+    const CDeviceType& d = set.m_Device;
+    if (d.m_bIsQv800Or98) {
+        std::vector<CParamEntry*> excluded;
+        for (const auto& e : set.m_Entries)
+            if (((static_cast<uint32_t>(e->m_nId) >> 16) & 0xFF) == 0xFF && e->m_bHasValue) {
+                e->m_bHasValue = 0;
+                excluded.push_back(e.get());
+            }
+        set.StoreValues();
+        for (CParamEntry* e : excluded)
+            e->m_bHasValue = 1;
+        set.RefreshFromServer(false);
+    } else if (d.m_bIsSintaLine) {
+        set.m_bSkipToolEntries = 1;
+        set.StoreValues();
+        set.m_bSkipToolEntries = 0;
+        if (CParamEntry* e = set.FindEntry("ConF_ohnE_VisibleMaskSinta"))
+            e->Write();
+        set.RefreshFromServer(false);
+    } else if (d.m_bIsOrsolanModular || d.m_bIsSintaModule) {
+        static const char* const kAddr[4] = {"ConF_othr_EthAdrHH", "ConF_othr_EthAdrH", "ConF_othr_EthAdrL",
+                                             "ConF_othr_EthAdrLL"};
+        static const char* const kSub[4] = {"ConF_othr_SubNetHH", "ConF_othr_SubNetH", "ConF_othr_SubNetL",
+                                            "ConF_othr_SubNetLL"};
+        static const char* const kGate[4] = {"ConF_othr_GateAdrHH", "ConF_othr_GateAdrH", "ConF_othr_GateAdrL",
+                                             "ConF_othr_GateAdrLL"};
+        static const char* const kMaster[4] = {"ConF_othr_MasterAdrHH", "ConF_othr_MasterAdrH", "ConF_othr_MasterAdrL",
+                                               "ConF_othr_MasterAdrLL"};
+        if (set.FindEntry(kAddr[0])) {
+            CombineAddress(set, kAddr, "ConF_Tool_IPAdresse");
+            CombineAddress(set, kSub, "ConF_Tool_IPSubNet");
+        }
+        if (set.FindEntry(kGate[0])) {
+            CombineAddress(set, kGate, "ConF_Tool_IPGateway");
+            CombineAddress(set, kMaster, "ConF_Tool_IPMaster");
+        }
+        set.StoreValues();
+    } else {
+        set.StoreValues();
+    }
+}
+
+} // namespace
+
+int CProjectCore::ReadFromDevice(bool bFromOnline)
+{
+    if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().readAll)
+        return -1;
+    if (m_bOnline)
+        RunEngine(m_pOnline, false);
+    platform::CProgressSink& sink = Sink();
+    const CDeviceType project = m_pParamSet->m_Device;
+    sink.SetTitle(ResText(IDS_READING_DEVICE));
+    sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    int nPort = 1;
+    bool bFront = true;
+    CurrentInterface(nPort, bFront);
+    const bool bAnyAddress = m_pParamSet->m_nDeviceIndex != 0 && bFront;
+    if (Ops().bind)
+        Ops().bind(*m_pConnection, m_pParamSet);
+    const int32_t ident = Ops().identify(*m_pConnection, m_devIdent, bAnyAddress);
+    sink.SetBarActive(true);
+    if (ident != 0)
+        return ident;
+
+    const bool bBatch = g_options.m_bBatchMode;
+    if (project != m_devIdent) {
+        EDifference diff = CompareDevices(project, m_devIdent, 'R');
+        if (diff == EDifference::None)
+            diff = EDifference::Options;
+        if (diff == EDifference::TypeChange) {
+            const bool bSupported =
+                m_devIdent.m_nOpVersion != 0 &&
+                CDeviceType::FindSupportVersion(m_devIdent.m_nType, m_devIdent.m_nOpVersion) == m_devIdent.m_nOpVersion;
+            if (!bSupported) {
+                AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
+                return -1;
+            }
+            if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+                return -1;
+            g_options.m_strNewDocTitlePath = GetProjectPath();
+            SetProjectModified(false);
+            CDeviceType found = m_devIdent;
+            if (!bBatch)
+                ApplyType19Rule(project, found);
+            m_devIdent = found;
+            g_newDevice = found;
+            g_newDevice.SaveDefaults();
+            const bool bChanged = ChangeDeviceType(found, false);
+            if (!bBatch) {
+                PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_READ);
+                return -1;
+            }
+            // A batch read goes on with the new type, but never into the old structure.
+            if (!bChanged || !m_pParamSet || !m_pConnection)
+                return -1;
+        } else if (!bBatch &&
+                   AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
+            return -1;
+        }
+    }
+
+    CDeviceType found = m_devIdent;
+    ApplyType19Rule(m_pParamSet->m_Device, found);
+    m_devIdent = found;
+    AdaptDeviceOptions(found);
+    UpdateModuleEntry(found);
+    sink.SetPos(0);
+    sink.SetBarActive(false);
+    int32_t result = -1;
+    if (CheckDevicePassword(false)) {
+        if (Ops().bind)
+            Ops().bind(*m_pConnection, m_pParamSet);
+        result = Ops().readAll(*m_pConnection, *m_pParamSet);
+        if (Ops().restoreLock)
+            Ops().restoreLock(*m_pConnection);
+    }
+    sink.SetBarActive(false);
+    PostProcessRead(*m_pParamSet);
+    sink.SetBarActive(true);
+    if (m_bOnline)
+        RunEngine(m_pOnline, true);
+    if (m_pMainParamSet)
+        m_pMainParamSet->m_Device.SaveDefaults();
+    return result;
+}
+
+int CProjectCore::ReadCommand()
+{
+    if (!m_pParamSet || !m_pConnection)
+        return -1;
+    SetProjectModified(true);
+    const int result = ReadFromDevice(false);
+    if (m_pParamSet)
+        m_pParamSet->ConvertModuleReferences();
+    SyncModuleDevices();
+    if (m_bOnline && m_pParamSet && m_pRefParamSet) {
+        m_pParamSet->UpdateAvailability();
+        m_pRefParamSet->CopyValues(*m_pParamSet);
+    }
+    return result;
+}

@@ -1,0 +1,323 @@
+// CVaskoraDoc: the transfer commands (write, read, identify, change type) with the windows
+// around them: the interface dialog before, the progress window during, the compare and
+// access-code dialogs when asked, and the frames rebuilt after a type change.
+#include "project/vaskoradoc.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/waiting.h"
+#include "devmodel/deviceoptions.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/devicecomparedlg.h"
+#include "project/deviceselectdlg.h"
+#include "project/projectids.h"
+#include "project/runtimefactory.h"
+#include "ui/accesscodedlg.h"
+#include "ui/mdichildwndx.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
+
+#include <QMetaObject>
+
+namespace {
+
+constexpr unsigned kTableKindCommand = 32852;
+constexpr const char* kParameterFrameName = "Parameter";
+constexpr int kCloseDelayMs = 500;
+
+CVaskoraDoc::InterfaceDialogRunner& InterfaceRunner()
+{
+    static CVaskoraDoc::InterfaceDialogRunner runner;
+    return runner;
+}
+
+CVaskoraDoc::DeviceInfoRunner& InfoRunner()
+{
+    static CVaskoraDoc::DeviceInfoRunner runner;
+    return runner;
+}
+
+platform::CProgressSink& Sink()
+{
+    return platform::GetProgressSink(0);
+}
+
+int CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
+        current(nPort, bFront);
+    return nPort;
+}
+
+std::string ResText(unsigned nId)
+{
+    CLocString s;
+    s.LoadRes(nId);
+    return s;
+}
+
+} // namespace
+
+void CVaskoraDoc::SetInterfaceDialogRunner(InterfaceDialogRunner runner)
+{
+    InterfaceRunner() = std::move(runner);
+}
+
+void CVaskoraDoc::SetDeviceInfoRunner(DeviceInfoRunner runner)
+{
+    InfoRunner() = std::move(runner);
+}
+
+bool CVaskoraDoc::RunInterfaceDialog(EInterfaceMode mode)
+{
+    return !InterfaceRunner() || InterfaceRunner()(*this, mode);
+}
+
+void CVaskoraDoc::RegisterTransferCommands()
+{
+    auto plcFileQv98 = [this] { return g_options.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98; };
+    OnCommand(ID_DEVICE_WRITE, [this] { OnDeviceWrite(); });
+    OnUpdateCommand(ID_DEVICE_WRITE, [this, plcFileQv98](CCmdUI& ui) { ui.Enable(m_pParamSet && !plcFileQv98()); });
+    OnCommand(ID_DEVICE_READ, [this] { OnDeviceRead(); });
+    OnUpdateCommand(ID_DEVICE_READ, [this, plcFileQv98](CCmdUI& ui) { ui.Enable(m_pParamSet && !plcFileQv98()); });
+    OnCommand(ID_DEVICE_IDENTIFY, [this] { OnDeviceIdentify(); });
+    OnUpdateCommand(ID_DEVICE_IDENTIFY, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_DEVICE_CHANGE_TYPE, [this] { OnDeviceChangeType(); });
+    OnUpdateCommand(ID_DEVICE_CHANGE_TYPE, [this](CCmdUI& ui) { ui.Enable(m_pParamSet && !m_bOnline); });
+}
+
+void CVaskoraDoc::FinishProgress(bool bClose)
+{
+    platform::CProgressSink& sink = Sink();
+    sink.EnableOk(true);
+    if (bClose) {
+        WaitPumping(kCloseDelayMs, true);
+        sink.Close();
+    }
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void CVaskoraDoc::OnDeviceWrite()
+{
+    CommitTableEdits();
+    if (!m_pParamSet || !m_pConnection)
+        return;
+    if (const auto& bind = CRuntimeFactory::Connection().bind)
+        bind(*m_pConnection, m_pParamSet);
+    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
+        return;
+    if (devopt::EditionHalvexEdit()) {
+        // The program-editing edition sends the edited program as the chosen program number.
+        const int p = static_cast<int>(m_pParamSet->GetValue("PArA_ProG_ProgNo"));
+        if (p > 0 && p != m_pParamSet->m_nCurProgram) {
+            m_pParamSet->CopyProgram(m_pParamSet->m_nCurProgram, p);
+            m_pParamSet->m_nCurProgram = p;
+        }
+    }
+    platform::CProgressSink& sink = Sink();
+    sink.SetTitle(ResText(IDS_WRITING_DEVICE));
+    sink.Show(IDD_TRANSFER_PROGRESS);
+    const int nPort = CurrentPort();
+    int result = -1;
+    if (nPort == 0) {
+        // The built-in simulation takes no transfers in this build.
+        SetModifiedFlag(true);
+        sink.AppendLog(ResText(IDS_NO_SIMULATION_TRANSFER) + "\n");
+    } else {
+        result = WriteToDevice(false);
+    }
+    FinishProgress((m_bOnline && result == 0) || nPort == 0);
+    if (m_bOnline && m_pParamSet) {
+        m_pParamSet->UpdateAvailability();
+        if (result == 0 && m_pRefParamSet)
+            m_pRefParamSet->CopyValues(*m_pParamSet);
+    }
+    UpdateAllViews(nullptr);
+}
+
+void CVaskoraDoc::OnDeviceRead()
+{
+    if (!m_pConnection || !m_pParamSet)
+        return;
+    if (const auto& bind = CRuntimeFactory::Connection().bind)
+        bind(*m_pConnection, m_pParamSet);
+    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
+        return;
+    SetModifiedFlag(true);
+    platform::CProgressSink& sink = Sink();
+    sink.SetTitle(ResText(IDS_READING_DEVICE));
+    sink.Show(IDD_TRANSFER_PROGRESS);
+    sink.SetBarActive(true);
+    const int nPort = CurrentPort();
+    int result = -1;
+    if (nPort == 0)
+        sink.AppendLog(ResText(IDS_NO_SIMULATION_TRANSFER) + "\n");
+    else
+        result = ReadFromDevice(false);
+    if ((m_bOnline && result == 0) || nPort == 0) {
+        WaitPumping(kCloseDelayMs, true);
+        sink.Close();
+    }
+    if (m_pParamSet)
+        m_pParamSet->ConvertModuleReferences();
+    SyncModuleDevices();
+    sink.EnableOk(true);
+    if (m_bOnline && m_pParamSet) {
+        m_pParamSet->UpdateAvailability();
+        if (m_pRefParamSet)
+            m_pRefParamSet->CopyValues(*m_pParamSet);
+    }
+    UpdateAllViews(nullptr, 1);
+}
+
+void CVaskoraDoc::OnDeviceIdentify()
+{
+    if (!m_pParamSet)
+        return;
+    auto showInfo = [this] {
+        if (InfoRunner())
+            InfoRunner()(*this, m_devIdent);
+    };
+    if (m_bOnline) {
+        showInfo();
+        return;
+    }
+    if (m_pConnection)
+        if (const auto& bind = CRuntimeFactory::Connection().bind)
+            bind(*m_pConnection, m_pParamSet);
+    if (!RunInterfaceDialog(EInterfaceMode::Identify))
+        return;
+    if (CurrentPort() == 0) {
+        // The project's own device: its identity from the device-library server.
+        auto ex = m_pParamSet->m_Server.Lock();
+        CDeviceType device = m_pParamSet->m_Device;
+        if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
+            device.m_strSwCode = ex.GetText(92, 32);
+            device.m_strSerial = "000000000 0000";
+            device.m_nSwVersion = ex.GetI16(24);
+        } else {
+            device.m_strSwCode.clear();
+            device.m_strSerial.clear();
+            device.m_nSwVersion = 0;
+        }
+        m_devIdent = device;
+        showInfo();
+        return;
+    }
+    const auto& identify = CRuntimeFactory::Connection().identify;
+    if (!m_pConnection || !identify)
+        return;
+    platform::CProgressSink& sink = Sink();
+    sink.SetTitle(ResText(IDS_READING_DEVICE));
+    sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    sink.Show(IDD_TRANSFER_PROGRESS);
+    sink.SetBarActive(true);
+    sink.SetRange(0, 100, 1);
+    WaitPumping(kCloseDelayMs, true);
+    sink.SetPos(50);
+    const int32_t result = identify(*m_pConnection, m_devIdent, false);
+    sink.EnableOk(true);
+    if (result != 0)
+        return; // the window stays with its log
+    sink.SetPos(100);
+    WaitPumping(kCloseDelayMs, true);
+    sink.Close();
+    showInfo();
+}
+
+void CVaskoraDoc::OnDeviceChangeType()
+{
+    if (!m_pParamSet || m_bOnline)
+        return;
+    CDeviceSelectDlg dlg(AfxGetMainWnd());
+    dlg.m_device = m_pParamSet->m_Device;
+    dlg.m_nPresetType = m_pParamSet->m_Device.m_nType;
+    if (dlg.DoModal() != IDOK)
+        return;
+    SetModifiedFlag(true);
+    const CDeviceType chosen = dlg.m_device;
+    if (CompareDevices(m_pParamSet->m_Device, chosen, 'C') == EDifference::TypeChange) {
+        if (!ChangeDeviceType(chosen, true))
+            return;
+    }
+    AdaptDeviceOptions(chosen);
+    UpdateModuleEntry(chosen);
+}
+
+// ---- hooks --------------------------------------------------------------------------------
+
+int CVaskoraDoc::AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned nTextId,
+                                     bool bQuestion)
+{
+    CDeviceCompareDlg dlg(AfxGetMainWnd());
+    dlg.m_strMessage = ResText(nTextId);
+    dlg.m_project = project;
+    dlg.m_device = device;
+    dlg.m_bQuestion = bQuestion;
+    return dlg.DoModal();
+}
+
+bool CVaskoraDoc::AskAccessCode(int nMode, std::string& code)
+{
+    CAccessCodeDlg dlg(AfxGetMainWnd());
+    dlg.m_nMode = nMode;
+    dlg.m_nTitleId = IDS_ACCESS_CODE_TITLE;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    code = dlg.m_strCode;
+    return true;
+}
+
+bool CVaskoraDoc::EnterProjectPassword(std::string& code)
+{
+    CAccessCodeDlg dlg(AfxGetMainWnd());
+    dlg.m_nMode = CAccessCodeDlg::kModePassword;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    code = dlg.m_strCode;
+    return true;
+}
+
+void CVaskoraDoc::PostMainCommand(unsigned nId)
+{
+    CMDIFrameWnd* pMain = AfxGetMainWnd();
+    if (!pMain)
+        return;
+    QMetaObject::invokeMethod(
+        pMain, [pMain, nId] { pMain->ExecuteCommand(nId); }, Qt::QueuedConnection);
+}
+
+bool CVaskoraDoc::RecreateCurrentDevice(const CDeviceType& type)
+{
+    if (!m_pDevice)
+        return false;
+    platform::CProgressSink& sink = Sink();
+    const bool bWizardStays = IsWindowAlive(m_pSintaWizardFrame) && m_nDevice != 0;
+    if (!bWizardStays) {
+        CloseAllFrames();
+        if (IsWindowAlive(m_pSintaWizardFrame))
+            PostClose(m_pSintaWizardFrame);
+    }
+    const bool bShown = sink.Show(IDD_PROJECT_PROGRESS);
+    const bool bDone = m_pDevice->Recreate(type);
+    if (bShown)
+        sink.Close();
+    SetCurrentDevice(m_nDevice);
+    if (!bWizardStays)
+        OpenDefaultWindows(false);
+    return bDone;
+}
+
+void CVaskoraDoc::OnDeviceOptionsAdapted()
+{
+    CFrameList frames;
+    CFrameList::POSITION pos = frames.Collect(this, kParameterFrameName);
+    while (pos != CFrameList::npos)
+        if (auto* pFrame = dynamic_cast<CMDIChildWndX*>(frames.GetNext(pos)); IsWindowAlive(pFrame))
+            pFrame->OnCmdMsg(kTableKindCommand, ECmdCode::Command, nullptr);
+    UpdateAllViews(nullptr);
+}

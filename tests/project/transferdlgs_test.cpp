@@ -1,0 +1,222 @@
+// The dialogs around transfers, offscreen as a user meets them: the access-code dialog's
+// numeric filter and password confirmation, the wait dialog on a real worker thread, and
+// the device compare dialog's two button sets.
+#include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
+#include "comm/cyclecontrol.h"
+#include "devmodel/devicetype.h"
+#include "platform/paths.h"
+#include "project/devicecomparedlg.h"
+#include "projecttest.h"
+#include "ui/accesscodedlg.h"
+#include "ui/waitdlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace projecttest;
+
+namespace {
+
+class TransferDialogs : public ProjectTest
+{
+protected:
+    // Runs `act` once the dialog's modal loop is running.
+    static void Soon(std::function<void()> act) { QTimer::singleShot(50, std::move(act)); }
+    static std::string Res(unsigned id)
+    {
+        CLocString s;
+        s.LoadRes(id);
+        return s;
+    }
+    static void Shot(QWidget& w, const char* name)
+    {
+        const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR");
+        if (dir)
+            w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
+};
+
+TEST_F(TransferDialogs, NumericCodeDropsALetterAndAFifthDigit)
+{
+    CAccessCodeDlg dlg;
+    dlg.m_nMode = CAccessCodeDlg::kModeNumeric;
+    ASSERT_TRUE(dlg.Create());
+    auto* code = dlg.findChild<QLineEdit*>(QString(), Qt::FindChildrenRecursively);
+    ASSERT_NE(dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE), nullptr);
+    code = dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE);
+    EXPECT_EQ(dlg.GetItem<QLabel>(IDC_ACCESS_CODE_INFO)->text().toStdString(), Res(62741));
+    EXPECT_EQ(dlg.windowTitle().toStdString(), Res(62739));
+    QTest::keyClicks(code, "12x3");
+    EXPECT_EQ(code->text(), "123") << "the letter is gone at once";
+    EXPECT_EQ(code->cursorPosition(), 3);
+    QTest::keyClicks(code, "45");
+    EXPECT_EQ(code->text(), "1234") << "no fifth digit";
+    EXPECT_EQ(code->echoMode(), QLineEdit::Normal);
+    Shot(dlg, "accesscode_numeric");
+    dlg.accept();
+    EXPECT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(dlg.m_strCode, "1234");
+}
+
+TEST_F(TransferDialogs, PasswordConfirmationComparesFilledUpEntries)
+{
+    CAccessCodeDlg dlg(nullptr, IDD_ACCESS_CODE_CONFIRM);
+    dlg.m_nMode = CAccessCodeDlg::kModePassword;
+    ASSERT_TRUE(dlg.Create());
+    auto* code = dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE);
+    auto* confirm = dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE_CONFIRM);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(code->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(confirm->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.m_strInfo, Res(62742));
+
+    // Differing entries: both emptied, the info line says so, the dialog stays.
+    QTest::keyClicks(code, "Ofen1");
+    QTest::keyClicks(confirm, "Ofen2");
+    dlg.accept();
+    EXPECT_EQ(dlg.GetResult(), IDCANCEL) << "still open";
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_TRUE(confirm->text().isEmpty());
+    EXPECT_NE(dlg.m_strInfo.find(Res(62736)), std::string::npos);
+    Shot(dlg, "accesscode_confirm");
+
+    // The same code, once with blanks after it, is equal when filled up to 16.
+    QTest::keyClicks(code, "Ofen1");
+    QTest::keyClicks(confirm, "Ofen1   ");
+    dlg.accept();
+    EXPECT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(dlg.m_strCode, "Ofen1           ");
+    EXPECT_EQ(dlg.m_strCode.size(), 16u);
+}
+
+TEST_F(TransferDialogs, NumericCodesWithTheConfirmationTemplateAreNotCompared)
+{
+    CAccessCodeDlg dlg(nullptr, IDD_ACCESS_CODE_CONFIRM);
+    dlg.m_nMode = CAccessCodeDlg::kModeNumeric;
+    ASSERT_TRUE(dlg.Create());
+    QTest::keyClicks(dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE), "12");
+    QTest::keyClicks(dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE_CONFIRM), "9b9");
+    EXPECT_EQ(dlg.GetItem<QLineEdit>(IDC_ACCESS_CODE_CONFIRM)->text(), "99");
+    dlg.accept();
+    EXPECT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(dlg.m_strCode, "12");
+}
+
+// An engine stand-in with a real worker thread that runs until it is stopped and then
+// takes a while to finish.
+class CFakeCycle : public ICycleControl
+{
+public:
+    explicit CFakeCycle(int finishMs) : m_finishMs(finishMs)
+    {
+        m_worker = std::thread([this] {
+            while (!m_stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_finishMs));
+            m_ended = std::chrono::steady_clock::now();
+            m_alive.store(false);
+        });
+    }
+    ~CFakeCycle() override
+    {
+        m_stop.store(true);
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    void StopCycle() override
+    {
+        ++m_stops;
+        m_stop.store(true);
+    }
+    bool IsWorkerAlive() const override { return m_alive.load(); }
+
+    std::atomic<int> m_stops{0};
+    std::chrono::steady_clock::time_point m_ended;
+
+private:
+    int m_finishMs;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_alive{true};
+    std::thread m_worker;
+};
+
+TEST_F(TransferDialogs, TheWaitDialogClosesAboutASecondAfterTheWorkerEnds)
+{
+    CFakeCycle cycle(300);
+    CWaitDlg dlg;
+    dlg.m_pOnline = &cycle;
+    dlg.m_bNoQuestion = true;
+    const int result = dlg.DoModal();
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(cycle.m_stops.load(), 1);
+    EXPECT_FALSE(cycle.IsWorkerAlive()) << "the dialog never closes before the worker has ended";
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(closed - cycle.m_ended).count();
+    EXPECT_GE(after, 0);
+    EXPECT_LE(after, 2500) << "the poll runs once a second";
+    EXPECT_FALSE(dlg.GetItem<QLabel>(IDC_WAIT_QUESTION)->isVisibleTo(&dlg)) << "no question shown";
+}
+
+TEST_F(TransferDialogs, TheWaitDialogAsksFirstAndCancelKeepsTheEngineRunning)
+{
+    CFakeCycle cycle(0);
+    {
+        CWaitDlg dlg;
+        dlg.m_pOnline = &cycle;
+        Soon([&] {
+            EXPECT_TRUE(dlg.GetItem<QLabel>(IDC_WAIT_QUESTION)->isVisible());
+            EXPECT_FALSE(dlg.GetItem<QLabel>(IDC_WAIT_TEXT)->isVisible());
+            Shot(dlg, "wait_question");
+            dlg.GetItem<QPushButton>(IDCANCEL)->click();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(cycle.m_stops.load(), 0);
+        EXPECT_TRUE(cycle.IsWorkerAlive());
+    }
+    CWaitDlg dlg;
+    dlg.m_pOnline = &cycle;
+    Soon([&] {
+        dlg.GetItem<QPushButton>(IDOK)->click();
+        EXPECT_FALSE(dlg.GetItem<QPushButton>(IDOK)->isEnabled());
+        EXPECT_FALSE(dlg.GetItem<QPushButton>(IDCANCEL)->isEnabled());
+        EXPECT_TRUE(dlg.GetItem<QLabel>(IDC_WAIT_TEXT)->isVisible());
+        Shot(dlg, "wait_stopping");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(cycle.m_stops.load(), 1);
+    EXPECT_FALSE(cycle.IsWorkerAlive());
+}
+
+TEST_F(TransferDialogs, TheCompareDialogAsksWithYesAndNoOrInformsWithCancel)
+{
+    for (bool question : {true, false}) {
+        CDeviceCompareDlg dlg;
+        dlg.m_project = Device(TYPE_QV90D);
+        dlg.m_device = Device(TYPE_QV90);
+        dlg.m_bQuestion = question;
+        dlg.m_strMessage = Res(question ? 62387 : 62389);
+        Soon([&] {
+            EXPECT_EQ(dlg.GetItem<QLabel>(IDC_DEVICE_COMPARE_MESSAGE)->text().toStdString(), dlg.m_strMessage);
+            EXPECT_EQ(dlg.GetItem<QPushButton>(IDYES)->isVisible(), question);
+            EXPECT_EQ(dlg.GetItem<QPushButton>(IDNO)->isVisible(), question);
+            EXPECT_EQ(dlg.GetItem<QPushButton>(IDCANCEL)->isVisible(), !question);
+            EXPECT_EQ(dlg.m_grid->m_pDevice, &dlg.m_project);
+            EXPECT_EQ(dlg.m_grid->m_pCompareDevice, &dlg.m_device);
+            EXPECT_GE(dlg.m_grid->GetCols(), 3) << "a column per device";
+            Shot(dlg, question ? "compare_question" : "compare_info");
+            dlg.GetItem<QPushButton>(question ? IDNO : IDCANCEL)->click();
+        });
+        EXPECT_EQ(dlg.DoModal(), question ? IDNO : IDCANCEL);
+    }
+}
+
+} // namespace
