@@ -70,5 +70,14 @@ void InstallOnlineEngines()
     ops.detachView = [](COnlineCycle& engine, const void* pView) {
         engine.DetachView(static_cast<const IRefreshWindow*>(pView));
     };
+    ops.run = [](COnlineCycle& engine, bool bStart, bool bRebuild) { engine.Run(bStart, bRebuild); };
+    ops.queueWriteInt = [](COnlineCycle& engine, uint32_t address, int16_t value) {
+        return engine.QueueWriteInt(address, value);
+    };
+    ops.stopLoggers = [](COnlineCycle& engine, int channels) {
+        for (int i = 0; i < channels && i < COnlineCycle::kRecorders; ++i)
+            engine.m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
+    };
+    ops.cycleControl = [](COnlineCycle& engine) -> ICycleControl* { return &engine; };
     CRuntimeFactory::SetEngineOps(std::move(ops));
 }

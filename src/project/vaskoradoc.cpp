@@ -65,6 +65,7 @@ CVaskoraDoc::CVaskoraDoc()
     });
     RegisterWindowCommands();
     RegisterTransferCommands();
+    RegisterOnlineCommands();
 }
 
 CVaskoraDoc::~CVaskoraDoc()

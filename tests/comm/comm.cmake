@@ -18,7 +18,7 @@ set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURR
     ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 set(_commsetup_libs vaskora_comm vaskora_project)
 if(NOT VASKORA_CORE_ONLY)
-  list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp)
+  list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp ${CMAKE_CURRENT_LIST_DIR}/goonline_test.cpp)
   list(APPEND _commsetup_libs vaskora_ui_gui Qt6::Widgets)
 endif()
 vaskora_test(test_commsetup SOURCES ${_commsetup_sources} LIBS ${_commsetup_libs})
