@@ -202,6 +202,9 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
 
 void CVaskoraDoc::OnCloseDocument()
 {
+    // An online project goes offline first: polling ends, the CSV logs are closed.
+    if (m_bOnline)
+        GoOffline();
     // The simulation window lets go of the simulation before the slots delete it.
     if (IsWindowAlive(m_pSimulationFrame))
         if (auto* pHook = dynamic_cast<CSimulationFrameHook*>(m_pSimulationFrame))
