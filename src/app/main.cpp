@@ -4,6 +4,7 @@
 // the session, too), writes the settings that wait and says at exit when they could
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/commsetup.h"
+#include "app/enginesetup.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
 #include "appcore/language.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv)
             doc.m_pParamSet->m_bHasDiag = g_InterfaceSettings.m_bDiagnose;
         return true;
     });
+    InstallOnlineEngines();
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 

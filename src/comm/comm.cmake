@@ -6,6 +6,12 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ticktimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/viewlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/csvlogger.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqvx1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesinta.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
-list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})
+list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

@@ -118,6 +118,12 @@ public:
     bool ChangeDeviceType(const CDeviceType& type, bool bAsk);
     // The device password before a transfer: true = go on.
     bool CheckDevicePassword(bool bWrite);
+    // Going online on a line port (projectcore_online.cpp): the set is written to (0) or
+    // read from (1) the device, the change flag's reset is queued and the engine polls
+    // with rebuilt lists. 0 on success, else the transfer's result with m_bOnline clear.
+    int GoOnline(int nDirection);
+    // Going offline once the engine's worker has ended: its CSV loggers are stopped.
+    void GoOffline();
 
     // Cached objects of the current slot.
     CParamSet* m_pParamSet = nullptr;

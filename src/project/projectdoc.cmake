@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_devices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
@@ -14,6 +15,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp

@@ -22,6 +22,7 @@ class CVyArchive;
 class CSimulation;
 class CDeviceConnection;
 class COnlineCycle;
+class ICycleControl;
 
 // An owned runtime object and the deleter of the subsystem that made it.
 template <class T> using CRuntimeHandle = std::unique_ptr<T, void (*)(T*)>;
@@ -96,6 +97,12 @@ public:
         std::function<void(COnlineCycle&, const void* pView)> detachView;
         // Starts (with rebuilt lists when asked) or stops polling; a stop waits for the worker.
         std::function<void(COnlineCycle&, bool bStart, bool bRebuild)> run;
+        // Queues a word write for the worker; false for address 0.
+        std::function<bool(COnlineCycle&, uint32_t address, int16_t value)> queueWriteInt;
+        // Stops the CSV loggers of channels 0 .. channels - 1.
+        std::function<void(COnlineCycle&, int channels)> stopLoggers;
+        // The engine as the wait dialog stops it.
+        std::function<ICycleControl*(COnlineCycle&)> cycleControl;
     };
 
     // Registration (the subsystems at start-up; tests). An empty set removes them.

@@ -68,6 +68,7 @@ CVaskoraDoc::CVaskoraDoc()
     });
     RegisterWindowCommands();
     RegisterTransferCommands();
+    RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)
             g_connectorExport(m_pParamSet);
@@ -217,6 +218,9 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
 
 void CVaskoraDoc::OnCloseDocument()
 {
+    // An online project goes offline first: polling ends, the CSV logs are closed.
+    if (m_bOnline)
+        GoOffline();
     // The simulation window lets go of the simulation before the slots delete it.
     if (IsWindowAlive(m_pSimulationFrame))
         if (auto* pHook = dynamic_cast<CSimulationFrameHook*>(m_pSimulationFrame))

@@ -152,6 +152,9 @@ protected:
 private:
     void RegisterWindowCommands();
     void RegisterTransferCommands();
+    // Going online and offline (vaskoradoc_online.cpp).
+    void RegisterOnlineCommands();
+    void OnDeviceOnline();
     // Closes the transfer's progress window after half a second (or leaves it with its log).
     static void FinishProgress(bool bClose);
     void OnWindowCommand(unsigned nId);

@@ -48,7 +48,9 @@ bool BuildLineMap(const Family& family, const LineLayout& layout, LineMap& map, 
     }
     for (size_t i = 0; i < family.entries.size(); ++i) {
         const EntryDef& e = family.entries[i];
-        const bool inImage = e.block >= 0;
+        // Entries of the packed image, and entries placed in the device memory by their
+        // own address (the counter area), are device-memory bytes.
+        const bool inImage = e.block >= 0 || e.eeprom > 0;
         int32_t first = e.eeprom;
         if (!inImage) {
             first = map.ownBytes;

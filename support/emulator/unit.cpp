@@ -153,6 +153,18 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
         }
         std::memcpy(m_memory.data(), data.data(), static_cast<size_t>(length));
     }
+    // Entries outside the packed image that lie in the device memory start at their default.
+    for (const famdata::EntryDef& e : m_family.entries) {
+        if (e.block >= 0 || e.eeprom <= 0)
+            continue;
+        if (static_cast<size_t>(e.eeprom) + static_cast<size_t>(e.size) > kDeviceMemory) {
+            error = e.name + " lies outside the device memory";
+            return false;
+        }
+        const std::string def = e.kind == famdata::Kind::String ? e.defText : platform::FormatG16(e.defNumber);
+        if (!Encode(e, def, m_memory.data() + e.eeprom, error))
+            return false;
+    }
     m_own.assign(static_cast<size_t>(m_map.ownBytes), 0);
     for (const auto& [index, at] : m_map.ownAt) {
         const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(index)];
@@ -298,7 +310,7 @@ void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
 uint8_t* CEmulatedUnit::EntryBytes(size_t index)
 {
     const famdata::EntryDef& e = m_family.entries[index];
-    if (e.block >= 0)
+    if (e.block >= 0 || e.eeprom > 0)
         return m_memory.data() + e.eeprom;
     return m_own.data() + m_map.ownAt.at(static_cast<int>(index));
 }

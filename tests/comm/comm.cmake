@@ -5,16 +5,27 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
   LIBS vaskora_comm vaskora_famline)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane Hullan2E)
+add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).
-vaskora_test(test_commsetup
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
-  LIBS vaskora_comm vaskora_project)
+# With the GUI built, the slot's engine factory (it hands the engines' posts to the Qt
+# event loop) is tested here too.
+set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
+set(_commsetup_libs vaskora_comm vaskora_project)
+if(NOT VASKORA_CORE_ONLY)
+  list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp ${CMAKE_CURRENT_LIST_DIR}/goonline_test.cpp)
+  list(APPEND _commsetup_libs vaskora_ui_gui Qt6::Widgets)
+endif()
+vaskora_test(test_commsetup SOURCES ${_commsetup_sources} LIBS ${_commsetup_libs})
+if(TARGET test_commsetup AND NOT VASKORA_CORE_ONLY)
+  target_compile_definitions(test_commsetup PRIVATE VASKORA_TEST_ENGINE_SETUP=1)
+endif()
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
 

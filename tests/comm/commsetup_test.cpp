@@ -2,7 +2,9 @@
 // connection bound to its parameter set, makes it the current one and loads its family's
 // interface; the connection then reaches a device of the emulator.
 #include "app/commsetup.h"
+#include "app/enginesetup.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecyclesinta.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "platform/numtext.h"
@@ -86,5 +88,40 @@ TEST_F(CommSetupTest, TheFrontInterfaceIsTheDefaultWithTheFamilysLineSettings)
     EXPECT_EQ(g_InterfaceSettings.m_nParity, 2);
     EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600);
 }
+
+#ifdef VASKORA_TEST_ENGINE_SETUP
+TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
+{
+    InstallOnlineEngines();
+    const struct
+    {
+        int type;
+        bool sinta;
+        int period;
+    } cases[] = {{TYPE_QV90, false, 1000}, {TYPE_QV92C, false, 1000}, {TYPE_FY35, true, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CProjectDevice slot;
+        ASSERT_TRUE(slot.Create(Device(c.type)));
+        COnlineCycle* engine = slot.GetOnline();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(dynamic_cast<COnlineCycleSinta*>(engine) != nullptr, c.sinta);
+        ASSERT_NE(dynamic_cast<COnlineCycleQvx1*>(engine), nullptr);
+        EXPECT_EQ(engine->m_pParamSet, slot.GetParamSet());
+        EXPECT_EQ(engine->m_pConnection, slot.GetConnection());
+        EXPECT_TRUE(engine->IsWindowAlive());
+        EXPECT_EQ(engine->m_nPeriod, c.period);
+        EXPECT_FALSE(engine->m_highBlocks.empty()) << "the slot built the lists";
+        EXPECT_FALSE(engine->m_rrBlocks.empty());
+        slot.Release();
+    }
+    // A family whose engine is not built gets none.
+    CProjectDevice npx;
+    ASSERT_TRUE(npx.Create(Device(TYPE_NPX)));
+    EXPECT_EQ(npx.GetOnline(), nullptr);
+    npx.Release();
+    CRuntimeFactory::SetEngineOps({});
+}
+#endif
 
 } // namespace

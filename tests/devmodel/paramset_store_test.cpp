@@ -604,11 +604,13 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
             }
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"InP1", "InP2", "Cntr", "Out1", "Out2", "Out3", "Out4", "othr", "qUIC",
-                                               "Tool", "Alrm", "SetP"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"InP1", "InP2", "Cntr", "Out1", "Out2", "Out3", "Out4", "othr", "qUIC", "Tool",
+                                        "Alrm", "SetP", "Lim", "Lim2", "Lim3", "SEtP", "INP1", "LOGI", "ohnE"}));
 
-    // Every entry of the set with a value appears once: 25 configuration entries (the
-    // text entry has no place in the export), 19 parameters and 3 signals.
+    // Every entry of the set with a value appears once: 52 configuration entries (the
+    // text entry has no place in the export; the device-memory counters count here by
+    // their names), 21 parameters and 49 signals.
     std::vector<Entry> expected;
     for (const auto& e : set.m_Entries) {
         if (e->m_bString)
@@ -623,9 +625,9 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
         return std::count_if(exported.begin(), exported.end(),
                              [&](const Entry& x) { return std::get<0>(x) == element; });
     };
-    EXPECT_EQ(count("Configuration"), 26);
-    EXPECT_EQ(count("Parameter"), 19);
-    EXPECT_EQ(count("Signal"), 3);
+    EXPECT_EQ(count("Configuration"), 53);
+    EXPECT_EQ(count("Parameter"), 21);
+    EXPECT_EQ(count("Signal"), 49);
     std::sort(exported.begin(), exported.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(exported, expected);

@@ -39,10 +39,10 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 128},
-    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 128},
-    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 49},   {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 49},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 725}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 725},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 129}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 129},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 129}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 129},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 124},  {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 124},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 810}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 810},
 };
 
 std::string ReadSource(const std::string& name)
@@ -292,6 +292,7 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
         // The online blocks of the Sinta line engine are consecutive entries.
         EXPECT_EQ(ids.at("Signal_othr_Err21") - ids.at("Signal_othr_Err1"), 20);
         EXPECT_EQ(ids.at("Signal_ohnE_TestEeprom") - ids.at("Signal_ohnE_IntTemp"), 6);
+        EXPECT_EQ(ids.at("Signal_Func_Inp1") - ids.at("Signal_Func_Xeff"), 4) << "five floats, one address each";
         EXPECT_TRUE(ids.count("ConF_othr_DataLesenPr15") && !ids.count("ConF_othr_DataLesenPr16"))
             << "15 fieldbus slots";
 

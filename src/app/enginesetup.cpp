@@ -1,0 +1,83 @@
+// Registration of the online engines at the project document's seam.
+#include "app/enginesetup.h"
+
+#include "comm/onlinecycleqvx1.h"
+#include "comm/onlinecyclesinta.h"
+#include "devmodel/paramset.h"
+#include "project/runtimefactory.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <unordered_map>
+
+namespace {
+
+// The engines that have a window, by message-target id (GUI thread only): a posted
+// dispatch that arrives after its engine went finds nothing.
+std::unordered_map<platform::TargetId, COnlineCycle*> g_engines;
+
+void DispatchEngine(platform::TargetId id)
+{
+    const auto it = g_engines.find(id);
+    if (it != g_engines.end())
+        it->second->DispatchMessages();
+}
+
+} // namespace
+
+void InstallOnlineEngines()
+{
+    CRuntimeFactory::CEngineOps ops;
+    ops.create = [](CRuntimeFactory::EEngine kind, CDeviceConnection* conn, CSimulation*, CParamSet& set,
+                    CParamSet& ref) -> CRuntimeHandle<COnlineCycle> {
+        COnlineCycle* engine = nullptr;
+        switch (kind) {
+        case CRuntimeFactory::EEngine::Qvx1:
+            engine = new COnlineCycleQvx1();
+            break;
+        case CRuntimeFactory::EEngine::Sinta:
+            engine = new COnlineCycleSinta();
+            break;
+        default:
+            // The engines of the other families are not part of this build yet.
+            return NoRuntimeObject<COnlineCycle>();
+        }
+        if (CMDIFrameWnd* main = AfxGetMainWnd())
+            COnlineCycleQvx1::SetMainWindow(main->GetTargetId());
+        engine->m_pConnection = conn;
+        engine->m_pParamSet = &set;
+        engine->m_pRefParamSet = &ref;
+        return CRuntimeHandle<COnlineCycle>(engine, [](COnlineCycle* p) {
+            g_engines.erase(p->GetTargetId());
+            p->DestroyWnd();
+            delete p;
+        });
+    };
+    ops.createWnd = [](COnlineCycle& engine) {
+        const platform::TargetId id = engine.GetTargetId();
+        g_engines[id] = &engine;
+        engine.CreateWnd([id] {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [id] { DispatchEngine(id); }, Qt::QueuedConnection);
+        });
+    };
+    ops.buildReadLists = [](COnlineCycle& engine) { engine.BuildReadLists(); };
+    // The document passes the view as its refresh-window interface (null: drop the gone ones).
+    ops.detachView = [](COnlineCycle& engine, const void* pView) {
+        engine.DetachView(static_cast<const IRefreshWindow*>(pView));
+    };
+    ops.run = [](COnlineCycle& engine, bool bStart, bool bRebuild) { engine.Run(bStart, bRebuild); };
+    ops.queueWriteInt = [](COnlineCycle& engine, uint32_t address, int16_t value) {
+        return engine.QueueWriteInt(address, value);
+    };
+    ops.stopLoggers = [](COnlineCycle& engine, int channels) {
+        for (int i = 0; i < channels && i < COnlineCycle::kRecorders; ++i)
+            engine.m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
+    };
+    ops.cycleControl = [](COnlineCycle& engine) -> ICycleControl* { return &engine; };
+    CRuntimeFactory::SetEngineOps(std::move(ops));
+}

@@ -1,0 +1,125 @@
+// The CSV value logger of the online engines.
+#include "comm/csvlogger.h"
+
+#include "appcore/locstring.h"
+#include "devmodel/coreprompts.h"
+
+#include <ctime>
+
+namespace {
+
+std::string LocalTime(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32] = {};
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+}
+
+void ShowWriteFailure()
+{
+    if (CCorePrompts* p = GetCorePrompts())
+        p->AskMessage(CCsvLogger::IDS_CSV_WRITE_FAILED, CCorePrompts::kOk);
+}
+
+} // namespace
+
+CCsvLogger::~CCsvLogger()
+{
+    Close();
+}
+
+void CCsvLogger::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_bActive = 0;
+}
+
+void CCsvLogger::Toggle(const char* header, int nAnalog, int nDigital)
+{
+    if (m_bActive || m_file) {
+        Close();
+        return;
+    }
+    if (!header)
+        return;
+    CCorePrompts* prompts = GetCorePrompts();
+    if (!prompts)
+        return;
+    CLocString filter;
+    filter.LoadRes(IDS_CSV_FILTER);
+    std::string path;
+    if (!prompts->ChooseSaveFile(filter, ".csv", "*.csv", path) || path.empty())
+        return;
+    if (!OpenPath(path, header, nAnalog, nDigital))
+        ShowWriteFailure();
+}
+
+bool CCsvLogger::OpenPath(const std::string& path, const char* header, int nAnalog, int nDigital)
+{
+    Close();
+    m_bFailed = false;
+    m_file = std::fopen(path.c_str(), "w");
+    if (!m_file)
+        return false;
+    const std::string first = LocalTime("%d.%m.%Y") + (header ? header : "") + "\n";
+    if (std::fputs(first.c_str(), m_file) < 0 || std::fflush(m_file) != 0) {
+        Close();
+        return false;
+    }
+    m_nAnalog = nAnalog < 0 ? 0 : nAnalog;
+    m_nDigital = nDigital < 0 ? 0 : nDigital;
+    m_bActive = 1;
+    return true;
+}
+
+std::string CCsvLogger::FormatValue(float value, char separator)
+{
+    CLocString text;
+    text.ReadDecimalSeparator(separator);
+    text.FormatDouble(value, 4, 3);
+    std::string s = text;
+    // Decimals that are all zeros shrink to one zero decimal.
+    for (const char* tail : {"000", "00"}) {
+        const std::string end = std::string(1, separator) + tail;
+        if (s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0) {
+            s.resize(s.size() - end.size() + 2);
+            break;
+        }
+    }
+    return s;
+}
+
+bool CCsvLogger::WriteLine(const float* analog, const int* digital)
+{
+    if (!m_bActive || !m_file)
+        return true;
+    // The separator of the user's settings, read for every line.
+    CLocString probe;
+    probe.ReadDecimalSeparator(0);
+    const char separator = probe.GetSeparator();
+    std::string line = LocalTime("%H:%M:%S");
+    for (int i = 0; i < m_nAnalog; ++i)
+        line += ";" + FormatValue(analog ? analog[i] : 0.0f, separator);
+    for (int i = 0; i < m_nDigital; ++i)
+        line += (digital && digital[i]) ? ";1" : ";0";
+    line += "\n";
+    if (std::fputs(line.c_str(), m_file) < 0 || std::fflush(m_file) != 0 || std::ferror(m_file)) {
+        Close();
+        m_bFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void CCsvLogger::ReportFailure()
+{
+    if (!m_bFailed)
+        return;
+    m_bFailed = false;
+    ShowWriteFailure();
+}

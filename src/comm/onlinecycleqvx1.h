@@ -1,0 +1,72 @@
+// COnlineCycleQvx1: the online engine of the single-channel compact controllers. Its
+// passes read the controller status, limits, inputs, tuning and program state, error
+// words, the change flag and the counter and identification areas of the device memory;
+// its pass handler derives the display record, feeds trend recorder 0 and CSV logger 0
+// and asks once when the device reports parameters changed at the device.
+#pragma once
+
+#include "comm/onlinecycle.h"
+#include "comm/onlineimage.h"
+
+#include <string>
+
+class COnlineCycleQvx1 : public COnlineCycle
+{
+public:
+    // The question about parameters changed at the device, and the command its Yes posts.
+    static constexpr unsigned IDS_PARAMS_CHANGED = 62207;
+    static constexpr unsigned ID_READ_FROM_DEVICE = 32990;
+    static constexpr unsigned IDS_TREND_TITLE = 62923;
+    // Passes with the change flag set before the question is asked.
+    static constexpr int kChangedPasses = 2;
+    // The fixed prefix of the article-number text.
+    static constexpr const char* kArticlePrefix = "7050010";
+
+    COnlineCycleQvx1();
+    ~COnlineCycleQvx1() override;
+
+    void BuildReadLists() override;
+    CImageQvx1* GetImage() { return Image<CImageQvx1>(); }
+
+    // The main window that the changed-parameters answer Yes posts its command to.
+    static void SetMainWindow(platform::TargetId target);
+    static platform::TargetId GetMainWindow();
+
+    // Limit display state from a limit-function setting and the limit's status word.
+    static uint8_t LimitState(double function, int status);
+    // Deviation in percent of the setpoint range (0 for an empty range).
+    static float DeviationPercent(float deviation, double spLo, double spHi);
+
+protected:
+    void OnCycleDone(uintptr_t wParam) override;
+
+    int Type() const;
+    uint32_t Addr(const char* key) const;
+    bool Has(const char* key) const;
+    // A setting from the device image (the reference set), else from the parameter set.
+    double Ref(const char* key) const;
+
+    // Lists shared with the Sinta line.
+    void AddStatusBlock(int count);
+    void AddWords(bool high, const char* key, int count, int16_t* targets);
+    void AddFloats(bool high, const char* key, int count, float* targets);
+    void AddControllerBlocks();
+    void AddEepromAreas();
+    void SetupRecorder(const char* section, int analog, int digital);
+    void ClearDisplay();
+
+    // Handler steps shared with the Sinta line (called under the data lock).
+    void DeriveIdentTexts();
+    void DeriveInputs();
+    // Counts a pass with the change flag; true when the question is to be asked now.
+    bool CountChange();
+    // Asks the question and queues the reset of the flag (outside the data lock).
+    void AskChanged();
+
+    struct CScale
+    {
+        float inL = 0, ouL = 0, inH = 1, ouH = 1;
+        bool valid = false;
+    };
+    CScale m_scale[3];
+};

@@ -1,0 +1,24 @@
+// COnlineCycleSinta: the online engine of the Sinta line controllers, one channel. It
+// reads the function values of its type (a controller type reads the controller blocks of
+// the compact controllers), error words, the change flag, the device's internal words and
+// counters; the handler sets the function flags, writes the CSV columns of its type and
+// asks about parameters changed at the device like the compact controllers.
+#pragma once
+
+#include "comm/onlinecycleqvx1.h"
+
+class COnlineCycleSinta : public COnlineCycleQvx1
+{
+public:
+    COnlineCycleSinta();
+    ~COnlineCycleSinta() override;
+
+    void BuildReadLists() override;
+
+    // The trend section of a type, and the CSV column counts.
+    static const char* TrendSection(int type);
+    static void CsvColumns(int type, int& analog, int& digital);
+
+protected:
+    void OnCycleDone(uintptr_t wParam) override;
+};

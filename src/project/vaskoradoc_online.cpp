@@ -1,0 +1,88 @@
+// CVaskoraDoc: going online and offline with the windows around it: the interface dialog
+// in connect mode, the progress window of the transfer, the wait dialog that stops the
+// engine.
+#include "project/vaskoradoc.h"
+
+#include "appcore/waiting.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "platform/registry.h"
+#include "project/projectids.h"
+#include "project/runtimefactory.h"
+#include "ui/mdiframewnd.h"
+#include "ui/waitdlg.h"
+#include "ui/winapp.h"
+
+#include "appcore/locstring.h"
+
+namespace {
+
+constexpr int kCloseDelayMs = 500;
+// The direction chosen in the connect dialog: 0 writes the project, 1 reads the device.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kConnectionSource = "ConnectionSource";
+
+int CurrentPortOf()
+{
+    int nPort = 1;
+    bool bFront = true;
+    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
+        current(nPort, bFront);
+    return nPort;
+}
+
+} // namespace
+
+void CVaskoraDoc::RegisterOnlineCommands()
+{
+    OnCommand(ID_DEVICE_ONLINE, [this] { OnDeviceOnline(); });
+    OnUpdateCommand(ID_DEVICE_ONLINE, [this](CCmdUI& ui) {
+        ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bOnlineSupported && m_pOnline);
+        ui.SetCheck(m_bOnline ? 1 : 0);
+    });
+}
+
+void CVaskoraDoc::OnDeviceOnline()
+{
+    if (m_bOnline) {
+        // Offline once the wait dialog has seen the worker end; anything else stays online.
+        if (m_pOnline) {
+            CWaitDlg dlg(AfxGetMainWnd());
+            if (const auto& control = CRuntimeFactory::Engine().cycleControl)
+                dlg.m_pOnline = control(*m_pOnline);
+            if (dlg.DoModal() != IDOK)
+                return;
+        }
+        GoOffline();
+        CloseOnlineFrames();
+        UpdateAllViews(nullptr, 1);
+        return;
+    }
+    if (!m_pParamSet || !m_pConnection)
+        return;
+    if (const auto& bind = CRuntimeFactory::Connection().bind)
+        bind(*m_pConnection, m_pParamSet);
+    if (!RunInterfaceDialog(EInterfaceMode::Connect))
+        return;
+    const int direction = CRegistry::Instance().GetProfileInt(kSettingsSection, kConnectionSource, 1) == 0 ? 0 : 1;
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    sink.SetTitle(std::string());
+    sink.Show(IDD_TRANSFER_PROGRESS);
+    sink.SetBarActive(true);
+    if (CurrentPortOf() == 0) {
+        // Online with the built-in simulation comes with the simulation's transfers.
+        CLocString text;
+        if (const char* t = text.LoadRes(IDS_NO_SIMULATION_TRANSFER))
+            sink.AppendLog(std::string(t) + "\n");
+        m_bOnline = 0;
+        sink.EnableOk(true);
+        return;
+    }
+    const int result = GoOnline(direction);
+    sink.EnableOk(true);
+    if (result != 0)
+        return; // the window stays with its log
+    WaitPumping(kCloseDelayMs, true);
+    sink.Close();
+    UpdateAllViews(nullptr, 1);
+}

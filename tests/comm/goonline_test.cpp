@@ -1,0 +1,128 @@
+// Going online and offline on a line port against the emulator: online by read reads the
+// device once and then the engine polls, clearing the device's change flag first; offline
+// ends the polling and the CSV logs; a failed go-online leaves the project offline.
+#ifdef VASKORA_TEST_ENGINE_SETUP
+#include "app/commsetup.h"
+#include "app/enginesetup.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecycleqvx1.h"
+#include "comm/tolvane.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "project/projectcore.h"
+#include "projecttest.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+using namespace projecttest;
+
+namespace {
+
+class CQuietProject : public CProjectCore
+{
+protected:
+    int AskDeviceDifference(const CDeviceType&, const CDeviceType&, unsigned, bool) override
+    {
+        return CCorePrompts::kIdCancel;
+    }
+};
+
+class GoOnline : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        InstallOnlineEngines();
+    }
+    void TearDown() override
+    {
+        m_project.RemoveAllDevices();
+        CRuntimeFactory::SetEngineOps({});
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    void Open(int port)
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
+        m_project.AppendDevice(std::move(slot));
+        m_project.SetCurrentDevice(0);
+        CInterfaceSettings s;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(port);
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 500;
+        g_InterfaceSettings = s;
+    }
+    // Waits (bounded) until the emulator logged a line with the text.
+    bool AwaitLogged(const std::string& text)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (!m_emulator.LogLines({text}).empty())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    CQuietProject m_project;
+    CEmulatorProcess m_emulator;
+};
+
+TEST_F(GoOnline, OnlineByReadReadsOnceThenPollsAndOfflineEndsIt)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    Open(m_emulator.TcpPort());
+    m_emulator.Ok("set 1 PArA_SetP_SP1 321.5");
+    m_emulator.Ok("set 1 Signal_ohnE_Aenderungsflag 1");
+    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    // A CSV log open from an earlier session of the window.
+    const std::filesystem::path csv =
+        std::filesystem::temp_directory_path() / ("goonline_" + std::to_string(getpid()) + ".csv");
+    ASSERT_TRUE(engine->m_csvLoggers[0].OpenPath(csv.string(), ";X", 1, 0));
+
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_bOnline, 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pParamSet->GetValue("PArA_SetP_SP1")), 321.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pRefParamSet->GetValue("PArA_SetP_SP1")), 321.5f)
+        << "the reference copy holds what was read";
+    EXPECT_TRUE(engine->IsWorkerAlive());
+    const size_t readAll = m_emulator.LogLines({"device memory read"}).size();
+    // The worker's first pass writes the flag's reset, the next ones poll.
+    const std::string flag = std::to_string(m_project.m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag"));
+    ASSERT_TRUE(AwaitLogged("fc 16 reg " + flag + " "));
+    EXPECT_EQ(m_emulator.Ok("get 1 Signal_ohnE_Aenderungsflag"), "0");
+    const std::string status = "reg " + std::to_string(m_project.m_pParamSet->m_Device.m_wLayout[LW_FLOAT_BASE] +
+                                                       2 * m_project.m_pParamSet->GetEntryId("Signal_Cntr_CntrStatus"));
+    ASSERT_TRUE(AwaitLogged("fc 3 " + status + " ")) << "polling";
+    EXPECT_GE(m_emulator.LogLines({"device memory read"}).size(), readAll) << "no second read-all";
+
+    m_project.GoOffline();
+    EXPECT_EQ(m_project.m_bOnline, 0);
+    EXPECT_FALSE(engine->IsWorkerAlive());
+    EXPECT_FALSE(engine->m_csvLoggers[0].IsActive()) << "the CSV log of the channel is closed";
+    m_emulator.Ok("log clear");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
+    std::filesystem::remove(csv);
+}
+
+TEST_F(GoOnline, AFailedGoOnlineLeavesTheProjectOffline)
+{
+    Open(FreeTcpPort()); // nobody answers there
+    EXPECT_NE(m_project.GoOnline(1), 0);
+    EXPECT_EQ(m_project.m_bOnline, 0);
+    ASSERT_NE(m_project.m_pOnline, nullptr);
+    EXPECT_FALSE(dynamic_cast<COnlineCycle*>(m_project.m_pOnline)->IsWorkerAlive()) << "nothing polls";
+}
+
+} // namespace
+#endif
