@@ -3,6 +3,9 @@
 
 #include "app/aboutdlg.h"
 #include "app/optionsdlg.h"
+#include "app/vaskoraapp.h"
+#include "appcore/language.h"
+#include "ui/dialog.h"
 
 #include "appcore/options.h"
 
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -76,6 +80,10 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
         dlg.DoModal();
     });
     OnCommand(ID_APP_ABOUT, [this] { CAboutDlg::Run(g_options, this); });
+    // Help contents: the help file of the edition and language as a whole.
+    OnCommand(ID_HELP_CONTENTS, [] { ShowHelp(0); });
+    OnCommand(ID_HELP_FINDER, [] { ShowHelp(0); });
+    OnUpdateCommand(ID_HELP_README, [this](CCmdUI& ui) { ui.Enable(!m_edition.m_bArdomat); });
     OnCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar)
             m_pToolBar->setVisible(m_pToolBar->isHidden());
@@ -197,6 +205,9 @@ void CMainFrame::OnClose()
 {
     g_options.m_bClosing = true;
     CMDIFrameWndX::OnClose();
+    // A close that a save question cancelled leaves the program running as before.
+    if (!IsDestroyed())
+        g_options.m_bClosing = false;
 }
 
 intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -223,6 +234,63 @@ void CMainFrame::OnUpdateFrameTitle(bool)
             title += " - " + pDoc->GetTitle();
     }
     setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* pMenu)
+{
+    const auto idOf = [](const QAction* pAction) { return pAction->data().isValid() ? pAction->data().toUInt() : 0u; };
+    const QList<QAction*> actions = pMenu->actions();
+    // The language popup: the placeholder goes, then every item whose language is not
+    // installed (pruned at each opening).
+    if (!actions.isEmpty() && idOf(actions.front()) == ID_LANGUAGE_PLACEHOLDER) {
+        pMenu->removeAction(actions.front());
+        pMenu->setProperty("vaskoraLanguageMenu", true);
+    }
+    if (pMenu->property("vaskoraLanguageMenu").toBool()) {
+        for (QAction* pAction : pMenu->actions()) {
+            if (pAction->isSeparator() || pAction->menu()) {
+                pMenu->removeAction(pAction);
+                continue;
+            }
+            const int nIndex = CLanguage::IndexForCommand(idOf(pAction));
+            if (nIndex < 0 || !CLanguage::IsInstalled(nIndex))
+                pMenu->removeAction(pAction);
+        }
+        return;
+    }
+    // The recent files.
+    auto* pApp = dynamic_cast<CWinAppX*>(AfxGetApp());
+    int nFirst = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        const unsigned nId = idOf(actions[i]);
+        if (nId >= ID_FILE_MRU_FIRST && nId <= ID_FILE_MRU_LAST) {
+            if (nFirst < 0)
+                nFirst = i;
+            pMenu->removeAction(actions[i]);
+        }
+    }
+    if (nFirst < 0 || !pApp)
+        return;
+    QAction* pBefore = nFirst < pMenu->actions().size() ? pMenu->actions()[nFirst] : nullptr;
+    const CRecentFileList& recent = pApp->GetRecentFiles();
+    if (recent.GetCount() == 0) {
+        QAction* pAction = GetCommandAction(ID_FILE_MRU_FIRST);
+        if (!pAction->property("vaskoraPlaceholder").isValid())
+            pAction->setProperty("vaskoraPlaceholder", pAction->text());
+        pAction->setText(pAction->property("vaskoraPlaceholder").toString());
+        pAction->setEnabled(false);
+        pMenu->insertAction(pBefore, pAction);
+        return;
+    }
+    for (size_t i = 0; i < recent.GetCount() && ID_FILE_MRU_FIRST + i <= ID_FILE_MRU_LAST; ++i) {
+        QAction* pAction = GetCommandAction(static_cast<unsigned>(ID_FILE_MRU_FIRST + i));
+        if (i == 0 && !pAction->property("vaskoraPlaceholder").isValid())
+            pAction->setProperty("vaskoraPlaceholder", pAction->text());
+        pAction->setText(QString::fromStdString(recent.GetMenuText(i)));
+        pAction->setStatusTip(QString::fromStdString(recent[i]));
+        pAction->setEnabled(true);
+        pMenu->insertAction(pBefore, pAction);
+    }
 }
 
 void CMainFrame::StartReadmeTimer(int nMilliseconds)

@@ -57,6 +57,9 @@ public:
 
     intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
     void OnUpdateFrameTitle(bool bAddToTitle) override;
+    // The language popup (placeholder 32908 first) lists the installed languages; the
+    // recent-file items stand where the first of them stands in the template.
+    void OnInitMenuPopup(QMenu* pMenu) override;
 
     QToolBar* GetToolBar() const { return m_pToolBar; }
     unsigned GetToolBarId() const { return m_nToolBarId; }
