@@ -10,9 +10,12 @@
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
+#include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "project/childframe.h"
+#include "project/vaskoradoc.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/winapp.h"
@@ -198,7 +201,18 @@ intptr_t CMainFrame::OnGetButtonPos(unsigned nCmdId)
 
 intptr_t CMainFrame::OnQueryCloseProject()
 {
-    return 0;
+    CMDIChildWnd* pChild = MDIGetActive();
+    auto* pProject = dynamic_cast<CVaskoraDoc*>(pChild ? pChild->GetActiveDocument() : nullptr);
+    // The hidden anchor frame is closed by the document itself, never by the user.
+    if (!pProject || dynamic_cast<CChildFrame*>(pChild))
+        return 0;
+    if (pProject->m_bOnline) {
+        // This close is cancelled; once offline the user closes again.
+        ExecuteCommand(ID_GO_OFFLINE);
+        return -1;
+    }
+    CCorePrompts* pPrompts = GetCorePrompts();
+    return pPrompts && pPrompts->AskMessage(IDS_CLOSE_PROJECT, CCorePrompts::kYesNo) == CCorePrompts::kIdYes ? 0 : -1;
 }
 
 void CMainFrame::OnClose()
@@ -219,6 +233,11 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
         return OnGetButtonPos(static_cast<unsigned>(wParam));
     case platform::WM_QUERY_CLOSE_PROJECT:
         return OnQueryCloseProject();
+    case WM_FILE_NEW_DIRECT:
+        // The framework's File New, without the device selection.
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->CWinApp::OnFileNew();
+        return 0;
     default:
         return CMDIFrameWndX::SendMessage(msg, wParam, lParam);
     }

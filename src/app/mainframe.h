@@ -36,6 +36,8 @@ enum : unsigned {
     ID_OPEN_TREND_FILE = 32984,
     ID_CLOSE_ACTIVE_CHILD = 33038,
     IDS_CLOSE_PROJECT = 62202,
+    ID_GO_OFFLINE = 32786,
+    WM_FILE_NEW_DIRECT = 0x7E9,
 };
 
 // Says that the settings could not be written, naming the file and the reason: on

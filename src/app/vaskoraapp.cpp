@@ -3,6 +3,8 @@
 
 #include "app/branddlg.h"
 #include "app/mainframe.h"
+#include "app/templateselectdlg.h"
+#include "app/tipdlg.h"
 #include "app/welcomedlg.h"
 #include "appcore/language.h"
 #include "appcore/locstring.h"
@@ -11,6 +13,8 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype_support.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -19,6 +23,8 @@
 #include "project/deviceselectdlg.h"
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
+#include "project/projectids.h"
+#include "project/storedplcfiles.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
@@ -35,6 +41,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -560,6 +567,18 @@ void CVaskoraApp::RegisterCommands()
     // File New and File Open replace the plain handlers of the document template.
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_TIP_OF_THE_DAY, [this] { OnTipOfTheDay(); });
+    OnCommand(ID_APP_README, [this] { OnReadme(); });
+    OnCommand(ID_NEW_FROM_TEMPLATE_16, [this] { OnNewFromTemplate(16); });
+    OnCommand(ID_NEW_FROM_TEMPLATE_40, [this] { OnNewFromTemplate(40); });
+    OnCommand(ID_IMPORT_TEMPLATE_16, [this] { OnImportTemplate(16); });
+    OnCommand(ID_IMPORT_TEMPLATE_40, [this] { OnImportTemplate(40); });
+    const auto notExpertNorBrisa = [](CCmdUI& ui) {
+        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa);
+    };
+    OnUpdateCommand(ID_NEW_FROM_TEMPLATE_16, notExpertNorBrisa);
+    OnUpdateCommand(ID_NEW_FROM_TEMPLATE_40, notExpertNorBrisa);
+    OnUpdateCommand(ID_APP_UNUSED_32904, [](CCmdUI& ui) { ui.Enable(false); });
     for (int i = 0; i < kLanguageCount; ++i) {
         const unsigned nCmd = CLanguage::CommandForIndex(i);
         if (nCmd == 0 || i == 7) // Portuguese is listed, but has no command
@@ -567,4 +586,94 @@ void CVaskoraApp::RegisterCommands()
         OnCommand(nCmd, [this, i] { OnLanguage(i); });
         OnUpdateCommand(nCmd, [i](CCmdUI& ui) { ui.SetCheck(g_language.GetIndex() == i ? 1 : 0); });
     }
+}
+
+void CVaskoraApp::OnTipOfTheDay()
+{
+    // One tip window at a time.
+    if (m_pTipDlg)
+        return;
+    auto* pTip = new CTipDlg(m_pMainFrame);
+    if (!pTip->Create()) {
+        delete pTip;
+        return;
+    }
+    m_pTipDlg = pTip;
+    pTip->show();
+}
+
+void CVaskoraApp::OnReadme()
+{
+    // Without the controller family's support, but with the multi-channel family's,
+    // the readme belongs to another installation.
+    const auto supported = [](int nType) {
+        const int nList = supporttable::ListIndex(nType);
+        return nList >= 0 && nList < COptions::kFamilyCount && g_options.m_bFamilySupported[static_cast<size_t>(nList)];
+    };
+    if (!supported(TYPE_QV40) && supported(TYPE_NPX))
+        return;
+    const char* name = g_language.GetIndex() == 0 ? "Liesmich" : "Readme";
+    const auto program = platform::FindFileNoCase(platform::ProgramDir(), name);
+    const std::string path = program ? program->string() : (platform::ProgramDir() / name).string();
+    if (program && ::access(path.c_str(), X_OK) == 0 && m_startProgram && m_startProgram(path))
+        return;
+    CLocString text;
+    text.FormatRes(IDS_README_MISSING, path);
+    if (CCorePrompts* pPrompts = GetCorePrompts())
+        pPrompts->AskText(text, CCorePrompts::kOk);
+}
+
+void CVaskoraApp::OnNewFromTemplate(int nType)
+{
+    CTemplateSelectDlg dlg(nType, m_pMainFrame);
+    if (dlg.DoModal() != IDOK || !CanCloseProject())
+        return;
+    g_options.m_bOpenAsTemplate = true;
+    CDocument* pDoc = OpenDocumentFile(dlg.m_strPath.c_str());
+    if (!pDoc) {
+        if (CCorePrompts* pPrompts = GetCorePrompts())
+            pPrompts->AskMessage(IDS_TEMPLATE_NOT_OPENED, CCorePrompts::kOk);
+        return;
+    }
+    g_options.m_strImportFile = dlg.m_strPath;
+    CLocString title;
+    title.FormatRes(IDS_PROJECT_FROM_TEMPLATE, fs::path(dlg.m_strPath).stem().string());
+    pDoc->SetTitle(title);
+    if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc); pProject && pProject->GetDeviceCount() > 0)
+        g_newDevice = pProject->GetDevice(0)->m_devType;
+}
+
+void CVaskoraApp::OnImportTemplate(int nType)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    if (!pPrompts)
+        return;
+    const std::string filter = LoadResString(nType == 16 ? IDS_TEMPLATE_FILTER_16 : IDS_TEMPLATE_FILTER_40);
+    std::string path;
+    if (!pPrompts->ChooseOpenFile(filter, ".vkd", std::string(), path) || path.empty())
+        return;
+    const fs::path chosen(path);
+    const std::string folder = chosen.parent_path().string();
+    const std::string name = chosen.filename().string();
+    std::vector<std::string> files;
+    if (ListStoredPlcFiles(folder, name, nType, files) != 1) {
+        CLocString text;
+        text.FormatRes(IDS_NOT_A_STORED_PLC_FILE, LoadResString(nType == 16 ? IDS_TYPE_TEXT_16 : IDS_TYPE_TEXT_40));
+        pPrompts->AskText(text, CCorePrompts::kOk);
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(g_options.m_strTemplateDir, ec);
+    const fs::path target = fs::path(g_options.m_strTemplateDir) / name;
+    bool bCopied = fs::copy_file(chosen, target, fs::copy_options::none, ec);
+    if (!bCopied && fs::exists(target)) {
+        CLocString text;
+        text.FormatRes(IDS_TEMPLATE_EXISTS, chosen.stem().string());
+        if (pPrompts->AskText(text, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+            return;
+        ec.clear();
+        bCopied = fs::copy_file(chosen, target, fs::copy_options::overwrite_existing, ec);
+    }
+    if (!bCopied)
+        pPrompts->AskMessage(IDS_COPY_FAILED, CCorePrompts::kOk);
 }

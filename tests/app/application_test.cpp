@@ -5,12 +5,23 @@
 #include "app/branddlg.h"
 #include "app/mainframe.h"
 #include "app/recentfilelist.h"
+#include "app/templateselectdlg.h"
+#include "app/tipdlg.h"
 #include "app/vaskoraapp.h"
 #include "app/welcomedlg.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/vyarchive.h"
+#include "platform/messages.h"
 #include "platform/registry.h"
+#include "project/deviceselectdlg.h"
+#include "project/projectcore.h"
+#include "project/projectdevice.h"
+#include "project/projectids.h"
+#include "project/projecttest.h"
+#include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
@@ -20,6 +31,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -52,6 +65,11 @@ public:
         m_texts.push_back(text);
         return Next();
     }
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
+    {
+        m_proposed.push_back(proposed);
+        return false;
+    }
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
     {
         ++m_nFileChoices;
@@ -73,6 +91,7 @@ public:
     std::deque<std::string> m_files;
     std::vector<unsigned> m_asked;
     std::vector<std::string> m_texts;
+    std::vector<std::string> m_proposed;
     int m_nFileChoices = 0;
 };
 
@@ -417,6 +436,275 @@ TEST_F(Application, HelpWithoutAFileSaysSo)
         EXPECT_TRUE(ShowHelp(1082));
         EXPECT_TRUE(bOpened);
     }
+}
+
+// A start for the project commands: an English start without dialogs, a QV90 as the
+// device of new projects.
+class ProjectCommands : public Application
+{
+protected:
+    void SetUp() override
+    {
+        Application::SetUp();
+        PrepareQuietStartSettings();
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        g_options.m_bVisibleNewInfo = false;
+        g_options.m_bVisibleOpenInfo = false;
+        g_newDevice = projecttest::Device(TYPE_QV90);
+        m_dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "projects";
+        fs::create_directories(m_dir);
+    }
+    CDocument* OnlyDocument()
+    {
+        CDocument* pDoc = nullptr;
+        for (CMultiDocTemplate* pTemplate : App().GetDocTemplates())
+            for (CDocument* p : pTemplate->GetDocuments())
+                pDoc = p;
+        return DocumentCount() == 1 ? pDoc : nullptr;
+    }
+    // A modified new project, made by the deferred File New.
+    CDocument* ModifiedProject()
+    {
+        App().OnDeferredCommand(0, 0);
+        ProcessEvents();
+        CDocument* pDoc = OnlyDocument();
+        EXPECT_NE(pDoc, nullptr);
+        if (pDoc)
+            pDoc->SetModifiedFlag(true);
+        return pDoc;
+    }
+    std::string SavedProject(const std::string& name)
+    {
+        CProjectCore project;
+        auto slot = std::make_unique<CProjectDevice>();
+        EXPECT_TRUE(slot->Create(projecttest::Device(TYPE_QV90)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        const std::string path = (m_dir / name).string();
+        EXPECT_TRUE(project.SaveProject(path, -1));
+        return path;
+    }
+    fs::path m_dir;
+};
+
+// File New with a modified project: the device selection comes first; a Cancel of the
+// save question keeps the project and creates nothing.
+TEST_F(ProjectCommands, FileNewOnAModifiedProjectCancelledKeepsIt)
+{
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    {
+        CModalScript script({[](QWidget* pModal) {
+            auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
+            ASSERT_NE(pSelect, nullptr) << pModal->metaObject()->className();
+            pSelect->accept();
+        }});
+        m_prompts.m_answers = {CCorePrompts::kIdCancel};
+        App().GetMainFrame()->ExecuteCommand(ID_FILE_NEW);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    ProcessEvents();
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u); // the save question, 61699
+    EXPECT_NE(m_prompts.m_texts[0].find(pDoc->GetTitle()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(OnlyDocument(), pDoc);
+    EXPECT_TRUE(pDoc->IsModified());
+}
+
+// File Open asks to close the open project only once a file was chosen.
+TEST_F(ProjectCommands, FileOpenAsksToCloseOnlyAfterAFileWasChosen)
+{
+    const std::string other = SavedProject("other.vkt");
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    App().GetMainFrame()->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(m_prompts.m_nFileChoices, 0); // deferred: not inside the command
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_nFileChoices, 1);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_EQ(OnlyDocument(), pDoc);
+
+    m_prompts.m_files = {other};
+    m_prompts.m_answers = {CCorePrompts::kIdNo}; // discard the changes
+    App().GetMainFrame()->ExecuteCommand(ID_FILE_OPEN);
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_texts.size(), 1u);
+    CDocument* pOpened = OnlyDocument();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_EQ(fs::path(pOpened->GetPathName()), fs::path(other));
+    // The opened project heads the recent files.
+    ASSERT_GE(App().GetRecentFiles().GetCount(), 1u);
+    EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), fs::path(other));
+}
+
+// A stored PLC file opened as a project becomes a modified new project beside the last
+// one; its first save does not silently replace a file of that name there.
+TEST_F(ProjectCommands, StoredPlcFileOpensAsANewProjectAndAsksBeforeReplacing)
+{
+    const std::string stored = SavedProject("x.vkd");
+    const fs::path lastDir = m_dir / "last";
+    fs::create_directories(lastDir);
+    g_options.m_strLastFile = (lastDir / "previous.vkt").string();
+    CDocument* pDoc = App().OpenDocumentFile(stored.c_str());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(fs::path(pDoc->GetPathName()), lastDir / "x.VKT");
+    EXPECT_EQ(pDoc->GetTitle(), "x");
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(fs::path(g_options.m_strLastFile), lastDir / "x.VKT");
+
+    std::ofstream(lastDir / "x.VKT", std::ios::binary) << "someone else's project";
+    EXPECT_FALSE(pDoc->DoFileSave()); // the file choice comes up and is cancelled here
+    ASSERT_EQ(m_prompts.m_proposed.size(), 1u);
+    EXPECT_EQ(fs::path(m_prompts.m_proposed[0]), lastDir / "x.VKT");
+    EXPECT_EQ(ReadText(lastDir / "x.VKT"), "someone else's project");
+
+    fs::remove(lastDir / "x.VKT");
+    EXPECT_TRUE(pDoc->DoFileSave()); // nothing to replace: saved where proposed
+    EXPECT_EQ(m_prompts.m_proposed.size(), 1u);
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_NE(ReadText(lastDir / "x.VKT").find("[VyArcHdr]"), std::string::npos);
+    // Saved documents join the recent files.
+    EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), lastDir / "x.VKT");
+}
+
+// The tips: line by line, the first again after the last, the position behind it.
+TEST_F(Application, TipsComeRoundAgainAfterTheLast)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    const fs::path file = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "tips.txt";
+    std::ofstream(file, std::ios::binary) << "first tip\r\nsecond tip\nthird tip";
+    Settings().DeleteProfileValue("Tip", "FilePos");
+    std::vector<std::string> tips;
+    std::string tip;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(CTipDlg::ReadNextTip(file, tip));
+        tips.push_back(tip);
+    }
+    EXPECT_EQ(tips, (std::vector<std::string>{"first tip", "second tip", "third tip", "first tip"}));
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), 11);
+    const int nPos = Settings().GetProfileInt("Tip", "FilePos", -1);
+    EXPECT_FALSE(CTipDlg::ReadNextTip(file.string() + ".missing", tip));
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), nPos);
+}
+
+// The tip command shows one tip window, with a tip of the shipped file; closing it with
+// the box cleared stores that tips are not wanted at start.
+TEST_F(ProjectCommands, TipOfTheDayIsOneWindow)
+{
+    Settings().DeleteProfileValue("Tip", "FilePos");
+    App().GetMainFrame()->ExecuteCommand(ID_TIP_OF_THE_DAY);
+    App().GetMainFrame()->ExecuteCommand(ID_TIP_OF_THE_DAY);
+    std::vector<CTipDlg*> tips;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pTip = dynamic_cast<CTipDlg*>(pWidget); pTip && pTip->isVisible())
+            tips.push_back(pTip);
+    ASSERT_EQ(tips.size(), 1u);
+    const std::string first = ReadText(CTipDlg::TipFile()).substr(0, 20);
+    EXPECT_TRUE(tips[0]->GetItem<QLabel>(IDC_TIP_TEXT)->text().toStdString().starts_with(first));
+    tips[0]->GetItem<QCheckBox>(IDC_TIP_SHOW_AT_START)->setChecked(false);
+    tips[0]->reject();
+    ProcessEvents();
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "StartUp", -1), 1);
+}
+
+// Importing template files: a type-16 PLC file is no type-40 template (62501 with the
+// type's text, nothing copied); a type-40 one is copied, and a second import asks 62208
+// before replacing it.
+TEST_F(ProjectCommands, TemplateImportChecksTheTypeAndAsksBeforeReplacing)
+{
+    CDeviceType::SetSupportVersionLookup(
+        [](int type, int version) { return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : 0; });
+    const auto writePlc = [this](const char* name, int type) {
+        CVyArchive arc;
+        ASSERT_TRUE(arc.OpenSection("\\Devices\\Device0"));
+        ASSERT_TRUE(arc.PutString("DeviceCode", "X"));
+        ASSERT_TRUE(arc.PutLong("DeviceType", type));
+        ASSERT_TRUE(arc.Write((m_dir / name).string().c_str()));
+    };
+    writePlc("line 16.vkd", TYPE_QV98);
+    writePlc("line 40.vkd", TYPE_QV108);
+    g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
+    fs::remove_all(g_options.m_strTemplateDir);
+
+    m_prompts.m_files = {(m_dir / "line 16.vkd").string()};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("QV108"), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_FALSE(fs::exists(fs::path(g_options.m_strTemplateDir) / "line 16.vkd"));
+
+    m_prompts.m_texts.clear();
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    const fs::path copied = fs::path(g_options.m_strTemplateDir) / "line 40.vkd";
+    ASSERT_TRUE(fs::exists(copied));
+    EXPECT_EQ(ReadText(copied), ReadText(m_dir / "line 40.vkd"));
+
+    // The chooser lists it for type 40, and nothing for type 16.
+    {
+        CTemplateSelectDlg chooser(40);
+        ASSERT_TRUE(chooser.Create());
+        EXPECT_EQ(chooser.GetItem<QComboBox>(IDC_TEMPLATE_COMBO)->count(), 1);
+        EXPECT_EQ(chooser.GetItem<QComboBox>(IDC_TEMPLATE_COMBO)->itemText(0), QStringLiteral("line 40"));
+    }
+    {
+        CTemplateSelectDlg chooser(16);
+        chooser.Create();
+        EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_NO_TEMPLATE}));
+        m_prompts.m_asked.clear();
+    }
+
+    std::ofstream(copied, std::ios::binary | std::ios::app) << "; changed";
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("\"line 40\""), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_NE(ReadText(copied), ReadText(m_dir / "line 40.vkd")); // No: left as it was
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    EXPECT_EQ(ReadText(copied), ReadText(m_dir / "line 40.vkd"));
+    CDeviceType::SetSupportVersionLookup(nullptr);
+}
+
+// The readme program is started from the program folder; without it, a message says so.
+TEST_F(ProjectCommands, ReadmeWithoutItsProgramSaysSo)
+{
+    std::vector<std::string> started;
+    App().m_startProgram = [&](const std::string& program) {
+        started.push_back(program);
+        return true;
+    };
+    App().GetMainFrame()->ExecuteCommand(ID_APP_README);
+    if (fs::exists(fs::path(VASKORA_TEST_BIN_DIR) / "Readme")) {
+        EXPECT_EQ(started.size(), 1u);
+    } else {
+        EXPECT_TRUE(started.empty());
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_NE(m_prompts.m_texts[0].find("Readme"), std::string::npos) << m_prompts.m_texts[0];
+    }
+}
+
+// Closing the last window of a project asks 62202 first; a cancelled close of the main
+// window leaves the closing flag clear.
+TEST_F(ProjectCommands, CloseQuestionsAndACancelledProgramClose)
+{
+    g_options.m_bVisibleNewInfo = true; // a window the user sees and closes
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(App().GetMainFrame()->MDIGetActive(), nullptr);
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(platform::WM_QUERY_CLOSE_PROJECT), -1);
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_CLOSE_PROJECT}));
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(platform::WM_QUERY_CLOSE_PROJECT), 0);
+
+    m_prompts.m_answers = {CCorePrompts::kIdCancel}; // the save question of the close
+    App().GetMainFrame()->close();
+    EXPECT_FALSE(App().GetMainFrame()->IsDestroyed());
+    EXPECT_FALSE(g_options.m_bClosing);
+    EXPECT_EQ(OnlyDocument(), pDoc);
 }
 
 } // namespace
