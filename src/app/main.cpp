@@ -4,6 +4,7 @@
 // the session, too), writes the settings that wait and says at exit when they could
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/commsetup.h"
+#include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
 #include "app/vaskoraapp.h"
@@ -81,6 +82,7 @@ public:
 };
 
 int g_quitPipe[2] = {-1, -1};
+bool g_bQuitRequested = false;
 
 void OnQuitSignal(int)
 {
@@ -102,6 +104,8 @@ void QuitOnTerminationSignals(QApplication& app)
         char buf[16];
         while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
         }
+        // Asked during the start-up (the splash, a start dialog), before the loop runs.
+        g_bQuitRequested = true;
         QApplication::quit();
     });
     struct sigaction sa
@@ -153,6 +157,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         CVaskoraApp theApp;
+        theApp.m_showSplash = [] { ShowStartSplash(); };
         const bool bStarted = theApp.InitInstance(args);
         // Lines of the settings file that could not be read were skipped: name them
         // (the start-up chose the settings root).
@@ -166,7 +171,8 @@ int main(int argc, char** argv)
             SetCorePrompts(nullptr);
             return 1;
         }
-        rc = QApplication::exec();
+        // A quit asked for while starting ends the program as soon as it is up.
+        rc = g_bQuitRequested ? 0 : QApplication::exec();
         theApp.ExitInstance();
         SetCorePrompts(nullptr);
     }

@@ -5,5 +5,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/welcomedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/branddlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tipdlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/templateselectdlg.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/templateselectdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logolayout.cpp)
 list(APPEND GUI_LIBS vaskora_project_gui vaskora_devmodel)

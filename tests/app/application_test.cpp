@@ -2,8 +2,11 @@
 // line, the editions' resources, the start with its brand and welcome dialogs, the
 // batch start and the batch log at exit, the language menu and commands with the
 // restart, the recent files, and the deferred file commands.
+#include "app/aboutdlg.h"
 #include "app/branddlg.h"
+#include "app/logolayout.h"
 #include "app/mainframe.h"
+#include "app/ownbitmaps.h"
 #include "app/recentfilelist.h"
 #include "app/templateselectdlg.h"
 #include "app/tipdlg.h"
@@ -11,10 +14,14 @@
 #include "app/welcomedlg.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "appcore/versiontext.h"
+#include "common/dialogtexts.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/vyarchive.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/deviceselectdlg.h"
 #include "project/projectcore.h"
@@ -705,6 +712,96 @@ TEST_F(ProjectCommands, CloseQuestionsAndACancelledProgramClose)
     EXPECT_FALSE(App().GetMainFrame()->IsDestroyed());
     EXPECT_FALSE(g_options.m_bClosing);
     EXPECT_EQ(OnlyDocument(), pDoc);
+}
+
+// The splash layouts: the Tavu edition writes its version line navy on grey at (12, 84);
+// the standard edition appends the registered sign to the title before it is written.
+TEST(Splash, EditionLayoutsAndTheTavuSplashRenderedOffscreen)
+{
+    COptions tavu;
+    tavu.SetEdition("TAVU Vadavoziduzi");
+    tavu.m_strAppTitle = "TAVU Vadavoziduzi";
+    CLogoLayout layout = CLogoLayout::ForEdition(tavu, "2.0 SR1");
+    ASSERT_EQ(layout.Items().size(), 3u);
+    const CLogoText& line = layout.Items()[1];
+    EXPECT_EQ(line.m_strText, "Version 2.0 SR1");
+    EXPECT_EQ(std::make_pair(line.m_nX, line.m_nY), std::make_pair(12, 84));
+    EXPECT_EQ(line.m_crText, LogoRgb(0, 0, 128));
+    EXPECT_EQ(line.m_crShadow, LogoRgb(128, 128, 128));
+    EXPECT_EQ(line.m_nSize, 16);
+    EXPECT_EQ(line.m_nWeight, 700);
+    EXPECT_EQ(layout.Items()[0].m_nPauseMs + layout.Items()[2].m_nPauseMs, 4000);
+    EXPECT_EQ(tavu.m_strAppTitle, "TAVU Vadavoziduzi");
+
+    COptions standard;
+    standard.SetEdition("Vaskora");
+    standard.m_strAppTitle = "Vaskora";
+    const CLogoLayout standardLayout = CLogoLayout::ForEdition(standard, "2.0 SR1");
+    EXPECT_EQ(standard.m_strAppTitle, "Vaskora \xC2\xAE");
+    ASSERT_EQ(standardLayout.Items().size(), 6u);
+    EXPECT_EQ(standardLayout.Items()[1].m_strText, "Vaskora \xC2\xAE");
+    COptions pardell;
+    pardell.SetEdition("Vaskora Pardell");
+    pardell.m_strAppTitle = "Vaskora Pardell";
+    const CLogoLayout pardellLayout = CLogoLayout::ForEdition(pardell, "2.0 SR1");
+    ASSERT_GE(pardellLayout.Items().size(), 2u);
+    EXPECT_EQ(pardellLayout.Items()[0].m_strText, "Vaskora");
+    EXPECT_EQ(pardellLayout.Items()[1].m_strText, "Pardell");
+
+    // Shown offscreen with short pauses, on the program's own start picture.
+    SetProgramModule(&GetOwnBitmaps());
+    for (CLogoText& item : layout.Items())
+        item.m_nPauseMs = item.m_nPauseMs ? 5 : 0;
+    CLogoWindow window(layout.Items(), CLogoLayout::kPictureId, "TAVU Vadavoziduzi");
+    ASSERT_FALSE(CLogoWindow::LoadPicture(CLogoLayout::kPictureId).isNull());
+    window.Run();
+    const QImage canvas = window.Canvas();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(window, "splash_tavu"));
+    int nText = 0, nShadowed = 0;
+    for (int y = 84; y < 84 + 30 && y + 1 < canvas.height(); ++y)
+        for (int x = 12; x < 220 && x + 1 < canvas.width(); ++x) {
+            if (canvas.pixelColor(x, y) != QColor(0, 0, 128))
+                continue;
+            ++nText;
+            const QColor below = canvas.pixelColor(x + 1, y + 1);
+            if (below == QColor(128, 128, 128))
+                ++nShadowed;
+        }
+    EXPECT_GT(nText, 100) << "the version line is written navy from (12, 84)";
+    EXPECT_GT(nShadowed, 10) << "with a grey shadow one pixel right and down";
+    // Nothing above the line's cell: the text starts at (12, 84), not above it.
+    for (int x = 12; x < 220; ++x)
+        EXPECT_NE(canvas.pixelColor(x, 82), QColor(0, 0, 128)) << x;
+}
+
+// The About line: "Version 2.0 SR1" from the program file's version; a ".dat" beside it
+// with a service release makes it "Version 2.0 SP2".
+TEST(About, VersionLineTakesTheServiceReleaseOfTheDatFile)
+{
+    const fs::path dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "about";
+    fs::create_directories(dir);
+    const fs::path program = dir / "Orvandel";
+    {
+        std::ofstream out(program, std::ios::binary);
+        out << "program bytes" << VersionMarkerMagic();
+        for (const uint16_t part : {2, 0, 100, 1})
+            out.put(static_cast<char>(part & 0xFF)).put(static_cast<char>(part >> 8));
+        out << "more bytes";
+    }
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    ASSERT_TRUE(GetResourceModule());
+    COptions tavu;
+    tavu.SetEdition("TAVU Vadavoziduzi");
+    for (const bool bDat : {false, true}) {
+        if (bDat)
+            std::ofstream(dir / "Orvandel.dat") << "[Version]\nServiceRelease=SP2\n";
+        CAboutDlg about(tavu);
+        about.m_strVersionFile = program.string();
+        ASSERT_TRUE(about.Create());
+        EXPECT_EQ(about.GetItem<QLabel>(IDC_ABOUT_VERSION)->text().toStdString(),
+                  bDat ? "Version 2.0 SP2" : "Version 2.0 SR1");
+        EXPECT_EQ(about.GetTemplateId(), 216u);
+    }
 }
 
 } // namespace
