@@ -804,4 +804,71 @@ TEST(About, VersionLineTakesTheServiceReleaseOfTheDatFile)
     }
 }
 
+// The start dialogs have their texts in both languages; the welcome dialog hides the
+// wizard choice in the editions without the wizard and offers the new type-40 project
+// only with template 310; its caption greets with the title.
+TEST(StartDialogs, TextsWizardChoiceAndTheTypeFortyChoice)
+{
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+    g_options = COptions();
+    g_options.SetEdition("TAVU Vadavoziduzi");
+    g_options.m_strAppTitle = "TAVU Vadavoziduzi";
+    {
+        CWelcomeDlg welcome(IDD_WELCOME);
+        welcome.m_nChoice = 2;
+        ASSERT_TRUE(welcome.Create());
+        dialogtest::ExpectTextsInEveryLanguage(welcome);
+        welcome.Create();
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_WIZARD)->isHidden());
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_WIZARD_TEXT)->isHidden());
+        EXPECT_EQ(welcome.GetDlgItem(IDC_WELCOME_NEW_40), nullptr);
+        EXPECT_TRUE(dialogtest::SaveScreenshot(welcome, "welcome_tavu_E"));
+    }
+    g_options = COptions();
+    g_options.SetEdition("Vaskora");
+    g_options.m_strAppTitle = "Vaskora";
+    {
+        CWelcomeDlg welcome(IDD_WELCOME_40);
+        welcome.m_bLastFile = true;
+        welcome.m_nChoice = 4;
+        ASSERT_TRUE(welcome.Create());
+        dialogtest::ExpectTextsInEveryLanguage(welcome);
+        welcome.Create();
+        EXPECT_FALSE(welcome.GetDlgItem(IDC_WELCOME_WIZARD)->isHidden());
+        ASSERT_NE(welcome.GetItem<QRadioButton>(IDC_WELCOME_NEW_40), nullptr);
+        EXPECT_TRUE(welcome.GetItem<QRadioButton>(IDC_WELCOME_NEW_40)->isChecked());
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_LAST)->isEnabled());
+        EXPECT_TRUE(welcome.windowTitle().endsWith(QStringLiteral(" Vaskora"))) << welcome.windowTitle().toStdString();
+        welcome.GetItem<QRadioButton>(IDC_WELCOME_LAST)->setChecked(true);
+        welcome.accept();
+        EXPECT_EQ(welcome.m_nChoice, 1);
+    }
+    {
+        CBrandDlg brand;
+        ASSERT_TRUE(brand.Create());
+        dialogtest::ExpectTextsInEveryLanguage(brand);
+        EXPECT_TRUE(brand.GetItem<QCheckBox>(IDC_BRAND_JVK)->isChecked()); // the defaults
+        EXPECT_FALSE(brand.GetItem<QCheckBox>(IDC_BRAND_VUDA)->isChecked());
+        EXPECT_FALSE(brand.GetItem<QCheckBox>(IDC_BRAND_TAVU)->isChecked());
+        brand.GetItem<QCheckBox>(IDC_BRAND_TAVU)->setChecked(true);
+        EXPECT_TRUE(dialogtest::SaveScreenshot(brand, "brand_E"));
+        brand.accept();
+        EXPECT_TRUE(brand.m_bTavu);
+        EXPECT_TRUE(brand.m_bJvk);
+    }
+    {
+        auto* pTip = new CTipDlg; // deletes itself when closed
+        ASSERT_TRUE(pTip->Create());
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*pTip, "tip_E")); // with a tip of the file
+        dialogtest::ExpectTextsInEveryLanguage(*pTip);
+        pTip->reject();
+        ProcessEvents();
+    }
+    {
+        CTemplateSelectDlg chooser(40);
+        dialogtest::ExpectTextsInEveryLanguage(chooser);
+    }
+    g_options = COptions();
+}
+
 } // namespace
