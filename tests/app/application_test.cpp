@@ -871,4 +871,90 @@ TEST(StartDialogs, TextsWizardChoiceAndTheTypeFortyChoice)
     g_options = COptions();
 }
 
+// The journey of a first start in the Tavu edition, with a screenshot of each step: the
+// brand dialog, the welcome dialog (a new project), the device selection, the new
+// project with its windows, saved; then closed and opened again from the recent files.
+TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    Settings().DeleteProfileValue("Startup", "WelcomeSelect");
+    Settings().WriteProfileInt("Options", "Startup", 0);
+    Settings().WriteProfileString("Options", "LastFile", "");
+    Settings().DeleteProfileValue("Recent File List", "File1");
+    const auto shot = [](QWidget* pWidget, const char* name) {
+        pWidget->adjustSize();
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*pWidget, QString::fromLatin1(name))) << name;
+    };
+    int nType = -1;
+    {
+        CModalScript script({
+            [&](QWidget* pModal) {
+                shot(pModal, "journey_1_brand");
+                static_cast<CDialog*>(pModal)->accept();
+            },
+            [&](QWidget* pModal) {
+                auto* pWelcome = dynamic_cast<CWelcomeDlg*>(pModal);
+                ASSERT_NE(pWelcome, nullptr);
+                pWelcome->GetItem<QRadioButton>(IDC_WELCOME_NEW)->setChecked(true);
+                shot(pModal, "journey_2_welcome");
+                pWelcome->accept();
+            },
+            [&](QWidget* pModal) {
+                auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
+                ASSERT_NE(pSelect, nullptr);
+                QApplication::processEvents();
+                pSelect->resize(900, 600);
+                EXPECT_TRUE(dialogtest::SaveScreenshot(*pSelect, "journey_3_device_selection"));
+                pSelect->accept();
+                nType = pSelect->m_device.m_nType;
+            },
+        });
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        EXPECT_EQ(script.Handled(), 3u);
+    }
+    ProcessEvents(); // the deferred File New
+    ASSERT_EQ(DocumentCount(), 1u);
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->resize(1024, 768);
+    ProcessEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*pFrame, "journey_4_new_project"));
+    CDocument* pDoc = App().GetDocTemplates().front()->GetDocuments().front();
+    const fs::path file = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "journey" / "line 3.vkt";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(pDoc->DoSave(file.string().c_str()));
+    EXPECT_TRUE(fs::exists(file));
+
+    App().CloseAllDocuments();
+    ProcessEvents();
+    ASSERT_EQ(DocumentCount(), 0u);
+    // The File menu lists the project under its name; choosing it opens it again.
+    QMenu* pFileMenu = nullptr;
+    for (QAction* pTop : pFrame->menuBar()->actions())
+        if (pTop->menu() && !pTop->menu()->actions().isEmpty() &&
+            pTop->menu()->actions().front()->data().toUInt() == ID_FILE_NEW)
+            pFileMenu = pTop->menu();
+    ASSERT_NE(pFileMenu, nullptr);
+    emit pFileMenu->aboutToShow();
+    QAction* pRecent = nullptr;
+    for (QAction* pAction : pFileMenu->actions())
+        if (pAction->data().toUInt() == ID_FILE_MRU_FIRST)
+            pRecent = pAction;
+    ASSERT_NE(pRecent, nullptr);
+    EXPECT_EQ(pRecent->text(), QStringLiteral("&1 line 3.vkt"));
+    EXPECT_TRUE(pRecent->isEnabled());
+    shot(pFileMenu, "journey_5_recent_files");
+    pRecent->trigger();
+    ProcessEvents();
+    ASSERT_EQ(DocumentCount(), 1u);
+    CDocument* pReopened = App().GetDocTemplates().front()->GetDocuments().front();
+    EXPECT_EQ(fs::path(pReopened->GetPathName()), file);
+    EXPECT_EQ(pReopened->GetTitle(), "line 3.vkt");
+    ProcessEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*pFrame, "journey_6_reopened"));
+    auto* pProject = dynamic_cast<CVaskoraDoc*>(pReopened);
+    ASSERT_NE(pProject, nullptr);
+    ASSERT_GT(pProject->GetDeviceCount(), 0);
+    EXPECT_EQ(pProject->GetDevice(0)->m_devType.m_nType, nType); // the chosen device
+}
+
 } // namespace
