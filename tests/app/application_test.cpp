@@ -128,6 +128,13 @@ private:
     QTimer m_timer;
 };
 
+// A second kind of document (as a recorded trend is), with nothing to save.
+class CSideDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CSideDoc)
+};
+IMPLEMENT_DYNCREATE(CSideDoc)
+
 void ProcessEvents()
 {
     for (int i = 0; i < 5; ++i)
@@ -955,6 +962,29 @@ TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
     ASSERT_NE(pProject, nullptr);
     ASSERT_GT(pProject->GetDeviceCount(), 0);
     EXPECT_EQ(pProject->GetDevice(0)->m_devType.m_nType, nType); // the chosen device
+}
+
+// Mended: the close before a new project asked only the active window's document; a
+// modified project behind another document now gets its save question too.
+TEST_F(ProjectCommands, EveryModifiedDocumentIsAskedBeforeTheProjectCloses)
+{
+    CDocument* pProject = ModifiedProject();
+    ASSERT_NE(pProject, nullptr);
+    auto* pSideTemplate = new CMultiDocTemplate(349, RUNTIME_CLASS(CSideDoc), nullptr, nullptr);
+    App().AddDocTemplate(pSideTemplate);
+    ASSERT_NE(pSideTemplate->CreateNewDocument(), nullptr); // unmodified, in front
+    ASSERT_EQ(DocumentCount(), 2u);
+
+    m_prompts.m_answers = {CCorePrompts::kIdCancel};
+    EXPECT_FALSE(App().CanCloseProject());
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find(pProject->GetTitle()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(DocumentCount(), 2u);
+
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    EXPECT_TRUE(App().CanCloseProject());
+    ProcessEvents();
+    EXPECT_EQ(DocumentCount(), 0u);
 }
 
 } // namespace
