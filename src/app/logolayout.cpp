@@ -1,6 +1,8 @@
 // The splash screen.
 #include "app/logolayout.h"
 
+#include "app/apputil.h"
+
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -164,12 +166,9 @@ void CLogoWindow::DrawItem(QImage& canvas, const CLogoText& item)
 {
     if (item.m_strText.empty())
         return;
-    // "Arial" of the layouts is Liberation Sans here (the same metrics).
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(1, item.m_nSize * 96 / 72));
+    QFont font;
+    CreateAppFont(font, "Arial", item.m_nSize * 96 / 72, false, item.m_nSize > 30);
     font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(item.m_nWeight, 100, 900)));
-    font.setItalic(item.m_nSize > 30);
     // Whole pixels in the text's colour, as the layouts ask.
     font.setStyleStrategy(QFont::NoAntialias);
     QPainter p(&canvas);

@@ -1,6 +1,7 @@
 // The application object: start-up, exit, deferred file commands, recent files.
 #include "app/vaskoraapp.h"
 
+#include "app/apputil.h"
 #include "app/branddlg.h"
 #include "app/mainframe.h"
 #include "app/templateselectdlg.h"
@@ -537,6 +538,8 @@ CDocument* CVaskoraApp::NewProjectForBatch()
 {
     g_options.m_pendingCommands.push_back(CMD_PENDING_BATCH);
     OnFileNew();
+    if (CDocument* pDoc = GetActiveDoc())
+        return pDoc;
     for (CMultiDocTemplate* pTemplate : GetDocTemplates())
         if (!pTemplate->GetDocuments().empty())
             return pTemplate->GetDocuments().back();

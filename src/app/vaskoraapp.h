@@ -131,7 +131,6 @@ public:
     void OnReadme();
     void OnNewFromTemplate(int nType);
     void OnImportTemplate(int nType);
-    void OnNewProject(int nType);
     // The batch run's new project: queued command 33042, File New at once, the new document.
     CDocument* NewProjectForBatch();
     // The language command of an index (question 62546; on Yes the program restarts).

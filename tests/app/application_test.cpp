@@ -3,6 +3,7 @@
 // batch start and the batch log at exit, the language menu and commands with the
 // restart, the recent files, and the deferred file commands.
 #include "app/aboutdlg.h"
+#include "app/apputil.h"
 #include "app/branddlg.h"
 #include "app/logolayout.h"
 #include "app/mainframe.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -755,6 +757,13 @@ TEST(Splash, EditionLayoutsAndTheTavuSplashRenderedOffscreen)
     EXPECT_EQ(pardellLayout.Items()[0].m_strText, "Vaskora");
     EXPECT_EQ(pardellLayout.Items()[1].m_strText, "Pardell");
 
+    // "Arial" is drawn with Liberation Sans.
+    QFont font;
+    CreateAppFont(font, "Arial", 21, true, false);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 21);
+    EXPECT_TRUE(QFontInfo(font).bold());
+
     // Shown offscreen with short pauses, on the program's own start picture.
     SetProgramModule(&GetOwnBitmaps());
     for (CLogoText& item : layout.Items())
@@ -956,6 +965,7 @@ TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
     CDocument* pReopened = App().GetDocTemplates().front()->GetDocuments().front();
     EXPECT_EQ(fs::path(pReopened->GetPathName()), file);
     EXPECT_EQ(pReopened->GetTitle(), "line 3.vkt");
+    EXPECT_EQ(GetActiveDoc(), pReopened);
     ProcessEvents();
     EXPECT_TRUE(dialogtest::SaveScreenshot(*pFrame, "journey_6_reopened"));
     auto* pProject = dynamic_cast<CVaskoraDoc*>(pReopened);
