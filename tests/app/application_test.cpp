@@ -74,7 +74,7 @@ public:
         m_texts.push_back(text);
         return Next();
     }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string&) override
     {
         m_proposed.push_back(proposed);
         return false;
