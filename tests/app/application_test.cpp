@@ -997,4 +997,26 @@ TEST_F(ProjectCommands, EveryModifiedDocumentIsAskedBeforeTheProjectCloses)
     EXPECT_EQ(DocumentCount(), 0u);
 }
 
+// The private File New of the main window creates a project without the device
+// selection; the start action 2 opens the last project at the next start.
+TEST_F(ProjectCommands, DirectFileNewAndTheLastProjectAtTheNextStart)
+{
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(WM_FILE_NEW_DIRECT), 0);
+    ProcessEvents();
+    CDocument* pDoc = OnlyDocument();
+    ASSERT_NE(pDoc, nullptr);
+    const fs::path file = m_dir / "last one.vkt";
+    ASSERT_TRUE(pDoc->DoSave(file.string().c_str()));
+    EXPECT_EQ(fs::path(g_options.m_strLastFile), file);
+    g_options.Save();
+
+    m_pApp.reset();
+    g_options = COptions();
+    ASSERT_TRUE(App().InitInstance({"/language=english"})); // "Options"/"Startup" is 2
+    ProcessEvents();
+    CDocument* pLast = OnlyDocument();
+    ASSERT_NE(pLast, nullptr);
+    EXPECT_EQ(fs::path(pLast->GetPathName()), file);
+}
+
 } // namespace
