@@ -465,6 +465,8 @@ int CVaskoraApp::ExitInstance()
     g_options.m_messageLog.clear();
     if (g_options.m_bRestart) {
         g_options.m_bRestart = false;
+        // The new process reads the settings file: what waits for a save goes first.
+        CRegistry::Instance().Flush();
         if (m_restart)
             m_restart({"/restart"});
     }
