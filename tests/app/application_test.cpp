@@ -919,7 +919,6 @@ TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
                 auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
                 ASSERT_NE(pSelect, nullptr);
                 QApplication::processEvents();
-                pSelect->resize(900, 600);
                 EXPECT_TRUE(dialogtest::SaveScreenshot(*pSelect, "journey_3_device_selection"));
                 pSelect->accept();
                 nType = pSelect->m_device.m_nType;
