@@ -324,6 +324,8 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
         ReportStartMessage(IDS_MAIN_WINDOW_FAILED, false);
         return false;
     }
+    if (m_onMainFrameCreated)
+        m_onMainFrameCreated(*m_pMainFrame);
 
     const std::string& file = m_start.m_strFile;
     if (!file.empty()) {

@@ -149,6 +149,9 @@ public:
     std::function<bool(const std::string& program)> m_startProgram;
     // Shows the splash screen of the edition; set by the program (tests leave it empty).
     std::function<void()> m_showSplash;
+    // Runs as soon as the main window exists, before a file is opened or a start dialog
+    // runs: the program adds the main window's commands that live elsewhere.
+    std::function<void(CMainFrame& frame)> m_onMainFrameCreated;
     // Hands a help file to the desktop's viewer; replaceable by tests.
     std::function<bool(const std::string& file)> m_openHelpFile;
     // Shows a message text (error or warning box) unless quiet; stderr always.
