@@ -1,5 +1,6 @@
 // The floor of the start-up benchmark: a bare Qt program with a main window, an MDI area,
-// menus, a toolbar and a status bar, ended at once when its first widget paints.
+// menus, a toolbar and a status bar, ended at once when its first widget paints; with
+// "--quit" it shows the window and quits through its event loop instead.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -7,10 +8,12 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +35,10 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const bool bQuit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
     CExitAtFirstPaint exitAtFirstPaint;
-    app.installEventFilter(&exitAtFirstPaint);
+    if (!bQuit)
+        app.installEventFilter(&exitAtFirstPaint);
     QMainWindow window;
     window.setCentralWidget(new QMdiArea);
     QToolBar* tools = window.addToolBar(QStringLiteral("Standard"));
@@ -49,5 +54,7 @@ int main(int argc, char** argv)
     window.statusBar()->showMessage(QStringLiteral("Ready"));
     window.resize(1024, 768);
     window.show();
+    if (bQuit)
+        QTimer::singleShot(0, &app, &QApplication::quit);
     return QApplication::exec();
 }

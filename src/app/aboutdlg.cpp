@@ -57,7 +57,10 @@ bool CAboutDlg::OnInitDialog()
 {
     HideHelpButton(this);
     std::string version;
-    GetModuleVersionText(nullptr, &version, false);
+    if (m_strVersionFile.empty())
+        GetModuleVersionText(nullptr, &version, false);
+    else
+        GetFileVersionText(m_strVersionFile, &version, false);
     auto* pVersion = GetItem<QLabel>(IDC_ABOUT_VERSION);
     const QString text = QString::fromStdString(version);
     if (pVersion->text().startsWith(QLatin1String("Version")))

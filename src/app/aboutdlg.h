@@ -4,6 +4,8 @@
 
 #include "ui/dialog.h"
 
+#include <string>
+
 class COptions;
 
 // One template per edition (the same controls, each its own caption and texts).
@@ -37,6 +39,9 @@ public:
     // Runs the About box; its problem-report button closes it and runs the problem
     // report. Returns the About box's result.
     static int Run(const COptions& options, QWidget* pParent);
+
+    // The file whose version is shown; empty: the program's own.
+    std::string m_strVersionFile;
 
 protected:
     void CreateControls() override;

@@ -5,8 +5,10 @@
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
+#include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
+#include "app/vaskoraapp.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -52,14 +54,15 @@ void PrintUsage()
                 "Starts the Vaskora engineering environment (a Qt program: it needs a display,\n"
                 "or QT_QPA_PLATFORM=offscreen).\n"
                 "\n"
-                "  file               a project (.vkt) or batch file to open (this build does not\n"
-                "                     open files yet)\n"
+                "  file               a project (.vkt) or batch file to open\n"
                 "  /language=<word>   user-interface language of this start: german or english\n"
                 "                     (a language whose library is missing falls back to the\n"
                 "                     first one installed); without it the setting\n"
                 "                     \"Options\"/\"Language\" counts (0 german, 1 english)\n"
-                "  /quiet             quiet mode (batch runs): start-up and exit messages go to\n"
-                "                     stderr only, without a message box\n"
+                "  /quiet             quiet mode (batch runs): no window and no message box;\n"
+                "                     start-up and exit messages go to stderr; without a batch\n"
+                "                     file the program ends at once\n"
+                "  /id=<n>            job number of a batch run, told to the controlling program\n"
                 "  /restart           marks the start that follows a change of language\n"
                 "  --version          prints the version and exits\n"
                 "  --help, -h         prints this text and exits\n"
@@ -83,15 +86,8 @@ public:
     }
 };
 
-bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
-{
-    for (const std::string& arg : args)
-        if (platform::StartsWithNoCase(arg, name))
-            return true;
-    return false;
-}
-
 int g_quitPipe[2] = {-1, -1};
+bool g_bQuitRequested = false;
 
 void OnQuitSignal(int)
 {
@@ -113,6 +109,8 @@ void QuitOnTerminationSignals(QApplication& app)
         char buf[16];
         while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
         }
+        // Asked during the start-up (the splash, a start dialog), before the loop runs.
+        g_bQuitRequested = true;
         QApplication::quit();
     });
     struct sigaction sa
@@ -152,40 +150,10 @@ int main(int argc, char** argv)
     // the end of main (or at an early return) what waits is written.
     CSettingsSaveTimer settingsSaver;
 
-    // The edition, the settings root and the options come first; then the language
-    // library chosen from the settings or "/language=" becomes the resource module.
-    const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
-    g_options.InitForStartup(title);
-    // Lines of the settings file that could not be read were skipped: name them.
-    {
-        const CRegistry& reg = CRegistry::Instance();
-        const std::string file = reg.GetFilePath().string();
-        for (const std::string& problem : reg.GetLoadProblems())
-            std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
-    }
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    g_options.m_bQuiet = HasSwitch(args, "/quiet");
-    if (!InitUiLanguage(args)) {
-        // No language library is there to ask: the program's own copy of the text.
-        const std::string text = FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or("");
-        std::fprintf(stderr, "%s\n", text.c_str());
-        if (!g_options.m_bQuiet)
-            QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
-        return 1;
-    }
-    // Without any installed device support the program does not start.
-    if (!InitDeviceSupport()) {
-        const std::string text = FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or("");
-        std::fprintf(stderr, "%s\n", text.c_str());
-        if (!g_options.m_bQuiet)
-            QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
-        return 1;
-    }
     QApplication::setWindowIcon(LoadToolIcon("Vaskora"));
     CProgressDlg::InstallGlobalSinks();
     CGuiPrompts prompts;
     SetCorePrompts(&prompts);
-
     // Device slots get their connection through the document's seam.
     InstallCommunication();
     // The interface dialog before every transfer.
@@ -208,29 +176,31 @@ int main(int argc, char** argv)
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 
-    CWinApp theApp;
-    // The project document: File Open, Save, Save As and Close of a project.
-    CVaskoraDoc::RegisterTemplate(theApp, g_options.m_bEditionTavu ? 349 : 341);
-    auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
-    if (!pFrame->Create(137)) {
-        delete pFrame;
-        return 1;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int rc = 0;
+    {
+        CVaskoraApp theApp;
+        theApp.m_showSplash = [] { ShowStartSplash(); };
+        // Open Trend File: recorded trends in a template of their own.
+        theApp.m_onMainFrameCreated = [](CMainFrame& frame) { CTrendDoc::RegisterCommand(frame); };
+        const bool bStarted = theApp.InitInstance(args);
+        // Lines of the settings file that could not be read were skipped: name them
+        // (the start-up chose the settings root).
+        {
+            const CRegistry& reg = CRegistry::Instance();
+            const std::string file = reg.GetFilePath().string();
+            for (const std::string& problem : reg.GetLoadProblems())
+                std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
+        }
+        if (!bStarted) {
+            SetCorePrompts(nullptr);
+            return 1;
+        }
+        // A quit asked for while starting ends the program as soon as it is up.
+        rc = g_bQuitRequested ? 0 : QApplication::exec();
+        theApp.ExitInstance();
+        SetCorePrompts(nullptr);
     }
-    theApp.m_pMainWnd = pFrame;
-    // Open Trend File: recorded trends in a template of their own.
-    CTrendDoc::RegisterCommand(*pFrame);
-    pFrame->ShowWindow(SW_SHOW);
-    pFrame->StartReadmeTimer();
-    const int rc = QApplication::exec();
-    // Normally closed by the user already; when the loop ended otherwise (a quit from
-    // the session), the frames still save their places before they go.
-    pFrame->DestroyWindow();
-    theApp.m_pMainWnd = nullptr;
-    delete pFrame;
-    SetCorePrompts(nullptr);
-    // What the session changed in the options (the options dialog writes only the
-    // members) reaches the settings here, once.
-    g_options.Save();
     // Everything still waiting for the save timer is written now (a save of the
     // session that failed is tried again).
     settingsSaver.Stop();

@@ -3,13 +3,19 @@
 
 #include "app/aboutdlg.h"
 #include "app/optionsdlg.h"
+#include "app/vaskoraapp.h"
+#include "appcore/language.h"
+#include "ui/dialog.h"
 
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
+#include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "project/childframe.h"
+#include "project/vaskoradoc.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/winapp.h"
@@ -17,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -76,6 +83,10 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
         dlg.DoModal();
     });
     OnCommand(ID_APP_ABOUT, [this] { CAboutDlg::Run(g_options, this); });
+    // Help contents: the help file of the edition and language as a whole.
+    OnCommand(ID_HELP_CONTENTS, [] { ShowHelp(0); });
+    OnCommand(ID_HELP_FINDER, [] { ShowHelp(0); });
+    OnUpdateCommand(ID_HELP_README, [this](CCmdUI& ui) { ui.Enable(!m_edition.m_bArdomat); });
     OnCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar)
             m_pToolBar->setVisible(m_pToolBar->isHidden());
@@ -190,13 +201,27 @@ intptr_t CMainFrame::OnGetButtonPos(unsigned nCmdId)
 
 intptr_t CMainFrame::OnQueryCloseProject()
 {
-    return 0;
+    CMDIChildWnd* pChild = MDIGetActive();
+    auto* pProject = dynamic_cast<CVaskoraDoc*>(pChild ? pChild->GetActiveDocument() : nullptr);
+    // The hidden anchor frame is closed by the document itself, never by the user.
+    if (!pProject || dynamic_cast<CChildFrame*>(pChild))
+        return 0;
+    if (pProject->m_bOnline) {
+        // This close is cancelled; once offline the user closes again.
+        ExecuteCommand(ID_GO_OFFLINE);
+        return -1;
+    }
+    CCorePrompts* pPrompts = GetCorePrompts();
+    return pPrompts && pPrompts->AskMessage(IDS_CLOSE_PROJECT, CCorePrompts::kYesNo) == CCorePrompts::kIdYes ? 0 : -1;
 }
 
 void CMainFrame::OnClose()
 {
     g_options.m_bClosing = true;
     CMDIFrameWndX::OnClose();
+    // A close that a save question cancelled leaves the program running as before.
+    if (!IsDestroyed())
+        g_options.m_bClosing = false;
 }
 
 intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -208,6 +233,11 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
         return OnGetButtonPos(static_cast<unsigned>(wParam));
     case platform::WM_QUERY_CLOSE_PROJECT:
         return OnQueryCloseProject();
+    case WM_FILE_NEW_DIRECT:
+        // The framework's File New, without the device selection.
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->CWinApp::OnFileNew();
+        return 0;
     default:
         return CMDIFrameWndX::SendMessage(msg, wParam, lParam);
     }
@@ -223,6 +253,63 @@ void CMainFrame::OnUpdateFrameTitle(bool)
             title += " - " + pDoc->GetTitle();
     }
     setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* pMenu)
+{
+    const auto idOf = [](const QAction* pAction) { return pAction->data().isValid() ? pAction->data().toUInt() : 0u; };
+    const QList<QAction*> actions = pMenu->actions();
+    // The language popup: the placeholder goes, then every item whose language is not
+    // installed (pruned at each opening).
+    if (!actions.isEmpty() && idOf(actions.front()) == ID_LANGUAGE_PLACEHOLDER) {
+        pMenu->removeAction(actions.front());
+        pMenu->setProperty("vaskoraLanguageMenu", true);
+    }
+    if (pMenu->property("vaskoraLanguageMenu").toBool()) {
+        for (QAction* pAction : pMenu->actions()) {
+            if (pAction->isSeparator() || pAction->menu()) {
+                pMenu->removeAction(pAction);
+                continue;
+            }
+            const int nIndex = CLanguage::IndexForCommand(idOf(pAction));
+            if (nIndex < 0 || !CLanguage::IsInstalled(nIndex))
+                pMenu->removeAction(pAction);
+        }
+        return;
+    }
+    // The recent files.
+    auto* pApp = dynamic_cast<CWinAppX*>(AfxGetApp());
+    int nFirst = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        const unsigned nId = idOf(actions[i]);
+        if (nId >= ID_FILE_MRU_FIRST && nId <= ID_FILE_MRU_LAST) {
+            if (nFirst < 0)
+                nFirst = i;
+            pMenu->removeAction(actions[i]);
+        }
+    }
+    if (nFirst < 0 || !pApp)
+        return;
+    QAction* pBefore = nFirst < pMenu->actions().size() ? pMenu->actions()[nFirst] : nullptr;
+    const CRecentFileList& recent = pApp->GetRecentFiles();
+    if (recent.GetCount() == 0) {
+        QAction* pAction = GetCommandAction(ID_FILE_MRU_FIRST);
+        if (!pAction->property("vaskoraPlaceholder").isValid())
+            pAction->setProperty("vaskoraPlaceholder", pAction->text());
+        pAction->setText(pAction->property("vaskoraPlaceholder").toString());
+        pAction->setEnabled(false);
+        pMenu->insertAction(pBefore, pAction);
+        return;
+    }
+    for (size_t i = 0; i < recent.GetCount() && ID_FILE_MRU_FIRST + i <= ID_FILE_MRU_LAST; ++i) {
+        QAction* pAction = GetCommandAction(static_cast<unsigned>(ID_FILE_MRU_FIRST + i));
+        if (i == 0 && !pAction->property("vaskoraPlaceholder").isValid())
+            pAction->setProperty("vaskoraPlaceholder", pAction->text());
+        pAction->setText(QString::fromStdString(recent.GetMenuText(i)));
+        pAction->setStatusTip(QString::fromStdString(recent[i]));
+        pAction->setEnabled(true);
+        pMenu->insertAction(pBefore, pAction);
+    }
 }
 
 void CMainFrame::StartReadmeTimer(int nMilliseconds)

@@ -36,6 +36,8 @@ enum : unsigned {
     ID_OPEN_TREND_FILE = 32984,
     ID_CLOSE_ACTIVE_CHILD = 33038,
     IDS_CLOSE_PROJECT = 62202,
+    ID_GO_OFFLINE = 32786,
+    WM_FILE_NEW_DIRECT = 0x7E9,
 };
 
 // Says that the settings could not be written, naming the file and the reason: on
@@ -57,6 +59,9 @@ public:
 
     intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
     void OnUpdateFrameTitle(bool bAddToTitle) override;
+    // The language popup (placeholder 32908 first) lists the installed languages; the
+    // recent-file items stand where the first of them stands in the template.
+    void OnInitMenuPopup(QMenu* pMenu) override;
 
     QToolBar* GetToolBar() const { return m_pToolBar; }
     unsigned GetToolBarId() const { return m_nToolBarId; }

@@ -26,3 +26,7 @@ if(NOT VASKORA_CORE_ONLY)
   # The trend library finds the program's event pump by name while it waits.
   target_link_options(Orvandel PRIVATE "LINKER:--export-dynamic-symbol=VyTrendHostPump")
 endif()
+# The tips of the day lie beside the program.
+if(NOT VASKORA_CORE_ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/support/tips/tipg.txt ${VASKORA_BIN_DIR}/tipg.txt COPYONLY)
+endif()

@@ -133,13 +133,19 @@ bool CDocument::DoSave(const char* pszPath, bool bReplace)
         return false;
     if (bReplace) {
         m_strPathName = path;
+        m_bConfirmReplace = false;
         SetTitle(std::filesystem::path(path).filename().string());
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->AddToRecentFileList(path);
     }
     return true;
 }
 
 bool CDocument::DoFileSave()
 {
+    std::error_code ec;
+    if (m_bConfirmReplace && !m_strPathName.empty() && std::filesystem::exists(m_strPathName, ec))
+        return DoSave(nullptr);
     return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str());
 }
 

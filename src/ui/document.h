@@ -68,6 +68,9 @@ public:
     virtual void UpdateFrameCounts();
 
     bool m_bAutoDelete = true;
+    // The path was proposed, not chosen: the first save asks for the file (the file
+    // choice confirms replacing) when a file of that path exists already.
+    bool m_bConfirmReplace = false;
 
 private:
     friend class CMultiDocTemplate;

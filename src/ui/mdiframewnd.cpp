@@ -117,7 +117,10 @@ void CMDIFrameWnd::FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items)
         }
         }
     }
-    QObject::connect(pMenu, &QMenu::aboutToShow, pMenu, [this, pMenu] { UpdateActions(pMenu->actions()); });
+    QObject::connect(pMenu, &QMenu::aboutToShow, pMenu, [this, pMenu] {
+        UpdateActions(pMenu->actions());
+        OnInitMenuPopup(pMenu);
+    });
 }
 
 QAction* CMDIFrameWnd::GetCommandAction(unsigned nId)

@@ -59,6 +59,9 @@ public:
     intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
 
     virtual void OnUpdateFrameTitle(bool bAddToTitle);
+    // A popup menu is about to open, its items' states updated; the base does nothing
+    // more. Derived frames add or remove items that change at run time.
+    virtual void OnInitMenuPopup(QMenu* pMenu) { (void)pMenu; }
     void ShowWindow(int nCmdShow);
     void DestroyWindow();
     bool IsDestroyed() const { return m_bDestroyed; }

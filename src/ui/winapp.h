@@ -5,6 +5,7 @@
 #include "ui/cmdtarget.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDocument;
@@ -73,6 +74,8 @@ public:
     bool SaveAllModified();
     // Closes every document of every template.
     void CloseAllDocuments();
+    // A document was opened or saved under this path; the base keeps no list.
+    virtual void AddToRecentFileList(const std::string& path) { (void)path; }
 
 private:
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_templates;

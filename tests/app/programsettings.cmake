@@ -6,3 +6,8 @@ if(TARGET Orvandel)
   target_compile_definitions(test_programsettings PRIVATE ORVANDEL_PROGRAM="$<TARGET_FILE:Orvandel>")
   add_dependencies(test_programsettings Orvandel)
 endif()
+# The program's start and end: quiet start, missing libraries, a bad command-line file.
+if(TARGET test_programsettings)
+  target_sources(test_programsettings PRIVATE ${CMAKE_CURRENT_LIST_DIR}/startup_program_test.cpp)
+  add_dependencies(test_programsettings Hullan2G Hullan2E)
+endif()

@@ -52,10 +52,23 @@ bool CatchesSignal(pid_t pid, int sig)
     return false;
 }
 
-// Starts the program quietly, in English, on the offscreen platform with `configDir` as its settings
-// folder, sends `sig` as soon as it handles it, and waits for the end (30 s at most).
+// The settings of a start that shows no start dialog: the device brands were chosen,
+// and the start action opens nothing (the last project, of which there is none).
+const char* const kNoStartDialogs = "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Options]\n"
+                                    "\"Startup\"=dword:00000002\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Startup]\n"
+                                    "\"WelcomeSelect\"=dword:00000002\n";
+
+// Starts the program in English on the offscreen platform with `configDir` as its settings
+// folder (seeded so that no start dialog waits, unless it holds settings already; a quiet
+// start where it cannot be written), sends `sig` as soon as it handles it, and waits for
+// the end (30 s at most).
 Result RunAndSignal(const fs::path& configDir, int sig)
 {
+    std::error_code ec;
+    const bool bWritable = fs::create_directories(configDir, ec) || fs::is_directory(configDir, ec);
+    if (bWritable && !fs::exists(configDir / "registry.txt"))
+        std::ofstream(configDir / "registry.txt", std::ios::binary) << "; settings\n" << kNoStartDialogs;
     Result result;
     const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
     const fs::path runtimeDir = base / "runtime";
@@ -74,7 +87,9 @@ Result RunAndSignal(const fs::path& configDir, int sig)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {ORVANDEL_PROGRAM, "/quiet", "/language=english"};
+    std::vector<std::string> args = {ORVANDEL_PROGRAM, "/language=english"};
+    if (!bWritable)
+        args.push_back("/quiet");
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -154,7 +169,7 @@ TEST(ProgramSettings, DamagedSettingsLinesAreNamedAndDropped)
     for (int i = 1; i < 1000; ++i)
         deep += "\\L";
     const std::string options = "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Options]\n";
-    const std::string text = "; settings\n" + options + "\"Startup\"=dword:00000000\n\n[HKEY_CURRENT_USER\\" + deep +
+    const std::string text = "; settings\n" + std::string(kNoStartDialogs) + "\n[HKEY_CURRENT_USER\\" + deep +
                              "]\n\"v\"=\"1\"\n\n" + options + "not a value line\n";
     std::ofstream(configDir / "registry.txt", std::ios::binary) << text;
 
@@ -162,8 +177,8 @@ TEST(ProgramSettings, DamagedSettingsLinesAreNamedAndDropped)
     ASSERT_TRUE(r.bEnded) << r.err;
     EXPECT_EQ(r.nExitCode, 0) << r.err;
     const std::string file = (configDir / "registry.txt").string();
-    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 5: key path of 1000 levels"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 9: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 8: key path of 1000 levels"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Orvandel: " + file + ": line 12: "), std::string::npos) << r.err;
     const std::string settings = ReadText(configDir / "registry.txt");
     EXPECT_EQ(settings.find("\\L\\L"), std::string::npos);
     EXPECT_EQ(settings.find("not a value line"), std::string::npos);

@@ -1,0 +1,686 @@
+// The application object: start-up, exit, deferred file commands, recent files.
+#include "app/vaskoraapp.h"
+
+#include "app/apputil.h"
+#include "app/branddlg.h"
+#include "app/mainframe.h"
+#include "app/templateselectdlg.h"
+#include "app/tipdlg.h"
+#include "app/welcomedlg.h"
+#include "appcore/language.h"
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/devicetype_support.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/supporttable.h"
+#include "devmodel/textlibraries.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "project/batchfile.h"
+#include "project/deviceselectdlg.h"
+#include "project/projectcore.h"
+#include "project/projectdevice.h"
+#include "project/projectids.h"
+#include "project/storedplcfiles.h"
+#include "project/vaskoradoc.h"
+#include "ui/dialog.h"
+#include "ui/doctemplate.h"
+#include "ui/document.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QObject>
+#include <QUrl>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CVaskoraApp* g_pVaskoraApp = nullptr;
+
+// Whole-argument switches; "/language=" and "/simadr=" are read elsewhere.
+bool IsSwitch(const std::string& arg, std::string_view name)
+{
+    return platform::EqualsNoCase(arg, name);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string() : parent.string() + "/";
+}
+
+} // namespace
+
+SStartArgs ParseStartArgs(const std::vector<std::string>& args)
+{
+    SStartArgs start;
+    for (const std::string& arg : args) {
+        if (IsSwitch(arg, "/quiet")) {
+            start.m_bQuiet = true;
+        } else if (IsSwitch(arg, "/restart")) {
+            start.m_bRestart = true;
+        } else if (platform::StartsWithNoCase(arg, "/id=")) {
+            // Digits up to the first non-digit; a number out of range counts as none.
+            const char* first = arg.c_str() + 4;
+            const char* last = first;
+            while (*last >= '0' && *last <= '9')
+                ++last;
+            long long value = -1;
+            const auto [ptr, ec] = std::from_chars(first, last, value);
+            start.m_nJobId = (ec == std::errc() && ptr != first && value <= INT_MAX) ? static_cast<int>(value) : -1;
+        } else if (platform::StartsWithNoCase(arg, "/language=") || platform::StartsWithNoCase(arg, "/simadr=")) {
+            // read by the language and the simulation set-up
+        } else if (start.m_strFile.empty() && !arg.empty()) {
+            start.m_strFile = arg;
+        }
+    }
+    return start;
+}
+
+SEditionResources EditionResources()
+{
+    const COptions& o = g_options;
+    if (o.m_bEditionArdomat)
+        return {129, 344};
+    if (o.m_bEditionHalvexEdit)
+        return {134, 347};
+    if (o.m_bEditionHalvex)
+        return {133, 347};
+    if (o.m_bEditionExpert)
+        return {128, 341};
+    if (o.m_bEditionTavu)
+        return {137, 349};
+    if (o.m_bEditionCoriel)
+        return {138, 342};
+    if (o.m_bEditionBrisa)
+        return {136, 343};
+    if (o.m_bEditionVkm400)
+        return {139, 423};
+    if (o.m_bEditionTx38)
+        return {429, 430};
+    if (o.m_bQv108Supported)
+        return {128, 341};
+    return {389, 341};
+}
+
+unsigned WelcomeTemplate()
+{
+    const COptions& o = g_options;
+    return o.m_bQv108Supported && !o.m_bEditionBrisa && !o.m_bEditionTx38 && !o.m_bEditionPardell ? IDD_WELCOME_40
+                                                                                                  : IDD_WELCOME;
+}
+
+int WelcomePreselect(int nStored, bool bLastFileKnown, unsigned nTemplate)
+{
+    if (nStored < 0 || nStored > 4)
+        return 2;
+    if (nStored == 1 && !bLastFileKnown)
+        return 2;
+    if (nStored == 4 && nTemplate != IDD_WELCOME_40)
+        return 2;
+    return nStored;
+}
+
+// ---- CWinAppX -------------------------------------------------------------------
+
+CWinAppX::CWinAppX() : m_pDeferTarget(std::make_unique<QObject>())
+{
+    OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](unsigned nId) { OnFileMru(nId); });
+    OnUpdateCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
+                         [this](CCmdUI& ui) { ui.Enable(ui.m_nID - ID_FILE_MRU_FIRST < m_recentFiles.GetCount()); });
+}
+
+CWinAppX::~CWinAppX() = default;
+
+void CWinAppX::PostDeferred(unsigned wParam, unsigned lParam)
+{
+    // Queued to the GUI thread: the command that asked has returned by then, and any
+    // menu or dialog has closed. Pending calls go with the application object.
+    QMetaObject::invokeMethod(
+        m_pDeferTarget.get(), [this, wParam, lParam] { OnDeferredCommand(wParam, lParam); }, Qt::QueuedConnection);
+}
+
+void CWinAppX::OnFileNew()
+{
+    if (CanCloseProject())
+        PostDeferred(0, 0);
+}
+
+void CWinAppX::OnFileOpen()
+{
+    PostDeferred(1, 0);
+}
+
+void CWinAppX::OnFileMru(unsigned nId)
+{
+    if (CanCloseProject())
+        PostDeferred(2, nId);
+}
+
+void CWinAppX::OnDeferredCommand(unsigned wParam, unsigned lParam)
+{
+    switch (wParam) {
+    case 0:
+        CWinApp::OnFileNew();
+        break;
+    case 1:
+        CWinApp::OnFileOpen();
+        break;
+    case 2: {
+        const size_t nIndex = lParam - ID_FILE_MRU_FIRST;
+        if (lParam < ID_FILE_MRU_FIRST || nIndex >= m_recentFiles.GetCount())
+            break;
+        const std::string path = m_recentFiles[nIndex];
+        if (!OpenDocumentFile(path.c_str()) && !fs::exists(path)) {
+            // A file that is gone leaves the list.
+            m_recentFiles.Remove(nIndex);
+            m_recentFiles.WriteList();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+CDocument* CWinAppX::OpenDocumentFile(const char* pszPath)
+{
+    if (!CanCloseProject())
+        return nullptr;
+    return CWinApp::OpenDocumentFile(pszPath);
+}
+
+void CWinAppX::AddToRecentFileList(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    const fs::path abs = fs::absolute(path, ec);
+    m_recentFiles.Add(ec ? path : abs.lexically_normal().string());
+    m_recentFiles.WriteList();
+}
+
+// ---- CVaskoraApp ----------------------------------------------------------------
+
+CVaskoraApp* GetVaskoraApp()
+{
+    return g_pVaskoraApp;
+}
+
+CVaskoraApp::CVaskoraApp()
+{
+    g_pVaskoraApp = this;
+    m_restart = [](const std::vector<std::string>& args) {
+        platform::CChildProcess child;
+        if (!child.Start(platform::ProgramFile(), args))
+            return false;
+        child.Detach();
+        return true;
+    };
+    m_openHelpFile = [](const std::string& file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    };
+    m_startProgram = [](const std::string& program) {
+        platform::CChildProcess child;
+        if (!child.Start(program))
+            return false;
+        child.Detach();
+        return true;
+    };
+}
+
+CVaskoraApp::~CVaskoraApp()
+{
+    if (m_pMainFrame) {
+        m_pMainFrame->DestroyWindow();
+        delete m_pMainFrame;
+        m_pMainFrame = nullptr;
+        m_pMainWnd = nullptr;
+    }
+    if (g_pVaskoraApp == this)
+        g_pVaskoraApp = nullptr;
+}
+
+void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
+{
+    // The program's own copy where it has one (the language library may be missing).
+    const std::string text = FindOwnString(nId).value_or(LoadResString(nId));
+    std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
+    if (bBox && !g_options.m_bQuiet && qApp) {
+        const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+        QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    }
+}
+
+void CVaskoraApp::InstallHelpHandler()
+{
+    if (!g_options.m_bHelpAvailable) {
+        SetDialogHelpHandler(nullptr);
+        return;
+    }
+    SetDialogHelpHandler([this](unsigned nTopic) { return ShowHelpTopic(nTopic); });
+}
+
+bool CVaskoraApp::ShowHelpTopic(unsigned)
+{
+    // The viewers at hand open a help file as a whole; the topic is not passed on.
+    const std::string& file = g_language.GetHelpFile();
+    if (!file.empty() && fs::exists(file) && m_openHelpFile && m_openHelpFile(file))
+        return true;
+    CLocString text;
+    text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? std::string("-") : file);
+    if (CCorePrompts* pPrompts = GetCorePrompts())
+        pPrompts->AskText(text, CCorePrompts::kOk);
+    return false;
+}
+
+bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
+{
+    m_args = args;
+    // Edition, neutral branding, template folder, settings root and options.
+    const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+    g_options.InitForStartup(title);
+    m_bSingleProject = true;
+    m_start = ParseStartArgs(args);
+    g_options.m_bQuiet = m_start.m_bQuiet;
+
+    if (!InitUiLanguage(args)) {
+        ReportStartMessage(IDS_NO_LANGUAGE_LIBRARY, true);
+        return false;
+    }
+    LoadTextLibraries(g_language.GetIndex());
+    if (!InitDeviceSupport()) {
+        ReportStartMessage(IDS_NO_DEVICE_SUPPORT, true);
+        return false;
+    }
+    g_options.m_strAppTitle = title;
+    InstallHelpHandler();
+
+    if (!m_start.m_bQuiet && !m_start.m_bRestart && m_showSplash)
+        m_showSplash();
+
+    m_recentFiles = CRecentFileList(8);
+    m_recentFiles.ReadList();
+
+    const SEditionResources res = EditionResources();
+    CVaskoraDoc::RegisterTemplate(*this, res.m_nTemplateId);
+    RegisterCommands();
+
+    if (!CreateMainWindow(res.m_nFrameId)) {
+        g_options.m_messageLog.push_back(LoadResString(IDS_MAIN_WINDOW_FAILED));
+        ReportStartMessage(IDS_MAIN_WINDOW_FAILED, false);
+        return false;
+    }
+    if (m_onMainFrameCreated)
+        m_onMainFrameCreated(*m_pMainFrame);
+
+    const std::string& file = m_start.m_strFile;
+    if (!file.empty()) {
+        if (IsBatchFile(file) == 1) {
+            m_strBatchDir = FolderOf(fs::absolute(file).string());
+            g_newDevice.LoadDefaults(-1);
+            g_options.m_bBatchMode = true;
+            g_options.m_bBatchAutoClose = true;
+            g_options.m_strBatchFile = file;
+            g_options.m_nBatchJobId = m_start.m_nJobId;
+        } else if (!OpenDocumentFile(file.c_str())) {
+            g_options.m_messageLog.push_back(LoadResString(IDS_COMMAND_LINE_FILE_FAILED));
+            ReportStartMessage(IDS_COMMAND_LINE_FILE_FAILED, false);
+            return false;
+        }
+    }
+
+    if (m_start.m_bQuiet) {
+        m_pMainFrame->hide();
+    } else {
+        m_pMainFrame->ShowWindow(SW_SHOW);
+        if (m_pMainFrame->isMinimized())
+            m_pMainFrame->showNormal();
+    }
+
+    if (g_options.m_bBatchMode) {
+        platform::Post(m_pMainFrame->GetTargetId(), platform::WM_START_BATCH);
+        return true;
+    }
+    if (m_start.m_bQuiet) {
+        // Quiet without a batch file: the program ends at once.
+        QMetaObject::invokeMethod(
+            m_pMainFrame,
+            [pFrame = QPointer<CMainFrame>(m_pMainFrame)] {
+                if (pFrame)
+                    pFrame->close();
+                // A hidden window's close does not end the loop by itself.
+                if (!pFrame || pFrame->IsDestroyed())
+                    QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    } else if (file.empty()) {
+        RunStartDialogs();
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->StartReadmeTimer(2000);
+    return true;
+}
+
+bool CVaskoraApp::CreateMainWindow(unsigned nFrameId)
+{
+    auto* pFrame = new CMainFrame(CFrameEdition::FromOptions());
+    if (!pFrame->Create(nFrameId)) {
+        delete pFrame;
+        return false;
+    }
+    pFrame->setAcceptDrops(true);
+    m_pMainFrame = pFrame;
+    m_pMainWnd = pFrame;
+    return true;
+}
+
+void CVaskoraApp::RunStartDialogs()
+{
+    CRegistry& reg = CRegistry::Instance();
+    const COptions& o = g_options;
+    const int nStored = reg.GetProfileInt("Startup", "WelcomeSelect", -1);
+    if (nStored == -1 && !o.m_bEditionVkm400 && !o.m_bEditionTx38 && !o.m_bEditionPardell && !o.m_bEditionBrisa &&
+        !o.m_bCustomerVariant) {
+        CBrandDlg brand(m_pMainFrame);
+        brand.DoModal();
+        bool bJvk = brand.m_bJvk, bVuda = brand.m_bVuda, bTavu = brand.m_bTavu;
+        if (!bJvk && !bVuda && !bTavu)
+            bJvk = true;
+        reg.WriteProfileInt("Options", "DevBrandJvk", bJvk ? 1 : 0);
+        reg.WriteProfileInt("Options", "DevBrandVuda", bVuda ? 1 : 0);
+        reg.WriteProfileInt("Options", "DevBrandTavu", bTavu ? 1 : 0);
+        // Answered once: the question does not come again even when the welcome
+        // dialog is cancelled or not shown.
+        reg.WriteProfileInt("Startup", "WelcomeSelect", 2);
+        g_options.Load(true);
+    }
+    int nAction = g_options.m_nStartup;
+    if (nAction == 0) {
+        const unsigned nTemplate = WelcomeTemplate();
+        CWelcomeDlg welcome(nTemplate, m_pMainFrame);
+        welcome.m_bLastFile = !g_options.m_strLastFile.empty();
+        welcome.m_nChoice =
+            WelcomePreselect(reg.GetProfileInt("Startup", "WelcomeSelect", 2), welcome.m_bLastFile, nTemplate);
+        if (welcome.DoModal() == IDOK) {
+            nAction = welcome.m_nChoice + 1;
+            reg.WriteProfileInt("Startup", "WelcomeSelect", welcome.m_nChoice);
+        } else {
+            nAction = 0;
+        }
+    }
+    StartAction(nAction);
+}
+
+void CVaskoraApp::StartAction(int nAction)
+{
+    switch (nAction) {
+    case 1:
+        OnFileOpen();
+        break;
+    case 2:
+        if (!g_options.m_strLastFile.empty())
+            OpenDocumentFile(g_options.m_strLastFile.c_str());
+        break;
+    case 3:
+        OnFileNew();
+        break;
+    case 4:
+        if (m_pMainFrame)
+            m_pMainFrame->ExecuteCommand(ID_WIZARD_PROJECT);
+        break;
+    case 5:
+        if (m_pMainFrame)
+            m_pMainFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+        break;
+    default:
+        break;
+    }
+}
+
+int CVaskoraApp::ExitInstance()
+{
+    g_options.Save();
+    if (g_options.m_bBatchMode) {
+        const fs::path log = fs::path(m_strBatchDir.empty() ? std::string(".") : m_strBatchDir) / "VaskBatch.prt";
+        std::ofstream out(log, std::ios::binary | std::ios::app);
+        if (out) {
+            for (const std::string& line : g_options.m_messageLog)
+                out << line << "\r\n";
+        }
+        if (!out)
+            ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_options.m_bQuiet);
+    }
+    g_options.m_messageLog.clear();
+    if (g_options.m_bRestart) {
+        g_options.m_bRestart = false;
+        // The new process reads the settings file: what waits for a save goes first.
+        CRegistry::Instance().Flush();
+        if (m_restart)
+            m_restart({"/restart"});
+    }
+    return 0;
+}
+
+CDocument* CVaskoraApp::OpenDocumentFile(const char* pszPath)
+{
+    CDocument* pDoc = CWinAppX::OpenDocumentFile(pszPath);
+    if (!pDoc)
+        return nullptr;
+    if (!g_options.m_strPresetPath.empty()) {
+        pDoc->SetPathName(g_options.m_strPresetPath);
+        return pDoc;
+    }
+    const fs::path title(pDoc->GetTitle());
+    if (platform::EqualsNoCase(title.extension().string(), ".vkd") && !g_options.m_bOpenAsTemplate) {
+        // A stored PLC file opened as a project becomes a new project beside the last one.
+        const std::string name = title.stem().string();
+        const std::string path = FolderOf(g_options.m_strLastFile) + name + ".VKT";
+        pDoc->SetPathName(path);
+        pDoc->m_bConfirmReplace = true;
+        pDoc->SetTitle(name);
+        pDoc->SetModifiedFlag(true);
+        g_options.m_strLastFile = path;
+        return pDoc;
+    }
+    AddToRecentFileList(pszPath ? pszPath : "");
+    return pDoc;
+}
+
+void CVaskoraApp::OnFileNew()
+{
+    if (!g_options.m_pendingCommands.empty()) {
+        if (g_options.m_bBatchMode)
+            CWinApp::OnFileNew();
+        else
+            CWinAppX::OnFileNew();
+        g_options.m_strNewDocTitlePath.clear();
+        return;
+    }
+    CDeviceSelectDlg dlg(m_pMainFrame);
+    dlg.m_device.LoadDefaults(-1);
+    if (g_options.m_bEditionExpert) {
+        g_newDevice.m_nType = dlg.m_device.m_nType;
+        g_newDevice.SetPresetOptions();
+        dlg.m_device.SetPresetOptions();
+    }
+    if (dlg.DoModal() == IDOK) {
+        g_newDevice = dlg.m_device;
+        if (g_newDevice.m_nType == 16 || g_newDevice.m_nType == 40) {
+            g_options.m_bOpenAsTemplate = false;
+            if (CDocument* pDoc = OpenDocumentFile(g_newDevice.m_strPlcFile.c_str()))
+                if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc))
+                    if (pProject->GetDeviceCount() > 0 && pProject->GetDevice(0))
+                        g_newDevice = pProject->GetDevice(0)->m_devType;
+        } else {
+            CWinAppX::OnFileNew();
+        }
+    }
+    g_options.m_strNewDocTitlePath.clear();
+}
+
+void CVaskoraApp::OnFileOpen()
+{
+    g_options.m_bOpenAsTemplate = false;
+    CWinAppX::OnFileOpen();
+}
+
+CDocument* CVaskoraApp::NewProjectForBatch()
+{
+    g_options.m_pendingCommands.push_back(CMD_PENDING_BATCH);
+    OnFileNew();
+    if (CDocument* pDoc = GetActiveDoc())
+        return pDoc;
+    for (CMultiDocTemplate* pTemplate : GetDocTemplates())
+        if (!pTemplate->GetDocuments().empty())
+            return pTemplate->GetDocuments().back();
+    return nullptr;
+}
+
+void CVaskoraApp::OnLanguage(int nIndex)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    const bool bExit = g_language.ChangeLanguage(nIndex, [pPrompts](unsigned nId) {
+        return pPrompts && pPrompts->AskMessage(nId, CCorePrompts::kYesNo) == CCorePrompts::kIdYes;
+    });
+    if (bExit) {
+        g_options.m_bRestart = true;
+        if (m_pMainFrame)
+            QMetaObject::invokeMethod(
+                m_pMainFrame,
+                [pFrame = QPointer<CMainFrame>(m_pMainFrame)] {
+                    if (pFrame)
+                        pFrame->ExecuteCommand(ID_APP_EXIT);
+                },
+                Qt::QueuedConnection);
+    }
+}
+
+void CVaskoraApp::RegisterCommands()
+{
+    // File New and File Open replace the plain handlers of the document template.
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_TIP_OF_THE_DAY, [this] { OnTipOfTheDay(); });
+    OnCommand(ID_APP_README, [this] { OnReadme(); });
+    OnCommand(ID_NEW_FROM_TEMPLATE_16, [this] { OnNewFromTemplate(16); });
+    OnCommand(ID_NEW_FROM_TEMPLATE_40, [this] { OnNewFromTemplate(40); });
+    OnCommand(ID_IMPORT_TEMPLATE_16, [this] { OnImportTemplate(16); });
+    OnCommand(ID_IMPORT_TEMPLATE_40, [this] { OnImportTemplate(40); });
+    const auto notExpertNorBrisa = [](CCmdUI& ui) {
+        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa);
+    };
+    OnUpdateCommand(ID_NEW_FROM_TEMPLATE_16, notExpertNorBrisa);
+    OnUpdateCommand(ID_NEW_FROM_TEMPLATE_40, notExpertNorBrisa);
+    OnUpdateCommand(ID_APP_UNUSED_32904, [](CCmdUI& ui) { ui.Enable(false); });
+    for (int i = 0; i < kLanguageCount; ++i) {
+        const unsigned nCmd = CLanguage::CommandForIndex(i);
+        if (nCmd == 0 || i == 7) // Portuguese is listed, but has no command
+            continue;
+        OnCommand(nCmd, [this, i] { OnLanguage(i); });
+        OnUpdateCommand(nCmd, [i](CCmdUI& ui) { ui.SetCheck(g_language.GetIndex() == i ? 1 : 0); });
+    }
+}
+
+void CVaskoraApp::OnTipOfTheDay()
+{
+    // One tip window at a time.
+    if (m_pTipDlg)
+        return;
+    auto* pTip = new CTipDlg(m_pMainFrame);
+    if (!pTip->Create()) {
+        delete pTip;
+        return;
+    }
+    m_pTipDlg = pTip;
+    pTip->show();
+}
+
+void CVaskoraApp::OnReadme()
+{
+    // Without the controller family's support, but with the multi-channel family's,
+    // the readme belongs to another installation.
+    const auto supported = [](int nType) {
+        const int nList = supporttable::ListIndex(nType);
+        return nList >= 0 && nList < COptions::kFamilyCount && g_options.m_bFamilySupported[static_cast<size_t>(nList)];
+    };
+    if (!supported(TYPE_QV40) && supported(TYPE_NPX))
+        return;
+    const char* name = g_language.GetIndex() == 0 ? "Liesmich" : "Readme";
+    const auto program = platform::FindFileNoCase(platform::ProgramDir(), name);
+    const std::string path = program ? program->string() : (platform::ProgramDir() / name).string();
+    if (program && ::access(path.c_str(), X_OK) == 0 && m_startProgram && m_startProgram(path))
+        return;
+    CLocString text;
+    text.FormatRes(IDS_README_MISSING, path);
+    if (CCorePrompts* pPrompts = GetCorePrompts())
+        pPrompts->AskText(text, CCorePrompts::kOk);
+}
+
+void CVaskoraApp::OnNewFromTemplate(int nType)
+{
+    CTemplateSelectDlg dlg(nType, m_pMainFrame);
+    if (dlg.DoModal() != IDOK || !CanCloseProject())
+        return;
+    g_options.m_bOpenAsTemplate = true;
+    CDocument* pDoc = OpenDocumentFile(dlg.m_strPath.c_str());
+    if (!pDoc) {
+        if (CCorePrompts* pPrompts = GetCorePrompts())
+            pPrompts->AskMessage(IDS_TEMPLATE_NOT_OPENED, CCorePrompts::kOk);
+        return;
+    }
+    g_options.m_strImportFile = dlg.m_strPath;
+    CLocString title;
+    title.FormatRes(IDS_PROJECT_FROM_TEMPLATE, fs::path(dlg.m_strPath).stem().string());
+    pDoc->SetTitle(title);
+    if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc); pProject && pProject->GetDeviceCount() > 0)
+        g_newDevice = pProject->GetDevice(0)->m_devType;
+}
+
+void CVaskoraApp::OnImportTemplate(int nType)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    if (!pPrompts)
+        return;
+    const std::string filter = LoadResString(nType == 16 ? IDS_TEMPLATE_FILTER_16 : IDS_TEMPLATE_FILTER_40);
+    std::string path;
+    if (!pPrompts->ChooseOpenFile(filter, ".vkd", std::string(), path) || path.empty())
+        return;
+    const fs::path chosen(path);
+    const std::string folder = chosen.parent_path().string();
+    const std::string name = chosen.filename().string();
+    std::vector<std::string> files;
+    if (ListStoredPlcFiles(folder, name, nType, files) != 1) {
+        CLocString text;
+        text.FormatRes(IDS_NOT_A_STORED_PLC_FILE, LoadResString(nType == 16 ? IDS_TYPE_TEXT_16 : IDS_TYPE_TEXT_40));
+        pPrompts->AskText(text, CCorePrompts::kOk);
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(g_options.m_strTemplateDir, ec);
+    const fs::path target = fs::path(g_options.m_strTemplateDir) / name;
+    bool bCopied = fs::copy_file(chosen, target, fs::copy_options::none, ec);
+    if (!bCopied && fs::exists(target)) {
+        CLocString text;
+        text.FormatRes(IDS_TEMPLATE_EXISTS, chosen.stem().string());
+        if (pPrompts->AskText(text, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+            return;
+        ec.clear();
+        bCopied = fs::copy_file(chosen, target, fs::copy_options::overwrite_existing, ec);
+    }
+    if (!bCopied)
+        pPrompts->AskMessage(IDS_COPY_FAILED, CCorePrompts::kOk);
+}

@@ -1,0 +1,176 @@
+// CWinAppX and CVaskoraApp: the application object. CWinAppX keeps one project open at a
+// time and defers File New, File Open and the recent files to the GUI thread's next
+// turn; CVaskoraApp starts the program (edition, language, device support, splash,
+// template, main window, command-line file or start dialogs) and ends it (options,
+// batch log, restart after a language change), and carries the application commands.
+#pragma once
+
+#include "app/recentfilelist.h"
+#include "ui/winapp.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class QObject;
+class QWidget;
+
+// Application command ids.
+enum : unsigned {
+    ID_FILE_MRU_FIRST = 57616,
+    ID_FILE_MRU_LAST = 57631,
+    ID_LANGUAGE_PLACEHOLDER = 32908,
+    ID_TIP_OF_THE_DAY = 32981,
+    ID_WIZARD_PROJECT = 33039,
+    ID_IMPORT_E80 = 32897,
+    ID_IMPORT_EDW = 32899,
+    ID_NEW_PROJECT_16 = 32898,
+    ID_NEW_PROJECT_40 = 32903,
+    ID_NEW_FROM_TEMPLATE_16 = 32901,
+    ID_NEW_FROM_TEMPLATE_40 = 32900,
+    ID_APP_README = 32905,
+    ID_APP_UNUSED_32904 = 32904,
+    ID_IMPORT_TEMPLATE_16 = 32907,
+    ID_IMPORT_TEMPLATE_40 = 32906,
+};
+
+// Messages of the start-up and the application commands.
+enum : unsigned {
+    IDS_BATCH_LOG_NOT_WRITTEN = 62515,
+    IDS_MAIN_WINDOW_FAILED = 63022,
+    IDS_COMMAND_LINE_FILE_FAILED = 63023,
+    IDS_TEMPLATE_NOT_OPENED = 62543,
+    IDS_NOT_A_STORED_PLC_FILE = 62501,
+    IDS_TEMPLATE_EXISTS = 62208,
+    IDS_COPY_FAILED = 62246,
+    IDS_TEMPLATE_FILTER_16 = 62545,
+    IDS_TEMPLATE_FILTER_40 = 62544,
+    IDS_TYPE_TEXT_16 = 62324,
+    IDS_TYPE_TEXT_40 = 62349,
+    IDS_HELP_NOT_SHOWN = 63231,
+    IDS_README_MISSING = 63232,
+};
+
+// The switches and the file of a command line. Switches are whole arguments (in any
+// letter case); every other argument is a file, so absolute paths are files.
+struct SStartArgs
+{
+    bool m_bQuiet = false;
+    bool m_bRestart = false;
+    int m_nJobId = -1;     // "/id=<n>": decimal digits up to the first non-digit, 0..INT_MAX
+    std::string m_strFile; // the first plain argument; empty when none
+};
+SStartArgs ParseStartArgs(const std::vector<std::string>& args);
+
+// The main frame's and the document template's resource ids of the edition set in
+// g_options (first matching row of the edition table).
+struct SEditionResources
+{
+    unsigned m_nFrameId = 389;
+    unsigned m_nTemplateId = 341;
+};
+SEditionResources EditionResources();
+
+// The welcome dialog's template and its preselected choice for the stored choice.
+unsigned WelcomeTemplate();
+int WelcomePreselect(int nStored, bool bLastFileKnown, unsigned nTemplate);
+
+class CWinAppX : public CWinApp
+{
+public:
+    CWinAppX();
+    ~CWinAppX() override;
+
+    virtual bool InitInstance() { return true; }
+    virtual int ExitInstance() { return 0; }
+
+    // File New: when the open project may close, the framework's File New a moment later.
+    void OnFileNew() override;
+    // File Open: the framework's File Open a moment later (it asks to close the open
+    // project only once a file was chosen).
+    void OnFileOpen() override;
+    // A recent-file command: when the open project may close, that file a moment later.
+    void OnFileMru(unsigned nId);
+    // What the deferred commands do: 0 File New, 1 File Open, 2 recent file nId.
+    void OnDeferredCommand(unsigned wParam, unsigned lParam);
+    // Asks the open project to close first; null when it refuses or the open failed.
+    CDocument* OpenDocumentFile(const char* pszPath) override;
+    void AddToRecentFileList(const std::string& path) override;
+
+    CRecentFileList& GetRecentFiles() { return m_recentFiles; }
+
+protected:
+    // Posts a deferred command to the GUI thread.
+    void PostDeferred(unsigned wParam, unsigned lParam);
+    CRecentFileList m_recentFiles;
+
+private:
+    std::unique_ptr<QObject> m_pDeferTarget;
+};
+
+class CVaskoraApp : public CWinAppX
+{
+public:
+    CVaskoraApp();
+    ~CVaskoraApp() override;
+
+    // Start-up; the arguments without the program name. False: the program ends (the
+    // reason is in the message log and on stderr).
+    bool InitInstance(const std::vector<std::string>& args);
+    bool InitInstance() override { return InitInstance(m_args); }
+    int ExitInstance() override;
+
+    CDocument* OpenDocumentFile(const char* pszPath) override;
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    void OnTipOfTheDay();
+    void OnReadme();
+    void OnNewFromTemplate(int nType);
+    void OnImportTemplate(int nType);
+    // The batch run's new project: queued command 33042, File New at once, the new document.
+    CDocument* NewProjectForBatch();
+    // The language command of an index (question 62546; on Yes the program restarts).
+    void OnLanguage(int nIndex);
+
+    // The start dialogs of a plain start (brand dialog on the first start, then the
+    // welcome dialog and its start action).
+    void RunStartDialogs();
+
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    std::string m_strBatchDir;
+
+    // Starts the program again (after a language change); replaceable by tests.
+    std::function<bool(const std::vector<std::string>& args)> m_restart;
+    // Starts a readme program; replaceable by tests.
+    std::function<bool(const std::string& program)> m_startProgram;
+    // Shows the splash screen of the edition; set by the program (tests leave it empty).
+    std::function<void()> m_showSplash;
+    // Runs as soon as the main window exists, before a file is opened or a start dialog
+    // runs: the program adds the main window's commands that live elsewhere.
+    std::function<void(CMainFrame& frame)> m_onMainFrameCreated;
+    // Hands a help file to the desktop's viewer; replaceable by tests.
+    std::function<bool(const std::string& file)> m_openHelpFile;
+    // Shows a message text (error or warning box) unless quiet; stderr always.
+    void ReportStartMessage(unsigned nId, bool bBox);
+    // Help topics open the edition's help file in the desktop's viewer (nothing is
+    // installed when the edition has no help); without a viewer or file, a message.
+    void InstallHelpHandler();
+    bool ShowHelpTopic(unsigned nTopic);
+
+private:
+    void RegisterCommands();
+    bool CreateMainWindow(unsigned nFrameId);
+    void StartAction(int nAction);
+
+    std::vector<std::string> m_args;
+    SStartArgs m_start;
+    CMainFrame* m_pMainFrame = nullptr;
+    QPointer<QWidget> m_pTipDlg;
+};
+
+// The application object of the running program (null before it exists).
+CVaskoraApp* GetVaskoraApp();

@@ -1,0 +1,1021 @@
+// The application object in the test process on the offscreen platform: the command
+// line, the editions' resources, the start with its brand and welcome dialogs, the
+// batch start and the batch log at exit, the language menu and commands with the
+// restart, the recent files, and the deferred file commands.
+#include "app/aboutdlg.h"
+#include "app/apputil.h"
+#include "app/branddlg.h"
+#include "app/logolayout.h"
+#include "app/mainframe.h"
+#include "app/ownbitmaps.h"
+#include "app/recentfilelist.h"
+#include "app/templateselectdlg.h"
+#include "app/tipdlg.h"
+#include "app/vaskoraapp.h"
+#include "app/welcomedlg.h"
+#include "appcore/language.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "appcore/versiontext.h"
+#include "common/dialogtexts.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/vyarchive.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "project/deviceselectdlg.h"
+#include "project/projectcore.h"
+#include "project/projectdevice.h"
+#include "project/projectids.h"
+#include "project/projecttest.h"
+#include "project/vaskoradoc.h"
+#include "ui/dialog.h"
+#include "ui/doctemplate.h"
+#include "ui/document.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Questions answered from a script; every question and text asked is kept.
+class CScriptedPrompts : public CCorePrompts
+{
+public:
+    int AskMessage(unsigned nMessageId, unsigned) override
+    {
+        m_asked.push_back(nMessageId);
+        return Next();
+    }
+    int AskText(const std::string& text, unsigned) override
+    {
+        m_texts.push_back(text);
+        return Next();
+    }
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string&) override
+    {
+        m_proposed.push_back(proposed);
+        return false;
+    }
+    bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
+    {
+        ++m_nFileChoices;
+        if (m_files.empty())
+            return false;
+        path = m_files.front();
+        m_files.pop_front();
+        return !path.empty();
+    }
+    int Next()
+    {
+        if (m_answers.empty())
+            return kIdCancel;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    std::deque<int> m_answers;
+    std::deque<std::string> m_files;
+    std::vector<unsigned> m_asked;
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_proposed;
+    int m_nFileChoices = 0;
+};
+
+// Handles the modal dialogs that come up, one handler each, in order.
+class CModalScript
+{
+public:
+    explicit CModalScript(std::vector<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (!pModal || pModal == m_pLast || m_nNext >= m_steps.size())
+                return;
+            m_pLast = pModal;
+            m_seen.push_back(pModal->metaObject()->className());
+            m_steps[m_nNext++](pModal);
+        });
+        m_timer.start(5);
+    }
+    size_t Handled() const { return m_nNext; }
+
+private:
+    std::vector<std::function<void(QWidget*)>> m_steps;
+    size_t m_nNext = 0;
+    QPointer<QWidget> m_pLast; // a later dialog may take the address of a deleted one
+    std::vector<std::string> m_seen;
+    QTimer m_timer;
+};
+
+// A second kind of document (as a recorded trend is), with nothing to save.
+class CSideDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CSideDoc)
+};
+IMPLEMENT_DYNCREATE(CSideDoc)
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Application : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCorePrompts(&m_prompts);
+        g_options = COptions();
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        SetCorePrompts(nullptr);
+        SetDialogHelpHandler(nullptr);
+        g_options = COptions();
+    }
+    // The start-up's settings for this test: the program's root below the test folder.
+    CRegistry& Settings() { return CRegistry::Instance(); }
+    CVaskoraApp& App()
+    {
+        if (!m_pApp)
+            m_pApp = std::make_unique<CVaskoraApp>();
+        return *m_pApp;
+    }
+    size_t DocumentCount() const
+    {
+        size_t n = 0;
+        if (m_pApp)
+            for (CMultiDocTemplate* pTemplate : m_pApp->GetDocTemplates())
+                n += pTemplate->GetDocuments().size();
+        return n;
+    }
+    // A start that needs no start dialog (brands chosen, start action without project).
+    void PrepareQuietStartSettings()
+    {
+        g_options.InitForStartup("TAVU Vadavoziduzi");
+        Settings().WriteProfileInt("Startup", "WelcomeSelect", 2);
+        Settings().WriteProfileInt("Options", "Startup", 2);
+        Settings().WriteProfileString("Options", "LastFile", "");
+    }
+
+    CScriptedPrompts m_prompts;
+    std::unique_ptr<CVaskoraApp> m_pApp;
+};
+
+TEST(StartArgs, SwitchesAreWholeArgumentsAndTheJobIdIsRangeChecked)
+{
+    struct SCase
+    {
+        std::vector<std::string> args;
+        bool bQuiet;
+        bool bRestart;
+        int nJobId;
+        std::string file;
+    };
+    const SCase cases[] = {
+        {{"/QUIET"}, true, false, -1, ""},
+        {{"/Restart", "/language=german"}, false, true, -1, ""},
+        {{"/home/u/quiet/p.vkt"}, false, false, -1, "/home/u/quiet/p.vkt"},
+        {{"/home/u/x/restart.vkt", "/quietly"}, false, false, -1, "/home/u/x/restart.vkt"},
+        {{"jobs.txt", "/id=12"}, false, false, 12, "jobs.txt"},
+        {{"/id=12abc", "a.vkt", "b.vkt"}, false, false, 12, "a.vkt"},
+        {{"/ID=2147483647"}, false, false, INT_MAX, ""},
+        {{"/id=2147483648"}, false, false, -1, ""},
+        {{"/id=99999999999999999999999"}, false, false, -1, ""},
+        {{"/id=-5"}, false, false, -1, ""},
+        {{"/id="}, false, false, -1, ""},
+    };
+    for (const SCase& c : cases) {
+        const SStartArgs start = ParseStartArgs(c.args);
+        const std::string what = c.args.front();
+        EXPECT_EQ(start.m_bQuiet, c.bQuiet) << what;
+        EXPECT_EQ(start.m_bRestart, c.bRestart) << what;
+        EXPECT_EQ(start.m_nJobId, c.nJobId) << what;
+        EXPECT_EQ(start.m_strFile, c.file) << what;
+    }
+}
+
+TEST_F(Application, EditionsChooseTheirFrameAndTemplate)
+{
+    struct SCase
+    {
+        const char* title;
+        bool bType40;
+        unsigned nFrame, nTemplate;
+    };
+    const SCase cases[] = {
+        {"HALVEX202Edit", false, 134, 347},     {"halvex202config", false, 133, 347},
+        {"TAVU Vadavoziduzi", false, 137, 349}, {"Some Other Title", false, 389, 341},
+        {"Some Other Title", true, 128, 341},   {"Ardomat", true, 129, 344},
+        {"VKM-400", false, 139, 423},
+    };
+    for (const SCase& c : cases) {
+        g_options = COptions();
+        g_options.SetEdition(c.title);
+        g_options.m_bQv108Supported = c.bType40;
+        const SEditionResources res = EditionResources();
+        EXPECT_EQ(res.m_nFrameId, c.nFrame) << c.title;
+        EXPECT_EQ(res.m_nTemplateId, c.nTemplate) << c.title;
+    }
+    g_options = COptions();
+    g_options.SetEdition("HALVEX202Edit");
+    EXPECT_TRUE(g_options.m_bEditionHalvex);
+    EXPECT_TRUE(g_options.m_bEditionHalvexEdit);
+}
+
+// The first plain start: the brand dialog, left with every box clear, counts as Jvk
+// only and is not asked again; the welcome dialog comes with choice 2 preselected for a
+// stored 1 without last project, whose button is disabled; Cancel opens nothing.
+TEST_F(Application, FirstStartAsksTheBrandsOnceAndCancelledWelcomeOpensNothing)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    Settings().DeleteProfileValue("Startup", "WelcomeSelect");
+    Settings().WriteProfileInt("Options", "Startup", 0);
+    Settings().WriteProfileString("Options", "LastFile", "");
+
+    bool bLastEnabled = true;
+    int nPreselected = -1;
+    auto welcomeCancel = [&](QWidget* pModal) {
+        auto* pWelcome = dynamic_cast<CWelcomeDlg*>(pModal);
+        ASSERT_NE(pWelcome, nullptr) << pModal->metaObject()->className();
+        bLastEnabled = pWelcome->GetDlgItem(IDC_WELCOME_LAST)->isEnabled();
+        for (const int id : {IDC_WELCOME_OPEN, IDC_WELCOME_LAST, IDC_WELCOME_NEW, IDC_WELCOME_WIZARD})
+            if (pWelcome->GetItem<QRadioButton>(id)->isChecked())
+                nPreselected = id;
+        pWelcome->reject();
+    };
+    {
+        CModalScript script({
+            [](QWidget* pModal) {
+                auto* pBrand = dynamic_cast<CBrandDlg*>(pModal);
+                ASSERT_NE(pBrand, nullptr) << pModal->metaObject()->className();
+                for (const int id : {IDC_BRAND_JVK, IDC_BRAND_VUDA, IDC_BRAND_TAVU})
+                    pBrand->GetItem<QCheckBox>(id)->setChecked(false);
+                pBrand->accept();
+            },
+            welcomeCancel,
+        });
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        EXPECT_EQ(script.Handled(), 2u);
+    }
+    EXPECT_EQ(Settings().GetProfileInt("Options", "DevBrandJvk", -1), 1);
+    EXPECT_EQ(Settings().GetProfileInt("Options", "DevBrandVuda", -1), 0);
+    EXPECT_EQ(Settings().GetProfileInt("Options", "DevBrandTavu", -1), 0);
+    EXPECT_EQ(Settings().GetProfileInt("Startup", "WelcomeSelect", -1), 2);
+    EXPECT_FALSE(bLastEnabled);
+    EXPECT_EQ(nPreselected, IDC_WELCOME_NEW);
+    ProcessEvents();
+    EXPECT_EQ(DocumentCount(), 0u);
+    EXPECT_EQ(m_prompts.m_nFileChoices, 0);
+    ASSERT_NE(App().GetMainFrame(), nullptr);
+    EXPECT_EQ(App().GetMainFrame()->GetResourceId(), 137u);
+
+    // The next start: stored choice 1 and still no last project: no brand question,
+    // the welcome dialog preselects 2 again.
+    m_pApp.reset();
+    g_options = COptions();
+    Settings().WriteProfileInt("Startup", "WelcomeSelect", 1);
+    nPreselected = -1;
+    {
+        CModalScript script({welcomeCancel});
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    EXPECT_EQ(nPreselected, IDC_WELCOME_NEW);
+    EXPECT_EQ(Settings().GetProfileInt("Startup", "WelcomeSelect", -1), 1);
+}
+
+TEST(WelcomeChoice, StoredChoicesFallBackWhereTheyCannotBeOffered)
+{
+    EXPECT_EQ(WelcomePreselect(1, false, IDD_WELCOME), 2);
+    EXPECT_EQ(WelcomePreselect(1, true, IDD_WELCOME), 1);
+    EXPECT_EQ(WelcomePreselect(4, true, IDD_WELCOME), 2);
+    EXPECT_EQ(WelcomePreselect(4, true, IDD_WELCOME_40), 4);
+    EXPECT_EQ(WelcomePreselect(-1, true, IDD_WELCOME), 2);
+    EXPECT_EQ(WelcomePreselect(0, false, IDD_WELCOME), 0);
+}
+
+// A batch file on the command line: batch mode with the folder and job id; the exit
+// appends the message log to the folder's "VaskBatch.prt" in CR LF lines.
+TEST_F(Application, BatchStartTakesTheJobIdAndExitAppendsTheLog)
+{
+    const fs::path dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "batch";
+    fs::create_directories(dir);
+    const fs::path batch = dir / "jobs.txt";
+    std::ofstream(batch) << "; jobs\nQV40|1|COM1|9600|a.vkt|w|x\n";
+    std::ofstream(dir / "VaskBatch.prt", std::ios::binary) << "earlier run\r\n";
+
+    for (const bool bWithId : {true, false}) {
+        m_pApp.reset();
+        g_options = COptions();
+        PrepareQuietStartSettings();
+        std::vector<std::string> args = {"/language=english", batch.string()};
+        if (bWithId)
+            args.push_back("/id=12");
+        ASSERT_TRUE(App().InitInstance(args));
+        EXPECT_TRUE(g_options.m_bBatchMode);
+        EXPECT_TRUE(g_options.m_bBatchAutoClose);
+        EXPECT_EQ(g_options.m_strBatchFile, batch.string());
+        EXPECT_EQ(g_options.m_nBatchJobId, bWithId ? 12 : -1);
+        EXPECT_EQ(fs::path(App().m_strBatchDir), fs::path(dir.string() + "/"));
+        if (bWithId) {
+            g_options.m_messageLog = {"device 1 written", "device 2 failed"};
+            App().ExitInstance();
+            EXPECT_TRUE(g_options.m_messageLog.empty());
+        }
+    }
+    EXPECT_EQ(ReadText(dir / "VaskBatch.prt"), "earlier run\r\ndevice 1 written\r\ndevice 2 failed\r\n");
+}
+
+// With the G and E libraries installed the language popup lists two items, the current
+// one checked; choosing it asks nothing; the other asks 62546 and on Yes stores it and
+// restarts with "/restart" at exit, on No nothing changes.
+TEST_F(Application, LanguageMenuListsInstalledLanguagesAndRestartsOnChange)
+{
+    PrepareQuietStartSettings();
+    Settings().WriteProfileInt("Options", "Language", 1);
+    std::vector<std::vector<std::string>> restarts;
+    App().m_restart = [&](const std::vector<std::string>& args) {
+        restarts.push_back(args);
+        return true;
+    };
+    ASSERT_TRUE(App().InitInstance({}));
+    ASSERT_EQ(g_language.GetIndex(), 1);
+    CMainFrame* pFrame = App().GetMainFrame();
+    ASSERT_NE(pFrame, nullptr);
+
+    QMenu* pLanguages = nullptr;
+    for (QMenu* pMenu : pFrame->menuBar()->findChildren<QMenu*>())
+        for (QAction* pAction : pMenu->actions())
+            if (pAction->data().toUInt() == ID_LANGUAGE_PLACEHOLDER)
+                pLanguages = pMenu;
+    ASSERT_NE(pLanguages, nullptr);
+    for (int round = 0; round < 2; ++round) { // pruned at each opening
+        emit pLanguages->aboutToShow();
+        std::vector<unsigned> ids;
+        for (QAction* pAction : pLanguages->actions())
+            ids.push_back(pAction->data().toUInt());
+        EXPECT_EQ(ids, (std::vector<unsigned>{32918, 32915}));
+    }
+    QAction* pEnglish = pLanguages->actions().at(1);
+    QAction* pGerman = pLanguages->actions().at(0);
+    EXPECT_TRUE(pEnglish->isChecked());
+    EXPECT_FALSE(pGerman->isChecked());
+
+    pFrame->ExecuteCommand(32915);
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    pFrame->ExecuteCommand(32918);
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_ASK_LANGUAGE_RESTART}));
+    EXPECT_EQ(Settings().GetProfileInt("Options", "Language", -1), 1);
+    EXPECT_FALSE(g_options.m_bRestart);
+
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    pFrame->ExecuteCommand(32918);
+    EXPECT_EQ(Settings().GetProfileInt("Options", "Language", -1), 0);
+    EXPECT_TRUE(g_options.m_bRestart);
+    ProcessEvents(); // the exit command reaches the main window
+    EXPECT_TRUE(pFrame->IsDestroyed());
+    App().ExitInstance();
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0], (std::vector<std::string>{"/restart"}));
+    EXPECT_FALSE(g_options.m_bRestart);
+}
+
+// The recent files: newest first, eight at most, a repeated path moves up, and the list
+// comes back from the settings.
+TEST_F(Application, RecentFilesKeepEightNewestFirst)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    CRecentFileList list(8);
+    for (int i = 1; i <= 10; ++i)
+        list.Add("/p/project" + std::to_string(i) + ".vkt");
+    list.Add("/p/project5.vkt");
+    list.WriteList();
+    CRecentFileList again(8);
+    again.ReadList();
+    ASSERT_EQ(again.GetCount(), 8u);
+    EXPECT_EQ(again[0], "/p/project5.vkt");
+    EXPECT_EQ(again[1], "/p/project10.vkt");
+    EXPECT_EQ(again[7], "/p/project3.vkt"); // 1 and 2 fell off, 5 moved up
+    EXPECT_EQ(again.GetMenuText(0), "&1 project5.vkt");
+    again.Add("/q/project5.vkt");
+    EXPECT_EQ(again.GetMenuText(0), "&1 /q/project5.vkt"); // two of that name: full paths
+}
+
+// A help topic without a help file or viewer says so instead of doing nothing.
+TEST_F(Application, HelpWithoutAFileSaysSo)
+{
+    PrepareQuietStartSettings();
+    ASSERT_TRUE(App().InitInstance({"/language=english"}));
+    bool bOpened = false;
+    App().m_openHelpFile = [&](const std::string&) { return bOpened = true; };
+    ASSERT_TRUE(IsDialogHelpAvailable());
+    if (g_language.GetHelpFile().empty()) {
+        EXPECT_FALSE(ShowHelp(1082));
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_NE(m_prompts.m_texts[0].find("help file"), std::string::npos) << m_prompts.m_texts[0];
+        EXPECT_FALSE(bOpened);
+    } else {
+        EXPECT_TRUE(ShowHelp(1082));
+        EXPECT_TRUE(bOpened);
+    }
+}
+
+// A start for the project commands: an English start without dialogs, a QV90 as the
+// device of new projects.
+class ProjectCommands : public Application
+{
+protected:
+    void SetUp() override
+    {
+        Application::SetUp();
+        PrepareQuietStartSettings();
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        g_options.m_bVisibleNewInfo = false;
+        g_options.m_bVisibleOpenInfo = false;
+        g_newDevice = projecttest::Device(TYPE_QV90);
+        m_dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "projects";
+        fs::create_directories(m_dir);
+    }
+    CDocument* OnlyDocument()
+    {
+        CDocument* pDoc = nullptr;
+        for (CMultiDocTemplate* pTemplate : App().GetDocTemplates())
+            for (CDocument* p : pTemplate->GetDocuments())
+                pDoc = p;
+        return DocumentCount() == 1 ? pDoc : nullptr;
+    }
+    // A modified new project, made by the deferred File New.
+    CDocument* ModifiedProject()
+    {
+        App().OnDeferredCommand(0, 0);
+        ProcessEvents();
+        CDocument* pDoc = OnlyDocument();
+        EXPECT_NE(pDoc, nullptr);
+        if (pDoc)
+            pDoc->SetModifiedFlag(true);
+        return pDoc;
+    }
+    std::string SavedProject(const std::string& name)
+    {
+        CProjectCore project;
+        auto slot = std::make_unique<CProjectDevice>();
+        EXPECT_TRUE(slot->Create(projecttest::Device(TYPE_QV90)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        const std::string path = (m_dir / name).string();
+        EXPECT_TRUE(project.SaveProject(path, -1));
+        return path;
+    }
+    fs::path m_dir;
+};
+
+// File New with a modified project: the device selection comes first; a Cancel of the
+// save question keeps the project and creates nothing.
+TEST_F(ProjectCommands, FileNewOnAModifiedProjectCancelledKeepsIt)
+{
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    {
+        CModalScript script({[](QWidget* pModal) {
+            auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
+            ASSERT_NE(pSelect, nullptr) << pModal->metaObject()->className();
+            pSelect->accept();
+        }});
+        m_prompts.m_answers = {CCorePrompts::kIdCancel};
+        App().GetMainFrame()->ExecuteCommand(ID_FILE_NEW);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    ProcessEvents();
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u); // the save question, 61699
+    EXPECT_NE(m_prompts.m_texts[0].find(pDoc->GetTitle()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(OnlyDocument(), pDoc);
+    EXPECT_TRUE(pDoc->IsModified());
+}
+
+// File Open asks to close the open project only once a file was chosen.
+TEST_F(ProjectCommands, FileOpenAsksToCloseOnlyAfterAFileWasChosen)
+{
+    const std::string other = SavedProject("other.vkt");
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    App().GetMainFrame()->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(m_prompts.m_nFileChoices, 0); // deferred: not inside the command
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_nFileChoices, 1);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_EQ(OnlyDocument(), pDoc);
+
+    m_prompts.m_files = {other};
+    m_prompts.m_answers = {CCorePrompts::kIdNo}; // discard the changes
+    App().GetMainFrame()->ExecuteCommand(ID_FILE_OPEN);
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_texts.size(), 1u);
+    CDocument* pOpened = OnlyDocument();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_EQ(fs::path(pOpened->GetPathName()), fs::path(other));
+    // The opened project heads the recent files.
+    ASSERT_GE(App().GetRecentFiles().GetCount(), 1u);
+    EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), fs::path(other));
+}
+
+// A stored PLC file opened as a project becomes a modified new project beside the last
+// one; its first save does not silently replace a file of that name there.
+TEST_F(ProjectCommands, StoredPlcFileOpensAsANewProjectAndAsksBeforeReplacing)
+{
+    const std::string stored = SavedProject("x.vkd");
+    const fs::path lastDir = m_dir / "last";
+    fs::create_directories(lastDir);
+    g_options.m_strLastFile = (lastDir / "previous.vkt").string();
+    CDocument* pDoc = App().OpenDocumentFile(stored.c_str());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(fs::path(pDoc->GetPathName()), lastDir / "x.VKT");
+    EXPECT_EQ(pDoc->GetTitle(), "x");
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(fs::path(g_options.m_strLastFile), lastDir / "x.VKT");
+
+    std::ofstream(lastDir / "x.VKT", std::ios::binary) << "someone else's project";
+    EXPECT_FALSE(pDoc->DoFileSave()); // the file choice comes up and is cancelled here
+    ASSERT_EQ(m_prompts.m_proposed.size(), 1u);
+    EXPECT_EQ(fs::path(m_prompts.m_proposed[0]), lastDir / "x.VKT");
+    EXPECT_EQ(ReadText(lastDir / "x.VKT"), "someone else's project");
+
+    fs::remove(lastDir / "x.VKT");
+    EXPECT_TRUE(pDoc->DoFileSave()); // nothing to replace: saved where proposed
+    EXPECT_EQ(m_prompts.m_proposed.size(), 1u);
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_NE(ReadText(lastDir / "x.VKT").find("[VyArcHdr]"), std::string::npos);
+    // Saved documents join the recent files.
+    EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), lastDir / "x.VKT");
+}
+
+// The tips: line by line, the first again after the last, the position behind it.
+TEST_F(Application, TipsComeRoundAgainAfterTheLast)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    const fs::path file = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "tips.txt";
+    std::ofstream(file, std::ios::binary) << "first tip\r\nsecond tip\nthird tip";
+    Settings().DeleteProfileValue("Tip", "FilePos");
+    std::vector<std::string> tips;
+    std::string tip;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(CTipDlg::ReadNextTip(file, tip));
+        tips.push_back(tip);
+    }
+    EXPECT_EQ(tips, (std::vector<std::string>{"first tip", "second tip", "third tip", "first tip"}));
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), 11);
+    const int nPos = Settings().GetProfileInt("Tip", "FilePos", -1);
+    EXPECT_FALSE(CTipDlg::ReadNextTip(file.string() + ".missing", tip));
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), nPos);
+}
+
+// The tip command shows one tip window, with a tip of the shipped file; closing it with
+// the box cleared stores that tips are not wanted at start.
+TEST_F(ProjectCommands, TipOfTheDayIsOneWindow)
+{
+    Settings().DeleteProfileValue("Tip", "FilePos");
+    App().GetMainFrame()->ExecuteCommand(ID_TIP_OF_THE_DAY);
+    App().GetMainFrame()->ExecuteCommand(ID_TIP_OF_THE_DAY);
+    std::vector<CTipDlg*> tips;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pTip = dynamic_cast<CTipDlg*>(pWidget); pTip && pTip->isVisible())
+            tips.push_back(pTip);
+    ASSERT_EQ(tips.size(), 1u);
+    const std::string first = ReadText(CTipDlg::TipFile()).substr(0, 20);
+    EXPECT_TRUE(tips[0]->GetItem<QLabel>(IDC_TIP_TEXT)->text().toStdString().starts_with(first));
+    tips[0]->GetItem<QCheckBox>(IDC_TIP_SHOW_AT_START)->setChecked(false);
+    tips[0]->reject();
+    ProcessEvents();
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "StartUp", -1), 1);
+}
+
+// Importing template files: a type-16 PLC file is no type-40 template (62501 with the
+// type's text, nothing copied); a type-40 one is copied, and a second import asks 62208
+// before replacing it.
+TEST_F(ProjectCommands, TemplateImportChecksTheTypeAndAsksBeforeReplacing)
+{
+    CDeviceType::SetSupportVersionLookup(
+        [](int type, int version) { return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : 0; });
+    const auto writePlc = [this](const char* name, int type) {
+        CVyArchive arc;
+        ASSERT_TRUE(arc.OpenSection("\\Devices\\Device0"));
+        ASSERT_TRUE(arc.PutString("DeviceCode", "X"));
+        ASSERT_TRUE(arc.PutLong("DeviceType", type));
+        ASSERT_TRUE(arc.Write((m_dir / name).string().c_str()));
+    };
+    writePlc("line 16.vkd", TYPE_QV98);
+    writePlc("line 40.vkd", TYPE_QV108);
+    g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
+    fs::remove_all(g_options.m_strTemplateDir);
+
+    m_prompts.m_files = {(m_dir / "line 16.vkd").string()};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("QV108"), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_FALSE(fs::exists(fs::path(g_options.m_strTemplateDir) / "line 16.vkd"));
+
+    m_prompts.m_texts.clear();
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    const fs::path copied = fs::path(g_options.m_strTemplateDir) / "line 40.vkd";
+    ASSERT_TRUE(fs::exists(copied));
+    EXPECT_EQ(ReadText(copied), ReadText(m_dir / "line 40.vkd"));
+
+    // The chooser lists it for type 40, and nothing for type 16.
+    {
+        CTemplateSelectDlg chooser(40);
+        ASSERT_TRUE(chooser.Create());
+        EXPECT_EQ(chooser.GetItem<QComboBox>(IDC_TEMPLATE_COMBO)->count(), 1);
+        EXPECT_EQ(chooser.GetItem<QComboBox>(IDC_TEMPLATE_COMBO)->itemText(0), QStringLiteral("line 40"));
+    }
+    {
+        CTemplateSelectDlg chooser(16);
+        chooser.Create();
+        EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_NO_TEMPLATE}));
+        m_prompts.m_asked.clear();
+    }
+
+    std::ofstream(copied, std::ios::binary | std::ios::app) << "; changed";
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("\"line 40\""), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_NE(ReadText(copied), ReadText(m_dir / "line 40.vkd")); // No: left as it was
+    m_prompts.m_files = {(m_dir / "line 40.vkd").string()};
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    App().GetMainFrame()->ExecuteCommand(ID_IMPORT_TEMPLATE_40);
+    EXPECT_EQ(ReadText(copied), ReadText(m_dir / "line 40.vkd"));
+    CDeviceType::SetSupportVersionLookup(nullptr);
+}
+
+// The readme program is started from the program folder; without it, a message says so.
+TEST_F(ProjectCommands, ReadmeWithoutItsProgramSaysSo)
+{
+    std::vector<std::string> started;
+    App().m_startProgram = [&](const std::string& program) {
+        started.push_back(program);
+        return true;
+    };
+    App().GetMainFrame()->ExecuteCommand(ID_APP_README);
+    if (fs::exists(fs::path(VASKORA_TEST_BIN_DIR) / "Readme")) {
+        EXPECT_EQ(started.size(), 1u);
+    } else {
+        EXPECT_TRUE(started.empty());
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_NE(m_prompts.m_texts[0].find("Readme"), std::string::npos) << m_prompts.m_texts[0];
+    }
+}
+
+// Closing the last window of a project asks 62202 first; a cancelled close of the main
+// window leaves the closing flag clear.
+TEST_F(ProjectCommands, CloseQuestionsAndACancelledProgramClose)
+{
+    g_options.m_bVisibleNewInfo = true; // a window the user sees and closes
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(App().GetMainFrame()->MDIGetActive(), nullptr);
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(platform::WM_QUERY_CLOSE_PROJECT), -1);
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_CLOSE_PROJECT}));
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(platform::WM_QUERY_CLOSE_PROJECT), 0);
+
+    m_prompts.m_answers = {CCorePrompts::kIdCancel}; // the save question of the close
+    App().GetMainFrame()->close();
+    EXPECT_FALSE(App().GetMainFrame()->IsDestroyed());
+    EXPECT_FALSE(g_options.m_bClosing);
+    EXPECT_EQ(OnlyDocument(), pDoc);
+}
+
+// The splash layouts: the Tavu edition writes its version line navy on grey at (12, 84);
+// the standard edition appends the registered sign to the title before it is written.
+TEST(Splash, EditionLayoutsAndTheTavuSplashRenderedOffscreen)
+{
+    COptions tavu;
+    tavu.SetEdition("TAVU Vadavoziduzi");
+    tavu.m_strAppTitle = "TAVU Vadavoziduzi";
+    CLogoLayout layout = CLogoLayout::ForEdition(tavu, "2.0 SR1");
+    ASSERT_EQ(layout.Items().size(), 3u);
+    const CLogoText& line = layout.Items()[1];
+    EXPECT_EQ(line.m_strText, "Version 2.0 SR1");
+    EXPECT_EQ(std::make_pair(line.m_nX, line.m_nY), std::make_pair(12, 84));
+    EXPECT_EQ(line.m_crText, LogoRgb(0, 0, 128));
+    EXPECT_EQ(line.m_crShadow, LogoRgb(128, 128, 128));
+    EXPECT_EQ(line.m_nSize, 16);
+    EXPECT_EQ(line.m_nWeight, 700);
+    EXPECT_EQ(layout.Items()[0].m_nPauseMs + layout.Items()[2].m_nPauseMs, 4000);
+    EXPECT_EQ(tavu.m_strAppTitle, "TAVU Vadavoziduzi");
+
+    COptions standard;
+    standard.SetEdition("Vaskora");
+    standard.m_strAppTitle = "Vaskora";
+    const CLogoLayout standardLayout = CLogoLayout::ForEdition(standard, "2.0 SR1");
+    EXPECT_EQ(standard.m_strAppTitle, "Vaskora \xC2\xAE");
+    ASSERT_EQ(standardLayout.Items().size(), 6u);
+    EXPECT_EQ(standardLayout.Items()[1].m_strText, "Vaskora \xC2\xAE");
+    COptions pardell;
+    pardell.SetEdition("Vaskora Pardell");
+    pardell.m_strAppTitle = "Vaskora Pardell";
+    const CLogoLayout pardellLayout = CLogoLayout::ForEdition(pardell, "2.0 SR1");
+    ASSERT_GE(pardellLayout.Items().size(), 2u);
+    EXPECT_EQ(pardellLayout.Items()[0].m_strText, "Vaskora");
+    EXPECT_EQ(pardellLayout.Items()[1].m_strText, "Pardell");
+
+    // "Arial" is drawn with Liberation Sans.
+    QFont font;
+    CreateAppFont(font, "Arial", 21, true, false);
+    EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 21);
+    EXPECT_TRUE(QFontInfo(font).bold());
+
+    // Shown offscreen with short pauses, on the program's own start picture.
+    SetProgramModule(&GetOwnBitmaps());
+    for (CLogoText& item : layout.Items())
+        item.m_nPauseMs = item.m_nPauseMs ? 5 : 0;
+    CLogoWindow window(layout.Items(), CLogoLayout::kPictureId, "TAVU Vadavoziduzi");
+    ASSERT_FALSE(CLogoWindow::LoadPicture(CLogoLayout::kPictureId).isNull());
+    window.Run();
+    const QImage canvas = window.Canvas();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(window, "splash_tavu"));
+    int nText = 0, nShadowed = 0;
+    for (int y = 84; y < 84 + 30 && y + 1 < canvas.height(); ++y)
+        for (int x = 12; x < 220 && x + 1 < canvas.width(); ++x) {
+            if (canvas.pixelColor(x, y) != QColor(0, 0, 128))
+                continue;
+            ++nText;
+            const QColor below = canvas.pixelColor(x + 1, y + 1);
+            if (below == QColor(128, 128, 128))
+                ++nShadowed;
+        }
+    EXPECT_GT(nText, 100) << "the version line is written navy from (12, 84)";
+    EXPECT_GT(nShadowed, 10) << "with a grey shadow one pixel right and down";
+    // Nothing above the line's cell: the text starts at (12, 84), not above it.
+    for (int x = 12; x < 220; ++x)
+        EXPECT_NE(canvas.pixelColor(x, 82), QColor(0, 0, 128)) << x;
+}
+
+// The About line: "Version 2.0 SR1" from the program file's version; a ".dat" beside it
+// with a service release makes it "Version 2.0 SP2".
+TEST(About, VersionLineTakesTheServiceReleaseOfTheDatFile)
+{
+    const fs::path dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "about";
+    fs::create_directories(dir);
+    const fs::path program = dir / "Orvandel";
+    {
+        std::ofstream out(program, std::ios::binary);
+        out << "program bytes" << VersionMarkerMagic();
+        for (const uint16_t part : {2, 0, 100, 1})
+            out.put(static_cast<char>(part & 0xFF)).put(static_cast<char>(part >> 8));
+        out << "more bytes";
+    }
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    ASSERT_TRUE(GetResourceModule());
+    COptions tavu;
+    tavu.SetEdition("TAVU Vadavoziduzi");
+    for (const bool bDat : {false, true}) {
+        if (bDat)
+            std::ofstream(dir / "Orvandel.dat") << "[Version]\nServiceRelease=SP2\n";
+        CAboutDlg about(tavu);
+        about.m_strVersionFile = program.string();
+        ASSERT_TRUE(about.Create());
+        EXPECT_EQ(about.GetItem<QLabel>(IDC_ABOUT_VERSION)->text().toStdString(),
+                  bDat ? "Version 2.0 SP2" : "Version 2.0 SR1");
+        EXPECT_EQ(about.GetTemplateId(), 216u);
+    }
+}
+
+// The start dialogs have their texts in both languages; the welcome dialog hides the
+// wizard choice in the editions without the wizard and offers the new type-40 project
+// only with template 310; its caption greets with the title.
+TEST(StartDialogs, TextsWizardChoiceAndTheTypeFortyChoice)
+{
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+    g_options = COptions();
+    g_options.SetEdition("TAVU Vadavoziduzi");
+    g_options.m_strAppTitle = "TAVU Vadavoziduzi";
+    {
+        CWelcomeDlg welcome(IDD_WELCOME);
+        welcome.m_nChoice = 2;
+        ASSERT_TRUE(welcome.Create());
+        dialogtest::ExpectTextsInEveryLanguage(welcome);
+        welcome.Create();
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_WIZARD)->isHidden());
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_WIZARD_TEXT)->isHidden());
+        EXPECT_EQ(welcome.GetDlgItem(IDC_WELCOME_NEW_40), nullptr);
+        EXPECT_TRUE(dialogtest::SaveScreenshot(welcome, "welcome_tavu_E"));
+    }
+    g_options = COptions();
+    g_options.SetEdition("Vaskora");
+    g_options.m_strAppTitle = "Vaskora";
+    {
+        CWelcomeDlg welcome(IDD_WELCOME_40);
+        welcome.m_bLastFile = true;
+        welcome.m_nChoice = 4;
+        ASSERT_TRUE(welcome.Create());
+        dialogtest::ExpectTextsInEveryLanguage(welcome);
+        welcome.Create();
+        EXPECT_FALSE(welcome.GetDlgItem(IDC_WELCOME_WIZARD)->isHidden());
+        ASSERT_NE(welcome.GetItem<QRadioButton>(IDC_WELCOME_NEW_40), nullptr);
+        EXPECT_TRUE(welcome.GetItem<QRadioButton>(IDC_WELCOME_NEW_40)->isChecked());
+        EXPECT_TRUE(welcome.GetDlgItem(IDC_WELCOME_LAST)->isEnabled());
+        EXPECT_TRUE(welcome.windowTitle().endsWith(QStringLiteral(" Vaskora"))) << welcome.windowTitle().toStdString();
+        welcome.GetItem<QRadioButton>(IDC_WELCOME_LAST)->setChecked(true);
+        welcome.accept();
+        EXPECT_EQ(welcome.m_nChoice, 1);
+    }
+    {
+        CBrandDlg brand;
+        ASSERT_TRUE(brand.Create());
+        dialogtest::ExpectTextsInEveryLanguage(brand);
+        EXPECT_TRUE(brand.GetItem<QCheckBox>(IDC_BRAND_JVK)->isChecked()); // the defaults
+        EXPECT_FALSE(brand.GetItem<QCheckBox>(IDC_BRAND_VUDA)->isChecked());
+        EXPECT_FALSE(brand.GetItem<QCheckBox>(IDC_BRAND_TAVU)->isChecked());
+        brand.GetItem<QCheckBox>(IDC_BRAND_TAVU)->setChecked(true);
+        EXPECT_TRUE(dialogtest::SaveScreenshot(brand, "brand_E"));
+        brand.accept();
+        EXPECT_TRUE(brand.m_bTavu);
+        EXPECT_TRUE(brand.m_bJvk);
+    }
+    {
+        auto* pTip = new CTipDlg; // deletes itself when closed
+        ASSERT_TRUE(pTip->Create());
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*pTip, "tip_E")); // with a tip of the file
+        dialogtest::ExpectTextsInEveryLanguage(*pTip);
+        pTip->reject();
+        ProcessEvents();
+    }
+    {
+        CTemplateSelectDlg chooser(40);
+        dialogtest::ExpectTextsInEveryLanguage(chooser);
+    }
+    g_options = COptions();
+}
+
+// The journey of a first start in the Tavu edition, with a screenshot of each step: the
+// brand dialog, the welcome dialog (a new project), the device selection, the new
+// project with its windows, saved; then closed and opened again from the recent files.
+TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
+{
+    g_options.InitForStartup("TAVU Vadavoziduzi");
+    Settings().DeleteProfileValue("Startup", "WelcomeSelect");
+    Settings().WriteProfileInt("Options", "Startup", 0);
+    Settings().WriteProfileString("Options", "LastFile", "");
+    Settings().DeleteProfileValue("Recent File List", "File1");
+    const auto shot = [](QWidget* pWidget, const char* name) {
+        pWidget->adjustSize();
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*pWidget, QString::fromLatin1(name))) << name;
+    };
+    int nType = -1;
+    {
+        CModalScript script({
+            [&](QWidget* pModal) {
+                shot(pModal, "journey_1_brand");
+                static_cast<CDialog*>(pModal)->accept();
+            },
+            [&](QWidget* pModal) {
+                auto* pWelcome = dynamic_cast<CWelcomeDlg*>(pModal);
+                ASSERT_NE(pWelcome, nullptr);
+                pWelcome->GetItem<QRadioButton>(IDC_WELCOME_NEW)->setChecked(true);
+                shot(pModal, "journey_2_welcome");
+                pWelcome->accept();
+            },
+            [&](QWidget* pModal) {
+                auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
+                ASSERT_NE(pSelect, nullptr);
+                QApplication::processEvents();
+                EXPECT_TRUE(dialogtest::SaveScreenshot(*pSelect, "journey_3_device_selection"));
+                pSelect->accept();
+                nType = pSelect->m_device.m_nType;
+            },
+        });
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        EXPECT_EQ(script.Handled(), 3u);
+    }
+    ProcessEvents(); // the deferred File New
+    ASSERT_EQ(DocumentCount(), 1u);
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->resize(1024, 768);
+    ProcessEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*pFrame, "journey_4_new_project"));
+    CDocument* pDoc = App().GetDocTemplates().front()->GetDocuments().front();
+    const fs::path file = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "journey" / "line 3.vkt";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(pDoc->DoSave(file.string().c_str()));
+    EXPECT_TRUE(fs::exists(file));
+
+    App().CloseAllDocuments();
+    ProcessEvents();
+    ASSERT_EQ(DocumentCount(), 0u);
+    // The File menu lists the project under its name; choosing it opens it again.
+    QMenu* pFileMenu = nullptr;
+    for (QAction* pTop : pFrame->menuBar()->actions())
+        if (pTop->menu() && !pTop->menu()->actions().isEmpty() &&
+            pTop->menu()->actions().front()->data().toUInt() == ID_FILE_NEW)
+            pFileMenu = pTop->menu();
+    ASSERT_NE(pFileMenu, nullptr);
+    emit pFileMenu->aboutToShow();
+    QAction* pRecent = nullptr;
+    for (QAction* pAction : pFileMenu->actions())
+        if (pAction->data().toUInt() == ID_FILE_MRU_FIRST)
+            pRecent = pAction;
+    ASSERT_NE(pRecent, nullptr);
+    EXPECT_EQ(pRecent->text(), QStringLiteral("&1 line 3.vkt"));
+    EXPECT_TRUE(pRecent->isEnabled());
+    shot(pFileMenu, "journey_5_recent_files");
+    pRecent->trigger();
+    ProcessEvents();
+    ASSERT_EQ(DocumentCount(), 1u);
+    CDocument* pReopened = App().GetDocTemplates().front()->GetDocuments().front();
+    EXPECT_EQ(fs::path(pReopened->GetPathName()), file);
+    EXPECT_EQ(pReopened->GetTitle(), "line 3.vkt");
+    EXPECT_EQ(GetActiveDoc(), pReopened);
+    ProcessEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*pFrame, "journey_6_reopened"));
+    auto* pProject = dynamic_cast<CVaskoraDoc*>(pReopened);
+    ASSERT_NE(pProject, nullptr);
+    ASSERT_GT(pProject->GetDeviceCount(), 0);
+    EXPECT_EQ(pProject->GetDevice(0)->m_devType.m_nType, nType); // the chosen device
+}
+
+// Mended: the close before a new project asked only the active window's document; a
+// modified project behind another document now gets its save question too.
+TEST_F(ProjectCommands, EveryModifiedDocumentIsAskedBeforeTheProjectCloses)
+{
+    CDocument* pProject = ModifiedProject();
+    ASSERT_NE(pProject, nullptr);
+    auto* pSideTemplate = new CMultiDocTemplate(349, RUNTIME_CLASS(CSideDoc), nullptr, nullptr);
+    App().AddDocTemplate(pSideTemplate);
+    ASSERT_NE(pSideTemplate->CreateNewDocument(), nullptr); // unmodified, in front
+    ASSERT_EQ(DocumentCount(), 2u);
+
+    m_prompts.m_answers = {CCorePrompts::kIdCancel};
+    EXPECT_FALSE(App().CanCloseProject());
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find(pProject->GetTitle()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(DocumentCount(), 2u);
+
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    EXPECT_TRUE(App().CanCloseProject());
+    ProcessEvents();
+    EXPECT_EQ(DocumentCount(), 0u);
+}
+
+// The private File New of the main window creates a project without the device
+// selection; the start action 2 opens the last project at the next start.
+TEST_F(ProjectCommands, DirectFileNewAndTheLastProjectAtTheNextStart)
+{
+    EXPECT_EQ(App().GetMainFrame()->SendMessage(WM_FILE_NEW_DIRECT), 0);
+    ProcessEvents();
+    CDocument* pDoc = OnlyDocument();
+    ASSERT_NE(pDoc, nullptr);
+    const fs::path file = m_dir / "last one.vkt";
+    ASSERT_TRUE(pDoc->DoSave(file.string().c_str()));
+    EXPECT_EQ(fs::path(g_options.m_strLastFile), file);
+    g_options.Save();
+
+    m_pApp.reset();
+    g_options = COptions();
+    ASSERT_TRUE(App().InitInstance({"/language=english"})); // "Options"/"Startup" is 2
+    ProcessEvents();
+    CDocument* pLast = OnlyDocument();
+    ASSERT_NE(pLast, nullptr);
+    EXPECT_EQ(fs::path(pLast->GetPathName()), file);
+}
+
+} // namespace
