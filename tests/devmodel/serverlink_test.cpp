@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -420,4 +421,78 @@ TEST(ServerLink, StaleObjectsOfGoneServersAreRemovedOnTheNextConnect)
     for (const SPlanted& p : planted)
         for (const std::string& name : platform::IpcListObjects(p.base))
             platform::IpcUnlink(name);
+}
+
+// Selecting the entry that is selected already costs no round trip while only reads of it
+// came in between; any other call (a write, a recalculation, another selection) makes the
+// next selection go to the server again, and every read still gives its own entry's value.
+TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
+{
+    CServerLink link;
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    ASSERT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+    int32_t sp1 = 0, sp2 = 0;
+    for (const auto& [name, id] : Enumerate(link)) {
+        if (name == "PArA_SetP_SP1")
+            sp1 = id;
+        if (name == "PArA_SetP_SP2")
+            sp2 = id;
+    }
+    ASSERT_TRUE(sp1 && sp2);
+    auto write = [&](int32_t id, float value) {
+        auto ex = link.Lock();
+        ASSERT_EQ(ex.Call(ECallFn::SelectEntry, id), 0);
+        ex.Clear(0, 262);
+        ex.PutI16(0, 4);
+        ex.PutBytes(2, &value, 4);
+        ex.Call(ECallFn::WriteValue, 0);
+    };
+    auto read = [&](int32_t id) {
+        auto ex = link.Lock();
+        EXPECT_EQ(ex.Call(ECallFn::SelectEntry, id), 0);
+        ex.Call(ECallFn::ReadValue, 0);
+        float value = 0;
+        ex.GetBytes(2, &value, 4);
+        return value;
+    };
+    write(sp1, 11.0f);
+    write(sp2, 22.0f);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        uint64_t roundTrips;
+    };
+    const Step steps[] = {
+        {"select after a write", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 2},
+        {"the same entry again", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 1},
+        {"type word and limits of it",
+         [&] {
+             link.Call(ECallFn::TypeWord, 0);
+             link.Call(ECallFn::Limits, 0);
+             EXPECT_EQ(read(sp1), 11.0f);
+         },
+         3},
+        {"another entry", [&] { EXPECT_EQ(read(sp2), 22.0f); }, 2},
+        {"back to the first", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 2},
+        {"after a recalculation",
+         [&] {
+             link.Call(ECallFn::RecalcDevice, 0);
+             EXPECT_EQ(read(sp1), 11.0f);
+         },
+         3},
+        {"an unknown entry is never taken for selected",
+         [&] {
+             EXPECT_NE(link.Call(ECallFn::SelectEntry, 0x7FFF0000), 0);
+             EXPECT_NE(link.Call(ECallFn::SelectEntry, 0x7FFF0000), 0);
+         },
+         2},
+    };
+    for (const Step& s : steps) {
+        const uint64_t before = link.GetCallCount();
+        s.run();
+        EXPECT_EQ(link.GetCallCount() - before, s.roundTrips) << s.what;
+    }
+    link.Disconnect();
 }
