@@ -130,4 +130,15 @@ private:
     // The entry the server has selected, known while only reads of it followed.
     bool m_bSelectionKnown = false;
     int32_t m_nSelectedId = 0;
+    // The last answer of a read of the selected entry (its result and the data it gave),
+    // valid while the selection is known and nothing but reads followed.
+    struct SReadMemo
+    {
+        bool bValid = false;
+        int32_t nResult = 0;
+        size_t nBytes = 0;
+        uint8_t data[callproto::kLimitsOutSize] = {};
+    };
+    SReadMemo m_typeMemo;
+    SReadMemo m_limitsMemo;
 };

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace testing_serverlink;
 using Clock = std::chrono::steady_clock;
@@ -424,8 +425,9 @@ TEST(ServerLink, StaleObjectsOfGoneServersAreRemovedOnTheNextConnect)
 }
 
 // Selecting the entry that is selected already costs no round trip while only reads of it
-// came in between; any other call (a write, a recalculation, another selection) makes the
-// next selection go to the server again, and every read still gives its own entry's value.
+// came in between, and its type word and limits are given again from their first answer;
+// any other call (a write, a recalculation, another selection) sends the next ones to the
+// server again, and every read still gives its own entry's values.
 TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
 {
     CServerLink link;
@@ -455,8 +457,14 @@ TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
         ex.GetBytes(2, &value, 4);
         return value;
     };
+    // The limits as the client reads them: width, off allowed, minimum and maximum.
+    auto limits = [](CServerLink::CExchange& ex) {
+        return std::vector<int32_t>{ex.GetI16(0), ex.GetI16(2), ex.GetI32(4), ex.GetI32(8)};
+    };
     write(sp1, 11.0f);
     write(sp2, 22.0f);
+    int32_t typeWord = 0;
+    std::vector<int32_t> firstLimits;
 
     struct Step
     {
@@ -469,19 +477,42 @@ TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
         {"the same entry again", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 1},
         {"type word and limits of it",
          [&] {
-             link.Call(ECallFn::TypeWord, 0);
-             link.Call(ECallFn::Limits, 0);
+             typeWord = link.Call(ECallFn::TypeWord, 0);
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::Limits, 0), 0);
+             firstLimits = limits(ex);
              EXPECT_EQ(read(sp1), 11.0f);
          },
          3},
+        {"its type word and limits again, the data area cleared in between",
+         [&] {
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), typeWord);
+             ex.Clear(0, callproto::kLimitsOutSize);
+             EXPECT_EQ(ex.Call(ECallFn::Limits, 0), 0);
+             EXPECT_EQ(limits(ex), firstLimits);
+         },
+         0},
         {"another entry", [&] { EXPECT_EQ(read(sp2), 22.0f); }, 2},
+        {"its limits and type word are asked for",
+         [&] {
+             auto ex = link.Lock();
+             ex.Call(ECallFn::Limits, 0);
+             EXPECT_EQ(ex.GetI16(0), firstLimits[0]) << "width";
+             EXPECT_NE(ex.Call(ECallFn::TypeWord, 0), 0);
+         },
+         2},
         {"back to the first", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 2},
         {"after a recalculation",
          [&] {
              link.Call(ECallFn::RecalcDevice, 0);
              EXPECT_EQ(read(sp1), 11.0f);
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), typeWord);
+             ex.Call(ECallFn::Limits, 0);
+             EXPECT_EQ(limits(ex), firstLimits);
          },
-         3},
+         5},
         {"an unknown entry is never taken for selected",
          [&] {
              EXPECT_NE(link.Call(ECallFn::SelectEntry, 0x7FFF0000), 0);
