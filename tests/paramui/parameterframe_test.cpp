@@ -535,26 +535,24 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
     QApplication::processEvents();
     m_pMain->UpdateCmdUI();
 
-    // Help command from the menu: kind 1 (1031), kind 3 (operating levels, 1033).
+    // Help command from the menu on kind 1; the data table's grid asking for help (its
+    // F1) reaches the table's own help command.
     EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    CTableView* table = f->m_pTableView;
+    ASSERT_NE(dynamic_cast<CTableDataView*>(table), nullptr);
+    Q_EMIT table->m_grid.ParentCommand(IDHELP);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1031, 1031}));
+
+    // Kind 3 (operating levels): the window's topic follows the kind, by the help command
+    // and by F1, the help menu's key.
+    topics.clear();
     f->SelectKind(3);
     QApplication::processEvents();
     EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
-    EXPECT_EQ(topics, (std::vector<unsigned>{1031, 1033}));
-
-    // F1 in the window: the help menu's key.
-    topics.clear();
     f->activateWindow();
     f->m_pCategoryView->GetTree()->setFocus();
     QTest::keyClick(f->m_pCategoryView->GetTree(), Qt::Key_F1);
-    EXPECT_EQ(topics, std::vector<unsigned>{1033});
-
-    // The grid's own F1 (its help request to the view) gives the data table's topic.
-    auto* table = dynamic_cast<CTableDataView*>(f->m_pTableView);
-    ASSERT_NE(table, nullptr);
-    topics.clear();
-    Q_EMIT table->m_grid.ParentCommand(IDHELP);
-    EXPECT_EQ(topics, std::vector<unsigned>{1031});
+    EXPECT_EQ(topics, (std::vector<unsigned>{1033, 1033}));
 
     // The project information window: its Help command, its Help button and F1.
     ASSERT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
