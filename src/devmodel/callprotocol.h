@@ -109,6 +109,10 @@ inline constexpr size_t kDataSize = kBlockSize - kDataOffset; // 65,524 bytes
 // The result the client puts before each call; a server that does not answer leaves it.
 inline constexpr int32_t kNoResult = -1;
 
+// What Limits gives at the start of the data area: width (2 bytes), off allowed (2),
+// minimum (4), maximum (4).
+inline constexpr size_t kLimitsOutSize = 12;
+
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)
 inline constexpr size_t kIdentitySize = 156; // the identity block (TakeIdentity, ImportedIdentity)

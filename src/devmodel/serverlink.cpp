@@ -173,6 +173,8 @@ bool CServerLink::OpenObjects(const std::string& base)
 
 void CServerLink::CloseObjects()
 {
+    m_bSelectionKnown = false;
+    m_typeMemo.bValid = m_limitsMemo.bValid = false;
     m_pBlock = nullptr;
     m_Memory.Close();
     m_Access.Close();
@@ -269,7 +271,61 @@ int32_t CServerLink::Call(ECallFn function, int32_t argument)
     return CallLocked(function, argument);
 }
 
+bool CServerLink::KeepsSelection(ECallFn function)
+{
+    switch (function) {
+    case ECallFn::ReadValue:
+    case ECallFn::Limits:
+    case ECallFn::TypeWord:
+    case ECallFn::NameTexts:
+    case ECallFn::FirstEnumValue:
+    case ECallFn::NextEnumValue:
+    case ECallFn::IsAvailable:
+    case ECallFn::Decimals:
+    case ECallFn::EntryAddress:
+    case ECallFn::ReadAttributes:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32_t CServerLink::CallLocked(ECallFn function, int32_t argument)
+{
+    const bool bLive = IsConnected() && !m_bBroken;
+    // Selecting the entry that is selected already changes nothing on the server: the
+    // round trip is left out while only reads of that entry followed its selection.
+    if (function == ECallFn::SelectEntry && m_bSelectionKnown && m_nSelectedId == argument && bLive)
+        return 0;
+    // The type word and the limits of the selected entry stay what they were while
+    // nothing but reads came after them: the first answer is given again.
+    SReadMemo* pMemo = function == ECallFn::TypeWord ? &m_typeMemo
+                       : function == ECallFn::Limits ? &m_limitsMemo
+                                                     : nullptr;
+    if (pMemo && pMemo->bValid && m_bSelectionKnown && bLive) {
+        std::memcpy(DataArea(), pMemo->data, pMemo->nBytes);
+        return pMemo->nResult;
+    }
+    const int32_t result = RoundTrip(function, argument);
+    if (function == ECallFn::SelectEntry) {
+        // Only a server of this link's own answers this link alone; one started by hand
+        // may serve another client between two calls.
+        m_bSelectionKnown = result == 0 && m_Child.Pid() > 0;
+        m_nSelectedId = argument;
+        m_typeMemo.bValid = m_limitsMemo.bValid = false;
+    } else if (!KeepsSelection(function)) {
+        m_bSelectionKnown = false;
+        m_typeMemo.bValid = m_limitsMemo.bValid = false;
+    } else if (pMemo && m_bSelectionKnown && IsConnected() && !m_bBroken) {
+        pMemo->bValid = true;
+        pMemo->nResult = result;
+        pMemo->nBytes = function == ECallFn::Limits ? callproto::kLimitsOutSize : 0;
+        std::memcpy(pMemo->data, DataArea(), pMemo->nBytes);
+    }
+    return result;
+}
+
+int32_t CServerLink::RoundTrip(ECallFn function, int32_t argument)
 {
     ++m_nCalls;
     if (!IsConnected())

@@ -83,7 +83,8 @@ public:
     int32_t GetHelloResult() const { return m_nHello; }
     pid_t GetServerPid() const { return m_nServerPid; }
     bool IsBroken() const { return m_bBroken.load(); }
-    // Calls made on this link since it was created (a measure for benchmarks).
+    // Round trips made on this link since it was created (a measure for benchmarks); a
+    // selection of the entry that is selected already is answered without one.
     uint64_t GetCallCount() const { return m_nCalls.load(); }
     int GetAckTimeout() const { return m_nAckTimeout; }
     // The acknowledge time-out a link takes when it connects: kAckTimeoutMs unless the
@@ -104,6 +105,9 @@ public:
 
 private:
     int32_t CallLocked(ECallFn function, int32_t argument);
+    int32_t RoundTrip(ECallFn function, int32_t argument);
+    // True for the calls that only read the selected entry and leave the selection.
+    static bool KeepsSelection(ECallFn function);
     uint8_t* DataArea() const { return m_pBlock ? m_pBlock + callproto::kDataOffset : nullptr; }
     bool OpenObjects(const std::string& base);
     void CloseObjects();
@@ -123,4 +127,18 @@ private:
     std::atomic<bool> m_bBroken{false};
     std::atomic<uint64_t> m_nCalls{0};
     bool m_bGoodbyeSent = false;
+    // The entry the server has selected, known while only reads of it followed.
+    bool m_bSelectionKnown = false;
+    int32_t m_nSelectedId = 0;
+    // The last answer of a read of the selected entry (its result and the data it gave),
+    // valid while the selection is known and nothing but reads followed.
+    struct SReadMemo
+    {
+        bool bValid = false;
+        int32_t nResult = 0;
+        size_t nBytes = 0;
+        uint8_t data[callproto::kLimitsOutSize] = {};
+    };
+    SReadMemo m_typeMemo;
+    SReadMemo m_limitsMemo;
 };

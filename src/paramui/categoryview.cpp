@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/textutil.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialog.h"
 #include "ui/dibimage.h"
 #include "ui/mdichildwndx.h"
 
@@ -100,6 +101,7 @@ CCategoryView::CCategoryView()
         if (m_pOwnChannel->GetSelData() > 0)
             SetChannel(m_pOwnChannel->GetSelData());
     });
+    OnCommand(kCmdHelp, [this] { ShowHelp(HelpId()); });
     OnCommand(kCmdContextHelp, [this] {
         if (m_pTableView && m_pParamSet)
             m_pParamSet->m_Device.ShowDeviceHelp(ContextHelpTopic().c_str());

@@ -9,6 +9,7 @@
 #include "paramui/copychanneldlg.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "ui/dialog.h"
 #include "ui/document.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ CTableDataView::CTableDataView()
         ui.Enable(m_bChannelNode && m_pParamSet && m_pParamSet->GetUsedChannels() > 1);
     });
     OnCommand(kCmdCopyChannel, [this] { OnCopyChannel(); });
+    OnCommand(kCmdHelp, [] { ShowHelp(kHelpId); });
 }
 
 void CTableDataView::OnCopyChannel()

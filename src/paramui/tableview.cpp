@@ -13,6 +13,11 @@ CTableView::CTableView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
     OnCommand(kCmdContextHelp, [this] { OnContextHelp(); });
+    // F1 in the grid asks for the help of the table (the table's own help command).
+    connect(&m_grid, &CVSFlexGridX::ParentCommand, this, [this](unsigned nCommand) {
+        if (nCommand == kCmdHelpButton)
+            OnCmdMsg(kCmdHelp, ECmdCode::Command, nullptr);
+    });
 }
 
 CTableView::~CTableView()

@@ -18,6 +18,7 @@ class CTableView : public CView, public CTableEditCommit
 public:
     static constexpr unsigned kCmdContextHelp = 32896;
     static constexpr unsigned kCmdHelp = 32895;
+    static constexpr unsigned kCmdHelpButton = 9;
     static constexpr COLORREF kEditBack = RGBColor(255, 255, 192);
     static constexpr COLORREF kOutOfLimits = RGBColor(255, 0, 0);
     static constexpr COLORREF kSysColorGrayText = kSysColorFlag | 17;

@@ -2,6 +2,7 @@
 #include "project/projectinfoframe.h"
 
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "appcore/timetext.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <array>
 
 IMPLEMENT_DYNCREATE(CProjectInfoFrame)
 IMPLEMENT_DYNCREATE(CProjectInfoView)
@@ -54,10 +57,69 @@ bool CProjectInfoFrame::PreCreateWindow()
     return CMDIChildWndX::PreCreateWindow();
 }
 
+std::vector<CProjectInfoFrame::SMerge> CProjectInfoFrame::MenuMerges(int nType)
+{
+    static constexpr unsigned kMenus[6] = {383, 385, 380, 382, 387, 384};
+    const COptions& o = g_options;
+    // File menu: the first of a pair with the type-40 support installed.
+    const int s2 = o.m_bQv108Supported ? 2 : 9;
+    const int s4 = o.m_bQv108Supported ? 4 : 11;
+    std::array<int, 6> sub{};
+    switch (nType) {
+    case 5:
+        sub = {s4, 2, 1, 0, 0, 1};
+        break;
+    case 10:
+        sub = {s4, 1, 0, 0, 0, 2};
+        break;
+    case 13:
+        sub = {s2, 2, 1, 0, 0, 0};
+        break;
+    case 14:
+    case 19:
+        sub = {s2, 3, 2, 0, 0, 0};
+        break;
+    case 21:
+    case 30:
+    case 31:
+    case 44:
+        sub = {s2, 4, 3, 0, 0, 0};
+        break;
+    case 25:
+    case 26:
+    case 43:
+        sub = {7, 1, 0, 0, 0, 0};
+        break;
+    case 27:
+        sub = {s4, 4, 3, 0, 0, 1};
+        break;
+    case 32:
+        sub = {s4, 4, 3, 0, 0, 0};
+        break;
+    default: {
+        const bool bOwnFile = o.m_bEditionBrisa || o.m_bEditionVkm400 || o.m_bEditionTx38;
+        const int help = o.m_bEditionTx38 ? 1 : o.m_bEditionPardell ? 5 : 0;
+        sub = {bOwnFile ? 6 : s2, 1, 0, 0, 0, help};
+        break;
+    }
+    }
+    std::vector<SMerge> merges;
+    for (size_t i = 0; i < sub.size(); ++i)
+        merges.push_back({static_cast<int>(i), kMenus[i], sub[i]});
+    return merges;
+}
+
 bool CProjectInfoFrame::OnCreateClient(CCreateContext* pContext)
 {
     SetFrameName(kFrameName);
-    return CreatePaneView(RUNTIME_CLASS(CProjectInfoView), pContext, 0, 0);
+    if (!CreatePaneView(RUNTIME_CLASS(CProjectInfoView), pContext, 0, 0))
+        return false;
+    if (m_pParamSet)
+        for (const SMerge& m : MenuMerges(m_pParamSet->m_Device.m_nType))
+            AddMenuMerge(m.nWhere, m.nMenu, m.nSub);
+    MergeMenus();
+    m_nIconId = kFrameIcon;
+    return true;
 }
 
 void CProjectInfoFrame::OnUpdateFrameTitle(bool bAddToTitle)
@@ -126,6 +188,9 @@ CProjectInfoView::CProjectInfoView()
                 pFrame->CloseFrame();
         });
     });
+    connect(pHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
+    OnCommand(IDHELP, [] { ShowHelp(kHelpTopic); });
+    OnCommand(kCmdHelp, [] { ShowHelp(kHelpTopic); });
     ApplyDialogTexts(this, IDD_PROJECT_INFO);
     HideHelpButton(this);
 }

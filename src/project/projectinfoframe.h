@@ -6,6 +6,8 @@
 #include "ui/mdichildwndx.h"
 #include "ui/view.h"
 
+#include <vector>
+
 class CParamSet;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +31,18 @@ public:
     static constexpr const char* kClassName = "WndCls:Vaskora:ProjectInfoFrame";
     static constexpr unsigned kTitleId = 62889;
     static constexpr unsigned kDeviceTitleId = 62884;
+    static constexpr unsigned kFrameIcon = 353;
+
+    // One menu merge: the popup at nWhere takes the items of submenu nSub of menu nMenu.
+    struct SMerge
+    {
+        int nWhere;
+        unsigned nMenu;
+        int nSub;
+    };
+    // The merges of the window of a device of type nType (editions and the type-40
+    // support from the options).
+    static std::vector<SMerge> MenuMerges(int nType);
 
     CProjectInfoFrame();
     bool PreCreateWindow() override;
@@ -44,6 +58,7 @@ class CProjectInfoView : public CView
     DECLARE_DYNCREATE(CProjectInfoView)
 public:
     static constexpr unsigned kHelpTopic = 1030;
+    static constexpr unsigned kCmdHelp = 32895;
 
     CProjectInfoView();
     void OnInitialUpdate() override;

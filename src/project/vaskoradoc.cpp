@@ -333,9 +333,7 @@ void CVaskoraDoc::OnProjectInfo()
     }
     auto* pFrame = static_cast<CProjectInfoFrame*>(RUNTIME_CLASS(CProjectInfoFrame)->CreateObject());
     pFrame->m_pParamSet = m_pParamSet;
-    // The project's menus stay while the window is active.
-    if (CMultiDocTemplate* pTemplate = GetDocTemplate())
-        pFrame->m_nMenuId = pTemplate->GetResourceId();
+    ChooseFrameMenu(pFrame, kProjectInfoResource);
     m_pProjectInfoFrame = pFrame;
     pFrame->SetOwnerRef(&m_pProjectInfoFrame);
     if (!pFrame->CreateFrame(this, kProjectInfoResource))

@@ -162,6 +162,8 @@ private:
     // exist or the frame could not be created.
     CMDIChildWndX* CreateKindFrame(const char* pszClass, CMDIChildWndX** ppMember, unsigned nResource,
                                    const char* pszFrameName, unsigned nCommand, int nChannel);
+    // The menu of a frame created with resource nResource (see the definition).
+    void ChooseFrameMenu(CMDIChildWndX* pFrame, unsigned nResource);
     // The template's first frame becomes the anchor.
     void TakeAnchorFrame();
     // The change time and the project information window after a change.

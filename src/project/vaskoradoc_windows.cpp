@@ -9,6 +9,7 @@
 #include "ui/doctemplate.h"
 #include "ui/mdichildwndx.h"
 #include "ui/mdiframewnd.h"
+#include "ui/menutemplate.h"
 #include "ui/showcommand.h"
 #include "ui/winapp.h"
 
@@ -82,9 +83,7 @@ CMDIChildWndX* CVaskoraDoc::CreateKindFrame(const char* pszClass, CMDIChildWndX*
     }
     if (pszFrameName)
         pFrame->SetFrameName(pszFrameName);
-    // The project's menus unless the frame brings its own.
-    if (CMultiDocTemplate* pTemplate = GetDocTemplate(); pTemplate && pFrame->m_nMenuId == 0)
-        pFrame->m_nMenuId = pTemplate->GetResourceId();
+    ChooseFrameMenu(pFrame, nResource);
     if (auto* pHook = dynamic_cast<CProjectFrameHook*>(pFrame))
         pHook->PrepareFrame(*this, nCommand, nChannel);
     if (ppMember) {
@@ -96,6 +95,18 @@ CMDIChildWndX* CVaskoraDoc::CreateKindFrame(const char* pszClass, CMDIChildWndX*
     pFrame->MDIActivate();
     pFrame->ShowFrame(SW_SHOW);
     return pFrame;
+}
+
+void CVaskoraDoc::ChooseFrameMenu(CMDIChildWndX* pFrame, unsigned nResource)
+{
+    // A frame that names no menu takes the language library's menu of its resource, whose
+    // popups its merges fill by device type; without one the project's menus stay.
+    if (pFrame->m_nMenuId != 0)
+        return;
+    if (CMenuTemplate own; own.Load(nResource))
+        pFrame->m_nMenuId = nResource;
+    else if (CMultiDocTemplate* pTemplate = GetDocTemplate())
+        pFrame->m_nMenuId = pTemplate->GetResourceId();
 }
 
 std::vector<std::pair<unsigned, std::string>> CVaskoraDoc::GetTrendPopupItems() const

@@ -8,12 +8,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace testing_serverlink;
 using Clock = std::chrono::steady_clock;
@@ -420,4 +422,108 @@ TEST(ServerLink, StaleObjectsOfGoneServersAreRemovedOnTheNextConnect)
     for (const SPlanted& p : planted)
         for (const std::string& name : platform::IpcListObjects(p.base))
             platform::IpcUnlink(name);
+}
+
+// Selecting the entry that is selected already costs no round trip while only reads of it
+// came in between, and its type word and limits are given again from their first answer;
+// any other call (a write, a recalculation, another selection) sends the next ones to the
+// server again, and every read still gives its own entry's values.
+TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
+{
+    CServerLink link;
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    ASSERT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+    int32_t sp1 = 0, sp2 = 0;
+    for (const auto& [name, id] : Enumerate(link)) {
+        if (name == "PArA_SetP_SP1")
+            sp1 = id;
+        if (name == "PArA_SetP_SP2")
+            sp2 = id;
+    }
+    ASSERT_TRUE(sp1 && sp2);
+    auto write = [&](int32_t id, float value) {
+        auto ex = link.Lock();
+        ASSERT_EQ(ex.Call(ECallFn::SelectEntry, id), 0);
+        ex.Clear(0, 262);
+        ex.PutI16(0, 4);
+        ex.PutBytes(2, &value, 4);
+        ex.Call(ECallFn::WriteValue, 0);
+    };
+    auto read = [&](int32_t id) {
+        auto ex = link.Lock();
+        EXPECT_EQ(ex.Call(ECallFn::SelectEntry, id), 0);
+        ex.Call(ECallFn::ReadValue, 0);
+        float value = 0;
+        ex.GetBytes(2, &value, 4);
+        return value;
+    };
+    // The limits as the client reads them: width, off allowed, minimum and maximum.
+    auto limits = [](CServerLink::CExchange& ex) {
+        return std::vector<int32_t>{ex.GetI16(0), ex.GetI16(2), ex.GetI32(4), ex.GetI32(8)};
+    };
+    write(sp1, 11.0f);
+    write(sp2, 22.0f);
+    int32_t typeWord = 0;
+    std::vector<int32_t> firstLimits;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        uint64_t roundTrips;
+    };
+    const Step steps[] = {
+        {"select after a write", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 2},
+        {"the same entry again", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 1},
+        {"type word and limits of it",
+         [&] {
+             typeWord = link.Call(ECallFn::TypeWord, 0);
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::Limits, 0), 0);
+             firstLimits = limits(ex);
+             EXPECT_EQ(read(sp1), 11.0f);
+         },
+         3},
+        {"its type word and limits again, the data area cleared in between",
+         [&] {
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), typeWord);
+             ex.Clear(0, callproto::kLimitsOutSize);
+             EXPECT_EQ(ex.Call(ECallFn::Limits, 0), 0);
+             EXPECT_EQ(limits(ex), firstLimits);
+         },
+         0},
+        {"another entry", [&] { EXPECT_EQ(read(sp2), 22.0f); }, 2},
+        {"its limits and type word are asked for",
+         [&] {
+             auto ex = link.Lock();
+             ex.Call(ECallFn::Limits, 0);
+             EXPECT_EQ(ex.GetI16(0), firstLimits[0]) << "width";
+             EXPECT_NE(ex.Call(ECallFn::TypeWord, 0), 0);
+         },
+         2},
+        {"back to the first", [&] { EXPECT_EQ(read(sp1), 11.0f); }, 2},
+        {"after a recalculation",
+         [&] {
+             link.Call(ECallFn::RecalcDevice, 0);
+             EXPECT_EQ(read(sp1), 11.0f);
+             auto ex = link.Lock();
+             EXPECT_EQ(ex.Call(ECallFn::TypeWord, 0), typeWord);
+             ex.Call(ECallFn::Limits, 0);
+             EXPECT_EQ(limits(ex), firstLimits);
+         },
+         5},
+        {"an unknown entry is never taken for selected",
+         [&] {
+             EXPECT_NE(link.Call(ECallFn::SelectEntry, 0x7FFF0000), 0);
+             EXPECT_NE(link.Call(ECallFn::SelectEntry, 0x7FFF0000), 0);
+         },
+         2},
+    };
+    for (const Step& s : steps) {
+        const uint64_t before = link.GetCallCount();
+        s.run();
+        EXPECT_EQ(link.GetCallCount() - before, s.roundTrips) << s.what;
+    }
+    link.Disconnect();
 }

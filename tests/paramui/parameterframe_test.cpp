@@ -9,16 +9,28 @@
 #include "paramui/tabledataview.h"
 #include "paramui/tableextoplview.h"
 #include "paramui/tablevisibleview.h"
+#include "project/projectinfoframe.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialog.h"
 #include "ui/dibimage.h"
+#include "ui/dlgitem.h"
 #include "ui/doctemplate.h"
+#include "ui/menutemplate.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace projecttest;
 
@@ -270,4 +282,317 @@ TEST_F(ParameterFrame, TreeFillSurvivesCyclesDeepChainsAndMissingSections)
     EXPECT_EQ(loops.front()->childCount(), 1);
     EXPECT_EQ(t->findItems("DEEP62", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
     EXPECT_TRUE(t->findItems("DEEP64", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+namespace {
+
+// The merge menus of every child frame, and the frame menus whose popups they fill.
+constexpr unsigned kMergeMenuIds[] = {380, 381, 382, 383, 384, 385, 386, 387};
+constexpr unsigned kParamFrameMenu = 367;
+constexpr unsigned kInfoFrameMenu = 334;
+
+// A menu item tree as kinds and command ids, nested popups in brackets.
+std::string Shape(const std::vector<CMenuItem>& items)
+{
+    std::string out;
+    for (const CMenuItem& item : items) {
+        if (item.m_kind == CMenuItem::Separator)
+            out += "-,";
+        else if (item.m_kind == CMenuItem::Command)
+            out += std::to_string(item.m_nId) + ",";
+        else
+            out += "[" + Shape(item.m_items) + "],";
+    }
+    return out;
+}
+
+// The option sets the merge tables read: type-40 support and every edition flag.
+std::vector<std::function<void(COptions&)>> OptionCases()
+{
+    std::vector<std::function<void(COptions&)>> cases;
+    for (bool s : {false, true}) {
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s; });
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s, o.m_bEditionBrisa = true; });
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s, o.m_bEditionVkm400 = true; });
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s, o.m_bEditionTx38 = true; });
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s, o.m_bEditionExpert = true; });
+        cases.push_back([s](COptions& o) { o.m_bQv108Supported = s, o.m_bEditionPardell = true; });
+    }
+    return cases;
+}
+
+void ClearEditionFlags(COptions& o)
+{
+    o.m_bQv108Supported = o.m_bEditionBrisa = o.m_bEditionVkm400 = o.m_bEditionTx38 = o.m_bEditionExpert =
+        o.m_bEditionPardell = false;
+}
+
+} // namespace
+
+// Every (menu, submenu) pair that the merge tables of the parameter window and the
+// project information window name, for every device type and edition, exists in both
+// language libraries as a popup with items; the frame menus have a popup for every
+// position merged into; both languages give the menus the same items.
+TEST(MergeMenus, EveryNamedSubmenuExistsInBothLanguages)
+{
+    std::map<unsigned, std::string> shapes;
+    for (const char* file : {"Hullan2E.so", "Hullan2G.so"}) {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / file));
+        ASSERT_TRUE(GetResourceModule()) << file;
+        std::map<unsigned, CMenuTemplate> menus;
+        for (unsigned id : kMergeMenuIds)
+            ASSERT_TRUE(menus[id].Load(id)) << file << " menu " << id;
+        CMenuTemplate paramFrame, infoFrame;
+        ASSERT_TRUE(paramFrame.Load(kParamFrameMenu)) << file;
+        ASSERT_TRUE(infoFrame.Load(kInfoFrameMenu)) << file;
+        menus[kParamFrameMenu] = paramFrame;
+        menus[kInfoFrameMenu] = infoFrame;
+        // The same items in both languages.
+        for (const auto& [id, menu] : menus) {
+            const std::string shape = Shape(menu.m_items);
+            if (shapes.count(id))
+                EXPECT_EQ(shape, shapes[id]) << file << " menu " << id << " differs between the languages";
+            else
+                shapes[id] = shape;
+        }
+        const auto check = [&](const char* frame, const CMenuTemplate& frameMenu, int nType, int nWhere, unsigned nMenu,
+                               int nSub) {
+            const std::string where = std::string(file) + " " + frame + " type " + std::to_string(nType) + " menu " +
+                                      std::to_string(nMenu) + "/" + std::to_string(nSub);
+            ASSERT_TRUE(menus.count(nMenu)) << where;
+            const auto& subs = menus[nMenu].m_items;
+            ASSERT_GE(nSub, 0) << where;
+            ASSERT_LT(static_cast<size_t>(nSub), subs.size()) << where;
+            EXPECT_EQ(subs[static_cast<size_t>(nSub)].m_kind, CMenuItem::Popup) << where;
+            EXPECT_FALSE(subs[static_cast<size_t>(nSub)].m_items.empty()) << where;
+            ASSERT_LT(static_cast<size_t>(nWhere), frameMenu.m_items.size()) << where << " position " << nWhere;
+            EXPECT_EQ(frameMenu.m_items[static_cast<size_t>(nWhere)].m_kind, CMenuItem::Popup) << where;
+        };
+        std::set<std::pair<unsigned, int>> named;
+        for (const auto& options : OptionCases()) {
+            ClearEditionFlags(g_options);
+            options(g_options);
+            for (int type = 0; type <= 1100; ++type) {
+                for (const auto& m : CParameterFrame::MenuMerges(type)) {
+                    check("parameters", paramFrame, type, m.nWhere, m.nMenu, m.nSub);
+                    named.insert({m.nMenu, m.nSub});
+                }
+                for (const auto& m : CProjectInfoFrame::MenuMerges(type)) {
+                    check("information", infoFrame, type, m.nWhere, m.nMenu, m.nSub);
+                    named.insert({m.nMenu, m.nSub});
+                }
+            }
+        }
+        ClearEditionFlags(g_options);
+        // The tables reach deep into the menus: the file menu's last submenu is named.
+        EXPECT_TRUE(named.count({383u, 14})) << "the Expert edition's file menu";
+        EXPECT_TRUE(named.count({381u, 12})) << "the edit menu of the Hlm family";
+    }
+    SetResourceModule(nullptr);
+}
+
+namespace {
+
+// What the main window's menu bar shows: per popup its title and its actions.
+struct SShownPopup
+{
+    std::string strTitle;
+    QList<QAction*> actions;
+};
+
+std::vector<SShownPopup> ShownMenus(CMainFrame* pMain)
+{
+    std::vector<SShownPopup> shown;
+    for (QAction* a : pMain->menuBar()->actions())
+        if (a->menu())
+            shown.push_back({a->menu()->title().toStdString(), a->menu()->actions()});
+    return shown;
+}
+
+// Compares a popup of the menu bar with the items of submenu nSub of menu nMenu.
+void ExpectPopupShows(CMainFrame* pMain, const SShownPopup& popup, unsigned nMenu, int nSub)
+{
+    CMenuTemplate source;
+    ASSERT_TRUE(source.Load(nMenu)) << nMenu;
+    ASSERT_LT(static_cast<size_t>(nSub), source.m_items.size());
+    const auto& items = source.m_items[static_cast<size_t>(nSub)].m_items;
+    ASSERT_EQ(static_cast<size_t>(popup.actions.size()), items.size()) << popup.strTitle << " " << nMenu << "/" << nSub;
+    for (size_t i = 0; i < items.size(); ++i) {
+        QAction* a = popup.actions[static_cast<qsizetype>(i)];
+        const CMenuItem& item = items[i];
+        const std::string where = popup.strTitle + " item " + std::to_string(i);
+        if (item.m_kind == CMenuItem::Separator) {
+            EXPECT_TRUE(a->isSeparator()) << where;
+        } else if (item.m_kind == CMenuItem::Popup) {
+            ASSERT_NE(a->menu(), nullptr) << where;
+            EXPECT_EQ(a->menu()->title().toStdString(), item.m_strText) << where;
+        } else {
+            EXPECT_EQ(a, pMain->GetCommandAction(item.m_nId)) << where << " id " << item.m_nId;
+            EXPECT_EQ(a->text().toStdString(), item.m_strText.substr(0, item.m_strText.find('\t'))) << where;
+        }
+    }
+}
+
+} // namespace
+
+// The parameter window of a new project, opened by the document as the program does,
+// shows the parameter frame's menus with the popups filled by its device type: type 3
+// (Q90P) and type 26 (Q92C) differ in the file menu only.
+TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
+{
+    ClearEditionFlags(g_options);
+    const std::vector<std::string> titles = {"&File", "&Edit", "&Device", "E&xtras", "&View", "&Window", "&Help"};
+    struct Row
+    {
+        int nType;
+        int subs[7]; // submenus of 383, 381, 385, 380, 382, 387, 384
+    };
+    const Row rows[] = {{TYPE_QV90P, {9, 0, 1, 0, 0, 1, 3}}, {TYPE_QV92C, {7, 0, 1, 0, 0, 1, 3}}};
+    const unsigned menus[7] = {383, 381, 385, 380, 382, 387, 384};
+    for (const Row& r : rows) {
+        g_newDevice = Device(r.nType);
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        ASSERT_NE(pDoc, nullptr);
+        QApplication::processEvents();
+        auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
+        ASSERT_NE(f, nullptr) << r.nType;
+        f->MDIActivate();
+        QApplication::processEvents();
+        ASSERT_EQ(m_pMain->MDIGetActive(), f);
+        const auto shown = ShownMenus(m_pMain);
+        ASSERT_EQ(shown.size(), titles.size()) << r.nType;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].strTitle, titles[i]);
+            ExpectPopupShows(m_pMain, shown[i], menus[i], r.subs[i]);
+        }
+        // The user reaches the kind and window commands from these menus.
+        m_pMain->UpdateCmdUI();
+        EXPECT_TRUE(shown[1].actions.contains(m_pMain->GetCommandAction(32868)));
+        EXPECT_TRUE(m_pMain->GetCommandAction(32868)->isEnabled()) << "visibility table of a standard device";
+        EXPECT_TRUE(shown[5].actions.contains(m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_NEW_PARAMETERS)));
+        if (r.nType == TYPE_QV90P) {
+            // Screenshots of the window and of its edit and file menus as they open.
+            const fs::path dir = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+            m_pMain->grab().save(QString::fromStdString((dir / "parameterframe_menubar.png").string()));
+            for (int i : {0, 1}) {
+                QMenu* popup = m_pMain->menuBar()->actions()[i]->menu();
+                popup->popup(QPoint(0, 0));
+                QApplication::processEvents();
+                popup->grab().save(
+                    QString::fromStdString((dir / ("parameterframe_menu" + std::to_string(i) + ".png")).string()));
+                popup->hide();
+            }
+        }
+        const bool coupler = shown[0].actions.contains(m_pMain->GetCommandAction(33041));
+        EXPECT_EQ(coupler, r.nType == TYPE_QV92C) << "the two file menus differ";
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
+// The project information window shows its own menus filled by the device type: the
+// Npx (type 5) and the Q90P (type 3, a type without a row of its own).
+TEST_F(ParameterFrame, ProjectInformationMergedMenus)
+{
+    ClearEditionFlags(g_options);
+    const std::vector<std::string> titles = {"&File", "&Device", "E&xtras", "&View", "&Window", "&Help"};
+    struct Row
+    {
+        int nType;
+        int subs[6]; // submenus of 383, 385, 380, 382, 387, 384
+    };
+    const Row rows[] = {{TYPE_NPX, {11, 2, 1, 0, 0, 1}}, {TYPE_QV90P, {9, 1, 0, 0, 0, 0}}};
+    const unsigned menus[6] = {383, 385, 380, 382, 387, 384};
+    for (const Row& r : rows) {
+        g_newDevice = Device(r.nType);
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        ASSERT_NE(pDoc, nullptr);
+        QApplication::processEvents();
+        if (!pDoc->m_pProjectInfoFrame) {
+            ASSERT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
+        }
+        QApplication::processEvents();
+        auto* f = dynamic_cast<CProjectInfoFrame*>(pDoc->m_pProjectInfoFrame);
+        ASSERT_NE(f, nullptr) << r.nType;
+        f->MDIActivate();
+        QApplication::processEvents();
+        ASSERT_EQ(m_pMain->MDIGetActive(), f);
+        const auto shown = ShownMenus(m_pMain);
+        ASSERT_EQ(shown.size(), titles.size()) << r.nType;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].strTitle, titles[i]);
+            ExpectPopupShows(m_pMain, shown[i], menus[i], r.subs[i]);
+        }
+        // The Npx gets its CSV logging per channel in a popup of its own.
+        const bool channelLogging = std::any_of(shown[2].actions.begin(), shown[2].actions.end(),
+                                                [](QAction* a) { return a->menu() != nullptr; });
+        EXPECT_EQ(channelLogging, r.nType == TYPE_NPX);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
+// Help: the help command and F1 open the topic of the window through the help handler;
+// in the parameter window the topic follows the table kind, in its grid F1 gives the
+// data table's topic, and the project information window gives its own.
+TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
+{
+    ClearEditionFlags(g_options);
+    std::vector<unsigned> topics;
+    SetDialogHelpHandler([&topics](unsigned nTopic) {
+        topics.push_back(nTopic);
+        return true;
+    });
+    CDeviceType d = Device(TYPE_QV90P);
+    g_newDevice = d;
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
+    ASSERT_NE(f, nullptr);
+    f->MDIActivate();
+    QApplication::processEvents();
+    m_pMain->UpdateCmdUI();
+
+    // Help command from the menu on kind 1; the data table's grid asking for help (its
+    // F1) reaches the table's own help command.
+    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    CTableView* table = f->m_pTableView;
+    ASSERT_NE(dynamic_cast<CTableDataView*>(table), nullptr);
+    Q_EMIT table->m_grid.ParentCommand(IDHELP);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1031, 1031}));
+
+    // Kind 3 (operating levels): the window's topic follows the kind, by the help command
+    // and by F1, the help menu's key.
+    topics.clear();
+    f->SelectKind(3);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    f->activateWindow();
+    f->m_pCategoryView->GetTree()->setFocus();
+    QTest::keyClick(f->m_pCategoryView->GetTree(), Qt::Key_F1);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1033, 1033}));
+
+    // The project information window: its Help command, its Help button and F1.
+    ASSERT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
+    QApplication::processEvents();
+    auto* info = dynamic_cast<CProjectInfoFrame*>(pDoc->m_pProjectInfoFrame);
+    ASSERT_NE(info, nullptr);
+    info->MDIActivate();
+    QApplication::processEvents();
+    topics.clear();
+    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    auto* view = dynamic_cast<CProjectInfoView*>(info->GetPaneView(0, 0));
+    ASSERT_NE(view, nullptr);
+    QPushButton* help = nullptr;
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+        if (GetDlgCtrlID(b) == IDHELP)
+            help = b;
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisibleTo(view)) << "help is available";
+    help->click();
+    view->m_pName->setFocus();
+    QTest::keyClick(view->m_pName, Qt::Key_F1);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1030, 1030, 1030}));
+    SetDialogHelpHandler(nullptr);
 }

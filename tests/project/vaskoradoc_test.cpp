@@ -503,9 +503,10 @@ TEST_F(ProjectInfo, NewProjectOpensItAndTheAnchorGoes)
     CProjectInfoView* pView = View(pDoc);
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->m_pName->text().toStdString(), pDoc->m_pParamSet->m_strName);
-    // The project's menus stay while the window is active, its command among them.
+    // The window brings its own menus, filled by the device type; the window commands,
+    // its own among them, stay in the window menu.
     EXPECT_EQ(m_pFrame->MDIGetActive(), pDoc->m_pProjectInfoFrame);
-    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Device", "Extras", "View", "Window", "Help"}));
     EXPECT_TRUE(m_pFrame->GetCommandAction(CVaskoraDoc::ID_WINDOW_PROJECT_INFO)->isChecked());
     EXPECT_FALSE(Enabled(CVaskoraDoc::ID_WINDOW_OPERATION)) << "no operation window in the program yet";
     // The command is checked while the window is open, and enabled always.
