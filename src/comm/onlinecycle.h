@@ -6,7 +6,7 @@
 #pragma once
 
 #include "comm/csvlogger.h"
-#include "comm/cyclecontrol.h"
+#include "ui/cyclecontrol.h"
 #include "comm/simulationlink.h"
 #include "comm/ticktimer.h"
 #include "comm/viewlist.h"

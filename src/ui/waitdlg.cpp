@@ -2,7 +2,7 @@
 #include "ui/waitdlg.h"
 
 #include "appcore/waiting.h"
-#include "comm/cyclecontrol.h"
+#include "ui/cyclecontrol.h"
 
 #include <QLabel>
 #include <QPushButton>

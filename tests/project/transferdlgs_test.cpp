@@ -3,7 +3,7 @@
 // the device compare dialog's two button sets.
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
-#include "comm/cyclecontrol.h"
+#include "ui/cyclecontrol.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"
