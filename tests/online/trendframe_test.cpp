@@ -75,6 +75,14 @@ void OnNextDialog(std::function<void(CTrendSettingsDlg&)> fn)
     });
 }
 
+// The application's recent-file list, as far as documents reach it.
+class CRecentFilesApp : public CWinApp
+{
+public:
+    void AddToRecentFileList(const std::string& path) override { m_added.push_back(path); }
+    std::vector<std::string> m_added;
+};
+
 class TrendFrame : public ::testing::Test
 {
 protected:
@@ -83,7 +91,7 @@ protected:
         SetResourceModule(dialogtest::LoadLanguage('E'));
         SetCorePrompts(&m_prompts);
         g_options.m_bClosing = false;
-        m_pApp = std::make_unique<CWinApp>();
+        m_pApp = std::make_unique<CRecentFilesApp>();
         m_pMain = new CMainFrame;
         ASSERT_TRUE(m_pMain->Create(137));
         m_pApp->m_pMainWnd = m_pMain;
@@ -171,7 +179,7 @@ protected:
     }
 
     CPrompts m_prompts;
-    std::unique_ptr<CWinApp> m_pApp;
+    std::unique_ptr<CRecentFilesApp> m_pApp;
     CMainFrame* m_pMain = nullptr;
     std::vector<std::unique_ptr<CTrendRecorder>> m_recorders;
     fs::path m_dir;
@@ -349,6 +357,8 @@ TEST_F(TrendFrame, MainWindowOpensTrendFilesReadOnlyInSettings)
     EXPECT_FALSE(pDoc->m_recorder.m_bLive);
     EXPECT_EQ(Stored(pDoc->m_recorder), 240);
     EXPECT_TRUE(m_prompts.m_texts.empty());
+    // Trend files never join the recent files.
+    EXPECT_TRUE(m_pApp->m_added.empty());
     // Saving is not offered.
     CCmdUI save(ID_FILE_SAVE);
     ASSERT_TRUE(pDoc->OnCmdMsg(ID_FILE_SAVE, ECmdCode::Update, &save));
@@ -396,6 +406,8 @@ TEST_F(TrendFrame, AMalformedFileOpensNothingSilentlyAndAnUnreadableOneSaysSo)
     EXPECT_TRUE(CTrendDoc::Template().GetDocuments().empty());
     ASSERT_EQ(m_prompts.m_texts.size(), 1u);
     EXPECT_NE(m_prompts.m_texts[0].find(locked), std::string::npos);
+    // Neither attempt touched the recent files.
+    EXPECT_TRUE(m_pApp->m_added.empty());
 }
 
 TEST_F(TrendFrame, AFrameClosingWhileAWorkerFeedsItsRecorderIsLeftAlone)
