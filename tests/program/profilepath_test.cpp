@@ -1,0 +1,201 @@
+// The way a user reaches the profile editor: a new Hlm project in the program's main
+// window, the Window menu's program command, the editor frame with a new profile saved
+// to a file, and the frame closing again (offscreen, with a screenshot).
+#include "app/mainframe.h"
+#include "appcore/uilibrary.h"
+#include "platform/paths.h"
+#include "program/profile.h"
+#include "program/profileframe.h"
+#include "project/projecttest.h"
+#include "project/vaskoradoc.h"
+#include "ui/dialog.h"
+#include "ui/doctemplate.h"
+#include "ui/menutemplate.h"
+#include "ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace projecttest;
+
+namespace {
+
+// The menu bar's entries of a command, with the top-level popup each sits in.
+std::vector<std::pair<QString, QAction*>> MenuEntries(QMenuBar* pBar, unsigned nId)
+{
+    std::vector<std::pair<QString, QAction*>> found;
+    std::function<void(const QString&, QMenu*)> walk = [&](const QString& top, QMenu* pMenu) {
+        emit pMenu->aboutToShow();
+        for (QAction* a : pMenu->actions()) {
+            if (a->menu())
+                walk(top, a->menu());
+            else if (!a->isSeparator() && a->data().toUInt() == nId)
+                found.emplace_back(top, a);
+        }
+    };
+    for (QAction* pTop : pBar->actions())
+        if (pTop->menu())
+            walk(QString(pTop->text()).remove(QLatin1Char('&')), pTop->menu());
+    return found;
+}
+
+void Pump()
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+}
+
+class ProfilePath : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        g_options.m_bClosing = false;
+        m_pApp = std::make_unique<CWinApp>();
+        m_pMain = new CMainFrame;
+        ASSERT_TRUE(m_pMain->Create(137));
+        m_pApp->m_pMainWnd = m_pMain;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pMain->ShowWindow(SW_SHOW);
+        m_pMain->resize(1200, 800);
+    }
+    void TearDown() override
+    {
+        m_pMain->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pMain;
+        m_pApp.reset();
+        QApplication::processEvents();
+        ProjectTest::TearDown();
+    }
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pMain = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
+{
+    g_newDevice = Device(TYPE_HLM4);
+    ASSERT_TRUE(g_newDevice.m_bIsHlm);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    Pump();
+    EXPECT_EQ(pDoc->m_pProfileFrame, nullptr);
+    m_pMain->UpdateCmdUI();
+
+    // The command sits in the Window menu the user sees with the project, enabled.
+    const auto entries = MenuEntries(m_pMain->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "Window");
+    EXPECT_EQ(entries[0].second->text(), "P&rogram");
+    ASSERT_TRUE(entries[0].second->isEnabled());
+    EXPECT_FALSE(entries[0].second->isChecked());
+    entries[0].second->trigger();
+    Pump();
+
+    auto* pFrame = dynamic_cast<CProfileFrame*>(pDoc->m_pProfileFrame);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pDoc->m_pProgFrame, nullptr);
+    EXPECT_TRUE(pFrame->isVisible());
+    EXPECT_EQ(pFrame->GetProfile(), nullptr);
+    m_pMain->UpdateCmdUI();
+    QAction* pProgram = m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_PROGRAM);
+    ASSERT_NE(pProgram, nullptr);
+    EXPECT_TRUE(pProgram->isChecked());
+    // The editor's own Window menu offers the command again, checked.
+    const auto merged = MenuEntries(m_pMain->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0].first, "Window");
+    EXPECT_TRUE(merged[0].second->isEnabled());
+    EXPECT_TRUE(merged[0].second->isChecked());
+
+    // With the editor active its merged menus are shown: New is there and enabled; the
+    // device commands without a program port stay disabled.
+    const auto news = MenuEntries(m_pMain->menuBar(), CProfileFrame::ID_PROFILE_NEW);
+    ASSERT_EQ(news.size(), 1u);
+    ASSERT_TRUE(news[0].second->isEnabled());
+    for (unsigned id : {33057u, 33058u, 33059u}) {
+        const auto device = MenuEntries(m_pMain->menuBar(), id);
+        ASSERT_EQ(device.size(), 1u) << id;
+        EXPECT_FALSE(device[0].second->isEnabled()) << id;
+    }
+    news[0].second->trigger();
+    Pump();
+    ASSERT_NE(pFrame->GetProfile(), nullptr);
+    pFrame->GetProfile()->m_bModified = true;
+    m_pMain->UpdateCmdUI();
+
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(m_pMain->grab().toImage().save(dir + "/profile_from_menu.png"));
+
+    // Save from the menu asks for a name and writes the file into the chosen folder.
+    const auto saves = MenuEntries(m_pMain->menuBar(), CProfileFrame::ID_PROFILE_SAVE);
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_TRUE(saves[0].second->isEnabled());
+    m_prompts.m_strSavePath = Path("LINE1.pfl");
+    saves[0].second->trigger();
+    Pump();
+    EXPECT_EQ(m_prompts.m_strProposed, "Profile1");
+    ASSERT_TRUE(fs::exists(m_dir / "LINE1.pfl"));
+    EXPECT_FALSE(pFrame->GetProfile()->m_bModified);
+    CProfile reread;
+    ASSERT_TRUE(reread.Load(Path("LINE1.pfl")));
+    EXPECT_STREQ(reread.m_szName, pFrame->GetProfile()->m_szName);
+
+    // The program command again brings the same frame back; closing it asks nothing and
+    // leaves the document's reference cleared and the project open.
+    QPointer<CProfileFrame> guard(pFrame);
+    pProgram->trigger();
+    Pump();
+    EXPECT_EQ(pDoc->m_pProfileFrame, pFrame);
+    const size_t asked = m_prompts.m_texts.size();
+    pFrame->close();
+    Pump();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(m_prompts.m_texts.size(), asked);
+    m_pMain->UpdateCmdUI();
+    EXPECT_FALSE(pProgram->isChecked());
+    EXPECT_TRUE(pProgram->isEnabled());
+    EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+}
+
+// Both language libraries offer the program command in the Window popup of the project
+// menu and of every Window submenu the child frames merge in.
+TEST(ProfilePathMenus, ProgramCommandIsInEveryWindowMenuOfBothLanguages)
+{
+    for (const char* library : {"Hullan2E.so", "Hullan2G.so"}) {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / library));
+        ASSERT_TRUE(GetResourceModule()) << library;
+        for (unsigned nMenu : {349u, 387u}) {
+            CMenuTemplate menu;
+            ASSERT_TRUE(menu.Load(nMenu)) << library << " " << nMenu;
+            int windowPopups = 0;
+            for (const CMenuItem& popup : menu.m_items) {
+                const bool bWindow = std::any_of(popup.m_items.begin(), popup.m_items.end(),
+                                                 [](const CMenuItem& i) { return i.m_nId == 57650; }); // Cascade
+                if (!bWindow)
+                    continue;
+                ++windowPopups;
+                EXPECT_TRUE(std::any_of(popup.m_items.begin(), popup.m_items.end(),
+                                        [](const CMenuItem& i) { return i.m_nId == CVaskoraDoc::ID_WINDOW_PROGRAM; }))
+                    << library << " " << nMenu << " " << popup.m_strText;
+            }
+            EXPECT_GT(windowPopups, 0) << library << " " << nMenu;
+        }
+    }
+    SetResourceModule(nullptr);
+}
