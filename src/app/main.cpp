@@ -15,12 +15,13 @@
 #include "appcore/uilibrary.h"
 #include "comm/interfacedlg.h"
 #include "devmodel/devicetype_support.h"
-#include "online/trenddoc.h"
 #include "devmodel/paramset.h"
+#include "online/trenddoc.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/connectorlistdlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "project/deviceinfodlg.h"
 #include "project/vaskoradoc.h"
 #include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
@@ -165,13 +166,19 @@ int main(int argc, char** argv)
         dlg.m_bWriteMode = mode == CVaskoraDoc::EInterfaceMode::Write;
         dlg.m_bReadMode = mode == CVaskoraDoc::EInterfaceMode::Read || mode == CVaskoraDoc::EInterfaceMode::Identify;
         dlg.m_bShowDiagnose = mode == CVaskoraDoc::EInterfaceMode::Read && !dlg.m_device.m_bIsHlm;
+        if (mode == CVaskoraDoc::EInterfaceMode::Connect)
+            dlg.m_nDirection = doc.m_nConnectDirection;
         if (dlg.DoModal() != IDOK)
             return false;
         g_InterfaceSettings = dlg.m_result;
+        if (mode == CVaskoraDoc::EInterfaceMode::Connect)
+            doc.m_nConnectDirection = dlg.m_nDirection;
         if (mode != CVaskoraDoc::EInterfaceMode::Identify && doc.m_pParamSet)
             doc.m_pParamSet->m_bHasDiag = g_InterfaceSettings.m_bDiagnose;
         return true;
     });
+    // The identity of a device after the identify command.
+    CDeviceInfoDlg::RegisterAsDeviceInfo();
     InstallOnlineEngines();
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();

@@ -21,6 +21,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicecomparedlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceinfodlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devicechooserdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectinfoframe.cpp)
 list(APPEND GUI_LIBS vaskora_ui_gui)

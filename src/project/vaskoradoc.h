@@ -129,6 +129,9 @@ public:
     using InterfaceDialogRunner = std::function<bool(CVaskoraDoc& doc, EInterfaceMode mode)>;
     static void SetInterfaceDialogRunner(InterfaceDialogRunner runner);
     bool RunInterfaceDialog(EInterfaceMode mode);
+    // Going online: the direction the connect-mode dialog starts with and, after OK, the
+    // one chosen there (0 write the project to the device, 1 read the device).
+    int m_nConnectDirection = 1;
     // The device information dialog after an identification (registered like the above).
     using DeviceInfoRunner = std::function<void(CVaskoraDoc& doc, const CDeviceType& device)>;
     static void SetDeviceInfoRunner(DeviceInfoRunner runner);

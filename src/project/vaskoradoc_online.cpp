@@ -62,9 +62,12 @@ void CVaskoraDoc::OnDeviceOnline()
         return;
     if (const auto& bind = CRuntimeFactory::Connection().bind)
         bind(*m_pConnection, m_pParamSet);
+    CRegistry& reg = CRegistry::Instance();
+    m_nConnectDirection = reg.GetProfileInt(kSettingsSection, kConnectionSource, 1) == 0 ? 0 : 1;
     if (!RunInterfaceDialog(EInterfaceMode::Connect))
         return;
-    const int direction = CRegistry::Instance().GetProfileInt(kSettingsSection, kConnectionSource, 1) == 0 ? 0 : 1;
+    const int direction = m_nConnectDirection == 0 ? 0 : 1;
+    reg.WriteProfileInt(kSettingsSection, kConnectionSource, direction);
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.SetTitle(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);

@@ -33,6 +33,7 @@ add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devi
 vaskora_test(test_transfercommands_gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacedlg_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
+          ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
   LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_app_gui GUI)
 if(TARGET test_transfercommands_gui)
   target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)

@@ -1,5 +1,6 @@
 // The interface dialog offscreen: the address range of OK and the port that takes any
-// address, the rows of an Ethernet port, and the record handed to the caller.
+// address, the rows of an Ethernet port, the record handed to the caller, and the
+// direction chosen in connect mode.
 #include "appcore/locstring.h"
 #include "comm/interfacedlg.h"
 #include "platform/registry.h"
@@ -7,6 +8,7 @@
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
+#include <QRadioButton>
 
 using namespace projecttest;
 
@@ -84,6 +86,36 @@ TEST_F(InterfaceDialog, AnEthernetPortHidesTheAddressAndShowsItsOwnRows)
     EXPECT_EQ(dlg.m_result.m_nPort, PORT_ETHERNET);
     EXPECT_EQ(dlg.m_result.m_dwIpAddress, 0x0A00001Eu);
     EXPECT_EQ(dlg.m_result.m_nAddress, 0);
+}
+
+TEST_F(InterfaceDialog, ConnectModeStartsWithTheGivenDirectionAndHandsBackTheChoice)
+{
+    for (int preset : {0, 1}) {
+        CInterfaceDlg dlg;
+        dlg.m_device = Typed(2);
+        dlg.m_nDirection = preset;
+        ASSERT_TRUE(dlg.Create());
+        CLocString caption;
+        caption.LoadRes(62855); // the connect caption
+        EXPECT_EQ(dlg.windowTitle().toStdString(), std::string(caption));
+        auto* download = dlg.GetItem<QRadioButton>(IDC_INTERFACE_DOWNLOAD);
+        auto* upload = dlg.GetItem<QRadioButton>(IDC_INTERFACE_UPLOAD);
+        ASSERT_NE(download, nullptr);
+        ASSERT_NE(upload, nullptr);
+        EXPECT_TRUE(download->isEnabled() && upload->isEnabled()) << "both directions offered";
+        EXPECT_EQ(download->isChecked(), preset == 0);
+        EXPECT_EQ(upload->isChecked(), preset == 1);
+        if (preset == 0)
+            Shot(dlg, "interface_connect");
+        // The user picks the other direction.
+        (preset == 0 ? upload : download)->click();
+        dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_ETHERNET, false);
+        dlg.Refresh();
+        dlg.m_grid->SetCellText(CInterfaceSetup::ROW_IPADDRESS, 1, "10.0.0.30");
+        dlg.accept();
+        ASSERT_EQ(dlg.GetResult(), IDOK);
+        EXPECT_EQ(dlg.m_nDirection, 1 - preset);
+    }
 }
 
 } // namespace

@@ -1,15 +1,22 @@
 // The transfer commands of the project in the program's main window (offscreen), against
 // the emulator, with the interface dialog accepted by the test: the compare dialog for
 // another device type, the command repeated from the main window after the type change,
-// the batch write that refuses another type, and an option difference adapted in place.
+// the batch write that refuses another type, an option difference adapted in place, the
+// device information after an identification, and going online in the direction the
+// connect-mode interface dialog chose.
 #include "app/commsetup.h"
+#include "app/enginesetup.h"
 #include "app/mainframe.h"
 #include "appcore/locstring.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "platform/registry.h"
 #include "project/devicecomparedlg.h"
+#include "project/deviceinfodlg.h"
 #include "project/projectids.h"
+#include "project/runtimefactory.h"
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
 #include "ui/doctemplate.h"
@@ -158,6 +165,132 @@ TEST_F(TransferCommandsGui, AnOptionDifferenceAnsweredYesIsAdaptedAndWritten)
     EXPECT_EQ(m_compareMessages[0], Res(IDP_ADAPT_PROJECT));
     EXPECT_EQ(pDoc->m_pParamSet->m_Device, pDoc->m_devIdent);
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "66.5");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransferCommandsGui, IdentifyShowsTheUnitsIdentityInTheInformationDialog)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90D));
+    ASSERT_NE(pDoc, nullptr);
+    CDeviceInfoDlg::RegisterAsDeviceInfo();
+    std::vector<std::string> cells;
+    std::string title;
+    int nShown = 0;
+    auto* pTimer = new QTimer(m_pFrame);
+    QObject::connect(pTimer, &QTimer::timeout, [&] {
+        auto* pDlg = dynamic_cast<CDeviceInfoDlg*>(QApplication::activeModalWidget());
+        if (!pDlg)
+            return;
+        ++nShown;
+        title = pDlg->windowTitle().toStdString();
+        for (int r = 0; r < pDlg->m_grid->GetRows(); ++r)
+            for (int c = 0; c < pDlg->m_grid->GetCols(); ++c)
+                cells.push_back(pDlg->m_grid->GetTextMatrix(r, c));
+        EXPECT_EQ(pDlg->m_grid->m_pCompareDevice, nullptr) << "the identified device alone";
+        EXPECT_FALSE(pDlg->m_grid->m_bEditable);
+        dialogtest::ExpectTextsInEveryLanguage(*pDlg);
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*pDlg, "device_info_E"));
+        pDlg->GetItem<QPushButton>(IDOK)->click();
+    });
+    pTimer->start(20);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
+    pTimer->stop();
+    CVaskoraDoc::SetDeviceInfoRunner(nullptr);
+
+    EXPECT_EQ(m_nInterfaceDialogs, 1);
+    ASSERT_EQ(nShown, 1) << m_progress.GetLog();
+    EXPECT_FALSE(title.empty());
+    // What the unit told about itself, not the project's device.
+    const CDeviceType& ident = pDoc->m_devIdent;
+    EXPECT_EQ(ident.m_nType, TYPE_QV90);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90D) << "identify changes nothing in the project";
+    ASSERT_FALSE(ident.m_strSerial.empty());
+    ASSERT_FALSE(ident.m_strSwCode.empty());
+    auto shown = [&](const std::string& text) { return std::find(cells.begin(), cells.end(), text) != cells.end(); };
+    EXPECT_TRUE(shown(ident.m_strDisplayTexts[0])) << "the unit's type";
+    EXPECT_FALSE(shown(Device(TYPE_QV90D).m_strDisplayTexts[0])) << "not the project's type";
+    EXPECT_TRUE(shown(ident.m_strSerial));
+    EXPECT_TRUE(shown(ident.m_strSwCode));
+}
+
+// Going online through the main window's command, with the connect-mode dialog answered
+// by the test: Cancel, then OK with each direction.
+class GoOnlineGui : public TransferCommandsGui
+{
+protected:
+    void SetUp() override
+    {
+        TransferCommandsGui::SetUp();
+        InstallOnlineEngines();
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode mode) {
+            m_modes.push_back(mode);
+            m_presets.push_back(doc.m_nConnectDirection);
+            UseEmulator();
+            if (m_nAnswerDirection < 0)
+                return false;
+            doc.m_nConnectDirection = m_nAnswerDirection;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CRuntimeFactory::SetEngineOps({});
+        TransferCommandsGui::TearDown();
+    }
+    static int StoredDirection() { return CRegistry::Instance().GetProfileInt("Settings", "ConnectionSource", 1); }
+
+    int m_nAnswerDirection = -1; // -1 cancels
+    std::vector<CVaskoraDoc::EInterfaceMode> m_modes;
+    std::vector<int> m_presets;
+};
+
+TEST_F(GoOnlineGui, CancelStaysOfflineAndTheChosenDirectionWritesOrReads)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CRegistry::Instance().WriteProfileInt("Settings", "ConnectionSource", 0);
+    m_emulator.Ok("set 1 PArA_SetP_SP1 321.5");
+    pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 44.5f);
+    m_pFrame->UpdateCmdUI();
+    ASSERT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
+
+    // Cancel: nothing travels, the project stays offline and the choice is kept.
+    m_nAnswerDirection = -1;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_EQ(m_modes.size(), 1u);
+    EXPECT_EQ(m_modes[0], CVaskoraDoc::EInterfaceMode::Connect);
+    EXPECT_EQ(m_presets[0], 0) << "the dialog starts with the stored direction";
+    EXPECT_EQ(pDoc->m_bOnline, 0);
+    EXPECT_TRUE(m_emulator.LogLines({"device memory read"}).empty());
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "321.5");
+    EXPECT_EQ(StoredDirection(), 0);
+
+    // OK with "read" although "write" was stored: the device is read into the project.
+    m_nAnswerDirection = 1;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    EXPECT_EQ(m_presets.back(), 0);
+    EXPECT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 321.5f);
+    EXPECT_EQ(StoredDirection(), 1) << "the choice is remembered";
+    m_pFrame->UpdateCmdUI();
+    EXPECT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+    pDoc->GoOffline();
+    EXPECT_EQ(pDoc->m_bOnline, 0);
+
+    // OK with "write": the project's value reaches the device.
+    pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 55.5f);
+    m_nAnswerDirection = 0;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    EXPECT_EQ(m_presets.back(), 1);
+    EXPECT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55.5");
+    EXPECT_EQ(StoredDirection(), 0);
+    pDoc->GoOffline();
 }
 
 } // namespace
