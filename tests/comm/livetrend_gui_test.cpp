@@ -164,8 +164,10 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
     EXPECT_GT(plotted, 0);
 
     // The command again activates the same window instead of a second one.
+    const auto mode = g_options.m_bWindowToolbar;
     g_options.m_bWindowToolbar = 1;
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(nSingle));
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(nSingle));
+    g_options.m_bWindowToolbar = mode;
     EXPECT_EQ(pDoc->m_pTrendFrame[0], pTrend);
 
     // Offline closes the online windows; the recorder notifies nobody any more and keeps
