@@ -5,11 +5,13 @@
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/paramset.h"
 #include "project/runtimefactory.h"
+#include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 #include <unordered_map>
 
@@ -25,6 +27,22 @@ void DispatchEngine(platform::TargetId id)
     if (it != g_engines.end())
         it->second->DispatchMessages();
 }
+
+// A frame as a window of an engine's view list. It lives as a child of the frame, so it
+// goes with the frame, and the list stops calling it as soon as the frame's target dies.
+class CFrameRefreshLink : public QObject, public IRefreshWindow
+{
+public:
+    explicit CFrameRefreshLink(CMDIChildWnd& frame) : QObject(&frame), m_frame(frame) {}
+    platform::TargetId GetRefreshTargetId() const override { return m_frame.GetTargetId(); }
+    intptr_t SendRefreshMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
+    {
+        return m_frame.SendMessage(msg, wParam, lParam);
+    }
+
+private:
+    CMDIChildWnd& m_frame;
+};
 
 } // namespace
 
@@ -79,5 +97,15 @@ void InstallOnlineEngines()
             engine.m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
     };
     ops.cycleControl = [](COnlineCycle& engine) -> ICycleControl* { return &engine; };
+    ops.trendRecorder = [](COnlineCycle& engine, int nChannel) { return engine.GetTrendRecorder(nChannel); };
+    ops.attachFrame = [](COnlineCycle& engine, CMDIChildWnd& frame) {
+        CFrameRefreshLink* link = nullptr;
+        for (QObject* child : frame.children())
+            if (auto* p = dynamic_cast<CFrameRefreshLink*>(child))
+                link = p;
+        if (!link)
+            link = new CFrameRefreshLink(frame);
+        engine.AttachView(link);
+    };
     CRuntimeFactory::SetEngineOps(std::move(ops));
 }

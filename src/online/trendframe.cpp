@@ -109,6 +109,13 @@ void CTrendFrame::SetRecorderInfo(int nIndex, const char* pszCycles, const char*
         m_strSection += "." + std::to_string(nIndex + 1);
 }
 
+void CTrendFrame::SetLiveDevice(int nDeviceType, int nDeviceNumber)
+{
+    m_nDeviceType = nDeviceType;
+    m_nDeviceNumber = nDeviceNumber;
+    m_bLiveSettings = true;
+}
+
 void CTrendFrame::SetRecorder(CTrendRecorder* pRecorder)
 {
     if (m_pRecorder && m_pRecorder != pRecorder)

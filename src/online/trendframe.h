@@ -4,6 +4,7 @@
 // simulation; trend files get a CTrendDoc. The recorder notifies the frame by posts.
 #pragma once
 
+#include "project/projectframe.h"
 #include "ui/mdichildwndx.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ class CTrendGrafView;
 class CTrendRecorder;
 class CTrendTextView;
 
-class CTrendFrame : public CMDIChildWndX
+class CTrendFrame : public CMDIChildWndX, public CLiveTrendHook
 {
     DECLARE_DYNCREATE(CTrendFrame)
 public:
@@ -51,8 +52,10 @@ public:
     CTrendFrame();
     ~CTrendFrame() override;
 
-    void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection);
-    void SetRecorder(CTrendRecorder* pRecorder);
+    void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection) override;
+    // A live trend of the device: its type picks the menus, a positive number is shown.
+    void SetLiveDevice(int nDeviceType, int nDeviceNumber) override;
+    void SetRecorder(CTrendRecorder* pRecorder) override;
 
     bool PreCreateWindow() override;
     bool OnCreateClient(CCreateContext* pContext) override;

@@ -3,6 +3,7 @@
 // their frames by class name; a frame class that implements this hook gets the call.
 #pragma once
 
+class CTrendRecorder;
 class CVaskoraDoc;
 
 class CProjectFrameHook
@@ -12,4 +13,16 @@ public:
     // Command: the window command that creates the frame; nChannel: the trend channel
     // (-1 the single trend of a one-channel device), -1 for the other kinds.
     virtual void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) = 0;
+};
+
+// A window that shows a live trend recorder of the project: told the recorder's identity
+// and the device before it is created, and given the recorder once it is shown.
+class CLiveTrendHook
+{
+public:
+    virtual ~CLiveTrendHook() = default;
+    // nIndex: the recorder's channel (-1: the single trend of a one-channel device).
+    virtual void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection) = 0;
+    virtual void SetLiveDevice(int nDeviceType, int nDeviceNumber) = 0;
+    virtual void SetRecorder(CTrendRecorder* pRecorder) = 0;
 };

@@ -23,6 +23,9 @@ class CSimulation;
 class CDeviceConnection;
 class COnlineCycle;
 class ICycleControl;
+class CTrendRecorder;
+// A window of the program (GUI).
+class CMDIChildWnd;
 
 // An owned runtime object and the deleter of the subsystem that made it.
 template <class T> using CRuntimeHandle = std::unique_ptr<T, void (*)(T*)>;
@@ -103,6 +106,11 @@ public:
         std::function<void(COnlineCycle&, int channels)> stopLoggers;
         // The engine as the wait dialog stops it.
         std::function<ICycleControl*(COnlineCycle&)> cycleControl;
+        // The trend recorder of a channel (null: none).
+        std::function<CTrendRecorder*(COnlineCycle&, int nChannel)> trendRecorder;
+        // Adds a frame to the windows the engine refreshes after every pass; the frame
+        // leaves the list when it is destroyed.
+        std::function<void(COnlineCycle&, CMDIChildWnd& frame)> attachFrame;
     };
 
     // Registration (the subsystems at start-up; tests). An empty set removes them.

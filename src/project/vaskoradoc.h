@@ -14,6 +14,7 @@
 #include <vector>
 
 class CMDIChildWndX;
+class CTrendRecorder;
 class CMultiDocTemplate;
 class CWinApp;
 class CCmdUI;
@@ -90,6 +91,8 @@ public:
     // Whether the window command is enabled and checked now.
     void UpdateWindowCommand(CCmdUI& ui);
     void OpenTrendFrame(int nChannel);
+    // The recorder a trend window of the channel shows (null: none now).
+    CTrendRecorder* GetTrendRecorder(int nChannel) const;
     void CloseOnlineFrames();
     void CloseParameterFrames();
     static bool IsWindowAlive(const CMDIChildWndX* pFrame);

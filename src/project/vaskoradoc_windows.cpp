@@ -3,8 +3,10 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "devmodel/paramset.h"
+#include "online/trendrecorder.h"
 #include "platform/messages.h"
 #include "project/projectframe.h"
+#include "project/runtimefactory.h"
 #include "project/vaskoradoc.h"
 #include "ui/doctemplate.h"
 #include "ui/mdichildwndx.h"
@@ -123,16 +125,49 @@ std::vector<std::pair<unsigned, std::string>> CVaskoraDoc::GetTrendPopupItems() 
     return items;
 }
 
+CTrendRecorder* CVaskoraDoc::GetTrendRecorder(int nChannel) const
+{
+    // Live trends come from the engine while the document is online.
+    if (!m_bOnline || !m_pOnline)
+        return nullptr;
+    const auto& recorderOf = CRuntimeFactory::Engine().trendRecorder;
+    return recorderOf ? recorderOf(*m_pOnline, nChannel < 0 ? 0 : nChannel) : nullptr;
+}
+
 void CVaskoraDoc::OpenTrendFrame(int nChannel)
 {
     const size_t index = nChannel < 0 ? 0 : static_cast<size_t>(nChannel);
-    if (index >= m_pTrendFrame.size())
+    if (index >= m_pTrendFrame.size() || !m_pParamSet)
         return;
     if (IsWindowAlive(m_pTrendFrame[index])) {
         ActivateFrame(m_pTrendFrame[index]);
         return;
     }
-    CreateKindFrame("CTrendFrame", &m_pTrendFrame[index], kParameterResource, nullptr, ID_WINDOW_TREND, nChannel);
+    CTrendRecorder* pRecorder = GetTrendRecorder(nChannel);
+    if (!pRecorder)
+        return; // a trend window without samples to show is never opened
+    const CRuntimeClass* pClass = CRuntimeClass::FromName("CTrendFrame");
+    if (!pClass)
+        return;
+    CCmdTarget* pObject = pClass->CreateObject();
+    auto* pFrame = dynamic_cast<CMDIChildWndX*>(pObject);
+    auto* pHook = dynamic_cast<CLiveTrendHook*>(pObject);
+    if (!pFrame || !pHook) {
+        delete pObject;
+        return;
+    }
+    pHook->SetRecorderInfo(nChannel, pRecorder->m_strCycleList.c_str(), pRecorder->m_strSection.c_str());
+    pHook->SetLiveDevice(m_pParamSet->m_Device.m_nType, m_pParamSet->m_nDeviceIndex);
+    ChooseFrameMenu(pFrame, kParameterResource);
+    m_pTrendFrame[index] = pFrame;
+    pFrame->SetOwnerRef(&m_pTrendFrame[index]);
+    if (!pFrame->CreateFrame(this, kParameterResource))
+        return; // the frame is gone and has cleared the member
+    pFrame->MDIActivate();
+    pFrame->ShowFrame(SW_SHOW);
+    pHook->SetRecorder(pRecorder);
+    if (const auto& attach = CRuntimeFactory::Engine().attachFrame; attach && m_pOnline)
+        attach(*m_pOnline, *pFrame);
 }
 
 void CVaskoraDoc::OnWindowCommand(unsigned nId)
@@ -271,6 +306,9 @@ void CVaskoraDoc::UpdateWindowCommand(CCmdUI& ui)
             else
                 bEnabled = m_bOnline && (channel == 0 || channel < m_pParamSet->GetUsedChannels());
         }
+        // A channel's window needs a recorder to show; the channel popup opens none itself.
+        if (bEnabled && !(nId == ID_WINDOW_TREND && d.m_bIsMultiChannel))
+            bEnabled = GetTrendRecorder(channel) != nullptr;
         state(m_pTrendFrame[static_cast<size_t>(channel)], bEnabled);
         return;
     }

@@ -7,11 +7,13 @@
 #include "appcore/uilibrary.h"
 #include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
+#include "online/trendrecorder.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "project/childframe.h"
 #include "project/projectframe.h"
 #include "project/projectinfoframe.h"
+#include "project/runtimefactory.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
 #include "project/vaskoradoc.h"
@@ -33,7 +35,10 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace projecttest;
 
@@ -645,7 +650,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(CLumoWizardFrame)
 
-class CTrendFrame : public CMDIChildWndX, public CProjectFrameHook
+class CTrendFrame : public CMDIChildWndX, public CLiveTrendHook
 {
     DECLARE_DYNCREATE(CTrendFrame)
 public:
@@ -653,15 +658,24 @@ public:
     {
         return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
     }
-    void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) override
+    void SetRecorderInfo(int nIndex, const char* pszCycles, const char*) override
     {
-        m_pDoc = &doc;
-        m_nCommand = nCommand;
-        m_nChannel = nChannel;
+        m_nChannel = nIndex;
+        m_strCycles = pszCycles;
+        m_bCreatedYet = IsWindow();
     }
-    CVaskoraDoc* m_pDoc = nullptr;
-    unsigned m_nCommand = 0;
+    void SetLiveDevice(int nDeviceType, int) override { m_nDeviceType = nDeviceType; }
+    void SetRecorder(CTrendRecorder* pRecorder) override
+    {
+        m_pRecorder = pRecorder;
+        m_bCreatedFirst = IsWindow();
+    }
     int m_nChannel = -2;
+    std::string m_strCycles;
+    int m_nDeviceType = -1;
+    CTrendRecorder* m_pRecorder = nullptr;
+    bool m_bCreatedYet = true;    // when told its recorder's identity
+    bool m_bCreatedFirst = false; // when given the recorder
 };
 IMPLEMENT_DYNCREATE(CTrendFrame)
 
@@ -718,8 +732,22 @@ TEST_F(WindowCommands, KindsWithoutAFrameClassAreDisabledAndRegisteredOnesOpen)
 
 TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
 {
+    RegisterRecordingRuntime();
     CVaskoraDoc* pDoc = NewProject();
     ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pOnline, nullptr);
+    // The engine's recorders, one per channel, and the frames it refreshes.
+    static std::array<CTrendRecorder, 4> recorders;
+    static std::vector<const CMDIChildWnd*> attached;
+    attached.clear();
+    for (size_t i = 0; i < recorders.size(); ++i)
+        recorders[i].m_strCycleList = "1000;" + std::to_string(2000 + i);
+    CRuntimeFactory::CEngineOps ops = CRuntimeFactory::Engine();
+    ops.trendRecorder = [](COnlineCycle&, int nChannel) -> CTrendRecorder* {
+        return nChannel >= 0 && nChannel < 4 ? &recorders[static_cast<size_t>(nChannel)] : nullptr;
+    };
+    ops.attachFrame = [](COnlineCycle&, CMDIChildWnd& frame) { attached.push_back(&frame); };
+    CRuntimeFactory::SetEngineOps(std::move(ops));
     pDoc->m_pParamSet->m_iChannel = 4;
     const auto items = pDoc->GetTrendPopupItems();
     ASSERT_EQ(items.size(), 4u);
@@ -729,14 +757,24 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
         text.FormatRes(CVaskoraDoc::IDS_TREND_CHANNEL, static_cast<int>(i + 1));
         EXPECT_EQ(items[i].second, text);
     }
+    // Offline there is no recorder to show: nothing opens.
+    pDoc->OpenTrendFrame(0);
+    EXPECT_EQ(pDoc->m_pTrendFrame[0], nullptr);
+    pDoc->m_bOnline = 1;
     for (unsigned i = 0; i < 4; ++i) {
-        Command(33004 + i);
+        pDoc->OpenTrendFrame(static_cast<int>(i));
         auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[i]);
         ASSERT_NE(pTrend, nullptr) << i;
         EXPECT_EQ(pTrend->m_nChannel, static_cast<int>(i));
-        EXPECT_EQ(pTrend->m_pDoc, pDoc);
+        EXPECT_EQ(pTrend->m_strCycles, recorders[i].m_strCycleList);
+        EXPECT_EQ(pTrend->m_nDeviceType, pDoc->m_pParamSet->m_Device.m_nType);
+        EXPECT_EQ(pTrend->m_pRecorder, &recorders[i]);
+        EXPECT_FALSE(pTrend->m_bCreatedYet) << "identity before the window exists";
+        EXPECT_TRUE(pTrend->m_bCreatedFirst) << "the recorder once the window exists";
+        ASSERT_EQ(attached.size(), i + 1);
+        EXPECT_EQ(attached.back(), pTrend);
     }
-    // The single trend of a one-channel device uses channel 0's place, told -1.
+    // The single trend of a one-channel device uses channel 0's place and recorder, told -1.
     pDoc->CloseAllFrames();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
@@ -744,6 +782,8 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
     auto* pSingle = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
     ASSERT_NE(pSingle, nullptr);
     EXPECT_EQ(pSingle->m_nChannel, -1);
+    EXPECT_EQ(pSingle->m_pRecorder, &recorders[0]);
+    pDoc->m_bOnline = 0;
 }
 
 } // namespace

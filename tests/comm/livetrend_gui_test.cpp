@@ -1,0 +1,191 @@
+// Live trend windows of an online project in the program's main window (offscreen),
+// against the emulator: the channel's window shows the engine's recorder and follows its
+// samples and status; offline closes it and the commands are disabled again.
+#include "app/commsetup.h"
+#include "app/enginesetup.h"
+#include "app/mainframe.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecycle.h"
+#include "comm/tolvane.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "online/trendframe.h"
+#include "online/trendgrafview.h"
+#include "online/vytrend.h"
+#include "project/vaskoradoc.h"
+#include "projecttest.h"
+#include "ui/commstatusbar.h"
+#include "ui/doctemplate.h"
+#include "ui/waitdlg.h"
+#include "ui/winapp.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace projecttest;
+
+namespace {
+
+class LiveTrendGui : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        InstallOnlineEngines();
+        m_pApp = std::make_unique<CWinApp>();
+        m_pFrame = new CMainFrame;
+        ASSERT_TRUE(m_pFrame->Create(137));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pFrame->ShowWindow(SW_SHOW);
+        g_options.m_bVisibleNewInfo = false;
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
+            UseEmulator();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
+        m_pFrame->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pFrame;
+        m_pApp.reset();
+        QApplication::processEvents();
+        CRuntimeFactory::SetEngineOps({});
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    void UseEmulator()
+    {
+        CInterfaceSettings s;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        g_InterfaceSettings = s;
+    }
+    // Pumps the event loop until the condition holds (bounded).
+    static bool PumpUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            QApplication::processEvents();
+            if (condition())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    bool IsEnabled(unsigned nId)
+    {
+        m_pFrame->UpdateCmdUI();
+        QAction* pAction = m_pFrame->GetCommandAction(nId);
+        return pAction && pAction->isEnabled();
+    }
+    static int StoredSamples(CTrendRecorder& recorder)
+    {
+        int n = -1;
+        if (VyTrendBlock* b = recorder.Lock())
+            n = b->stored;
+        recorder.Unlock();
+        return n;
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    CEmulatorProcess m_emulator;
+};
+
+TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    g_newDevice = Device(TYPE_QV90);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    const unsigned nSingle = CVaskoraDoc::ID_WINDOW_TREND;
+    ASSERT_FALSE(pDoc->m_pParamSet->m_Device.m_bIsMultiChannel);
+    // The controller's live values: setpoint, process value, output.
+    m_emulator.Ok("set 1 Signal_Cntr_Weff 450");
+    m_emulator.Ok("set 1 Signal_Cntr_Xeff 300");
+    m_emulator.Ok("set 1 Signal_Cntr_Y 40");
+
+    // Offline there is nothing to show: the command is disabled and opens nothing.
+    EXPECT_FALSE(IsEnabled(nSingle));
+    m_pFrame->ExecuteCommand(nSingle);
+    EXPECT_EQ(pDoc->m_pTrendFrame[0], nullptr);
+
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    COnlineCycle* pEngine = pDoc->m_pOnline;
+    ASSERT_NE(pEngine, nullptr);
+    EXPECT_TRUE(IsEnabled(nSingle));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(nSingle));
+    auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
+    ASSERT_NE(pTrend, nullptr);
+    CTrendRecorder* pRecorder = pEngine->GetTrendRecorder(0);
+    EXPECT_EQ(pTrend->m_pRecorder, pRecorder);
+    EXPECT_EQ(pRecorder->m_pOwner, pTrend->GetTargetId());
+    ASSERT_TRUE(pTrend->m_pGrafView);
+    EXPECT_EQ(pTrend->m_pGrafView->m_pRecorder, pRecorder);
+    // The single trend of a one-channel device keeps the recorder's own section.
+    EXPECT_EQ(pTrend->m_nRecorderIndex, -1);
+    EXPECT_EQ(pTrend->m_strSection, pRecorder->m_strSection);
+    EXPECT_TRUE(pTrend->m_bLiveSettings);
+    EXPECT_EQ(pTrend->m_strCycleList, pRecorder->m_strCycleList);
+    EXPECT_EQ(pTrend->m_nDeviceType, TYPE_QV90);
+    pTrend->resize(900, 500);
+
+    // Passes record samples; the frame hears about each one and about the line state.
+    const int before = StoredSamples(*pRecorder);
+    ASSERT_TRUE(PumpUntil([&] { return StoredSamples(*pRecorder) >= before + 3; }))
+        << "stored " << StoredSamples(*pRecorder);
+    ASSERT_TRUE(PumpUntil([&] { return pTrend->m_pStatusBar->GetBackColor().isValid(); }));
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend.png");
+    // The samples are drawn: the setpoint's colour appears inside the analog plot.
+    CTrendGrafView& graf = *pTrend->m_pGrafView;
+    const QImage image = graf.grab().toImage();
+    const QRgb setpoint = ColorRefToQColor(pRecorder->m_crAnalog[0]).rgb();
+    int plotted = 0;
+    for (int y = graf.m_rcAnalog.top + 1; y < graf.m_rcAnalog.bottom - 1; ++y)
+        for (int x = graf.m_rcAnalog.left + 1; x < graf.m_rcAnalog.right - 1; ++x)
+            plotted += image.pixel(x, y) == setpoint ? 1 : 0;
+    EXPECT_GT(plotted, 0);
+
+    // The command again activates the same window instead of a second one.
+    const auto mode = g_options.m_bWindowToolbar;
+    g_options.m_bWindowToolbar = 1;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(nSingle));
+    g_options.m_bWindowToolbar = mode;
+    EXPECT_EQ(pDoc->m_pTrendFrame[0], pTrend);
+
+    // Offline closes the online windows; the recorder notifies nobody any more and keeps
+    // its samples in the engine.
+    auto* pTimer = new QTimer(m_pFrame);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
+        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+            pDlg->GetItem<QPushButton>(IDOK)->click();
+            pTimer->stop();
+        }
+    });
+    pTimer->start(20);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_FALSE(pDoc->m_bOnline);
+    ASSERT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }));
+    EXPECT_EQ(pRecorder->m_pOwner, 0u);
+    EXPECT_GT(StoredSamples(*pRecorder), before);
+    EXPECT_FALSE(IsEnabled(nSingle));
+}
+
+} // namespace
