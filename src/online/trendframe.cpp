@@ -100,6 +100,11 @@ CTrendFrame::~CTrendFrame()
         m_pRecorder->SetOwner(0);
 }
 
+void CTrendFrame::SetLiveRecorderInfo(int nIndex, const CTrendRecorder& recorder)
+{
+    SetRecorderInfo(nIndex, recorder.m_strCycleList.c_str(), recorder.m_strSection.c_str());
+}
+
 void CTrendFrame::SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection)
 {
     m_nRecorderIndex = nIndex;

@@ -52,7 +52,8 @@ public:
     CTrendFrame();
     ~CTrendFrame() override;
 
-    void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection) override;
+    void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection);
+    void SetLiveRecorderInfo(int nIndex, const CTrendRecorder& recorder) override;
     // A live trend of the device: its type picks the menus, a positive number is shown.
     void SetLiveDevice(int nDeviceType, int nDeviceNumber) override;
     void SetRecorder(CTrendRecorder* pRecorder) override;

@@ -21,8 +21,9 @@ class CLiveTrendHook
 {
 public:
     virtual ~CLiveTrendHook() = default;
-    // nIndex: the recorder's channel (-1: the single trend of a one-channel device).
-    virtual void SetRecorderInfo(int nIndex, const char* pszCycles, const char* pszSection) = 0;
+    // nIndex: the recorder's channel (-1: the single trend of a one-channel device); the
+    // window takes the recorder's cycle list and section from it, nothing more.
+    virtual void SetLiveRecorderInfo(int nIndex, const CTrendRecorder& recorder) = 0;
     virtual void SetLiveDevice(int nDeviceType, int nDeviceNumber) = 0;
     virtual void SetRecorder(CTrendRecorder* pRecorder) = 0;
 };

@@ -3,7 +3,6 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "devmodel/paramset.h"
-#include "online/trendrecorder.h"
 #include "platform/messages.h"
 #include "project/projectframe.h"
 #include "project/runtimefactory.h"
@@ -156,7 +155,7 @@ void CVaskoraDoc::OpenTrendFrame(int nChannel)
         delete pObject;
         return;
     }
-    pHook->SetRecorderInfo(nChannel, pRecorder->m_strCycleList.c_str(), pRecorder->m_strSection.c_str());
+    pHook->SetLiveRecorderInfo(nChannel, *pRecorder);
     pHook->SetLiveDevice(m_pParamSet->m_Device.m_nType, m_pParamSet->m_nDeviceIndex);
     ChooseFrameMenu(pFrame, kParameterResource);
     m_pTrendFrame[index] = pFrame;

@@ -658,10 +658,10 @@ public:
     {
         return CreatePaneView(RUNTIME_CLASS(CVaskoraView), pContext, 0, 0);
     }
-    void SetRecorderInfo(int nIndex, const char* pszCycles, const char*) override
+    void SetLiveRecorderInfo(int nIndex, const CTrendRecorder& recorder) override
     {
         m_nChannel = nIndex;
-        m_strCycles = pszCycles;
+        m_strCycles = recorder.m_strCycleList;
         m_bCreatedYet = IsWindow();
     }
     void SetLiveDevice(int nDeviceType, int) override { m_nDeviceType = nDeviceType; }
