@@ -76,7 +76,7 @@ protected:
     CEmulatorProcess m_emulator;
 };
 
-TEST_F(GoOnline, OnlineByReadReadsOnceThenPollsAndOfflineEndsIt)
+TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
     Open(m_emulator.TcpPort());
@@ -95,7 +95,7 @@ TEST_F(GoOnline, OnlineByReadReadsOnceThenPollsAndOfflineEndsIt)
     EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pRefParamSet->GetValue("PArA_SetP_SP1")), 321.5f)
         << "the reference copy holds what was read";
     EXPECT_TRUE(engine->IsWorkerAlive());
-    const size_t readAll = m_emulator.LogLines({"device memory read"}).size();
+    EXPECT_FALSE(m_emulator.LogLines({"device memory read"}).empty()) << "going online read the device first";
     // The worker's first pass writes the flag's reset, the next ones poll.
     const std::string flag = std::to_string(m_project.m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag"));
     ASSERT_TRUE(AwaitLogged("fc 16 reg " + flag + " "));
@@ -103,7 +103,6 @@ TEST_F(GoOnline, OnlineByReadReadsOnceThenPollsAndOfflineEndsIt)
     const std::string status = "reg " + std::to_string(m_project.m_pParamSet->m_Device.m_wLayout[LW_FLOAT_BASE] +
                                                        2 * m_project.m_pParamSet->GetEntryId("Signal_Cntr_CntrStatus"));
     ASSERT_TRUE(AwaitLogged("fc 3 " + status + " ")) << "polling";
-    EXPECT_GE(m_emulator.LogLines({"device memory read"}).size(), readAll) << "no second read-all";
 
     m_project.GoOffline();
     EXPECT_EQ(m_project.m_bOnline, 0);
