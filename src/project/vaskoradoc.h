@@ -91,6 +91,9 @@ public:
     // Whether the window command is enabled and checked now.
     void UpdateWindowCommand(CCmdUI& ui);
     void OpenTrendFrame(int nChannel);
+    // The windows the options open when the device has gone online (operation,
+    // diagnosis, the trend of a one-channel device).
+    void OpenConnectionWindows();
     // The recorder a trend window of the channel shows (null: none now).
     CTrendRecorder* GetTrendRecorder(int nChannel) const;
     void CloseOnlineFrames();

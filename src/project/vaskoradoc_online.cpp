@@ -3,6 +3,7 @@
 // engine.
 #include "project/vaskoradoc.h"
 
+#include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -87,5 +88,30 @@ void CVaskoraDoc::OnDeviceOnline()
         return; // the window stays with its log
     WaitPumping(kCloseDelayMs, true);
     sink.Close();
+    OpenConnectionWindows();
     UpdateAllViews(nullptr, 1);
+}
+
+void CVaskoraDoc::OpenConnectionWindows()
+{
+    if (!m_pParamSet)
+        return;
+    // The windows the options ask for once the device is online; a window already open
+    // stays as it is, and a kind whose window class is not there opens nothing.
+    const CDeviceType& device = m_pParamSet->m_Device;
+    auto open = [this](unsigned nId, CMDIChildWndX* pFrame) {
+        if (!IsWindowAlive(pFrame))
+            OnWindowCommand(nId);
+    };
+    if (device.m_bIsNpx) {
+        if (g_options.m_bVisibleConnectionOperation)
+            open(ID_WINDOW_OPERATION, m_pOperationFrame);
+        return;
+    }
+    if (g_options.m_bVisibleConnectionDiagnostic && device.m_bIsStandard)
+        open(ID_WINDOW_DIAGNOSIS, m_pDiagFrame);
+    if (g_options.m_bVisibleConnectionTrend && !device.m_bIsMultiChannel && !IsWindowAlive(m_pTrendFrame[0]))
+        OpenTrendFrame(-1);
+    if (g_options.m_bVisibleConnectionOperation)
+        open(ID_WINDOW_OPERATION, m_pOperationFrame);
 }

@@ -8,6 +8,7 @@
 #include "app/enginesetup.h"
 #include "app/mainframe.h"
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
@@ -270,9 +271,15 @@ TEST_F(GoOnlineGui, CancelStaysOfflineAndTheChosenDirectionWritesOrReads)
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "321.5");
     EXPECT_EQ(StoredDirection(), 0);
 
-    // OK with "read" although "write" was stored: the device is read into the project.
+    // OK with "read" although "write" was stored: the device is read into the project;
+    // the trend window opens when the options ask for it.
+    const bool bTrendOption = g_options.m_bVisibleConnectionTrend;
+    g_options.m_bVisibleConnectionTrend = true;
+    EXPECT_EQ(pDoc->m_pTrendFrame[0], nullptr);
     m_nAnswerDirection = 1;
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    g_options.m_bVisibleConnectionTrend = bTrendOption;
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pTrendFrame[0])) << "the trend window of the device";
     EXPECT_EQ(m_presets.back(), 0);
     EXPECT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
     EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 321.5f);
