@@ -6,6 +6,7 @@
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
+#include "paramui/tabledataview.h"
 #include "platform/paths.h"
 #include "project/vaskoradoc.h"
 
@@ -18,24 +19,6 @@ constexpr COLORREF kEditBack = RGBColor(255, 255, 192);
 constexpr COLORREF kOutOfLimits = RGBColor(255, 0, 0);
 constexpr COLORREF kGrayText = kSysColorFlag | 17;
 constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
-
-class CGridListSink : public CEntryListSink
-{
-public:
-    explicit CGridListSink(CVSFlexGridX& grid) : m_grid(grid) {}
-    void ClearList(int row, int column) override { m_grid.ClearList(row, column); }
-    void AddListItem(int row, int column, const std::string& text, int32_t data) override
-    {
-        m_grid.AddListItem(row, column, static_cast<uint32_t>(data), text);
-    }
-    void SelectListItem(int row, int column, int32_t data) override
-    {
-        m_grid.SetListSelection(row, column, static_cast<uint32_t>(data), false);
-    }
-
-private:
-    CVSFlexGridX& m_grid;
-};
 
 // Field n of a "|"-separated text (the whole text is field 0 when it has no bar).
 std::string Field(const std::string& text, int n)

@@ -27,25 +27,6 @@ constexpr int kCols = 5;
 constexpr const char* kConfWidths = "600,2800,2700,360,1100";
 constexpr const char* kParaWidths = "600,2800,800,360,1100";
 
-// The list cell of the grid as the entry fills it.
-class CGridListSink : public CEntryListSink
-{
-public:
-    explicit CGridListSink(CVSFlexGridX& grid) : m_grid(grid) {}
-    void ClearList(int row, int column) override { m_grid.ClearList(row, column); }
-    void AddListItem(int row, int column, const std::string& text, int32_t data) override
-    {
-        m_grid.AddListItem(row, column, static_cast<uint32_t>(data), text);
-    }
-    void SelectListItem(int row, int column, int32_t data) override
-    {
-        m_grid.SetListSelection(row, column, static_cast<uint32_t>(data), false);
-    }
-
-private:
-    CVSFlexGridX& m_grid;
-};
-
 std::string Field(const std::string& text, int n)
 {
     size_t start = 0;

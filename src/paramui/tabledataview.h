@@ -4,7 +4,28 @@
 // it, and every row is repainted from the entries afterwards.
 #pragma once
 
+#include "devmodel/entrylistsink.h"
 #include "paramui/tableview.h"
+
+// The list cell of a grid as an entry fills it (the data table, the parameter grid
+// dialog).
+class CGridListSink : public CEntryListSink
+{
+public:
+    explicit CGridListSink(CVSFlexGridX& grid) : m_grid(grid) {}
+    void ClearList(int row, int column) override { m_grid.ClearList(row, column); }
+    void AddListItem(int row, int column, const std::string& text, int32_t data) override
+    {
+        m_grid.AddListItem(row, column, static_cast<uint32_t>(data), text);
+    }
+    void SelectListItem(int row, int column, int32_t data) override
+    {
+        m_grid.SetListSelection(row, column, static_cast<uint32_t>(data), false);
+    }
+
+private:
+    CVSFlexGridX& m_grid;
+};
 
 class CTableDataView : public CTableView
 {
