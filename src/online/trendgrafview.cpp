@@ -32,6 +32,28 @@ enum : int {
     SB_THUMBTRACK = 5,
 };
 
+// A line or page step of a scroll bar moves the offset (counted back from the end);
+// false for any other code.
+bool StepScrollOffset(int nCode, int line, int page, long long& offset)
+{
+    switch (nCode) {
+    case SB_LINEUP:
+        offset += line;
+        return true;
+    case SB_LINEDOWN:
+        offset -= line;
+        return true;
+    case SB_PAGEUP:
+        offset += page;
+        return true;
+    case SB_PAGEDOWN:
+        offset -= page;
+        return true;
+    default:
+        return false;
+    }
+}
+
 int ScrollCode(int action)
 {
     switch (action) {
@@ -318,29 +340,13 @@ void CTrendGrafView::HScroll(int nCode, int nPos)
     const int line = std::max(1, m_nVisible / 20);
     const int page = std::max(4, m_nVisible * 4 / 10);
     long long offset = m_nOffset;
-    switch (nCode) {
-    case SB_LINEUP:
-        offset += line;
-        break;
-    case SB_LINEDOWN:
-        offset -= line;
-        break;
-    case SB_PAGEUP:
-        offset += page;
-        break;
-    case SB_PAGEDOWN:
-        offset -= page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
+    if (nCode == SB_THUMBPOSITION || nCode == SB_THUMBTRACK) {
         const long long cx = ClientWidth();
         const long long range = static_cast<long long>(m_nSamples) * cx / m_nVisible;
         if (range - cx <= 0)
             return;
         offset = m_nSamples - (static_cast<long long>(nPos) * (m_nSamples - m_nVisible) / (range - cx) + m_nVisible);
-        break;
-    }
-    default:
+    } else if (!StepScrollOffset(nCode, line, page, offset)) {
         return;
     }
     m_nOffset = static_cast<int>(std::clamp<long long>(offset, 0, std::max(0, m_nSamples - m_nVisible)));
@@ -352,30 +358,14 @@ void CTrendGrafView::VScroll(int nCode, int nPos)
     const int line = std::max(1, m_nValueVisible / 20);
     const int page = std::max(4, m_nValueVisible * 4 / 10);
     long long offset = m_nValueOffset;
-    switch (nCode) {
-    case SB_LINEUP:
-        offset += line;
-        break;
-    case SB_LINEDOWN:
-        offset -= line;
-        break;
-    case SB_PAGEUP:
-        offset += page;
-        break;
-    case SB_PAGEDOWN:
-        offset -= page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
+    if (nCode == SB_THUMBPOSITION || nCode == SB_THUMBTRACK) {
         const long long cy = ClientHeight();
         const long long range = static_cast<long long>(kValueRange) * cy / std::max(1, m_nValueVisible);
         if (range - cy <= 0)
             return;
         offset = kValueRange -
                  (static_cast<long long>(nPos) * (kValueRange - m_nValueVisible) / (range - cy) + m_nValueVisible);
-        break;
-    }
-    default:
+    } else if (!StepScrollOffset(nCode, line, page, offset)) {
         return;
     }
     m_nValueOffset = static_cast<int>(std::clamp<long long>(offset, 0, kValueRange - m_nValueVisible));
