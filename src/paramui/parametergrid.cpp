@@ -301,44 +301,7 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
 
 void CParameterGrid::AfterEdit(CParamEntry& e)
 {
-    CParamSet& set = *m_pParamSet;
-    const CDeviceType& d = set.m_Device;
-    if (platform::EqualsNoCase(e.m_strEntryName, kQuickConfig)) {
-        if (e.m_nValue == 1) {
-            CCorePrompts* prompts = GetCorePrompts();
-            const int answer =
-                prompts ? prompts->AskMessage(kMsgQuickConfig, CCorePrompts::kYesNo | CCorePrompts::kDefButton2)
-                        : CCorePrompts::kIdNo;
-            if (answer == CCorePrompts::kIdYes) {
-                set.SetValue(kQuickConfig, 1.0f, 0);
-                set.PackValues(true);
-                set.ValidateValues();
-            } else
-                e.m_nValue = 0;
-        } else {
-            set.SetValue(kQuickConfig, 0.0f, 0);
-            for (auto& p : set.m_Entries)
-                p->m_nAttributes = 1;
-            set.StoreValues();
-        }
-    }
-    e.Write();
-    const bool bTrigger = e.GetClass() == CParamEntry::kClassConfig;
-    if (bTrigger && e.m_bEnum) {
-        set.Recalculate();
-        set.PackValues(false);
-    } else if (d.m_bIsQv800Or98 && ((e.m_nId >> 16) & 0xFF) == 0xFF) {
-        if (bTrigger)
-            set.Recalculate();
-        set.PackValues(false);
-    }
-    if (d.m_bIsNpx && platform::EqualsNoCase(e.m_strEntryName, "ConF_othr_MaxUsedChannels")) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        set.Recalculate();
-        set.PackValues(false);
-        set.ValidateValues();
-        QApplication::restoreOverrideCursor();
-    }
+    CTableDataView::WriteEntryEdit(*m_pParamSet, e);
     if (qobject_cast<QDialog*>(parentWidget()) || !m_pDoc)
         Refresh();
     else

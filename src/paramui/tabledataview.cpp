@@ -428,9 +428,8 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
     AfterEntryEdit(e);
 }
 
-void CTableDataView::AfterEntryEdit(CParamEntry& e)
+void CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)
 {
-    CParamSet& set = *m_pParamSet;
     const CDeviceType& d = set.m_Device;
     if (platform::EqualsNoCase(e.m_strEntryName, kQuickConfig)) {
         if (e.m_nValue == 1) {
@@ -468,6 +467,11 @@ void CTableDataView::AfterEntryEdit(CParamEntry& e)
         set.ValidateValues();
         QApplication::restoreOverrideCursor();
     }
+}
+
+void CTableDataView::AfterEntryEdit(CParamEntry& e)
+{
+    WriteEntryEdit(*m_pParamSet, e);
     if (CDocument* pDoc = GetDocument()) {
         pDoc->UpdateAllViews(nullptr, 1);
         pDoc->SetModifiedFlag(true);

@@ -61,5 +61,12 @@ public:
 private:
     void PaintRow(CParamEntry& entry, int nRow, int c);
     void AfterEntryEdit(CParamEntry& entry);
+
+public:
+    // Writes an edited entry to the server with what an edit brings along: the quick
+    // configuration question and lock, recalculation and read-back of dependent values.
+    static void WriteEntryEdit(CParamSet& set, CParamEntry& entry);
+
+private:
     void LayoutGrid();
 };
