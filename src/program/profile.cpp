@@ -120,7 +120,13 @@ CProfile::~CProfile() = default;
 void CProfile::SetName(const std::string& name)
 {
     std::memset(m_szName, 0, sizeof m_szName);
-    std::memcpy(m_szName, name.data(), std::min(name.size(), sizeof m_szName - 1));
+    size_t n = std::min(name.size(), sizeof m_szName - 1);
+    // Cut between characters: a character of several bytes is dropped whole, never
+    // split (a split one would be written as another character).
+    if (n < name.size())
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            --n;
+    std::memcpy(m_szName, name.data(), n);
 }
 
 int CProfile::GetSegmentCount() const

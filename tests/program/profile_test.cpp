@@ -263,6 +263,22 @@ TEST(ProfileFile, UnpackLimitsValuesThatNoFieldCanHold)
     EXPECT_EQ(w.m_nWaitMode, 32767);
 }
 
+// A name longer than the field is cut between characters: a character of several bytes
+// at the cut goes whole, so the name is written and read back as it stands.
+TEST(ProfileFile, ANameIsCutBetweenCharactersAndReadsBackAsItStands)
+{
+    CProfile p;
+    p.SetName("Ofen Nr. 12 Zon\xC3\xA9 2"); // the "é" would end at byte 17
+    EXPECT_STREQ(p.m_szName, "Ofen Nr. 12 Zon");
+    p.SetName("Zone\xC3\xA9 Ofen 12345"); // inside the field it stays
+    EXPECT_STREQ(p.m_szName, "Zone\xC3\xA9 Ofen 1234");
+    const std::string path = ::testing::TempDir() + "name_cut.pfl";
+    ASSERT_TRUE(p.Save(path));
+    CProfile back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_STREQ(back.m_szName, p.m_szName);
+}
+
 TEST(ProfileFile, EdgeCasesOfReading)
 {
     {
