@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -428,6 +429,29 @@ TEST_F(Wizard, PagesHaveTheirTextsAndPictures)
     w.PressNext();
     EXPECT_TRUE(dialogtest::SaveScreenshot(w, "wizard_6_output"));
     w.hide();
+}
+
+// Help (the button and F1) opens the wizard's topic.
+TEST_F(Wizard, HelpOpensTheWizardsTopic)
+{
+    std::vector<unsigned> topics;
+    SetDialogHelpHandler([&topics](unsigned nTopic) {
+        topics.push_back(nTopic);
+        return true;
+    });
+    {
+        CWizard w(CWizard::kCaptionId, nullptr, 0);
+        w.Create();
+        ASSERT_FALSE(w.GetButton(4)->isHidden());
+        w.GetButton(4)->click();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(&w, &f1);
+    }
+    SetDialogHelpHandler(nullptr);
+    EXPECT_EQ(topics, (std::vector<unsigned>{1026, 1026}));
+    CWizard w(CWizard::kCaptionId, nullptr, 0);
+    w.Create();
+    EXPECT_TRUE(w.GetButton(4)->isHidden()); // no help without a handler
 }
 
 } // namespace
