@@ -1078,6 +1078,8 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     }
     ProcessEvents();
     EXPECT_TRUE(g_options.m_pendingCommands.empty());
+    // The values travel as the archive text the options hold (the wizard's server has ended).
+    EXPECT_NE(g_options.m_wizardArchive.find("ConF_Cntr_rnGH"), std::string::npos);
     auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
     ASSERT_NE(pDoc, nullptr);
     EXPECT_NE(static_cast<CDocument*>(pDoc), pOld);
