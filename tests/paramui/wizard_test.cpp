@@ -428,6 +428,17 @@ TEST_F(Wizard, PagesHaveTheirTextsAndPictures)
     w.PressNext();
     w.PressNext();
     EXPECT_TRUE(dialogtest::SaveScreenshot(w, "wizard_6_output"));
+    // The longer German texts fit as well.
+    SetResourceModule(dialogtest::LoadLanguage('G'));
+    for (int i = 0; i < WIZ_PAGE_COUNT; ++i)
+        ApplyDialogTexts(w.GetPage(i), w.GetPage(i)->GetTemplateId());
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(w, "wizard_6_output_G"));
+    w.PressBack();
+    w.PressBack();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(w, "wizard_2_input_line_G"));
+    SetResourceModule(dialogtest::LoadLanguage('E'));
     w.hide();
 }
 
