@@ -11,6 +11,7 @@
 #include "emulatorprocess.h"
 #include "online/trendframe.h"
 #include "online/trendgrafview.h"
+#include "online/trendtime.h"
 #include "online/vytrend.h"
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
@@ -24,8 +25,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 using namespace projecttest;
 
@@ -155,6 +158,23 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
         pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend.png");
     // The samples are drawn: the setpoint's colour appears inside the analog plot.
     CTrendGrafView& graf = *pTrend->m_pGrafView;
+    // The time axis, drawn when the window opened before the recording had its start,
+    // shows the clock time of each grid line since the first sample, as the panel does.
+    {
+        const VyTrendBlock* b = pRecorder->Lock();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->AbsTime, 1);
+        ASSERT_NE(b->start, 0);
+        ASSERT_GE(graf.m_timeLabels.size(), 2u);
+        std::set<std::string> texts;
+        for (const auto& label : graf.m_timeLabels) {
+            std::string date, time;
+            FormatTrendTime(&date, &time, 0, b->start + static_cast<long long>(std::floor(label.t)), 0, false);
+            EXPECT_EQ(label.date + " " + label.time, date + " " + time) << "t " << label.t;
+            EXPECT_TRUE(texts.insert(label.time).second) << label.time << " twice";
+        }
+        pRecorder->Unlock();
+    }
     const QImage image = graf.grab().toImage();
     const QRgb setpoint = ColorRefToQColor(pRecorder->m_crAnalog[0]).rgb();
     int plotted = 0;

@@ -8,6 +8,7 @@
 #include "online/trendraster.h"
 #include "online/trendrecorder.h"
 #include "online/trendtextview.h"
+#include "online/trendtime.h"
 #include "platform/clipboard.h"
 #include "platform/messages.h"
 #include "trendblocks.h"
@@ -235,6 +236,86 @@ TEST_F(TrendGraf, CalendarGridLiesOnWholeHoursSince1970)
         EXPECT_NEAR(hours, std::round(hours), 1.5 * (T - S) / m_pGraf->m_nPlotWidth / 3600.0) << "x " << x;
     }
     EXPECT_GE(lines, 5);
+}
+
+// Every label of the time band: at the x of its time in the current window, on a
+// multiple of the step (calendar or relative), with the texts of that time.
+void ExpectLabelsMatchTheWindow(const CTrendGrafView& graf, const VyTrendBlock* b)
+{
+    const double span = b->span;
+    const double T = b->elapsedMs * 0.001 + b->elapsed - graf.m_nOffset * span / b->samples;
+    const double S = T - graf.m_nVisible * span / b->samples;
+    const int plotLeft = graf.m_rcAnalog.left + 1;
+    const long long step = graf.m_nTimeStep;
+    std::set<std::string> texts;
+    for (const auto& label : graf.m_timeLabels) {
+        SCOPED_TRACE("label at t " + std::to_string(label.t) + ": " + label.date + " " + label.time);
+        const double x = plotLeft + (label.t - S) * graf.m_nPlotWidth / (T - S);
+        EXPECT_NEAR(label.x, x, 2.0);
+        const long long t = static_cast<long long>(std::floor(label.t));
+        std::string date, time;
+        if (b->AbsTime) {
+            EXPECT_EQ((b->start + t) % step, 0);
+            FormatTrendTime(&date, &time, 0, b->start + t, b->language, false);
+        } else {
+            EXPECT_EQ(t % step, 0);
+            FormatTrendTime(&date, &time, std::llabs(t), 0, b->language, false);
+            if (t < 0)
+                (date.empty() ? time : date).insert(0, "-");
+        }
+        EXPECT_EQ(label.date, date);
+        EXPECT_EQ(label.time, time);
+        EXPECT_TRUE(texts.insert(label.date + " " + label.time).second) << "two labels read the same";
+    }
+}
+
+TEST_F(TrendGraf, TimeLabelsOfALiveTrendFollowTheRecordingsStart)
+{
+    // A live calendar trend opens before its first sample: 600 samples of 1 s, 10 min.
+    MakeRecorder(600, 1000);
+    VyTrendBlock* b = Block();
+    b->AbsTime = 1;
+    Release();
+    Show(900, 400, false);
+    EXPECT_TRUE(m_pGraf->m_timeLabels.empty()) << "no clock times before the recording has its start";
+    // Samples arrive one by one, as the frame passes them on: the labels take the clock
+    // time of the recording, also for the lines before its start.
+    for (int i = 0; i < 40; ++i) {
+        Feed(1, [](int) { return 10.0f; });
+        m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    }
+    b = Block();
+    ASSERT_NE(b->start, 0);
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
+    dialogtest::SaveScreenshot(*m_pHost, "trend_live_labels");
+
+    // A recording that starts again (another start) gets its own clock times.
+    m_pRecorder->Reset();
+    Feed(1, [](int) { return 10.0f; });
+    b = Block();
+    b->start -= 3600;
+    Release();
+    for (int i = 0; i < 30; ++i) {
+        Feed(1, [](int) { return 10.0f; });
+        m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    }
+    b = Block();
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
+
+    // A relative axis counts the lines before the start back from 00:00:00.
+    b = Block();
+    b->AbsTime = 0;
+    Release();
+    m_pGraf->Rebuild();
+    b = Block();
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    EXPECT_LT(m_pGraf->m_timeLabels.back().t, 0);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
 }
 
 TEST_F(TrendGraf, ValueGridOf0To100On300PixelsWith10PixelLabelsStepsBy20)
