@@ -157,6 +157,8 @@ public:
         std::string date, time;
     };
     std::vector<STimeLabel> m_timeLabels;
+    // The values of the right scale's labels on the screen.
+    std::vector<double> m_valueLabels;
     // The recording's start (calendar seconds) that the time band was drawn for.
     long long m_nLabelStart = 0;
 

@@ -378,6 +378,8 @@ void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, 
 void CTrendGrafView::DrawValueScales(SCanvas& c, const VyTrendBlock* b)
 {
     m_valueLines.clear();
+    if (c.pImage)
+        m_valueLabels.clear();
     if (b->visibleAnalog == 0 || m_rcAnalog.IsEmpty() || m_nPlotHeight <= 1)
         return;
     const QColor text = c.Pen(b->textColor);
@@ -442,6 +444,9 @@ void CTrendGrafView::DrawValueScales(SCanvas& c, const VyTrendBlock* b)
     const int cy = m_nLabelHeight;
     c.p.save();
     c.p.setPen(text);
+    for (const auto& [v, y] : gridLines)
+        if (c.pImage && m_bRightScale)
+            m_valueLabels.push_back(v);
     if (m_bRightScale)
         for (const auto& [v, y] : gridLines)
             c.p.drawText(QRect(m_rcAnalog.right + 6, y - cy / 2, m_nLabelWidth * 2, cy),
@@ -594,6 +599,10 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
 void CTrendGrafView::DrawAll(SCanvas& c, const VyTrendBlock* b)
 {
     if (m_bTooSmall) {
+        if (c.pImage) {
+            m_timeLabels.clear();
+            m_valueLabels.clear();
+        }
         c.p.save();
         c.p.setPen(Qt::black);
         const QRect all = c.pImage ? c.pImage->rect() : c.p.viewport();

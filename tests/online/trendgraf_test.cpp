@@ -346,6 +346,68 @@ TEST_F(TrendGraf, ValueGridOf0To100On300PixelsWith10PixelLabelsStepsBy20)
         EXPECT_NEAR(lines[i], bottom - 299.0 * 20 * i / 100, 0.5);
 }
 
+TEST_F(TrendGraf, DigitalRowsTakeTheirHeightAndTheAnalogPlotTheRest)
+{
+    // View heights against visible digital channels (two analog channels of 0..900): the
+    // strip is one row a channel, the time band two lines, the analog plot the rest from
+    // one and a half lines below the top margin; under 50 pixels no chart is drawn, and
+    // the value scale has a label for every multiple of the step that its room allows.
+    struct Case
+    {
+        int height, digital;
+    };
+    const Case cases[] = {{260, 0},  {260, 4},  {260, 12}, {400, 0},  {400, 4},  {400, 12},
+                          {400, 16}, {520, 12}, {520, 16}, {700, 12}, {700, 16}, {900, 16}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("view " + std::to_string(k.height) + " high, " + std::to_string(k.digital) + " digital");
+        MakeRecorder(100, 100, 2, k.digital);
+        for (int j = 0; j < 16; ++j)
+            m_pRecorder->m_bDigitalVisible[j] = j < k.digital ? 1 : 0;
+        VyTrendBlock* b = Block();
+        for (int j = 0; j < 16; ++j)
+            b->digital[j].visible = j < k.digital ? 1 : 0;
+        for (int i = 0; i < 2; ++i) {
+            b->analog[i].scaleMin = 0;
+            b->analog[i].scaleMax = 900;
+        }
+        const int tm = b->topMargin, gap = b->gap, bm = b->bottomMargin;
+        Release();
+        Feed(20, [](int i) { return static_cast<float>(i * 10); });
+        Show(900, k.height, false);
+        m_pHost->resize(900, m_pHost->height() + k.height - m_pGraf->ClientHeight());
+        QApplication::processEvents();
+        m_pGraf->Rebuild();
+        ASSERT_EQ(m_pGraf->ClientHeight(), k.height);
+
+        const int cy = QFontMetrics(m_pGraf->font()).height();
+        const int strip = k.digital > 0 ? k.digital * (cy + 8) + 1 : 0;
+        const int bandTop = k.digital > 0 ? k.height - bm - 1 - strip - gap - 2 * cy : k.height - bm - 1 - 2 * cy;
+        const int analog = bandTop - gap - (tm + gap + cy * 3 / 2);
+        EXPECT_EQ(m_pGraf->m_rcAnalog.Height(), analog);
+        EXPECT_EQ(m_pGraf->m_rcDigital.Height(), strip);
+        EXPECT_EQ(m_pGraf->m_bTooSmall, analog < 50);
+        if (analog < 50) {
+            EXPECT_TRUE(m_pGraf->m_valueLabels.empty());
+            continue;
+        }
+        // The step: the first of 1, 2, 5 x 10^n that leaves at most one label per three lines.
+        const int room = (analog - 2 - 1) / std::max(10, 3 * cy);
+        double step = 0;
+        for (double decade = 1e-5; step == 0; decade *= 10)
+            for (double m : {1.0, 2.0, 5.0})
+                if (step == 0 && 900 / (m * decade) <= room + 1e-9)
+                    step = m * decade;
+        std::vector<double> expected;
+        for (double v = 0; v <= 900 + 1e-6; v += step)
+            expected.push_back(v);
+        ASSERT_EQ(m_pGraf->m_valueLabels.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(m_pGraf->m_valueLabels[i], expected[i], 1e-6);
+        m_pHost.reset();
+        m_pRecorder.reset();
+    }
+}
+
 TEST_F(TrendGraf, AViewTooLowShowsTheMessageInsteadOfAChart)
 {
     MakeRecorder(100);
