@@ -12,11 +12,14 @@
 #include "platform/clipboard.h"
 #include "platform/messages.h"
 #include "trendblocks.h"
+#include "ui/systemclipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 
@@ -26,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -663,6 +667,50 @@ TEST_F(TrendGraf, CopyWithoutPanelIsTheGraphInsideItsBorder)
     EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.copy(2, 1, graph.width(), graph.height()).convertToFormat(QImage::Format_RGB32),
               graph.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(TrendGraf, CopyPutsThePictureOnTheDesktopClipboard)
+{
+    MakeRecorder(200);
+    Feed(80, [](int i) { return static_cast<float>(i); });
+    Show(900, 400, true);
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    pClipboard->setText(QStringLiteral("something else"));
+    {
+        CSystemClipboard::SInstallation installed;
+        m_pGraf->OnCopy();
+        QApplication::processEvents();
+        // Another program sees a picture, also as PNG, and nothing of what was there.
+        const QImage expected = m_pGraf->BuildCopyImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(pClipboard->image().convertToFormat(QImage::Format_RGB32), expected);
+        const QMimeData* pMime = pClipboard->mimeData();
+        ASSERT_NE(pMime, nullptr);
+        ASSERT_TRUE(pMime->hasFormat(QStringLiteral("image/png")));
+        QImage png;
+        ASSERT_TRUE(png.loadFromData(pMime->data(QStringLiteral("image/png")), "PNG"));
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_FALSE(pMime->hasText());
+        // Core code reads it back through the process clipboard; text another program
+        // copies reaches it the same way, and an added format keeps the ones there.
+        EXPECT_TRUE(platform::Clipboard()->HasFormat("image/png"));
+        pClipboard->setText(QStringLiteral("from outside"));
+        EXPECT_EQ(platform::Clipboard()->GetData("text/plain"), std::optional<std::string>("from outside"));
+        EXPECT_TRUE(platform::Clipboard()->AddData("text/csv", "a;b"));
+        EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+        EXPECT_EQ(platform::Clipboard()->GetData("text/csv"), std::optional<std::string>("a;b"));
+        // Bytes that are no picture are refused under an image format.
+        EXPECT_FALSE(platform::Clipboard()->SetData("image/png", "not a picture"));
+        // Off the GUI thread nothing touches the desktop's clipboard.
+        bool bOffThread = true;
+        std::thread worker([&] { bOffThread = platform::Clipboard()->SetData("text/plain", "x"); });
+        worker.join();
+        EXPECT_FALSE(bOffThread);
+        EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+    }
+    // Without it the program's copies stay in memory again.
+    m_pGraf->OnCopy();
+    EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+    EXPECT_TRUE(platform::Clipboard()->HasFormat("image/png"));
 }
 
 TEST_F(TrendGraf, CopyWithPanelPutsThePanelLeftOfASeparator)
