@@ -160,6 +160,7 @@ void BM_TrendRedraw(benchmark::State& state)
     const auto lines = DecimatedPolylines(s);
     QImage floor(1920, 1080, QImage::Format_RGB32);
     double redraw = 0, floorTime = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         auto t0 = Clock::now();
         floor.fill(Qt::white);
@@ -177,10 +178,18 @@ void BM_TrendRedraw(benchmark::State& state)
         benchmark::DoNotOptimize(s.view->GetBackBuffer()->constBits());
         const double t = Since(t0);
         redraw += t;
+        times.push_back(t);
         state.SetIterationTime(t);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["redraw_ms"] = 1e3 * redraw / n;
+    // The spread of single redraws: the 16 ms aim holds for every frame, not the mean.
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["redraw_min_ms"] = 1e3 * times.front();
+        state.counters["redraw_median_ms"] = 1e3 * times[times.size() / 2];
+        state.counters["redraw_max_ms"] = 1e3 * times.back();
+    }
     state.counters["floor_ms"] = 1e3 * floorTime / n;
     state.counters["x_floor"] = redraw / floorTime;
 }

@@ -27,6 +27,7 @@
 #include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
 #include "ui/settingssavetimer.h"
+#include "ui/systemclipboard.h"
 #include "ui/toolicons.h"
 #include "ui/winapp.h"
 
@@ -156,6 +157,8 @@ int main(int argc, char** argv)
     CProgressDlg::InstallGlobalSinks();
     CGuiPrompts prompts;
     SetCorePrompts(&prompts);
+    // Copies go to the desktop's clipboard.
+    CSystemClipboard::SInstallation systemClipboard;
     // Device slots get their connection through the document's seam.
     InstallCommunication();
     // The interface dialog before every transfer.

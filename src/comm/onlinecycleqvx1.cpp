@@ -101,9 +101,30 @@ void COnlineCycleQvx1::ClearDisplay()
     std::memset(static_cast<void*>(&img->m_display), 0, sizeof img->m_display);
 }
 
-void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digital)
+void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digital,
+                                     std::initializer_list<SChannelName> analogNames,
+                                     std::initializer_list<SChannelName> digitalNames)
 {
     CTrendRecorder& r = m_recorders[0];
+    // The channels' names in the user's language (a text the library lacks keeps the
+    // recorder's own name).
+    auto name = [](const SChannelName& n, std::string& target) {
+        CLocString text;
+        if (n.nNumber > 0)
+            text.FormatRes(n.nId, n.nNumber);
+        else
+            text.LoadRes(n.nId);
+        if (!text.empty())
+            target = text.c_str();
+    };
+    int i = 0;
+    for (const SChannelName& n : analogNames)
+        if (i < analog && i < 8)
+            name(n, r.m_strAnalogName[i++]);
+    i = 0;
+    for (const SChannelName& n : digitalNames)
+        if (i < digital && i < 16)
+            name(n, r.m_strDigitalName[i++]);
     r.m_strSection = section;
     r.m_strCycleList = "1000;2000;5000;10000;20000";
     r.m_nCycle = static_cast<unsigned>(m_nPeriod);
@@ -118,8 +139,8 @@ void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digita
         r.m_fAnalogMax[i] = i == 2 ? 100.0f : i == 3 ? 50.0f : 900.0f;
     }
     for (int i = 0; i < 16; ++i)
-        r.m_bDigitalVisible[i] = i < digital;
-    r.m_crAnalog[0] = 0x0000FF; // setpoint red, process value blue, output green
+        r.m_bDigitalVisible[i] = i < 3 && i < digital; // as the simulated device's trend
+    r.m_crAnalog[0] = 0x0000FF;                        // setpoint red, process value blue, output green
     r.m_crAnalog[1] = 0xFF0000;
     r.m_crAnalog[2] = 0x008000;
     CLocString title;
@@ -255,7 +276,30 @@ void COnlineCycleQvx1::BuildReadLists()
     const char* section = type == 4 ? "Trend.Dev.Wd40" : type == 20 ? "Trend.Dev.N280" : "Trend.Dev.Qvx1";
     const int analog = type == 4 ? 2 : type == 20 ? 5 : type == 47 ? 8 : 7;
     const int digital = type == 4 ? 3 : type == 20 ? 7 : 12;
-    SetupRecorder(section, analog, digital);
+    // The values recorded (see OnCycleDone): setpoint, process value, output, deviation,
+    // deviation in percent, inputs 2 and 3, program value; failure, off, manual, status
+    // bits 0, 1, 4 (second output) and 7, limits 1 to 3, failures of inputs 1 and 2.
+    SetupRecorder(section, analog, digital,
+                  {{kNameSetpoint},
+                   {kNameProcessValue},
+                   {kNameOutput},
+                   {kNameDeviation},
+                   {kNameDeviationPercent},
+                   {kNameInput2},
+                   {kNameInput3},
+                   {kNameAdditional}},
+                  {{kNameSensorFailure},
+                   {kNameControllerOff},
+                   {kNameManual},
+                   {kNameStatusBit, 0},
+                   {kNameStatusBit, 1},
+                   {kNameOutput2},
+                   {kNameStatusBit, 7},
+                   {kNameLimit1},
+                   {kNameLimit2},
+                   {kNameLimit3},
+                   {kNameInputFailure, 1},
+                   {kNameInputFailure, 2}});
 
     CImageQvx1* img = GetImage();
     CControllerValues& v = img->m_values;

@@ -8,6 +8,7 @@
 #include "comm/onlinecycle.h"
 #include "comm/onlineimage.h"
 
+#include <initializer_list>
 #include <string>
 
 class COnlineCycleQvx1 : public COnlineCycle
@@ -17,6 +18,31 @@ public:
     static constexpr unsigned IDS_PARAMS_CHANGED = 62207;
     static constexpr unsigned ID_READ_FROM_DEVICE = 32990;
     static constexpr unsigned IDS_TREND_TITLE = 62923;
+    // Names of the recorder's channels.
+    static constexpr unsigned kNameSetpoint = 62924;
+    static constexpr unsigned kNameProcessValue = 62927;
+    static constexpr unsigned kNameOutput = 62929;
+    static constexpr unsigned kNameDeviation = 62928;
+    static constexpr unsigned kNameDeviationPercent = 62960;
+    static constexpr unsigned kNameInput2 = 62914;
+    static constexpr unsigned kNameInput3 = 62915;
+    static constexpr unsigned kNameAdditional = 63165;
+    static constexpr unsigned kNameSensorFailure = 62926;
+    static constexpr unsigned kNameControllerOff = 62925;
+    static constexpr unsigned kNameManual = 62908;
+    static constexpr unsigned kNameStatusBit = 62961; // "%d": the bit's number
+    static constexpr unsigned kNameOutput2 = 62905;
+    static constexpr unsigned kNameLimit1 = 62900;
+    static constexpr unsigned kNameLimit2 = 62901;
+    static constexpr unsigned kNameLimit3 = 62902;
+    static constexpr unsigned kNameInputFailure = 62962; // "%d": the input's number
+    // Names of the function values of the Sinta line's measuring devices.
+    static constexpr unsigned kNameEffective = 62642;
+    static constexpr unsigned kNameLowest = 62671;
+    static constexpr unsigned kNameHighest = 62670;
+    static constexpr unsigned kNameFuncOutput = 62674;
+    static constexpr unsigned kNameFuncInput1 = 62661;
+    static constexpr unsigned kNameFuncInput2 = 62662;
     // Passes with the change flag set before the question is asked.
     static constexpr int kChangedPasses = 2;
     // The fixed prefix of the article-number text.
@@ -52,7 +78,14 @@ protected:
     void AddFloats(bool high, const char* key, int count, float* targets);
     void AddControllerBlocks();
     void AddEepromAreas();
-    void SetupRecorder(const char* section, int analog, int digital);
+    // A recorder channel's name: a string id, formatted with the number when one is given.
+    struct SChannelName
+    {
+        unsigned nId = 0;
+        int nNumber = 0;
+    };
+    void SetupRecorder(const char* section, int analog, int digital, std::initializer_list<SChannelName> analogNames,
+                       std::initializer_list<SChannelName> digitalNames);
     void ClearDisplay();
 
     // Handler steps shared with the Sinta line (called under the data lock).

@@ -68,7 +68,18 @@ void COnlineCycleSinta::BuildReadLists()
     const int version = m_pParamSet->m_Device.m_nOpVersion;
     int analog = 0, digital = 0;
     CsvColumns(type, analog, digital);
-    SetupRecorder(TrendSection(type), analog, digital);
+    // The values recorded (see OnCycleDone): the controller's setpoint, process value and
+    // output with failure, off, manual and the limits, or the measuring device's function
+    // values (effective, lowest, highest, output, input 1, counter input) and its limits.
+    if (analog == 3)
+        SetupRecorder(
+            TrendSection(type), analog, digital, {{kNameSetpoint}, {kNameProcessValue}, {kNameOutput}},
+            {{kNameSensorFailure}, {kNameControllerOff}, {kNameManual}, {kNameLimit1}, {kNameLimit2}, {kNameLimit3}});
+    else
+        SetupRecorder(
+            TrendSection(type), analog, digital,
+            {{kNameEffective}, {kNameLowest}, {kNameHighest}, {kNameFuncOutput}, {kNameFuncInput1}, {kNameFuncInput2}},
+            {{kNameLimit1}, {kNameLimit2}, {kNameLimit3}});
 
     CImageQvx1* img = GetImage();
     CControllerValues& v = img->m_values;

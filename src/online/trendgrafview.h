@@ -147,6 +147,21 @@ public:
     // first; for tests and the cursor.
     std::vector<int> m_sampleX;
 
+    // The time labels in the picture on the screen: x of the grid line in the view, the
+    // time in seconds since the start of the recording, and the texts shown. Kept in
+    // step with the scrolling of new samples.
+    struct STimeLabel
+    {
+        int x = 0;
+        double t = 0;
+        std::string date, time;
+    };
+    std::vector<STimeLabel> m_timeLabels;
+    // The values of the right scale's labels on the screen.
+    std::vector<double> m_valueLabels;
+    // The recording's start (calendar seconds) that the time band was drawn for.
+    long long m_nLabelStart = 0;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -63,6 +63,33 @@ QString ValueLabel(const char* format, double v, size_t n)
     return QString::fromStdString(s);
 }
 
+// The texts of the time label of a grid line t seconds after the start of the recording.
+// A calendar axis shows the clock time of its lines before the start too (there is none
+// before the first sample); a relative axis counts them back with a minus sign.
+bool TimeLabelTexts(std::string& date, std::string& time, double t, long long start, bool bAbsTime, int language)
+{
+    date.clear();
+    time.clear();
+    const long long seconds = static_cast<long long>(std::floor(t));
+    if (bAbsTime) {
+        if (start == 0)
+            return false;
+        if (seconds >= 0)
+            FormatTrendTime(&date, &time, seconds, start, language, false);
+        else if (start + seconds > 0)
+            FormatTrendTime(&date, &time, 0, start + seconds, language, false);
+        else
+            return false;
+        return !time.empty();
+    }
+    FormatTrendTime(&date, &time, seconds < 0 ? -seconds : seconds, 0, language, false);
+    if (seconds < 0) {
+        std::string& first = date.empty() ? time : date;
+        first = "-" + first;
+    }
+    return true;
+}
+
 } // namespace
 
 // Where the graph draws: the back buffer (lines go straight into its pixels) or paper.
@@ -275,6 +302,12 @@ std::vector<int> CTrendGrafView::SampleXs(const VyTrendBlock* b, int* pCount) co
 
 void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, int xTo, bool bWholeBand)
 {
+    // The picture on the screen keeps its labels, which scroll with it.
+    const bool bScreen = c.pImage != nullptr;
+    if (bScreen && bWholeBand) {
+        m_timeLabels.clear();
+        m_nLabelStart = b->start;
+    }
     double S, T;
     TimeWindow(b, S, T);
     // A span that is not positive has no time axis.
@@ -297,7 +330,6 @@ void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, 
     const long long start = b->start;
     const long long shift = b->AbsTime ? ((start % s) + s) % s : 0;
     double t = static_cast<double>(s) * (std::floor(T / s) + 1) - static_cast<double>(shift);
-    const long long base = b->AbsTime ? start : 0;
     const QColor grid = c.bMono ? QColor(Qt::black) : ColorRefToQColor(b->gridColor);
     const QColor text = c.Pen(b->textColor);
     const int dash = c.bPaper || c.bMono ? 1 : -1;
@@ -322,7 +354,10 @@ void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, 
             if (!r->IsEmpty())
                 c.Line(px, r->top + 1, px, r->bottom - 2, grid, Interior(*r), dash);
         std::string date, time;
-        FormatTrendTime(&date, &time, static_cast<long long>(std::floor(t)), base, b->language, false);
+        if (!TimeLabelTexts(date, time, t, start, b->AbsTime != 0, b->language))
+            continue;
+        if (bScreen)
+            m_timeLabels.push_back({px, t, date, time});
         c.p.save();
         QRect clip = band;
         if (c.bPaper)
@@ -343,6 +378,8 @@ void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, 
 void CTrendGrafView::DrawValueScales(SCanvas& c, const VyTrendBlock* b)
 {
     m_valueLines.clear();
+    if (c.pImage)
+        m_valueLabels.clear();
     if (b->visibleAnalog == 0 || m_rcAnalog.IsEmpty() || m_nPlotHeight <= 1)
         return;
     const QColor text = c.Pen(b->textColor);
@@ -407,6 +444,9 @@ void CTrendGrafView::DrawValueScales(SCanvas& c, const VyTrendBlock* b)
     const int cy = m_nLabelHeight;
     c.p.save();
     c.p.setPen(text);
+    for (const auto& [v, y] : gridLines)
+        if (c.pImage && m_bRightScale)
+            m_valueLabels.push_back(v);
     if (m_bRightScale)
         for (const auto& [v, y] : gridLines)
             c.p.drawText(QRect(m_rcAnalog.right + 6, y - cy / 2, m_nLabelWidth * 2, cy),
@@ -559,6 +599,10 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
 void CTrendGrafView::DrawAll(SCanvas& c, const VyTrendBlock* b)
 {
     if (m_bTooSmall) {
+        if (c.pImage) {
+            m_timeLabels.clear();
+            m_valueLabels.clear();
+        }
         c.p.save();
         c.p.setPen(Qt::black);
         const QRect all = c.pImage ? c.pImage->rect() : c.p.viewport();
@@ -642,6 +686,13 @@ void CTrendGrafView::AddSample()
         m_pRecorder->Unlock();
         return;
     }
+    // A calendar axis drawn before the recording had its start (or for another start)
+    // shows the wrong clock times: the first sample of a recording redraws the chart.
+    if (b->AbsTime && b->start != m_nLabelStart && !m_bTooSmall) {
+        m_pRecorder->Unlock();
+        Redraw();
+        return;
+    }
     const int total = m_nPlotWidth + m_nStepRemainder;
     const int d = total / m_nVisible;
     m_nStepRemainder = total % m_nVisible;
@@ -649,6 +700,10 @@ void CTrendGrafView::AddSample()
     if (!m_bTooSmall) {
         if (d > 0) {
             m_nLastLabelX -= d;
+            for (STimeLabel& label : m_timeLabels)
+                label.x -= d;
+            std::erase_if(m_timeLabels,
+                          [&](const STimeLabel& label) { return label.x + m_nLabelWidth <= m_rcTime.left; });
             const QRgb back = ColorRefToQColor(b->backgroundColor).rgb();
             const QColor grid = ColorRefToQColor(b->gridColor);
             if (!m_rcAnalog.IsEmpty()) {

@@ -131,9 +131,11 @@ void CTrendTextView::DrawLabels(QPainter& p, const VyTrendBlock* b)
     p.drawText(m_rcTimeLabel, Qt::AlignRight | Qt::AlignTop, "t = ");
     const int nAnalog = std::min<int>(b->nAnalog, VYTREND_MAX_ANALOG);
     int row = 0;
+    m_shownNames.clear();
     for (int i = 0; i < nAnalog; ++i) {
         if (!b->analog[i].visible)
             continue;
+        m_shownNames.push_back(Name(b->analog[i]));
         p.setPen(mono ? QColor(Qt::black) : ColorRefToQColor(b->analog[i].color));
         const QRect r(m_rcNames.left(), m_rcNames.top() + row * m_nRowHeight, m_rcNames.width(), m_nRowHeight);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, Name(b->analog[i]) + " = ");

@@ -49,6 +49,8 @@ public:
     // analog channel).
     QString m_strShownDate, m_strShownTime;
     std::vector<QString> m_shownValues;
+    // The channel names of the rows, as drawn.
+    std::vector<QString> m_shownNames;
     const QImage* GetBackBuffer() const { return m_backBuffer.GetBitmap(); }
 
 protected:

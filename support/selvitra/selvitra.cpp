@@ -14,6 +14,7 @@
 #include "platform/ipc.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "ui/systemclipboard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -281,6 +282,8 @@ const char* SwitchValue(const char* arg, const char* name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The graph's Copy goes to the desktop's clipboard.
+    CSystemClipboard::SInstallation systemClipboard;
     const char* trend = nullptr;
     const char* config = nullptr;
     for (int i = 1; i < argc; ++i) {

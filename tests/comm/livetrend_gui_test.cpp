@@ -4,13 +4,18 @@
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecycle.h"
+#include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "online/trendframe.h"
 #include "online/trendgrafview.h"
+#include "online/trendtextview.h"
+#include "online/trendtime.h"
 #include "online/vytrend.h"
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
@@ -24,8 +29,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 using namespace projecttest;
 
@@ -155,6 +162,52 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
         pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend.png");
     // The samples are drawn: the setpoint's colour appears inside the analog plot.
     CTrendGrafView& graf = *pTrend->m_pGrafView;
+    // The channels carry the names of what the engine records, in the user's language:
+    // the panel's rows, the scale's caption and the digital rows.
+    {
+        const VyTrendBlock* b = pRecorder->Lock();
+        ASSERT_NE(b, nullptr);
+        const std::vector<std::string> analog = {LoadResString(COnlineCycleQvx1::kNameSetpoint),
+                                                 LoadResString(COnlineCycleQvx1::kNameProcessValue),
+                                                 LoadResString(COnlineCycleQvx1::kNameOutput)};
+        const std::string digital[] = {LoadResString(COnlineCycleQvx1::kNameSensorFailure),
+                                       LoadResString(COnlineCycleQvx1::kNameControllerOff),
+                                       LoadResString(COnlineCycleQvx1::kNameManual)};
+        EXPECT_EQ(analog[0], "Setpoint W");
+        for (size_t i = 0; i < analog.size(); ++i)
+            EXPECT_EQ(std::string(b->analog[i].name), analog[i]) << i;
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(std::string(b->digital[j].name), digital[j]) << j;
+            EXPECT_EQ(b->digital[j].visible, 1);
+        }
+        CLocString bit;
+        bit.FormatRes(COnlineCycleQvx1::kNameStatusBit, 7);
+        EXPECT_EQ(std::string(b->digital[6].name), bit);
+        EXPECT_EQ(bit, "Status bit 7");
+        pRecorder->Unlock();
+        ASSERT_NE(pTrend->m_pTextView, nullptr);
+        std::vector<std::string> rows;
+        for (const QString& name : pTrend->m_pTextView->m_shownNames)
+            rows.push_back(name.toStdString());
+        EXPECT_EQ(rows, analog);
+    }
+    // The time axis, drawn when the window opened before the recording had its start,
+    // shows the clock time of each grid line since the first sample, as the panel does.
+    {
+        const VyTrendBlock* b = pRecorder->Lock();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->AbsTime, 1);
+        ASSERT_NE(b->start, 0);
+        ASSERT_GE(graf.m_timeLabels.size(), 2u);
+        std::set<std::string> texts;
+        for (const auto& label : graf.m_timeLabels) {
+            std::string date, time;
+            FormatTrendTime(&date, &time, 0, b->start + static_cast<long long>(std::floor(label.t)), 0, false);
+            EXPECT_EQ(label.date + " " + label.time, date + " " + time) << "t " << label.t;
+            EXPECT_TRUE(texts.insert(label.time).second) << label.time << " twice";
+        }
+        pRecorder->Unlock();
+    }
     const QImage image = graf.grab().toImage();
     const QRgb setpoint = ColorRefToQColor(pRecorder->m_crAnalog[0]).rgb();
     int plotted = 0;

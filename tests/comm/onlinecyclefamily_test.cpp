@@ -6,6 +6,7 @@
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqvx1.h"
@@ -15,6 +16,8 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "online/trendrecorder.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +316,7 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     Set("Signal_Lim_LimStatus", "1");
     Set("Signal_othr_Err21", "9");
     ASSERT_TRUE(m_set.SetValue("ConF_Lim_Fcn", 2));
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     auto* e = Make<COnlineCycleSinta>();
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("fy35_" + std::to_string(getpid()) + ".csv");
@@ -321,6 +325,17 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     Start();
     NextPass(2);
     ASSERT_TRUE(e->AwaitPasses(1));
+    // The recorder's channels are named after the function values and the limit it records.
+    {
+        CTrendRecorder& r = *e->GetTrendRecorder(0);
+        const std::vector<std::string> analog(r.m_strAnalogName, r.m_strAnalogName + r.m_nAnalog);
+        EXPECT_EQ(analog,
+                  (std::vector<std::string>{"Process value", "Minimum value", "Maximum value", "Output", "Input 1"}));
+        ASSERT_EQ(r.m_nDigital, 1);
+        EXPECT_EQ(r.m_strDigitalName[0], "Limit 1");
+        EXPECT_EQ(r.m_strSection, "Trend.Dev.FY35");
+    }
+    SetResourceModule(nullptr);
     CImageQvx1& img = *e->GetImage();
     e->LockData();
     EXPECT_EQ(img.m_fFuncValues[0], 21.5f);

@@ -8,14 +8,18 @@
 #include "online/trendraster.h"
 #include "online/trendrecorder.h"
 #include "online/trendtextview.h"
+#include "online/trendtime.h"
 #include "platform/clipboard.h"
 #include "platform/messages.h"
 #include "trendblocks.h"
+#include "ui/systemclipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 
@@ -25,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -237,6 +242,86 @@ TEST_F(TrendGraf, CalendarGridLiesOnWholeHoursSince1970)
     EXPECT_GE(lines, 5);
 }
 
+// Every label of the time band: at the x of its time in the current window, on a
+// multiple of the step (calendar or relative), with the texts of that time.
+void ExpectLabelsMatchTheWindow(const CTrendGrafView& graf, const VyTrendBlock* b)
+{
+    const double span = b->span;
+    const double T = b->elapsedMs * 0.001 + b->elapsed - graf.m_nOffset * span / b->samples;
+    const double S = T - graf.m_nVisible * span / b->samples;
+    const int plotLeft = graf.m_rcAnalog.left + 1;
+    const long long step = graf.m_nTimeStep;
+    std::set<std::string> texts;
+    for (const auto& label : graf.m_timeLabels) {
+        SCOPED_TRACE("label at t " + std::to_string(label.t) + ": " + label.date + " " + label.time);
+        const double x = plotLeft + (label.t - S) * graf.m_nPlotWidth / (T - S);
+        EXPECT_NEAR(label.x, x, 2.0);
+        const long long t = static_cast<long long>(std::floor(label.t));
+        std::string date, time;
+        if (b->AbsTime) {
+            EXPECT_EQ((b->start + t) % step, 0);
+            FormatTrendTime(&date, &time, 0, b->start + t, b->language, false);
+        } else {
+            EXPECT_EQ(t % step, 0);
+            FormatTrendTime(&date, &time, std::llabs(t), 0, b->language, false);
+            if (t < 0)
+                (date.empty() ? time : date).insert(0, "-");
+        }
+        EXPECT_EQ(label.date, date);
+        EXPECT_EQ(label.time, time);
+        EXPECT_TRUE(texts.insert(label.date + " " + label.time).second) << "two labels read the same";
+    }
+}
+
+TEST_F(TrendGraf, TimeLabelsOfALiveTrendFollowTheRecordingsStart)
+{
+    // A live calendar trend opens before its first sample: 600 samples of 1 s, 10 min.
+    MakeRecorder(600, 1000);
+    VyTrendBlock* b = Block();
+    b->AbsTime = 1;
+    Release();
+    Show(900, 400, false);
+    EXPECT_TRUE(m_pGraf->m_timeLabels.empty()) << "no clock times before the recording has its start";
+    // Samples arrive one by one, as the frame passes them on: the labels take the clock
+    // time of the recording, also for the lines before its start.
+    for (int i = 0; i < 40; ++i) {
+        Feed(1, [](int) { return 10.0f; });
+        m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    }
+    b = Block();
+    ASSERT_NE(b->start, 0);
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
+    dialogtest::SaveScreenshot(*m_pHost, "trend_live_labels");
+
+    // A recording that starts again (another start) gets its own clock times.
+    m_pRecorder->Reset();
+    Feed(1, [](int) { return 10.0f; });
+    b = Block();
+    b->start -= 3600;
+    Release();
+    for (int i = 0; i < 30; ++i) {
+        Feed(1, [](int) { return 10.0f; });
+        m_pGraf->SendMessage(platform::WM_TREND_SAMPLE);
+    }
+    b = Block();
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
+
+    // A relative axis counts the lines before the start back from 00:00:00.
+    b = Block();
+    b->AbsTime = 0;
+    Release();
+    m_pGraf->Rebuild();
+    b = Block();
+    ASSERT_GE(m_pGraf->m_timeLabels.size(), 3u);
+    EXPECT_LT(m_pGraf->m_timeLabels.back().t, 0);
+    ExpectLabelsMatchTheWindow(*m_pGraf, b);
+    Release();
+}
+
 TEST_F(TrendGraf, ValueGridOf0To100On300PixelsWith10PixelLabelsStepsBy20)
 {
     MakeRecorder(100);
@@ -263,6 +348,68 @@ TEST_F(TrendGraf, ValueGridOf0To100On300PixelsWith10PixelLabelsStepsBy20)
     EXPECT_EQ(lines.back(), top);
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_NEAR(lines[i], bottom - 299.0 * 20 * i / 100, 0.5);
+}
+
+TEST_F(TrendGraf, DigitalRowsTakeTheirHeightAndTheAnalogPlotTheRest)
+{
+    // View heights against visible digital channels (two analog channels of 0..900): the
+    // strip is one row a channel, the time band two lines, the analog plot the rest from
+    // one and a half lines below the top margin; under 50 pixels no chart is drawn, and
+    // the value scale has a label for every multiple of the step that its room allows.
+    struct Case
+    {
+        int height, digital;
+    };
+    const Case cases[] = {{260, 0},  {260, 4},  {260, 12}, {400, 0},  {400, 4},  {400, 12},
+                          {400, 16}, {520, 12}, {520, 16}, {700, 12}, {700, 16}, {900, 16}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("view " + std::to_string(k.height) + " high, " + std::to_string(k.digital) + " digital");
+        MakeRecorder(100, 100, 2, k.digital);
+        for (int j = 0; j < 16; ++j)
+            m_pRecorder->m_bDigitalVisible[j] = j < k.digital ? 1 : 0;
+        VyTrendBlock* b = Block();
+        for (int j = 0; j < 16; ++j)
+            b->digital[j].visible = j < k.digital ? 1 : 0;
+        for (int i = 0; i < 2; ++i) {
+            b->analog[i].scaleMin = 0;
+            b->analog[i].scaleMax = 900;
+        }
+        const int tm = b->topMargin, gap = b->gap, bm = b->bottomMargin;
+        Release();
+        Feed(20, [](int i) { return static_cast<float>(i * 10); });
+        Show(900, k.height, false);
+        m_pHost->resize(900, m_pHost->height() + k.height - m_pGraf->ClientHeight());
+        QApplication::processEvents();
+        m_pGraf->Rebuild();
+        ASSERT_EQ(m_pGraf->ClientHeight(), k.height);
+
+        const int cy = QFontMetrics(m_pGraf->font()).height();
+        const int strip = k.digital > 0 ? k.digital * (cy + 8) + 1 : 0;
+        const int bandTop = k.digital > 0 ? k.height - bm - 1 - strip - gap - 2 * cy : k.height - bm - 1 - 2 * cy;
+        const int analog = bandTop - gap - (tm + gap + cy * 3 / 2);
+        EXPECT_EQ(m_pGraf->m_rcAnalog.Height(), analog);
+        EXPECT_EQ(m_pGraf->m_rcDigital.Height(), strip);
+        EXPECT_EQ(m_pGraf->m_bTooSmall, analog < 50);
+        if (analog < 50) {
+            EXPECT_TRUE(m_pGraf->m_valueLabels.empty());
+            continue;
+        }
+        // The step: the first of 1, 2, 5 x 10^n that leaves at most one label per three lines.
+        const int room = (analog - 2 - 1) / std::max(10, 3 * cy);
+        double step = 0;
+        for (double decade = 1e-5; step == 0; decade *= 10)
+            for (double m : {1.0, 2.0, 5.0})
+                if (step == 0 && 900 / (m * decade) <= room + 1e-9)
+                    step = m * decade;
+        std::vector<double> expected;
+        for (double v = 0; v <= 900 + 1e-6; v += step)
+            expected.push_back(v);
+        ASSERT_EQ(m_pGraf->m_valueLabels.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(m_pGraf->m_valueLabels[i], expected[i], 1e-6);
+        m_pHost.reset();
+        m_pRecorder.reset();
+    }
 }
 
 TEST_F(TrendGraf, AViewTooLowShowsTheMessageInsteadOfAChart)
@@ -520,6 +667,50 @@ TEST_F(TrendGraf, CopyWithoutPanelIsTheGraphInsideItsBorder)
     EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.copy(2, 1, graph.width(), graph.height()).convertToFormat(QImage::Format_RGB32),
               graph.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(TrendGraf, CopyPutsThePictureOnTheDesktopClipboard)
+{
+    MakeRecorder(200);
+    Feed(80, [](int i) { return static_cast<float>(i); });
+    Show(900, 400, true);
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    pClipboard->setText(QStringLiteral("something else"));
+    {
+        CSystemClipboard::SInstallation installed;
+        m_pGraf->OnCopy();
+        QApplication::processEvents();
+        // Another program sees a picture, also as PNG, and nothing of what was there.
+        const QImage expected = m_pGraf->BuildCopyImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(pClipboard->image().convertToFormat(QImage::Format_RGB32), expected);
+        const QMimeData* pMime = pClipboard->mimeData();
+        ASSERT_NE(pMime, nullptr);
+        ASSERT_TRUE(pMime->hasFormat(QStringLiteral("image/png")));
+        QImage png;
+        ASSERT_TRUE(png.loadFromData(pMime->data(QStringLiteral("image/png")), "PNG"));
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_FALSE(pMime->hasText());
+        // Core code reads it back through the process clipboard; text another program
+        // copies reaches it the same way, and an added format keeps the ones there.
+        EXPECT_TRUE(platform::Clipboard()->HasFormat("image/png"));
+        pClipboard->setText(QStringLiteral("from outside"));
+        EXPECT_EQ(platform::Clipboard()->GetData("text/plain"), std::optional<std::string>("from outside"));
+        EXPECT_TRUE(platform::Clipboard()->AddData("text/csv", "a;b"));
+        EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+        EXPECT_EQ(platform::Clipboard()->GetData("text/csv"), std::optional<std::string>("a;b"));
+        // Bytes that are no picture are refused under an image format.
+        EXPECT_FALSE(platform::Clipboard()->SetData("image/png", "not a picture"));
+        // Off the GUI thread nothing touches the desktop's clipboard.
+        bool bOffThread = true;
+        std::thread worker([&] { bOffThread = platform::Clipboard()->SetData("text/plain", "x"); });
+        worker.join();
+        EXPECT_FALSE(bOffThread);
+        EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+    }
+    // Without it the program's copies stay in memory again.
+    m_pGraf->OnCopy();
+    EXPECT_EQ(pClipboard->text(), QStringLiteral("from outside"));
+    EXPECT_TRUE(platform::Clipboard()->HasFormat("image/png"));
 }
 
 TEST_F(TrendGraf, CopyWithPanelPutsThePanelLeftOfASeparator)
