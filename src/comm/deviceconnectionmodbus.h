@@ -113,6 +113,11 @@ private:
     int32_t ReadDiagnosisMemory(CParamSet* pSet);
     int32_t RecheckEepromArea(CParamSet* pSet);
     int32_t UnlockDataWrite();
+    // One list request: `nWriteWords` words of record (and values) out; with an answer
+    // buffer the answer (at most kMaxListAnswer words) in, which must be `nExpectedWords`
+    // long (-1 otherwise).
+    int32_t SendListRequest(const uint8_t* pRequest, int nWriteWords, uint8_t* pAnswer, int nExpectedWords);
+    int32_t ReadList(const CListRequest& request, uint8_t* pAnswer, int nExpectedWords);
     // The end of a whole-set transfer: the failed values' count or "complete", Close.
     int32_t FinishTransfer();
     // The group of float or 16-bit entries that begins at `first` (see the .cpp).

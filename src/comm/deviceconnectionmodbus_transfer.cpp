@@ -781,14 +781,37 @@ int32_t CDeviceConnectionModbus::ReadDataBlock(int nBlockId, uint32_t address, v
 
 // ---- list requests --------------------------------------------------------------------------
 
+// Every list request is one read-write request at the list register: the request record
+// (and the values of a write) go out, a read's answer comes back in the same request.
+int32_t CDeviceConnectionModbus::SendListRequest(const uint8_t* pRequest, int nWriteWords, uint8_t* pAnswer,
+                                                 int nExpectedWords)
+{
+    const tolvane::Api* api = tolvane::Bind();
+    if (!api)
+        return kConnFailed;
+    uint8_t none[2] = {};
+    uint8_t answerCount = 0;
+    const int32_t result =
+        api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, pAnswer ? kMaxListAnswer : 0, kListRegister,
+                            nWriteWords, pRequest, pAnswer ? pAnswer : none, &answerCount);
+    if (result != 0)
+        return result;
+    // A read answer of another length than the request calls for is no answer to it.
+    return pAnswer && answerCount != nExpectedWords ? kConnFailed : kConnOk;
+}
+
+int32_t CDeviceConnectionModbus::ReadList(const CListRequest& request, uint8_t* pAnswer, int nExpectedWords)
+{
+    uint8_t buffer[10] = {};
+    PutRequest(buffer, request);
+    return SendListRequest(buffer, 5, pAnswer, nExpectedWords);
+}
+
 int32_t CDeviceConnectionModbus::WriteValueList(const CListRequest& request, int nFloats, const float* pFloats,
                                                 int nWords, const int16_t* pWords)
 {
     const int count = 5 + 2 * nFloats + nWords;
     if (nFloats < 0 || nWords < 0 || count > kMaxWords || (nFloats > 0 && !pFloats) || (nWords > 0 && !pWords))
-        return kConnFailed;
-    const tolvane::Api* api = tolvane::Bind();
-    if (!api)
         return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
     PutRequest(buffer, request);
@@ -800,9 +823,7 @@ int32_t CDeviceConnectionModbus::WriteValueList(const CListRequest& request, int
     }
     for (int i = 0; i < nWords; ++i, p += 2)
         PutBigWord(p, static_cast<uint16_t>(pWords[i]));
-    uint8_t answer = 0;
-    uint8_t none[2] = {};
-    return api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, 0, kListRegister, count, buffer, none, &answer);
+    return SendListRequest(buffer, count, nullptr, 0);
 }
 
 int32_t CDeviceConnectionModbus::WriteStringList(const CListRequest& request, int nStrings, const char* pStrings)
@@ -810,15 +831,10 @@ int32_t CDeviceConnectionModbus::WriteStringList(const CListRequest& request, in
     const int count = 5 + 10 * nStrings;
     if (nStrings < 0 || count > kMaxWords || (nStrings > 0 && !pStrings))
         return kConnFailed;
-    const tolvane::Api* api = tolvane::Bind();
-    if (!api)
-        return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
     PutRequest(buffer, request);
     std::memcpy(buffer + 10, pStrings, static_cast<size_t>(kListTextBytes * nStrings));
-    uint8_t answer = 0;
-    uint8_t none[2] = {};
-    return api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, 0, kListRegister, count, buffer, none, &answer);
+    return SendListRequest(buffer, count, nullptr, 0);
 }
 
 int32_t CDeviceConnectionModbus::ReadValueList(const CListRequest& request, int nFloats, float* pFloats, int nWords,
@@ -827,19 +843,10 @@ int32_t CDeviceConnectionModbus::ReadValueList(const CListRequest& request, int 
     const int expected = nWords + 2 * nFloats;
     if (nFloats < 0 || nWords < 0 || expected > kMaxWords || (nFloats > 0 && !pFloats) || (nWords > 0 && !pWords))
         return kConnFailed;
-    const tolvane::Api* api = tolvane::Bind();
-    if (!api)
-        return kConnFailed;
-    uint8_t buffer[10] = {};
-    PutRequest(buffer, request);
     uint8_t answer[2 * kMaxWords + 2] = {};
-    uint8_t answerCount = 0;
-    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
-                                               buffer, answer, &answerCount);
+    const int32_t result = ReadList(request, answer, expected);
     if (result != 0)
         return result;
-    if (answerCount != expected)
-        return kConnFailed;
     const uint8_t* p = answer;
     for (int i = 0; i < nFloats; ++i, p += 4) {
         const uint32_t bits = static_cast<uint32_t>(BigWord(p)) << 16 | BigWord(p + 2);
@@ -855,19 +862,10 @@ int32_t CDeviceConnectionModbus::ReadStringList(const CListRequest& request, int
     const int expected = 10 * nStrings;
     if (nStrings < 0 || expected > kMaxWords || (nStrings > 0 && !pOut))
         return kConnFailed;
-    const tolvane::Api* api = tolvane::Bind();
-    if (!api)
-        return kConnFailed;
-    uint8_t buffer[10] = {};
-    PutRequest(buffer, request);
     uint8_t answer[2 * kMaxWords + 2] = {};
-    uint8_t answerCount = 0;
-    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
-                                               buffer, answer, &answerCount);
+    const int32_t result = ReadList(request, answer, expected);
     if (result != 0)
         return result;
-    if (answerCount != expected)
-        return kConnFailed;
     std::memcpy(pOut, answer, static_cast<size_t>(2 * expected));
     return kConnOk;
 }
@@ -876,24 +874,17 @@ int32_t CDeviceConnectionModbus::ReadStringList(const CListRequest& request, int
 
 int32_t CDeviceConnectionModbus::ReadBlockHeader(int32_t base, uint16_t* pWords)
 {
-    const tolvane::Api* api = tolvane::Bind();
-    if (!api || !pWords)
+    if (!pWords)
         return kConnFailed;
     CListRequest request;
     request.nFunction = kListHeader;
     request.nBase = base;
     request.nFirst = 1;
     request.nCount = kBlockHeaderWords - 1;
-    uint8_t buffer[10] = {};
-    PutRequest(buffer, request);
-    uint8_t answer[2 * CDeviceConnectionModbus::kMaxWords] = {};
-    uint8_t answerCount = 0;
-    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, kMaxListAnswer, kListRegister, 5,
-                                               buffer, answer, &answerCount);
+    uint8_t answer[2 * CDeviceConnectionModbus::kMaxWords + 2] = {};
+    const int32_t result = ReadList(request, answer, kBlockHeaderWords);
     if (result != 0)
         return result;
-    if (answerCount != kBlockHeaderWords)
-        return kConnFailed;
     // One 16-bit, one 32-bit and eleven 16-bit values: in host order word by word.
     for (int i = 0; i < kBlockHeaderWords; ++i)
         pWords[i] = BigWord(answer + 2 * i);

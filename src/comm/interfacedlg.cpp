@@ -10,6 +10,7 @@
 #include "ui/vsflexgridx.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -21,7 +22,11 @@ enum : unsigned {
     IDS_READ_CAPTION = 62857,
     IDS_CONNECT_CAPTION = 62855,
     IDS_BAD_IP = 62948,
+    IDS_NO_OPC_SERVER = 62479,
+    IDS_PROGRAM_NUMBER = 62766,
 };
+
+constexpr const char* kProgramEntry = "PArA_ProG_ProgNo";
 
 constexpr COLORREF kEditableBack = 0xC0FFFF;
 
@@ -69,8 +74,15 @@ void CInterfaceDlg::CreateControls()
     m_pDiagnose = AddCheck(IDC_INTERFACE_DIAGNOSE);
     for (QCheckBox* p : {m_pScan, m_pComPara, m_pXcorr, m_pDiagnose})
         pLayout->addWidget(p);
+    m_pProgram = AddControl(new QComboBox(this), IDC_INTERFACE_PROGRAM);
+    pLayout->addWidget(m_pProgram);
     pLayout->addLayout(CreateButtonRow({IDOK, IDCANCEL, IDHELP}));
     connect(m_pDownload, &QRadioButton::toggled, this, [this] { ShowDirection(); });
+    // F1 in the grid opens the dialog's help.
+    connect(m_grid, &CVSFlexGridX::ParentCommand, this, [](unsigned nCommand) {
+        if (nCommand == 9)
+            ShowHelp(kHelpTopic);
+    });
     connect(m_pScan, &QCheckBox::toggled, this, [this](bool on) {
         if (m_setup.m_pCurrent)
             m_setup.m_pCurrent->m_bScanPorts = on ? 1 : 0;
@@ -100,18 +112,26 @@ bool CInterfaceDlg::OnInitDialog()
 
 void CInterfaceDlg::ShowDirection()
 {
-    const bool download = m_pDownload->isChecked();
-    const bool hlm = m_device.m_bIsHlm != 0;
-    const int type = m_device.m_nType;
-    const bool coupler = type == 1000 || type == 1001 || type == 1003 || type == 1004;
-    m_pDiagnose->setVisible(!download && m_bShowDiagnose);
-    m_pDiagnose->setChecked(!download && m_setup.m_pCurrent && m_setup.m_pCurrent->m_bDiagnose);
-    m_pComPara->setVisible(download && !coupler && !hlm);
-    m_pXcorr->setVisible(download && !hlm);
-    const bool fixedCom = m_setup.m_nFamily != 0;
-    m_pComPara->setEnabled(!fixedCom);
-    m_pComPara->setChecked(download && (fixedCom || (m_setup.m_pCurrent && m_setup.m_pCurrent->m_bDownloadComPara)));
-    m_pXcorr->setChecked(download && m_setup.m_pCurrent && m_setup.m_pCurrent->m_bDownloadXcorrPara);
+    m_boxes = m_setup.DecideOptionBoxes(m_pDownload->isChecked(), m_bShowDiagnose, m_bHideComPara, m_bHideXcorrPara);
+    const std::pair<QCheckBox*, const COptionBox*> boxes[] = {
+        {m_pComPara, &m_boxes.comPara}, {m_pXcorr, &m_boxes.xcorr}, {m_pDiagnose, &m_boxes.diagnose}};
+    for (const auto& [pBox, pState] : boxes) {
+        pBox->setVisible(pState->bVisible);
+        pBox->setEnabled(pState->bEnabled);
+        pBox->setChecked(pState->bChecked);
+    }
+    // The program that a program-only transfer takes.
+    m_pProgram->clear();
+    m_pProgram->setVisible(m_boxes.bProgramChoice && m_pParamSet);
+    if (m_boxes.bProgramChoice && m_pParamSet) {
+        for (int n = 1; n <= m_pParamSet->m_nProgCount; ++n) {
+            CLocString text;
+            text.FormatResList(IDS_PROGRAM_NUMBER, {n});
+            m_pProgram->addItem(QString::fromStdString(text), n);
+        }
+        const int current = static_cast<int>(m_pParamSet->GetValue(kProgramEntry));
+        m_pProgram->setCurrentIndex(std::max(0, m_pProgram->findData(current)));
+    }
 }
 
 void CInterfaceDlg::FillGrid()
@@ -158,17 +178,7 @@ void CInterfaceDlg::FillGrid()
     for (uint32_t baud : {2400u, 4800u, 9600u, 19200u, 38400u})
         m_grid->AddListItem(CInterfaceSetup::ROW_BAUD, 1, baud, std::to_string(baud));
     m_grid->SetListSelection(CInterfaceSetup::ROW_BAUD, 1, static_cast<uint32_t>(r.m_lBaudrate), true);
-    // The card rows of a PROFIBUS port (filled from its slot when the port is chosen).
-    const int port = r.m_nPort;
-    const CCardSlot& card =
-        m_setup.m_cards[(port >= PORT_PROFIBUS_FIRST && port <= PORT_PROFIBUS_LAST) ? port - PORT_PROFIBUS_FIRST : 0];
-    list(CInterfaceSetup::ROW_CARD_COMPANY, {{1, 62481}, {2, 62482}}, static_cast<uint32_t>(card.nCompany));
-    list(CInterfaceSetup::ROW_CARD_BYTEORDER, {{1, 62471}, {2, 62472}}, static_cast<uint32_t>(card.nByteOrder));
-    list(CInterfaceSetup::ROW_CARD_FORMAT, {{1, 62468}, {2, 62469}}, static_cast<uint32_t>(card.nFormat));
-    m_grid->SetCellText(CInterfaceSetup::ROW_CARD_OPC, 1, card.strOpcServer);
-    list(CInterfaceSetup::ROW_CARD_DPVARIANT, {{1, 62476}, {2, 62477}}, static_cast<uint32_t>(card.nDpVariant));
-    m_grid->SetCellText(CInterfaceSetup::ROW_CARD_TYPE, 1, card.strCardType);
-    m_grid->SetCellText(CInterfaceSetup::ROW_CARD_WAIT, 1, std::to_string(card.nWaitAfterAdd));
+    FillCardRows(r.m_nPort);
     m_grid->SetCellText(CInterfaceSetup::ROW_ADDRESS, 1, std::to_string(static_cast<uint16_t>(r.m_nAddress)));
     m_grid->SetCellText(CInterfaceSetup::ROW_MODULE, 1, std::to_string(r.m_nModuleIndex));
     CIpAddress ip;
@@ -178,6 +188,79 @@ void CInterfaceDlg::FillGrid()
     m_grid->SetCellCallback([this](int row, int, unsigned, void*) { OnGridChanged(row); }, nullptr);
     m_grid->SetRedraw(true);
     Refresh();
+}
+
+namespace {
+
+bool IsProfibusPort(int port)
+{
+    return port >= PORT_PROFIBUS_FIRST && port <= PORT_PROFIBUS_LAST;
+}
+
+} // namespace
+
+void CInterfaceDlg::FillCardRows(int nPort)
+{
+    auto list = [&](int row, std::initializer_list<std::pair<uint32_t, unsigned>> items, uint32_t sel) {
+        m_grid->SetCellType(row, 1, GCT_LIST);
+        m_grid->ClearList(row, 1);
+        for (const auto& [id, text] : items)
+            m_grid->AddListItemRes(row, 1, id, text);
+        m_grid->SetListSelection(row, 1, sel, true);
+    };
+    const CCardSlot& card = m_setup.m_cards[IsProfibusPort(nPort) ? nPort - PORT_PROFIBUS_FIRST : 0];
+    list(CInterfaceSetup::ROW_CARD_COMPANY, {{1, 62481}, {2, 62482}}, static_cast<uint32_t>(card.nCompany));
+    list(CInterfaceSetup::ROW_CARD_BYTEORDER, {{1, 62471}, {2, 62472}}, static_cast<uint32_t>(card.nByteOrder));
+    list(CInterfaceSetup::ROW_CARD_FORMAT, {{1, 62468}, {2, 62469}}, static_cast<uint32_t>(card.nFormat));
+    list(CInterfaceSetup::ROW_CARD_DPVARIANT, {{1, 62476}, {2, 62477}}, static_cast<uint32_t>(card.nDpVariant));
+    FillCardLists(card);
+    m_grid->SetCellText(CInterfaceSetup::ROW_CARD_WAIT, 1, std::to_string(card.nWaitAfterAdd));
+}
+
+void CInterfaceDlg::TakeCardRows(int nPort)
+{
+    if (!IsProfibusPort(nPort))
+        return;
+    CCardSlot& card = m_setup.m_cards[nPort - PORT_PROFIBUS_FIRST];
+    card.nCompany = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_COMPANY, 1));
+    card.nByteOrder = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_BYTEORDER, 1));
+    card.nFormat = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_FORMAT, 1));
+    card.nDpVariant = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_DPVARIANT, 1));
+    card.strOpcServer = m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_OPC, 1) == 0
+                            ? std::string()
+                            : m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_OPC, 1);
+    card.strCardType = m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_TYPE, 1);
+    card.nWaitAfterAdd = Number(m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_WAIT, 1), card.nWaitAfterAdd);
+}
+
+void CInterfaceDlg::FillCardLists(const CCardSlot& card)
+{
+    const std::filesystem::path file = CInterfaceSetup::CardListFile();
+    auto fill = [&](int row, std::vector<std::pair<int, std::string>> items, const std::string& chosen, bool none) {
+        m_grid->SetCellType(row, 1, GCT_LIST);
+        m_grid->ClearList(row, 1);
+        if (none)
+            m_grid->AddListItemRes(row, 1, 0, IDS_NO_OPC_SERVER);
+        uint32_t selected = none ? 0 : 1;
+        bool listed = chosen.empty();
+        for (const auto& [id, text] : items)
+            if (text == chosen) {
+                selected = static_cast<uint32_t>(id);
+                listed = true;
+            }
+        // A choice stored before the list file changed is kept, not lost.
+        if (!listed) {
+            items.emplace_back(static_cast<int>(items.size()) + 1, chosen);
+            selected = static_cast<uint32_t>(items.size());
+        }
+        for (const auto& [id, text] : items)
+            m_grid->AddListItem(row, 1, static_cast<uint32_t>(id), text);
+        m_grid->SetListSelection(row, 1, selected, true);
+    };
+    fill(CInterfaceSetup::ROW_CARD_OPC, CInterfaceSetup::ListFromIni(CInterfaceSetup::kOpcSection, file),
+         card.strOpcServer, true);
+    fill(CInterfaceSetup::ROW_CARD_TYPE, CInterfaceSetup::ListFromIni(CInterfaceSetup::kCardTypeSection, file),
+         card.strCardType, false);
 }
 
 int CInterfaceDlg::GetPort()
@@ -212,7 +295,12 @@ void CInterfaceDlg::OnGridChanged(int nRow)
         FillGrid();
         return;
     }
-    r.m_nPort = static_cast<int16_t>(GetPort());
+    const int port = GetPort();
+    if (nRow == CInterfaceSetup::ROW_PORT)
+        FillCardRows(port);
+    else
+        TakeCardRows(port);
+    r.m_nPort = static_cast<int16_t>(port);
     r.m_nParity = static_cast<int16_t>(m_grid->GetListSelection(CInterfaceSetup::ROW_PARITY, 1));
     r.m_lBaudrate = static_cast<int32_t>(m_grid->GetListSelection(CInterfaceSetup::ROW_BAUD, 1));
     r.m_nPortAddress =
@@ -276,15 +364,14 @@ void CInterfaceDlg::OnOK()
     r.m_bScanPorts = m_pScan->isChecked() ? 1 : 0;
     m_nDirection = m_pDownload->isChecked() ? 0 : 1;
     m_setup.SaveSettings();
-    if (port >= PORT_PROFIBUS_FIRST && port <= PORT_PROFIBUS_LAST) {
-        CCardSlot& card = m_setup.m_cards[port - PORT_PROFIBUS_FIRST];
-        card.nCompany = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_COMPANY, 1));
-        card.nByteOrder = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_BYTEORDER, 1));
-        card.nFormat = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_FORMAT, 1));
-        card.nDpVariant = static_cast<int>(m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_DPVARIANT, 1));
-        card.strOpcServer = m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_OPC, 1);
-        card.strCardType = m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_TYPE, 1);
-        card.nWaitAfterAdd = Number(m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_WAIT, 1), card.nWaitAfterAdd);
+    if (!m_pProgram->isHidden() && m_pParamSet && m_pProgram->currentIndex() >= 0)
+        m_pParamSet->SetValue(kProgramEntry, static_cast<float>(m_pProgram->currentData().toInt()));
+    m_boxes.comPara.bChecked = m_pComPara->isChecked();
+    m_boxes.xcorr.bChecked = m_pXcorr->isChecked();
+    CInterfaceSetup::SaveOptionChoices(m_boxes);
+    if (IsProfibusPort(port)) {
+        TakeCardRows(port);
+        const CCardSlot& card = m_setup.m_cards[port - PORT_PROFIBUS_FIRST];
         CInterfaceSetup::SaveCard(port - PORT_PROFIBUS_FIRST + 1, card);
     }
     m_result = r;

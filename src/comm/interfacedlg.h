@@ -10,6 +10,7 @@
 class CParamSet;
 class CVSFlexGridX;
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 
 enum : unsigned { IDD_INTERFACE = 230 };
@@ -21,6 +22,7 @@ enum : int {
     IDC_INTERFACE_DIAGNOSE = 1145,
     IDC_INTERFACE_DOWNLOAD = 1157,
     IDC_INTERFACE_UPLOAD = 1587,
+    IDC_INTERFACE_PROGRAM = 1327,
 };
 
 class CInterfaceDlg : public CDialog
@@ -36,6 +38,8 @@ public:
     bool m_bWriteMode = false;
     bool m_bReadMode = false;
     bool m_bShowDiagnose = false;
+    bool m_bHideComPara = false;
+    bool m_bHideXcorrPara = false;
     int m_nDirection = 0; // 0 download, 1 upload
     // The settings and the chosen record after OK.
     CInterfaceSetup m_setup;
@@ -46,6 +50,8 @@ public:
     int GetPort();
     // The rows as the setup decides them for the selected port.
     void Refresh();
+    // A grid edit of a row, as the grid reports it.
+    void OnGridChanged(int nRow);
 
 protected:
     void CreateControls() override;
@@ -54,9 +60,13 @@ protected:
 
 private:
     void FillGrid();
-    void OnGridChanged(int nRow);
+    // The card rows from the slot of a PROFIBUS port, and back into it.
+    void FillCardRows(int nPort);
+    void TakeCardRows(int nPort);
     void ShowDirection();
     void FocusRow(int nRow);
+    // The card rows' lists from the card list file; the slot's own choice stays listed.
+    void FillCardLists(const CCardSlot& card);
 
     QCheckBox* m_pScan = nullptr;
     QCheckBox* m_pXcorr = nullptr;
@@ -64,4 +74,6 @@ private:
     QCheckBox* m_pDiagnose = nullptr;
     QRadioButton* m_pDownload = nullptr;
     QRadioButton* m_pUpload = nullptr;
+    QComboBox* m_pProgram = nullptr;
+    COptionBoxes m_boxes;
 };

@@ -4,6 +4,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -219,6 +220,82 @@ unsigned CInterfaceSetup::CheckAddress(int nAddress, int nPort, int& nLow, int& 
     if (nPort == PORT_RELAY || IsMarkerFile(kMarkerAnyAddrFile, kMarkerAnyAddr))
         return 0;
     return nAddress >= nLow && nAddress <= nHigh ? 0 : kBadAddressMessage;
+}
+
+std::filesystem::path CInterfaceSetup::CardListFile()
+{
+    return platform::ProgramDir() / kCardListFile;
+}
+
+std::vector<std::pair<int, std::string>> CInterfaceSetup::ListFromIni(std::string_view section,
+                                                                      const std::filesystem::path& file)
+{
+    std::vector<std::pair<int, std::string>> items;
+    for (const std::string& key : platform::GetPrivateProfileKeys(section, file))
+        if (platform::GetPrivateProfileInt(section, key, 0, file) != 0)
+            items.emplace_back(static_cast<int>(items.size()) + 1, key);
+    return items;
+}
+
+namespace {
+
+// A download box's check from its option: 1 checked, 2 the last choice, 0 unchecked.
+bool OptionCheck(int option, const char* lastChoice)
+{
+    if (option == 2)
+        return CRegistry::Instance().GetProfileInt("Settings", lastChoice, 0) != 0;
+    return option == 1;
+}
+
+} // namespace
+
+COptionBoxes CInterfaceSetup::DecideOptionBoxes(bool bDownload, bool bShowDiagnose, bool bHideComPara,
+                                                bool bHideXcorr) const
+{
+    const CDeviceType& d = m_device;
+    const int type = d.m_nType;
+    const bool coupler = type == 1000 || type == 1001 || type == 1003 || type == 1004;
+    const bool hlm = d.m_bIsHlm != 0;
+    COptionBoxes b;
+    if (bDownload) {
+        // Families whose communication parameters always travel: checked, fixed.
+        const bool fixedCom = m_nFamily == 1 || m_nFamily == 2;
+        b.comPara.bVisible = !coupler && !hlm;
+        b.comPara.bEnabled = !fixedCom;
+        b.comPara.bChecked = fixedCom || OptionCheck(g_options.m_bDownloadComPara, "DownloadComPara");
+        b.xcorr.bVisible = !hlm;
+        b.xcorr.bChecked = OptionCheck(g_options.m_bDownloadXcorr, "DownloadXcorrPara");
+    } else {
+        b.diagnose.bVisible = bShowDiagnose;
+        b.diagnose.bChecked = m_pCurrent && m_pCurrent->m_bDiagnose != 0;
+    }
+    if (g_options.m_bEditionHalvexEdit) {
+        b.comPara.bVisible = b.xcorr.bVisible = b.diagnose.bVisible = false;
+        b.bProgramChoice = g_options.m_bProgramOnly;
+    }
+    if (d.m_bHasProgrammer) {
+        b.diagnose.bVisible = false;
+        if (bDownload && !g_options.m_bEditionHalvexEdit)
+            b.comPara.bVisible = g_options.m_bEditionBrisa ? true : d.m_nOpVersion < 2 ? false : coupler;
+    }
+    if (g_options.m_bEditionExpert || bHideComPara)
+        b.comPara.bVisible = false;
+    if (bHideXcorr)
+        b.xcorr.bVisible = false;
+    // A hidden box takes no part.
+    for (COptionBox* box : {&b.comPara, &b.xcorr, &b.diagnose})
+        if (!box->bVisible)
+            box->bChecked = false;
+    return b;
+}
+
+void CInterfaceSetup::SaveOptionChoices(const COptionBoxes& boxes)
+{
+    CRegistry& reg = CRegistry::Instance();
+    if (boxes.xcorr.bVisible && boxes.xcorr.bEnabled)
+        reg.WriteProfileInt("Settings", "DownloadXcorrPara", boxes.xcorr.bChecked ? 1 : 0);
+    if (boxes.comPara.bVisible && boxes.comPara.bEnabled)
+        reg.WriteProfileInt("Settings", "DownloadComPara", boxes.comPara.bChecked ? 1 : 0);
 }
 
 void CInterfaceSetup::SaveSettings() const

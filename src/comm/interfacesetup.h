@@ -8,7 +8,9 @@
 #include "comm/serialports.h"
 #include "devmodel/devicetype.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,19 @@ struct CCardSlot
     int nDpVariant = 1; // 1 "DP", 2 "DP2"
     std::string strCardType;
     int nWaitAfterAdd = 0;
+};
+
+// The option boxes of the dialog for a direction: shown, enabled and checked.
+struct COptionBox
+{
+    bool bVisible = false;
+    bool bEnabled = true;
+    bool bChecked = false;
+};
+struct COptionBoxes
+{
+    COptionBox comPara, xcorr, diagnose;
+    bool bProgramChoice = false; // the program combo box
 };
 
 class CInterfaceSetup
@@ -55,6 +70,11 @@ public:
     static constexpr int kCards = 4;
     // The message of an address outside its range (smallest, largest).
     static constexpr unsigned kBadAddressMessage = 61715;
+    // The list file of the fieldbus cards of the second maker in the program folder: the
+    // OPC servers and card types offered.
+    static constexpr const char* kCardListFile = "PROFIBUS-Siemens.ini";
+    static constexpr const char* kOpcSection = "OPC Server";
+    static constexpr const char* kCardTypeSection = "Card Type";
 
     // Sets up the records for the device: family, front choice, the four records from the
     // profile with the family's defaults, the card slots, the current record.
@@ -69,6 +89,16 @@ public:
     unsigned CheckAddress(int nAddress, int nPort, int& nLow, int& nHigh) const;
     // Stores the family, the front choice and the family's two records in the profile.
     void SaveSettings() const;
+    // The keys of a section of the card list file whose number is not 0, with the ids
+    // 1, 2, ... in file order (none when the file or section is missing).
+    static std::vector<std::pair<int, std::string>> ListFromIni(std::string_view section,
+                                                                const std::filesystem::path& file);
+    static std::filesystem::path CardListFile();
+    // The option boxes for a direction (download or upload), the editions and the device;
+    // `bShowDiagnose`, `bHideComPara` and `bHideXcorr` are the caller's.
+    COptionBoxes DecideOptionBoxes(bool bDownload, bool bShowDiagnose, bool bHideComPara, bool bHideXcorr) const;
+    // The choices of the download boxes kept for the next time (when they were enabled).
+    static void SaveOptionChoices(const COptionBoxes& boxes);
     // The card slots from and to the machine-wide settings.
     static void LoadCards(CCardSlot (&cards)[kCards]);
     static void SaveCard(int n, const CCardSlot& card);

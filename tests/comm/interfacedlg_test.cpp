@@ -2,12 +2,19 @@
 // address, the rows of an Ethernet port, the record handed to the caller, and the
 // direction chosen in connect mode.
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "comm/interfacedlg.h"
+#include "devmodel/paramset.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
+#include "project/projectdevice.h"
 #include "projecttest.h"
+#include "ui/dialog.h"
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 using namespace projecttest;
@@ -116,6 +123,112 @@ TEST_F(InterfaceDialog, ConnectModeStartsWithTheGivenDirectionAndHandsBackTheCho
         ASSERT_EQ(dlg.GetResult(), IDOK);
         EXPECT_EQ(dlg.m_nDirection, 1 - preset);
     }
+}
+
+// F1 in the settings grid opens the dialog's help topic.
+TEST_F(InterfaceDialog, F1InTheGridOpensTheHelpTopic)
+{
+    std::vector<unsigned> topics;
+    SetDialogHelpHandler([&](unsigned topic) {
+        topics.push_back(topic);
+        return true;
+    });
+    CInterfaceDlg dlg;
+    dlg.m_device = Typed(2);
+    ASSERT_TRUE(dlg.Create());
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(dlg.m_grid, &f1);
+    SetDialogHelpHandler(nullptr);
+    EXPECT_EQ(topics, (std::vector<unsigned>{CInterfaceDlg::kHelpTopic}));
+}
+
+// A card of the second maker offers the OPC servers and card types of the list file in
+// the program folder (keys whose number is not 0), and stores the chosen ones.
+TEST_F(InterfaceDialog, TheCardRowsOfferTheListFilesServersAndCardTypes)
+{
+    const std::filesystem::path file = CInterfaceSetup::CardListFile();
+    const auto servers = CInterfaceSetup::ListFromIni(CInterfaceSetup::kOpcSection, file);
+    const auto types = CInterfaceSetup::ListFromIni(CInterfaceSetup::kCardTypeSection, file);
+    ASSERT_GE(servers.size(), 2u) << "the shipped list file";
+    ASSERT_GE(types.size(), 2u);
+    CRegistry& reg = CRegistry::Instance();
+    reg.SetString(HKey::LocalMachine, CInterfaceSetup::kCardKey, "PbCardCompany2", "Siemens");
+    reg.SetDword(HKey::LocalMachine, CInterfaceSetup::kCardKey, "UseSiemensOPC2", 0);
+    CInterfaceDlg dlg;
+    dlg.m_device = Typed(2);
+    dlg.m_bWriteMode = true;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_PROFIBUS_FIRST + 1, false);
+    dlg.OnGridChanged(CInterfaceSetup::ROW_PORT);
+    ASSERT_FALSE(dlg.m_grid->GetRowHidden(CInterfaceSetup::ROW_CARD_OPC));
+    // "None" first, then the servers in file order.
+    EXPECT_EQ(dlg.m_grid->GetListSelection(CInterfaceSetup::ROW_CARD_OPC, 1), 0u);
+    dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_CARD_OPC, 1, static_cast<uint32_t>(servers[1].first), false);
+    dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_CARD_TYPE, 1, static_cast<uint32_t>(types[1].first), false);
+    EXPECT_EQ(dlg.m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_OPC, 1), servers[1].second);
+    Shot(dlg, "interface_card");
+    dlg.accept();
+    ASSERT_EQ(dlg.GetResult(), IDOK);
+    std::string text;
+    uint32_t used = 0;
+    EXPECT_TRUE(reg.GetDword(HKey::LocalMachine, CInterfaceSetup::kCardKey, "UseSiemensOPC2", used) && used == 1);
+    EXPECT_TRUE(reg.GetString(HKey::LocalMachine, CInterfaceSetup::kCardKey, "SiemensOPC2", text));
+    EXPECT_EQ(text, servers[1].second);
+    EXPECT_TRUE(reg.GetString(HKey::LocalMachine, CInterfaceSetup::kCardKey, "OPCItemPrefix2", text));
+    EXPECT_EQ(text, "DP:[" + types[1].second + "]");
+
+    // A server stored that the list no longer offers stays listed and chosen.
+    reg.SetDword(HKey::LocalMachine, CInterfaceSetup::kCardKey, "UseSiemensOPC2", 1);
+    reg.SetString(HKey::LocalMachine, CInterfaceSetup::kCardKey, "SiemensOPC2", "OPC.Elsewhere");
+    CInterfaceDlg again;
+    again.m_device = Typed(2);
+    ASSERT_TRUE(again.Create());
+    again.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_PROFIBUS_FIRST + 1, false);
+    again.OnGridChanged(CInterfaceSetup::ROW_PORT);
+    EXPECT_EQ(again.m_grid->GetTextMatrix(CInterfaceSetup::ROW_CARD_OPC, 1), "OPC.Elsewhere");
+    reg.DeleteKey(HKey::LocalMachine, CInterfaceSetup::kCardKey);
+}
+
+// The program-editing edition in program-only mode offers the device's programs; OK takes
+// the chosen one into the set.
+TEST_F(InterfaceDialog, ProgramOnlyTransfersChooseTheirProgram)
+{
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90P)));
+    CParamSet& set = *slot.GetParamSet();
+    ASSERT_GT(set.m_nProgCount, 1);
+    const bool edit = g_options.m_bEditionHalvexEdit, only = g_options.m_bProgramOnly;
+    g_options.m_bEditionHalvexEdit = g_options.m_bProgramOnly = true;
+    CInterfaceDlg dlg;
+    dlg.m_pParamSet = &set;
+    dlg.m_device = set.m_Device;
+    dlg.m_bWriteMode = true;
+    ASSERT_TRUE(dlg.Create());
+    auto* programs = dlg.GetItem<QComboBox>(IDC_INTERFACE_PROGRAM);
+    ASSERT_NE(programs, nullptr);
+    EXPECT_FALSE(programs->isHidden());
+    EXPECT_EQ(programs->count(), set.m_nProgCount);
+    CLocString second;
+    ASSERT_TRUE(second.FormatResList(62766, {2}));
+    EXPECT_EQ(programs->itemText(1).toStdString(), std::string(second));
+    for (int id : {IDC_INTERFACE_COMPARA, IDC_INTERFACE_XCORR, IDC_INTERFACE_DIAGNOSE})
+        EXPECT_TRUE(dlg.GetDlgItem(id)->isHidden()) << id;
+    programs->setCurrentIndex(1);
+    Shot(dlg, "interface_program");
+    dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_ETHERNET, false);
+    dlg.Refresh();
+    dlg.accept();
+    g_options.m_bEditionHalvexEdit = edit;
+    g_options.m_bProgramOnly = only;
+    ASSERT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(set.GetValue("PArA_ProG_ProgNo"), 2.0);
+
+    // Outside that edition there is no program choice.
+    CInterfaceDlg plain;
+    plain.m_pParamSet = &set;
+    plain.m_device = set.m_Device;
+    ASSERT_TRUE(plain.Create());
+    EXPECT_TRUE(plain.GetItem<QComboBox>(IDC_INTERFACE_PROGRAM)->isHidden());
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 #include "comm/interfacesetup.h"
 
 #include "appcore/options.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdlib.h>
 
 namespace {
 
@@ -154,3 +158,107 @@ TEST(InterfaceSetup, RecordsLoadWithTheFamilysDefaultsAndSaveBack)
 }
 
 } // namespace
+
+// The card list file: keys whose number is not 0, in file order, ids from 1.
+TEST(InterfaceSetup, CardListsTakeTheKeysWhoseNumberIsNotZero)
+{
+    char tmpl[] = "/tmp/vaskora-cards-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path file = std::filesystem::path(tmpl) / "PROFIBUS-Siemens.ini";
+    ASSERT_TRUE(platform::WriteFileAtomic(file, "[OPC Server]\nB.Server=1\nOff.Server=0\nA.Server=7\n"
+                                                "[Card Type]\nOnly=1\n"));
+    using Items = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(CInterfaceSetup::ListFromIni("OPC Server", file), (Items{{1, "B.Server"}, {2, "A.Server"}}));
+    EXPECT_EQ(CInterfaceSetup::ListFromIni("Card Type", file), (Items{{1, "Only"}}));
+    EXPECT_TRUE(CInterfaceSetup::ListFromIni("Other", file).empty());
+    EXPECT_TRUE(CInterfaceSetup::ListFromIni("OPC Server", file.parent_path() / "none.ini").empty());
+    std::filesystem::remove_all(tmpl);
+}
+
+// The option boxes of the two directions by edition, device and option.
+TEST(InterfaceSetup, OptionBoxesFollowDirectionEditionDeviceAndOptions)
+{
+    const COptions saved = g_options;
+    struct Case
+    {
+        const char* what;
+        int type;
+        int family;
+        bool download;
+        int comOption, xcorrOption;
+        bool brisa, expert, editOnly, hideCom;
+        // comPara visible/enabled/checked, xcorr visible/checked, diagnose visible, program
+        bool comV, comE, comC, xV, xC, dV, prog;
+    };
+    const Case cases[] = {
+        {"download, options checked", 2, 0, true, 1, 1, false, false, false, false, true, true, true, true, true, false,
+         false},
+        {"download, options off", 2, 0, true, 0, 0, false, false, false, false, true, true, false, true, false, false,
+         false},
+        {"ISO 1745 sends its communication parameters", 16, 2, true, 0, 0, false, false, false, false, true, false,
+         true, true, false, false, false},
+        {"upload shows the diagnosis box", 2, 0, false, 1, 1, false, false, false, false, false, true, false, false,
+         false, true, false},
+        {"Hlm: neither download box", 36, 0, true, 1, 1, false, false, false, false, false, true, false, false, false,
+         false, false},
+        {"coupler: no communication box", 1000, 0, true, 1, 1, false, false, false, false, false, true, false, true,
+         true, false, false},
+        {"programmer: communication box hidden", 3, 0, true, 1, 1, false, false, false, false, false, true, false, true,
+         true, false, false},
+        {"programmer in the Brisa edition: shown", 3, 0, true, 1, 1, true, false, false, false, true, true, true, true,
+         true, false, false},
+        {"Expert edition hides it", 2, 0, true, 1, 1, false, true, false, false, false, true, false, true, true, false,
+         false},
+        {"the caller hides it", 2, 0, true, 1, 1, false, false, false, true, false, true, false, true, true, false,
+         false},
+        {"program-editing edition", 3, 0, true, 1, 1, false, false, true, false, false, true, false, false, false,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_options.m_bDownloadComPara = c.comOption;
+        g_options.m_bDownloadXcorr = c.xcorrOption;
+        g_options.m_bEditionBrisa = c.brisa;
+        g_options.m_bEditionExpert = c.expert;
+        g_options.m_bEditionHalvexEdit = c.editOnly;
+        g_options.m_bProgramOnly = c.editOnly;
+        CInterfaceSetup setup;
+        CDeviceType d;
+        d.m_nType = c.type;
+        d.m_nOpVersion = 3;
+        d.UpdateFamilyFlags();
+        setup.LoadSettings(d);
+        setup.m_nFamily = c.family;
+        const COptionBoxes b = setup.DecideOptionBoxes(c.download, true, c.hideCom, false);
+        EXPECT_EQ(b.comPara.bVisible, c.comV);
+        EXPECT_EQ(b.comPara.bEnabled, c.comE);
+        EXPECT_EQ(b.comPara.bChecked, c.comC);
+        EXPECT_EQ(b.xcorr.bVisible, c.xV);
+        EXPECT_EQ(b.xcorr.bChecked, c.xC);
+        EXPECT_EQ(b.diagnose.bVisible, c.dV);
+        EXPECT_EQ(b.bProgramChoice, c.prog);
+    }
+    // Option 2: the last choice, kept when the box was enabled.
+    g_options = saved;
+    g_options.m_bDownloadComPara = 2;
+    g_options.m_bDownloadXcorr = 2;
+    CInterfaceSetup setup;
+    CDeviceType d;
+    d.m_nType = 2;
+    d.UpdateFamilyFlags();
+    setup.LoadSettings(d);
+    COptionBoxes b = setup.DecideOptionBoxes(true, false, false, false);
+    b.comPara.bChecked = true;
+    b.xcorr.bChecked = false;
+    CInterfaceSetup::SaveOptionChoices(b);
+    const COptionBoxes next = setup.DecideOptionBoxes(true, false, false, false);
+    EXPECT_TRUE(next.comPara.bChecked);
+    EXPECT_FALSE(next.xcorr.bChecked);
+    b.comPara.bEnabled = false;
+    b.comPara.bChecked = false;
+    CInterfaceSetup::SaveOptionChoices(b);
+    EXPECT_TRUE(setup.DecideOptionBoxes(true, false, false, false).comPara.bChecked) << "a fixed box keeps no choice";
+    CRegistry::Instance().DeleteProfileValue("Settings", "DownloadComPara");
+    CRegistry::Instance().DeleteProfileValue("Settings", "DownloadXcorrPara");
+    g_options = saved;
+}
