@@ -123,6 +123,31 @@ struct Family
     int ImageLength() const; // device memory image: every block at its address
 };
 
+// Indexes of a family's entries: by id (sorted by id) and by name (an open-addressed hash
+// table of entry index + 1, 0 empty, names compared ignoring case; at most half full). Of
+// entries that share an id or a name only the last counts. The build writes them for the
+// embedded families, so that a server does not build them at its start.
+struct IdSlot
+{
+    int32_t id;
+    uint32_t entry;
+};
+struct EntryIndex
+{
+    std::span<const IdSlot> byId;
+    std::span<const uint32_t> byName;
+};
+void BuildEntryIndex(const Family& family, std::vector<IdSlot>& byId, std::vector<uint32_t>& byName);
+// Whether an index (built or embedded) is well formed for the family: every slot names an
+// entry with its id or name, the ids are ascending, the name table is a power of two at
+// least twice the entries. Checks the form, not that it is the family's own index.
+bool IsEntryIndexOf(const Family& family, const EntryIndex& index);
+// The hash of the name table: FNV-1a over the name with 'A' to 'Z' taken as 'a' to 'z'.
+size_t FoldedNameHash(std::string_view name);
+// Entry index by id or by name (ignoring case), -1 when none.
+long FindEntryById(const Family& family, const EntryIndex& index, int32_t id);
+long FindEntryByName(const Family& family, const EntryIndex& index, std::string_view name);
+
 // The stems a family source declares ("stem" lines), without expanding the rest.
 bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string& error);
 // Parses and checks a family source for one of its stems.

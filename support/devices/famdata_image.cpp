@@ -81,6 +81,7 @@ class CReader
 public:
     explicit CReader(std::string_view in) : m_in(in) {}
     bool m_bBad = false;
+    bool m_bSkipTree = false;
 
     template <typename T> T Num()
     {
@@ -108,6 +109,7 @@ public:
         }
         return n;
     }
+    void SkipText() { m_pos += Count(1); }
     std::string Text()
     {
         const size_t n = Count(1);
@@ -277,6 +279,13 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     }
     num(f.connTableSize);
     num(f.requestLimit);
+    if constexpr (reading) {
+        if (io.m_bSkipTree) {
+            for (size_t n = io.Count(4); n > 0 && !io.m_bBad; --n)
+                io.SkipText();
+            return;
+        }
+    }
     count(f.tree, 4);
     for (auto& line : f.tree)
         text(line);
@@ -292,13 +301,14 @@ std::string SaveImage(const Family& family)
     return w.m_out;
 }
 
-bool LoadImage(std::string_view image, Family& family, std::string& error)
+bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts)
 {
     if (image.size() < sizeof kTag || std::memcmp(image.data(), kTag, sizeof kTag) != 0) {
         error = "not a family image of this build";
         return false;
     }
     CReader r(image.substr(sizeof kTag));
+    r.m_bSkipTree = parts == ImageParts::WithoutTree;
     Family f;
     Walk(r, f);
     if (r.m_bBad || !r.AtEnd()) {

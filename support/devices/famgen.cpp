@@ -150,6 +150,28 @@ std::string ByteLiteral(const std::string& data)
     return out;
 }
 
+// The family's entry index as two constant arrays appended to `arrays` (each with one
+// element more than it spans, so that none is empty); returns the famdata::EntryIndex
+// initializer that spans them.
+std::string IndexArrays(const famdata::Family& f, std::string& arrays)
+{
+    std::vector<famdata::IdSlot> byId;
+    std::vector<uint32_t> byName;
+    famdata::BuildEntryIndex(f, byId, byName);
+    static int number = 0;
+    const std::string ids = "kEntryIds" + std::to_string(number), names = "kEntryNames" + std::to_string(number);
+    ++number;
+    arrays += "static constexpr famdata::IdSlot " + ids + "[] = {";
+    for (const famdata::IdSlot& s : byId)
+        arrays += "{" + std::to_string(s.id) + ", " + std::to_string(s.entry) + "}, ";
+    arrays += "{0, 0}};\nstatic constexpr uint32_t " + names + "[] = {";
+    for (size_t k = 0; k < byName.size(); ++k)
+        arrays += std::to_string(byName[k]) + (k % 32 == 31 ? ",\n" : ", ");
+    arrays += "0};\n";
+    return "{std::span<const famdata::IdSlot>(" + ids + ", " + std::to_string(byId.size()) +
+           "), std::span<const uint32_t>(" + names + ", " + std::to_string(byName.size()) + ")}";
+}
+
 } // namespace
 
 // famgen <output folder> <embedded data file> <letter>=<text list> ... -- <family source> ...
@@ -169,6 +191,8 @@ int main(int argc, char** argv)
     // The servers' tables: each stem's checked family as a flat image the server loads
     // without parsing the source again.
     std::string famArray = "static const EmbeddedFamily kEmbeddedFamilies[] = {\n";
+    std::string famIndexes; // each family's entry index, as constant arrays
+
     std::string letters;
     int i = 3;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
@@ -202,7 +226,8 @@ int main(int argc, char** argv)
                 std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                 return 1;
             }
-            famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + "},\n";
+            famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + ", " +
+                        IndexArrays(f, famIndexes) + "},\n";
             for (int v : stem.versions) {
                 const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
                 if (!WriteTree(f, binDir + "/" + name, error)) {
@@ -213,8 +238,8 @@ int main(int argc, char** argv)
         }
     }
     inc += "struct EmbeddedText { char letter; std::span<const famdata::PreparedText> rows; };\n";
-    inc += "struct EmbeddedFamily { const char* stem; std::string_view image; };\n";
-    inc += textRows + textArray + "};\n" + famArray + "};\n";
+    inc += "struct EmbeddedFamily { const char* stem; std::string_view image; famdata::EntryIndex index; };\n";
+    inc += textRows + textArray + "};\n" + famIndexes + famArray + "};\n";
     if (!WriteFile(incFile, inc)) {
         std::cerr << "famgen: cannot write " << incFile << "\n";
         return 1;

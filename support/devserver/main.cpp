@@ -10,11 +10,13 @@
 #include "platform/paths.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "famdata_embedded.inc"
@@ -39,7 +41,71 @@ void OnStopSignal(int)
 const char* const kSuffixes[] = {callproto::kMemorySuffix, callproto::kAccessSuffix, callproto::kAckSuffix,
                                  callproto::kRequestSuffix};
 
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+// The start arena: while the server loads its family and builds its library, memory is cut
+// from one block mapped with its pages present, in place of some thousand heap blocks whose
+// fresh pages fault in one at a time (the larger part of the start on a virtual machine).
+// Blocks freed into it are not reused; it stays until the process ends. What does not fit,
+// and every later allocation, goes to the heap.
+class CStartArena
+{
+public:
+    void Open(size_t size)
+    {
+        size = (size + 4095) & ~size_t{4095};
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        m_pBegin = m_pAt = static_cast<char*>(p);
+        m_pEnd = m_pBegin + size;
+        m_bOpen = true;
+    }
+    void Close() { m_bOpen = false; }
+    void* Take(size_t n)
+    {
+        n = (n + 15) & ~size_t{15};
+        if (!m_bOpen || static_cast<size_t>(m_pEnd - m_pAt) < n)
+            return nullptr;
+        void* p = m_pAt;
+        m_pAt += n;
+        return p;
+    }
+    bool Holds(const void* p) const
+    {
+        const char* c = static_cast<const char*>(p);
+        return c >= m_pBegin && c < m_pEnd;
+    }
+
+private:
+    char* m_pBegin = nullptr;
+    char* m_pAt = nullptr;
+    char* m_pEnd = nullptr;
+    bool m_bOpen = false;
+};
+constinit CStartArena g_arena;
+#endif
+
 } // namespace
+
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+void* operator new(size_t n)
+{
+    if (void* p = g_arena.Take(n))
+        return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    if (!g_arena.Holds(p))
+        std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -58,20 +124,31 @@ int main(int argc, char** argv)
     std::string error;
     for (const EmbeddedText& t : kEmbeddedTexts)
         texts.AddPrepared(t.letter, t.rows);
-    std::unique_ptr<famdata::Family> family;
+    const EmbeddedFamily* embedded = nullptr;
     for (const EmbeddedFamily& f : kEmbeddedFamilies)
-        if (platform::EqualsNoCase(f.stem, stem)) {
-            family = std::make_unique<famdata::Family>();
-            if (!famdata::LoadImage(f.image, *family, error)) {
-                Complain(error);
-                return 2;
-            }
-        }
-    if (!family) {
+        if (platform::EqualsNoCase(f.stem, stem))
+            embedded = &f;
+    if (!embedded) {
         Complain("no family with the stem ", stem);
         return 2;
     }
-    CDevLibrary library(*family, texts, version);
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+    // The family and the library take about 2.2 times the image (2.2 to 2.7 for the
+    // shipped families).
+    g_arena.Open(embedded->image.size() * 9 / 4 + 16384);
+#endif
+    // The family and the library live until the process ends and are not taken down: the
+    // end of the process frees their memory at once. The description tree is the program's
+    // (it reads the tree files); a server has no use for it.
+    auto* family = new famdata::Family;
+    if (!famdata::LoadImage(embedded->image, *family, error, famdata::ImageParts::WithoutTree)) {
+        Complain(error);
+        return 2;
+    }
+    CDevLibrary& library = *new CDevLibrary(*family, texts, version, &embedded->index);
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+    g_arena.Close();
+#endif
 
     // A developer can start a server by hand under process id 0 (VASKORA_DEVSERVER_BY_HAND=1;
     // the program attaches to it only behind its own developer setting). Such a server
