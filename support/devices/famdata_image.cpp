@@ -112,18 +112,32 @@ public:
     void SkipText() { m_pos += Count(1); }
     std::string Text()
     {
-        const size_t n = Count(1);
-        std::string s(m_in.substr(m_pos, n));
-        m_pos += n;
+        std::string s;
+        Text(s);
         return s;
+    }
+    // Into the string in place (no temporary).
+    void Text(std::string& s)
+    {
+        const size_t n = Count(1);
+        if (n == 0)
+            s.clear(); // most of them
+        else
+            s = std::string(m_in.data() + m_pos, n);
+        m_pos += n;
     }
     void Cond(Condition& c)
     {
-        c.text = Text();
-        c.terms.resize(Count(12));
+        Text(c.text);
+        const size_t n = Count(12);
+        if (n == 0) {
+            c.terms.clear();
+            return;
+        }
+        c.terms.resize(n);
         for (CondTerm& t : c.terms) {
-            t.name = Text();
-            t.op = Text();
+            Text(t.name);
+            Text(t.op);
             t.values.resize(Count(sizeof(double)));
             for (double& v : t.values)
                 Num(v);
@@ -137,7 +151,7 @@ public:
     }
     void Stem(StemDef& s)
     {
-        s.stem = Text();
+        Text(s.stem);
         Ints(s.types);
         Ints(s.versions);
         s.features.clear();
@@ -162,12 +176,7 @@ private:
 template <typename IO, typename F> void Walk(IO& io, F& f)
 {
     constexpr bool reading = std::is_same_v<IO, CReader>;
-    auto text = [&](auto& s) {
-        if constexpr (reading)
-            s = io.Text();
-        else
-            io.Text(s);
-    };
+    auto text = [&](auto& s) { io.Text(s); };
     auto count = [&](auto& v, size_t least) {
         if constexpr (reading)
             v.resize(io.Count(least));
