@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -167,21 +168,41 @@ struct PreparedText
     std::string_view symbol; // lower case
     TextItem item;
 };
+// A prepared list in a form without pointers, so that a program that embeds it has nothing
+// to relocate at its start: each row's symbol, kind and text as offsets into one block of
+// characters, the rows in the order of PreparedText.
+struct PackedText
+{
+    uint32_t symbol, symbolLength, kind, kindLength, text, textLength;
+};
+struct PackedTextList
+{
+    std::string_view chars;
+    std::span<const PackedText> rows;
+};
+// Packs prepared rows: the characters into `chars`, the rows into `packed`; the list
+// refers to both.
+PackedTextList PackTexts(std::span<const PreparedText> rows, std::string& chars, std::vector<PackedText>& packed);
+
 class CTextTable
 {
 public:
-    CTextTable() = default;
+    CTextTable();
+    ~CTextTable();
     // The items point into the table's own storage, which moves along but is not copied.
     CTextTable(const CTextTable&) = delete;
     CTextTable& operator=(const CTextTable&) = delete;
-    CTextTable(CTextTable&&) = default;
-    CTextTable& operator=(CTextTable&&) = default;
+    CTextTable(CTextTable&&) noexcept;
+    CTextTable& operator=(CTextTable&&) noexcept;
 
     bool Add(char letter, std::string_view tsv, std::string& error);
     // Takes a list the build prepared (see Prepared) as it stands: nothing is read or
     // copied, the rows must outlive the table. Rows added with Add for the same symbol
     // and letter come first.
     void AddPrepared(char letter, std::span<const PreparedText> rows);
+    // The same for a packed list (see PackedTextList); looked up in place as well, each
+    // row's item made when it is first found.
+    void AddPrepared(char letter, PackedTextList list);
     // The rows added with Add for the letter, prepared for AddPrepared.
     std::vector<PreparedText> Prepared(char letter) const;
     // Looks the symbol up (ignoring case) in the language, then English, then German;
@@ -193,6 +214,11 @@ private:
 
     std::map<char, std::map<std::string, TextItem, std::less<>>> m_lists;
     std::map<char, std::span<const PreparedText>> m_prepared;
+    std::map<char, PackedTextList> m_packed;
+    // The items of the packed rows found so far (lookups are const and may come from
+    // several threads).
+    struct SPackedItems;
+    std::unique_ptr<SPackedItems> m_pPackedItems;
     std::deque<std::string> m_storage; // the texts of m_lists; its elements never move
 };
 

@@ -124,14 +124,22 @@ std::string ViewLiteral(std::string_view data)
     return out + "\", " + std::to_string(data.size()) + ")";
 }
 
-// A letter's text list as the rows CTextTable::AddPrepared takes, as a constant array.
-std::string PreparedArray(const std::string& name, const std::vector<famdata::PreparedText>& rows)
+// A letter's text list as the packed list CTextTable::AddPrepared takes: its characters and
+// its rows as constant arrays (no pointers, nothing to relocate); returns the list's
+// initializer.
+std::string PackedArrays(const std::string& name, const std::vector<famdata::PreparedText>& rows, std::string& out)
 {
-    std::string out = "static constexpr famdata::PreparedText " + name + "[] = {\n";
-    for (const famdata::PreparedText& row : rows)
-        out += "    {" + ViewLiteral(row.symbol) + ", {" + ViewLiteral(row.item.kind) + ", " +
-               ViewLiteral(row.item.text) + "}},\n";
-    return out + "};\n";
+    std::string chars;
+    std::vector<famdata::PackedText> packed;
+    famdata::PackTexts(rows, chars, packed);
+    out += "static constexpr famdata::PackedText " + name + "[] = {\n";
+    for (const famdata::PackedText& p : packed)
+        out += "    {" + std::to_string(p.symbol) + ", " + std::to_string(p.symbolLength) + ", " +
+               std::to_string(p.kind) + ", " + std::to_string(p.kindLength) + ", " + std::to_string(p.text) + ", " +
+               std::to_string(p.textLength) + "},\n";
+    out += "    {0, 0, 0, 0, 0, 0}};\n"; // never empty
+    return "{" + ViewLiteral(chars) + ", std::span<const famdata::PackedText>(" + name + ", " +
+           std::to_string(packed.size()) + ")}";
 }
 
 // Binary data as a string-view literal (octal escapes, lines of limited length).
@@ -205,8 +213,8 @@ int main(int argc, char** argv)
         if (arg[0] == 'G' || arg[0] == 'E')
             letters += arg[0];
         const std::string rows = "kTextRows" + std::to_string(static_cast<unsigned char>(arg[0]));
-        textRows += PreparedArray(rows, texts.Prepared(arg[0]));
-        textArray += "    {'" + std::string(1, arg[0]) + "', " + rows + "},\n";
+        const std::string list = PackedArrays(rows, texts.Prepared(arg[0]), textRows);
+        textArray += "    {'" + std::string(1, arg[0]) + "', " + list + "},\n";
     }
     for (++i; i < argc; ++i) {
         std::string source, error;
@@ -237,7 +245,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    inc += "struct EmbeddedText { char letter; std::span<const famdata::PreparedText> rows; };\n";
+    inc += "struct EmbeddedText { char letter; famdata::PackedTextList rows; };\n";
     inc += "struct EmbeddedFamily { const char* stem; std::string_view image; famdata::EntryIndex index; };\n";
     inc += textRows + textArray + "};\n" + famIndexes + famArray + "};\n";
     if (!WriteFile(incFile, inc)) {

@@ -289,9 +289,9 @@ TEST(FamilyTexts, ListsLookUpsAndNameTexts)
     EXPECT_FALSE(bad.Find('E', "Good", "name"));
 }
 
-// The servers take the text lists as the build prepared them (sorted constant rows): every
-// lookup answers as the lists read from the text files, whatever the case of the symbol,
-// the kind asked for or the fallback.
+// The servers take the text lists as the build prepared them (sorted constant rows, packed):
+// every lookup answers as the lists read from the text files, whatever the case of the
+// symbol, the kind asked for or the fallback, and a row found twice gives the same item.
 TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
 {
     famdata::CTextTable parsed, prepared;
@@ -302,9 +302,12 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
         const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
         ASSERT_TRUE(parsed.Add(t.letter, tsv, error)) << error;
-        EXPECT_TRUE(std::adjacent_find(t.rows.begin(), t.rows.end(),
-                                       [](const auto& a, const auto& b) { return !(a.symbol < b.symbol); }) ==
-                    t.rows.end())
+        auto symbol = [&t](const famdata::PackedText& row) {
+            return t.rows.chars.substr(row.symbol, row.symbolLength);
+        };
+        EXPECT_TRUE(std::adjacent_find(t.rows.rows.begin(), t.rows.rows.end(),
+                                       [&](const auto& a, const auto& b) { return !(symbol(a) < symbol(b)); }) ==
+                    t.rows.rows.end())
             << t.letter << ": rows out of order or twice";
         prepared.AddPrepared(t.letter, t.rows);
         letters += t.letter;
@@ -327,6 +330,7 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
                             if (a) {
                                 EXPECT_EQ(a->kind, b->kind) << letter << " " << symbol;
                                 EXPECT_EQ(a->text, b->text) << letter << " " << symbol;
+                                EXPECT_EQ(prepared.Find(letter, symbol, kind, fallback), b);
                             }
                         }
             EXPECT_EQ(famdata::EntryNameText(parsed, listLetter, row.symbol),
