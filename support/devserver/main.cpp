@@ -41,6 +41,11 @@ void OnStopSignal(int)
 const char* const kSuffixes[] = {callproto::kMemorySuffix, callproto::kAccessSuffix, callproto::kAckSuffix,
                                  callproto::kRequestSuffix};
 
+// The family and the library live until the process ends and are not taken down: the end
+// of the process frees their memory at once.
+famdata::Family* g_family = nullptr;
+CDevLibrary* g_library = nullptr;
+
 #if defined(VASKORA_DEVSERVER_START_ARENA)
 // The start arena: while the server loads its family and builds its library, memory is cut
 // from one block mapped with its pages present, in place of some thousand heap blocks whose
@@ -137,15 +142,15 @@ int main(int argc, char** argv)
     // shipped families).
     g_arena.Open(embedded->image.size() * 9 / 4 + 16384);
 #endif
-    // The family and the library live until the process ends and are not taken down: the
-    // end of the process frees their memory at once. The description tree is the program's
-    // (it reads the tree files); a server has no use for it.
-    auto* family = new famdata::Family;
-    if (!famdata::LoadImage(embedded->image, *family, error, famdata::ImageParts::WithoutTree)) {
+    // The description tree is the program's (it reads the tree files); a server has no use
+    // for it.
+    g_family = new famdata::Family;
+    if (!famdata::LoadImage(embedded->image, *g_family, error, famdata::ImageParts::WithoutTree)) {
         Complain(error);
         return 2;
     }
-    CDevLibrary& library = *new CDevLibrary(*family, texts, version, &embedded->index);
+    g_library = new CDevLibrary(*g_family, texts, version, &embedded->index);
+    CDevLibrary& library = *g_library;
 #if defined(VASKORA_DEVSERVER_START_ARENA)
     g_arena.Close();
 #endif
