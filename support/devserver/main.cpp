@@ -41,10 +41,9 @@ void OnStopSignal(int)
 const char* const kSuffixes[] = {callproto::kMemorySuffix, callproto::kAccessSuffix, callproto::kAckSuffix,
                                  callproto::kRequestSuffix};
 
-// The family and the library live until the process ends and are not taken down: the end
-// of the process frees their memory at once.
+// The family lives until the process ends and is not taken down: the end of the process
+// frees its memory at once.
 famdata::Family* g_family = nullptr;
-CDevLibrary* g_library = nullptr;
 
 #if defined(VASKORA_DEVSERVER_START_ARENA)
 // The start arena: while the server loads its family and builds its library, memory is cut
@@ -139,18 +138,18 @@ int main(int argc, char** argv)
     }
 #if defined(VASKORA_DEVSERVER_START_ARENA)
     // The family and the library take about 2.2 times the image (2.2 to 2.7 for the
-    // shipped families).
-    g_arena.Open(embedded->image.size() * 9 / 4 + 16384);
+    // shipped families) without the description tree, about half the image more with it.
+    g_arena.Open(embedded->image.size() * (prefix == "dt" ? 9 : 11) / 4 + 16384);
 #endif
-    // The description tree is the program's (it reads the tree files); a server has no use
-    // for it.
-    g_family = new famdata::Family;
-    if (!famdata::LoadImage(embedded->image, *g_family, error, famdata::ImageParts::WithoutTree)) {
+    // The device library (DT) has no use for the description tree (the program reads the
+    // tree files); the simulation (DS) keeps it.
+    famdata::Family* const family = g_family = new famdata::Family;
+    if (!famdata::LoadImage(embedded->image, *family, error,
+                            prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All)) {
         Complain(error);
         return 2;
     }
-    g_library = new CDevLibrary(*g_family, texts, version, &embedded->index);
-    CDevLibrary& library = *g_library;
+    CDevLibrary library(*family, texts, version, &embedded->index);
 #if defined(VASKORA_DEVSERVER_START_ARENA)
     g_arena.Close();
 #endif
