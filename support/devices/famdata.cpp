@@ -149,6 +149,86 @@ int Family::ImageLength() const
     return len;
 }
 
+size_t FoldedNameHash(std::string_view name)
+{
+    uint64_t h = 14695981039346656037ULL;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        h = (h ^ (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u)) * 1099511628211ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+void BuildEntryIndex(const Family& family, std::vector<IdSlot>& byId, std::vector<uint32_t>& byName)
+{
+    const size_t n = family.entries.size();
+    // Ids sorted stably, so that the last of equal ids is the last of its run; the others go
+    // (a unique pass from the back keeps the last of each run, at the back).
+    byId.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        byId[i] = {family.entries[i].id, static_cast<uint32_t>(i)};
+    std::stable_sort(byId.begin(), byId.end(), [](const IdSlot& a, const IdSlot& b) { return a.id < b.id; });
+    auto ids = std::unique(byId.rbegin(), byId.rend(), [](const IdSlot& a, const IdSlot& b) { return a.id == b.id; });
+    byId.erase(byId.begin(), ids.base());
+
+    // At most half full, so that a search meets an empty slot soon.
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    byName.assign(slots, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view name = family.entries[i].name;
+        for (size_t at = FoldedNameHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            uint32_t& slot = byName[at];
+            if (slot == 0 || platform::EqualsNoCase(family.entries[slot - 1].name, name)) {
+                slot = static_cast<uint32_t>(i + 1);
+                break;
+            }
+        }
+    }
+}
+
+bool IsEntryIndexOf(const Family& family, const EntryIndex& index)
+{
+    const size_t n = family.entries.size();
+    const size_t slots = index.byName.size();
+    if (slots < 16 || (slots & (slots - 1)) != 0 || slots < 2 * n || index.byId.size() > n)
+        return false;
+    for (size_t k = 0; k < index.byId.size(); ++k) {
+        const IdSlot& s = index.byId[k];
+        if (s.entry >= n || family.entries[s.entry].id != s.id || (k > 0 && index.byId[k - 1].id >= s.id))
+            return false;
+    }
+    size_t used = 0;
+    for (const uint32_t slot : index.byName) {
+        if (slot > n)
+            return false;
+        used += slot != 0;
+    }
+    // Every name once at most; an empty slot ends every search.
+    return used <= n && used < slots;
+}
+
+long FindEntryById(const Family& family, const EntryIndex& index, int32_t id)
+{
+    auto it = std::lower_bound(index.byId.begin(), index.byId.end(), id,
+                               [](const IdSlot& a, int32_t key) { return a.id < key; });
+    return it != index.byId.end() && it->id == id && it->entry < family.entries.size() ? static_cast<long>(it->entry)
+                                                                                       : -1;
+}
+
+long FindEntryByName(const Family& family, const EntryIndex& index, std::string_view name)
+{
+    const size_t mask = index.byName.size() - 1;
+    if (index.byName.empty())
+        return -1;
+    for (size_t at = FoldedNameHash(name) & mask, step = 0; index.byName[at] != 0 && step <= mask;
+         at = (at + 1) & mask, ++step)
+        if (platform::EqualsNoCase(family.entries[index.byName[at] - 1].name, name))
+            return static_cast<long>(index.byName[at] - 1);
+    return -1;
+}
+
 bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::string& stem, int& version)
 {
     const size_t dot = fileName.rfind('.');

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -154,6 +155,31 @@ struct Family
     int ImageLength() const; // device memory image: every block at its address
 };
 
+// Indexes of a family's entries: by id (sorted by id) and by name (an open-addressed hash
+// table of entry index + 1, 0 empty, names compared ignoring case; at most half full). Of
+// entries that share an id or a name only the last counts. The build writes them for the
+// embedded families, so that a server does not build them at its start.
+struct IdSlot
+{
+    int32_t id;
+    uint32_t entry;
+};
+struct EntryIndex
+{
+    std::span<const IdSlot> byId;
+    std::span<const uint32_t> byName;
+};
+void BuildEntryIndex(const Family& family, std::vector<IdSlot>& byId, std::vector<uint32_t>& byName);
+// Whether an index (built or embedded) is well formed for the family: every slot names an
+// entry with its id or name, the ids are ascending, the name table is a power of two at
+// least twice the entries. Checks the form, not that it is the family's own index.
+bool IsEntryIndexOf(const Family& family, const EntryIndex& index);
+// The hash of the name table: FNV-1a over the name with 'A' to 'Z' taken as 'a' to 'z'.
+size_t FoldedNameHash(std::string_view name);
+// Entry index by id or by name (ignoring case), -1 when none.
+long FindEntryById(const Family& family, const EntryIndex& index, int32_t id);
+long FindEntryByName(const Family& family, const EntryIndex& index, std::string_view name);
+
 // The stems a family source declares ("stem" lines), without expanding the rest.
 bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string& error);
 // Parses and checks a family source for one of its stems.
@@ -173,21 +199,41 @@ struct PreparedText
     std::string_view symbol; // lower case
     TextItem item;
 };
+// A prepared list in a form without pointers, so that a program that embeds it has nothing
+// to relocate at its start: each row's symbol, kind and text as offsets into one block of
+// characters, the rows in the order of PreparedText.
+struct PackedText
+{
+    uint32_t symbol, symbolLength, kind, kindLength, text, textLength;
+};
+struct PackedTextList
+{
+    std::string_view chars;
+    std::span<const PackedText> rows;
+};
+// Packs prepared rows: the characters into `chars`, the rows into `packed`; the list
+// refers to both.
+PackedTextList PackTexts(std::span<const PreparedText> rows, std::string& chars, std::vector<PackedText>& packed);
+
 class CTextTable
 {
 public:
-    CTextTable() = default;
+    CTextTable();
+    ~CTextTable();
     // The items point into the table's own storage, which moves along but is not copied.
     CTextTable(const CTextTable&) = delete;
     CTextTable& operator=(const CTextTable&) = delete;
-    CTextTable(CTextTable&&) = default;
-    CTextTable& operator=(CTextTable&&) = default;
+    CTextTable(CTextTable&&) noexcept;
+    CTextTable& operator=(CTextTable&&) noexcept;
 
     bool Add(char letter, std::string_view tsv, std::string& error);
     // Takes a list the build prepared (see Prepared) as it stands: nothing is read or
     // copied, the rows must outlive the table. Rows added with Add for the same symbol
     // and letter come first.
     void AddPrepared(char letter, std::span<const PreparedText> rows);
+    // The same for a packed list (see PackedTextList); looked up in place as well, each
+    // row's item made when it is first found.
+    void AddPrepared(char letter, PackedTextList list);
     // The rows added with Add for the letter, prepared for AddPrepared.
     std::vector<PreparedText> Prepared(char letter) const;
     // Looks the symbol up (ignoring case) in the language, then English, then German;
@@ -199,6 +245,11 @@ private:
 
     std::map<char, std::map<std::string, TextItem, std::less<>>> m_lists;
     std::map<char, std::span<const PreparedText>> m_prepared;
+    std::map<char, PackedTextList> m_packed;
+    // The items of the packed rows found so far (lookups are const and may come from
+    // several threads).
+    struct SPackedItems;
+    std::unique_ptr<SPackedItems> m_pPackedItems;
     std::deque<std::string> m_storage; // the texts of m_lists; its elements never move
 };
 

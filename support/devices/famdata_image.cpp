@@ -83,6 +83,7 @@ class CReader
 public:
     explicit CReader(std::string_view in) : m_in(in) {}
     bool m_bBad = false;
+    bool m_bSkipTree = false;
 
     template <typename T> T Num()
     {
@@ -110,20 +111,35 @@ public:
         }
         return n;
     }
+    void SkipText() { m_pos += Count(1); }
     std::string Text()
     {
-        const size_t n = Count(1);
-        std::string s(m_in.substr(m_pos, n));
-        m_pos += n;
+        std::string s;
+        Text(s);
         return s;
+    }
+    // Into the string in place (no temporary).
+    void Text(std::string& s)
+    {
+        const size_t n = Count(1);
+        if (n == 0)
+            s.clear(); // most of them
+        else
+            s = std::string(m_in.data() + m_pos, n);
+        m_pos += n;
     }
     void Cond(Condition& c)
     {
-        c.text = Text();
-        c.terms.resize(Count(12));
+        Text(c.text);
+        const size_t n = Count(12);
+        if (n == 0) {
+            c.terms.clear();
+            return;
+        }
+        c.terms.resize(n);
         for (CondTerm& t : c.terms) {
-            t.name = Text();
-            t.op = Text();
+            Text(t.name);
+            Text(t.op);
             t.values.resize(Count(sizeof(double)));
             for (double& v : t.values)
                 Num(v);
@@ -137,7 +153,7 @@ public:
     }
     void Stem(StemDef& s)
     {
-        s.stem = Text();
+        Text(s.stem);
         Ints(s.types);
         Ints(s.versions);
         s.features.clear();
@@ -162,12 +178,7 @@ private:
 template <typename IO, typename F> void Walk(IO& io, F& f)
 {
     constexpr bool reading = std::is_same_v<IO, CReader>;
-    auto text = [&](auto& s) {
-        if constexpr (reading)
-            s = io.Text();
-        else
-            io.Text(s);
-    };
+    auto text = [&](auto& s) { io.Text(s); };
     auto count = [&](auto& v, size_t least) {
         if constexpr (reading)
             v.resize(io.Count(least));
@@ -280,6 +291,13 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     }
     num(f.connTableSize);
     num(f.requestLimit);
+    if constexpr (reading) {
+        if (io.m_bSkipTree) {
+            for (size_t n = io.Count(4); n > 0 && !io.m_bBad; --n)
+                io.SkipText();
+            return;
+        }
+    }
     count(f.tree, 4);
     for (auto& line : f.tree)
         text(line);
@@ -303,13 +321,14 @@ std::string SaveImage(const Family& family)
     return w.m_out;
 }
 
-bool LoadImage(std::string_view image, Family& family, std::string& error)
+bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts)
 {
     if (image.size() < sizeof kTag || std::memcmp(image.data(), kTag, sizeof kTag) != 0) {
         error = "not a family image of this build";
         return false;
     }
     CReader r(image.substr(sizeof kTag));
+    r.m_bSkipTree = parts == ImageParts::WithoutTree;
     Family f;
     Walk(r, f);
     if (r.m_bBad || !r.AtEnd()) {

@@ -11,7 +11,9 @@ namespace famdata {
 
 // The image of one family as parsed for one stem.
 std::string SaveImage(const Family& family);
+enum class ImageParts { All, WithoutTree };
 // Loads an image SaveImage wrote; false (with a reason) when it is cut off or malformed.
-bool LoadImage(std::string_view image, Family& family, std::string& error);
+// WithoutTree checks the description tree's lines but leaves `family.tree` empty.
+bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts = ImageParts::All);
 
 } // namespace famdata

@@ -8,8 +8,46 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <mutex>
 
 namespace famdata {
+
+struct CTextTable::SPackedItems
+{
+    std::mutex lock;
+    std::map<const PackedText*, TextItem> items;
+};
+
+CTextTable::CTextTable() = default;
+CTextTable::~CTextTable() = default;
+CTextTable::CTextTable(CTextTable&&) noexcept = default;
+CTextTable& CTextTable::operator=(CTextTable&&) noexcept = default;
+
+PackedTextList PackTexts(std::span<const PreparedText> rows, std::string& chars, std::vector<PackedText>& packed)
+{
+    chars.clear();
+    packed.clear();
+    std::map<std::string_view, uint32_t> kinds; // a handful, each once
+    auto put = [&chars](std::string_view s) {
+        const auto at = static_cast<uint32_t>(chars.size());
+        chars += s;
+        return at;
+    };
+    for (const PreparedText& row : rows) {
+        PackedText p{};
+        p.symbol = put(row.symbol);
+        p.symbolLength = static_cast<uint32_t>(row.symbol.size());
+        auto kind = kinds.find(row.item.kind);
+        if (kind == kinds.end())
+            kind = kinds.emplace(row.item.kind, put(row.item.kind)).first;
+        p.kind = kind->second;
+        p.kindLength = static_cast<uint32_t>(row.item.kind.size());
+        p.text = put(row.item.text);
+        p.textLength = static_cast<uint32_t>(row.item.text.size());
+        packed.push_back(p);
+    }
+    return {chars, packed};
+}
 
 bool CTextTable::Add(char letter, std::string_view tsv, std::string& error)
 {
@@ -32,6 +70,13 @@ void CTextTable::AddPrepared(char letter, std::span<const PreparedText> rows)
     m_prepared[letter] = rows;
 }
 
+void CTextTable::AddPrepared(char letter, PackedTextList list)
+{
+    m_packed[letter] = list;
+    if (!m_pPackedItems)
+        m_pPackedItems = std::make_unique<SPackedItems>();
+}
+
 std::vector<PreparedText> CTextTable::Prepared(char letter) const
 {
     std::vector<PreparedText> rows;
@@ -52,6 +97,19 @@ const TextItem* CTextTable::FindIn(char letter, std::string_view key) const
                                    [](const PreparedText& row, std::string_view k) { return row.symbol < k; });
         if (it != rows.end() && it->symbol == key)
             return &it->item;
+    }
+    if (auto packed = m_packed.find(letter); packed != m_packed.end()) {
+        const PackedTextList& list = packed->second;
+        auto part = [&list](uint32_t at, uint32_t length) { return list.chars.substr(at, length); };
+        auto it = std::lower_bound(
+            list.rows.begin(), list.rows.end(), key,
+            [&part](const PackedText& row, std::string_view k) { return part(row.symbol, row.symbolLength) < k; });
+        if (it != list.rows.end() && part(it->symbol, it->symbolLength) == key) {
+            std::lock_guard<std::mutex> hold(m_pPackedItems->lock);
+            return &m_pPackedItems->items
+                        .try_emplace(&*it, TextItem{part(it->kind, it->kindLength), part(it->text, it->textLength)})
+                        .first->second;
+        }
     }
     return nullptr;
 }

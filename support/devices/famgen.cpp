@@ -125,14 +125,22 @@ std::string ViewLiteral(std::string_view data)
     return out + "\", " + std::to_string(data.size()) + ")";
 }
 
-// A letter's text list as the rows CTextTable::AddPrepared takes, as a constant array.
-std::string PreparedArray(const std::string& name, const std::vector<famdata::PreparedText>& rows)
+// A letter's text list as the packed list CTextTable::AddPrepared takes: its characters and
+// its rows as constant arrays (no pointers, nothing to relocate); returns the list's
+// initializer.
+std::string PackedArrays(const std::string& name, const std::vector<famdata::PreparedText>& rows, std::string& out)
 {
-    std::string out = "static constexpr famdata::PreparedText " + name + "[] = {\n";
-    for (const famdata::PreparedText& row : rows)
-        out += "    {" + ViewLiteral(row.symbol) + ", {" + ViewLiteral(row.item.kind) + ", " +
-               ViewLiteral(row.item.text) + "}},\n";
-    return out + "};\n";
+    std::string chars;
+    std::vector<famdata::PackedText> packed;
+    famdata::PackTexts(rows, chars, packed);
+    out += "static constexpr famdata::PackedText " + name + "[] = {\n";
+    for (const famdata::PackedText& p : packed)
+        out += "    {" + std::to_string(p.symbol) + ", " + std::to_string(p.symbolLength) + ", " +
+               std::to_string(p.kind) + ", " + std::to_string(p.kindLength) + ", " + std::to_string(p.text) + ", " +
+               std::to_string(p.textLength) + "},\n";
+    out += "    {0, 0, 0, 0, 0, 0}};\n"; // never empty
+    return "{" + ViewLiteral(chars) + ", std::span<const famdata::PackedText>(" + name + ", " +
+           std::to_string(packed.size()) + ")}";
 }
 
 // Binary data as a string-view literal (octal escapes, lines of limited length).
@@ -149,6 +157,28 @@ std::string ByteLiteral(const std::string& data)
     }
     out += "\", " + std::to_string(data.size()) + ")";
     return out;
+}
+
+// The family's entry index as two constant arrays appended to `arrays` (each with one
+// element more than it spans, so that none is empty); returns the famdata::EntryIndex
+// initializer that spans them.
+std::string IndexArrays(const famdata::Family& f, std::string& arrays)
+{
+    std::vector<famdata::IdSlot> byId;
+    std::vector<uint32_t> byName;
+    famdata::BuildEntryIndex(f, byId, byName);
+    static int number = 0;
+    const std::string ids = "kEntryIds" + std::to_string(number), names = "kEntryNames" + std::to_string(number);
+    ++number;
+    arrays += "static constexpr famdata::IdSlot " + ids + "[] = {";
+    for (const famdata::IdSlot& s : byId)
+        arrays += "{" + std::to_string(s.id) + ", " + std::to_string(s.entry) + "}, ";
+    arrays += "{0, 0}};\nstatic constexpr uint32_t " + names + "[] = {";
+    for (size_t k = 0; k < byName.size(); ++k)
+        arrays += std::to_string(byName[k]) + (k % 32 == 31 ? ",\n" : ", ");
+    arrays += "0};\n";
+    return "{std::span<const famdata::IdSlot>(" + ids + ", " + std::to_string(byId.size()) +
+           "), std::span<const uint32_t>(" + names + ", " + std::to_string(byName.size()) + ")}";
 }
 
 } // namespace
@@ -170,6 +200,8 @@ int main(int argc, char** argv)
     // The servers' tables: each stem's checked family as a flat image the server loads
     // without parsing the source again.
     std::string famArray = "static const EmbeddedFamily kEmbeddedFamilies[] = {\n";
+    std::string famIndexes; // each family's entry index, as constant arrays
+
     std::string letters;
     int i = 3;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
@@ -182,8 +214,8 @@ int main(int argc, char** argv)
         if (arg[0] == 'G' || arg[0] == 'E')
             letters += arg[0];
         const std::string rows = "kTextRows" + std::to_string(static_cast<unsigned char>(arg[0]));
-        textRows += PreparedArray(rows, texts.Prepared(arg[0]));
-        textArray += "    {'" + std::string(1, arg[0]) + "', " + rows + "},\n";
+        const std::string list = PackedArrays(rows, texts.Prepared(arg[0]), textRows);
+        textArray += "    {'" + std::string(1, arg[0]) + "', " + list + "},\n";
     }
     for (++i; i < argc; ++i) {
         std::string source, error;
@@ -203,7 +235,8 @@ int main(int argc, char** argv)
                 std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                 return 1;
             }
-            famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + "},\n";
+            famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + ", " +
+                        IndexArrays(f, famIndexes) + "},\n";
             for (int v : stem.versions) {
                 const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
                 if (!WriteTree(f, binDir + "/" + name, error)) {
@@ -213,9 +246,9 @@ int main(int argc, char** argv)
             }
         }
     }
-    inc += "struct EmbeddedText { char letter; std::span<const famdata::PreparedText> rows; };\n";
-    inc += "struct EmbeddedFamily { const char* stem; std::string_view image; };\n";
-    inc += textRows + textArray + "};\n" + famArray + "};\n";
+    inc += "struct EmbeddedText { char letter; famdata::PackedTextList rows; };\n";
+    inc += "struct EmbeddedFamily { const char* stem; std::string_view image; famdata::EntryIndex index; };\n";
+    inc += textRows + textArray + "};\n" + famIndexes + famArray + "};\n";
     if (!WriteFile(incFile, inc)) {
         std::cerr << "famgen: cannot write " << incFile << "\n";
         return 1;

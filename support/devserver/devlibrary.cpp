@@ -77,20 +77,10 @@ bool BlocksInImage(const famdata::Family& family)
     return true;
 }
 
-// FNV-1a over the name with 'A' to 'Z' taken as 'a' to 'z'.
-size_t FoldedHash(std::string_view name)
-{
-    uint64_t h = 14695981039346656037ULL;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        h = (h ^ (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u)) * 1099511628211ULL;
-    }
-    return static_cast<size_t>(h ^ (h >> 32));
-}
-
 } // namespace
 
-CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version)
+CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version,
+                         const famdata::EntryIndex* index)
     : m_family(family), m_texts(texts), m_nVersion(version)
 {
     m_address.assign(m_family.entries.size(), -1);
@@ -101,54 +91,28 @@ CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTabl
     }
     m_identity.assign(kIdentitySize, 0);
     m_bBlocksInImage = BlocksInImage(m_family);
-    BuildIndexes();
+    BuildIndexes(index);
     BuildDependencies();
 }
 
-void CDevLibrary::BuildIndexes()
+void CDevLibrary::BuildIndexes(const famdata::EntryIndex* prebuilt)
 {
-    const size_t n = m_family.entries.size();
-    // Ids sorted stably, so that the last of equal ids is the last of its run; the others go
-    // (a unique pass from the back keeps the last of each run, at the back).
-    m_byId.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_byId[i] = {m_family.entries[i].id, i};
-    std::stable_sort(m_byId.begin(), m_byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto ids =
-        std::unique(m_byId.rbegin(), m_byId.rend(), [](const auto& a, const auto& b) { return a.first == b.first; });
-    m_byId.erase(m_byId.begin(), ids.base());
-
-    // At most half full, so that a search meets an empty slot soon.
-    size_t slots = 16;
-    while (slots < 2 * n)
-        slots *= 2;
-    m_byName.assign(slots, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const std::string_view name = m_family.entries[i].name;
-        for (size_t at = FoldedHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
-            uint32_t& slot = m_byName[at];
-            if (slot == 0 || platform::EqualsNoCase(m_family.entries[slot - 1].name, name)) {
-                slot = static_cast<uint32_t>(i + 1);
-                break;
-            }
-        }
+    if (prebuilt && famdata::IsEntryIndexOf(m_family, *prebuilt)) {
+        m_index = *prebuilt;
+        return;
     }
+    famdata::BuildEntryIndex(m_family, m_ownById, m_ownByName);
+    m_index = {m_ownById, m_ownByName};
 }
 
 long CDevLibrary::FindId(int32_t id) const
 {
-    auto it = std::lower_bound(m_byId.begin(), m_byId.end(), id,
-                               [](const std::pair<int32_t, size_t>& a, int32_t key) { return a.first < key; });
-    return it != m_byId.end() && it->first == id ? static_cast<long>(it->second) : -1;
+    return famdata::FindEntryById(m_family, m_index, id);
 }
 
 long CDevLibrary::FindName(std::string_view name) const
 {
-    const size_t mask = m_byName.size() - 1;
-    for (size_t at = FoldedHash(name) & mask; m_byName[at] != 0; at = (at + 1) & mask)
-        if (platform::EqualsNoCase(m_family.entries[m_byName[at] - 1].name, name))
-            return static_cast<long>(m_byName[at] - 1);
-    return -1;
+    return famdata::FindEntryByName(m_family, m_index, name);
 }
 
 void CDevLibrary::BuildDependencies()
@@ -173,15 +137,18 @@ void CDevLibrary::BuildDependencies()
             add(m_dependents[static_cast<size_t>(slot[at])]);
         }
     };
-    m_rulesOf.assign(n, {});
+    m_rulesOf.clear();
+    m_rulesOf.reserve(m_family.rules.size());
     for (size_t r = 0; r < m_family.rules.size(); ++r) {
         const long found = FindName(m_family.rules[r].target);
         if (found < 0)
             continue; // the family check lets no such rule through
         const size_t target = static_cast<size_t>(found);
-        m_rulesOf[target].push_back(r);
+        m_rulesOf.emplace_back(static_cast<uint32_t>(target), static_cast<uint32_t>(r));
         depsOf(m_family.rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
     }
+    std::stable_sort(m_rulesOf.begin(), m_rulesOf.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < n; ++i)
         depsOf(m_family.entries[i].avail, [&](Dependents& d) { d.available.push_back(i); });
     m_seen.assign(m_condEntries.size(), 0);
@@ -266,8 +233,10 @@ void CDevLibrary::ApplyRules(size_t target)
     v.max = e.max;
     v.decimals = e.decimals;
     v.offAllowed = e.offAllowed;
-    for (const size_t index : m_rulesOf[target]) {
-        const famdata::RuleDef& r = m_family.rules[index];
+    const auto rules = std::equal_range(m_rulesOf.begin(), m_rulesOf.end(), std::pair<uint32_t, uint32_t>(target, 0),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = rules.first; it != rules.second; ++it) {
+        const famdata::RuleDef& r = m_family.rules[it->second];
         if (!Holds(r.when))
             continue;
         if (r.min)

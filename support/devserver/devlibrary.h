@@ -30,7 +30,10 @@ public:
         int32_t (*handler)(CDevLibrary& library, int32_t argument, uint8_t* data);
     };
 
-    CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version);
+    // `index`: the family's entry index as the build wrote it (see famdata::EntryIndex);
+    // without one, or when it is not well formed, the library builds its own.
+    CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version,
+                const famdata::EntryIndex* index = nullptr);
 
     // Performs one function on the data area (kDataSize bytes) and returns its result.
     int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
@@ -54,7 +57,7 @@ private:
     // calculation are worked out again; `full` works out every one.
     void Recalculate(bool full = false);
     void ApplyRules(size_t target);
-    void BuildIndexes();
+    void BuildIndexes(const famdata::EntryIndex* prebuilt);
     void BuildDependencies();
     long FindId(int32_t id) const;              // entry index, -1: none
     long FindName(std::string_view name) const; // ignoring case; entry index, -1: none
@@ -95,10 +98,11 @@ private:
     char m_cLanguage = 'G';
     std::vector<Value> m_values;
     std::vector<int64_t> m_address; // device address of each entry in the packed image, -1: none
-    // Entry indexes by id (sorted) and by name (a hash table of entry index + 1, 0 empty,
-    // ignoring case); of entries that share an id or a name only the last counts.
-    std::vector<std::pair<int32_t, size_t>> m_byId;
-    std::vector<uint32_t> m_byName;
+    // Entry indexes by id and by name (see famdata::EntryIndex): the build's, or built here
+    // into m_ownById and m_ownByName.
+    famdata::EntryIndex m_index;
+    std::vector<famdata::IdSlot> m_ownById;
+    std::vector<uint32_t> m_ownByName;
     size_t m_nCursor = 0;
     long m_nSelected = -1;
     size_t m_nEnumStep = 0;
@@ -112,12 +116,14 @@ private:
         std::vector<size_t> targets;   // rule targets with a rule whose condition names it
         std::vector<size_t> available; // entries whose availability names it
     };
-    std::vector<size_t> m_condEntries;          // entries named by some condition
-    std::vector<Dependents> m_dependents;       // per entry of m_condEntries
-    Dependents m_identityDependents;            // conditions that name an identity word
-    std::vector<std::vector<size_t>> m_rulesOf; // per entry: its rules in family order
-    std::vector<double> m_seen;                 // per entry of m_condEntries: its value at the last calculation
-    std::vector<uint8_t> m_seenIdentity;        // the identity at the last calculation
-    bool m_bCalculated = false;                 // false: the next calculation is a full one
-    bool m_bUnknownTarget = false;              // a rule names no entry: always calculate fully
+    std::vector<size_t> m_condEntries;    // entries named by some condition
+    std::vector<Dependents> m_dependents; // per entry of m_condEntries
+    Dependents m_identityDependents;      // conditions that name an identity word
+    // (target entry, rule) of every rule whose target is an entry, by target, each
+    // target's rules in family order.
+    std::vector<std::pair<uint32_t, uint32_t>> m_rulesOf;
+    std::vector<double> m_seen;          // per entry of m_condEntries: its value at the last calculation
+    std::vector<uint8_t> m_seenIdentity; // the identity at the last calculation
+    bool m_bCalculated = false;          // false: the next calculation is a full one
+    bool m_bUnknownTarget = false;       // a rule names no entry: always calculate fully
 };

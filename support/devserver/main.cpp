@@ -10,13 +10,16 @@
 #include "platform/paths.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "famdata_embedded.inc"
@@ -41,7 +44,75 @@ void OnStopSignal(int)
 const char* const kSuffixes[] = {callproto::kMemorySuffix, callproto::kAccessSuffix, callproto::kAckSuffix,
                                  callproto::kRequestSuffix};
 
+// The family lives until the process ends and is not taken down: the end of the process
+// frees its memory at once.
+famdata::Family* g_family = nullptr;
+
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+// The start arena: while the server loads its family and builds its library, memory is cut
+// from one block mapped with its pages present, in place of some thousand heap blocks whose
+// fresh pages fault in one at a time (the larger part of the start on a virtual machine).
+// Blocks freed into it are not reused; it stays until the process ends. What does not fit,
+// and every later allocation, goes to the heap.
+class CStartArena
+{
+public:
+    void Open(size_t size)
+    {
+        size = (size + 4095) & ~size_t{4095};
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        m_pBegin = m_pAt = static_cast<char*>(p);
+        m_pEnd = m_pBegin + size;
+        m_bOpen = true;
+    }
+    void Close() { m_bOpen = false; }
+    void* Take(size_t n)
+    {
+        n = (n + 15) & ~size_t{15};
+        if (!m_bOpen || static_cast<size_t>(m_pEnd - m_pAt) < n)
+            return nullptr;
+        void* p = m_pAt;
+        m_pAt += n;
+        return p;
+    }
+    bool Holds(const void* p) const
+    {
+        const char* c = static_cast<const char*>(p);
+        return c >= m_pBegin && c < m_pEnd;
+    }
+
+private:
+    char* m_pBegin = nullptr;
+    char* m_pAt = nullptr;
+    char* m_pEnd = nullptr;
+    bool m_bOpen = false;
+};
+constinit CStartArena g_arena;
+#endif
+
 } // namespace
+
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+void* operator new(size_t n)
+{
+    if (void* p = g_arena.Take(n))
+        return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    if (!g_arena.Holds(p))
+        std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -60,36 +131,49 @@ int main(int argc, char** argv)
     std::string error;
     for (const EmbeddedText& t : kEmbeddedTexts)
         texts.AddPrepared(t.letter, t.rows);
-    std::unique_ptr<famdata::Family> family;
+    const EmbeddedFamily* embedded = nullptr;
     for (const EmbeddedFamily& f : kEmbeddedFamilies)
-        if (platform::EqualsNoCase(f.stem, stem)) {
-            family = std::make_unique<famdata::Family>();
-            if (!famdata::LoadImage(f.image, *family, error)) {
-                Complain(error);
-                return 2;
-            }
-        }
+        if (platform::EqualsNoCase(f.stem, stem))
+            embedded = &f;
     // A family that is not shipped comes from the source named by VASKORA_DEVSERVER_FAMILY
     // (the tests' fixture families, which the emulator reads with --family as well).
-    const char* extra = std::getenv("VASKORA_DEVSERVER_FAMILY");
-    if (!family && extra && *extra) {
+    const char* extra = embedded ? nullptr : std::getenv("VASKORA_DEVSERVER_FAMILY");
+    std::string extraSource;
+    if (extra && *extra) {
         std::ifstream in(extra, std::ios::binary);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        family = std::make_unique<famdata::Family>();
+        extraSource.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
             Complain("cannot read ", extra);
             return 2;
         }
-        if (!famdata::ParseFamily(source, stem, *family, error)) {
-            Complain(error);
-            return 2;
-        }
     }
-    if (!family) {
+    if (!embedded && extraSource.empty()) {
         Complain("no family with the stem ", stem);
         return 2;
     }
-    CDevLibrary library(*family, texts, version);
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+    // The family and the library take about 2.2 times the image (2.2 to 2.7 for the
+    // shipped families) without the description tree, about half the image more with it.
+    if (embedded)
+        g_arena.Open(embedded->image.size() * (prefix == "dt" ? 9 : 11) / 4 + 16384);
+#endif
+    famdata::Family* const family = g_family = new famdata::Family;
+    if (embedded) {
+        // The device library (DT) has no use for the description tree (the program reads
+        // the tree files); the simulation (DS) keeps it.
+        if (!famdata::LoadImage(embedded->image, *family, error,
+                                prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All)) {
+            Complain(error);
+            return 2;
+        }
+    } else if (!famdata::ParseFamily(extraSource, stem, *family, error)) {
+        Complain(error);
+        return 2;
+    }
+    CDevLibrary library(*family, texts, version, embedded ? &embedded->index : nullptr);
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+    g_arena.Close();
+#endif
 
     // A developer can start a server by hand under process id 0 (VASKORA_DEVSERVER_BY_HAND=1;
     // the program attaches to it only behind its own developer setting). Such a server

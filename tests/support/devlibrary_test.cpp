@@ -71,6 +71,9 @@ TEST(DevLibraryImage, AFamilyWithABlockOutsideItsImageIsNotLoaded)
     }
 }
 
+static void LastOfSharedIdOrNameCounts(const famdata::Family& f, const famdata::CTextTable& texts,
+                                       const famdata::EntryIndex* index);
+
 // Entries are found by id and by name ignoring case; where two share an id or a name, the
 // last of them counts, for selection and for the conditions that name it.
 TEST(DevLibraryIndexes, LastOfEntriesSharingAnIdOrANameCounts)
@@ -89,7 +92,36 @@ TEST(DevLibraryIndexes, LastOfEntriesSharingAnIdOrANameCounts)
     ASSERT_TRUE(famdata::ParseCondition("GAIN==9", f.entries[1].avail, error)) << error;
     ASSERT_TRUE(famdata::ParseCondition("zone==3&alpha==4", f.entries[2].avail, error)) << error;
     const famdata::CTextTable texts;
-    CDevLibrary library(f, texts, 1);
+    // The library builds its index, takes the one given (as the build writes it for the
+    // servers), or builds its own when the one given is not well formed.
+    std::vector<famdata::IdSlot> byId;
+    std::vector<uint32_t> byName;
+    famdata::BuildEntryIndex(f, byId, byName);
+    const famdata::EntryIndex given{byId, byName};
+    ASSERT_TRUE(famdata::IsEntryIndexOf(f, given));
+    std::vector<famdata::IdSlot> outOfRange = byId, wrongId = byId, unsorted = byId;
+    outOfRange[0].entry = static_cast<uint32_t>(f.entries.size());
+    wrongId[1].id += 100;
+    std::swap(unsorted[0], unsorted[1]);
+    std::vector<uint32_t> notPowerOfTwo = byName, full(byName.size(), 1);
+    notPowerOfTwo.pop_back();
+    const famdata::EntryIndex malformed[] = {{outOfRange, byName},  {wrongId, byName}, {unsorted, byName},
+                                             {byId, notPowerOfTwo}, {byId, full},      {}};
+    for (const famdata::EntryIndex& m : malformed)
+        EXPECT_FALSE(famdata::IsEntryIndexOf(f, m));
+    std::vector<const famdata::EntryIndex*> indexes = {nullptr, &given};
+    for (const famdata::EntryIndex& m : malformed)
+        indexes.push_back(&m);
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        SCOPED_TRACE(k);
+        LastOfSharedIdOrNameCounts(f, texts, indexes[k]);
+    }
+}
+
+static void LastOfSharedIdOrNameCounts(const famdata::Family& f, const famdata::CTextTable& texts,
+                                       const famdata::EntryIndex* index)
+{
+    CDevLibrary library(f, texts, 1, index);
     std::vector<uint8_t> area(CDevLibrary::kDataSize, 0);
     uint8_t* data = area.data();
     ASSERT_EQ(library.Call(ECallFn::LoadDescription, 1, data), 0);

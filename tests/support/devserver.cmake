@@ -8,3 +8,9 @@ target_compile_definitions(test_devserver PRIVATE
   VASKORA_TEST_FAULTSERVER="${CMAKE_BINARY_DIR}/tests/faultserver"
   VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 add_dependencies(test_devserver vaskora_devservers)
+
+# Not a test: prints a digest of every server's answers to a fixed call sequence, to
+# compare two builds (see the file's head).
+add_executable(devserver_dump ${CMAKE_CURRENT_LIST_DIR}/devserver_dump.cpp)
+target_link_libraries(devserver_dump PRIVATE vaskora_devmodel)
+set_target_properties(devserver_dump PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

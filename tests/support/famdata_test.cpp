@@ -3,6 +3,7 @@
 // devserver_test.cpp, beside the server).
 #include "famdata.h"
 #include "famdata_image.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -288,9 +289,9 @@ TEST(FamilyTexts, ListsLookUpsAndNameTexts)
     EXPECT_FALSE(bad.Find('E', "Good", "name"));
 }
 
-// The servers take the text lists as the build prepared them (sorted constant rows): every
-// lookup answers as the lists read from the text files, whatever the case of the symbol,
-// the kind asked for or the fallback.
+// The servers take the text lists as the build prepared them (sorted constant rows, packed):
+// every lookup answers as the lists read from the text files, whatever the case of the
+// symbol, the kind asked for or the fallback, and a row found twice gives the same item.
 TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
 {
     famdata::CTextTable parsed, prepared;
@@ -301,9 +302,12 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
         const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
         ASSERT_TRUE(parsed.Add(t.letter, tsv, error)) << error;
-        EXPECT_TRUE(std::adjacent_find(t.rows.begin(), t.rows.end(),
-                                       [](const auto& a, const auto& b) { return !(a.symbol < b.symbol); }) ==
-                    t.rows.end())
+        auto symbol = [&t](const famdata::PackedText& row) {
+            return t.rows.chars.substr(row.symbol, row.symbolLength);
+        };
+        EXPECT_TRUE(std::adjacent_find(t.rows.rows.begin(), t.rows.rows.end(),
+                                       [&](const auto& a, const auto& b) { return !(symbol(a) < symbol(b)); }) ==
+                    t.rows.rows.end())
             << t.letter << ": rows out of order or twice";
         prepared.AddPrepared(t.letter, t.rows);
         letters += t.letter;
@@ -326,6 +330,7 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
                             if (a) {
                                 EXPECT_EQ(a->kind, b->kind) << letter << " " << symbol;
                                 EXPECT_EQ(a->text, b->text) << letter << " " << symbol;
+                                EXPECT_EQ(prepared.Find(letter, symbol, kind, fallback), b);
                             }
                         }
             EXPECT_EQ(famdata::EntryNameText(parsed, listLetter, row.symbol),
@@ -380,6 +385,30 @@ TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
                             loaded.rules[i].decimals == parsed.rules[i].decimals)
                     << stem.stem << " rule " << i;
             EXPECT_EQ(loaded.tree, parsed.tree);
+            // Without the tree: the rest as it was, the tree still checked.
+            famdata::Family treeless;
+            ASSERT_TRUE(famdata::LoadImage(image, treeless, error, famdata::ImageParts::WithoutTree)) << error;
+            EXPECT_TRUE(treeless.tree.empty());
+            treeless.tree = parsed.tree;
+            EXPECT_EQ(famdata::SaveImage(treeless), image) << stem.stem;
+            EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, image.size() - 1), treeless, error,
+                                            famdata::ImageParts::WithoutTree));
+            // The entry index finds every entry by its id and its name (the last of equal ones).
+            std::vector<famdata::IdSlot> byId;
+            std::vector<uint32_t> byName;
+            famdata::BuildEntryIndex(loaded, byId, byName);
+            const famdata::EntryIndex index{byId, byName};
+            EXPECT_TRUE(famdata::IsEntryIndexOf(loaded, index));
+            for (size_t i = 0; i < loaded.entries.size(); ++i) {
+                const famdata::EntryDef& e = loaded.entries[i];
+                const long byIdAt = famdata::FindEntryById(loaded, index, e.id);
+                const long byNameAt = famdata::FindEntryByName(loaded, index, platform::ToLowerAscii(e.name));
+                ASSERT_GE(byIdAt, static_cast<long>(i)) << e.name;
+                ASSERT_GE(byNameAt, static_cast<long>(i)) << e.name;
+                EXPECT_EQ(loaded.entries[static_cast<size_t>(byIdAt)].id, e.id);
+                EXPECT_TRUE(platform::EqualsNoCase(loaded.entries[static_cast<size_t>(byNameAt)].name, e.name));
+            }
+            EXPECT_EQ(famdata::FindEntryByName(loaded, index, "no such entry"), -1);
             EXPECT_EQ(loaded.options, parsed.options);
             EXPECT_EQ(loaded.screens, parsed.screens);
             EXPECT_EQ(loaded.ImageLength(), parsed.ImageLength());
@@ -519,4 +548,29 @@ TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)
         else
             EXPECT_NE(refusal.find(c.what), std::string::npos) << c.body << " -> " << refusal;
     }
+}
+
+// The servers take each family's entry index as the build wrote it next to the image: it
+// is the index the family's own entries give.
+TEST(FamilyImage, EmbeddedEntryIndexIsTheFamilysOwn)
+{
+    size_t families = 0;
+    for (const EmbeddedFamily& embedded : kEmbeddedFamilies) {
+        famdata::Family f;
+        std::string error;
+        ASSERT_TRUE(famdata::LoadImage(embedded.image, f, error, famdata::ImageParts::WithoutTree)) << error;
+        std::vector<famdata::IdSlot> byId;
+        std::vector<uint32_t> byName;
+        famdata::BuildEntryIndex(f, byId, byName);
+        EXPECT_TRUE(famdata::IsEntryIndexOf(f, embedded.index)) << embedded.stem;
+        ASSERT_EQ(embedded.index.byId.size(), byId.size()) << embedded.stem;
+        for (size_t k = 0; k < byId.size(); ++k)
+            EXPECT_TRUE(embedded.index.byId[k].id == byId[k].id && embedded.index.byId[k].entry == byId[k].entry)
+                << embedded.stem << " " << k;
+        EXPECT_TRUE(
+            std::equal(byName.begin(), byName.end(), embedded.index.byName.begin(), embedded.index.byName.end()))
+            << embedded.stem;
+        ++families;
+    }
+    EXPECT_GT(families, 1u);
 }
