@@ -87,6 +87,10 @@ private:
     std::vector<uint8_t> DataBlockRead(int function, int count, Outcome& outcome);
     std::vector<uint8_t> Window(int function, const uint16_t* header, const uint8_t* data, int dataWords, int readStart,
                                 int readCount, Outcome& outcome);
+    // The map key of a register of a request: on a selected page, the page's register
+    // when the page has one (floats on the doubled page word, as their addresses are
+    // formed), else the register of page 0.
+    uint32_t Key(uint32_t reg) const;
     // Bytes of an entry (in the device memory or the unit's own).
     uint8_t* EntryBytes(size_t index);
     const uint8_t* EntryBytes(size_t index) const;
@@ -104,6 +108,10 @@ private:
     uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;
     int m_nMode = 0;
     int m_nLockEntry = -1;
+    // Paged types: the page words of the entries by page number, and the selected page.
+    std::map<int, uint32_t> m_pages;
+    int m_nPageNumber = 0;
+    uint32_t m_nPageWord = 0;
     // Data blocks by id (bytes by address) and the pending read of one.
     std::map<int, std::vector<uint8_t>> m_dataBlocks;
     bool m_bUnlocked = false;
