@@ -48,6 +48,8 @@ void OpenSet(CParamSet& set, int type)
     d.UpdateFamilyFlags();
     if (!set.Open(nullptr) || !set.LoadEntries())
         Fail("the set of type " + std::to_string(type) + " does not open");
+    set.SendDeviceIdentity(set.m_Device, true);
+    set.RefreshFromServer(false);
 }
 
 class CBenchNpx : public COnlineCycleNpx
