@@ -1,6 +1,8 @@
 // Registration of the online engines at the project document's seam.
 #include "app/enginesetup.h"
 
+#include "comm/onlinecyclemrx.h"
+#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/paramset.h"
@@ -58,6 +60,16 @@ void InstallOnlineEngines()
             break;
         case CRuntimeFactory::EEngine::Sinta:
             engine = new COnlineCycleSinta();
+            break;
+        // The multi-channel controllers and the Orsolan modular system.
+        case CRuntimeFactory::EEngine::Npx:
+            engine = new COnlineCycleNpx();
+            break;
+        case CRuntimeFactory::EEngine::Mrx2:
+            engine = new COnlineCycleMrx2();
+            break;
+        case CRuntimeFactory::EEngine::Mrx:
+            engine = new COnlineCycleMrx();
             break;
         default:
             // The engines of the other families are not part of this build yet.

@@ -12,6 +12,9 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqvx1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesinta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclenpx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemrx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
 list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

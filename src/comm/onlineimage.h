@@ -163,6 +163,18 @@ struct CMultiChannel
     float m_fHeatCurrent;
     float m_fInput;
     CDisplayRecord m_display;
+    // Npx, Mrx, Mrx2: the bit values of the status block behind its floats (value 4: up to
+    // three bits, value 5: two bits; Npx: values 4 and 5 are one bit each, values 6 and 7
+    // bytes), the channel's limit statuses and alarm bits from its alarm bit fields.
+    uint8_t m_bBits4[3];
+    uint8_t m_bBits5[2];
+    uint8_t m_bBytes[2];
+    uint8_t m_bLoopAlarm;
+    uint8_t m_bHeatAlarm;
+    uint8_t m_bActive; // Mrx: the channel has a cycle time
+    uint8_t m_reserved[2];
+    int16_t m_wLimStatus[3];
+    int16_t m_reserved1;
 };
 
 struct CImageMulti
@@ -173,6 +185,8 @@ struct CImageMulti
     int16_t m_wGuided;
     uint8_t m_bGroupStart;
     uint8_t m_bTriggerAllowed;
+    // Npx: the heating-current block (status, the currents of channels 1 to 8, alarms).
+    float m_fStatusHC[10];
 };
 
 // Sinta system modules with inputs.

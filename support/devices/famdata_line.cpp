@@ -46,6 +46,12 @@ bool BuildLineMap(const Family& family, const LineLayout& layout, LineMap& map, 
             if (!Put(map, layout.functionOffset + static_cast<uint32_t>(i), fixed, error))
                 return false;
     }
+    if (layout.pageRegister != 0) {
+        fixed.owner = "page register";
+        fixed.readOnly = false;
+        if (!Put(map, layout.pageRegister, fixed, error))
+            return false;
+    }
     for (size_t i = 0; i < family.entries.size(); ++i) {
         const EntryDef& e = family.entries[i];
         // Entries of the packed image, and entries placed in the device memory by their
@@ -93,6 +99,7 @@ LineLayout LineLayoutOfType(int type)
     layout.functionOffset = device.m_wLayout[LW_FUNCTION_OFFSET];
     layout.nameplateRegister = device.m_wNameplateRegister;
     layout.nameplateLength = device.m_nNameplateLength;
+    layout.pageRegister = device.m_bIsNpx ? kPageRegister : 0;
     return layout;
 }
 

@@ -17,7 +17,8 @@ struct LineLayout
     uint16_t floatBase = 0x8000;
     uint16_t functionOffset = 0; // first of the four window registers; 0 = none
     uint16_t nameplateRegister = 0;
-    int nameplateLength = 0; // bytes
+    int nameplateLength = 0;   // bytes
+    uint16_t pageRegister = 0; // register that selects the page of the paged types; 0 = none
 };
 
 // The layout of a device type (its register layout as the device descriptor sets it).
@@ -31,6 +32,13 @@ bool CheckLine(const Family& family, std::string& error);
 inline constexpr uint32_t kIdentRegister = 200;
 inline constexpr int kIdentWords = 8;
 inline constexpr int kWindowHeaderWords = 4;
+// The page register of the paged types: it takes the page number, the high byte of the
+// page word times 10 plus the last digit of its low byte.
+inline constexpr uint16_t kPageRegister = 49;
+inline int PageNumber(uint32_t pageWord)
+{
+    return static_cast<int8_t>(pageWord >> 8) * 10 + static_cast<int>(pageWord & 0xFF) % 10;
+}
 // Data blocks: the unlock register and the word the device protocol expects there, and the
 // register that takes the chunks (block id, 32-bit byte address, word count, data) and the
 // three-word read requests (block id, address high and low word).

@@ -136,6 +136,10 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     m_commandRegister = device.m_wLayout[LW_COMMAND_REGISTER];
     m_accessRegister = device.m_wLayout[LW_ACCESS_CODE_REGISTER];
     m_lockRegister = device.m_wLayout[LW_LOCK_STATE_REGISTER];
+    if (m_layout.pageRegister != 0)
+        for (const famdata::EntryDef& e : m_family.entries)
+            if (const uint32_t page = static_cast<uint32_t>(e.id) >> 16; page != 0)
+                m_pages.emplace(famdata::PageNumber(page), page);
 
     // The device memory with every entry at its default, packed by the device server's code.
     m_memory.assign(kDeviceMemory, 0);
@@ -211,8 +215,18 @@ const uint8_t* CEmulatedUnit::Byte(const famdata::LineCell& cell, int32_t at) co
     return const_cast<CEmulatedUnit*>(this)->Byte(cell, at);
 }
 
+uint32_t CEmulatedUnit::Key(uint32_t reg) const
+{
+    if (m_nPageWord == 0 || reg > 0xFFFF)
+        return reg;
+    const uint32_t page = reg >= m_layout.floatBase ? 2 * m_nPageWord : m_nPageWord;
+    const uint32_t paged = (page << 16) | reg;
+    return m_map.cells.count(paged) ? paged : reg;
+}
+
 bool CEmulatedUnit::Readable(uint32_t reg) const
 {
+    reg = Key(reg);
     if (reg == m_modeRegister || reg == m_commandRegister)
         return true;
     if (reg == famdata::kUnlockRegister && !m_map.cells.count(reg))
@@ -222,6 +236,7 @@ bool CEmulatedUnit::Readable(uint32_t reg) const
 
 bool CEmulatedUnit::Writable(uint32_t reg) const
 {
+    reg = Key(reg);
     if (reg == m_modeRegister || reg == m_commandRegister)
         return true;
     if (reg == famdata::kUnlockRegister)
@@ -232,6 +247,9 @@ bool CEmulatedUnit::Writable(uint32_t reg) const
 
 uint16_t CEmulatedUnit::Read(uint32_t reg) const
 {
+    reg = Key(reg);
+    if (m_layout.pageRegister != 0 && reg == m_layout.pageRegister)
+        return static_cast<uint16_t>(m_nPageNumber);
     if (reg >= famdata::kIdentRegister && reg < famdata::kIdentRegister + famdata::kIdentWords) {
         const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
                                                      m_config.swVersion,
@@ -265,6 +283,15 @@ uint16_t CEmulatedUnit::Read(uint32_t reg) const
 
 void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
 {
+    reg = Key(reg);
+    if (m_layout.pageRegister != 0 && reg == m_layout.pageRegister) {
+        // A number no entry lies on selects no page: only page 0 answers then.
+        m_nPageNumber = static_cast<int16_t>(value);
+        const auto it = m_pages.find(m_nPageNumber);
+        m_nPageWord = it == m_pages.end() ? 0 : it->second;
+        outcome.text = "page " + std::to_string(m_nPageNumber);
+        return;
+    }
     if (reg == m_modeRegister) {
         m_nMode = value;
         outcome.text = value == 1   ? "configuration mode"

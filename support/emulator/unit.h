@@ -96,6 +96,10 @@ private:
     // A list request of the function-block family at register 0 (an FC23 whose written
     // words start with the 10-byte request record), answered from the block's lists.
     std::vector<uint8_t> ListRequest(const uint8_t* data, int writeCount, int readCount, Outcome& outcome);
+    // The map key of a register of a request: on a selected page, the page's register
+    // when the page has one (floats on the doubled page word, as their addresses are
+    // formed), else the register of page 0.
+    uint32_t Key(uint32_t reg) const;
     // Bytes of an entry (in the device memory or the unit's own).
     uint8_t* EntryBytes(size_t index);
     const uint8_t* EntryBytes(size_t index) const;
@@ -115,6 +119,10 @@ private:
     int m_nLockEntry = -1;
     // The lists of each function block, by block number.
     std::map<int, famdata::FunctionBlockLists> m_fbLists;
+    // Paged types: the page words of the entries by page number, and the selected page.
+    std::map<int, uint32_t> m_pages;
+    int m_nPageNumber = 0;
+    uint32_t m_nPageWord = 0;
     // Data blocks by id (bytes by address) and the pending read of one.
     std::map<int, std::vector<uint8_t>> m_dataBlocks;
     bool m_bUnlocked = false;

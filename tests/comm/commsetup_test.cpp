@@ -4,6 +4,8 @@
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecyclemrx.h"
+#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
@@ -115,11 +117,19 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
         EXPECT_FALSE(engine->m_rrBlocks.empty());
         slot.Release();
     }
-    // A family whose engine is not built gets none.
+    // The multi-channel families get their own engines, lists built as well.
     CProjectDevice npx;
     ASSERT_TRUE(npx.Create(Device(TYPE_NPX)));
-    EXPECT_EQ(npx.GetOnline(), nullptr);
+    ASSERT_NE(dynamic_cast<COnlineCycleNpx*>(npx.GetOnline()), nullptr);
+    EXPECT_EQ(npx.GetOnline()->m_nPeriod, 1000);
+    EXPECT_EQ(npx.GetOnline()->m_highBlocks.size(), 3u);
     npx.Release();
+    CProjectDevice mrx;
+    ASSERT_TRUE(mrx.Create(Device(TYPE_MRX)));
+    ASSERT_NE(dynamic_cast<COnlineCycleMrx*>(mrx.GetOnline()), nullptr);
+    EXPECT_EQ(mrx.GetOnline()->m_nPeriod, 2000);
+    EXPECT_EQ(mrx.GetOnline()->m_highBlocks.size(), 5u) << "four status groups and the alarm words";
+    mrx.Release();
     CRuntimeFactory::SetEngineOps({});
 }
 #endif

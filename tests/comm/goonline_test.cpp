@@ -5,6 +5,8 @@
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecyclemrx.h"
+#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
 #include "devmodel/paramset.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 using namespace projecttest;
@@ -46,10 +49,10 @@ protected:
         g_InterfaceSettings = CInterfaceSettings();
         ProjectTest::TearDown();
     }
-    void Open(int port)
+    void Open(int port, int type = TYPE_QV90)
     {
         auto slot = std::make_unique<CProjectDevice>();
-        ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
+        ASSERT_TRUE(slot->Create(Device(type)));
         m_project.AppendDevice(std::move(slot));
         m_project.SetCurrentDevice(0);
         CInterfaceSettings s;
@@ -121,6 +124,70 @@ TEST_F(GoOnline, AFailedGoOnlineLeavesTheProjectOffline)
     EXPECT_EQ(m_project.m_bOnline, 0);
     ASSERT_NE(m_project.m_pOnline, nullptr);
     EXPECT_FALSE(dynamic_cast<COnlineCycle*>(m_project.m_pOnline)->IsWorkerAlive()) << "nothing polls";
+}
+
+// The engine a slot gets is the class of the first row of the family table whose
+// condition holds; a descriptor in two rows gets the class of the earlier one.
+TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
+{
+    CDeviceType soft = Device(TYPE_MRX_SPS);
+    soft.m_bIsOrsolanModular = 1; // rows 3 and 4
+    const struct
+    {
+        CDeviceType device;
+        const std::type_info& cls;
+    } cases[] = {{Device(TYPE_NPX), typeid(COnlineCycleNpx)},
+                 {Device(TYPE_MRX), typeid(COnlineCycleMrx)},
+                 {Device(TYPE_MRX_E), typeid(COnlineCycleMrx)},
+                 {Device(TYPE_MRX_SPS), typeid(COnlineCycleMrx2)},
+                 {soft, typeid(COnlineCycleMrx2)},
+                 {Device(TYPE_QV90), typeid(COnlineCycleQvx1)}};
+    for (const auto& c : cases) {
+        CParamSet set, ref;
+        set.m_Device = c.device;
+        auto engine =
+            CRuntimeFactory::Engine().create(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
+        ASSERT_NE(engine.get(), nullptr) << c.device.m_nType;
+        EXPECT_EQ(typeid(*engine), c.cls) << c.device.m_nType;
+        EXPECT_EQ(engine->m_pParamSet, &set);
+    }
+}
+
+// An Npx and an Orsolan modular project go online and their engines poll the status blocks.
+TEST_F(GoOnline, MultiChannelProjectsGoOnlineAndPoll)
+{
+    const struct
+    {
+        int type;
+        const char* unit;
+        const char* status;
+        int registers; // of the status block
+    } cases[] = {{TYPE_NPX, "1:NPX:type=5", "Signal_ohnE_CntrStatus.1", 64},
+                 {TYPE_MRX, "1:MRX:type=21", "Signal_Visual_CntrStatus.1", 112}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        // The unit as the project's descriptor: its operating version and order code.
+        const CDeviceType d = Device(c.type);
+        const std::string unit =
+            std::string(c.unit) + ",version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
+        ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+        Open(m_emulator.TcpPort(), c.type);
+        ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+        auto* engine = dynamic_cast<COnlineCycle*>(m_project.m_pOnline);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_TRUE(engine->IsWorkerAlive());
+        const CParamSet& set = *m_project.m_pParamSet;
+        // The status block's float registers (a paged one through the request window).
+        const uint32_t doubled = 2 * static_cast<uint32_t>(set.GetEntryId(c.status));
+        const uint32_t reg =
+            (doubled & 0xFFFF0000u) | static_cast<uint16_t>(doubled + set.m_Device.m_wLayout[LW_FLOAT_BASE]);
+        ASSERT_TRUE(AwaitLogged("reg " + std::to_string(reg) + " count " + std::to_string(c.registers) + " ok"))
+            << "polling";
+        m_project.GoOffline();
+        EXPECT_FALSE(engine->IsWorkerAlive());
+        m_project.RemoveAllDevices();
+        m_emulator.Stop();
+    }
 }
 
 } // namespace

@@ -241,4 +241,70 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
     EXPECT_FALSE(IsEnabled(nSingle));
 }
 
+// The multi-channel families: the channel's command opens the window of that channel's
+// recorder, which the family engine set up and feeds from its passes.
+TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
+{
+    const struct
+    {
+        int type;
+        const char* unit;
+        const char* xeff; // the channel's process value signal
+        int channel;      // 0-based
+        const char* section;
+    } cases[] = {{TYPE_NPX, "1:NPX:type=5", "Signal_ohnE_S18.1", 2, "Trend.Dev.Npx2.3"},
+                 {TYPE_MRX, "1:MRX:type=21", "Signal_Visual_Xeff.12", 11, "Trend.Dev.Mrx.12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        // The unit as the project's descriptor: its operating version and order code.
+        const CDeviceType d = Device(c.type);
+        const std::string unit =
+            std::string(c.unit) + ",version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
+        ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+        g_newDevice = Device(c.type);
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        ASSERT_NE(pDoc, nullptr);
+        QApplication::processEvents();
+        ASSERT_TRUE(pDoc->m_pParamSet->m_Device.m_bIsMultiChannel);
+        m_emulator.Ok(std::string("set 1 ") + c.xeff + " 345");
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+        COnlineCycle* pEngine = pDoc->m_pOnline;
+        ASSERT_NE(pEngine, nullptr);
+        const unsigned nCommand = CVaskoraDoc::ID_WINDOW_TREND_FIRST_CHANNEL + static_cast<unsigned>(c.channel);
+        EXPECT_TRUE(IsEnabled(nCommand));
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(nCommand));
+        auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[c.channel]);
+        ASSERT_NE(pTrend, nullptr);
+        CTrendRecorder* pRecorder = pEngine->GetTrendRecorder(c.channel);
+        EXPECT_EQ(pTrend->m_pRecorder, pRecorder);
+        EXPECT_EQ(pRecorder->m_strSection, c.section);
+        EXPECT_EQ(pTrend->m_nDeviceType, c.type);
+        const int before = StoredSamples(*pRecorder);
+        ASSERT_TRUE(PumpUntil([&] { return StoredSamples(*pRecorder) >= before + 2; }))
+            << "stored " << StoredSamples(*pRecorder);
+        pEngine->LockData();
+        EXPECT_EQ(pRecorder->m_fAnalog[1], 345.0f) << "the channel's process value is recorded";
+        pEngine->UnlockData();
+        pTrend->resize(900, 500);
+        if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+            pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend_" + QString::number(c.type) + ".png");
+
+        auto* pTimer = new QTimer(m_pFrame);
+        QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
+            if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+                pDlg->GetItem<QPushButton>(IDOK)->click();
+                pTimer->stop();
+            }
+        });
+        pTimer->start(20);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        ASSERT_FALSE(pDoc->m_bOnline);
+        ASSERT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[c.channel] == nullptr; }));
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+        m_emulator.Stop();
+    }
+}
+
 } // namespace

@@ -87,13 +87,18 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
     // programmer and fieldbus data 823, the Sinta line 136 (one channel each; the WD45 on
-    // the same data), the Npx 4 of the device and 10 in each of its 8 channels, the least
-    // Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least
-    // Hlm family (one file set for its four types) 5.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 137}, {TYPE_QV90D, 137}, {TYPE_QV90P, 823}, {TYPE_QV92C, 823},
-                                            {TYPE_WD45, 136}, {TYPE_FY35, 136},  {TYPE_FY35X, 136}, {TYPE_NPX, 84},
-                                            {TYPE_MRX_E, 11}, {TYPE_WKO, 43},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},
-                                            {TYPE_HLMP, 5},   {TYPE_HLMV, 5}};
+    // the same data), the Npx 4 of the device and 10 in each of its 8 channels plus the
+    // values of its online engine (8 alarm limits, 14 device signals, 74 signals per
+    // channel), the least Lumo families 11 (the MRX-E) and 43 (the Wko, with its
+    // process-data maps), the least Hlm family (one file set for its four types) 5, the
+    // least Orsolan modular family (the modular system, the RWBX on its files, and the soft
+    // controller) 1 device entry, 15 per channel and the signals of its online engines
+    // (22 device signals, 18 per channel) for 30 channels.
+    const std::map<int, size_t> kEntries = {
+        {TYPE_QV90, 137}, {TYPE_QV90D, 137},   {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 136},
+        {TYPE_FY35, 136}, {TYPE_FY35X, 136},   {TYPE_NPX, 698},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},   {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
