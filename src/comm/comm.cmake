@@ -12,6 +12,10 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/onlinecycle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqvx1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesinta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesintasystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqv800.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclehlm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
 list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

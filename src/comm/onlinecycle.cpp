@@ -6,6 +6,7 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/paramset.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -193,11 +194,32 @@ std::unique_ptr<CReadBlock> COnlineCycle::MakeBlock(uint32_t address, int16_t ki
     block->m_nKind = kind;
     block->m_dwAddress = address;
     block->m_nCount = count;
-    if (kind == CReadBlock::KIND_VALUE_LIST)
+    if (kind == CReadBlock::KIND_VALUE_LIST) {
         block->m_nListIndex = first;
-    else
+        block->m_nFloats = static_cast<int16_t>(count / 100);
+        block->m_nWords = static_cast<int16_t>(count % 100);
+        block->m_nCount = static_cast<int16_t>(block->m_nFloats + block->m_nWords);
+    } else {
         block->m_nFirst = first;
+    }
     return block;
+}
+
+bool COnlineCycle::AddValueList(uint32_t base, int16_t first, int16_t floats, int16_t words)
+{
+    m_pCurrentBlock = nullptr;
+    if (first < 0 || floats < 0 || words < 0 || floats > kMaxListFloats || words > kMaxListWords)
+        return false;
+    auto block = std::make_unique<CReadBlock>();
+    block->m_nKind = CReadBlock::KIND_VALUE_LIST;
+    block->m_dwAddress = base;
+    block->m_nListIndex = first;
+    block->m_nFloats = floats;
+    block->m_nWords = words;
+    block->m_nCount = static_cast<int16_t>(floats + words);
+    m_pCurrentBlock = block.get();
+    m_highBlocks.push_back(std::move(block));
+    return true;
 }
 
 bool COnlineCycle::AddBlock(bool bHighPriority, uint32_t address, int16_t kind, int16_t count, int16_t first)
@@ -555,8 +577,8 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block)
 {
     if (!m_pConnection)
         return kNoSource;
-    const int nF = block.m_nCount / 100;
-    const int nW = block.m_nCount % 100;
+    const int nF = std::clamp<int>(block.m_nFloats, 0, kMaxListFloats);
+    const int nW = std::clamp<int>(block.m_nWords, 0, kMaxListWords);
     float floats[kMaxListFloats] = {};
     int16_t words[kMaxListWords] = {};
     CListRequest request;
