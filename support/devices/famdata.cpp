@@ -107,6 +107,40 @@ const BlockDef* Family::FindBlock(int number) const
     return nullptr;
 }
 
+const FunctionBlockDef* Family::FindFunctionBlock(int number) const
+{
+    for (const FunctionBlockDef& b : functionBlocks)
+        if (b.number == number)
+            return &b;
+    return nullptr;
+}
+
+const FunctionBlockDef* Family::FunctionBlockAt(int32_t base) const
+{
+    for (const FunctionBlockDef& b : functionBlocks)
+        if (b.base == base)
+            return &b;
+    return nullptr;
+}
+
+FunctionBlockLists Family::ListsOf(int block) const
+{
+    FunctionBlockLists lists;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const EntryDef& e = entries[i];
+        if (block < 0 || e.functionBlock != block || e.cls == kClassTree)
+            continue;
+        const int at = static_cast<int>(i);
+        if (e.kind == Kind::String)
+            lists.texts.push_back(at);
+        else if (e.IsSignal())
+            (e.kind == Kind::Float ? lists.signalFloats : lists.signalWords).push_back(at);
+        else
+            (e.kind == Kind::Float ? lists.floats : lists.words).push_back(at);
+    }
+    return lists;
+}
+
 int Family::ImageLength() const
 {
     int len = 0;

@@ -18,7 +18,9 @@ namespace famdata {
 enum class Kind : int { Byte = 2, Int16 = 3, Int32 = 4, Float = 5, String = 6, Fixed = 7 };
 
 // Entry classes of the type word (bits 16-23).
-enum EntryClass : int { kClassPara = 0, kClassConf = 1, kClass2 = 2, kClassSignal = 3 };
+// Class 4 marks the nodes of the function-block tree ("Tree_FB<n>_0" and its category
+// nodes): they carry no parameter value and need no name text.
+enum EntryClass : int { kClassPara = 0, kClassConf = 1, kClass2 = 2, kClassSignal = 3, kClassTree = 4 };
 
 // One comparison of a condition: <name> <op> <values>; name is an entry or "opt.<field>".
 struct CondTerm
@@ -55,10 +57,13 @@ struct EntryDef
     int attributes = 1;
     bool perChannel = false;
     int isoNumber = 0, isoCode = 0; // ISO 1745 addressing; 0 = none
+    int functionBlock = -1;         // the function block the entry belongs to; -1 = none
     int line = 0;                   // of the source, for messages
 
     uint32_t TypeWord() const;
     bool IsEnum() const { return !enumList.empty(); }
+    // A signal: class signal, or a name beginning "sig_" (case counts).
+    bool IsSignal() const { return cls == kClassSignal || name.rfind("sig_", 0) == 0; }
 };
 
 struct EnumDef
@@ -81,6 +86,27 @@ struct RuleDef
 struct BlockDef
 {
     int number = 0, address = 0, length = 0;
+};
+
+// A function block of a device with function-block engineering: its number (the entries
+// of the block name it with "fb="), the block type the device reports in its header, the
+// base address the list requests name it by, and the block's name.
+struct FunctionBlockDef
+{
+    int number = 0;
+    int type = 0;
+    int32_t base = 0;
+    std::string name;
+    int line = 0; // of the source, for messages
+};
+
+// The lists a device keeps per function block, as indexes into the family's entries in
+// file order: the parameter values (floats, then 16-bit values: list code 102, counted
+// from 1 with the floats first), the texts (code 103, 20 bytes each) and the signals
+// (floats, then 16-bit values: code 104).
+struct FunctionBlockLists
+{
+    std::vector<int> floats, words, texts, signalFloats, signalWords;
 };
 
 struct StemDef
@@ -122,9 +148,14 @@ struct Family
     int connTableSize = 9216;           // connection table (215)
     int requestLimit = 240;             // longest register request in bytes the device takes
     std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"
+    std::vector<FunctionBlockDef> functionBlocks;
 
     const EnumDef* FindEnum(std::string_view name) const;
     const BlockDef* FindBlock(int number) const;
+    const FunctionBlockDef* FindFunctionBlock(int number) const;
+    const FunctionBlockDef* FunctionBlockAt(int32_t base) const;
+    // The device's lists of a function block (empty for an unknown block).
+    FunctionBlockLists ListsOf(int block) const;
     int ImageLength() const; // device memory image: every block at its address
 };
 

@@ -58,6 +58,86 @@ std::string At(int line)
     return line > 0 ? Where(line) : std::string();
 }
 
+// Function blocks: every entry of a block names a declared one; the block's node
+// "Tree_FB<n>_0" holds its base address; a block's lists keep their order in the file, so
+// that a program counting the entries in enumeration order finds each at its index: the
+// floats before the 16-bit values, and the signals (floats, then 16-bit values) after
+// every parameter value.
+bool CheckFunctionBlocks(Family& f, const std::map<std::string, size_t>& byName, std::string& error)
+{
+    struct Seen
+    {
+        bool word = false, signal = false, signalWord = false;
+    };
+    std::map<int, Seen> seen;
+    for (const EntryDef& e : f.entries) {
+        auto fail = [&](const std::string& what) {
+            error = At(e.line) + e.name + ": " + what;
+            return false;
+        };
+        const bool treeName = platform::ToLowerAscii(e.name).rfind("tree_", 0) == 0;
+        if (e.cls == kClassTree && !treeName)
+            return fail("tree nodes are named \"Tree_...\"");
+        if (e.functionBlock < 0) {
+            if (e.cls == kClassTree)
+                return fail("a tree node belongs to a function block (fb=)");
+            continue;
+        }
+        if (!f.FindFunctionBlock(e.functionBlock))
+            return fail("unknown function block " + std::to_string(e.functionBlock));
+        if (treeName != (e.cls == kClassTree))
+            return fail("the nodes of a function block, and only they, are named \"Tree_...\" with class=tree");
+        if (e.cls == kClassTree)
+            continue;
+        Seen& s = seen[e.functionBlock];
+        if (e.kind == Kind::String) {
+            if (e.IsSignal())
+                return fail("a function block has no text signals");
+            if (e.size > 20)
+                return fail("texts of a function block are at most 20 bytes");
+            continue;
+        }
+        if (e.kind == Kind::Int32)
+            return fail("values of a function block are floats or 16-bit values");
+        const bool isFloat = e.kind == Kind::Float;
+        if (e.IsSignal()) {
+            if (isFloat && s.signalWord)
+                return fail("the float signals of a function block come before its 16-bit signals");
+            s.signal = true;
+            s.signalWord = s.signalWord || !isFloat;
+            continue;
+        }
+        if (s.signal)
+            return fail("the signals of a function block come after its parameter values");
+        if (isFloat && s.word)
+            return fail("the floats of a function block come before its 16-bit values");
+        s.word = s.word || !isFloat;
+    }
+    for (const FunctionBlockDef& b : f.functionBlocks) {
+        const std::string node = "Tree_FB" + std::to_string(b.number) + "_0";
+        auto it = byName.find(platform::ToLowerAscii(node));
+        if (it == byName.end()) {
+            error = At(b.line) + "function block " + std::to_string(b.number) + " has no node " + node;
+            return false;
+        }
+        EntryDef& e = f.entries[it->second];
+        if (e.functionBlock != b.number || e.kind != Kind::Int32) {
+            error = At(e.line) + node + ": the node of function block " + std::to_string(b.number) +
+                    " is a 32-bit entry with fb=" + std::to_string(b.number);
+            return false;
+        }
+        // The node's value is the block's base address.
+        if (e.defText.empty()) {
+            e.defNumber = b.base;
+            e.defText = std::to_string(b.base);
+        } else if (e.defNumber != b.base) {
+            error = At(e.line) + node + ": its default is not the base address of its block";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CheckFamily(Family& f, std::string& error)
@@ -112,6 +192,8 @@ bool CheckFamily(Family& f, std::string& error)
         if (e.eeprom < 0)
             e.eeprom = 0;
     }
+    if (!CheckFunctionBlocks(f, byName, error))
+        return false;
     for (const EntryDef& e : f.entries)
         if (!CheckConditionNames(e.avail, byName, error)) {
             error = At(e.line) + e.name + ": " + error;
@@ -135,7 +217,8 @@ bool CheckFamily(Family& f, std::string& error)
             return false;
         }
     }
-    if (!f.FindBlock(0)) {
+    // A function-block device keeps its values in the blocks' lists, not in a packed image.
+    if (!f.FindBlock(0) && f.functionBlocks.empty()) {
         error = "block 0 (the packed value block) is missing";
         return false;
     }

@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '2'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '3'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -17,13 +17,15 @@ static_assert(sizeof(CondTerm) == sizeof(std::string) * 2 + sizeof(std::vector<d
 static_assert(sizeof(Condition) == sizeof(std::vector<CondTerm>) + sizeof(std::string));
 static_assert(sizeof(BlockDef) == 3 * sizeof(int));
 static_assert(sizeof(ModuleDef) == 11 * sizeof(int));
+static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
+              "FunctionBlockDef changed: update the family image");
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
 // failure here means a member was added or changed; add it to Walk and change the number.
 static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 520, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 544, "Family changed: update the family image");
 
 class CWriter
 {
@@ -234,6 +236,7 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         num(e.perChannel);
         num(e.isoNumber);
         num(e.isoCode);
+        num(e.functionBlock);
         num(e.line);
     }
     count(f.rules, 16);
@@ -286,6 +289,14 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     count(f.tree, 4);
     for (auto& line : f.tree)
         text(line);
+    count(f.functionBlocks, 20);
+    for (auto& b : f.functionBlocks) {
+        num(b.number);
+        num(b.type);
+        num(b.base);
+        text(b.name);
+        num(b.line);
+    }
 }
 
 } // namespace

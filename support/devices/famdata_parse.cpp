@@ -19,6 +19,8 @@ namespace {
 constexpr long long kInt32Min = -2147483648LL, kInt32Max = 2147483647LL;
 constexpr long long kUInt32Max = 0xFFFFFFFFLL;
 constexpr long long kUInt16Max = 0xFFFF;
+// Function-block numbers: the top eleven bits of an entry id.
+constexpr long long kMaxFunctionBlock = 2047;
 
 bool IntIn(std::string_view word, long long lo, long long hi, long long& value)
 {
@@ -141,6 +143,8 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
                 e.cls = kClass2;
             else if (value == "signal")
                 e.cls = kClassSignal;
+            else if (value == "tree")
+                e.cls = kClassTree;
             else {
                 error = "bad class \"" + value + "\"";
                 return false;
@@ -182,6 +186,10 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
         } else if (key == "avail") {
             if (!ParseCondition(value, e.avail, error))
                 return false;
+        } else if (key == "fb") {
+            if (!needInt(0, kMaxFunctionBlock))
+                return false;
+            e.functionBlock = static_cast<int>(n);
         } else if (key == "iso") {
             const size_t colon = value.find(':');
             long long a = 0, b = 0;
@@ -449,6 +457,27 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             m.outCount = static_cast<int>(v[5]);
             m.outAddr = static_cast<int>(v[6]);
             f.modules.push_back(m);
+        } else if (w[0] == "fblock" && w.size() == 8 && w[2] == "type" && w[4] == "base" && w[6] == "name") {
+            // fblock <n> type <t> base <address> name <name>
+            FunctionBlockDef fb;
+            fb.line = line.number;
+            if (!IntIn(w[1], 0, kMaxFunctionBlock, a))
+                return fail("function-block numbers are 0 to 2047");
+            if (!IntIn(w[3], -32768, 32767, b))
+                return fail("function-block types are 16-bit numbers");
+            if (!IntIn(w[5], 0, kInt32Max, c))
+                return fail("function-block base addresses are 0 to 0x7FFFFFFF");
+            if (w[7].size() > 63)
+                return fail("function-block names are at most 63 characters");
+            if (f.FindFunctionBlock(static_cast<int>(a)))
+                return fail("function block " + w[1] + " defined twice");
+            if (f.FunctionBlockAt(static_cast<int32_t>(c)))
+                return fail("two function blocks at base " + w[5]);
+            fb.number = static_cast<int>(a);
+            fb.type = static_cast<int>(b);
+            fb.base = static_cast<int32_t>(c);
+            fb.name = w[7];
+            f.functionBlocks.push_back(fb);
         } else if (w[0] == "tree" && w.size() == 1)
             inTree = true;
         else

@@ -70,7 +70,8 @@ bool CheckTexts(const famdata::Family& f, const famdata::CTextTable& texts, cons
     for (char l : letters) {
         const std::string lang(1, l);
         for (const famdata::EntryDef& e : f.entries) {
-            if (famdata::EntryNameText(texts, l, e.name, false).empty()) {
+            // Function-block nodes are titled by their block.
+            if (e.cls != famdata::kClassTree && famdata::EntryNameText(texts, l, e.name, false).empty()) {
                 error = lang + ": no name text for " + e.name;
                 return false;
             }

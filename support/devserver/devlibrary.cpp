@@ -785,23 +785,38 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
              s.SelectedValue().attributes = arg & 0xFF;
              return 0;
          }},
-        {Fn::NodeValue, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        // No function blocks in these families.
+        // Function blocks: an entry of a block answers with the block's type and name, and
+        // its node value is the block's base address; other entries belong to no block.
+        {Fn::NodeValue, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             const famdata::FunctionBlockDef* b = s.SelectedFunctionBlock();
+             return b ? b->base : 0;
+         }},
         {Fn::FunctionBlockTypeQv98, kLoaded, kSelected,
-         [](Lib&, int32_t, uint8_t* d) -> int32_t {
-             d[0] = 0;
-             return -1;
-         }},
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.FunctionBlockType(d); }},
         {Fn::FunctionBlockTypeQv108, kLoaded, kSelected,
-         [](Lib&, int32_t, uint8_t* d) -> int32_t {
-             d[0] = 0;
-             return -1;
-         }},
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.FunctionBlockType(d); }},
         {Fn::IsoWriteParam1, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
         {Fn::IsoWriteParam2, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
     };
     static_assert(EachFunctionOnce(kRows), "one row per function");
     return kRows;
+}
+
+const famdata::FunctionBlockDef* CDevLibrary::SelectedFunctionBlock() const
+{
+    return m_family.FindFunctionBlock(SelectedEntry().functionBlock);
+}
+
+int32_t CDevLibrary::FunctionBlockType(uint8_t* d) const
+{
+    const famdata::FunctionBlockDef* b = SelectedFunctionBlock();
+    if (!b) {
+        d[0] = 0;
+        return -1;
+    }
+    PutText(d, 0, b->name);
+    return b->type;
 }
 
 const famdata::EntryDef& CDevLibrary::SelectedEntry() const

@@ -81,6 +81,10 @@ private:
     // The functions this server serves, one row each.
     static std::span<const Row> Table();
     const famdata::EntryDef& SelectedEntry() const;
+    // The function block of the selected entry (null when it belongs to none), and its type
+    // with its name text at 0 of the data area (-1 and no text for none).
+    const famdata::FunctionBlockDef* SelectedFunctionBlock() const;
+    int32_t FunctionBlockType(uint8_t* d) const;
     Value& SelectedValue();
 
     const famdata::Family& m_family;

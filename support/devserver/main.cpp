@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -67,6 +69,22 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+    // A family that is not shipped comes from the source named by VASKORA_DEVSERVER_FAMILY
+    // (the tests' fixture families, which the emulator reads with --family as well).
+    const char* extra = std::getenv("VASKORA_DEVSERVER_FAMILY");
+    if (!family && extra && *extra) {
+        std::ifstream in(extra, std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        family = std::make_unique<famdata::Family>();
+        if (!in.good() && !in.eof()) {
+            Complain("cannot read ", extra);
+            return 2;
+        }
+        if (!famdata::ParseFamily(source, stem, *family, error)) {
+            Complain(error);
+            return 2;
+        }
+    }
     if (!family) {
         Complain("no family with the stem ", stem);
         return 2;

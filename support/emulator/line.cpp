@@ -73,19 +73,29 @@ bool CFault::Parse(const std::string& text, CFault& fault, std::string& error)
         fault.low = static_cast<uint32_t>(lo);
         fault.high = static_cast<uint32_t>(dash == std::string::npos ? lo : hi);
     }
-    if (w[3] == "always")
+    // "<count>@<n>": the fault lets the first n - 1 matching requests pass.
+    std::string count = w[3];
+    if (const size_t at = count.find('@'); at != std::string::npos) {
+        if (!Number(count.substr(at + 1), n) || n < 1 || n > 1000000) {
+            error = "bad count " + w[3];
+            return false;
+        }
+        fault.skip = static_cast<int>(n - 1);
+        count.resize(at);
+    }
+    if (count == "always")
         fault.remaining = -1;
-    else if (w[3] == "once")
+    else if (count == "once")
         fault.remaining = 1;
-    else if (!Number(w[3], n) || n < 1 || n > 1000000) {
+    else if (!Number(count, n) || n < 1 || n > 1000000) {
         error = "bad count " + w[3];
         return false;
     } else
         fault.remaining = static_cast<int>(n);
-    static const std::pair<const char*, EKind> kinds[] = {{"silence", EKind::Silence}, {"exception", EKind::Exception},
-                                                          {"crc", EKind::Crc},         {"length", EKind::Length},
-                                                          {"unit", EKind::WrongUnit},  {"delay", EKind::Delay},
-                                                          {"trickle", EKind::Trickle}, {"drop", EKind::Drop}};
+    static const std::pair<const char*, EKind> kinds[] = {
+        {"silence", EKind::Silence}, {"exception", EKind::Exception}, {"crc", EKind::Crc},
+        {"length", EKind::Length},   {"unit", EKind::WrongUnit},      {"delay", EKind::Delay},
+        {"trickle", EKind::Trickle}, {"drop", EKind::Drop},           {"short", EKind::Short}};
     bool known = false;
     for (const auto& [name, kind] : kinds)
         if (w[4] == name) {
@@ -93,7 +103,7 @@ bool CFault::Parse(const std::string& text, CFault& fault, std::string& error)
             known = true;
         }
     if (!known) {
-        error = "unknown fault " + w[4] + " (silence, exception, crc, length, unit, delay, trickle, drop)";
+        error = "unknown fault " + w[4] + " (silence, exception, crc, length, unit, delay, trickle, drop, short)";
         return false;
     }
     const bool needsValue =
@@ -127,6 +137,8 @@ std::string CFault::Name() const
         return "trickle " + std::to_string(parameter) + " ms";
     case EKind::Drop:
         return "drop";
+    case EKind::Short:
+        return "one word short";
     }
     return "?";
 }
@@ -185,6 +197,10 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
         CFault& f = m_faults[i];
         if ((f.unit < 0 || f.unit == unit) && (f.function < 0 || f.function == outcome.function) &&
             outcome.reg >= f.low && outcome.reg <= f.high) {
+            if (f.skip > 0) {
+                --f.skip;
+                continue;
+            }
             fault = &f;
             break;
         }
@@ -214,6 +230,13 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
                 reply.delayMs = applied.parameter;
             if (applied.kind == CFault::EKind::Trickle)
                 reply.trickleMs = applied.parameter;
+            // A well-formed read answer one word shorter than the request calls for.
+            std::vector<uint8_t>& a = reply.pdu;
+            const bool readAnswer = !a.empty() && (a[0] == 3 || a[0] == 4 || a[0] == 23);
+            if (applied.kind == CFault::EKind::Short && readAnswer && a.size() >= 4 && a[1] >= 2) {
+                a.resize(a.size() - 2);
+                a[1] = static_cast<uint8_t>(a[1] - 2);
+            }
         }
     }
     char head[96];

@@ -174,6 +174,8 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
         if (m_lockRegister != 0 && e.id == m_lockRegister && e.kind != famdata::Kind::Float)
             m_nLockEntry = index;
     }
+    for (const famdata::FunctionBlockDef& b : m_family.functionBlocks)
+        m_fbLists[b.number] = m_family.ListsOf(b.number);
     WriteIdentity();
     return true;
 }
@@ -469,6 +471,9 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
         if (readCount > kMaxRead || writeCount > kMaxRwWrite || pdu[9] != 2 * writeCount ||
             length != 10 + static_cast<size_t>(2 * writeCount))
             return Exception(function, 3, outcome, "bad count");
+        if (writeStart == kListRegister && readStart == kListRegister && writeCount >= kListRecordWords &&
+            !m_family.functionBlocks.empty())
+            return ListRequest(pdu + 10, writeCount, readCount, outcome);
         if (m_layout.functionOffset != 0 && writeStart == m_layout.functionOffset &&
             writeCount == famdata::kWindowHeaderWords) {
             uint16_t header[famdata::kWindowHeaderWords];
@@ -494,6 +499,134 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
     default:
         return Exception(function, 1, outcome, "function not served");
     }
+}
+
+std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCount, int readCount, Outcome& outcome)
+{
+    constexpr int kFc = 23;
+    const uint16_t code = Word(data);
+    const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(Word(data + 2)) << 16 | Word(data + 4));
+    const int first = Word(data + 6);
+    const int count = Word(data + 8);
+    const uint8_t* payload = data + 2 * kListRecordWords;
+    const int payloadWords = writeCount - kListRecordWords;
+    const famdata::FunctionBlockDef* block = m_family.FunctionBlockAt(base);
+    outcome.text = "ok (list " + std::to_string(code) + " block " + (block ? std::to_string(block->number) : "?") +
+                   " from " + std::to_string(first) + " count " + std::to_string(count) +
+                   (payloadWords > 0 ? " written)" : " read)");
+    if (!block)
+        return Exception(kFc, 2, outcome, "no function block at that base");
+    const famdata::FunctionBlockLists& lists = m_fbLists[block->number];
+    std::vector<uint8_t> answer = {static_cast<uint8_t>(kFc), 0};
+    auto finish = [&]() -> std::vector<uint8_t> {
+        const size_t words = (answer.size() - 2) / 2;
+        if (static_cast<int>(words) > readCount || static_cast<int>(words) > kMaxRead)
+            return Exception(kFc, 3, outcome, "list answer longer than the read count");
+        answer[1] = static_cast<uint8_t>(2 * words);
+        return answer;
+    };
+    if (code == kListHeader) {
+        if (payloadWords != 0)
+            return Exception(kFc, 3, outcome, "a block header is only read");
+        const uint16_t words[kListHeaderWords] = {static_cast<uint16_t>(block->number),
+                                                  static_cast<uint16_t>(static_cast<uint32_t>(base) >> 16),
+                                                  static_cast<uint16_t>(base),
+                                                  static_cast<uint16_t>(block->type),
+                                                  static_cast<uint16_t>(lists.floats.size()),
+                                                  static_cast<uint16_t>(lists.words.size()),
+                                                  static_cast<uint16_t>(lists.texts.size()),
+                                                  static_cast<uint16_t>(lists.signalFloats.size()),
+                                                  static_cast<uint16_t>(lists.signalWords.size())};
+        for (uint16_t w : words)
+            PutWord(answer, w);
+        return finish();
+    }
+    if (code == kListTexts) {
+        const int n = static_cast<int>(lists.texts.size());
+        if (count < 1 || first < 1 || first + count - 1 > n)
+            return Exception(kFc, 2, outcome, "beyond the text list");
+        if (payloadWords > 0 && payloadWords != count * kListTextBytes / 2)
+            return Exception(kFc, 3, outcome, "text list length does not fit");
+        for (int k = 0; k < count; ++k) {
+            const size_t index = static_cast<size_t>(lists.texts[static_cast<size_t>(first - 1 + k)]);
+            const famdata::EntryDef& e = m_family.entries[index];
+            uint8_t* bytes = EntryBytes(index);
+            if (payloadWords > 0) {
+                if (e.readOnly)
+                    return Exception(kFc, 2, outcome, "read-only text in the list");
+                const uint8_t* field = payload + kListTextBytes * k;
+                std::memset(bytes, 0, static_cast<size_t>(e.size));
+                std::memcpy(bytes, field, static_cast<size_t>(std::min(e.size, kListTextBytes)));
+            } else {
+                uint8_t field[kListTextBytes] = {};
+                std::memcpy(field, bytes, static_cast<size_t>(std::min(e.size, kListTextBytes)));
+                answer.insert(answer.end(), field, field + kListTextBytes);
+            }
+        }
+        return payloadWords > 0 ? std::vector<uint8_t>{static_cast<uint8_t>(kFc), 0} : finish();
+    }
+    if (code != kListValues && code != kListSignals)
+        return Exception(kFc, 1, outcome, "unknown list code");
+    // Values and signals: floats first, then 16-bit values, counted from 1.
+    const std::vector<int>& floats = code == kListValues ? lists.floats : lists.signalFloats;
+    const std::vector<int>& words = code == kListValues ? lists.words : lists.signalWords;
+    const int nFloats = static_cast<int>(floats.size()), nWords = static_cast<int>(words.size());
+    // The items of the request as list indexes: a run from `first`, except that a signal
+    // read names its floats and words apart (count = floats x 100 + words), the words then
+    // starting with the first word of the list when floats were asked for.
+    std::vector<int> items;
+    if (code == kListSignals && payloadWords == 0) {
+        const int f = count / 100, w = count % 100;
+        for (int k = 0; k < f; ++k)
+            items.push_back(first + k);
+        for (int k = 0, start = f > 0 ? nFloats + 1 : first; k < w; ++k)
+            items.push_back(start + k);
+        for (int k = 0; k < f; ++k)
+            if (items[static_cast<size_t>(k)] > nFloats)
+                return Exception(kFc, 2, outcome, "beyond the float signals");
+        for (int k = f; k < f + w; ++k)
+            if (items[static_cast<size_t>(k)] <= nFloats)
+                return Exception(kFc, 2, outcome, "beyond the word signals");
+    } else {
+        for (int k = 0; k < count; ++k)
+            items.push_back(first + k);
+    }
+    if (items.empty())
+        return Exception(kFc, 2, outcome, "empty list");
+    int needed = 0;
+    for (int item : items) {
+        if (item < 1 || item > nFloats + nWords)
+            return Exception(kFc, 2, outcome, "beyond the list");
+        needed += item <= nFloats ? 2 : 1;
+    }
+    if (payloadWords > 0 && payloadWords != needed)
+        return Exception(kFc, 3, outcome, "list length does not fit");
+    const uint8_t* in = payload;
+    for (int item : items) {
+        const bool isFloat = item <= nFloats;
+        const size_t index = static_cast<size_t>(isFloat ? floats[static_cast<size_t>(item - 1)]
+                                                         : words[static_cast<size_t>(item - 1 - nFloats)]);
+        const famdata::EntryDef& e = m_family.entries[index];
+        uint8_t* bytes = EntryBytes(index);
+        if (payloadWords > 0) {
+            if (e.readOnly)
+                return Exception(kFc, 2, outcome, "read-only value in the list");
+            // A word lands in the entry's bytes most significant first (a byte entry keeps
+            // the low byte).
+            if (isFloat)
+                std::memcpy(bytes, in, 4);
+            else if (e.size == 1)
+                bytes[0] = in[1];
+            else
+                std::memcpy(bytes, in, 2);
+            in += isFloat ? 4 : 2;
+        } else if (isFloat) {
+            answer.insert(answer.end(), bytes, bytes + 4);
+        } else {
+            PutWord(answer, e.size == 1 ? bytes[0] : Word(bytes));
+        }
+    }
+    return payloadWords > 0 ? std::vector<uint8_t>{static_cast<uint8_t>(kFc), 0} : finish();
 }
 
 std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int count, Outcome& outcome)

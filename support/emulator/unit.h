@@ -38,6 +38,12 @@ public:
     static constexpr int kMaxWrite = 123;
     static constexpr int kMaxRwWrite = 121;
     static constexpr size_t kDeviceMemory = 65536;
+    // List requests: register, record length (words) and codes; texts travel in 20 bytes.
+    static constexpr uint32_t kListRegister = 0;
+    static constexpr int kListRecordWords = 5;
+    enum : uint16_t { kListHeader = 101, kListValues = 102, kListTexts = 103, kListSignals = 104 };
+    static constexpr int kListTextBytes = 20;
+    static constexpr int kListHeaderWords = 14;
 
     // Window functions: the first of the four words written at the function offset.
     enum : uint16_t { kWinEepromRead = 1, kWinEepromWrite = 2, kWinRegisterRead = 3, kWinRegisterWrite = 4 };
@@ -87,6 +93,9 @@ private:
     std::vector<uint8_t> DataBlockRead(int function, int count, Outcome& outcome);
     std::vector<uint8_t> Window(int function, const uint16_t* header, const uint8_t* data, int dataWords, int readStart,
                                 int readCount, Outcome& outcome);
+    // A list request of the function-block family at register 0 (an FC23 whose written
+    // words start with the 10-byte request record), answered from the block's lists.
+    std::vector<uint8_t> ListRequest(const uint8_t* data, int writeCount, int readCount, Outcome& outcome);
     // Bytes of an entry (in the device memory or the unit's own).
     uint8_t* EntryBytes(size_t index);
     const uint8_t* EntryBytes(size_t index) const;
@@ -104,6 +113,8 @@ private:
     uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;
     int m_nMode = 0;
     int m_nLockEntry = -1;
+    // The lists of each function block, by block number.
+    std::map<int, famdata::FunctionBlockLists> m_fbLists;
     // Data blocks by id (bytes by address) and the pending read of one.
     std::map<int, std::vector<uint8_t>> m_dataBlocks;
     bool m_bUnlocked = false;

@@ -113,3 +113,45 @@ TEST(DevLibraryIndexes, LastOfEntriesSharingAnIdOrANameCounts)
         EXPECT_EQ(library.Call(ECallFn::IsAvailable, 0, data) != 0, c.available);
     }
 }
+
+// Function blocks: every entry of a block answers 143/152 with the block's type and name
+// and 158 with its base, which is also the value of the block's node; an entry of no
+// block answers -1 and no name.
+TEST(DevLibraryFunctionBlocks, EntriesAnswerWithTheirBlock)
+{
+    famdata::Family f;
+    std::string error;
+    const std::string source = "family T\nstem TT types 40 versions 1\nblock 0 address 0 length 16\n"
+                               "fblock 2 type 12 base 0x20400 name Ramp_2\n"
+                               "entry Tree_FB2_0 id=0x400000 kind=int32 class=tree fb=2\n"
+                               "entry PArA_R id=0x400101 kind=float fb=2 default=1.5\n"
+                               "entry PArA_Free id=7 default=3\n";
+    ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error)) << error;
+    const famdata::CTextTable texts;
+    CDevLibrary library(f, texts, 1);
+    std::vector<uint8_t> area(CDevLibrary::kDataSize, 0);
+    uint8_t* data = area.data();
+    ASSERT_EQ(library.Call(ECallFn::LoadDescription, 1, data), 0);
+    const struct
+    {
+        int32_t id;
+        int32_t type;
+        const char* name;
+        int32_t base;
+    } cases[] = {{0x400000, 12, "Ramp_2", 0x20400}, {0x400101, 12, "Ramp_2", 0x20400}, {7, -1, "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(library.Call(ECallFn::SelectEntry, c.id, data), 0);
+        for (ECallFn fn : {ECallFn::FunctionBlockTypeQv108, ECallFn::FunctionBlockTypeQv98}) {
+            std::memset(data, 'x', 64);
+            EXPECT_EQ(library.Call(fn, 0, data), c.type);
+            EXPECT_STREQ(reinterpret_cast<const char*>(data), c.name);
+        }
+        EXPECT_EQ(library.Call(ECallFn::NodeValue, 0, data), c.base);
+    }
+    ASSERT_EQ(library.Call(ECallFn::SelectEntry, 0x400000, data), 0);
+    ASSERT_EQ(library.Call(ECallFn::ReadValue, 0, data), 0);
+    int32_t node = 0;
+    std::memcpy(&node, data + 2, 4);
+    EXPECT_EQ(node, 0x20400);
+}

@@ -452,3 +452,96 @@ TEST(FamilyStems, DescNamesTheDescriptionTrees)
     ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(parsed), loaded, error)) << error;
     EXPECT_EQ(loaded.stem.DescStems(), (std::vector<std::string>{"SNM40", "SNM42"}));
 }
+
+// Function blocks: the statement, the entries that belong to a block, the lists a device
+// keeps per block and what the checks refuse; the image keeps all of it.
+TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DATA_DIR) + "/transfer/fblocks.fam", std::ios::binary);
+    const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    famdata::Family f;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily(fixture, "FBT", f, error)) << error;
+    ASSERT_EQ(f.functionBlocks.size(), 2u);
+    const famdata::FunctionBlockDef* b2 = f.FindFunctionBlock(2);
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(b2->type, 12);
+    EXPECT_EQ(b2->base, 0x20400);
+    EXPECT_EQ(b2->name, "Ramp_2");
+    EXPECT_EQ(f.FunctionBlockAt(0x10000), f.FindFunctionBlock(1));
+    EXPECT_FALSE(f.FunctionBlockAt(0x10001));
+    auto names = [&](const std::vector<int>& list) {
+        std::vector<std::string> out;
+        for (int i : list)
+            out.push_back(f.entries[static_cast<size_t>(i)].name);
+        return out;
+    };
+    const famdata::FunctionBlockLists one = f.ListsOf(1);
+    EXPECT_EQ(one.floats.size(), 60u);
+    EXPECT_EQ(names(one.words),
+              (std::vector<std::string>{"ConF_Fb1_Mode", "PArA_Fb1_W2", "PArA_Fb1_W3", "PArA_Fb1_W4", "PArA_Fb1_W5"}));
+    EXPECT_EQ(one.texts.size(), 12u);
+    EXPECT_EQ(names(one.signalFloats), (std::vector<std::string>{"sig_Fb1_F1", "sig_Fb1_F2", "sig_Fb1_F3"}));
+    EXPECT_EQ(one.signalWords.size(), 4u);
+    const famdata::FunctionBlockLists two = f.ListsOf(2);
+    EXPECT_EQ(names(two.texts), (std::vector<std::string>{"PArA_Fb2_T1"}));
+    EXPECT_EQ(names(two.signalWords), (std::vector<std::string>{"sig_Fb2_W1"}));
+    EXPECT_TRUE(f.ListsOf(3).floats.empty());
+    // The block's node holds its base; nodes are tree-class entries.
+    for (const famdata::EntryDef& e : f.entries)
+        if (e.name == "Tree_FB2_0") {
+            EXPECT_EQ(e.defNumber, 0x20400);
+            EXPECT_EQ((e.TypeWord() >> 16) & 0xFF, static_cast<uint32_t>(famdata::kClassTree));
+        }
+
+    famdata::Family loaded;
+    ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(f), loaded, error)) << error;
+    ASSERT_EQ(loaded.functionBlocks.size(), 2u);
+    EXPECT_EQ(loaded.functionBlocks[1].name, "Ramp_2");
+    EXPECT_EQ(loaded.functionBlocks[1].base, 0x20400);
+    EXPECT_EQ(loaded.functionBlocks[1].type, 12);
+    EXPECT_EQ(names(loaded.ListsOf(1).signalFloats), names(one.signalFloats));
+
+    const std::string block = "fblock 1 type 7 base 4096 name B1\n"
+                              "entry Tree_FB1_0 id=0x200000 kind=int32 class=tree fb=1\n";
+    const struct
+    {
+        std::string body;
+        const char* what; // "" = accepted
+    } cases[] = {
+        {block + "entry F id=0x200001 kind=float fb=1\nentry W id=0x200002 fb=1\nentry sig_F id=0x200003 kind=float "
+                 "fb=1\nentry sig_W id=0x200004 fb=1\nentry T id=0x200005 kind=string size=20 fb=1\n",
+         ""},
+        {block + "entry A id=1 fb=3\n", "unknown function block 3"},
+        {"fblock 1 type 7 base 4096 name B1\n", "function block 1 has no node Tree_FB1_0"},
+        {"fblock 1 type 7 base 4096 name B1\nentry Tree_FB1_0 id=1 kind=int32 class=tree fb=1 default=5\n",
+         "default is not the base address"},
+        {"fblock 1 type 7 base 4096 name B1\nentry Tree_FB1_0 id=1 class=tree fb=1\n", "is a 32-bit entry"},
+        {block + "entry W id=2 fb=1\nentry F id=3 kind=float fb=1\n", "floats of a function block come before"},
+        {block + "entry sig_F id=2 kind=float fb=1\nentry F id=3 kind=float fb=1\n", "signals of a function block"},
+        {block + "entry sig_W id=2 fb=1\nentry sig_F id=3 kind=float fb=1\n", "float signals of a function block"},
+        {block + "entry sig_T id=2 kind=string size=4 fb=1\n", "no text signals"},
+        {block + "entry T id=2 kind=string size=21 fb=1\n", "at most 20 bytes"},
+        {block + "entry L id=2 kind=int32 fb=1\n", "floats or 16-bit values"},
+        {block + "entry Tree_X_FB1_0 id=2 fb=1\n", "only they, are named"},
+        {block + "entry Tree_X id=2 class=tree\n", "belongs to a function block"},
+        {block + "entry X id=2 class=tree fb=1\n", "tree nodes are named"},
+        {block + "fblock 1 type 8 base 8192 name B2\n", "function block 1 defined twice"},
+        {block + "fblock 2 type 8 base 4096 name B2\n", "two function blocks at base"},
+        {"fblock 2048 type 7 base 4096 name B\n", "numbers are 0 to 2047"},
+        {"fblock 1 type 32768 base 4096 name B\n", "types are 16-bit numbers"},
+        {"fblock 1 type 7 base 0x80000000 name B\n", "base addresses are 0 to 0x7FFFFFFF"},
+        {"fblock 1 type 7 base 4096 name " + std::string(64, 'n') + "\n", "at most 63 characters"},
+        {"fblock 1 type 7 base 4096\n", "unknown statement"},
+    };
+    // Only a function-block family may do without the packed value block.
+    EXPECT_EQ(Refusal("family T\nstem TT types 1 versions 1\n" + block), "");
+    EXPECT_NE(Refusal("family T\nstem TT types 1 versions 1\nentry A id=1\n").find("block 0"), std::string::npos);
+    for (const auto& c : cases) {
+        const std::string refusal = Refusal(kHead + c.body);
+        if (*c.what == 0)
+            EXPECT_EQ(refusal, "") << c.body;
+        else
+            EXPECT_NE(refusal.find(c.what), std::string::npos) << c.body << " -> " << refusal;
+    }
+}
