@@ -199,13 +199,14 @@ std::unique_ptr<CReadBlock> COnlineCycle::MakeBlock(uint32_t address, int16_t ki
         block->m_nFloats = static_cast<int16_t>(count / 100);
         block->m_nWords = static_cast<int16_t>(count % 100);
         block->m_nCount = static_cast<int16_t>(block->m_nFloats + block->m_nWords);
+        block->m_nFirst = first; // the words follow the floats
     } else {
         block->m_nFirst = first;
     }
     return block;
 }
 
-bool COnlineCycle::AddValueList(uint32_t base, int16_t first, int16_t floats, int16_t words)
+bool COnlineCycle::AddValueList(uint32_t base, int16_t first, int16_t floats, int16_t words, int16_t firstWord)
 {
     m_pCurrentBlock = nullptr;
     if (first < 0 || floats < 0 || words < 0 || floats > kMaxListFloats || words > kMaxListWords)
@@ -216,6 +217,7 @@ bool COnlineCycle::AddValueList(uint32_t base, int16_t first, int16_t floats, in
     block->m_nListIndex = first;
     block->m_nFloats = floats;
     block->m_nWords = words;
+    block->m_nFirst = firstWord;
     block->m_nCount = static_cast<int16_t>(floats + words);
     m_pCurrentBlock = block.get();
     m_highBlocks.push_back(std::move(block));
@@ -581,12 +583,22 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block)
     const int nW = std::clamp<int>(block.m_nWords, 0, kMaxListWords);
     float floats[kMaxListFloats] = {};
     int16_t words[kMaxListWords] = {};
+    // A request names its floats and words as floats * 100 + words: the floats with up to
+    // 99 words first, further words in requests of their own from the word they start at.
     CListRequest request;
     request.nFunction = block.m_nKind;
     request.nBase = static_cast<int32_t>(block.m_dwAddress);
-    request.nFirst = block.m_nListIndex;
-    request.nCount = static_cast<int16_t>(nF + nW);
-    const int32_t rc = m_pConnection->ReadValueList(request, nF, floats, nW, words);
+    int done = std::min(nW, kWordsPerRequest);
+    request.nFirst = nF > 0 ? block.m_nListIndex : block.m_nFirst;
+    request.nCount = static_cast<int16_t>(nF * 100 + done);
+    int32_t rc = m_pConnection->ReadValueList(request, nF, floats, done, words);
+    while (rc == 0 && done < nW) {
+        const int n = std::min(nW - done, kWordsPerRequest);
+        request.nFirst = static_cast<int16_t>(block.m_nFirst + done);
+        request.nCount = static_cast<int16_t>(n);
+        rc = m_pConnection->ReadValueList(request, 0, nullptr, n, words + done);
+        done += n;
+    }
     if (rc != 0) {
         OnCommError(rc, IsSimulating());
         return rc;

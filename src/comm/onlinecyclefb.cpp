@@ -102,7 +102,8 @@ void COnlineCycleFb::BuildReadLists()
         if (any && floatSlot + list.m_nListFloats <= onlineimage::kFbFloats &&
             wordSlot + list.m_nListWords <= onlineimage::kFbWords &&
             AddValueList(list.m_dwBase, static_cast<int16_t>(list.m_nFirst), static_cast<int16_t>(list.m_nListFloats),
-                         static_cast<int16_t>(list.m_nListWords))) {
+                         static_cast<int16_t>(list.m_nListWords),
+                         static_cast<int16_t>(list.m_nListFloats > 0 ? list.m_nFloats + 1 : list.m_nFirst))) {
             list.m_bListed = true;
             for (int i = 0; i < list.m_nListFloats; ++i)
                 AddItem(static_cast<int16_t>(i), 0, 4, &GetImage()->m_fFloats[floatSlot + i]);

@@ -8,6 +8,7 @@
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
+#include "comm/onlinecyclefb.h"
 #include "comm/onlinecyclehlm.h"
 #include "comm/onlinecycleqv800.h"
 #include "comm/onlinecyclesintasystem.h"
@@ -15,6 +16,7 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -542,6 +544,145 @@ TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
     for (const std::string& line : m_emulator.LogLines({"fc 3"}))
         if (line.find("reg 200 ") == std::string::npos)
             ADD_FAILURE() << line;
+}
+
+// ---- function blocks ------------------------------------------------------------------------
+
+// A simulation that only counts what is registered with it.
+class CCountingSimulation : public ISimulationLink
+{
+public:
+    int ReadWords(uint32_t, int16_t*, int16_t) override { return 0; }
+    int ReadLongs(uint32_t, void*, int16_t) override { return 0; }
+    int ReadBytes(uint32_t, void*, int16_t) override { return 0; }
+    int WriteWord(uint32_t, int16_t) override { return 0; }
+    int WriteFloat(uint32_t, float) override { return 0; }
+    void RegisterBlock(uint32_t, uint16_t, int16_t) override { ++m_nRegistered; }
+    void ClearBlocks() override { ++m_nCleared; }
+    bool IsTurbo() const override { return false; }
+    void SetEngineAttached(bool) override {}
+    bool WaitDataReady(uint32_t, const std::atomic<bool>&) override { return true; }
+    void SetPassDone() override {}
+    uint32_t GetHandshakeInterval() const override { return 0; }
+    int m_nRegistered = 0, m_nCleared = 0;
+};
+
+// A function-block device with a block of 3 float and 120 word signals and a block whose
+// signals are not transferable (its signal category is missing).
+const char* const kFbFamily = R"(family FbEngine
+date 01.12.2026 00:00:00
+stem FBE types 40 versions 1
+channels 1
+fblock 1 type 7 base 0x10000 name Big_1
+fblock 2 type 12 base 0x20400 name Quiet_2
+entry Tree_FB1_0 id=0x200000 kind=int32 class=tree fb=1
+entry Tree_PArA_FB1_0 id=0x200003 class=tree fb=1
+entry Tree_SIGN_FB1_0 id=0x200005 class=tree fb=1
+entry PArA_B1_P1 id=0x200101 kind=float fb=1 min=0 max=100 dec=1 default=4
+for i 1 3
+entry sig_B1_F{i} id={0x200400 + i} kind=float fb=1 default={i}.5
+end
+for i 1 120
+entry sig_B1_W{i:03} id={0x200500 + i} kind=int16 fb=1 default={i}
+end
+entry Tree_FB2_0 id=0x400000 kind=int32 class=tree fb=2
+entry Tree_PArA_FB2_0 id=0x400003 class=tree fb=2
+for i 1 2
+entry sig_B2_F{i} id={0x401400 + i} kind=float fb=2 default=7
+end
+)";
+
+TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndWordsApart)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vaskora-fbengine-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path family = dir / "fbengine.fam";
+    std::ofstream(family) << kFbFamily;
+    std::filesystem::copy_file(platform::ProgramDir() / "DTQ90S03.vkl", dir / "DTFBE01.vkl",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(m_emulator.Start({"--family", family.string(), "--unit", "1:FBE", "--tcp"})) << m_emulator.Error();
+    ASSERT_EQ(setenv("VASKORA_DEVSERVER_FAMILY", family.c_str(), 1), 0);
+    m_set.m_Device.m_nType = 40;
+    m_set.m_Device.UpdateFamilyFlags();
+    m_set.m_Device.m_nOpVersion = 1;
+    ASSERT_TRUE(m_set.m_Server.Connect("DevLib", dir / "DTFBE01.vkl", 10000));
+    ASSERT_TRUE(m_set.LoadEntries());
+    unsetenv("VASKORA_DEVSERVER_FAMILY");
+    m_set.RefreshFromServer(false);
+    CInterfaceSettings s;
+    s.m_nAddress = 1;
+    s.m_nModuleIndex = -1;
+    s.m_lTimeout = 1000;
+    s.m_nRetries = 1;
+    s.m_nPort = PORT_ETHERNET;
+    s.m_dwIpAddress = 0x7F000001u;
+    s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+    g_InterfaceSettings = s;
+
+    auto* e = Make<COnlineCycleFb>();
+    CCountingSimulation sim;
+    e->m_pSimulation = &sim;
+    e->BuildReadLists();
+    e->m_pSimulation = nullptr;
+    EXPECT_EQ(sim.m_nCleared, 1);
+    EXPECT_EQ(sim.m_nRegistered, 0) << "the lists are the engine's own";
+    ASSERT_EQ(e->Blocks().size(), 2u);
+    const COnlineCycleFb::CBlockList& big = e->Blocks()[0];
+    EXPECT_EQ(big.m_nBlock, 1);
+    EXPECT_EQ(big.m_dwBase, 0x10000u);
+    EXPECT_EQ(big.m_nFirst, 1);
+    EXPECT_EQ(big.m_nListFloats, 3);
+    EXPECT_EQ(big.m_nListWords, 120);
+    EXPECT_TRUE(big.m_bListed);
+    EXPECT_EQ(e->Blocks()[1].m_nListFloats + e->Blocks()[1].m_nListWords, 0) << "nothing transferable";
+    EXPECT_FALSE(e->Blocks()[1].m_bListed);
+    ASSERT_EQ(e->m_highBlocks.size(), 1u) << "no list for the block without transferable signals";
+    const CReadBlock& list = *e->m_highBlocks[0];
+    EXPECT_EQ(list.m_nKind, CReadBlock::KIND_VALUE_LIST);
+    EXPECT_EQ(list.m_nFloats, 3);
+    EXPECT_EQ(list.m_nWords, 120);
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+
+    // Mended: 120 words read as 120 words, not as one more float and 20 words.
+    m_emulator.Ok("log clear");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    e->LockData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(e->GetImage()->m_fFloats[i], static_cast<float>(m_set.GetValue("sig_B1_F" + std::to_string(i + 1))));
+    EXPECT_EQ(e->GetImage()->m_fFloats[3], 0.0f);
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "sig_B1_W%03d", i + 1);
+        EXPECT_EQ(e->Words()[i], static_cast<int16_t>(m_set.GetValue(name))) << name;
+    }
+    EXPECT_EQ(e->Words()[120], 0);
+    e->UnlockData();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FbLists, PlanFollowsTheTransferableSignals)
+{
+    const struct
+    {
+        std::vector<bool> floats, words;
+        int first, nF, nW;
+    } cases[] = {
+        {{}, {}, 0, 0, 0},
+        {{false, false}, {false}, 0, 0, 0},
+        {{false, true, false, true, false}, {}, 2, 3, 0}, // floats between travel along
+        {{true}, {false, false, true}, 1, 1, 3},          // words from the first word on
+        {{false, false}, {false, true, false, true}, 4, 0, 3},
+        {std::vector<bool>(3, true), std::vector<bool>(120, true), 1, 3, 120},
+    };
+    for (const auto& c : cases) {
+        COnlineCycleFb::CBlockList list;
+        COnlineCycleFb::PlanList(c.floats, c.words, list);
+        EXPECT_EQ(list.m_nFirst, c.first);
+        EXPECT_EQ(list.m_nListFloats, c.nF);
+        EXPECT_EQ(list.m_nListWords, c.nW);
+    }
 }
 
 } // namespace

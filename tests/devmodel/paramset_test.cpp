@@ -89,11 +89,14 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // programmer and fieldbus data 810, the Sinta line 129 (one channel each; the WD45 on
     // the same data), the Npx 4 of the device and 10 in each of its 8 channels, the least
     // Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least
-    // Hlm family (one file set for its four types) 5.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 124}, {TYPE_QV90D, 124}, {TYPE_QV90P, 810}, {TYPE_QV92C, 810},
-                                            {TYPE_WD45, 129}, {TYPE_FY35, 129},  {TYPE_FY35X, 129}, {TYPE_NPX, 84},
-                                            {TYPE_MRX_E, 11}, {TYPE_WKO, 43},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},
-                                            {TYPE_HLMP, 5},   {TYPE_HLMV, 5}};
+    // Hlm family (one file set for its four types) 5, the Qv800 20 in each of its 8
+    // channels and the Qv816 18 in each of its 16, the Sinta coupler 37 (status words and
+    // module values) and the UJ40 11 per input.
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 124},   {TYPE_QV90D, 124}, {TYPE_QV90P, 810}, {TYPE_QV92C, 810},
+                                            {TYPE_WD45, 129},   {TYPE_FY35, 129},  {TYPE_FY35X, 129}, {TYPE_NPX, 84},
+                                            {TYPE_MRX_E, 11},   {TYPE_WKO, 43},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},
+                                            {TYPE_HLMP, 5},     {TYPE_HLMV, 5},    {TYPE_QV800, 160}, {TYPE_QV816, 288},
+                                            {TYPE_SN40_C2, 37}, {TYPE_UJ40, 44}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)
