@@ -3,8 +3,12 @@
 
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
+#include "comm/onlinecyclefb.h"
+#include "comm/onlinecyclehlm.h"
+#include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
+#include "comm/onlinecyclesintasystem.h"
 #include "devmodel/paramset.h"
 #include "project/runtimefactory.h"
 #include "ui/mdichildwnd.h"
@@ -70,6 +74,22 @@ void InstallOnlineEngines()
             break;
         case CRuntimeFactory::EEngine::Mrx:
             engine = new COnlineCycleMrx();
+            break;
+        // The Sinta system, Qv800, Hlm and function-block engines.
+        case CRuntimeFactory::EEngine::SintaSystem:
+            engine = new COnlineCycleSintaSystem();
+            break;
+        case CRuntimeFactory::EEngine::Module:
+            engine = new COnlineCycleModule();
+            break;
+        case CRuntimeFactory::EEngine::Qv800:
+            engine = new COnlineCycleQv800();
+            break;
+        case CRuntimeFactory::EEngine::Hlm:
+            engine = new COnlineCycleHlm();
+            break;
+        case CRuntimeFactory::EEngine::Fb:
+            engine = new COnlineCycleFb();
             break;
         default:
             // The engines of the other families are not part of this build yet.

@@ -15,6 +15,10 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclenpx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemrx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesintasystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqv800.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclehlm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
 list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

@@ -6,6 +6,7 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/paramset.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -193,11 +194,34 @@ std::unique_ptr<CReadBlock> COnlineCycle::MakeBlock(uint32_t address, int16_t ki
     block->m_nKind = kind;
     block->m_dwAddress = address;
     block->m_nCount = count;
-    if (kind == CReadBlock::KIND_VALUE_LIST)
+    if (kind == CReadBlock::KIND_VALUE_LIST) {
         block->m_nListIndex = first;
-    else
+        block->m_nFloats = static_cast<int16_t>(count / 100);
+        block->m_nWords = static_cast<int16_t>(count % 100);
+        block->m_nCount = static_cast<int16_t>(block->m_nFloats + block->m_nWords);
+        block->m_nFirst = first; // the words follow the floats
+    } else {
         block->m_nFirst = first;
+    }
     return block;
+}
+
+bool COnlineCycle::AddValueList(uint32_t base, int16_t first, int16_t floats, int16_t words, int16_t firstWord)
+{
+    m_pCurrentBlock = nullptr;
+    if (first < 0 || floats < 0 || words < 0 || floats > kMaxListFloats || words > kMaxListWords)
+        return false;
+    auto block = std::make_unique<CReadBlock>();
+    block->m_nKind = CReadBlock::KIND_VALUE_LIST;
+    block->m_dwAddress = base;
+    block->m_nListIndex = first;
+    block->m_nFloats = floats;
+    block->m_nWords = words;
+    block->m_nFirst = firstWord;
+    block->m_nCount = static_cast<int16_t>(floats + words);
+    m_pCurrentBlock = block.get();
+    m_highBlocks.push_back(std::move(block));
+    return true;
 }
 
 bool COnlineCycle::AddBlock(bool bHighPriority, uint32_t address, int16_t kind, int16_t count, int16_t first)
@@ -555,16 +579,26 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block)
 {
     if (!m_pConnection)
         return kNoSource;
-    const int nF = block.m_nCount / 100;
-    const int nW = block.m_nCount % 100;
+    const int nF = std::clamp<int>(block.m_nFloats, 0, kMaxListFloats);
+    const int nW = std::clamp<int>(block.m_nWords, 0, kMaxListWords);
     float floats[kMaxListFloats] = {};
     int16_t words[kMaxListWords] = {};
+    // A request names its floats and words as floats * 100 + words: the floats with up to
+    // 99 words first, further words in requests of their own from the word they start at.
     CListRequest request;
     request.nFunction = block.m_nKind;
     request.nBase = static_cast<int32_t>(block.m_dwAddress);
-    request.nFirst = block.m_nListIndex;
-    request.nCount = static_cast<int16_t>(nF + nW);
-    const int32_t rc = m_pConnection->ReadValueList(request, nF, floats, nW, words);
+    int done = std::min(nW, kWordsPerRequest);
+    request.nFirst = nF > 0 ? block.m_nListIndex : block.m_nFirst;
+    request.nCount = static_cast<int16_t>(nF * 100 + done);
+    int32_t rc = m_pConnection->ReadValueList(request, nF, floats, done, words);
+    while (rc == 0 && done < nW) {
+        const int n = std::min(nW - done, kWordsPerRequest);
+        request.nFirst = static_cast<int16_t>(block.m_nFirst + done);
+        request.nCount = static_cast<int16_t>(n);
+        rc = m_pConnection->ReadValueList(request, 0, nullptr, n, words + done);
+        done += n;
+    }
     if (rc != 0) {
         OnCommError(rc, IsSimulating());
         return rc;

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "comm/csvlogger.h"
-#include "ui/cyclecontrol.h"
 #include "comm/simulationlink.h"
 #include "comm/ticktimer.h"
 #include "comm/viewlist.h"
 #include "online/trendrecorder.h"
 #include "platform/messages.h"
+#include "ui/cyclecontrol.h"
 
 #include <array>
 #include <atomic>
@@ -45,8 +45,12 @@ struct CReadBlock
     int16_t m_nKind = 0;
     int16_t m_nListIndex = 0;
     uint32_t m_dwAddress = 0;
-    int16_t m_nCount = 0; // value lists: floats * 100 + words
-    int16_t m_nFirst = 0;
+    int16_t m_nCount = 0; // value lists: floats + words
+    int16_t m_nFirst = 0; // value lists: the index of the list's first word
+    // Value lists: the floats and the words the list reads, apart (a list may hold 100
+    // words or more, which one number of floats * 100 + words could not tell).
+    int16_t m_nFloats = 0;
+    int16_t m_nWords = 0;
     std::vector<CReadItem> m_items;
 };
 
@@ -96,7 +100,15 @@ public:
     void Run(bool bStart, bool bRebuild);
     virtual void BuildReadLists();
 
+    // A value list's count is given as floats * 100 + words (fewer than 100 words).
     bool AddBlock(bool bHighPriority, uint32_t address, int16_t kind, int16_t count, int16_t first);
+    // Appends a high-priority value list of a function block (base, first index, floats
+    // and words, and the index of the list's first word) without registering it with the
+    // simulation; false when it does not fit the list buffers. Its items follow with
+    // AddItem: the floats, then the words.
+    bool AddValueList(uint32_t base, int16_t first, int16_t floats, int16_t words, int16_t firstWord);
+    // The most words one list request names: its count is floats * 100 + words.
+    static constexpr int kWordsPerRequest = 99;
     bool AddItem(int16_t offset, uint16_t mask, int16_t width, void* pTarget);
     bool QueueWriteInt(uint32_t address, int16_t value);
     bool QueueWriteFloat(uint32_t address, float value);

@@ -177,6 +177,27 @@ struct CMultiChannel
     int16_t m_reserved1;
 };
 
+// What a Qv800 channel reads beyond the shared channel record, and what its handler adds.
+struct CQv800Channel
+{
+    float m_fState[10];         // block 8195 (type 13)
+    uint8_t m_bStateBits[2][8]; // its two status-bit groups (values 0 and 1)
+    int16_t m_wState;           // word 0x2643 (other types)
+    int16_t m_wStatus802;       // word 0x802
+    float m_fCntr[10];          // block 0x5B1003
+    uint8_t m_bCntrBits[8];     // its value 0 as bits
+    float m_fSetp[10];          // block 0x5B5003
+    float m_fParams[9];         // block 0x5B5782
+    float m_fValue5B41;
+    float m_fValue5AC1;
+    float m_fAlarm[10];      // block 0x2E0003
+    uint8_t m_bAlarmBits[8]; // its value 0 as bits: low-low, low, high, high-high, heating current
+    float m_fValue700343;
+    float m_fOutput[2]; // the two outputs scaled by the output range
+    uint8_t m_nLimHc;   // limit display state of the heating-current alarm (type 13)
+    uint8_t m_reserved[3];
+};
+
 struct CImageMulti
 {
     CMultiChannel m_channels[onlineimage::kMaxChannels];
@@ -189,6 +210,13 @@ struct CImageMulti
     float m_fStatusHC[10];
 };
 
+// The Qv800 image: the multi-channel image, then what the Qv800 channels add.
+struct CImageQv800
+{
+    CImageMulti m_multi;
+    CQv800Channel m_qv800[onlineimage::kMaxChannels];
+};
+
 // Sinta system modules with inputs.
 struct CModuleInput
 {
@@ -197,8 +225,10 @@ struct CModuleInput
     int16_t m_reserved;
     float m_fXphys;
     float m_fScaled;
-    uint8_t m_bCorrection;
-    uint8_t m_reserved1[3];
+    uint8_t m_bCorrection; // a correction is configured (offset or two-point)
+    uint8_t m_bTwoPoint;   // the two-point correction
+    uint8_t m_bRead;       // the input is enabled and read
+    uint8_t m_reserved1;
 };
 
 struct CImageModule
@@ -211,6 +241,9 @@ struct CImageSintaSystem
 {
     int16_t m_wModuleStatus[onlineimage::kMaxModules];
     float m_fModuleValues[onlineimage::kMaxModules][onlineimage::kModuleValues];
+    // The values of the modules that deliver 16-bit words (the others stay 0 here).
+    int16_t m_wModuleWords[onlineimage::kMaxModules][onlineimage::kModuleValues];
+    int32_t m_nModules; // modules polled
 };
 
 // Function-block engineering: the signals in list order, floats and words apart.

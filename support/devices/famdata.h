@@ -116,6 +116,11 @@ struct StemDef
     std::vector<int> types;
     std::vector<int> versions;
     std::set<std::string> features;
+    // Names of the description trees when they differ from the stem (types sharing one
+    // server, each with its own description file); empty: the stem.
+    std::vector<std::string> descs;
+    // The description-tree stems: descs, or the stem alone.
+    std::vector<std::string> DescStems() const { return descs.empty() ? std::vector<std::string>{stem} : descs; }
 };
 
 struct ModuleDef

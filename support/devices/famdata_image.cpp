@@ -23,9 +23,9 @@ static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
 // failure here means a member was added or changed; add it to Walk and change the number.
 static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 128, "StemDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 520, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 544, "Family changed: update the family image");
 
 class CWriter
 {
@@ -69,6 +69,9 @@ public:
         Num<uint32_t>(static_cast<uint32_t>(s.features.size()));
         for (const std::string& f : s.features)
             Text(f);
+        Num<uint32_t>(static_cast<uint32_t>(s.descs.size()));
+        for (const std::string& d : s.descs)
+            Text(d);
     }
     void Ints(const std::vector<int>& v)
     {
@@ -159,6 +162,9 @@ public:
         s.features.clear();
         for (size_t n = Count(4); n > 0 && !m_bBad; --n)
             s.features.insert(Text());
+        s.descs.clear();
+        for (size_t n = Count(4); n > 0 && !m_bBad; --n)
+            s.descs.push_back(Text());
     }
     void Ints(std::vector<int>& v)
     {

@@ -29,7 +29,7 @@ bool IntIn(std::string_view word, long long lo, long long hi, long long& value)
 
 bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string& error)
 {
-    // stem <S> types <t...> versions <v...> [features <f...>]
+    // stem <S> types <t...> versions <v...> [features <f...>] [desc <D...>]
     if (w.size() < 2) {
         error = "stem <S> types ... versions ...";
         return false;
@@ -38,13 +38,15 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
     stem.stem = w[1];
     std::string mode;
     for (size_t i = 2; i < w.size(); ++i) {
-        if (w[i] == "types" || w[i] == "versions" || w[i] == "features") {
+        if (w[i] == "types" || w[i] == "versions" || w[i] == "features" || w[i] == "desc") {
             mode = w[i];
             continue;
         }
         long long n = 0;
         if (mode == "features")
             stem.features.insert(w[i]);
+        else if (mode == "desc")
+            stem.descs.push_back(w[i]);
         else if ((mode == "types" || mode == "versions") && ParseInt(w[i], n)) {
             // Device types are 16-bit words of the identity; versions are two digits of
             // the support-file names.
@@ -63,6 +65,12 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
             error = "stem must be letters and digits";
             return false;
         }
+    for (const std::string& d : stem.descs)
+        for (char c : d)
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                error = "desc must be letters and digits";
+                return false;
+            }
     if (stem.versions.empty() || stem.types.empty()) {
         error = "stem needs types and versions";
         return false;

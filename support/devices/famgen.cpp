@@ -237,13 +237,14 @@ int main(int argc, char** argv)
             }
             famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + ", " +
                         IndexArrays(f, famIndexes) + "},\n";
-            for (int v : stem.versions) {
-                const std::string name = "MT" + stem.stem + platform::TwoDigits(v) + ".vkm";
-                if (!WriteTree(f, binDir + "/" + name, error)) {
-                    std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
-                    return 1;
+            for (const std::string& desc : stem.DescStems())
+                for (int v : stem.versions) {
+                    const std::string name = "MT" + desc + platform::TwoDigits(v) + ".vkm";
+                    if (!WriteTree(f, binDir + "/" + name, error)) {
+                        std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
+                        return 1;
+                    }
                 }
-            }
         }
     }
     inc += "struct EmbeddedText { char letter; famdata::PackedTextList rows; };\n";

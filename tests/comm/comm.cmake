@@ -9,6 +9,7 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesystem_test.cpp
   LIBS vaskora_comm vaskora_famline)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)

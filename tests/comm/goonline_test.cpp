@@ -7,7 +7,12 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
+#include "comm/onlinecyclefb.h"
+#include "comm/onlinecyclehlm.h"
+#include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
+#include "comm/onlinecyclesinta.h"
+#include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
@@ -188,6 +193,62 @@ TEST_F(GoOnline, MultiChannelProjectsGoOnlineAndPoll)
         m_project.RemoveAllDevices();
         m_emulator.Stop();
     }
+}
+
+// The engine factory creates the class of each family the table chooses.
+TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
+{
+    using E = CRuntimeFactory::EEngine;
+    CParamSet set, ref;
+    const struct
+    {
+        E kind;
+        std::function<bool(COnlineCycle*)> is;
+    } cases[] = {
+        {E::Qvx1, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQvx1*>(p) != nullptr; }},
+        {E::Sinta, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSinta*>(p) != nullptr; }},
+        {E::SintaSystem, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
+        {E::Module, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
+        {E::Qv800, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
+        {E::Hlm,
+         [](COnlineCycle* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
+        {E::Fb, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        auto engine = CRuntimeFactory::Engine().create(c.kind, nullptr, nullptr, set, ref);
+        ASSERT_NE(engine.get(), nullptr) << static_cast<int>(c.kind);
+        EXPECT_TRUE(c.is(engine.get())) << static_cast<int>(c.kind);
+        EXPECT_EQ(engine->m_pParamSet, &set);
+        EXPECT_EQ(engine->m_pRefParamSet, &ref);
+    }
+}
+
+// A Sinta coupler project's slot creates the coupler engine, which polls the module
+// status words and the modules the server describes on the project's connection.
+TEST_F(GoOnline, ACouplerProjectPollsItsModules)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 Signal_Cplr_MStat2 5");
+    m_emulator.Ok("set 1 Signal_Cplr_Flt3 -4.5");
+    Open(m_emulator.TcpPort(), TYPE_SN40_C2);
+    auto* engine = dynamic_cast<COnlineCycleSintaSystem*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(engine->m_pConnection, nullptr);
+    ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Cplr_MCnt", 3));
+    m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
+    CRuntimeFactory::Engine().run(*m_project.m_pOnline, true, true);
+    ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 3 ok")) << "polling the module status words";
+    bool read = false;
+    for (int i = 0; i < 100 && !read; ++i) {
+        engine->LockData();
+        read = engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
+        engine->UnlockData();
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(read) << "the status word and a module value in the image";
+    m_project.GoOffline();
+    EXPECT_FALSE(engine->IsWorkerAlive());
 }
 
 } // namespace

@@ -93,12 +93,15 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // process-data maps), the least Hlm family (one file set for its four types) 5, the
     // least Orsolan modular family (the modular system, the RWBX on its files, and the soft
     // controller) 1 device entry, 15 per channel and the signals of its online engines
-    // (22 device signals, 18 per channel) for 30 channels.
+    // (22 device signals, 18 per channel) for 30 channels, the Qv800 20 in each of its 8
+    // channels and the Qv816 18 in each of its 16, the Sinta coupler 37 (status words and
+    // module values) and the UJ40 11 per input.
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 137}, {TYPE_QV90D, 137},   {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 136},
-        {TYPE_FY35, 136}, {TYPE_FY35X, 136},   {TYPE_NPX, 698},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},   {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}};
+        {TYPE_QV90, 137},  {TYPE_QV90D, 137},    {TYPE_QV90P, 823},    {TYPE_QV92C, 823}, {TYPE_WD45, 136},
+        {TYPE_FY35, 136},  {TYPE_FY35X, 136},    {TYPE_NPX, 698},      {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},    {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},       {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},    {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160},    {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
+        {TYPE_UJ40, 44}};
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : kEntries)

@@ -457,6 +457,31 @@ TEST(FamilyTree, ChannelSectionsNameEntriesOfEveryChannel)
     }
 }
 
+// Types sharing one server each have a description file of their own: "desc" names the
+// trees; without it the tree takes the stem's name. The names survive the image.
+TEST(FamilyStems, DescNamesTheDescriptionTrees)
+{
+    std::vector<famdata::StemDef> stems;
+    std::string error;
+    ASSERT_TRUE(famdata::ReadStems("stem SNM types 1040 1042 versions 1 2 features module desc SNM40 SNM42\n"
+                                   "stem SNK types 1000 versions 1\n",
+                                   stems, error))
+        << error;
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_EQ(stems[0].DescStems(), (std::vector<std::string>{"SNM40", "SNM42"}));
+    EXPECT_EQ(stems[0].versions, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(stems[0].features.count("module"));
+    EXPECT_EQ(stems[1].DescStems(), (std::vector<std::string>{"SNK"}));
+    EXPECT_FALSE(famdata::ReadStems("stem SNM types 1040 versions 1 desc SN-40\n", stems, error));
+    famdata::Family parsed, loaded;
+    ASSERT_TRUE(
+        famdata::ParseFamily("family F\nstem SNM types 1040 versions 1 desc SNM40 SNM42\nblock 0 address 0 length 8\n",
+                             "SNM", parsed, error))
+        << error;
+    ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(parsed), loaded, error)) << error;
+    EXPECT_EQ(loaded.stem.DescStems(), (std::vector<std::string>{"SNM40", "SNM42"}));
+}
+
 // Function blocks: the statement, the entries that belong to a block, the lists a device
 // keeps per block and what the checks refuse; the image keeps all of it.
 TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)

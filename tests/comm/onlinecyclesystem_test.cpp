@@ -1,0 +1,688 @@
+// The engines of the Sinta system (the coupler with its modules, the modules with inputs),
+// of the Qv800 multi-channel controllers, of the Hlm indicators and of the function-block
+// devices: what their lists read against the device emulator with the family data through
+// the real device server, and what their pass handlers derive.
+#include "emulatorprocess.h"
+#include "onlinecycletest.h"
+
+#include "appcore/options.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/interfacesettings.h"
+#include "comm/onlinecyclefb.h"
+#include "comm/onlinecyclehlm.h"
+#include "comm/onlinecycleqv800.h"
+#include "comm/onlinecyclesintasystem.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+CDeviceType InstalledDevice(int type, int version)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, version);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, version);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+// Records the handled passes of a family engine.
+template <class Base> class CProbe : public Base
+{
+public:
+    std::vector<uintptr_t> m_passes;
+    bool AwaitPasses(size_t n)
+    {
+        for (int i = 0; i < 30000 && m_passes.size() < n; ++i)
+            if (this->DispatchMessages() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_passes.size() >= n;
+    }
+
+protected:
+    void OnCycleDone(uintptr_t wParam) override
+    {
+        m_passes.push_back(wParam);
+        Base::OnCycleDone(wParam);
+    }
+};
+
+class SystemEngine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    }
+    void TearDown() override
+    {
+        if (m_engine)
+            m_engine->Run(false, false);
+        g_InterfaceSettings = CInterfaceSettings();
+    }
+
+    // Opens the set of the type and version (0: the highest installed).
+    void OpenSet(int type, int version = 0)
+    {
+        m_set.m_Device = InstalledDevice(type, version);
+        ASSERT_NE(m_set.m_Device.m_nOpVersion, 0) << "support of type " << type << " installed";
+        ASSERT_TRUE(m_set.Open(nullptr));
+        ASSERT_TRUE(m_set.LoadEntries());
+        m_set.SendDeviceIdentity(m_set.m_Device, true);
+        m_set.RefreshFromServer(false);
+    }
+    // And an emulator unit of it at address 1 on Modbus TCP.
+    void Begin(int type, const std::string& stem, int version = 0)
+    {
+        OpenSet(type, version);
+        const std::string keys =
+            ":type=" + std::to_string(type) + ",version=" + std::to_string(m_set.m_Device.m_nOpVersion);
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:" + stem + keys, "--tcp"})) << m_emulator.Error();
+        CInterfaceSettings s;
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        s.m_nRetries = 1;
+        s.m_nDatabits = 8;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        g_InterfaceSettings = s;
+    }
+    template <class E> CProbe<E>* Make()
+    {
+        auto* e = new CProbe<E>();
+        m_engine.reset(e);
+        e->m_pConnection = &m_conn;
+        e->m_pParamSet = &m_set;
+        e->m_pRefParamSet = &m_set;
+        e->m_nMargin = 0; // every round-robin block in every pass
+        e->SetTickSource(&m_clock);
+        e->CreateWnd(nullptr);
+        return e;
+    }
+    // Starts the worker and lets it read one whole pass.
+    template <class E> void OnePass(CProbe<E>* e)
+    {
+        m_engine->Run(true, true);
+        ASSERT_TRUE(m_clock.AwaitEntered(1));
+        m_clock.Release();
+        ASSERT_TRUE(m_clock.AwaitEntered(2));
+        m_clock.Release();
+        ASSERT_TRUE(m_clock.AwaitEntered(3));
+        ASSERT_TRUE(e->AwaitPasses(1));
+    }
+    void Set(const std::string& entry, const std::string& value) { m_emulator.Ok("set 1 " + entry + " " + value); }
+    uint32_t Id(const std::string& key) { return static_cast<uint32_t>(m_set.GetEntryId(key)); }
+    // The module record the device-library server gives for module m.
+    struct CRecord
+    {
+        int32_t kind = 0;
+        int count = 0;
+        uint32_t address = 0;
+    };
+    CRecord Record(int m)
+    {
+        CServerLink::CExchange x = m_set.m_Server.Lock();
+        CRecord r;
+        if (x.Call(ECallFn::ModuleRecord, m) == 0)
+            r = {x.GetI32(2), x.GetI16(8), x.GetU16(10)};
+        return r;
+    }
+
+    CParamSet m_set;
+    CEmulatorProcess m_emulator;
+    CDeviceConnectionModbus m_conn;
+    CStepClock m_clock;
+    std::unique_ptr<COnlineCycle> m_engine;
+};
+
+// ---- coupler ---------------------------------------------------------------------------------
+
+TEST_F(SystemEngine, CouplerWithoutModulesPollsNothing)
+{
+    OpenSet(TYPE_SN40_C2);
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 0));
+    auto* e = Make<COnlineCycleSintaSystem>();
+    e->BuildReadLists();
+    EXPECT_TRUE(e->m_highBlocks.empty());
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+    EXPECT_EQ(e->GetImage()->m_nModules, 0);
+    EXPECT_EQ(e->m_nPeriod, 1000);
+    EXPECT_EQ(e->m_nMargin, 0); // set by the test; the engine's own is 100
+    EXPECT_EQ(COnlineCycleSintaSystem().m_nMargin, 100);
+}
+
+TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribesIt)
+{
+    Begin(TYPE_SN40_C2, "SNK");
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 3));
+    Set("Signal_Cplr_MStat1", "1");
+    Set("Signal_Cplr_MStat2", "2");
+    Set("Signal_Cplr_MStat3", "3");
+    auto* e = Make<COnlineCycleSintaSystem>();
+    e->BuildReadLists();
+    // The status block: words at address 1, one per module.
+    ASSERT_EQ(e->m_highBlocks.size(), 1u);
+    EXPECT_EQ(e->m_highBlocks[0]->m_nKind, CReadBlock::KIND_WORDS);
+    EXPECT_EQ(e->m_highBlocks[0]->m_dwAddress, 1u);
+    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 3);
+    // One round-robin block per module with the code, count and address of its record.
+    ASSERT_EQ(e->m_rrBlocks.size(), 3u);
+    for (int m = 1; m <= 3; ++m) {
+        const CRecord r = Record(m);
+        ASSERT_GT(r.count, 0) << m;
+        const CReadBlock& b = *e->m_rrBlocks[static_cast<size_t>(m - 1)];
+        EXPECT_EQ(b.m_nKind, r.kind == 1280 ? CReadBlock::KIND_FLOATS : CReadBlock::KIND_WORDS) << m;
+        EXPECT_EQ(b.m_nCount, r.count) << m;
+        EXPECT_EQ(b.m_dwAddress, r.address) << m;
+    }
+    EXPECT_EQ(Record(1).kind, 1280);
+    EXPECT_NE(Record(2).kind, 1280);
+
+    // A pass lands the values where the image keeps each module's.
+    Set("Signal_Cplr_Flt2", "12.5");
+    Set("Signal_Cplr_Word3", "-7");
+    Set("Signal_Cplr_Flt6", "3.25");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    CImageSintaSystem& img = *e->GetImage();
+    e->LockData();
+    EXPECT_EQ(img.m_nModules, 3);
+    EXPECT_EQ(img.m_wModuleStatus[0], 1);
+    EXPECT_EQ(img.m_wModuleStatus[2], 3);
+    EXPECT_EQ(img.m_fModuleValues[0][1], 12.5f);
+    EXPECT_EQ(img.m_wModuleWords[1][2], -7);
+    EXPECT_EQ(img.m_fModuleValues[2][1], 3.25f);
+    e->UnlockData();
+    // No recorder of its own.
+    EXPECT_EQ(e->m_recorders[0].m_hTrend, 0u);
+}
+
+// Mended: the module count comes from the device and each module's value count from the
+// server; a count beyond the image's room is refused rather than written past it.
+TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
+{
+    Begin(TYPE_SN40_C2, "SNK");
+    // Module 4 reports 16 values, one more than a module holds.
+    ASSERT_EQ(Record(4).count, onlineimage::kModuleValues + 1);
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 4));
+    auto* e = Make<COnlineCycleSintaSystem>();
+    e->BuildReadLists();
+    ASSERT_EQ(e->m_highBlocks.size(), 1u);
+    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 4);
+    ASSERT_EQ(e->m_rrBlocks.size(), 3u) << "the fourth module is not polled";
+    for (const auto& b : e->m_rrBlocks)
+        EXPECT_NE(b->m_dwAddress, Record(4).address);
+    // Its values stay out of the image while the others are read.
+    for (int i = 1; i <= 16; ++i)
+        Set("Signal_Cplr_Flt" + std::to_string(100 + i), "99");
+    Set("Signal_Cplr_Flt1", "1.5");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    e->LockData();
+    EXPECT_EQ(e->GetImage()->m_fModuleValues[0][0], 1.5f);
+    for (int i = 0; i < onlineimage::kModuleValues; ++i)
+        EXPECT_EQ(e->GetImage()->m_fModuleValues[3][i], 0.0f);
+    e->UnlockData();
+
+    // More modules than the image holds: nothing is polled.
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules + 1));
+    e->Run(false, false);
+    e->BuildReadLists();
+    EXPECT_TRUE(e->m_highBlocks.empty());
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules));
+    e->BuildReadLists();
+    ASSERT_EQ(e->m_highBlocks.size(), 1u);
+    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, onlineimage::kMaxModules);
+}
+
+// ---- modules with inputs ---------------------------------------------------------------------
+
+TEST_F(SystemEngine, ModuleReadsInputsThreeAndFourFirstAndOnlyTheEnabledOnes)
+{
+    Begin(TYPE_UJ40, "SNM", 2);
+    ASSERT_EQ(m_set.m_Device.m_nOpVersion, 2);
+    // Input 1 enabled, input 2 neither enabled nor with a function, input 3 enabled,
+    // input 4 with a function only.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, double>>{{"ConF_Modl_Enab1", 1},
+                                                                                {"ConF_Modl_Func1", 0},
+                                                                                {"ConF_Modl_Enab2", 0},
+                                                                                {"ConF_Modl_Func2", 0},
+                                                                                {"ConF_Modl_Enab3", 1},
+                                                                                {"ConF_Modl_Enab4", 0},
+                                                                                {"ConF_Modl_Func4", 3},
+                                                                                {"ConF_Modl_MwKorr3", 1},
+                                                                                {"ConF_MWKorr_Offs3", 2.5},
+                                                                                {"ConF_Modl_MwKorr4", 2},
+                                                                                {"ConF_Modl_FMiI4", 5},
+                                                                                {"ConF_Modl_FMaI4", 5},
+                                                                                {"ConF_Modl_PMiI4", -20},
+                                                                                {"ConF_Modl_PMaI4", 80}})
+        ASSERT_TRUE(m_set.SetValue(key, value)) << key;
+    auto* e = Make<COnlineCycleModule>();
+    e->BuildReadLists();
+    EXPECT_TRUE(e->m_highBlocks.empty());
+    std::vector<uint32_t> order;
+    for (const auto& b : e->m_rrBlocks) {
+        EXPECT_EQ(b->m_nCount, 1);
+        order.push_back(b->m_dwAddress);
+    }
+    const std::vector<uint32_t> expected = {Id("Signal_InP_Xerg3"), Id("Signal_InP_Fail3"), Id("Signal_InP_Xphys3"),
+                                            Id("Signal_InP_Xerg4"), Id("Signal_InP_Fail4"), Id("Signal_InP_Xphys4"),
+                                            Id("Signal_InP_Xerg1"), Id("Signal_InP_Fail1"), Id("Signal_InP_Xphys1")};
+    EXPECT_EQ(order, expected);
+
+    Set("Signal_InP_Xerg1", "11.5");
+    Set("Signal_InP_Fail1", "1");
+    Set("Signal_InP_Xerg3", "40");
+    Set("Signal_InP_Xphys3", "4");
+    Set("Signal_InP_Xphys4", "7");
+    Set("Signal_InP_Xerg2", "22");
+    const std::filesystem::path csv =
+        std::filesystem::temp_directory_path() / ("module_" + std::to_string(getpid()) + ".csv");
+    ASSERT_TRUE(e->m_csvLoggers[0].OpenPath(csv.string(), ";X1", 1, 0));
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    CImageModule& img = *e->GetImage();
+    e->LockData();
+    // A failed input shows the sensor-failure value.
+    EXPECT_EQ(img.m_inputs[0].m_fXerg, onlineimage::kSensorFailure);
+    EXPECT_EQ(img.m_inputs[0].m_fScaled, onlineimage::kSensorFailure);
+    // Input 2 is not read.
+    EXPECT_EQ(img.m_inputs[1].m_fXerg, 0.0f);
+    EXPECT_EQ(img.m_inputs[1].m_bRead, 0);
+    // Offset correction: 0..10 onto 2.5..12.5.
+    EXPECT_EQ(img.m_inputs[2].m_fXerg, 40.0f);
+    EXPECT_FLOAT_EQ(img.m_inputs[2].m_fScaled, 6.5f);
+    EXPECT_EQ(img.m_inputs[2].m_bCorrection, 1);
+    EXPECT_EQ(img.m_inputs[2].m_bTwoPoint, 0);
+    // Two-point correction with an empty field range: the physical start.
+    EXPECT_EQ(img.m_inputs[3].m_fScaled, -20.0f);
+    EXPECT_EQ(img.m_inputs[3].m_bTwoPoint, 1);
+    e->UnlockData();
+    // No recorder, no CSV line.
+    EXPECT_EQ(e->m_recorders[0].m_hTrend, 0u);
+    e->Run(false, false);
+    e->m_csvLoggers[0].Toggle(nullptr, 0, 0);
+    std::ifstream in(csv);
+    int lines = 0;
+    for (std::string l; std::getline(in, l);)
+        ++lines;
+    std::filesystem::remove(csv);
+    EXPECT_EQ(lines, 1) << "the header only";
+}
+
+TEST_F(SystemEngine, TwoInputModulesReadInputsOneAndTwo)
+{
+    const struct
+    {
+        int type, version;
+    } cases[] = {{TYPE_UJ42, 2}, {TYPE_UJ40, 1}};
+    for (const auto& c : cases) {
+        int order[onlineimage::kMaxInputs] = {};
+        ASSERT_EQ(COnlineCycleModule::InputOrder(c.type, c.version, order), 2) << c.type;
+        EXPECT_EQ(order[0], 1);
+        EXPECT_EQ(order[1], 2);
+    }
+    // The UJ42 is installed with the edition that ships the Sinta system.
+    g_options.m_bEditionBrisa = true;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    g_options.m_bEditionBrisa = false;
+    OpenSet(TYPE_UJ42);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(m_set.SetValue("ConF_Modl_Enab" + std::to_string(n), 1));
+    auto* e = Make<COnlineCycleModule>();
+    e->BuildReadLists();
+    ASSERT_EQ(e->m_rrBlocks.size(), 6u);
+    EXPECT_EQ(e->m_rrBlocks[0]->m_dwAddress, Id("Signal_InP_Xerg1"));
+    EXPECT_EQ(e->m_rrBlocks[5]->m_dwAddress, Id("Signal_InP_Xphys2"));
+}
+
+TEST(ModuleScaling, ModesMapTheInput)
+{
+    const struct
+    {
+        int mode;
+        float x, offset, fLo, fHi, pLo, pHi, out;
+    } cases[] = {
+        {1, 0, 3, 0, 0, 0, 0, 3},       {1, 10, 3, 0, 0, 0, 0, 13},     {1, 4, -1, 0, 0, 0, 0, 3},
+        {2, 5, 0, 0, 10, 0, 100, 50},   {2, 2, 0, 2, 6, -10, 10, -10},  {2, 6, 0, 2, 6, -10, 10, 10},
+        {2, 7, 0, 4, 4, 15, 30, 15}, // an empty field range gives the physical start
+        {0, 7.5f, 5, 1, 2, 3, 4, 7.5f}, {3, 7.5f, 5, 1, 2, 3, 4, 7.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(COnlineCycleModule::ScaleInput(c.mode, c.x, c.offset, c.fLo, c.fHi, c.pLo, c.pHi), c.out)
+            << c.mode << " " << c.x;
+}
+
+// ---- Qv800 (the ISO 1745 line comes later: lists and handler through the set and a filled image)
+
+const CReadBlock* FindBlock(const std::vector<std::unique_ptr<CReadBlock>>& list, uint32_t address)
+{
+    for (const auto& b : list)
+        if (b->m_dwAddress == address)
+            return b.get();
+    return nullptr;
+}
+
+TEST_F(SystemEngine, Qv800ListsAndRecordersPerChannelByType)
+{
+    const struct
+    {
+        int type;
+        const char* section;
+    } cases[] = {{TYPE_QV800, "Trend.Dev.Qv800.%d"}, {TYPE_QV816, "Trend.Dev.Qv816.%d"}};
+    for (const auto& c : cases) {
+        m_engine.reset();
+        m_set.Close();
+        OpenSet(c.type);
+        auto* e = Make<COnlineCycleQv800>();
+        e->BuildReadLists();
+        const int channels = m_set.m_iChannel;
+        ASSERT_GT(channels, 1) << c.type;
+        ASSERT_EQ(e->Channels(), channels);
+        EXPECT_EQ(COnlineCycleQv800().m_nPeriod, 2000);
+        EXPECT_EQ(COnlineCycleQv800().m_nMargin, 200);
+        for (int ch = 1; ch <= channels; ++ch) {
+            char section[40];
+            std::snprintf(section, sizeof section, c.section, ch);
+            const CTrendRecorder& r = e->m_recorders[static_cast<size_t>(ch - 1)];
+            EXPECT_EQ(r.m_strSection, section);
+            EXPECT_EQ(r.m_strCycleList, "2000;4000;8000;16000;32000;64000");
+            EXPECT_EQ(r.m_nAnalog, 4);
+            EXPECT_EQ(r.m_nDigital, 7);
+            EXPECT_EQ(r.m_fAnalogMin[2], -100.0f);
+            EXPECT_EQ(r.m_fAnalogMax[3], 50.0f);
+            // The channel's status block: 10 floats, high, at the family's code of the
+            // channel (the channel in the top byte).
+            const uint32_t status = COnlineCycleQv800::Code(ch, COnlineCycleQv800::kStatus);
+            EXPECT_EQ(status, static_cast<uint32_t>(m_set.GetEntryId("Signal_Qv_Status", ch)));
+            const CReadBlock* b = FindBlock(e->m_highBlocks, status);
+            ASSERT_NE(b, nullptr) << ch;
+            EXPECT_EQ(b->m_nCount, 10);
+            EXPECT_EQ(b->m_nKind, CReadBlock::KIND_FLOATS);
+            const uint32_t alarm = COnlineCycleQv800::Code(ch, COnlineCycleQv800::kAlarm);
+            EXPECT_EQ(alarm, static_cast<uint32_t>(m_set.GetEntryId("Signal_Qv_Alarm", ch)));
+            EXPECT_NE(FindBlock(e->m_highBlocks, alarm), nullptr);
+            const bool q800 = c.type == TYPE_QV800;
+            EXPECT_EQ(FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kState)) != nullptr,
+                      q800);
+            EXPECT_EQ(FindBlock(e->m_highBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kStateWord)) != nullptr,
+                      !q800);
+            EXPECT_EQ(FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kValue5AC1)) != nullptr,
+                      !q800);
+            const CReadBlock* params =
+                FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kParams));
+            ASSERT_NE(params, nullptr);
+            EXPECT_EQ(params->m_nCount, 9);
+        }
+        EXPECT_EQ(e->m_recorders[static_cast<size_t>(channels)].m_strSection, "") << "one recorder per channel";
+    }
+}
+
+TEST_F(SystemEngine, Qv800HandlerDerivesDeviationOutputsAndLimitStates)
+{
+    for (const int type : {TYPE_QV800, TYPE_QV816}) {
+        m_engine.reset();
+        m_set.Close();
+        OpenSet(type);
+        // Channel 1: setpoint range 0..200, output range -50..50; channel 2: an empty
+        // setpoint range.
+        ASSERT_TRUE(m_set.SetValue("par_w0", 0, 1));
+        ASSERT_TRUE(m_set.SetValue("par_w100", 200, 1));
+        ASSERT_TRUE(m_set.SetValue("c201", -50, 1));
+        ASSERT_TRUE(m_set.SetValue("c202", 50, 1));
+        ASSERT_TRUE(m_set.SetValue("par_w0", 50, 2));
+        ASSERT_TRUE(m_set.SetValue("par_w100", 50, 2));
+        ASSERT_TRUE(m_set.SetValue("c202", 80, 2));
+        // Limits of channel 1: low off, high set; high-high set where the type has it.
+        ASSERT_TRUE(m_set.SetValue("par_lim_h", 300, 1));
+        if (m_set.FindEntry("par_lim_hh", 1)) {
+            ASSERT_TRUE(m_set.SetValue("par_lim_hh", 500, 1));
+        }
+        if (m_set.FindEntry("par_lim_hc", 1)) {
+            ASSERT_TRUE(m_set.SetValue("par_lim_hc", 10, 1));
+        }
+        ASSERT_TRUE(m_set.SetValue("c102_1", 1, 1));
+        // Input scaling of channel 2 with an empty input range.
+        ASSERT_TRUE(m_set.SetValue("par_x1in", 5, 2));
+        ASSERT_TRUE(m_set.SetValue("par_x2in", 5, 2));
+        ASSERT_TRUE(m_set.SetValue("par_x1out", 7, 2));
+        auto* e = Make<COnlineCycleQv800>();
+        e->BuildReadLists();
+        CImageQv800& img = *e->GetImage();
+        e->LockData();
+        CMultiChannel& c1 = img.m_multi.m_channels[0];
+        c1.m_head.m_fXeff = 120;
+        c1.m_head.m_fXw = 10;
+        c1.m_fValues[5] = 40;
+        c1.m_fValues[7] = -20;
+        img.m_qv800[0].m_bAlarmBits[2] = 1; // high
+        img.m_qv800[0].m_bAlarmBits[4] = 1; // heating current
+        CMultiChannel& c2 = img.m_multi.m_channels[1];
+        c2.m_head.m_bFail = 1;
+        c2.m_head.m_fXw = 10;
+        c2.m_fValues[5] = 50;
+        e->UnlockData();
+        platform::Post(e->GetTargetId(), platform::WM_CYCLE_DONE, 0, 0);
+        ASSERT_TRUE(e->AwaitPasses(1));
+        e->LockData();
+        const CDisplayRecord& d1 = c1.m_display;
+        EXPECT_EQ(d1.m_fX, 120.0f);
+        EXPECT_FLOAT_EQ(d1.m_fDevPercent, 5.0f);
+        EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[0], 40.0f);
+        EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[1], -20.0f);
+        EXPECT_EQ(d1.m_nLimState[0], onlineimage::LIM_OFF) << "low-low switched off";
+        EXPECT_EQ(d1.m_nLimState[2], onlineimage::LIM_STATE_2) << "high in alarm";
+        EXPECT_EQ(d1.m_bFunc[2], 1);
+        if (type == TYPE_QV800) {
+            EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OK);
+            EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_ALARM);
+        } else {
+            ASSERT_EQ(m_set.FindEntry("par_lim_hh", 1), nullptr);
+            EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OFF) << "no high-high limit";
+            EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_OFF);
+        }
+        // Mended: an empty setpoint range gives 0 %, an empty input range the low output.
+        const CDisplayRecord& d2 = c2.m_display;
+        EXPECT_EQ(d2.m_fX, onlineimage::kSensorFailure);
+        EXPECT_EQ(d2.m_fDevPercent, 0.0f);
+        EXPECT_EQ(c2.m_fInput, 7.0f);
+        EXPECT_FLOAT_EQ(img.m_qv800[1].m_fOutput[0], 40.0f);
+        e->UnlockData();
+    }
+}
+
+// ---- Hlm -------------------------------------------------------------------------------------
+
+TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
+{
+    Begin(TYPE_HLM4, "HLM");
+    auto* e = Make<COnlineCycleHlm>();
+    e->BuildReadLists();
+    EXPECT_TRUE(e->m_highBlocks.empty());
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+    const CTrendRecorder& r = e->m_recorders[0];
+    EXPECT_EQ(r.m_strSection, "Trend.Dev.HLM.1");
+    EXPECT_EQ(r.m_strCycleList, "2000;5000;10000;20000");
+    EXPECT_EQ(r.m_nAnalog, 1);
+    EXPECT_EQ(r.m_nDigital, 1);
+    EXPECT_EQ(r.m_fAnalogMin[0], 0.0f);
+    EXPECT_EQ(r.m_fAnalogMax[0], 900.0f);
+    EXPECT_NE(r.m_hTrend, 0u);
+    EXPECT_EQ(e->m_recorders[1].m_hTrend, 0u);
+    EXPECT_EQ(COnlineCycleHlm().m_nPeriod, 2000);
+    // A pass against the device: nothing is read; the image's value goes to the recorder.
+    e->LockData();
+    e->GetImage()->m_fValue = 432.5f;
+    e->UnlockData();
+    m_emulator.Ok("log clear");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    EXPECT_EQ(e->m_recorders[0].m_fAnalog[0], 432.5f);
+    // Opening the line reads the identification record (register 200); nothing else.
+    for (const std::string& line : m_emulator.LogLines({"fc 3"}))
+        if (line.find("reg 200 ") == std::string::npos)
+            ADD_FAILURE() << line;
+}
+
+// ---- function blocks ------------------------------------------------------------------------
+
+// A simulation that only counts what is registered with it.
+class CCountingSimulation : public ISimulationLink
+{
+public:
+    int ReadWords(uint32_t, int16_t*, int16_t) override { return 0; }
+    int ReadLongs(uint32_t, void*, int16_t) override { return 0; }
+    int ReadBytes(uint32_t, void*, int16_t) override { return 0; }
+    int WriteWord(uint32_t, int16_t) override { return 0; }
+    int WriteFloat(uint32_t, float) override { return 0; }
+    void RegisterBlock(uint32_t, uint16_t, int16_t) override { ++m_nRegistered; }
+    void ClearBlocks() override { ++m_nCleared; }
+    bool IsTurbo() const override { return false; }
+    void SetEngineAttached(bool) override {}
+    bool WaitDataReady(uint32_t, const std::atomic<bool>&) override { return true; }
+    void SetPassDone() override {}
+    uint32_t GetHandshakeInterval() const override { return 0; }
+    int m_nRegistered = 0, m_nCleared = 0;
+};
+
+// A function-block device with a block of 3 float and 120 word signals and a block whose
+// signals are not transferable (its signal category is missing).
+const char* const kFbFamily = R"(family FbEngine
+date 01.12.2026 00:00:00
+stem FBE types 40 versions 1
+channels 1
+fblock 1 type 7 base 0x10000 name Big_1
+fblock 2 type 12 base 0x20400 name Quiet_2
+entry Tree_FB1_0 id=0x200000 kind=int32 class=tree fb=1
+entry Tree_PArA_FB1_0 id=0x200003 class=tree fb=1
+entry Tree_SIGN_FB1_0 id=0x200005 class=tree fb=1
+entry PArA_B1_P1 id=0x200101 kind=float fb=1 min=0 max=100 dec=1 default=4
+for i 1 3
+entry sig_B1_F{i} id={0x200400 + i} kind=float fb=1 default={i}.5
+end
+for i 1 120
+entry sig_B1_W{i:03} id={0x200500 + i} kind=int16 fb=1 default={i}
+end
+entry Tree_FB2_0 id=0x400000 kind=int32 class=tree fb=2
+entry Tree_PArA_FB2_0 id=0x400003 class=tree fb=2
+for i 1 2
+entry sig_B2_F{i} id={0x401400 + i} kind=float fb=2 default=7
+end
+)";
+
+TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndWordsApart)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vaskora-fbengine-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path family = dir / "fbengine.fam";
+    std::ofstream(family) << kFbFamily;
+    std::filesystem::copy_file(platform::ProgramDir() / "DTQ90S03.vkl", dir / "DTFBE01.vkl",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(m_emulator.Start({"--family", family.string(), "--unit", "1:FBE", "--tcp"})) << m_emulator.Error();
+    ASSERT_EQ(setenv("VASKORA_DEVSERVER_FAMILY", family.c_str(), 1), 0);
+    m_set.m_Device.m_nType = 40;
+    m_set.m_Device.UpdateFamilyFlags();
+    m_set.m_Device.m_nOpVersion = 1;
+    ASSERT_TRUE(m_set.m_Server.Connect("DevLib", dir / "DTFBE01.vkl", 10000));
+    ASSERT_TRUE(m_set.LoadEntries());
+    unsetenv("VASKORA_DEVSERVER_FAMILY");
+    m_set.RefreshFromServer(false);
+    CInterfaceSettings s;
+    s.m_nAddress = 1;
+    s.m_nModuleIndex = -1;
+    s.m_lTimeout = 1000;
+    s.m_nRetries = 1;
+    s.m_nPort = PORT_ETHERNET;
+    s.m_dwIpAddress = 0x7F000001u;
+    s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+    g_InterfaceSettings = s;
+
+    auto* e = Make<COnlineCycleFb>();
+    CCountingSimulation sim;
+    e->m_pSimulation = &sim;
+    e->BuildReadLists();
+    e->m_pSimulation = nullptr;
+    EXPECT_EQ(sim.m_nCleared, 1);
+    EXPECT_EQ(sim.m_nRegistered, 0) << "the lists are the engine's own";
+    ASSERT_EQ(e->Blocks().size(), 2u);
+    const COnlineCycleFb::CBlockList& big = e->Blocks()[0];
+    EXPECT_EQ(big.m_nBlock, 1);
+    EXPECT_EQ(big.m_dwBase, 0x10000u);
+    EXPECT_EQ(big.m_nFirst, 1);
+    EXPECT_EQ(big.m_nListFloats, 3);
+    EXPECT_EQ(big.m_nListWords, 120);
+    EXPECT_TRUE(big.m_bListed);
+    EXPECT_EQ(e->Blocks()[1].m_nListFloats + e->Blocks()[1].m_nListWords, 0) << "nothing transferable";
+    EXPECT_FALSE(e->Blocks()[1].m_bListed);
+    ASSERT_EQ(e->m_highBlocks.size(), 1u) << "no list for the block without transferable signals";
+    const CReadBlock& list = *e->m_highBlocks[0];
+    EXPECT_EQ(list.m_nKind, CReadBlock::KIND_VALUE_LIST);
+    EXPECT_EQ(list.m_nFloats, 3);
+    EXPECT_EQ(list.m_nWords, 120);
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+
+    // Mended: 120 words read as 120 words, not as one more float and 20 words.
+    m_emulator.Ok("log clear");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    e->LockData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(e->GetImage()->m_fFloats[i], static_cast<float>(m_set.GetValue("sig_B1_F" + std::to_string(i + 1))));
+    EXPECT_EQ(e->GetImage()->m_fFloats[3], 0.0f);
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "sig_B1_W%03d", i + 1);
+        EXPECT_EQ(e->Words()[i], static_cast<int16_t>(m_set.GetValue(name))) << name;
+    }
+    EXPECT_EQ(e->Words()[120], 0);
+    e->UnlockData();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FbLists, PlanFollowsTheTransferableSignals)
+{
+    const struct
+    {
+        std::vector<bool> floats, words;
+        int first, nF, nW;
+    } cases[] = {
+        {{}, {}, 0, 0, 0},
+        {{false, false}, {false}, 0, 0, 0},
+        {{false, true, false, true, false}, {}, 2, 3, 0}, // floats between travel along
+        {{true}, {false, false, true}, 1, 1, 3},          // words from the first word on
+        {{false, false}, {false, true, false, true}, 4, 0, 3},
+        {std::vector<bool>(3, true), std::vector<bool>(120, true), 1, 3, 120},
+    };
+    for (const auto& c : cases) {
+        COnlineCycleFb::CBlockList list;
+        COnlineCycleFb::PlanList(c.floats, c.words, list);
+        EXPECT_EQ(list.m_nFirst, c.first);
+        EXPECT_EQ(list.m_nListFloats, c.nF);
+        EXPECT_EQ(list.m_nListWords, c.nW);
+    }
+}
+
+} // namespace
