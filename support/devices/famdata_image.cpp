@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '3'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '4'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -297,6 +297,15 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     }
     num(f.connTableSize);
     num(f.requestLimit);
+    count(f.functionBlocks, 20);
+    for (auto& b : f.functionBlocks) {
+        num(b.number);
+        num(b.type);
+        num(b.base);
+        text(b.name);
+        num(b.line);
+    }
+    // The description tree comes last, so that a reader that has no use for it stops here.
     if constexpr (reading) {
         if (io.m_bSkipTree) {
             for (size_t n = io.Count(4); n > 0 && !io.m_bBad; --n)
@@ -307,14 +316,6 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     count(f.tree, 4);
     for (auto& line : f.tree)
         text(line);
-    count(f.functionBlocks, 20);
-    for (auto& b : f.functionBlocks) {
-        num(b.number);
-        num(b.type);
-        num(b.base);
-        text(b.name);
-        num(b.line);
-    }
 }
 
 } // namespace

@@ -530,6 +530,13 @@ TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)
     EXPECT_EQ(loaded.functionBlocks[1].base, 0x20400);
     EXPECT_EQ(loaded.functionBlocks[1].type, 12);
     EXPECT_EQ(names(loaded.ListsOf(1).signalFloats), names(one.signalFloats));
+    // A server that has no use for the description tree still gets the blocks.
+    famdata::Family withoutTree;
+    ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(f), withoutTree, error, famdata::ImageParts::WithoutTree))
+        << error;
+    EXPECT_TRUE(withoutTree.tree.empty());
+    ASSERT_EQ(withoutTree.functionBlocks.size(), 2u);
+    EXPECT_EQ(withoutTree.functionBlocks[1].base, 0x20400);
 
     const std::string block = "fblock 1 type 7 base 4096 name B1\n"
                               "entry Tree_FB1_0 id=0x200000 kind=int32 class=tree fb=1\n";
