@@ -30,7 +30,8 @@ enum : unsigned {
     IDS_STORED_PASSWORD = 62740,        // a device password is stored with the project
     IDP_USE_STORED_PASSWORD = 62951,    // use it?
     IDD_TRANSFER_PROGRESS = 265,        // progress window template of transfers
-    IDS_NO_SIMULATION_TRANSFER = 62459, // the built-in simulation takes no transfers yet
+    IDS_SIMULATION_TRANSFER_FAILED = 62459, // the simulation did not answer: the transfer failed
+    IDS_TRANSFER_COMPLETE = 62240,          // the simulation transfer is done
 };
 
 // Shows message nId with the button set; Cancel without registered prompts.
