@@ -4,6 +4,7 @@
 #include "devlibrary.h"
 #include "famdata.h"
 #include "famdata_image.h"
+#include "simlibrary.h"
 
 #include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
@@ -71,7 +72,16 @@ int main(int argc, char** argv)
         Complain("no family with the stem ", stem);
         return 2;
     }
-    CDevLibrary library(*family, texts, version);
+    // "DS..." serves the simulation: the device library with the firmware on top.
+    const bool simulation = prefix == "ds";
+    std::unique_ptr<CDevLibrary> devLibrary;
+    std::unique_ptr<CSimLibrary> simLibrary;
+    if (simulation) {
+        simLibrary = std::make_unique<CSimLibrary>(*family, texts, version);
+        if (const char* log = std::getenv(simproto::kCallLogEnv); log && *log && !simLibrary->OpenCallLog(log))
+            Complain("cannot open the call log ", log);
+    } else
+        devLibrary = std::make_unique<CDevLibrary>(*family, texts, version);
 
     // A developer can start a server by hand under process id 0 (VASKORA_DEVSERVER_BY_HAND=1;
     // the program attaches to it only behind its own developer setting). Such a server
@@ -81,8 +91,7 @@ int main(int argc, char** argv)
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
     const std::string key =
         underZero ? std::string() : callproto::ChannelKeyFromEnvironment(std::getenv(callproto::kChannelKeyEnv));
-    const std::string base =
-        callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id, key);
+    const std::string base = callproto::BaseName(simulation ? callproto::kSimLibName : callproto::kDevLibName, id, key);
 
     struct sigaction sa
     {
@@ -129,7 +138,9 @@ int main(int argc, char** argv)
         std::memcpy(&number, block + callproto::kFunctionOffset, 4);
         std::memcpy(&argument, block + callproto::kArgumentOffset, 4);
         const ECallFn function = static_cast<ECallFn>(number);
-        const int32_t result = library.Call(function, argument, block + callproto::kDataOffset);
+        uint8_t* data = block + callproto::kDataOffset;
+        const int32_t result =
+            simulation ? simLibrary->Call(function, argument, data) : devLibrary->Call(function, argument, data);
         std::memcpy(block + callproto::kResultOffset, &result, 4);
         ack.Set();
         if (function == ECallFn::Goodbye && !underZero)

@@ -1,0 +1,7 @@
+# The device-simulation server ("DS..." programs) through the call channel: snapshot
+# blocks, images, the firmware in a closed loop with the built-in plant model.
+vaskora_test(test_simlib
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/simlib_test.cpp
+  LIBS vaskora_devmodel vaskora_sim vaskora_famdata)
+target_compile_definitions(test_simlib PRIVATE VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+add_dependencies(test_simlib vaskora_devservers)
