@@ -36,7 +36,10 @@ void InstallSimulations()
         // Paused until the slot has sent the identity (and loaded the project's part).
         sim->SetPause(1);
         sim->Attach(&device);
-        return CRuntimeHandle<CSimulation>(sim, [](CSimulation* p) { delete p; });
+        return CRuntimeHandle<CSimulation>(sim, [](CSimulation* p) {
+            p->Shutdown();
+            delete p;
+        });
     };
     ops.setDeviceIdentity = [](CSimulation& sim, const CDeviceType& device, bool bLoad) {
         sim.SetDeviceIdentity(device, bLoad);

@@ -71,6 +71,8 @@ class CSimulationQvx1 : public CSimulationFamily
 {
 public:
     CSimulationQvx1();
+    // The worker ends before any part of the object goes.
+    ~CSimulationQvx1() override { Shutdown(); }
 
 protected:
     void OnStart() override;
@@ -81,6 +83,8 @@ class CSimulationHLM : public CSimulationFamily
 {
 public:
     CSimulationHLM();
+    // The worker ends before any part of the object goes.
+    ~CSimulationHLM() override { Shutdown(); }
 
 protected:
     void OnStart() override;
@@ -91,12 +95,16 @@ class CSimulationIrv : public CSimulationFamily
 {
 public:
     CSimulationIrv();
+    // The worker ends before any part of the object goes.
+    ~CSimulationIrv() override { Shutdown(); }
 };
 
 class CSimulationSinta : public CSimulationFamily
 {
 public:
     CSimulationSinta();
+    // The worker ends before any part of the object goes.
+    ~CSimulationSinta() override { Shutdown(); }
 
 protected:
     void OnStart() override;
@@ -107,6 +115,8 @@ class CSimulationQv800 : public CSimulationFamily
 {
 public:
     CSimulationQv800();
+    // The worker ends before any part of the object goes.
+    ~CSimulationQv800() override { Shutdown(); }
 
 protected:
     void OnStart() override;
@@ -117,6 +127,8 @@ class CSimulationMrx : public CSimulationFamily
 {
 public:
     CSimulationMrx();
+    // The worker ends before any part of the object goes.
+    ~CSimulationMrx() override { Shutdown(); }
 
 protected:
     void OnStart() override;
@@ -127,6 +139,8 @@ class CSimulationNpx : public CSimulationFamily
 {
 public:
     CSimulationNpx();
+    // The worker ends before any part of the object goes.
+    ~CSimulationNpx() override { Shutdown(); }
 
 protected:
     void OnStart() override;

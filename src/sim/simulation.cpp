@@ -21,8 +21,8 @@ namespace {
 
 using callproto::kDataSize;
 
-// Functions of the simulation server that the call protocol names for the device server.
-constexpr ECallFn kFnPanelImage = static_cast<ECallFn>(215);
+// The simulation server answers ConnectionTable with its panel image.
+constexpr ECallFn kFnPanelImage = ECallFn::ConnectionTable;
 
 constexpr size_t kOrderCodeOffset = 28;
 constexpr size_t kOrderCodeField = 64;
@@ -300,7 +300,7 @@ void CSimulation::RunBaseCycle()
         std::lock_guard lock(m_lock);
         auto ex = m_link.Lock();
         if (!running) {
-            ex.Call(ECallFn::TakeChangedValues, 1);
+            ex.Call(ECallFn::TakeChangedValues, simproto::kHoldStopped);
             m_nCycleCount = 0;
         }
         if (!m_bPanelRead || m_panelWatch.Elapsed(kPanelIntervalMs, true)) {
@@ -506,6 +506,13 @@ void CSimulation::RegisterBlock(uint32_t address, uint16_t code, int16_t count)
         return;
     m_mapBlockOffset[address] = offset;
     m_nSnapshotSize = offset + 4 * count;
+}
+
+int32_t CSimulation::GetBlockOffset(uint32_t address)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_mapBlockOffset.find(address);
+    return it == m_mapBlockOffset.end() ? -1 : it->second;
 }
 
 void CSimulation::ClearBlocks()

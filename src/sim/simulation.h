@@ -9,6 +9,7 @@
 #include "comm/simulationlink.h"
 #include "comm/ticktimer.h"
 #include "devmodel/serverlink.h"
+#include "devmodel/simprotocol.h"
 #include "online/trendrecorder.h"
 #include "sim/cyclictask.h"
 #include "sim/plantmodel.h"
@@ -33,8 +34,8 @@ class CPravikRelay;
 // One channel record of the server (262 bytes, packed, little-endian), read-only here.
 struct SimChannelRecord
 {
-    static constexpr size_t kSize = 262;
-    static constexpr size_t kMaxSubSamples = 32;
+    static constexpr size_t kSize = simproto::kRecordSize;
+    static constexpr size_t kMaxSubSamples = simproto::kMaxSubSamples;
     uint8_t m_data[kSize] = {};
 
     float F(size_t offset) const
@@ -78,12 +79,12 @@ static_assert(sizeof(SimChannelRecord) == SimChannelRecord::kSize);
 class CSimulation : public CCyclicTask, public ISimulationLink
 {
 public:
-    static constexpr int kMaxChannels = 30;
-    static constexpr size_t kInputImageSize = 1152;
-    static constexpr size_t kStatusImageSize = 2560;
-    static constexpr size_t kPanelImageSize = 9216;
-    static constexpr size_t kRecordsSize = kMaxChannels * SimChannelRecord::kSize;
-    static constexpr size_t kInputPlantOffset = 640;
+    static constexpr int kMaxChannels = simproto::kChannels;
+    static constexpr size_t kInputImageSize = simproto::kInputImageSize;
+    static constexpr size_t kStatusImageSize = simproto::kStatusImageSize;
+    static constexpr size_t kPanelImageSize = simproto::kPanelImageSize;
+    static constexpr size_t kRecordsSize = simproto::kRecordsSize;
+    static constexpr size_t kInputPlantOffset = simproto::kInputPlantValue;
     static constexpr int kStartTimeoutMs = 10000;
     static constexpr uint32_t kPanelIntervalMs = 500;
     static constexpr uint32_t kHandOverWaitMs = 3000;
@@ -96,6 +97,8 @@ public:
     static constexpr uint32_t kReconnectMaxMs = 60000;
 
     CSimulation();
+    // A subclass whose cycle is its own calls Shutdown in its destructor, so that the
+    // worker has ended before the subclass goes.
     ~CSimulation() override;
 
     // Binds the simulation to the device, connects its server and starts the task.
@@ -135,6 +138,8 @@ public:
     // The lock over images, records, plants, snapshot, blocks and link.
     std::recursive_mutex& GetLock() { return m_lock; }
     int GetSnapshotSize() const { return m_nSnapshotSize; }
+    // The snapshot offset of a registered block; -1 when none is registered there.
+    int32_t GetBlockOffset(uint32_t address);
     bool IsOnlineAttached() const { return m_bOnlineAttached.load(); }
     const CDeviceType* GetDevice() const { return m_pDevice; }
 
