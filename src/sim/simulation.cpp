@@ -78,6 +78,12 @@ bool CSimulation::Attach(const CDeviceType* pDevice)
     {
         std::lock_guard lock(m_lock);
         std::memset(m_abyInputImage, 0, sizeof m_abyInputImage);
+        // No operator entry yet: every analog input takes the plant's value.
+        for (int i = 0; i < simproto::kInputRecords; ++i) {
+            const uint16_t empty = 1;
+            std::memcpy(m_abyInputImage + simproto::kInputRecordSize * static_cast<size_t>(i) + simproto::kRecordEmpty,
+                        &empty, 2);
+        }
         std::memset(m_abyStatusImage, 0, sizeof m_abyStatusImage);
         std::memset(m_abyPanelImage, 0, sizeof m_abyPanelImage);
         std::memset(m_abyPanelShown, 0, sizeof m_abyPanelShown);

@@ -4,6 +4,8 @@
 #include "../project/projecttest.h"
 
 #include "appcore/locstring.h"
+#include "comm/interfacesettings.h"
+#include "comm/onlinecycleqvx1.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "devmodel/vyarchive.h"
@@ -320,6 +322,49 @@ TEST_F(SimServerTest, LockedDeviceTakesItsOwnPasswordOnWritesOnly)
     EXPECT_TRUE(project.CheckDevicePassword(true));
     ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
     EXPECT_EQ(state, 2) << "the simulated device's own password unlocked it";
+}
+
+TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
+{
+    g_InterfaceSettings = CInterfaceSettings();
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    const bool builtIn = g_options.m_bBuiltInPlant;
+    g_options.m_bBuiltInPlant = true;
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
+    CSimulation* sim = slot.GetSimulation();
+    ASSERT_NE(sim, nullptr);
+    CParamSet& set = *slot.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 150.0f));
+    ASSERT_EQ(sim->WriteWord(static_cast<uint32_t>(set.GetEntryId("PArA_SetP_SP1")), 150), 0);
+    sim->SetTurbo(1);
+    {
+        COnlineCycleQvx1 engine;
+        engine.CreateWnd(nullptr);
+        engine.m_pSimulation = sim;
+        engine.m_pParamSet = &set;
+        engine.m_pRefParamSet = slot.m_pRefParamSet.get();
+        engine.Run(true, true);
+        const unsigned start = sim->GetCycleCount();
+        float w = 0.0f, x = 0.0f;
+        const bool shown = WaitUntil(
+            [&] {
+                engine.LockData();
+                w = engine.GetImage()->m_head.m_fWeff;
+                x = engine.GetImage()->m_head.m_fXeff;
+                engine.UnlockData();
+                return w == 150.0f && x > 0.0f;
+            },
+            10000);
+        EXPECT_TRUE(shown) << "W " << w << " X " << x;
+        EXPECT_TRUE(sim->IsOnlineAttached());
+        // The engine's passes follow the simulated seconds: at least ten cycles for one.
+        EXPECT_GE(sim->GetCycleCount() - start, 10u);
+        engine.Run(false, false);
+        EXPECT_FALSE(sim->IsOnlineAttached());
+    }
+    g_options.m_bBuiltInPlant = builtIn;
+    g_InterfaceSettings = CInterfaceSettings();
 }
 
 } // namespace
