@@ -136,7 +136,8 @@ void CVaskoraDoc::OnDeviceWrite()
     } else {
         result = WriteToDevice(false);
     }
-    FinishProgress((m_bOnline && result == 0) || nPort == 0);
+    // A failed simulation transfer leaves the window open with its log.
+    FinishProgress(result == 0 && (m_bOnline || nPort == 0));
     if (m_bOnline && m_pParamSet) {
         m_pParamSet->UpdateAvailability();
         if (result == 0 && m_pRefParamSet)
@@ -179,7 +180,8 @@ void CVaskoraDoc::OnDeviceRead()
     } else {
         result = ReadFromDevice(false);
     }
-    if ((m_bOnline && result == 0) || nPort == 0) {
+    // A failed simulation transfer leaves the window open with its log.
+    if (result == 0 && (m_bOnline || nPort == 0)) {
         WaitPumping(kCloseDelayMs, true);
         sink.Close();
     }
