@@ -43,7 +43,7 @@ void CSimulation::SetMainWindow(intptr_t window)
     g_mainWindow = window;
 }
 
-CSimulation::CSimulation()
+CSimulation::CSimulation() : m_bBuiltInPlant(g_options.m_bBuiltInPlant)
 {
     for (CPlantModel& plant : m_aPlant) {
         plant.LoadTextLibrary(0);
@@ -173,7 +173,8 @@ void CSimulation::InitPlants()
 {
     std::lock_guard lock(m_lock);
     const int n = std::clamp(m_nChannels, 0, kMaxChannels);
-    if (g_options.m_bBuiltInPlant) {
+    m_bBuiltInPlant = g_options.m_bBuiltInPlant;
+    if (m_bBuiltInPlant) {
         CRegistry& reg = CRegistry::Instance();
         const std::string plantScheme = reg.GetProfileString("Settings\\SimPlant", "LastSheme", "(Standard)");
         const std::string disturbScheme = reg.GetProfileString("Settings\\SimPlantDisturb", "LastSheme", "(Standard)");
@@ -366,7 +367,7 @@ void CSimulation::RunBaseCycle()
 void CSimulation::StepPlants(bool bRunning)
 {
     const int n = std::clamp(m_nChannels, 0, kMaxChannels);
-    const bool builtIn = g_options.m_bBuiltInPlant;
+    const bool builtIn = m_bBuiltInPlant;
     for (int i = 0; i < n; ++i) {
         const SimChannelRecord& rec = m_aChannelRecord[i];
         const size_t at = kInputPlantOffset + 4 * static_cast<size_t>(i);

@@ -190,6 +190,8 @@ protected:
     unsigned m_nSyncElapsed = 0;
     // Families whose requests the relay never carries (Hlm).
     bool m_bRelayRequests = true;
+    // The plant option as the start step found it (the worker never reads the options).
+    bool m_bBuiltInPlant = false;
 
     // Feeds the channel records into the plant models and their process values into
     // the input image (one plant step per sub-sample of a running channel).

@@ -330,7 +330,8 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
     g_InterfaceSettings.m_nPort = PORT_SIMULATION;
     const bool builtIn = g_options.m_bBuiltInPlant;
     g_options.m_bBuiltInPlant = true;
-    CProjectDevice slot;
+    auto slotOwner = std::make_unique<CProjectDevice>();
+    CProjectDevice& slot = *slotOwner;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
     CSimulation* sim = slot.GetSimulation();
     ASSERT_NE(sim, nullptr);
@@ -363,6 +364,7 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
         engine.Run(false, false);
         EXPECT_FALSE(sim->IsOnlineAttached());
     }
+    slotOwner.reset();
     g_options.m_bBuiltInPlant = builtIn;
     g_InterfaceSettings = CInterfaceSettings();
 }
