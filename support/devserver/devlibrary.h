@@ -44,6 +44,8 @@ public:
     long EntryById(int32_t id) const { return FindId(id); }
     long SelectedIndex() const { return m_nSelected; }
     double GetNumber(size_t index) const { return IsLoaded() ? NumberOf(index) : 0.0; }
+    // Whether a condition of the rule syntax holds over the values and the identity.
+    bool Evaluate(const famdata::Condition& cond) const { return IsLoaded() && Holds(cond); }
     void PutNumber(size_t index, double value)
     {
         if (IsLoaded())

@@ -5,6 +5,9 @@
 #include "famdata.h"
 #include "famdata_image.h"
 #include "simlibrary.h"
+#ifdef VASKORA_SIM_PORT
+#include "simlib_port.h"
+#endif
 
 #include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
@@ -80,6 +83,22 @@ int main(int argc, char** argv)
         simLibrary = std::make_unique<CSimLibrary>(*family, texts, version);
         if (const char* log = std::getenv(simproto::kCallLogEnv); log && *log && !simLibrary->OpenCallLog(log))
             Complain("cannot open the call log ", log);
+#ifdef VASKORA_SIM_PORT
+        // Port requests: the emulator's request handler, set up at the first request.
+        auto port = std::make_shared<CSimPort>();
+        auto tried = std::make_shared<bool>(false);
+        CSimLibrary* sim = simLibrary.get();
+        simLibrary->SetPortHandler([port, tried, sim, &family, &texts, version](const uint8_t* frame, size_t length) {
+            if (!*tried) {
+                *tried = true;
+                std::string error;
+                if (!port->Init(*family, texts, version, error))
+                    Complain("no register map for port requests: ", error);
+            }
+            return port->Handle(sim->Library(), frame, length,
+                                [sim](long entry) { sim->Firmware().NoteWritten(entry); });
+        });
+#endif
     } else
         devLibrary = std::make_unique<CDevLibrary>(*family, texts, version);
 

@@ -73,7 +73,8 @@ bool ParseNumber(const std::string& text, double& value)
 }
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
-constexpr const char* kConditionRoles[] = {"off", "manual", "onoff", "heatcool", "continuous", "direct"};
+constexpr const char* kConditionRoles[] = {"off",        "manual", "onoff",         "heatcool",
+                                           "continuous", "direct", "showanalogout", "showdigitalout"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
@@ -153,7 +154,7 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
                 error = "firmware: " + key + ": " + error;
                 return false;
             }
-            config.roles[key] = value;
+            config.conditions[key] = std::move(cond);
         } else {
             // A role played by an entry.
             if (std::none_of(family.entries.begin(), family.entries.end(),
@@ -245,35 +246,10 @@ bool CSimFirmware::Put(const char* role, double value)
     return true;
 }
 
-// The condition of a condition role over the current values; `absent` when the family
-// gives none. Options of the identity ("opt.") never hold here.
-static bool HoldsCondition(const CDevLibrary& lib, const std::map<std::string, std::string>& roles, const char* role,
-                           bool absent)
+bool CSimFirmware::Holds(const char* role, bool absent) const
 {
-    auto it = roles.find(role);
-    if (it == roles.end())
-        return absent;
-    famdata::Condition cond;
-    std::string error;
-    if (!famdata::ParseCondition(it->second, cond, error))
-        return false;
-    for (const famdata::CondTerm& t : cond.terms) {
-        const long entry = lib.EntryByName(t.name);
-        if (entry < 0)
-            return false;
-        const double value = lib.GetNumber(static_cast<size_t>(entry));
-        bool ok = false;
-        if (t.op == "==" || t.op == "!=") {
-            const bool in = std::find(t.values.begin(), t.values.end(), value) != t.values.end();
-            ok = t.op == "==" ? in : !in;
-        } else {
-            const double x = t.values.empty() ? 0 : t.values.front();
-            ok = t.op == "<" ? value < x : t.op == "<=" ? value <= x : t.op == ">" ? value > x : value >= x;
-        }
-        if (!ok)
-            return false;
-    }
-    return true;
+    auto it = m_config.conditions.find(role);
+    return it == m_config.conditions.end() ? absent : m_lib.Evaluate(it->second);
 }
 
 // Operator's record 0 (F: sensor failure; #: a raw value; a number; empty: the plant's
@@ -331,7 +307,7 @@ void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
         ++m_nHeld;
         const double speed = m_nHeld > 50 ? 100 : m_nHeld > 20 ? 10 : 1;
         if (m_bManual) {
-            const double low = HoldsCondition(m_lib, m_config.roles, "heatcool", false) ? -100 : 0;
+            const double low = Holds("heatcool", false) ? -100 : 0;
             m_dManualY = std::clamp(m_dManualY + dir * 0.1 * speed, low, 100.0);
         } else {
             const char* role = m_bSp2 ? "sp2" : "sp1";
@@ -352,7 +328,7 @@ void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
 // integral stops while the output is at a limit and the deviation would push it further.
 double CSimFirmware::Pid(double w, double x, double dt)
 {
-    const bool direct = HoldsCondition(m_lib, m_config.roles, "direct", false);
+    const bool direct = Holds("direct", false);
     const double e = direct ? x - w : w - x;
     const double pb = std::max(0.1, Value("pb", 10));
     const double kp = 100.0 / pb;
@@ -370,7 +346,7 @@ double CSimFirmware::Pid(double w, double x, double dt)
         m_dDerivative += (td * dx / dt - m_dDerivative) * (dt / tf);
     } else
         m_dDerivative = 0;
-    const bool heatCool = HoldsCondition(m_lib, m_config.roles, "heatcool", false);
+    const bool heatCool = Holds("heatcool", false);
     const double ymax = std::clamp(Value("ymax", 100), 0.0, 100.0);
     const double low = heatCool ? -100.0 : 0.0;
     double y = kp * (e + m_dIntegral + m_dDerivative);
@@ -396,13 +372,13 @@ void CSimFirmware::Outputs(double y, bool hold)
     m_bHeatOn = m_bCoolOn = false;
     if (hold || n == 0)
         return;
-    const bool continuous = HoldsCondition(m_lib, m_config.roles, "continuous", false);
+    const bool continuous = Holds("continuous", false);
     if (continuous) {
         m_bHeatOn = y > 0;
         m_bCoolOn = y < 0;
         return;
     }
-    const bool onOff = HoldsCondition(m_lib, m_config.roles, "onoff", false);
+    const bool onOff = Holds("onoff", false);
     const double cycleMs = std::max(0.1, Value("cy", 2.0)) * 1000.0;
     const double subMs = static_cast<double>(m_config.periodMs) / n;
     for (int s = 0; s < n; ++s) {
@@ -485,7 +461,7 @@ void CSimFirmware::Record(double x, double w, double y, bool fail)
     PutFloat(r, kRecRangeStart, low);
     PutFloat(r, kRecRangeEnd, high);
     PutFloat(r, kRecActuatorTime, m_config.actuatorTime);
-    const bool continuous = HoldsCondition(m_lib, m_config.roles, "continuous", false);
+    const bool continuous = Holds("continuous", false);
     PutFloat(r, kRecHeat, continuous && y > 0 ? y : 0.0);
     PutFloat(r, kRecCool, continuous && y < 0 ? -y : 0.0);
     const int n = std::max(1, m_config.subSamples);
@@ -538,10 +514,13 @@ void CSimFirmware::FillPanel(uint8_t* panel) const
         Put16(panel, kPanelAnalogIn + 2 * static_cast<size_t>(i), 1);
     for (int i = 0; i < m_config.digitalIn; ++i)
         Put16(panel, kPanelDigitalIn + 2 * static_cast<size_t>(i), 1);
-    for (size_t i = 0; i < m_config.analogOut.size(); ++i)
-        Put16(panel, kPanelAnalogOut + 2 * i, 1);
-    for (size_t i = 0; i < m_config.digitalOut.size(); ++i)
-        Put16(panel, kPanelDigitalOut + 2 * i, 1);
+    // Outputs the device's options leave out are not shown.
+    if (Holds("showanalogout", true))
+        for (size_t i = 0; i < m_config.analogOut.size(); ++i)
+            Put16(panel, kPanelAnalogOut + 2 * i, 1);
+    if (Holds("showdigitalout", true))
+        for (size_t i = 0; i < m_config.digitalOut.size(); ++i)
+            Put16(panel, kPanelDigitalOut + 2 * i, 1);
 }
 
 void CSimFirmware::Cycle(const uint8_t* input, bool hold)
@@ -556,8 +535,8 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
     bool fail = false;
     const double x = MeasuredValue(input, fail);
     m_bFail = fail;
-    m_bOff = HoldsCondition(m_lib, m_config.roles, "off", false);
-    const bool manualAllowed = HoldsCondition(m_lib, m_config.roles, "manual", true);
+    m_bOff = Holds("off", false);
+    const bool manualAllowed = Holds("manual", true);
     m_bSp2 = m_config.digitalIn > 0 && GetU16(input, kInputDigital) != 0 && Role("sp2") >= 0;
     if (!hold)
         Keys(input, manualAllowed);
@@ -576,9 +555,9 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
         y = m_dManualY;
     else if (fail)
         y = 0;
-    else if (HoldsCondition(m_lib, m_config.roles, "onoff", false)) {
+    else if (Holds("onoff", false)) {
         const double hyst = std::max(0.0, Value("hyst", 1));
-        const bool direct = HoldsCondition(m_lib, m_config.roles, "direct", false);
+        const bool direct = Holds("direct", false);
         const double e = direct ? x - w : w - x;
         const bool wasOn = m_dY > 0;
         y = (e >= hyst || (wasOn && e > 0)) ? 100 : 0;

@@ -26,13 +26,14 @@ struct SimFirmwareConfig
     int subSamples = 5; // capped at simproto::kMaxSubSamples
     double rangeLow = 0, rangeHigh = 1200;
     double actuatorTime = 60;
-    int setpointStep = 0;                     // 0: one unit of the setpoint's last decimal
-    std::map<std::string, std::string> roles; // role -> entry name
-    std::vector<std::string> leds;            // LED i shows this state ("heat", "cool", ...)
-    std::vector<std::string> digitalOut;      // digital output i shows this state
-    std::vector<std::string> analogOut;       // analog output i shows this value ("y", "x", "w")
-    int analogIn = 1;                         // operator records offered (panel)
-    int digitalIn = 1;                        // digital inputs offered (panel); input 0 selects SP2
+    int setpointStep = 0;                                 // 0: one unit of the setpoint's last decimal
+    std::map<std::string, std::string> roles;             // role -> entry name
+    std::vector<std::string> leds;                        // LED i shows this state ("heat", "cool", ...)
+    std::vector<std::string> digitalOut;                  // digital output i shows this state
+    std::vector<std::string> analogOut;                   // analog output i shows this value ("y", "x", "w")
+    std::map<std::string, famdata::Condition> conditions; // condition roles ("off", "showanalogout", ...)
+    int analogIn = 1;                                     // operator records offered (panel)
+    int digitalIn = 1;                                    // digital inputs offered (panel); input 0 selects SP2
 
     // Reads the section "[Firmware]" of the family's tree; false with a reason when a
     // statement is malformed (the firmware then stays absent).
@@ -90,6 +91,8 @@ private:
     void Display(double x, double w, bool fail);
     void Record(double x, double w, double y, bool fail);
     bool StateOf(const std::string& name) const;
+    // A condition role over the current values and identity; `absent` without the role.
+    bool Holds(const char* role, bool absent) const;
 
     CDevLibrary& m_lib;
     SimFirmwareConfig m_config;

@@ -68,8 +68,11 @@ int32_t CSimLibrary::Dispatch(ECallFn function, int32_t argument, uint8_t* data)
     switch (function) {
     case ECallFn::LoadDescription: {
         const int32_t rc = m_lib.Call(function, argument, data);
-        if (rc == 0)
+        if (rc == 0) {
+            // The identity given before the cold start counts from now on.
+            m_lib.Call(ECallFn::RecalcDevice, 0, data);
             m_firmware.Restart(true);
+        }
         return rc;
     }
     case ECallFn::AdoptIdentityOrImage: {

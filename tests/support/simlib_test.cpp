@@ -3,6 +3,7 @@
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
 #include "famdata.h"
+#include "famdata_line.h"
 #include "sim/plantmodel.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,74 @@ TEST(SimLib, Wd45LockFollowsTheAccessCode)
     // A new password locks again.
     ASSERT_EQ(s.Write("ConF_ohnE_Password", 4321), 0);
     EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 0);
+}
+
+// Port requests (112/113): a Modbus RTU frame answered over the simulated device's values
+// by the emulator's request handler; a write reaches the simulated device, a frame with a
+// wrong CRC gets no answer.
+TEST(SimLib, PortRequestsAnswerModbusRtu)
+{
+    SimServer s;
+    ASSERT_TRUE(s.Start(kQ90S));
+    ASSERT_EQ(s.Write("PArA_SetP_SP1", 234.5), 0);
+    s.ClearRecords();
+    s.PutInputFloat(kInputPlantValue, 180.0f);
+    s.Cycle();
+    const famdata::LineLayout layout = famdata::LineLayoutOfType(s.m_family.stem.types.front());
+    auto crc = [](const std::vector<uint8_t>& f) {
+        uint16_t c = 0xFFFF;
+        for (uint8_t b : f) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
+        }
+        return c;
+    };
+    auto exchange = [&](std::vector<uint8_t> frame, bool goodCrc = true) {
+        const uint16_t c = static_cast<uint16_t>(crc(frame) ^ (goodCrc ? 0 : 1));
+        frame.push_back(static_cast<uint8_t>(c));
+        frame.push_back(static_cast<uint8_t>(c >> 8));
+        auto ex = s.m_link.Lock();
+        ex.Clear(0, kPortData + kPortBinarySize);
+        ex.PutI16(kPortLength, static_cast<int16_t>(frame.size()));
+        ex.PutI16(kPortBinary, 1);
+        ex.PutBytes(kPortData, frame.data(), frame.size());
+        EXPECT_EQ(ex.Call(ECallFn::SimPortRequest, 0), 0);
+        EXPECT_EQ(ex.Call(ECallFn::SimRunCycle, 0), 0);
+        const int32_t n = ex.Call(ECallFn::SimPortAnswer, 0);
+        EXPECT_EQ(ex.GetI16(kPortLength), n);
+        std::vector<uint8_t> answer(static_cast<size_t>(std::max(0, n)));
+        ex.GetBytes(kPortData, answer.data(), answer.size());
+        return answer;
+    };
+    auto readFloat = [&](const char* name) {
+        const uint32_t reg = famdata::FloatRegister(static_cast<uint32_t>(s.Def(name).id), layout.floatBase);
+        const std::vector<uint8_t> a =
+            exchange({98, 3, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0, 2});
+        EXPECT_EQ(a.size(), 9u);
+        if (a.size() != 9)
+            return 0.0f;
+        EXPECT_EQ(a[0], 98);
+        const uint32_t bits = static_cast<uint32_t>(a[3]) << 24 | a[4] << 16 | a[5] << 8 | a[6];
+        const uint16_t c = crc(std::vector<uint8_t>(a.begin(), a.end() - 2));
+        EXPECT_EQ(a[7] | a[8] << 8, c);
+        return BitsFloat(static_cast<int32_t>(bits));
+    };
+    EXPECT_FLOAT_EQ(readFloat("PArA_SetP_SP1"), 234.5f);
+    EXPECT_FLOAT_EQ(readFloat("Signal_Cntr_Xeff"), 180.0f);
+
+    const uint32_t reg = famdata::FloatRegister(static_cast<uint32_t>(s.Def("PArA_SetP_SP1").id), layout.floatBase);
+    const uint32_t bits = static_cast<uint32_t>(FloatBits(210.0f));
+    const std::vector<uint8_t> written = exchange(
+        {98, 16, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0, 2, 4, static_cast<uint8_t>(bits >> 24),
+         static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)});
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(written[1], 16);
+    EXPECT_FLOAT_EQ(static_cast<float>(s.Read("PArA_SetP_SP1")), 210.0f);
+    s.Cycle();
+    EXPECT_EQ(std::stof(s.Display(kStatusDisplay2)), 210.0f);
+
+    EXPECT_TRUE(exchange({98, 3, 0, 0, 0, 1}, false).empty());
 }
 
 // A family without firmware statements leaves every image empty; the call log lists each
