@@ -1,6 +1,7 @@
 // Round trips per second: CServerLink::Call of a trivial function against the real device
 // server, and the same exchange as a raw semaphore ping-pong between two processes.
 #include "devmodel/serverlink.h"
+#include "devmodel/simprotocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,35 @@ void BM_ServerLinkCall(benchmark::State& state)
     link.Disconnect();
 }
 BENCHMARK(BM_ServerLinkCall)->UseRealTime();
+
+// One cycle of a simulated Q90S as the simulation runs it: the input image in (213), one
+// firmware cycle (107), the status image (214) and the channel records (216) out. Next to
+// BM_ServerLinkCall: the cycle against four bare round trips.
+void BM_SimLibCycle(benchmark::State& state)
+{
+    CServerLink link;
+    if (!link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DSQ90S03.vkl", 10000) ||
+        link.Call(ECallFn::LoadDescription, 3) != 0) {
+        state.SkipWithError("no simulation server");
+        return;
+    }
+    std::vector<uint8_t> input(simproto::kInputImageSize, 0), status(simproto::kStatusImageSize),
+        records(simproto::kRecordsSize);
+    for (auto _ : state) {
+        auto ex = link.Lock();
+        ex.PutBytes(0, input.data(), input.size());
+        ex.Call(ECallFn::SimInputs, 0);
+        ex.Call(ECallFn::SimRunCycle, 0);
+        ex.Call(ECallFn::SimOutputs, 0);
+        ex.GetBytes(0, status.data(), status.size());
+        ex.Call(ECallFn::SimStatus, 0);
+        ex.GetBytes(0, records.data(), records.size());
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    link.Disconnect();
+}
+BENCHMARK(BM_SimLibCycle)->UseRealTime();
 
 struct PingPong
 {

@@ -11,6 +11,7 @@
 #include "comm/onlinecyclesintasystem.h"
 #include "devmodel/paramset.h"
 #include "project/runtimefactory.h"
+#include "sim/simulation.h"
 #include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -55,7 +56,7 @@ private:
 void InstallOnlineEngines()
 {
     CRuntimeFactory::CEngineOps ops;
-    ops.create = [](CRuntimeFactory::EEngine kind, CDeviceConnection* conn, CSimulation*, CParamSet& set,
+    ops.create = [](CRuntimeFactory::EEngine kind, CDeviceConnection* conn, CSimulation* sim, CParamSet& set,
                     CParamSet& ref) -> CRuntimeHandle<COnlineCycle> {
         COnlineCycle* engine = nullptr;
         switch (kind) {
@@ -98,6 +99,7 @@ void InstallOnlineEngines()
         if (CMDIFrameWnd* main = AfxGetMainWnd())
             COnlineCycleQvx1::SetMainWindow(main->GetTargetId());
         engine->m_pConnection = conn;
+        engine->m_pSimulation = sim;
         engine->m_pParamSet = &set;
         engine->m_pRefParamSet = &ref;
         return CRuntimeHandle<COnlineCycle>(engine, [](COnlineCycle* p) {

@@ -24,6 +24,8 @@
 #include "platform/registry.h"
 #include "project/deviceinfodlg.h"
 #include "project/vaskoradoc.h"
+#include "sim/simfactory.h"
+#include "sim/simulation.h"
 #include "ui/guiprompts.h"
 #include "ui/progressdlg.h"
 #include "ui/settingssavetimer.h"
@@ -184,10 +186,12 @@ int main(int argc, char** argv)
     // The identity of a device after the identify command.
     CDeviceInfoDlg::RegisterAsDeviceInfo();
     InstallOnlineEngines();
+    InstallSimulations();
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 
     const std::vector<std::string> args(argv + 1, argv + argc);
+    CSimulation::SetCommandLine(args);
     int rc = 0;
     {
         CVaskoraApp theApp;

@@ -192,7 +192,8 @@ void CServerLink::RemoveObjectsOfDeadServer()
         platform::IpcUnlinkOwned(platform::IpcObjectName(m_strBase, suffix));
 }
 
-bool CServerLink::Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs)
+bool CServerLink::Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs,
+                          const std::atomic<bool>* pCancel)
 {
     using platform::IpcOpenError;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -251,7 +252,7 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             return false;
         }
         const auto elapsed = std::chrono::steady_clock::now() - started;
-        if (elapsed >= std::chrono::milliseconds(startTimeoutMs)) {
+        if (elapsed >= std::chrono::milliseconds(startTimeoutMs) || (pCancel && pCancel->load())) {
             m_Child.Detach();
             return false;
         }

@@ -68,7 +68,9 @@ public:
     CServerLink& operator=(const CServerLink&) = delete;
 
     // Opens or starts the server and maps its block; sends hello and keeps its result.
-    bool Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs);
+    // A set cancel flag ends the wait for a starting server early (false).
+    bool Connect(const std::string& serverName, const std::filesystem::path& program, int startTimeoutMs,
+                 const std::atomic<bool>* pCancel = nullptr);
     // One synchronous call: 0xFFFFFFFF when not connected; -1 when the server did not
     // answer within the time-out (the link then counts as broken and every later call
     // returns -1 at once), when the server ended, or after goodbye.

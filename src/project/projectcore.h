@@ -118,10 +118,24 @@ public:
     bool ChangeDeviceType(const CDeviceType& type, bool bAsk);
     // The device password before a transfer: true = go on.
     bool CheckDevicePassword(bool bWrite);
+    // Transfers with the device's own simulation (the interface port 0), in
+    // projectcore_simulation.cpp: 0, or -1 without a simulation or when its channel
+    // failed. The Multi forms serve the multi-channel families entry by entry.
+    int WriteToSimulation();
+    int WriteToSimulationMulti();
+    int ReadFromSimulation();
+    int ReadFromSimulationMulti();
+    // 0 when the simulated device is unlocked after the code, 1 when still locked.
+    int SendAccessCodeToSimulation(const std::string& code);
+    // The simulated device's lock state: 0, or -1 when it cannot be read.
+    int ReadSimulationLockState(int16_t* pState);
     // Going online on a line port (projectcore_online.cpp): the set is written to (0) or
     // read from (1) the device, the change flag's reset is queued and the engine polls
     // with rebuilt lists. 0 on success, else the transfer's result with m_bOnline clear.
     int GoOnline(int nDirection);
+    // After going online with the simulation: the simulated identity (software code,
+    // serial text, versions) from the set's server into the set's descriptor and m_devIdent.
+    void TakeSimulatedIdentity();
     // Going offline once the engine's worker has ended: its CSV loggers are stopped.
     void GoOffline();
 
@@ -175,6 +189,13 @@ protected:
     virtual std::string GetProjectPath() const { return std::string(); }
 
 private:
+    CServerLink* SimulationLink() const;
+    // Pauses the simulation and waits for it; returns the previous pause request.
+    int PauseSimulation();
+    void RestoreSimulationPause(int nPrevious);
+    int EndSimulationTransfer(int nPause, bool bFailed, bool bAppend);
+    // The simulated device's own "ConF_ohnE_Password" as the access code text.
+    int ReadSimulatedPassword(std::string& code);
     // Takes slot i out of the slot, description and open lists and deletes it.
     void EraseSlot(int i);
     void ClearCurrent();

@@ -2,7 +2,23 @@
 #include "project/projectcore.h"
 
 #include "devmodel/paramset.h"
+#include "platform/codepage.h"
 #include "project/runtimefactory.h"
+
+#include <cstdio>
+
+namespace {
+
+int CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
+        current(nPort, bFront);
+    return nPort;
+}
+
+} // namespace
 
 int CProjectCore::GoOnline(int nDirection)
 {
@@ -12,11 +28,25 @@ int CProjectCore::GoOnline(int nDirection)
     // The function-block engineering's lists follow its blocks: rebuilt first.
     if (m_pOnline && m_pParamSet->m_Device.m_nType == 40 && engine.buildReadLists)
         engine.buildReadLists(*m_pOnline);
-    const int result = nDirection == 0 ? WriteToDevice(true) : ReadFromDevice(true);
+    const bool bSimulation = CurrentPort() == 0;
+    int result = 0;
+    if (bSimulation) {
+        // The device's own simulation: the set goes into it or comes from it.
+        const CDeviceType& d = m_pParamSet->m_Device;
+        const bool bMulti = d.m_bIsNpx || d.m_bIsQv800;
+        if (nDirection == 0)
+            result = d.m_bIsNpx ? WriteToSimulationMulti() : WriteToSimulation();
+        else
+            result = bMulti ? ReadFromSimulationMulti() : ReadFromSimulation();
+    } else {
+        result = nDirection == 0 ? WriteToDevice(true) : ReadFromDevice(true);
+    }
     if (result != 0 || !m_pParamSet) {
         m_bOnline = 0;
         return result != 0 ? result : -1;
     }
+    if (bSimulation)
+        TakeSimulatedIdentity();
     // The device forgets the changes it reported before: the worker's first pass clears its flag.
     if (!m_pParamSet->m_Device.m_bIsQv800Or98 && m_pOnline && engine.queueWriteInt)
         engine.queueWriteInt(*m_pOnline, static_cast<uint32_t>(m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag")),
@@ -44,4 +74,24 @@ void CProjectCore::GoOffline()
         engine.run(*m_pOnline, false, false);
     if (m_pParamSet && !m_pParamSet->m_Device.m_bIsSintaModule && engine.stopLoggers)
         engine.stopLoggers(*m_pOnline, m_pParamSet->m_iChannel);
+}
+
+void CProjectCore::TakeSimulatedIdentity()
+{
+    if (!m_pParamSet)
+        return;
+    CDeviceType& d = m_pParamSet->m_Device;
+    {
+        auto ex = m_pParamSet->m_Server.Lock();
+        if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
+            d.m_strSwCode = platform::Cp1252ToUtf8(ex.GetText(92, 32));
+            char serial[32];
+            std::snprintf(serial, sizeof serial, "%09ld %04ld", static_cast<long>(ex.GetI32(18)),
+                          static_cast<long>(ex.GetI16(22)));
+            d.m_strSerial = serial;
+            d.m_nSwVersion = ex.GetI16(24);
+            d.m_nSwSubVersion = ex.GetI16(26);
+        }
+    }
+    m_devIdent = d;
 }

@@ -159,22 +159,25 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
     if (!m_pParamSet)
         return false;
     const int type = m_pParamSet->m_Device.m_nType;
-    if (type != kTypePlc && type != kTypeLocked)
+    const bool bPassword = type == kTypePlc || type == kTypePlcBig;
+    if (!bPassword && type != kTypeLocked)
         return true;
     if (!bWrite && type == kTypeLocked)
         return true;
     int nPort = 1;
     bool bFront = true;
     CurrentInterface(nPort, bFront);
-    // The built-in simulation has no lock to ask in this build.
-    if (nPort == 0 || !m_pConnection || !Ops().readLockState)
-        return false;
     int16_t state = 0;
-    if (Ops().readLockState(*m_pConnection, &state) != 0)
-        return false;
+    if (nPort == 0) {
+        // The simulation of a password device has no lock to open.
+        if (bPassword || ReadSimulationLockState(&state) != 0)
+            return false;
+    } else {
+        if (!m_pConnection || !Ops().readLockState || Ops().readLockState(*m_pConnection, &state) != 0)
+            return false;
+    }
     if (state == kLockUnlocked)
         return true;
-    const bool bPassword = type == kTypePlc || type == kTypePlcBig;
     std::string code;
     bool bHaveCode = false;
     if (bPassword && !m_pParamSet->m_strDevicePassword.empty()) {
@@ -187,6 +190,9 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
     if (!bHaveCode) {
         if (g_options.m_bBatchMode) {
             code = std::to_string(static_cast<long>(m_pParamSet->GetValue("ConF_ohnE_Password")));
+        } else if (bFront && nPort == 0) {
+            if (ReadSimulatedPassword(code) != 0 && state == 0)
+                return false;
         } else if (state == 0) {
             if (!AskAccessCode(bPassword ? 0 : 1, code))
                 return false;
@@ -194,6 +200,8 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
     }
     if (state != 0)
         return true;
+    if (nPort == 0)
+        return SendAccessCodeToSimulation(code) == 0;
     return Ops().sendAccessCode && Ops().sendAccessCode(*m_pConnection, code) == 0;
 }
 

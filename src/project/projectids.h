@@ -20,17 +20,20 @@ enum : unsigned {
     IDP_WRONG_PROJECT_PASSWORD = 62950,
     IDS_ACCESS_CODE_TITLE = 62739,
     // Transfer commands.
-    IDS_WRITING_DEVICE = 62856,         // status text of a write
-    IDS_READING_DEVICE = 62857,         // status text of a read
-    IDS_PLEASE_WAIT = 62559,            // second status text of a transfer
-    IDP_ADAPT_PROJECT = 62387,          // the device differs from the project: adapt the project?
-    IDS_BATCH_WRONG_DEVICE = 62388,     // batch log: the device is a %s version %d
-    IDP_DEVICE_NOT_SUPPORTED = 62389,   // the device differs and its type is not supported
-    IDP_CHANGE_DEVICE_TYPE = 62940,     // the device type of the project is changed: go on?
-    IDS_STORED_PASSWORD = 62740,        // a device password is stored with the project
-    IDP_USE_STORED_PASSWORD = 62951,    // use it?
-    IDD_TRANSFER_PROGRESS = 265,        // progress window template of transfers
-    IDS_NO_SIMULATION_TRANSFER = 62459, // the built-in simulation takes no transfers yet
+    IDS_WRITING_DEVICE = 62856,       // status text of a write
+    IDS_READING_DEVICE = 62857,       // status text of a read
+    IDS_PLEASE_WAIT = 62559,          // second status text of a transfer
+    IDP_ADAPT_PROJECT = 62387,        // the device differs from the project: adapt the project?
+    IDS_BATCH_WRONG_DEVICE = 62388,   // batch log: the device is a %s version %d
+    IDP_DEVICE_NOT_SUPPORTED = 62389, // the device differs and its type is not supported
+    IDP_CHANGE_DEVICE_TYPE = 62940,   // the device type of the project is changed: go on?
+    IDS_STORED_PASSWORD = 62740,      // a device password is stored with the project
+    IDP_USE_STORED_PASSWORD = 62951,  // use it?
+    IDD_TRANSFER_PROGRESS = 265,      // progress window template of transfers
+
+    // Transfers with the device's own simulation.
+    IDS_SIMULATION_TRANSFER_FAILED = 62459, // the simulation did not answer: the transfer failed
+    IDS_TRANSFER_COMPLETE = 62240,          // the transfer is done
 };
 
 // Shows message nId with the button set; Cancel without registered prompts.

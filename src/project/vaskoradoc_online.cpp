@@ -23,15 +23,6 @@ constexpr int kCloseDelayMs = 500;
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kConnectionSource = "ConnectionSource";
 
-int CurrentPortOf()
-{
-    int nPort = 1;
-    bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
-    return nPort;
-}
-
 } // namespace
 
 void CVaskoraDoc::RegisterOnlineCommands()
@@ -73,15 +64,6 @@ void CVaskoraDoc::OnDeviceOnline()
     sink.SetTitle(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
-    if (CurrentPortOf() == 0) {
-        // Online with the built-in simulation comes with the simulation's transfers.
-        CLocString text;
-        if (const char* t = text.LoadRes(IDS_NO_SIMULATION_TRANSFER))
-            sink.AppendLog(std::string(t) + "\n");
-        m_bOnline = 0;
-        sink.EnableOk(true);
-        return;
-    }
     const int result = GoOnline(direction);
     sink.EnableOk(true);
     if (result != 0)

@@ -124,13 +124,20 @@ void CVaskoraDoc::OnDeviceWrite()
     const int nPort = CurrentPort();
     int result = -1;
     if (nPort == 0) {
-        // The built-in simulation takes no transfers in this build.
+        // The device's own simulation (the Hlm simulation answers through the connection).
         SetModifiedFlag(true);
-        sink.AppendLog(ResText(IDS_NO_SIMULATION_TRANSFER) + "\n");
+        const CDeviceType& d = m_pParamSet->m_Device;
+        if (d.m_bIsNpx || d.m_bIsQv800)
+            result = WriteToSimulationMulti();
+        else if (d.m_bIsHlm)
+            result = WriteToDevice(false);
+        else
+            result = WriteToSimulation();
     } else {
         result = WriteToDevice(false);
     }
-    FinishProgress((m_bOnline && result == 0) || nPort == 0);
+    // A failed simulation transfer leaves the window open with its log.
+    FinishProgress(result == 0 && (m_bOnline || nPort == 0));
     if (m_bOnline && m_pParamSet) {
         m_pParamSet->UpdateAvailability();
         if (result == 0 && m_pRefParamSet)
@@ -154,11 +161,27 @@ void CVaskoraDoc::OnDeviceRead()
     sink.SetBarActive(true);
     const int nPort = CurrentPort();
     int result = -1;
-    if (nPort == 0)
-        sink.AppendLog(ResText(IDS_NO_SIMULATION_TRANSFER) + "\n");
-    else
+    if (nPort == 0) {
+        const CDeviceType& d = m_pParamSet->m_Device;
+        if (d.m_bIsNpx || d.m_bIsQv800 || d.m_bIsHlm) {
+            result = ReadFromSimulationMulti();
+        } else {
+            // The program number shown stays the one the program frame edits.
+            const int p = static_cast<int>(m_pParamSet->GetValue("PArA_ProG_ProgNo"));
+            const bool bProgram = IsWindowAlive(m_pProgFrame);
+            if (bProgram)
+                m_pParamSet->m_nCurProgram = p;
+            result = ReadFromSimulation();
+            if (bProgram && m_pParamSet->FindEntry("PArA_ProG_ProgNo")) {
+                m_pParamSet->SetValue("PArA_ProG_ProgNo", static_cast<float>(p));
+                m_pParamSet->m_nCurProgram = p;
+            }
+        }
+    } else {
         result = ReadFromDevice(false);
-    if ((m_bOnline && result == 0) || nPort == 0) {
+    }
+    // A failed simulation transfer leaves the window open with its log.
+    if (result == 0 && (m_bOnline || nPort == 0)) {
         WaitPumping(kCloseDelayMs, true);
         sink.Close();
     }

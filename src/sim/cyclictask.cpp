@@ -61,6 +61,7 @@ void CCyclicTask::Stop()
         return;
     m_bStop = true;
     Signal();
+    OnStopRequest();
     if (m_thread.get_id() == std::this_thread::get_id())
         return; // from inside a cycle: the worker ends after it; the owner's Stop joins
     m_thread.join();

@@ -47,6 +47,12 @@ protected:
     virtual void OnStart() {}
     // One cycle, on the worker thread.
     virtual void OnCycle() {}
+    // Called by Stop right after the stop request, before it waits for the worker: a
+    // subclass wakes whatever a cycle may be waiting on.
+    virtual void OnStopRequest() {}
+    bool IsStopRequested() const { return m_bStop.load(); }
+    // The stop flag itself, for waits that take a cancel flag.
+    const std::atomic<bool>& StopFlag() const { return m_bStop; }
 
     // Counted cycles; subclasses read it to know their simulated time.
     std::atomic<unsigned> m_nCycleCount{0};

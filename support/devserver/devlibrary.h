@@ -38,6 +38,23 @@ public:
     // Performs one function on the data area (kDataSize bytes) and returns its result.
     int32_t Call(ECallFn function, int32_t argument, uint8_t* data);
 
+    // For the simulation server's firmware, which runs over the same values: entries by
+    // name or id (-1: none), their numbers, the entry selected last (-1: none) and whether
+    // the description of the version is loaded.
+    const famdata::Family& GetFamily() const { return m_family; }
+    bool IsLoaded() const { return m_nLoadedVersion != 0; }
+    long EntryByName(std::string_view name) const { return name.empty() ? -1 : FindName(name); }
+    long EntryById(int32_t id) const { return FindId(id); }
+    long SelectedIndex() const { return m_nSelected; }
+    double GetNumber(size_t index) const { return IsLoaded() ? NumberOf(index) : 0.0; }
+    // Whether a condition of the rule syntax holds over the values and the identity.
+    bool Evaluate(const famdata::Condition& cond) const { return IsLoaded() && Holds(cond); }
+    void PutNumber(size_t index, double value)
+    {
+        if (IsLoaded())
+            SetNumber(index, value);
+    }
+
 private:
     struct Value
     {

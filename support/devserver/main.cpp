@@ -4,6 +4,10 @@
 #include "devlibrary.h"
 #include "famdata.h"
 #include "famdata_image.h"
+#include "simlibrary.h"
+#ifdef VASKORA_SIM_PORT
+#include "simlib_port.h"
+#endif
 
 #include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
@@ -170,7 +174,32 @@ int main(int argc, char** argv)
         Complain(error);
         return 2;
     }
-    CDevLibrary library(*family, texts, version, embedded ? &embedded->index : nullptr);
+    // "DS..." serves the simulation: the device library with the firmware on top.
+    const bool simulation = prefix == "ds";
+    std::unique_ptr<CDevLibrary> devLibrary;
+    std::unique_ptr<CSimLibrary> simLibrary;
+    if (simulation) {
+        simLibrary = std::make_unique<CSimLibrary>(*family, texts, version);
+        if (const char* log = std::getenv(simproto::kCallLogEnv); log && *log && !simLibrary->OpenCallLog(log))
+            Complain("cannot open the call log ", log);
+#ifdef VASKORA_SIM_PORT
+        // Port requests: the emulator's request handler, set up at the first request.
+        auto port = std::make_shared<CSimPort>();
+        auto tried = std::make_shared<bool>(false);
+        CSimLibrary* sim = simLibrary.get();
+        simLibrary->SetPortHandler([port, tried, sim, &family, &texts, version](const uint8_t* frame, size_t length) {
+            if (!*tried) {
+                *tried = true;
+                std::string error;
+                if (!port->Init(*family, texts, version, error))
+                    Complain("no register map for port requests: ", error);
+            }
+            return port->Handle(sim->Library(), frame, length,
+                                [sim](long entry) { sim->Firmware().NoteWritten(entry); });
+        });
+#endif
+    } else
+        devLibrary = std::make_unique<CDevLibrary>(*family, texts, version, embedded ? &embedded->index : nullptr);
 #if defined(VASKORA_DEVSERVER_START_ARENA)
     g_arena.Close();
 #endif
@@ -183,8 +212,7 @@ int main(int argc, char** argv)
     const unsigned long id = underZero ? 0UL : static_cast<unsigned long>(getpid());
     const std::string key =
         underZero ? std::string() : callproto::ChannelKeyFromEnvironment(std::getenv(callproto::kChannelKeyEnv));
-    const std::string base =
-        callproto::BaseName(prefix == "dt" ? callproto::kDevLibName : callproto::kSimLibName, id, key);
+    const std::string base = callproto::BaseName(simulation ? callproto::kSimLibName : callproto::kDevLibName, id, key);
 
     struct sigaction sa
     {
@@ -231,7 +259,9 @@ int main(int argc, char** argv)
         std::memcpy(&number, block + callproto::kFunctionOffset, 4);
         std::memcpy(&argument, block + callproto::kArgumentOffset, 4);
         const ECallFn function = static_cast<ECallFn>(number);
-        const int32_t result = library.Call(function, argument, block + callproto::kDataOffset);
+        uint8_t* data = block + callproto::kDataOffset;
+        const int32_t result =
+            simulation ? simLibrary->Call(function, argument, data) : devLibrary->Call(function, argument, data);
         std::memcpy(block + callproto::kResultOffset, &result, 4);
         ack.Set();
         if (function == ECallFn::Goodbye && !underZero)

@@ -86,8 +86,8 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
-    // programmer and fieldbus data 823, the Sinta line 136 (one channel each; the WD45 on
-    // the same data), the Npx 4 of the device and 10 in each of its 8 channels plus the
+    // programmer and fieldbus data 823, the Sinta line 137 (one channel each; the WD45 on
+    // the same data, its device password among them), the Npx 4 of the device and 10 in each of its 8 channels plus the
     // values of its online engine (8 alarm limits, 14 device signals, 74 signals per
     // channel), the least Lumo families 11 (the MRX-E) and 43 (the Wko, with its
     // process-data maps), the least Hlm family (one file set for its four types) 5, the
@@ -97,8 +97,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // channels and the Qv816 18 in each of its 16, the Sinta coupler 37 (status words and
     // module values) and the UJ40 11 per input.
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 137},  {TYPE_QV90D, 137},    {TYPE_QV90P, 823},    {TYPE_QV92C, 823}, {TYPE_WD45, 136},
-        {TYPE_FY35, 136},  {TYPE_FY35X, 136},    {TYPE_NPX, 698},      {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_QV90, 137},  {TYPE_QV90D, 137},    {TYPE_QV90P, 823},    {TYPE_QV92C, 823}, {TYPE_WD45, 137},
+        {TYPE_FY35, 137},  {TYPE_FY35X, 137},    {TYPE_NPX, 698},      {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},    {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},       {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},    {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160},    {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};

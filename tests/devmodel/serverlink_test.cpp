@@ -312,16 +312,17 @@ TEST(ServerLink, DataAreaAccessStaysInsideTheArea)
 
 TEST(ServerLink, SimulationServerFileRegistersAsSimLib)
 {
-    // Until the simulation comes, the "DS" copy is the same program under the name SimLib;
-    // the simulation functions it lacks answer -1 and leave the data area alone.
+    // The "DS" copy is the same program under the name SimLib; before the description is
+    // loaded its firmware does not run (-1), afterwards it does.
     CServerLink link;
     ASSERT_TRUE(
         link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DSQ90S03.vkl", 10000));
+    EXPECT_EQ(link.Call(ECallFn::SimRunCycle, 0), -1);
     EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
     auto ex = link.Lock();
-    ex.PutI32(0, 0x12345678);
-    EXPECT_EQ(ex.Call(ECallFn::SimInputs, 0), -1);
-    EXPECT_EQ(ex.GetI32(0), 0x12345678);
+    ex.Clear(0, 1152);
+    EXPECT_EQ(ex.Call(ECallFn::SimInputs, 0), 0);
+    EXPECT_EQ(ex.Call(ECallFn::SimRunCycle, 0), 0);
     const pid_t pid = link.GetServerPid();
     link.Disconnect();
     EXPECT_EQ(CountObjects(callproto::kSimLibName, static_cast<unsigned long>(pid)), 0);

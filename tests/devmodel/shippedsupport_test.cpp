@@ -7,6 +7,7 @@
 #include "appcore/options.h"
 #include "devicetest.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/simprotocol.h"
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
 #include "platform/paths.h"
@@ -39,8 +40,8 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 136}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 136},
-    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 136}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 136},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 137}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 137},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 137}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 137},
     {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 137},  {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 137},
     {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 823}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 823},
 };
@@ -229,8 +230,8 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
         }
         EXPECT_GT(values, 20);
 
-        // The simulation-server name starts the same program, which answers the
-        // simulation's own functions as absent.
+        // The simulation-server name starts the same program, which runs the family's
+        // firmware: one cycle fills channel record 0 with the plant's measuring range.
         CServerLink sim;
         ASSERT_TRUE(sim.Connect(callproto::kSimLibName, d.m_strSimServer, 10000));
         EXPECT_EQ(sim.GetHelloResult(), 4);
@@ -238,9 +239,18 @@ TEST_F(ShippedSupportTest, ServersStartFromTheResolvedPathsAndServeTheirFamily)
             auto ex = sim.Lock();
             ex.PutText(0, "");
             ASSERT_EQ(ex.Call(ECallFn::LoadDescription, s.version), 0);
+            ex.Clear(0, simproto::kInputImageSize);
+            ASSERT_EQ(ex.Call(ECallFn::SimInputs, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SimRunCycle, 0), 0);
+            ASSERT_EQ(ex.Call(ECallFn::SimStatus, 0), 0);
+            int32_t low = 0, high = 0;
+            ex.GetBytes(simproto::kRecRangeStart, &low, 4);
+            ex.GetBytes(simproto::kRecRangeEnd, &high, 4);
+            float fLow = 0, fHigh = 0;
+            std::memcpy(&fLow, &low, 4);
+            std::memcpy(&fHigh, &high, 4);
+            EXPECT_LT(fLow, fHigh);
         }
-        EXPECT_EQ(sim.Call(ECallFn::SimStatus, 0), -1);
-        EXPECT_EQ(sim.Call(ECallFn::SimOutputs, 0), -1);
         sim.Disconnect();
         link.Disconnect();
     }

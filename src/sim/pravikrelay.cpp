@@ -1,0 +1,64 @@
+#include "sim/pravikrelay.h"
+
+#include "platform/paths.h"
+
+#include <dlfcn.h>
+
+std::unique_ptr<CPravikRelay> CPravikRelay::Create(intptr_t window)
+{
+    const auto file = platform::FindFileNoCase(platform::ProgramDir(), "pravik.so");
+    if (!file)
+        return nullptr;
+    void* lib = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return nullptr;
+    std::unique_ptr<CPravikRelay> relay(new CPravikRelay());
+    relay->m_hLibrary = lib;
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "PrvCreate"));
+    relay->m_addPort = reinterpret_cast<AddPortFn>(dlsym(lib, "PrvAddPort"));
+    relay->m_getRequest = reinterpret_cast<GetRequestFn>(dlsym(lib, "PrvGetRequest"));
+    relay->m_setResponse = reinterpret_cast<SetResponseFn>(dlsym(lib, "PrvSetResponse"));
+    relay->m_destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "PrvDestroy"));
+    if (!create || !relay->m_addPort || !relay->m_getRequest || !relay->m_setResponse || !relay->m_destroy)
+        return nullptr;
+    relay->m_hRelay = create(window);
+    if (!relay->m_hRelay)
+        return nullptr;
+    return relay;
+}
+
+CPravikRelay::~CPravikRelay()
+{
+    if (m_hRelay && m_destroy)
+        m_destroy(m_hRelay);
+    if (m_hLibrary)
+        dlclose(m_hLibrary);
+}
+
+int CPravikRelay::AddPort(int port)
+{
+    return m_hRelay ? m_addPort(m_hRelay, port) : -1;
+}
+
+bool CPravikRelay::GetRequest(uint8_t* pBinary, uint16_t& length, bool& bBinary, char* pText)
+{
+    if (!m_hRelay)
+        return false;
+    uint16_t len = 0;
+    int32_t binary = 0;
+    int32_t extra = 0;
+    if (m_getRequest(m_hRelay, pBinary, &len, &binary, &extra, pText) != 0)
+        return false;
+    bBinary = binary != 0;
+    pText[kTextSize - 1] = '\0';
+    const size_t limit = bBinary ? kBinarySize : kTextSize - 1;
+    length = static_cast<uint16_t>(len > limit ? limit : len);
+    return true;
+}
+
+void CPravikRelay::SetResponse(const uint8_t* pAnswer, uint16_t length, bool bBinary, char* pText)
+{
+    if (m_hRelay)
+        m_setResponse(m_hRelay, pAnswer, length > kBinarySize ? static_cast<uint16_t>(kBinarySize) : length,
+                      bBinary ? 1 : 0, pText);
+}

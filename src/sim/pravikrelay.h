@@ -1,0 +1,44 @@
+// CPravikRelay: the port-request relay library pravik.so, loaded by name. It carries
+// requests that other programs send to a simulated device's serial port to the
+// simulation and its answers back. Without the library every call reports failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CPravikRelay
+{
+public:
+    static constexpr size_t kBinarySize = 256;
+    static constexpr size_t kTextSize = 1024;
+
+    // Loads the library and creates a relay on the window; null when either fails.
+    static std::unique_ptr<CPravikRelay> Create(intptr_t window);
+    ~CPravikRelay();
+    CPravikRelay(const CPravikRelay&) = delete;
+    CPravikRelay& operator=(const CPravikRelay&) = delete;
+
+    // 0 when the relay took the port.
+    int AddPort(int port);
+    // True when a request waits: binary (256 bytes) or text (zero-terminated, 1024
+    // bytes); the length is held to the buffer of its kind.
+    bool GetRequest(uint8_t* pBinary, uint16_t& length, bool& bBinary, char* pText);
+    void SetResponse(const uint8_t* pAnswer, uint16_t length, bool bBinary, char* pText);
+
+private:
+    CPravikRelay() = default;
+
+    using CreateFn = void* (*)(intptr_t);
+    using AddPortFn = int32_t (*)(void*, int32_t);
+    using GetRequestFn = int32_t (*)(void*, uint8_t*, uint16_t*, int32_t*, int32_t*, char*);
+    using SetResponseFn = int32_t (*)(void*, const uint8_t*, uint16_t, int32_t, char*);
+    using DestroyFn = void (*)(void*);
+
+    void* m_hLibrary = nullptr;
+    void* m_hRelay = nullptr;
+    AddPortFn m_addPort = nullptr;
+    GetRequestFn m_getRequest = nullptr;
+    SetResponseFn m_setResponse = nullptr;
+    DestroyFn m_destroy = nullptr;
+};

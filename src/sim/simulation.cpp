@@ -1,0 +1,661 @@
+#include "sim/simulation.h"
+
+#include "appcore/language.h"
+#include "appcore/options.h"
+#include "appcore/timetext.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/vyarchive.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "sim/plantschemestore.h"
+#include "sim/pravikrelay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using callproto::kDataSize;
+
+// The simulation server answers ConnectionTable with its panel image.
+constexpr ECallFn kFnPanelImage = ECallFn::ConnectionTable;
+
+constexpr size_t kOrderCodeOffset = 28;
+constexpr size_t kOrderCodeField = 64;
+
+// The options of the program's command line, kept for the start step.
+std::vector<std::string> g_commandLine;
+std::atomic<intptr_t> g_mainWindow{0};
+
+} // namespace
+
+void CSimulation::SetCommandLine(const std::vector<std::string>& args)
+{
+    g_commandLine = args;
+}
+
+void CSimulation::SetMainWindow(intptr_t window)
+{
+    g_mainWindow = window;
+}
+
+CSimulation::CSimulation() : m_bBuiltInPlant(g_options.m_bBuiltInPlant)
+{
+    for (CPlantModel& plant : m_aPlant) {
+        plant.LoadTextLibrary(0);
+        plant.Create();
+        plant.SetOwnerLock([this](const std::function<void()>& work) {
+            std::lock_guard lock(m_lock);
+            work();
+        });
+    }
+}
+
+CSimulation::~CSimulation()
+{
+    Shutdown();
+}
+
+// ---- attach, identity, start ----------------------------------------------------------------
+
+bool CSimulation::Attach(const CDeviceType* pDevice)
+{
+    if (!pDevice)
+        return false;
+    m_pDevice = pDevice;
+    {
+        std::lock_guard lock(m_lock);
+        m_link.Connect(callproto::kSimLibName, m_pDevice->m_strSimServer, kStartTimeoutMs);
+        m_link.Call(ECallFn::SetLanguage, g_language.GetIndex());
+    }
+    SetDeviceIdentity(*m_pDevice, true);
+    if (!m_link.IsConnected())
+        return false;
+    {
+        std::lock_guard lock(m_lock);
+        std::memset(m_abyInputImage, 0, sizeof m_abyInputImage);
+        // No operator entry yet: every analog input takes the plant's value.
+        for (int i = 0; i < simproto::kInputRecords; ++i) {
+            const uint16_t empty = 1;
+            std::memcpy(m_abyInputImage + simproto::kInputRecordSize * static_cast<size_t>(i) + simproto::kRecordEmpty,
+                        &empty, 2);
+        }
+        std::memset(m_abyStatusImage, 0, sizeof m_abyStatusImage);
+        std::memset(m_abyPanelImage, 0, sizeof m_abyPanelImage);
+        std::memset(m_abyPanelShown, 0, sizeof m_abyPanelShown);
+    }
+    return Start(m_nCyclePeriod);
+}
+
+void CSimulation::SetDeviceIdentity(const CDeviceType& d, bool bColdStart)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_link.IsConnected())
+        return;
+    CDeviceType forCode = d;
+    forCode.BuildOrderCode(true);
+    auto ex = m_link.Lock();
+    ex.Clear(0, callproto::kIdentitySize);
+    ex.PutI16(0, static_cast<int16_t>(d.m_nType));
+    ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
+    ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
+    ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
+    ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
+    if (d.m_bIsHlm) {
+        ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4 | (d.m_nHlmIn3 & 0xF) << 8));
+        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
+                                           (d.m_nHlmOut4 & 0xF) << 12));
+        ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
+    } else {
+        ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
+        ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
+        ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
+    }
+    ex.PutI16(16, static_cast<int16_t>(d.m_nSwOption));
+    ex.PutText(kOrderCodeOffset, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+    ex.Call(ECallFn::TakeIdentity, 0);
+    if (bColdStart) {
+        ex.PutText(0, "");
+        ex.Call(ECallFn::LoadDescription, d.m_nOpVersion);
+    } else {
+        ex.Call(ECallFn::AdoptIdentityOrImage, 0);
+    }
+}
+
+bool CSimulation::OpenPort(int port)
+{
+    if (!m_pRelay) {
+        m_pRelay = CPravikRelay::Create(g_mainWindow.load());
+        if (!m_pRelay)
+            return false;
+    }
+    const int rc = m_pRelay->AddPort(port);
+    m_nPort = port;
+    return rc == 0;
+}
+
+void CSimulation::OnStart()
+{
+    OpenPort(kRelayPort);
+    for (const std::string& arg : g_commandLine) {
+        std::string lower = arg;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const size_t at = lower.find("/simadr=");
+        if (at == std::string::npos)
+            continue;
+        const int port = std::atoi(lower.c_str() + at + 8);
+        if (port >= 0 && port != kRelayPort)
+            OpenPort(port);
+        break;
+    }
+    {
+        std::lock_guard lock(m_syncMutex);
+        m_bSyncRequest = false;
+        m_bSyncDone = false;
+        m_bSyncStop = false;
+    }
+    ReadChannelRecords();
+    {
+        std::lock_guard lock(m_lock);
+        m_bTrend20 = IsMarkerFile(kMarkerTrend20File, kMarkerTrend20) && m_aChannelRecord[0].I(176) == 5;
+    }
+    m_bPanelRead = false;
+    m_nTurboBase = 0;
+    InitPlants();
+}
+
+void CSimulation::InitPlants()
+{
+    std::lock_guard lock(m_lock);
+    const int n = std::clamp(m_nChannels, 0, kMaxChannels);
+    m_bBuiltInPlant = g_options.m_bBuiltInPlant;
+    if (m_bBuiltInPlant) {
+        CRegistry& reg = CRegistry::Instance();
+        const std::string plantScheme = reg.GetProfileString("Settings\\SimPlant", "LastSheme", "(Standard)");
+        const std::string disturbScheme = reg.GetProfileString("Settings\\SimPlantDisturb", "LastSheme", "(Standard)");
+        for (int i = 0; i < n; ++i) {
+            CPlantModel& plant = m_aPlant[static_cast<size_t>(i)];
+            plant.LoadTextLibrary(g_language.GetIndex());
+            plant.Create();
+            char path[300];
+            for (int list = 0; list < 2; ++list) {
+                std::snprintf(path, sizeof path,
+                              list == 0 ? "Settings\\SimPlant\\%s\\Channel.%02d"
+                                        : "Settings\\SimPlantDisturb\\%s\\Channel.%02d",
+                              (list == 0 ? plantScheme : disturbScheme).c_str(), i + 1);
+                CVyArchive ar;
+                if (ar.ImportFromProfile(path)) {
+                    // The first pass may change the model type and with it the list; the
+                    // second fills the new list.
+                    for (int pass = 0; pass < 2; ++pass) {
+                        ar.EnterSection("\\");
+                        plant.ReadSettings(ar, list);
+                        plant.ApplySettings(list);
+                    }
+                }
+            }
+            const SimChannelRecord& rec = m_aChannelRecord[i];
+            if (rec.StepTime() > 0.0f)
+                plant.m_dStepTime = rec.StepTime();
+            if (rec.ActuatorTime() > 0.0f)
+                plant.m_dActuatorTime = rec.ActuatorTime();
+            plant.m_nActuator = rec.Actuator();
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            CPlantModelAdapter& a = m_aPlantAdapter[static_cast<size_t>(i)];
+            const SimChannelRecord& rec = m_aChannelRecord[i];
+            a.m_fRangeStart = rec.RangeStart();
+            a.m_fRangeEnd = rec.RangeEnd();
+            a.m_fStepTime = rec.StepTime();
+            a.m_fExtra1 = rec.F(24);
+            a.m_fExtra2 = rec.F(28);
+            a.m_fActuatorTime = rec.ActuatorTime();
+            a.m_cDirection = rec.Direction();
+            a.m_cActuator = rec.Actuator();
+        }
+        CPlantSchemeStore store(m_aPlantAdapter.data(), n);
+        store.ApplyCurrentScheme();
+        for (int i = 0; i < n; ++i)
+            m_aPlantAdapter[static_cast<size_t>(i)].Init();
+    }
+}
+
+void CSimulation::Shutdown()
+{
+    Stop();
+    {
+        std::lock_guard lock(m_lock);
+        if (m_link.IsConnected())
+            m_link.Disconnect();
+        m_pSnapshot.clear();
+        m_pSnapshot.shrink_to_fit();
+    }
+    m_pRelay.reset();
+}
+
+void CSimulation::OnStopRequest()
+{
+    {
+        std::lock_guard lock(m_syncMutex);
+        m_bSyncStop = true;
+    }
+    m_syncCv.notify_all();
+}
+
+// ---- the cycle ------------------------------------------------------------------------------
+
+void CSimulation::OnCycle()
+{
+    RunBaseCycle();
+}
+
+bool CSimulation::Reconnect()
+{
+    // A lost server is started again only after a wait that grows with every failed
+    // attempt, so that a server that cannot start does not cost a start time-out per
+    // cycle; the start wait ends as soon as the task is asked to stop.
+    if (m_nReconnectWait > 0 && !m_reconnectWatch.Elapsed(m_nReconnectWait, false))
+        return false;
+    bool ok = false;
+    if (m_pDevice) {
+        std::lock_guard lock(m_lock);
+        ok = m_link.Connect(callproto::kSimLibName, m_pDevice->m_strSimServer, kStartTimeoutMs, &StopFlag()) &&
+             !m_link.IsBroken();
+        if (ok) {
+            m_link.Call(ECallFn::SetLanguage, g_language.GetIndex());
+            SetDeviceIdentity(*m_pDevice, true);
+            ok = !m_link.IsBroken();
+        }
+    }
+    if (ok) {
+        m_nReconnectWait = 0;
+        return true;
+    }
+    m_nReconnectWait = m_nReconnectWait == 0 ? kReconnectFirstMs : std::min(2 * m_nReconnectWait, kReconnectMaxMs);
+    m_reconnectWatch.Restart();
+    return false;
+}
+
+void CSimulation::StoreFloat(size_t offset, float value)
+{
+    if (offset + 4 <= kInputImageSize)
+        std::memcpy(m_abyInputImage + offset, &value, 4);
+}
+
+void CSimulation::ReadChannelRecords()
+{
+    std::lock_guard lock(m_lock);
+    auto ex = m_link.Lock();
+    if (ex.Call(ECallFn::SimStatus, 0) != -1)
+        ex.GetBytes(0, m_aChannelRecord, kRecordsSize);
+}
+
+void CSimulation::RunBaseCycle()
+{
+    if (!m_link.IsConnected() || m_link.IsBroken()) {
+        if (!Reconnect())
+            return;
+    }
+    const bool running = IsCounting();
+    {
+        std::lock_guard lock(m_lock);
+        auto ex = m_link.Lock();
+        if (!running) {
+            ex.Call(ECallFn::TakeChangedValues, simproto::kHoldStopped);
+            m_nCycleCount = 0;
+        }
+        if (!m_bPanelRead || m_panelWatch.Elapsed(kPanelIntervalMs, true)) {
+            if (!m_bPanelRead)
+                m_panelWatch.Restart();
+            m_bPanelRead = true;
+            if (ex.Call(kFnPanelImage, 0) != -1)
+                ex.GetBytes(0, m_abyPanelImage, kPanelImageSize);
+        }
+        ex.PutBytes(0, m_abyInputImage, kInputImageSize);
+        ex.Call(ECallFn::SimInputs, 0);
+
+        const bool relay = m_pRelay && m_bRelayRequests;
+        if (relay) {
+            uint8_t request[CPravikRelay::kBinarySize] = {};
+            char text[CPravikRelay::kTextSize] = {};
+            uint16_t length = 0;
+            bool binary = false;
+            if (m_pRelay->GetRequest(request, length, binary, text)) {
+                m_bBinaryRequest = binary;
+                ex.PutI16(0, static_cast<int16_t>(length));
+                ex.PutI16(2, binary ? 1 : 0);
+                if (binary)
+                    ex.PutBytes(4, request, CPravikRelay::kBinarySize);
+                else
+                    ex.PutText(4, std::string_view(text, std::min<size_t>(length, sizeof text - 1)),
+                               CPravikRelay::kTextSize);
+                ex.Call(ECallFn::SimPortRequest, 0);
+                ++m_nPendingRequests;
+            }
+        }
+        ex.Call(ECallFn::SimRunCycle, 0);
+        if (relay && m_nPendingRequests == 1) {
+            if (ex.Call(ECallFn::SimPortAnswer, 0) != -1) {
+                uint8_t answer[CPravikRelay::kBinarySize] = {};
+                char text[CPravikRelay::kTextSize] = {};
+                ex.GetBytes(4, answer, sizeof answer);
+                const uint16_t length = ex.GetU16(0);
+                m_pRelay->SetResponse(answer, length, m_bBinaryRequest, text);
+            }
+            m_nPendingRequests = 0;
+        }
+        if (running) {
+            if (ex.Call(ECallFn::SimOutputs, 0) != -1)
+                ex.GetBytes(0, m_abyStatusImage, kStatusImageSize);
+        } else {
+            std::memset(m_abyStatusImage, 0, sizeof m_abyStatusImage);
+        }
+        if (ex.Call(ECallFn::SimStatus, 0) != -1)
+            ex.GetBytes(0, m_aChannelRecord, kRecordsSize);
+        StepPlants(running);
+    }
+    if (m_bOnlineAttached.load() && running)
+        HandOver();
+}
+
+void CSimulation::StepPlants(bool bRunning)
+{
+    const int n = std::clamp(m_nChannels, 0, kMaxChannels);
+    const bool builtIn = m_bBuiltInPlant;
+    for (int i = 0; i < n; ++i) {
+        const SimChannelRecord& rec = m_aChannelRecord[i];
+        const size_t at = kInputPlantOffset + 4 * static_cast<size_t>(i);
+        const int samples = rec.SubSamples();
+        if (builtIn) {
+            CPlantModel& p = m_aPlant[static_cast<size_t>(i)];
+            p.m_dRangeStart = rec.RangeStart();
+            p.m_dRangeEnd = rec.RangeEnd();
+            p.m_nDirection = rec.Direction();
+            // A record without a step or running time (no server data) keeps the model's.
+            if (rec.StepTime() > 0.0f)
+                p.m_dStepTime = rec.StepTime();
+            if (rec.ActuatorTime() > 0.0f)
+                p.m_dActuatorTime = rec.ActuatorTime();
+            p.m_nActuator = rec.Actuator();
+            if (bRunning) {
+                p.m_dHeat = rec.HeatOutput();
+                p.m_dCool = rec.CoolOutput();
+                for (int s = 0; s < samples; ++s) {
+                    p.m_nHeatSwitch = rec.HeatSwitch(s);
+                    p.m_nCoolSwitch = rec.CoolSwitch(s);
+                    p.Step();
+                }
+            } else {
+                p.m_dHeat = 0.0;
+                p.m_dCool = 0.0;
+                p.m_nHeatSwitch = 0;
+                p.m_nCoolSwitch = 0;
+                p.Step();
+            }
+            StoreFloat(at, static_cast<float>(p.m_dProcessValue));
+            if (n == 1)
+                StoreFloat(kInputPlantOffset + 4, static_cast<float>(p.m_dOutput2));
+        } else {
+            CPlantModelAdapter& a = m_aPlantAdapter[static_cast<size_t>(i)];
+            a.m_fRangeStart = rec.RangeStart();
+            a.m_fRangeEnd = rec.RangeEnd();
+            a.m_fStepTime = rec.StepTime();
+            a.m_fExtra1 = rec.F(24);
+            a.m_fExtra2 = rec.F(28);
+            a.m_fActuatorTime = rec.ActuatorTime();
+            a.m_cDirection = rec.Direction();
+            a.m_cActuator = rec.Actuator();
+            std::fill(std::begin(a.m_afSpare), std::end(a.m_afSpare), 0.0f);
+            if (bRunning) {
+                a.m_fHeat = rec.HeatOutput();
+                a.m_fCool = rec.CoolOutput();
+                if (samples > 0) {
+                    a.m_cHeatSwitch = rec.HeatSwitch(samples - 1);
+                    a.m_cCoolSwitch = rec.CoolSwitch(samples - 1);
+                }
+            } else {
+                a.m_fHeat = 0.0f;
+                a.m_fCool = 0.0f;
+                a.m_cHeatSwitch = 0;
+                a.m_cCoolSwitch = 0;
+            }
+            a.Cycle();
+            StoreFloat(at, a.m_fProcessValue);
+            if (n == 1)
+                StoreFloat(kInputPlantOffset + 4, a.m_fOutput2);
+        }
+    }
+}
+
+// ---- status text ----------------------------------------------------------------------------
+
+bool CSimulation::GetStatusText(std::string& text)
+{
+    const unsigned count = GetCycleCount();
+    std::string time;
+    if (CCyclicTask::IsPaused(false)) {
+        FormatDuration(&time, count, m_nCyclePeriod, 1);
+        text = time + " (Pause)";
+        m_nTurboBase = 0;
+        return true;
+    }
+    if (CCyclicTask::IsTurbo()) {
+        if (m_nTurboBase == 0) {
+            m_nTurboBase = count;
+            m_turboWatch.Restart();
+            FormatDuration(&time, count, m_nCyclePeriod, 0);
+            text = time + " (Turbo)";
+            return true;
+        }
+        if (!m_turboWatch.Elapsed(1000, true))
+            return false;
+        const double factor =
+            static_cast<double>(count - m_nTurboBase) / (1000.0 / static_cast<double>(std::max(1u, m_nCyclePeriod)));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", factor);
+        FormatDuration(&time, count, m_nCyclePeriod, 0);
+        text = time + " (Turbo x " + buf + ")";
+        m_nTurboBase = count;
+        return true;
+    }
+    FormatDuration(&time, count, m_nCyclePeriod, 1);
+    text = time;
+    return true;
+}
+
+CTrendRecorder* CSimulation::GetTrendRecorder(int i)
+{
+    return i >= 0 && i < m_nChannels && i < kMaxChannels ? &m_aTrend[static_cast<size_t>(i)] : nullptr;
+}
+
+CPlantModelAdapter* CSimulation::GetPlantAdapter(int i)
+{
+    return i >= 0 && i < kMaxChannels ? &m_aPlantAdapter[static_cast<size_t>(i)] : nullptr;
+}
+
+bool CSimulation::LoadFromProject(CVyArchive&)
+{
+    return false;
+}
+
+bool CSimulation::SaveToProject(CVyArchive&)
+{
+    return false;
+}
+
+int32_t CSimulation::CallServer(ECallFn function, int32_t argument)
+{
+    std::lock_guard lock(m_lock);
+    return m_link.Call(function, argument);
+}
+
+// ---- snapshot blocks ------------------------------------------------------------------------
+
+void CSimulation::RegisterBlock(uint32_t address, uint16_t code, int16_t count)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_link.IsConnected() || count < 0)
+        return;
+    auto ex = m_link.Lock();
+    ex.PutI16(0, count);
+    ex.PutI32(2, static_cast<int32_t>(code));
+    ex.PutI32(6, static_cast<int32_t>(address));
+    const int32_t offset = ex.Call(ECallFn::SimRequestBlock, 0);
+    // A block the server refuses, or one whose data would end past the data area that
+    // carries the snapshot, is not registered.
+    if (offset < 0 || static_cast<size_t>(offset) + 4 * static_cast<size_t>(count) > kDataSize)
+        return;
+    m_mapBlockOffset[address] = offset;
+    m_nSnapshotSize = offset + 4 * count;
+}
+
+int32_t CSimulation::GetBlockOffset(uint32_t address)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_mapBlockOffset.find(address);
+    return it == m_mapBlockOffset.end() ? -1 : it->second;
+}
+
+void CSimulation::ClearBlocks()
+{
+    std::lock_guard lock(m_lock);
+    m_link.Call(ECallFn::SimForgetBlocks, 0);
+    m_mapBlockOffset.clear();
+    m_nSnapshotSize = 0;
+}
+
+namespace {
+
+int CopyBlock(const std::unordered_map<uint32_t, int32_t>& map, const std::vector<uint8_t>& snapshot, int size,
+              uint32_t address, void* pDest, size_t bytes)
+{
+    const auto it = map.find(address);
+    if (it == map.end() || snapshot.empty() || !pDest)
+        return -1;
+    const size_t offset = static_cast<size_t>(it->second);
+    if (offset + bytes > static_cast<size_t>(size) || offset + bytes > snapshot.size())
+        return -1;
+    std::memcpy(pDest, snapshot.data() + offset, bytes);
+    return 0;
+}
+
+} // namespace
+
+int CSimulation::ReadBytes(uint32_t address, void* pBuffer, int16_t count)
+{
+    if (count < 0)
+        return -1;
+    std::lock_guard lock(m_lock);
+    return CopyBlock(m_mapBlockOffset, m_pSnapshot, m_nSnapshotSize, address, pBuffer, static_cast<size_t>(count));
+}
+
+int CSimulation::ReadWords(uint32_t address, int16_t* pBuffer, int16_t count)
+{
+    if (count < 0)
+        return -1;
+    std::lock_guard lock(m_lock);
+    return CopyBlock(m_mapBlockOffset, m_pSnapshot, m_nSnapshotSize, address, pBuffer, 2 * static_cast<size_t>(count));
+}
+
+int CSimulation::ReadLongs(uint32_t address, void* pBuffer, int16_t count)
+{
+    if (count < 0)
+        return -1;
+    std::lock_guard lock(m_lock);
+    return CopyBlock(m_mapBlockOffset, m_pSnapshot, m_nSnapshotSize, address, pBuffer, 4 * static_cast<size_t>(count));
+}
+
+int CSimulation::WriteWord(uint32_t address, int16_t value)
+{
+    std::lock_guard lock(m_lock);
+    auto ex = m_link.Lock();
+    ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(address));
+    ex.PutI16(2, value);
+    return ex.Call(ECallFn::WriteValue, 0);
+}
+
+int CSimulation::WriteFloat(uint32_t address, float value)
+{
+    std::lock_guard lock(m_lock);
+    auto ex = m_link.Lock();
+    ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(address));
+    ex.PutBytes(2, &value, 4);
+    return ex.Call(ECallFn::WriteValue, 0);
+}
+
+// ---- hand-over ------------------------------------------------------------------------------
+
+void CSimulation::HandOver()
+{
+    {
+        std::lock_guard lock(m_lock);
+        auto ex = m_link.Lock();
+        const int32_t rc = ex.Call(ECallFn::SimBlockData, 0);
+        const size_t size = std::min(static_cast<size_t>(std::max(m_nSnapshotSize, 0)), kDataSize);
+        if (rc != -1 && size > 0) {
+            if (m_pSnapshot.size() < size)
+                m_pSnapshot.resize(size);
+            ex.GetBytes(0, m_pSnapshot.data(), size);
+        }
+    }
+    if (!m_bOnlineAttached.load())
+        return;
+    m_nSyncElapsed += m_nCyclePeriod;
+    if (m_nSyncElapsed < m_nSyncInterval)
+        return;
+    m_nSyncElapsed -= m_nSyncInterval;
+    std::unique_lock lock(m_syncMutex);
+    m_bSyncDone = false;
+    m_bSyncRequest = true;
+    m_syncCv.notify_all();
+    // Without the simulation's lock: the engine's pass uses the link meanwhile.
+    m_syncCv.wait_for(lock, std::chrono::milliseconds(kHandOverWaitMs),
+                      [this] { return m_bSyncDone || m_bSyncStop || !m_bOnlineAttached.load(); });
+    m_bSyncDone = false;
+}
+
+void CSimulation::SetEngineAttached(bool bAttached)
+{
+    m_bOnlineAttached = bAttached;
+    if (!bAttached) {
+        // An engine that leaves releases a hand-over in progress at once.
+        {
+            std::lock_guard lock(m_syncMutex);
+            m_bSyncRequest = false;
+        }
+        m_syncCv.notify_all();
+    }
+}
+
+bool CSimulation::WaitDataReady(uint32_t nMs, const std::atomic<bool>& stop)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(nMs);
+    std::unique_lock lock(m_syncMutex);
+    // The engine's stop flag is not signalled here: look at it in short slices.
+    while (!m_bSyncRequest) {
+        if (stop.load())
+            return false;
+        const auto now = clock::now();
+        if (now >= deadline)
+            return false;
+        m_syncCv.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
+    }
+    m_bSyncRequest = false;
+    return true;
+}
+
+void CSimulation::SetPassDone()
+{
+    {
+        std::lock_guard lock(m_syncMutex);
+        m_bSyncDone = true;
+    }
+    m_syncCv.notify_all();
+}

@@ -1,0 +1,216 @@
+// CSimulation: one simulated device of the project. The device's firmware runs in the
+// simulation server of its family; this task feeds it the operator inputs and the plant
+// process values, runs one firmware cycle per task cycle, reads back the status, panel
+// and channel images, relays port requests of other programs, closes each channel's
+// loop through a plant model, and hands snapshots of registered memory blocks to the
+// online engine.
+#pragma once
+
+#include "comm/simulationlink.h"
+#include "comm/ticktimer.h"
+#include "devmodel/serverlink.h"
+#include "devmodel/simprotocol.h"
+#include "online/trendrecorder.h"
+#include "sim/cyclictask.h"
+#include "sim/plantmodel.h"
+#include "sim/plantmodeladapter.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CDeviceType;
+class CVyArchive;
+class CPravikRelay;
+
+// One channel record of the server (262 bytes, packed, little-endian), read-only here.
+struct SimChannelRecord
+{
+    static constexpr size_t kSize = simproto::kRecordSize;
+    static constexpr size_t kMaxSubSamples = simproto::kMaxSubSamples;
+    uint8_t m_data[kSize] = {};
+
+    float F(size_t offset) const
+    {
+        float f = 0.0f;
+        if (offset + 4 <= kSize)
+            std::memcpy(&f, m_data + offset, 4);
+        return f;
+    }
+    int8_t B(size_t offset) const { return offset < kSize ? static_cast<int8_t>(m_data[offset]) : 0; }
+    int32_t I(size_t offset) const
+    {
+        int32_t v = 0;
+        if (offset + 4 <= kSize)
+            std::memcpy(&v, m_data + offset, 4);
+        return v;
+    }
+    float RangeStart() const { return F(0); }
+    float RangeEnd() const { return F(4); }
+    float ActuatorTime() const { return F(8); }
+    float HeatOutput() const { return F(12); }
+    float CoolOutput() const { return F(16); }
+    float StepTime() const { return F(20); }
+    int8_t Direction() const { return B(145); }
+    int8_t Actuator() const { return B(146); }
+    // Analog block k (0..6): value, range low, range high.
+    float U(int k) const { return F(40 + 15 * static_cast<size_t>(k)); }
+    float L(int k) const { return F(44 + 15 * static_cast<size_t>(k)); }
+    float H(int k) const { return F(48 + 15 * static_cast<size_t>(k)); }
+    // Sub-samples of this cycle, at most 32 (the switch arrays hold no more).
+    int SubSamples() const
+    {
+        const int32_t n = I(176);
+        return n < 0 ? 0 : n > static_cast<int32_t>(kMaxSubSamples) ? static_cast<int>(kMaxSubSamples) : n;
+    }
+    int8_t HeatSwitch(int s) const { return B(180 + static_cast<size_t>(s)); }
+    int8_t CoolSwitch(int s) const { return B(212 + static_cast<size_t>(s)); }
+};
+static_assert(sizeof(SimChannelRecord) == SimChannelRecord::kSize);
+
+class CSimulation : public CCyclicTask, public ISimulationLink
+{
+public:
+    static constexpr int kMaxChannels = simproto::kChannels;
+    static constexpr size_t kInputImageSize = simproto::kInputImageSize;
+    static constexpr size_t kStatusImageSize = simproto::kStatusImageSize;
+    static constexpr size_t kPanelImageSize = simproto::kPanelImageSize;
+    static constexpr size_t kRecordsSize = simproto::kRecordsSize;
+    static constexpr size_t kInputPlantOffset = simproto::kInputPlantValue;
+    static constexpr int kStartTimeoutMs = 10000;
+    static constexpr uint32_t kPanelIntervalMs = 500;
+    static constexpr uint32_t kHandOverWaitMs = 3000;
+    static constexpr int kRelayPort = 98;
+    static constexpr size_t kRelayBinarySize = 256;
+    static constexpr size_t kRelayTextSize = 1024;
+    // A lost server is started again no sooner than this after a failed attempt; each
+    // further failure doubles the wait up to the maximum.
+    static constexpr uint32_t kReconnectFirstMs = 1000;
+    static constexpr uint32_t kReconnectMaxMs = 60000;
+
+    CSimulation();
+    // A subclass whose cycle is its own calls Shutdown in its destructor, so that the
+    // worker has ended before the subclass goes.
+    ~CSimulation() override;
+
+    // Binds the simulation to the device, connects its server and starts the task.
+    bool Attach(const CDeviceType* pDevice);
+    // Creates the relay once and adds a port; true when the relay took the port.
+    bool OpenPort(int port);
+    void Shutdown();
+    // Status-bar text of the simulated time; false when there is nothing new.
+    bool GetStatusText(std::string& text);
+    CTrendRecorder* GetTrendRecorder(int i);
+    CPlantModelAdapter* GetPlantAdapter(int i);
+    int GetChannelCount() const { return m_nChannels; }
+
+    virtual void SetDeviceIdentity(const CDeviceType& device, bool bColdStart);
+    virtual void OnCycleDone() {}
+    virtual void OnChannelsRead() {}
+    virtual bool LoadFromProject(CVyArchive& ar);
+    virtual bool SaveToProject(CVyArchive& ar);
+
+    // Snapshot blocks and writes (the online engine and the project document).
+    int ReadWords(uint32_t address, int16_t* pBuffer, int16_t count) override;
+    int ReadLongs(uint32_t address, void* pBuffer, int16_t count) override;
+    int ReadBytes(uint32_t address, void* pBuffer, int16_t count) override;
+    int WriteWord(uint32_t address, int16_t value) override;
+    int WriteFloat(uint32_t address, float value) override;
+    void RegisterBlock(uint32_t address, uint16_t code, int16_t count) override;
+    void ClearBlocks() override;
+    bool IsTurbo() const override { return CCyclicTask::IsTurbo(); }
+    void SetEngineAttached(bool bAttached) override;
+    bool WaitDataReady(uint32_t nMs, const std::atomic<bool>& stop) override;
+    void SetPassDone() override;
+    uint32_t GetHandshakeInterval() const override { return m_nSyncInterval; }
+
+    // One call of the simulation server under the simulation's lock (-1 without a link).
+    int32_t CallServer(ECallFn function, int32_t argument);
+    CServerLink& GetLink() { return m_link; }
+    // The lock over images, records, plants, snapshot, blocks and link.
+    std::recursive_mutex& GetLock() { return m_lock; }
+    int GetSnapshotSize() const { return m_nSnapshotSize; }
+    // The snapshot offset of a registered block; -1 when none is registered there.
+    int32_t GetBlockOffset(uint32_t address);
+    bool IsOnlineAttached() const { return m_bOnlineAttached.load(); }
+    const CDeviceType* GetDevice() const { return m_pDevice; }
+
+    // The program's command line (its "/simadr=" switch names a further relay port).
+    static void SetCommandLine(const std::vector<std::string>& args);
+    // The window handle the relay is created on (the main window; 0 for none).
+    static void SetMainWindow(intptr_t window);
+
+    // Images and channel records, read by the views under the lock.
+    std::array<CPlantModel, kMaxChannels> m_aPlant;
+    uint8_t m_abyInputImage[kInputImageSize] = {};
+    uint8_t m_abyStatusImage[kStatusImageSize] = {};
+    uint8_t m_abyPanelImage[kPanelImageSize] = {};
+    uint8_t m_abyPanelShown[kPanelImageSize] = {};
+    SimChannelRecord m_aChannelRecord[kMaxChannels];
+
+protected:
+    void OnStart() override;
+    void OnCycle() override;
+    void OnStopRequest() override;
+
+    // The base cycle's steps; the families run them and then their recording.
+    void RunBaseCycle();
+    // Recorder helpers of the families.
+    void StoreFloat(size_t offset, float value);
+
+    CServerLink m_link;
+    const CDeviceType* m_pDevice = nullptr;
+    std::recursive_mutex m_lock;
+    std::vector<uint8_t> m_pSnapshot;
+    std::unordered_map<uint32_t, int32_t> m_mapBlockOffset;
+    int m_nSnapshotSize = 0;
+    std::atomic<bool> m_bOnlineAttached{false};
+    unsigned m_nCyclePeriod = 100;
+    unsigned m_nSyncInterval = 1000;
+    int m_nPort = 0;
+    bool m_bTrend20 = false;
+    bool m_bBinaryRequest = false;
+    CTickTimer m_turboWatch;
+    CTickTimer m_panelWatch;
+    bool m_bPanelRead = false;
+    unsigned m_nTurboBase = 0;
+    std::unique_ptr<CPravikRelay> m_pRelay;
+    std::array<CPlantModelAdapter, kMaxChannels> m_aPlantAdapter;
+    std::array<CTrendRecorder, kMaxChannels> m_aTrend;
+    int m_nChannels = 1;
+    int m_nPendingRequests = 0;
+    unsigned m_nSyncElapsed = 0;
+    // Families whose requests the relay never carries (Hlm).
+    bool m_bRelayRequests = true;
+    // The plant option as the start step found it (the worker never reads the options).
+    bool m_bBuiltInPlant = false;
+
+    // Feeds the channel records into the plant models and their process values into
+    // the input image (one plant step per sub-sample of a running channel).
+    void StepPlants(bool bRunning);
+
+private:
+    void ReadChannelRecords();
+    void HandOver();
+    void InitPlants();
+    bool Reconnect();
+
+    // The hand-over: data ready (set by the simulation), pass done (set by the engine).
+    std::mutex m_syncMutex;
+    std::condition_variable m_syncCv;
+    bool m_bSyncRequest = false;
+    bool m_bSyncDone = false;
+    bool m_bSyncStop = false;
+
+    // Reconnection back-off of a lost server.
+    CTickTimer m_reconnectWatch;
+    uint32_t m_nReconnectWait = 0;
+};

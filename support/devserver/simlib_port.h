@@ -1,0 +1,30 @@
+// CSimPort: answers the port requests other programs send to a simulated device (Modbus
+// RTU frames through the relay) with the device emulator's request handler, over the
+// simulated device's own values: they go into the emulated unit before each request, and
+// what a write request changed comes back.
+#pragma once
+
+#include "devlibrary.h"
+#include "unit.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CSimPort
+{
+public:
+    bool Init(const famdata::Family& family, const famdata::CTextTable& texts, int version, std::string& error);
+
+    // Answers one RTU frame (address, PDU, CRC); empty: no answer (bad CRC, broadcast, too
+    // short). `written` is called with each entry a write request changed.
+    std::vector<uint8_t> Handle(CDevLibrary& lib, const uint8_t* frame, size_t length,
+                                const std::function<void(long entry)>& written);
+
+    static uint16_t Crc16(const uint8_t* data, size_t length);
+
+private:
+    CEmulatedUnit m_unit;
+    bool m_bReady = false;
+};

@@ -1,0 +1,372 @@
+// The simulation against the real simulation server: snapshot blocks, the stopped device,
+// the hand-over to an engine, the project archive with the simulated EEPROM, and the
+// project document's transfers with the simulation (interface port 0).
+#include "../project/projecttest.h"
+
+#include "appcore/locstring.h"
+#include "comm/interfacesettings.h"
+#include "comm/onlinecycleqvx1.h"
+#include "devmodel/paramset.h"
+#include "devmodel/simprotocol.h"
+#include "devmodel/vyarchive.h"
+#include "project/projectcore.h"
+#include "project/projectdevice.h"
+#include "sim/simfactory.h"
+#include "sim/simfamilies.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace projecttest;
+
+namespace {
+
+struct SCall
+{
+    int function;
+    long argument;
+    long result;
+};
+
+// The server's call log: one line per call.
+std::vector<SCall> ReadCalls(const fs::path& log)
+{
+    std::vector<SCall> calls;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        SCall c{};
+        if (s >> c.function >> c.argument >> c.result)
+            calls.push_back(c);
+    }
+    return calls;
+}
+
+int Count(const std::vector<SCall>& calls, int function)
+{
+    int n = 0;
+    for (const SCall& c : calls)
+        n += c.function == function;
+    return n;
+}
+
+class SimServerTest : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        InstallSimulations();
+        CRuntimeFactory::CConnectionOps conn;
+        conn.currentInterface = [this](int& nPort, bool& bFront) {
+            nPort = m_nPort;
+            bFront = true;
+        };
+        CRuntimeFactory::SetConnectionOps(std::move(conn));
+        m_log = m_dir / "calls.log";
+        ::setenv(simproto::kCallLogEnv, m_log.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv(simproto::kCallLogEnv);
+        ProjectTest::TearDown();
+    }
+    std::vector<SCall> Calls() const { return ReadCalls(m_log); }
+    void ClearLog() const { std::ofstream(m_log, std::ios::trunc); }
+
+    int m_nPort = 0;
+    fs::path m_log;
+};
+
+// A simulation of the device, attached and running (not paused).
+std::unique_ptr<CSimulation> Running(CRuntimeFactory::ESimulation kind, const CDeviceType& d)
+{
+    std::unique_ptr<CSimulation> sim(NewFamilySimulation(kind));
+    sim->SetPause(1);
+    const_cast<CDeviceType&>(d).ResolveSupportFiles();
+    EXPECT_TRUE(sim->Attach(&d));
+    sim->SetPause(0);
+    return sim;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+TEST_F(SimServerTest, BlockRegistrationFollowsTheServersOffsets)
+{
+    CDeviceType d = Device(TYPE_QV90);
+    d.ResolveSupportFiles();
+    std::unique_ptr<CSimulation> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Qvx1));
+    sim->SetPause(1);
+    ASSERT_TRUE(sim->Attach(&d));
+    sim->RegisterBlock(0x1234, ISimulationLink::kBlockBytes, 10);
+    {
+        uint8_t record[10] = {};
+        sim->GetLink().Lock().GetBytes(0, record, sizeof record);
+        const uint8_t expected[10] = {0x0A, 0x00, 0x00, 0x01, 0x00, 0x00, 0x34, 0x12, 0x00, 0x00};
+        EXPECT_EQ(std::memcmp(record, expected, 10), 0);
+    }
+    const int32_t first = sim->GetBlockOffset(0x1234);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sim->GetSnapshotSize(), first + 40);
+    sim->RegisterBlock(0x1234, ISimulationLink::kBlockBytes, 10);
+    const int32_t second = sim->GetBlockOffset(0x1234);
+    EXPECT_NE(second, first) << "the newer offset is kept";
+    EXPECT_EQ(sim->GetSnapshotSize(), second + 40);
+    sim->ClearBlocks();
+    EXPECT_EQ(sim->GetBlockOffset(0x1234), -1);
+    EXPECT_EQ(sim->GetSnapshotSize(), 0);
+    uint8_t bytes[10];
+    EXPECT_EQ(sim->ReadBytes(0x1234, bytes, 10), -1);
+}
+
+TEST_F(SimServerTest, HandOverGivesTheEngineTheDevicesValuesOncePerSimulatedSecond)
+{
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
+    CSimulation* sim = slot.GetSimulation();
+    ASSERT_NE(sim, nullptr);
+    CParamSet* set = slot.m_pParamSet.get();
+    const uint32_t status = static_cast<uint32_t>(set->GetEntryId("Signal_Cntr_CntrStatus"));
+    sim->RegisterBlock(status, ISimulationLink::kBlockFloats, 4);
+    ASSERT_GE(sim->GetBlockOffset(status), 0);
+    sim->SetTurbo(1);
+    sim->SetEngineAttached(true);
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(sim->WaitDataReady(5000, stop));
+    float values[4] = {};
+    ASSERT_EQ(sim->ReadLongs(status, values, 4), 0);
+    sim->SetPassDone();
+    // W is the setpoint the project gave the simulated device.
+    EXPECT_FLOAT_EQ(values[1], set->GetValue("PArA_SetP_SP1"));
+    // One hand-over per simulated second: ten cycles of 100 ms lie between two.
+    const unsigned before = sim->GetCycleCount();
+    ASSERT_TRUE(sim->WaitDataReady(5000, stop));
+    const unsigned after = sim->GetCycleCount();
+    sim->SetPassDone();
+    EXPECT_GE(after - before, 9u);
+    EXPECT_LE(after - before, 11u);
+
+    // Stopped: 105 before every cycle, a zero status image, no hand-over.
+    sim->SetCounting(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ClearLog();
+    EXPECT_FALSE(sim->WaitDataReady(1500, stop));
+    const std::vector<SCall> calls = Calls();
+    ASSERT_GT(Count(calls, 107), 2);
+    int last = -1;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].function == 107) {
+            bool held = false;
+            for (size_t k = static_cast<size_t>(last + 1); k < i; ++k)
+                held = held || (calls[k].function == 105 && calls[k].argument == 1);
+            EXPECT_TRUE(held || last < 0) << "cycle at call " << i;
+            last = static_cast<int>(i);
+        }
+    EXPECT_EQ(Count(calls, 135), 0) << "no snapshot while stopped";
+    {
+        std::lock_guard lock(sim->GetLock());
+        for (uint8_t b : sim->m_abyStatusImage)
+            ASSERT_EQ(b, 0);
+    }
+    sim->SetEngineAttached(false);
+}
+
+TEST_F(SimServerTest, ProjectKeepsTheSimulatedEepromAndSintaWithoutDataLoadsNothing)
+{
+    CDeviceType d = Device(TYPE_QV90);
+    CVyArchive ar;
+    ar.OpenSection("Dev");
+    {
+        std::unique_ptr<CSimulation> sim = Running(CRuntimeFactory::ESimulation::Qvx1, d);
+        sim->SetPause(1);
+        ASSERT_TRUE(sim->SaveToProject(ar));
+    }
+    ASSERT_TRUE(ar.EnterSection("Dev\\Simulation"));
+    std::vector<uint8_t> image(CServerLink::kDataSize);
+    size_t len = 0;
+    ASSERT_TRUE(ar.GetBinary("Eeprom", image.data(), image.size(), len));
+    EXPECT_GT(len, 0u);
+    ar.EnterSection("Dev");
+    {
+        std::unique_ptr<CSimulation> sim = Running(CRuntimeFactory::ESimulation::Qvx1, d);
+        sim->SetPause(1);
+        ClearLog();
+        ASSERT_TRUE(sim->LoadFromProject(ar));
+        const std::vector<SCall> calls = Calls();
+        EXPECT_EQ(Count(calls, 110), 1);
+        EXPECT_EQ(Count(calls, 111), 1);
+        EXPECT_EQ(Count(calls, 108), 1);
+    }
+    const CDeviceType fy = Device(TYPE_FY35);
+    CVyArchive empty;
+    empty.OpenSection("Dev");
+    std::unique_ptr<CSimulation> sinta = Running(CRuntimeFactory::ESimulation::Sinta, fy);
+    sinta->SetPause(1);
+    WaitUntil([&] { return sinta->IsPaused(true); });
+    ClearLog();
+    EXPECT_FALSE(sinta->LoadFromProject(empty));
+    const std::vector<SCall> calls = Calls();
+    EXPECT_EQ(Count(calls, 110), 0);
+    EXPECT_EQ(Count(calls, 111), 0);
+}
+
+// The document's side with the recorded prompts.
+class CSimProject : public CProjectCore
+{
+};
+
+TEST_F(SimServerTest, WritingIntoTheSimulationSendsTransferableEntriesAndTheBlocks)
+{
+    CSimProject project;
+    auto first = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(first->Create(Device(TYPE_QV90)));
+    project.AppendDevice(std::move(first));
+    project.SelectDevice(0, false);
+    ASSERT_NE(project.m_pSimulation, nullptr);
+    CParamSet& set = *project.m_pParamSet;
+
+    // Offline: every transferable entry.
+    set.BuildTransferList(true);
+    int expected = 0;
+    const int n = static_cast<int>(set.m_Entries.size()) - 2;
+    CParamEntry* quick = set.FindEntry("ConF_qUIC_QuicConf");
+    if (quick) {
+        quick->m_bTransfer = 0;
+        quick->m_bHasValue = 0;
+    }
+    ClearLog();
+    ASSERT_EQ(project.WriteToSimulation(), 0);
+    for (int i = 0; i < n; ++i) {
+        const CParamEntry& e = *set.m_Entries[static_cast<size_t>(i)];
+        if (((e.m_bTransfer && e.m_bHasValue) || e.m_strEntryName == "ConF_qUIC_QuicConf") && e.m_bTransferEnabled)
+            ++expected;
+    }
+    std::vector<SCall> calls = Calls();
+    EXPECT_EQ(Count(calls, 204), expected);
+    EXPECT_EQ(Count(calls, 110), 1) << "the block copy";
+    if (quick) {
+        bool selected = false;
+        for (const SCall& c : calls)
+            selected = selected || (c.function == 203 && c.argument == quick->m_nId);
+        EXPECT_TRUE(selected) << "written without its flags";
+    }
+    EXPECT_NE(m_progress.GetLastMessage().find(CLocString().LoadRes(62240)), std::string::npos);
+
+    // Online: only the entry that differs from the reference copy, the blocks still whole.
+    project.m_bOnline = 1;
+    project.m_pRefParamSet->CopyValues(set);
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 321.0f));
+    ClearLog();
+    ASSERT_EQ(project.WriteToSimulation(), 0);
+    calls = Calls();
+    EXPECT_EQ(Count(calls, 204), 1);
+    EXPECT_EQ(Count(calls, 109), 1);
+    EXPECT_EQ(Count(calls, 110), 1);
+    project.m_bOnline = 0;
+
+    // Read back: the simulated device's values come into the project.
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 100.0f));
+    ASSERT_EQ(project.ReadFromSimulation(), 0);
+    EXPECT_FLOAT_EQ(set.GetValue("PArA_SetP_SP1"), 321.0f);
+
+    // A dead server: the transfer fails and says so.
+    const pid_t pid = project.m_pSimulation->GetLink().GetServerPid();
+    ASSERT_GT(pid, 0);
+    project.m_pSimulation->SetPause(1);
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitProcessGone(pid));
+    EXPECT_EQ(project.WriteToSimulation(), -1);
+    const std::string log = m_progress.GetLastMessage();
+    EXPECT_EQ(log.find(CLocString().LoadRes(62240)), std::string::npos) << log;
+    EXPECT_NE(log.find(CLocString().LoadRes(62459)), std::string::npos) << log;
+}
+
+TEST_F(SimServerTest, LockedDeviceTakesItsOwnPasswordOnWritesOnly)
+{
+    CSimProject project;
+    auto first = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(first->Create(Device(TYPE_WD45)));
+    project.AppendDevice(std::move(first));
+    project.SelectDevice(0, false);
+    ASSERT_NE(project.m_pSimulation, nullptr);
+    CServerLink& link = project.m_pSimulation->GetLink();
+    CParamSet& set = *project.m_pParamSet;
+    const CParamEntry* password = set.FindEntry("ConF_ohnE_Password");
+    ASSERT_NE(password, nullptr);
+    // The simulated device gets a password: it locks.
+    {
+        auto ex = link.Lock();
+        ex.Call(ECallFn::SelectEntry, password->m_nId);
+        ex.PutI16(0, 2);
+        ex.PutI32(2, 1234);
+        ex.Call(ECallFn::WriteValue, 0);
+    }
+    int16_t state = -1;
+    ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
+    EXPECT_EQ(state, 0);
+    ClearLog();
+    EXPECT_TRUE(project.CheckDevicePassword(false)) << "reads need no code";
+    EXPECT_EQ(Count(Calls(), 203), 0);
+    EXPECT_TRUE(project.CheckDevicePassword(true));
+    ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
+    EXPECT_EQ(state, 2) << "the simulated device's own password unlocked it";
+}
+
+TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
+{
+    g_InterfaceSettings = CInterfaceSettings();
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    const bool builtIn = g_options.m_bBuiltInPlant;
+    g_options.m_bBuiltInPlant = true;
+    auto slotOwner = std::make_unique<CProjectDevice>();
+    CProjectDevice& slot = *slotOwner;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
+    CSimulation* sim = slot.GetSimulation();
+    ASSERT_NE(sim, nullptr);
+    CParamSet& set = *slot.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 150.0f));
+    ASSERT_EQ(sim->WriteWord(static_cast<uint32_t>(set.GetEntryId("PArA_SetP_SP1")), 150), 0);
+    sim->SetTurbo(1);
+    {
+        COnlineCycleQvx1 engine;
+        engine.CreateWnd(nullptr);
+        engine.m_pSimulation = sim;
+        engine.m_pParamSet = &set;
+        engine.m_pRefParamSet = slot.m_pRefParamSet.get();
+        engine.Run(true, true);
+        const unsigned start = sim->GetCycleCount();
+        float w = 0.0f, x = 0.0f;
+        const bool shown = WaitUntil(
+            [&] {
+                engine.LockData();
+                w = engine.GetImage()->m_head.m_fWeff;
+                x = engine.GetImage()->m_head.m_fXeff;
+                engine.UnlockData();
+                return w == 150.0f && x > 0.0f;
+            },
+            10000);
+        EXPECT_TRUE(shown) << "W " << w << " X " << x;
+        EXPECT_TRUE(sim->IsOnlineAttached());
+        // The engine's passes follow the simulated seconds: at least ten cycles for one.
+        EXPECT_GE(sim->GetCycleCount() - start, 10u);
+        engine.Run(false, false);
+        EXPECT_FALSE(sim->IsOnlineAttached());
+    }
+    slotOwner.reset();
+    g_options.m_bBuiltInPlant = builtIn;
+    g_InterfaceSettings = CInterfaceSettings();
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// The simulation engine and the family simulations: status text, plant stepping from
+// the channel records, recorder set-ups, recording and the project archive.
+#include "sim/simfamilies.h"
+
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/vyarchive.h"
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Opens the engine's protected parts to the tests; the device is set without a server.
+template <class Base> class CProbe : public Base
+{
+public:
+    explicit CProbe(const CDeviceType* device = nullptr) { this->m_pDevice = device; }
+    ~CProbe() override { this->Shutdown(); }
+    void SetCount(unsigned n) { this->m_nCycleCount = n; }
+    void RunStart() { this->OnStart(); }
+    void Plants(bool running) { this->StepPlants(running); }
+    void RecordNow() { this->RecordAll(); }
+    void SetTrend20(bool on) { this->m_bTrend20 = on; }
+    SimChannelRecord& Rec(int i) { return this->m_aChannelRecord[i]; }
+    float Input(size_t offset) const
+    {
+        float f = 0;
+        std::memcpy(&f, this->m_abyInputImage + offset, 4);
+        return f;
+    }
+};
+
+void PutF(SimChannelRecord& r, size_t at, float v)
+{
+    std::memcpy(r.m_data + at, &v, 4);
+}
+
+void PutI(SimChannelRecord& r, size_t at, int32_t v)
+{
+    std::memcpy(r.m_data + at, &v, 4);
+}
+
+CDeviceType Device(int type, int version = 1)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = version;
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+class SimulationTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so")); }
+    static void TearDownTestSuite() { SetResourceModule(nullptr); }
+    void SetUp() override { m_bBuiltIn = g_options.m_bBuiltInPlant; }
+    void TearDown() override { g_options.m_bBuiltInPlant = m_bBuiltIn; }
+    bool m_bBuiltIn = false;
+};
+
+// ---- status text ----------------------------------------------------------------------------
+
+TEST_F(SimulationTest, StatusTextShowsSimulatedTimePauseAndTurbo)
+{
+    CProbe<CSimulationQvx1> sim;
+    sim.SetCount(123);
+    std::string text;
+    ASSERT_TRUE(sim.GetStatusText(text));
+    EXPECT_EQ(text, "00:00:12.3");
+    sim.SetPause(1);
+    ASSERT_TRUE(sim.GetStatusText(text));
+    EXPECT_EQ(text, "00:00:12.3 (Pause)");
+    sim.SetPause(0);
+    sim.SetTurbo(1);
+    ASSERT_TRUE(sim.GetStatusText(text));
+    EXPECT_EQ(text, "00:00:12 (Turbo)") << "the first turbo text has no factor";
+    // Within the second of real time nothing new.
+    text = "unchanged";
+    EXPECT_FALSE(sim.GetStatusText(text));
+    EXPECT_EQ(text, "unchanged");
+}
+
+// ---- plant stepping -------------------------------------------------------------------------
+
+// A channel record of a heating channel: range 0..1000, direct, step 0.1 s, 100 % heat.
+void HeatingRecord(SimChannelRecord& r, int subSamples)
+{
+    std::memset(r.m_data, 0, sizeof r.m_data);
+    PutF(r, 4, 1000.0f);
+    PutF(r, 8, 60.0f);
+    PutF(r, 12, 100.0f);
+    PutF(r, 20, 0.1f);
+    r.m_data[145] = 1;
+    PutI(r, 176, subSamples);
+    for (int s = 0; s < 32; ++s)
+        r.m_data[180 + s] = 1;
+}
+
+// The reference: a model of its own with the same inputs, stepped `steps` times.
+void StepReference(CPlantModel& ref, double heat, int heatSwitch, int steps)
+{
+    ref.m_dRangeStart = 0.0;
+    ref.m_dRangeEnd = 1000.0;
+    ref.m_nDirection = 1;
+    ref.m_dStepTime = static_cast<double>(0.1f); // as the record carries it
+    ref.m_dActuatorTime = 60.0;
+    ref.m_nActuator = 0;
+    ref.m_dHeat = heat;
+    ref.m_dCool = 0.0;
+    ref.m_nHeatSwitch = heatSwitch;
+    ref.m_nCoolSwitch = 0;
+    for (int i = 0; i < steps; ++i)
+        ref.Step();
+}
+
+TEST_F(SimulationTest, BuiltInPlantStepsOncePerSubSampleAndOnceWhenStopped)
+{
+    g_options.m_bBuiltInPlant = true;
+    CProbe<CSimulationQvx1> sim;
+    CPlantModel ref;
+    ref.LoadTextLibrary(0);
+    ref.Create();
+
+    HeatingRecord(sim.Rec(0), 3);
+    sim.Plants(true);
+    StepReference(ref, 100.0, 1, 3);
+    const float afterThree = static_cast<float>(ref.m_dProcessValue);
+    EXPECT_EQ(sim.Input(640), afterThree);
+    EXPECT_EQ(sim.Input(644), static_cast<float>(ref.m_dOutput2)) << "one channel: the second output at 644";
+
+    // 0 sub-samples: no step, the process value stays.
+    HeatingRecord(sim.Rec(0), 0);
+    sim.Plants(true);
+    EXPECT_EQ(sim.Input(640), afterThree);
+
+    // Stopped: outputs and switches 0, exactly one step.
+    sim.Plants(false);
+    StepReference(ref, 0.0, 0, 1);
+    EXPECT_EQ(sim.Input(640), static_cast<float>(ref.m_dProcessValue));
+    EXPECT_NE(static_cast<float>(ref.m_dProcessValue), afterThree);
+
+    // A count above the switch arrays' 32 is held to 32.
+    HeatingRecord(sim.Rec(0), 1000);
+    sim.Plants(true);
+    StepReference(ref, 100.0, 1, 32);
+    EXPECT_EQ(sim.Input(640), static_cast<float>(ref.m_dProcessValue));
+}
+
+TEST_F(SimulationTest, TwoChannelsPutTheSecondProcessValueAt644)
+{
+    g_options.m_bBuiltInPlant = true;
+    CProbe<CSimulationHLM> sim;
+    HeatingRecord(sim.Rec(0), 0);
+    HeatingRecord(sim.Rec(1), 5);
+    sim.Plants(true);
+    CPlantModel ref;
+    ref.LoadTextLibrary(0);
+    ref.Create();
+    StepReference(ref, 100.0, 1, 5);
+    EXPECT_EQ(sim.Input(644), static_cast<float>(ref.m_dProcessValue));
+    EXPECT_NE(sim.Input(644), sim.Input(640));
+}
+
+// ---- recorder set-ups -----------------------------------------------------------------------
+
+TEST_F(SimulationTest, RecorderSetUpsOfTheFamilies)
+{
+    struct Case
+    {
+        int type;
+        int version;
+        const char* section;
+        int channels;
+        int recorders;
+        int analog;
+        int digital;
+        int span;
+    };
+    const Case cases[] = {
+        {TYPE_QV90S, 3, "Trend.Sim.Qvx1", 1, 1, 7, 12, 20},   {TYPE_QV97, 1, "Trend.Sim.Qvx1", 1, 1, 8, 12, 20},
+        {TYPE_WD40, 1, "Trend.Sim.Wd40", 1, 1, 2, 3, 20},     {TYPE_N280, 1, "Trend.Sim.N280", 1, 1, 5, 7, 20},
+        {TYPE_FY35, 1, "Trend.Dev.FY35", 1, 1, 5, 1, 10},     {TYPE_FY45, 1, "Trend.Dev.FY45", 1, 1, 7, 5, 10},
+        {TYPE_WD45, 1, "Trend.Sim.WD45", 1, 1, 5, 3, 10},     {TYPE_QV45, 1, "Trend.Dev.QV45", 1, 1, 6, 11, 10},
+        {TYPE_QV800, 1, "Trend.Sim.Qv800.8", 8, 8, 4, 7, 20}, {TYPE_QV816, 1, "Trend.Sim.Qv816.16", 16, 16, 4, 7, 20},
+        {TYPE_MRX, 4, "Trend.Sim.Mrx.30", 30, 30, 4, 12, 20}, {TYPE_MRX, 5, "Trend.Sim.Mrx.30", 30, 30, 6, 12, 20},
+        {TYPE_NPX, 1, "Trend.Sim.Npx2.8", 8, 8, 4, 11, 20},   {TYPE_HLM4, 1, "Trend.Sim.HLM", 2, 1, 7, 12, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        const CDeviceType d = Device(c.type, c.version);
+        std::unique_ptr<CSimulation> owner;
+        CSimulationFamily* sim = nullptr;
+        switch (c.type) {
+        case TYPE_FY35:
+        case TYPE_FY45:
+        case TYPE_WD45:
+        case TYPE_QV45:
+            sim = new CProbe<CSimulationSinta>(&d);
+            static_cast<CProbe<CSimulationSinta>*>(sim)->RunStart();
+            break;
+        case TYPE_QV800:
+        case TYPE_QV816:
+            sim = new CProbe<CSimulationQv800>(&d);
+            static_cast<CProbe<CSimulationQv800>*>(sim)->RunStart();
+            break;
+        case TYPE_MRX:
+            sim = new CProbe<CSimulationMrx>(&d);
+            static_cast<CProbe<CSimulationMrx>*>(sim)->RunStart();
+            break;
+        case TYPE_NPX:
+            sim = new CProbe<CSimulationNpx>(&d);
+            static_cast<CProbe<CSimulationNpx>*>(sim)->RunStart();
+            break;
+        case TYPE_HLM4:
+            sim = new CProbe<CSimulationHLM>(&d);
+            static_cast<CProbe<CSimulationHLM>*>(sim)->RunStart();
+            break;
+        default:
+            sim = new CProbe<CSimulationQvx1>(&d);
+            static_cast<CProbe<CSimulationQvx1>*>(sim)->RunStart();
+            break;
+        }
+        owner.reset(sim);
+        ASSERT_EQ(sim->GetChannelCount(), c.channels);
+        EXPECT_EQ(sim->GetTrendRecorder(c.channels), nullptr);
+        EXPECT_NE(sim->GetTrendSetup(c.recorders - 1), nullptr);
+        EXPECT_EQ(sim->GetTrendSetup(c.recorders), nullptr);
+        CTrendRecorder* r = sim->GetTrendRecorder(c.recorders - 1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->m_strSection, c.section);
+        EXPECT_EQ(r->m_nAnalog, c.analog);
+        EXPECT_EQ(r->m_nDigital, c.digital);
+        EXPECT_EQ(r->m_nSpan, c.span);
+        EXPECT_FALSE(r->m_strAnalogName[c.analog - 1].empty()) << "channel names come from the language library";
+        EXPECT_FALSE(r->m_strDigitalName[c.digital - 1].empty());
+        EXPECT_EQ(r->m_bAbsTime, 0);
+        EXPECT_EQ(r->m_bChangeTime, 0);
+    }
+}
+
+TEST_F(SimulationTest, Qv800RecordsEveryEighthCycleWithItsTitle)
+{
+    const CDeviceType d = Device(TYPE_QV800);
+    CProbe<CSimulationQv800> sim(&d);
+    sim.RunStart();
+    CTrendRecorder* r = sim.GetTrendRecorder(2);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_strTitle, "Trend 3 (Simulation)");
+    EXPECT_EQ(r->m_nPeriod, 63);
+    // 504 ms is not in the list: the recorder falls back to its first entry.
+    EXPECT_EQ(r->m_nCycle, 500u);
+    EXPECT_EQ(r->m_bDigitalVisible[3], 1);
+    EXPECT_EQ(r->m_bDigitalVisible[4], 0);
+}
+
+// ---- recording ------------------------------------------------------------------------------
+
+unsigned Stored(CTrendRecorder& r)
+{
+    VyTrendBlock* b = r.Lock();
+    const unsigned n = b ? b->stored : 0;
+    r.Unlock();
+    return n;
+}
+
+TEST_F(SimulationTest, Qvx1RecordsRecordFieldsAndSubSamplesIn20msMode)
+{
+    const CDeviceType d = Device(TYPE_QV90S, 3);
+    CProbe<CSimulationQvx1> sim(&d);
+    SimChannelRecord& rec = sim.Rec(0);
+    PutI(rec, 176, 5);
+    sim.SetTrend20(true);
+    sim.RunStart(); // without the marker file the start step turns 20 ms mode off again
+    CTrendRecorder* r = sim.GetTrendRecorder(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_strCycleList, "100;200;500;1000;2000;5000;10000;20000");
+
+    // Setpoint U1 with its range, process value U0, deviation +-5 % of channel 0's range.
+    PutF(rec, 40 + 15, 321.0f);
+    PutF(rec, 44 + 15, 0.0f);
+    PutF(rec, 48 + 15, 1000.0f);
+    PutF(rec, 40, 123.5f);
+    rec.m_data[157] = 2; // limit 1 lit
+    rec.m_data[158] = 1; // not lit: only 2 counts
+    PutI(rec, 176, 5);
+    sim.RecordNow();
+    EXPECT_EQ(r->m_fAnalog[0], 321.0f);
+    EXPECT_EQ(r->m_fAnalog[1], 123.5f);
+    EXPECT_EQ(r->m_fAnalogMax[0], 1000.0f);
+    EXPECT_EQ(r->m_fAnalogMin[3], -50.0f);
+    EXPECT_EQ(r->m_fAnalogMax[3], 50.0f);
+    EXPECT_EQ(r->m_bDigital[0], 1);
+    EXPECT_EQ(r->m_bDigital[1], 0);
+    EXPECT_EQ(Stored(*r), 1u) << "outside 20 ms mode one sample per cycle";
+
+    // 20 ms mode: one sample per sub-sample, the switch channels from the sub-sample.
+    sim.SetTrend20(true);
+    for (int s = 0; s < 5; ++s)
+        rec.m_data[180 + s] = static_cast<uint8_t>(s == 4);
+    sim.RecordNow();
+    EXPECT_EQ(Stored(*r), 6u);
+    EXPECT_EQ(r->m_bDigital[9], 1) << "the heating switch of the last sub-sample";
+    PutI(rec, 176, 0);
+    sim.RecordNow();
+    EXPECT_EQ(Stored(*r), 6u) << "no sub-samples, no sample";
+}
+
+// ---- project archive ------------------------------------------------------------------------
+
+TEST_F(SimulationTest, VariantARoundTripKeepsPlantParametersAndTrend)
+{
+    const CDeviceType d = Device(TYPE_QV90S, 3);
+    CVyArchive ar;
+    ar.OpenSection("Device.1");
+    {
+        CProbe<CSimulationQvx1> sim(&d);
+        sim.RunStart();
+        CPlantModelAdapter* a = sim.GetPlantAdapter(0);
+        a->m_strName = "Furnace";
+        a->m_afPara[CPlantModelAdapter::kHeatGain] = 2.5f;
+        a->m_afPara[CPlantModelAdapter::kCoolTg] = 77.0f;
+        ASSERT_TRUE(sim.SaveToProject(ar));
+        EXPECT_EQ(ar.GetCurrentPath(), "Device.1") << "the section the caller had stays current";
+    }
+    ASSERT_TRUE(ar.EnterSection("Device.1\\Simulation\\Plant"));
+    float f = 0;
+    ASSERT_TRUE(ar.GetFloat("HeatKp", f));
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_FALSE(ar.GetFloat("HeatKp.2", f)) << "variant A: one adapter";
+    ar.EnterSection("Device.1");
+    CProbe<CSimulationQvx1> loaded(&d);
+    loaded.RunStart();
+    ASSERT_TRUE(loaded.LoadFromProject(ar));
+    EXPECT_EQ(loaded.GetPlantAdapter(0)->m_strName, "Furnace");
+    EXPECT_EQ(loaded.GetPlantAdapter(0)->m_afPara[CPlantModelAdapter::kHeatGain], 2.5f);
+    EXPECT_EQ(loaded.GetPlantAdapter(0)->m_afPara[CPlantModelAdapter::kCoolTg], 77.0f);
+    EXPECT_EQ(ar.GetCurrentPath(), "Device.1");
+}
+
+TEST_F(SimulationTest, MultiChannelArchiveKeepsEveryAdapterAndQv800ShowsProject)
+{
+    const CDeviceType mrx = Device(TYPE_MRX, 5);
+    CVyArchive ar;
+    ar.OpenSection("Dev");
+    {
+        CProbe<CSimulationMrx> sim(&mrx);
+        sim.RunStart();
+        sim.GetPlantAdapter(0)->m_strName = "Line";
+        for (int i = 0; i < 30; ++i)
+            sim.GetPlantAdapter(i)->m_afPara[CPlantModelAdapter::kHeatTu] = static_cast<float>(i + 1);
+        sim.SaveToProject(ar);
+    }
+    ASSERT_TRUE(ar.EnterSection("Dev\\Simulation\\Plant"));
+    float f = 0;
+    ASSERT_TRUE(ar.GetFloat("HeatTu.30", f));
+    EXPECT_EQ(f, 30.0f);
+    ar.EnterSection("Dev");
+    {
+        CProbe<CSimulationMrx> sim(&mrx);
+        sim.RunStart();
+        ASSERT_TRUE(sim.LoadFromProject(ar));
+        EXPECT_EQ(sim.GetPlantAdapter(29)->m_strName, "Line");
+        EXPECT_EQ(sim.GetPlantAdapter(29)->m_afPara[CPlantModelAdapter::kHeatTu], 30.0f);
+    }
+    const CDeviceType qv800 = Device(TYPE_QV800);
+    CProbe<CSimulationQv800> sim(&qv800);
+    sim.RunStart();
+    ASSERT_TRUE(sim.LoadFromProject(ar));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(sim.GetPlantAdapter(i)->m_strName, "(Project)");
+    EXPECT_EQ(sim.GetPlantAdapter(7)->m_afPara[CPlantModelAdapter::kHeatTu], 8.0f);
+}
+
+TEST_F(SimulationTest, SintaProjectWithoutSimulationDataLoadsFalse)
+{
+    const CDeviceType d = Device(TYPE_FY35);
+    CVyArchive ar;
+    ar.OpenSection("Dev");
+    ar.PutLong("Other", 1);
+    CProbe<CSimulationSinta> sinta(&d);
+    EXPECT_FALSE(sinta.LoadFromProject(ar));
+    EXPECT_EQ(ar.GetCurrentPath(), "Dev");
+    CProbe<CSimulationQvx1> qvx(&d);
+    EXPECT_TRUE(qvx.LoadFromProject(ar)) << "the other families go on without it";
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The simulation server's firmware on families made in the test, without a server process:
+// its statements, the sub-sample cap, output kinds, off, the setpoint sources, the limit
+// and the clock that stands while the device is stopped.
+#include "devserver/simlibrary.h"
+#include "famdata.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace simproto;
+
+namespace {
+
+// Entries: the two setpoints, the proportional band, the output kind (0 PID switching,
+// 1 on/off, 2 heating/cooling, 3 continuous), an off switch, a limit and the signals.
+std::string Source(const std::string& firmware)
+{
+    return "family T\n"
+           "stem TT types 2 versions 1\n"
+           "channels 1\n"
+           "block 0 address 0 length 64\n"
+           "entry SP1 id=1 kind=float min=-200 max=1200 dec=1 default=200 block=0 offset=0\n"
+           "entry SP2 id=2 kind=float min=-200 max=1200 dec=1 default=300 block=0 offset=4\n"
+           "entry Pb id=3 kind=float min=0.1 max=999 dec=1 default=10 block=0 offset=8\n"
+           "entry Mode id=4 kind=int16 min=0 max=3 default=0 block=0 offset=12\n"
+           "entry Off id=5 kind=int16 min=0 max=1 default=0 block=0 offset=14\n"
+           "entry AL id=6 kind=float off min=-200 max=1200 default=-32000 block=0 offset=16\n"
+           "entry X id=100 kind=float class=signal ro min=-2000 max=9999 default=0\n"
+           "entry W id=101 kind=float class=signal ro min=-2000 max=9999 default=0\n"
+           "entry Y id=102 kind=float class=signal ro min=-100 max=100 default=0\n"
+           "entry Status id=103 kind=int16 class=signal ro min=0 max=32767 default=0\n"
+           "entry SPI id=104 kind=float class=signal min=-2000 max=9999 default=0\n"
+           "tree\n"
+           "[Root.Data]\n"
+           "value=SP1\n" +
+           firmware + "endtree\n";
+}
+
+const char* const kFirmware = "[Firmware]\n"
+                              "sp1=SP1\nsp2=SP2\npb=Pb\nlimit=AL\nspinterface=SPI\n"
+                              "onoff=Mode==1\nheatcool=Mode==2\ncontinuous=Mode==3\noff=Off==1\n"
+                              "x=X\nw=W\ny=Y\nstatus=Status\n"
+                              "leds=heat,cool,limit\ndigitalout=heat\nanalogout=y\n";
+
+class Firmware
+{
+public:
+    explicit Firmware(const std::string& firmware)
+    {
+        std::string error;
+        EXPECT_TRUE(famdata::ParseFamily(Source(firmware), "TT", m_family, error)) << error;
+        m_lib = std::make_unique<CSimLibrary>(m_family, m_texts, 1);
+        m_data.assign(callproto::kDataSize, 0);
+        EXPECT_EQ(m_lib->Call(ECallFn::LoadDescription, 1, m_data.data()), 0);
+        m_input.assign(kInputImageSize, 0);
+        for (int i = 0; i < kInputRecords; ++i)
+            m_input[kInputRecordSize * static_cast<size_t>(i) + kRecordEmpty] = 1;
+    }
+    void Write(int32_t id, double v)
+    {
+        ASSERT_EQ(m_lib->Call(ECallFn::SelectEntry, id, m_data.data()), 0);
+        const famdata::EntryDef* e = nullptr;
+        for (const auto& x : m_family.entries)
+            if (x.id == id)
+                e = &x;
+        if (e->kind == famdata::Kind::Float) {
+            const float f = static_cast<float>(v);
+            std::memcpy(&m_data[2], &f, 4);
+        } else {
+            const int16_t n = static_cast<int16_t>(v);
+            std::memcpy(&m_data[2], &n, 2);
+        }
+        ASSERT_EQ(m_lib->Call(ECallFn::WriteValue, 0, m_data.data()), 0);
+    }
+    double Read(int32_t id)
+    {
+        EXPECT_EQ(m_lib->Call(ECallFn::SelectEntry, id, m_data.data()), 0);
+        EXPECT_EQ(m_lib->Call(ECallFn::ReadValue, 0, m_data.data()), 0);
+        const int16_t size = static_cast<int16_t>(m_data[0] | m_data[1] << 8);
+        if (size == 4 && id != 103) {
+            float f;
+            std::memcpy(&f, &m_data[2], 4);
+            return f;
+        }
+        int16_t n;
+        std::memcpy(&n, &m_data[2], 2);
+        return n;
+    }
+    void Cycle(float x, bool hold = false)
+    {
+        std::memcpy(&m_input[kInputPlantValue], &x, 4);
+        if (hold)
+            m_lib->Call(ECallFn::TakeChangedValues, kHoldStopped, m_data.data());
+        std::memcpy(m_data.data(), m_input.data(), kInputImageSize);
+        m_lib->Call(ECallFn::SimInputs, 0, m_data.data());
+        m_lib->Call(ECallFn::SimRunCycle, 0, m_data.data());
+        m_lib->Call(ECallFn::SimOutputs, 0, m_data.data());
+        m_status.assign(m_data.begin(), m_data.begin() + kStatusImageSize);
+        m_lib->Call(ECallFn::SimStatus, 0, m_data.data());
+        m_records.assign(m_data.begin(), m_data.begin() + kRecordSize);
+    }
+    int32_t SubSamples() const
+    {
+        int32_t n;
+        std::memcpy(&n, &m_records[kRecSubSamples], 4);
+        return n;
+    }
+    int Switches(size_t base) const
+    {
+        int n = 0;
+        for (int k = 0; k < kMaxSubSamples; ++k)
+            n += m_records[base + static_cast<size_t>(k)];
+        return n;
+    }
+    float RecordFloat(size_t at) const
+    {
+        float f;
+        std::memcpy(&f, &m_records[at], 4);
+        return f;
+    }
+    uint16_t StatusWord(size_t at) const { return static_cast<uint16_t>(m_status[at] | m_status[at + 1] << 8); }
+    std::string Text(size_t at) const { return std::string(reinterpret_cast<const char*>(&m_status[at])); }
+
+    famdata::Family m_family;
+    famdata::CTextTable m_texts;
+    std::unique_ptr<CSimLibrary> m_lib;
+    std::vector<uint8_t> m_data, m_input, m_status, m_records;
+};
+
+} // namespace
+
+// The sub-sample count of the statements reaches the channel record, at most 32; with
+// none the record carries no switch states, so the plant is not stepped.
+TEST(SimFirmware, SubSamplesCappedAtTheSwitchArrays)
+{
+    const struct
+    {
+        const char* statement;
+        int32_t expected;
+    } cases[] = {{"", 5}, {"subsamples=0\n", 0}, {"subsamples=7\n", 7}, {"subsamples=40\n", 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Firmware fw(std::string(kFirmware) + c.statement);
+        ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+        fw.Cycle(20); // far below the setpoint: full heating
+        EXPECT_EQ(fw.SubSamples(), c.expected);
+        EXPECT_EQ(fw.Switches(kRecHeatSwitch), c.expected);
+        EXPECT_EQ(fw.Switches(kRecCoolSwitch), 0);
+    }
+}
+
+// A malformed statement leaves the family without firmware: every image stays empty.
+TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
+{
+    for (const char* bad : {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n"}) {
+        SCOPED_TRACE(bad);
+        Firmware fw(std::string(kFirmware) + bad);
+        EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
+        EXPECT_FALSE(fw.m_lib->Firmware().ConfigError().empty());
+        fw.Cycle(20);
+        EXPECT_EQ(fw.SubSamples(), 0);
+        EXPECT_EQ(fw.Text(kStatusDisplay1), "");
+    }
+}
+
+// The output kinds: on/off switches fully, heating/cooling cools above the setpoint,
+// continuous puts the percentage into the record without switch states.
+TEST(SimFirmware, OutputKinds)
+{
+    Firmware fw(kFirmware);
+    fw.Write(4, 1); // on/off
+    fw.Cycle(100);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 5);
+    EXPECT_EQ(fw.StatusWord(kStatusLed), 1);
+    EXPECT_EQ(fw.StatusWord(kStatusDigitalOut), 1);
+    fw.Cycle(250);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 0);
+
+    fw.Write(4, 2); // heating and cooling
+    fw.Cycle(400);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 0);
+    EXPECT_GT(fw.Switches(kRecCoolSwitch), 0);
+    EXPECT_LT(fw.Read(102), 0);
+    EXPECT_EQ(static_cast<int>(fw.Read(103)) & 3, 2);
+    EXPECT_EQ(fw.StatusWord(kStatusLed + 2), 1);
+
+    fw.Write(4, 3); // continuous
+    fw.Cycle(150);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 0);
+    EXPECT_NEAR(fw.RecordFloat(kRecHeat), fw.Read(102), 1e-3);
+    EXPECT_GT(fw.RecordFloat(kRecHeat), 0);
+    float out;
+    std::memcpy(&out, &fw.m_status[kStatusAnalogOut], 4);
+    EXPECT_NEAR(out, fw.RecordFloat(kRecHeat), 1e-3);
+}
+
+// Off: no output, status bit 64, display B "oFF".
+TEST(SimFirmware, ControllerOff)
+{
+    Firmware fw(kFirmware);
+    fw.Write(5, 1);
+    fw.Cycle(20);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 0);
+    EXPECT_EQ(static_cast<int>(fw.Read(103)) & 64, 64);
+    EXPECT_EQ(fw.Text(kStatusDisplay2), "oFF");
+    EXPECT_EQ(fw.Text(kStatusDisplay1), "20.0");
+}
+
+// The setpoint: SP1; SP2 while digital input 0 is on; the interface setpoint once written.
+TEST(SimFirmware, SetpointSources)
+{
+    Firmware fw(kFirmware);
+    fw.Cycle(20);
+    EXPECT_EQ(fw.Read(101), 200);
+    fw.m_input[kInputDigital] = 1;
+    fw.Cycle(20);
+    EXPECT_EQ(fw.Read(101), 300);
+    EXPECT_EQ(static_cast<int>(fw.Read(103)) & 16, 16);
+    fw.Write(104, 123);
+    fw.Cycle(20);
+    EXPECT_EQ(fw.Read(101), 123);
+    EXPECT_EQ(fw.Text(kStatusDisplay2), "123.0");
+}
+
+// Limit 1 is a high alarm with a hysteresis of one unit; off while the limit is off.
+TEST(SimFirmware, LimitWithHysteresis)
+{
+    Firmware fw(kFirmware);
+    fw.Cycle(500);
+    EXPECT_EQ(static_cast<int>(fw.Read(103)) & 32, 0);
+    fw.Write(6, 400);
+    const struct
+    {
+        float x;
+        bool on;
+    } steps[] = {{399.5f, false}, {400.5f, true}, {399.5f, true}, {398.9f, false}, {400.0f, false}};
+    for (const auto& s : steps) {
+        fw.Cycle(s.x);
+        EXPECT_EQ((static_cast<int>(fw.Read(103)) & 32) != 0, s.on) << s.x;
+    }
+}
+
+// The clock counts running cycles only; a cold start sets it back.
+TEST(SimFirmware, ClockCountsRunningCycles)
+{
+    Firmware fw(std::string(kFirmware) + "period=50\n");
+    for (int i = 0; i < 10; ++i)
+        fw.Cycle(20);
+    for (int i = 0; i < 5; ++i)
+        fw.Cycle(20, true);
+    EXPECT_EQ(fw.m_lib->Firmware().Cycles(), 10u);
+    EXPECT_EQ(fw.m_lib->Firmware().ClockMs(), 500u);
+    EXPECT_EQ(fw.Switches(kRecHeatSwitch), 0); // the last cycle was held
+    fw.m_data[0] = 0;
+    ASSERT_EQ(fw.m_lib->Call(ECallFn::LoadDescription, 1, fw.m_data.data()), 0);
+    EXPECT_EQ(fw.m_lib->Firmware().Cycles(), 0u);
+}
+
+// Outputs the device's options leave out are not on the panel: the analog output only with
+// the output option 3 of the identity.
+TEST(SimFirmware, PanelFollowsTheOptions)
+{
+    Firmware fw(std::string(kFirmware) + "showanalogout=opt.output==3\n");
+    auto panel = [&fw](size_t at) {
+        EXPECT_EQ(fw.m_lib->Call(ECallFn::ConnectionTable, 0, fw.m_data.data()), 0);
+        return static_cast<int>(fw.m_data[at] | fw.m_data[at + 1] << 8);
+    };
+    EXPECT_EQ(panel(kPanelAnalogOut), 0);
+    EXPECT_EQ(panel(kPanelDigitalOut), 1);
+    EXPECT_EQ(panel(kPanelAnalogIn), 1);
+    EXPECT_EQ(panel(kPanelDigitalIn), 1);
+    std::memset(fw.m_data.data(), 0, callproto::kIdentitySize);
+    fw.m_data[12] = 3; // output option
+    ASSERT_EQ(fw.m_lib->Call(ECallFn::TakeIdentity, 0, fw.m_data.data()), 0);
+    ASSERT_EQ(fw.m_lib->Call(ECallFn::TakeChangedValues, kTakeValues, fw.m_data.data()), 0);
+    EXPECT_EQ(panel(kPanelAnalogOut), 1);
+    EXPECT_EQ(panel(kPanelAnalogOut + 2), 0);
+}
