@@ -19,6 +19,7 @@
 #include "online/trenddoc.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/connectorlistdlg.h"
+#include "paramui/wizard.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/deviceinfodlg.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
     {
         CVaskoraApp theApp;
         theApp.m_showSplash = [] { ShowStartSplash(); };
+        theApp.m_runWizard = [](QWidget* pParent) { return CWizard::RunForNewProject(pParent); };
         // Open Trend File: recorded trends in a template of their own.
         theApp.m_onMainFrameCreated = [](CMainFrame& frame) { CTrendDoc::RegisterCommand(frame); };
         const bool bStarted = theApp.InitInstance(args);

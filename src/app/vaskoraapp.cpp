@@ -15,8 +15,10 @@
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype_support.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
 #include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
+#include "devmodel/vyarchive.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -532,6 +534,60 @@ void CVaskoraApp::OnFileNew()
     g_options.m_strNewDocTitlePath.clear();
 }
 
+bool WizardProjectEnabled(const COptions& options)
+{
+    return options.m_bStandardEdition || options.m_bEditionExpert;
+}
+
+void CVaskoraApp::OnWizardProject()
+{
+    if (!WizardProjectEnabled(g_options))
+        return;
+    if (CDocument* pDoc = GetActiveDoc(); pDoc && !pDoc->SaveModified())
+        return;
+    // Any end but Finish leaves no set (the wizard deletes what it made).
+    std::unique_ptr<CParamSet> pSet = m_runWizard ? m_runWizard(m_pMainFrame) : nullptr;
+    if (!pSet)
+        return;
+    CloseAllDocuments();
+    CDeviceType& d = g_newDevice;
+    d.m_nType = pSet->m_Device.m_nType;
+    d.m_nInput = 0;
+    d.m_nHlmOut2 = d.m_nHlmOut3 = d.m_nHlmOut4 = 0;
+    d.m_nHlmIn1 = d.m_nHlmIn2 = 0;
+    switch (d.m_nType) {
+    case TYPE_QV52:
+        d.m_nOption = 3;
+        d.m_nOutput = 0;
+        break;
+    case TYPE_QV40B:
+    case TYPE_QV20B:
+        d.m_nOption = 9;
+        d.m_nOutput = 8;
+        pSet->SetValue("ConF_qUIC_QuicConf", 0);
+        break;
+    case TYPE_FY35:
+    case TYPE_FY35X:
+        d.m_nOption = 0;
+        d.m_nOutput = 2;
+        break;
+    default:
+        d.m_nOption = 0;
+        d.m_nOutput = 0;
+        break;
+    }
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(d.m_nType, 0);
+    d.UpdateFamilyFlags();
+    d.UpdateTexts(false);
+    CVyArchive ar;
+    g_options.m_wizardArchive.clear();
+    if (pSet->Write(ar))
+        ar.WriteToText(g_options.m_wizardArchive, "Wizard");
+    pSet.reset();
+    g_options.m_pendingCommands.push_back(CMD_PENDING_WIZARD);
+    CWinAppX::OnFileNew();
+}
+
 void CVaskoraApp::OnFileOpen()
 {
     g_options.m_bOpenAsTemplate = false;
@@ -575,6 +631,8 @@ void CVaskoraApp::RegisterCommands()
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_TIP_OF_THE_DAY, [this] { OnTipOfTheDay(); });
+    OnCommand(ID_WIZARD_PROJECT, [this] { OnWizardProject(); });
+    OnUpdateCommand(ID_WIZARD_PROJECT, [](CCmdUI& ui) { ui.Enable(WizardProjectEnabled(g_options)); });
     OnCommand(ID_APP_README, [this] { OnReadme(); });
     OnCommand(ID_NEW_FROM_TEMPLATE_16, [this] { OnNewFromTemplate(16); });
     OnCommand(ID_NEW_FROM_TEMPLATE_40, [this] { OnNewFromTemplate(40); });

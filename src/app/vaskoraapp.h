@@ -16,6 +16,8 @@
 #include <vector>
 
 class CMainFrame;
+class COptions;
+class CParamSet;
 class QObject;
 class QWidget;
 
@@ -75,6 +77,9 @@ struct SEditionResources
 };
 SEditionResources EditionResources();
 
+// The new-project-by-wizard command is offered in the standard and the Expert edition.
+bool WizardProjectEnabled(const COptions& options);
+
 // The welcome dialog's template and its preselected choice for the stored choice.
 unsigned WelcomeTemplate();
 int WelcomePreselect(int nStored, bool bLastFileKnown, unsigned nTemplate);
@@ -128,6 +133,9 @@ public:
     void OnFileNew() override;
     void OnFileOpen() override;
     void OnTipOfTheDay();
+    // Command 33039: the controller set-up wizard; after Finish a new project with its
+    // values (pending command 32894).
+    void OnWizardProject();
     void OnReadme();
     void OnNewFromTemplate(int nType);
     void OnImportTemplate(int nType);
@@ -145,6 +153,9 @@ public:
 
     // Starts the program again (after a language change); replaceable by tests.
     std::function<bool(const std::vector<std::string>& args)> m_restart;
+    // Runs the controller set-up wizard modally over the main window and gives the set
+    // it made after Finish (null after any other end); set by the program and by tests.
+    std::function<std::unique_ptr<CParamSet>(QWidget* pParent)> m_runWizard;
     // Starts a readme program; replaceable by tests.
     std::function<bool(const std::string& program)> m_startProgram;
     // Shows the splash screen of the edition; set by the program (tests leave it empty).

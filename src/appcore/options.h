@@ -144,7 +144,9 @@ public:
     void InitForStartup(std::string_view appTitle);
 
     bool m_bRestart = false;
-    // m_wizardArchive (the wizard's prepared parameter values) joins with the archive object.
+    // The parameter values the set-up wizard prepared for the next new project: the text
+    // of an archive holding the wizard's set (the new document reads it).
+    std::string m_wizardArchive;
     std::array<bool, kFamilyCount> m_bFamilySupported{};
     // The support files of the function-block family (device type 40) are installed.
     bool m_bQv108Supported = false;

@@ -180,15 +180,28 @@ bool CVaskoraDoc::OnNewDocument()
     SetCurrentDevice(0);
     TakeAnchorFrame();
     OpenDefaultWindows(true);
-    // Commands queued for the new project: the importers and the wizard hand over their
-    // values here once they are part of the program; each entry is taken off the queue.
+    // Commands queued for the new project: the wizard hands over its values here (the
+    // importers will once they are part of the program); each entry is taken off the queue.
     while (!g_options.m_pendingCommands.empty()) {
+        const uint16_t nCommand = g_options.m_pendingCommands.front();
         g_options.m_pendingCommands.erase(g_options.m_pendingCommands.begin());
+        if (nCommand == CMD_PENDING_WIZARD)
+            TakeWizardValues();
         UpdateAllViews(nullptr);
     }
     m_pParamSet->ValidateValues();
     sink.Close();
     return true;
+}
+
+void CVaskoraDoc::TakeWizardValues()
+{
+    CVyArchive ar;
+    if (!m_pParamSet || !ar.ReadFromText(g_options.m_wizardArchive))
+        return;
+    m_pParamSet->Read(ar);
+    m_pParamSet->SendDeviceIdentity(g_newDevice, false);
+    SetModifiedFlag(true);
 }
 
 bool CVaskoraDoc::OnOpenDocument(const std::string& path)

@@ -159,6 +159,9 @@ protected:
     std::string GetProjectPath() const override { return GetPathName(); }
 
 private:
+    // Pending command 32894: the set-up wizard's values (the archive text the options hold)
+    // read into the new set, the new device's identity sent, the project modified.
+    void TakeWizardValues();
     void RegisterWindowCommands();
     void RegisterTransferCommands();
     // Going online and offline (vaskoradoc_online.cpp).

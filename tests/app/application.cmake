@@ -1,6 +1,6 @@
 # The application object in the test process: command line, editions, start dialogs,
 # batch start and exit, language commands, recent files, deferred file commands.
-vaskora_test(test_application SOURCES ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp LIBS vaskora_app_gui GUI)
+vaskora_test(test_application SOURCES ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp LIBS vaskora_app_gui vaskora_paramui_gui GUI)
 if(TARGET test_application)
   add_dependencies(test_application Hullan2G Hullan2E vaskora_devservers vaskora_devices XavelG XotilI XunorE)
 endif()

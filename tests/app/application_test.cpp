@@ -20,7 +20,10 @@
 #include "common/dialogtexts.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
 #include "devmodel/vyarchive.h"
+#include "paramui/wizard.h"
+#include "paramui/wizardrules.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -30,6 +33,7 @@
 #include "project/projectids.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
+#include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
@@ -42,6 +46,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -1019,3 +1024,85 @@ TEST_F(ProjectCommands, DirectFileNewAndTheLastProjectAtTheNextStart)
 }
 
 } // namespace
+
+// Command 33039: off in this build's edition, on in the standard one. The open project is
+// asked to close first; Cancel in the wizard leaves it; Finish opens a new project whose
+// set holds the wizard's values on its device-library server, and is modified.
+TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
+{
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(ID_WIZARD_PROJECT), nullptr);
+    EXPECT_FALSE(pFrame->GetCommandAction(ID_WIZARD_PROJECT)->isEnabled());
+    EXPECT_FALSE(WizardProjectEnabled(g_options));
+    g_options.m_bStandardEdition = true;
+    pFrame->UpdateCmdUI();
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_WIZARD_PROJECT)->isEnabled());
+
+    App().m_runWizard = [](QWidget* pParent) { return CWizard::RunForNewProject(pParent); };
+    CDocument* pOld = ModifiedProject();
+    ASSERT_NE(pOld, nullptr);
+    {
+        CModalScript script({[](QWidget* pModal) {
+            auto* pWizard = dynamic_cast<CWizard*>(pModal);
+            ASSERT_NE(pWizard, nullptr) << pModal->metaObject()->className();
+            pWizard->PressCancel();
+        }});
+        m_prompts.m_answers = {CCorePrompts::kIdNo};
+        pFrame->ExecuteCommand(ID_WIZARD_PROJECT);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    ProcessEvents();
+    EXPECT_EQ(OnlyDocument(), pOld);
+    EXPECT_TRUE(g_options.m_pendingCommands.empty());
+
+    {
+        CModalScript script({[](QWidget* pModal) {
+            auto* w = dynamic_cast<CWizard*>(pModal);
+            ASSERT_NE(w, nullptr) << pModal->metaObject()->className();
+            ASSERT_GE(w->m_device.GetList()->SelectByData(TYPE_QV90, false), 0);
+            w->PressNext();
+            w->m_input.GetRadio(WIZ_GROUP_0_20MA)->click();
+            w->PressNext();
+            w->m_scaling.GetItem<QLineEdit>(IDC_WIZ_FILTER)->setText("4");
+            w->m_scaling.GetItem<QLineEdit>(IDC_WIZ_OUT_HIGH)->setText("250");
+            w->PressNext();
+            w->PressNext();
+            ASSERT_EQ(w->GetActiveIndex(), WIZ_PAGE_MANUAL);
+            w->m_manual.GetRadio(4)->click();
+            w->PressFinish();
+        }});
+        m_prompts.m_answers = {CCorePrompts::kIdNo};
+        pFrame->ExecuteCommand(ID_WIZARD_PROJECT);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    ProcessEvents();
+    EXPECT_TRUE(g_options.m_pendingCommands.empty());
+    // The values travel as the archive text the options hold (the wizard's server has ended).
+    EXPECT_NE(g_options.m_wizardArchive.find("ConF_Cntr_rnGH"), std::string::npos);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_NE(static_cast<CDocument*>(pDoc), pOld);
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90);
+    EXPECT_EQ(g_newDevice.m_nOpVersion, CDeviceType::FindSupportVersion(TYPE_QV90, 0));
+    CParamSet* pSet = pDoc->m_pParamSet;
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV90);
+    const auto server = [pSet](const char* key) {
+        CParamEntry* e = pSet->FindEntry(key);
+        EXPECT_NE(e, nullptr) << key;
+        if (!e)
+            return -99999.0;
+        e->Read();
+        return pSet->GetValue(key);
+    };
+    EXPECT_EQ(server("ConF_InP1_StYP"), 30);
+    EXPECT_EQ(server("PArA_InP1_tF"), 4);
+    EXPECT_EQ(server("PArA_InP1_InH"), 20);
+    EXPECT_EQ(server("PArA_InP1_OuH"), 250);
+    EXPECT_EQ(server("ConF_Cntr_rnGH"), 250); // the standard signal's display range
+    EXPECT_EQ(server("PArA_SEtP_SPHi"), 250);
+    EXPECT_EQ(server("ConF_Cntr_CntrmAn"), 1);
+    EXPECT_EQ(server("Conf_LOGI_mAn"), 5);
+}

@@ -608,9 +608,9 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
               (std::vector<std::string>{"InP1", "InP2", "Cntr", "Out1", "Out2", "Out3", "Out4", "othr", "qUIC", "Tool",
                                         "Alrm", "SetP", "Lim", "Lim2", "Lim3", "SEtP", "INP1", "LOGI", "ohnE"}));
 
-    // Every entry of the set with a value appears once: 52 configuration entries (the
+    // Every entry of the set with a value appears once: 64 configuration entries (the
     // text entry has no place in the export; the device-memory counters count here by
-    // their names), 21 parameters and 49 signals.
+    // their names), 22 parameters and 49 signals.
     std::vector<Entry> expected;
     for (const auto& e : set.m_Entries) {
         if (e->m_bString)
@@ -625,8 +625,8 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
         return std::count_if(exported.begin(), exported.end(),
                              [&](const Entry& x) { return std::get<0>(x) == element; });
     };
-    EXPECT_EQ(count("Configuration"), 53);
-    EXPECT_EQ(count("Parameter"), 21);
+    EXPECT_EQ(count("Configuration"), 65);
+    EXPECT_EQ(count("Parameter"), 22);
     EXPECT_EQ(count("Signal"), 49);
     std::sort(exported.begin(), exported.end());
     std::sort(expected.begin(), expected.end());

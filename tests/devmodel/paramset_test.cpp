@@ -85,13 +85,13 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 124, Q90P with
-    // programmer and fieldbus data 810, the Sinta line 130 (one channel each; the WD45 on
+    // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
+    // programmer and fieldbus data 823, the Sinta line 137 (one channel each; the WD45 on
     // the same data, its device password among them), the Npx 4 of the device and 10 in each of its 8 channels, the
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5.
-    const std::map<int, size_t> kEntries = {{TYPE_QV90, 124}, {TYPE_QV90D, 124}, {TYPE_QV90P, 810}, {TYPE_QV92C, 810},
-                                            {TYPE_WD45, 130}, {TYPE_FY35, 130},  {TYPE_FY35X, 130}, {TYPE_NPX, 84},
+    const std::map<int, size_t> kEntries = {{TYPE_QV90, 137}, {TYPE_QV90D, 137}, {TYPE_QV90P, 823}, {TYPE_QV92C, 823},
+                                            {TYPE_WD45, 137}, {TYPE_FY35, 137},  {TYPE_FY35X, 137}, {TYPE_NPX, 84},
                                             {TYPE_MRX_E, 11}, {TYPE_WKO, 43},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},
                                             {TYPE_HLMP, 5},   {TYPE_HLMV, 5}};
     const std::vector<int> types = ShippedTypes();

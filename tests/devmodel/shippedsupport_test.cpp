@@ -40,10 +40,10 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 130}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 130},
-    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 130}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 130},
-    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 124},  {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 124},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 810}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 810},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 137}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 137},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 137}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 137},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 137},  {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 137},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 823}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 823},
 };
 
 std::string ReadSource(const std::string& name)
@@ -339,10 +339,13 @@ TEST_F(ShippedSupportTest, SintaLineDataMatchesTheDescriptor)
                 while (ex.Call(ECallFn::NextEnumValue, 0) != 0 && sensorTexts.size() < 100)
                     sensorTexts.push_back(ex.GetText(6, 256));
             }
-            ASSERT_EQ(sensorTexts.size(), 8u);
+            // ... and the wizard's three fixed groups (23, 30 and 40) at the end.
+            ASSERT_EQ(sensorTexts.size(), 11u);
             EXPECT_EQ(sensorTexts[0].rfind("TC ", 0), 0u);
             EXPECT_EQ(sensorTexts[3].rfind("PT100", 0), 0u);
             EXPECT_EQ(sensorTexts[5].rfind("spe", 0), 0u);
+            for (size_t i = 8; i < 11; ++i)
+                EXPECT_EQ(sensorTexts[i].rfind("standard ", 0), 0u) << sensorTexts[i];
         }
         link.Disconnect();
     }

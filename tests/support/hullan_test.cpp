@@ -286,7 +286,8 @@ TEST(HullanLibrary, LiteralTextsOfAFewIds)
         return text.compare(0, start.size(), start) == 0;
     };
     EXPECT_PRED2(startsWith, english->GetMenu(137),
-                 "POPUP \"&File\"\nITEM 57600 \"&New...\\tCtrl+N\"\nITEM 57601 \"&Open...\\tCtrl+O\"\nSEPARATOR\n");
+                 "POPUP \"&File\"\nITEM 57600 \"&New...\\tCtrl+N\"\nITEM 33039 \"New with &Wizard...\"\nITEM "
+                 "57601 \"&Open...\\tCtrl+O\"\nSEPARATOR\n");
     EXPECT_PRED2(startsWith, german->GetMenu(137), "POPUP \"&Datei\"\nITEM 57600 \"&Neu...\\tCtrl+N\"\n");
     EXPECT_PRED2(startsWith, german->GetToolbar(128),
                  "BUTTON 57600 new\nBUTTON 57601 open\nBUTTON 57603 save\nSEPARATOR\n");
