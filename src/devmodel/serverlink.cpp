@@ -38,12 +38,16 @@ bool CServerLink::CExchange::PutBytes(size_t offset, const void* bytes, size_t c
 {
     if (!Data() || !Fits(offset, count))
         return false;
+    if (count == 0) // an empty buffer may have no address
+        return true;
     std::memcpy(Data() + offset, bytes, count);
     return true;
 }
 
 bool CServerLink::CExchange::GetBytes(size_t offset, void* bytes, size_t count) const
 {
+    if (count == 0) // an empty buffer may have no address
+        return Data() && Fits(offset, count);
     if (!Data() || !Fits(offset, count)) {
         std::memset(bytes, 0, count);
         return false;
