@@ -65,6 +65,21 @@ void PutEntryValue(CServerLink::CExchange& ex, const CParamEntry& e, bool bWideI
     }
 }
 
+// Writes one entry into the server, and recalculates the device after a configuration
+// entry (`changed` then turns true). False when the channel failed.
+bool WriteEntry(CServerLink& link, const CParamEntry& e, bool bWideInt, bool& changed)
+{
+    auto ex = link.Lock();
+    PutEntryValue(ex, e, bWideInt);
+    ex.Call(ECallFn::SelectEntry, e.m_nId);
+    ex.Call(ECallFn::WriteValue, 0);
+    if (e.m_bConfig) {
+        ex.Call(ECallFn::RecalcDevice, 0);
+        changed = true;
+    }
+    return !ChannelFailed(link);
+}
+
 // Whether [offset, offset + length) lies in an image of `size` bytes that a data area holds.
 bool BlockFits(int32_t offset, int32_t length, int32_t size)
 {
@@ -146,15 +161,7 @@ int CProjectCore::WriteToSimulation()
         const bool wanted = !m_bOnline || !r || !e.IsEqual(*r);
         if (!transferable || !wanted || !e.m_bTransferEnabled)
             continue;
-        auto ex = link->Lock();
-        PutEntryValue(ex, e, true);
-        ex.Call(ECallFn::SelectEntry, e.m_nId);
-        ex.Call(ECallFn::WriteValue, 0);
-        if (e.m_bConfig) {
-            ex.Call(ECallFn::RecalcDevice, 0);
-            changed = true;
-        }
-        failed = ChannelFailed(*link);
+        failed = !WriteEntry(*link, e, true, changed);
     }
     if (!failed) {
         // The whole transfer blocks: the device-library server's packed values over the
@@ -224,15 +231,7 @@ int CProjectCore::WriteToSimulationMulti()
             continue;
         if (m_bOnline && r && e.IsEqual(*r))
             continue;
-        auto ex = link->Lock();
-        PutEntryValue(ex, e, false);
-        ex.Call(ECallFn::SelectEntry, e.m_nId);
-        ex.Call(ECallFn::WriteValue, 0);
-        if (e.m_bConfig) {
-            ex.Call(ECallFn::RecalcDevice, 0);
-            changed = true;
-        }
-        failed = ChannelFailed(*link);
+        failed = !WriteEntry(*link, e, false, changed);
     }
     if (!failed && changed) {
         link->Call(ECallFn::TakeChangedValues, 0);

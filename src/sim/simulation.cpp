@@ -31,6 +31,19 @@ constexpr size_t kOrderCodeField = 64;
 std::vector<std::string> g_commandLine;
 std::atomic<intptr_t> g_mainWindow{0};
 
+// The plant library's model takes its range, times and actuator from the channel record.
+void TakeChannelRecord(CPlantModelAdapter& a, const SimChannelRecord& rec)
+{
+    a.m_fRangeStart = rec.RangeStart();
+    a.m_fRangeEnd = rec.RangeEnd();
+    a.m_fStepTime = rec.StepTime();
+    a.m_fExtra1 = rec.F(24);
+    a.m_fExtra2 = rec.F(28);
+    a.m_fActuatorTime = rec.ActuatorTime();
+    a.m_cDirection = rec.Direction();
+    a.m_cActuator = rec.Actuator();
+}
+
 } // namespace
 
 void CSimulation::SetCommandLine(const std::vector<std::string>& args)
@@ -210,14 +223,7 @@ void CSimulation::InitPlants()
         for (int i = 0; i < n; ++i) {
             CPlantModelAdapter& a = m_aPlantAdapter[static_cast<size_t>(i)];
             const SimChannelRecord& rec = m_aChannelRecord[i];
-            a.m_fRangeStart = rec.RangeStart();
-            a.m_fRangeEnd = rec.RangeEnd();
-            a.m_fStepTime = rec.StepTime();
-            a.m_fExtra1 = rec.F(24);
-            a.m_fExtra2 = rec.F(28);
-            a.m_fActuatorTime = rec.ActuatorTime();
-            a.m_cDirection = rec.Direction();
-            a.m_cActuator = rec.Actuator();
+            TakeChannelRecord(a, rec);
         }
         CPlantSchemeStore store(m_aPlantAdapter.data(), n);
         store.ApplyCurrentScheme();
@@ -403,14 +409,7 @@ void CSimulation::StepPlants(bool bRunning)
                 StoreFloat(kInputPlantOffset + 4, static_cast<float>(p.m_dOutput2));
         } else {
             CPlantModelAdapter& a = m_aPlantAdapter[static_cast<size_t>(i)];
-            a.m_fRangeStart = rec.RangeStart();
-            a.m_fRangeEnd = rec.RangeEnd();
-            a.m_fStepTime = rec.StepTime();
-            a.m_fExtra1 = rec.F(24);
-            a.m_fExtra2 = rec.F(28);
-            a.m_fActuatorTime = rec.ActuatorTime();
-            a.m_cDirection = rec.Direction();
-            a.m_cActuator = rec.Actuator();
+            TakeChannelRecord(a, rec);
             std::fill(std::begin(a.m_afSpare), std::end(a.m_afSpare), 0.0f);
             if (bRunning) {
                 a.m_fHeat = rec.HeatOutput();
