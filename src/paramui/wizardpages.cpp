@@ -143,6 +143,25 @@ void CWizardPage::WriteFloat(int nId, float fValue)
         pEdit->setText(FloatText(fValue));
 }
 
+bool CWizardPage::ExchangeValueRange(bool bSave, int nLowId, int nHighId, float& fLow, float& fHigh)
+{
+    if (!bSave) {
+        WriteFloat(nLowId, fLow);
+        WriteFloat(nHighId, fHigh);
+        return true;
+    }
+    return ReadFloat(nLowId, kValueMin, kValueMax, fLow) && ReadFloat(nHighId, kValueMin, kValueMax, fHigh);
+}
+
+void CWizardPage::PresetValueRange(bool bOutput, float& fLow, float& fHigh) const
+{
+    const int sensor = m_pParamSet ? static_cast<int>(m_pParamSet->GetValue("ConF_InP1_StYP")) : -1;
+    if (!CWizardRules::SensorRange(sensor, bOutput, fLow, fHigh) && m_pParamSet) {
+        fLow = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuL"));
+        fHigh = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuH"));
+    }
+}
+
 void CWizardPage::FillFromEnum(CDataComboBox* pList, const char* pszKey)
 {
     pList->clear();
@@ -521,13 +540,7 @@ void CWizardContr::OnOutputChanged(bool bHeating)
 
 bool CWizardContr::Exchange(bool bSave)
 {
-    if (!bSave) {
-        WriteFloat(IDC_WIZ_SP_LOW, m_fSetpointLow);
-        WriteFloat(IDC_WIZ_SP_HIGH, m_fSetpointHigh);
-        return true;
-    }
-    return ReadFloat(IDC_WIZ_SP_LOW, kValueMin, kValueMax, m_fSetpointLow) &&
-           ReadFloat(IDC_WIZ_SP_HIGH, kValueMin, kValueMax, m_fSetpointHigh);
+    return ExchangeValueRange(bSave, IDC_WIZ_SP_LOW, IDC_WIZ_SP_HIGH, m_fSetpointLow, m_fSetpointHigh);
 }
 
 void CWizardContr::OnSetActive()
@@ -538,11 +551,7 @@ void CWizardContr::OnSetActive()
     if (!m_bReinit)
         return;
     m_bReinit = false;
-    const int sensor = m_pParamSet ? static_cast<int>(m_pParamSet->GetValue("ConF_InP1_StYP")) : -1;
-    if (!CWizardRules::SensorRange(sensor, false, m_fSetpointLow, m_fSetpointHigh) && m_pParamSet) {
-        m_fSetpointLow = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuL"));
-        m_fSetpointHigh = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuH"));
-    }
+    PresetValueRange(false, m_fSetpointLow, m_fSetpointHigh);
     Exchange(false);
 }
 
@@ -700,13 +709,7 @@ void CWizardOutput::OnTypeChanged()
 
 bool CWizardOutput::Exchange(bool bSave)
 {
-    if (!bSave) {
-        WriteFloat(IDC_WIZ_OUT_VALUE0, m_fValue0);
-        WriteFloat(IDC_WIZ_OUT_VALUE1, m_fValue100);
-        return true;
-    }
-    return ReadFloat(IDC_WIZ_OUT_VALUE0, kValueMin, kValueMax, m_fValue0) &&
-           ReadFloat(IDC_WIZ_OUT_VALUE1, kValueMin, kValueMax, m_fValue100);
+    return ExchangeValueRange(bSave, IDC_WIZ_OUT_VALUE0, IDC_WIZ_OUT_VALUE1, m_fValue0, m_fValue100);
 }
 
 void CWizardOutput::OnSetActive()
@@ -716,11 +719,7 @@ void CWizardOutput::OnSetActive()
     if (!m_bReinit)
         return;
     m_bReinit = false;
-    const int sensor = m_pParamSet ? static_cast<int>(m_pParamSet->GetValue("ConF_InP1_StYP")) : -1;
-    if (!CWizardRules::SensorRange(sensor, true, m_fValue0, m_fValue100) && m_pParamSet) {
-        m_fValue0 = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuL"));
-        m_fValue100 = static_cast<float>(m_pParamSet->GetValue("PArA_InP1_OuH"));
-    }
+    PresetValueRange(true, m_fValue0, m_fValue100);
     Exchange(false);
 }
 

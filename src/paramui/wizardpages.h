@@ -95,6 +95,11 @@ protected:
     // message and puts the focus there when it fails.
     bool ReadFloat(int nId, float fMin, float fMax, float& fValue);
     void WriteFloat(int nId, float fValue);
+    // A low/high pair of value edits (-1999..9999): shown, or read back.
+    bool ExchangeValueRange(bool bSave, int nLowId, int nHighId, float& fLow, float& fHigh);
+    // The range a page starts from: the sensor's (scaled for an output page), else the
+    // scaling the set holds.
+    void PresetValueRange(bool bOutput, float& fLow, float& fHigh) const;
     // Fills a list from the enumeration of an entry of the set.
     void FillFromEnum(CDataComboBox* pList, const char* pszKey);
 
