@@ -218,4 +218,25 @@ protected:
     }
 };
 
+// Records the handled passes of a family engine.
+template <class Base> class CProbe : public Base
+{
+public:
+    std::vector<uintptr_t> m_passes;
+    bool AwaitPasses(size_t n)
+    {
+        for (int i = 0; i < 30000 && m_passes.size() < n; ++i)
+            if (this->DispatchMessages() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_passes.size() >= n;
+    }
+
+protected:
+    void OnCycleDone(uintptr_t wParam) override
+    {
+        m_passes.push_back(wParam);
+        Base::OnCycleDone(wParam);
+    }
+};
+
 } // namespace enginetest
