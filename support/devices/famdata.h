@@ -148,6 +148,7 @@ struct Family
     std::vector<ModuleDef> modules;     // coupler systems (218/133)
     int connTableSize = 9216;           // connection table (215)
     int requestLimit = 240;             // longest register request in bytes the device takes
+    bool noMemory = false;              // "memory none": no device memory on the line, no blocks
     std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"
     std::vector<FunctionBlockDef> functionBlocks;
 

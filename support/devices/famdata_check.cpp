@@ -217,8 +217,21 @@ bool CheckFamily(Family& f, std::string& error)
             return false;
         }
     }
+    // A device without memory on the line keeps its values only in their registers: no
+    // packed image, no areas, nothing placed in the device memory.
+    if (f.noMemory) {
+        if (!f.blocks.empty() || f.identLen > 0 || f.counterLen > 0) {
+            error = "a family without device memory (memory none) has no blocks and no areas";
+            return false;
+        }
+        for (const EntryDef& e : f.entries)
+            if (e.eeprom > 0) {
+                error = At(e.line) + e.name + ": lies in the device memory of a family without one (memory none)";
+                return false;
+            }
+    }
     // A function-block device keeps its values in the blocks' lists, not in a packed image.
-    if (!f.FindBlock(0) && f.functionBlocks.empty()) {
+    if (!f.FindBlock(0) && f.functionBlocks.empty() && !f.noMemory) {
         error = "block 0 (the packed value block) is missing";
         return false;
     }

@@ -25,7 +25,7 @@ static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: 
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 544, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 552, "Family changed: update the family image");
 
 class CWriter
 {
@@ -297,6 +297,7 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     }
     num(f.connTableSize);
     num(f.requestLimit);
+    num(f.noMemory);
     count(f.functionBlocks, 20);
     for (auto& b : f.functionBlocks) {
         num(b.number);

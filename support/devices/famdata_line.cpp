@@ -3,6 +3,8 @@
 
 #include "devmodel/devicetype.h"
 
+#include <algorithm>
+
 namespace famdata {
 
 uint32_t FloatRegister(uint32_t id, uint16_t floatBase)
@@ -103,9 +105,39 @@ LineLayout LineLayoutOfType(int type)
     return layout;
 }
 
+namespace {
+
+// Whether the family keeps anything in the device memory: packed blocks, the
+// identification or counter area, entries placed there by their own address.
+bool HasDeviceMemory(const Family& family)
+{
+    if (!family.blocks.empty() || family.identLen > 0 || family.counterLen > 0)
+        return true;
+    return std::any_of(family.entries.begin(), family.entries.end(), [](const EntryDef& e) { return e.eeprom > 0; });
+}
+
+// A type on a Modbus line (not an ISO 1745 one) whose layout has no request window.
+bool ModbusWithoutWindow(int type)
+{
+    CDeviceType device;
+    device.m_nType = type;
+    device.UpdateFamilyFlags();
+    return !device.m_bIsQv800Or98 && device.m_wLayout[LW_FUNCTION_OFFSET] == 0;
+}
+
+} // namespace
+
 bool CheckLine(const Family& family, std::string& error)
 {
     for (int type : family.stem.types) {
+        // The device memory travels only through the request window: a Modbus device
+        // without one keeps its values in their registers alone.
+        if (ModbusWithoutWindow(type) && HasDeviceMemory(family)) {
+            error = "type " + std::to_string(type) +
+                    " has no request window on the line, so its device memory cannot be reached: its family has "
+                    "no blocks and no areas (memory none)";
+            return false;
+        }
         LineMap map;
         if (!BuildLineMap(family, LineLayoutOfType(type), map, error)) {
             error = "type " + std::to_string(type) + " on the line: " + error;

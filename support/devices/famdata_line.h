@@ -25,7 +25,8 @@ struct LineLayout
 LineLayout LineLayoutOfType(int type);
 
 // Checks every type of the family's stem: false, naming the type and the clash, when two
-// entries or an entry and a fixed register share a register.
+// entries or an entry and a fixed register share a register, or when a Modbus type without
+// a request window belongs to a family that keeps values in the device memory.
 bool CheckLine(const Family& family, std::string& error);
 
 // The identification record's registers.

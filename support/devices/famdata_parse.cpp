@@ -434,6 +434,8 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.screens[static_cast<int>(a)] = static_cast<int>(b);
         } else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
             f.requestLimit = static_cast<int>(a);
+        else if (w[0] == "memory" && w.size() == 2 && w[1] == "none")
+            f.noMemory = true;
         else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)
             f.connTableSize = static_cast<int>(a);
         else if (w[0] == "module" && w.size() == 12) {

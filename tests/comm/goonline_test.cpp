@@ -4,6 +4,7 @@
 #ifdef VASKORA_TEST_ENGINE_SETUP
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
+#include "appcore/locstring.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
@@ -249,6 +250,91 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     EXPECT_TRUE(read) << "the status word and a module value in the image";
     m_project.GoOffline();
     EXPECT_FALSE(engine->IsWorkerAlive());
+}
+
+// A Sinta coupler has no request window (its layout's function offset is 0): going online
+// reads and writes its parameters through their registers alone, never the device memory,
+// and then the coupler engine polls the module status words and the module values.
+TEST_F(GoOnline, ACouplerProjectGoesOnlineByReadingItsRegistersAndPollsItsModules)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 ConF_Cplr_MCnt 2");
+    m_emulator.Ok("set 1 ConF_othr_Addr 7");
+    m_emulator.Ok("set 1 Signal_Cplr_MStat2 5");
+    m_emulator.Ok("set 1 Signal_Cplr_Flt3 -4.5");
+    Open(m_emulator.TcpPort(), TYPE_SN40_C2);
+    auto* engine = dynamic_cast<COnlineCycleSintaSystem*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    const CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_NE(set.GetValue("ConF_Cplr_MCnt"), 2) << "the project starts with another count";
+
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_bOnline, 1);
+    EXPECT_EQ(set.GetValue("ConF_Cplr_MCnt"), 2);
+    EXPECT_EQ(set.GetValue("ConF_othr_Addr"), 7);
+    EXPECT_EQ(m_project.m_pRefParamSet->GetValue("ConF_Cplr_MCnt"), 2) << "the reference copy holds what was read";
+    EXPECT_FALSE(m_emulator.LogLines({"fc 3 reg " + std::to_string(set.GetEntryId("ConF_Cplr_MCnt")) + " "}).empty())
+        << "the count came from its register";
+    EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty()) << "nothing asked of the device memory";
+    EXPECT_TRUE(m_emulator.LogLines({"exception"}).empty()) << "every request was answered";
+
+    // The engine polls with the count read: two status words, the modules' values.
+    EXPECT_TRUE(engine->IsWorkerAlive());
+    ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 2 ok")) << "polling the module status words";
+    bool read = false;
+    for (int i = 0; i < 100 && !read; ++i) {
+        engine->LockData();
+        read = engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
+        engine->UnlockData();
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(read) << "the status word and a module value in the image";
+
+    m_project.GoOffline();
+    EXPECT_EQ(m_project.m_bOnline, 0);
+    EXPECT_FALSE(engine->IsWorkerAlive());
+    m_emulator.Ok("log clear");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
+}
+
+// Online by writing: the project's parameters reach the coupler's registers inside the
+// configuration mode of its layout, and the engine polls with the project's count.
+TEST_F(GoOnline, ACouplerProjectGoesOnlineByWritingItsRegisters)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    Open(m_emulator.TcpPort(), TYPE_SN40_C2);
+    CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("ConF_Cplr_MCnt", 1));
+    ASSERT_TRUE(set.SetValue("ConF_othr_Addr", 9));
+
+    ASSERT_EQ(m_project.GoOnline(0), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_bOnline, 1);
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_Cplr_MCnt"), "1");
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_othr_Addr"), "9");
+    const std::string mode = std::to_string(set.m_Device.m_wLayout[LW_MODE_REGISTER]);
+    EXPECT_FALSE(m_emulator.LogLines({"fc 16 reg " + mode + " "}).empty()) << "the configuration mode of the layout";
+    EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty());
+    ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 1 ok")) << "polling one module";
+    m_project.GoOffline();
+    EXPECT_FALSE(dynamic_cast<COnlineCycle*>(m_project.m_pOnline)->IsWorkerAlive());
+}
+
+// A coupler that stops answering while its parameters are read: the driver's message with
+// the library's code, and the project stays offline with nothing polling.
+TEST_F(GoOnline, ACouplerThatDoesNotAnswerLeavesTheProjectOffline)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    Open(m_emulator.TcpPort(), TYPE_SN40_C2);
+    const int32_t count = m_project.m_pParamSet->GetEntryId("ConF_Cplr_MCnt");
+    m_emulator.Ok("fault 1 3 " + std::to_string(count) + " always silence");
+    EXPECT_NE(m_project.GoOnline(1), 0);
+    EXPECT_EQ(m_project.m_bOnline, 0);
+    CLocString expected;
+    ASSERT_TRUE(expected.FormatRes(IDS_CONN_DEVICE_ERROR, -7));
+    EXPECT_NE(m_progress.GetLog().find(expected), std::string::npos) << m_progress.GetLog();
+    EXPECT_FALSE(dynamic_cast<COnlineCycle*>(m_project.m_pOnline)->IsWorkerAlive()) << "nothing polls";
 }
 
 } // namespace

@@ -45,6 +45,47 @@ TEST(FamilyFormat, RequestLimitStatement)
     }
 }
 
+// "memory none": a device whose values live only in their registers. Such a family has no
+// packed block and nothing placed in the device memory; without the statement block 0 is
+// still required.
+TEST(FamilyFormat, MemoryNoneStatement)
+{
+    const std::string head = "family T\nstem TT types 1000 versions 1\n";
+    const std::string entry = "entry ConF_a id=1 kind=int16 class=conf default=0\n";
+    struct Row
+    {
+        std::string source;
+        const char* refusal; // nullptr when accepted
+    };
+    const Row rows[] = {
+        {head + "memory none\n" + entry, nullptr},
+        {head + entry, "block 0 (the packed value block) is missing"},
+        {head + "memory none\nblock 0 address 0 length 4\n" + entry, "no blocks and no areas"},
+        {head + "memory none\narea ident 1 29\n" + entry, "no blocks and no areas"},
+        {head + "memory none\narea counter 0x300 8\n" + entry, "no blocks and no areas"},
+        {head + "memory none\nentry ConF_b id=2 kind=int16 class=conf default=0 eeprom=40\n",
+         "ConF_b: lies in the device memory"},
+        {head + "memory none\nentry ConF_b id=2 kind=int16 class=conf default=0 block=0 offset=0\n",
+         "ConF_b: unknown block"},
+        {head + "memory some\n" + entry, "unknown statement"},
+        {head + "memory\n" + entry, "unknown statement"},
+    };
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        const bool ok = famdata::ParseFamily(r.source, "TT", f, error);
+        if (!r.refusal) {
+            EXPECT_TRUE(ok) << r.source << error;
+            EXPECT_TRUE(f.noMemory);
+            EXPECT_TRUE(f.blocks.empty());
+            EXPECT_EQ(f.ImageLength(), 0) << "nothing in the device memory image";
+        } else {
+            EXPECT_FALSE(ok) << r.source;
+            EXPECT_NE(error.find(r.refusal), std::string::npos) << r.source << " -> " << error;
+        }
+    }
+}
+
 namespace {
 
 std::string ReadFixture(const std::string& name)

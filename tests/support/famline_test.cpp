@@ -82,6 +82,47 @@ TEST(FamilyLine, EntriesThatShareARegisterAreRefusedNamingBoth)
     }
 }
 
+// The device memory travels through the request window only: a Modbus type whose layout has
+// none (the Sinta system, function offset 0) is refused with a family that keeps values
+// there, and accepted with "memory none"; an ISO 1745 type has no window either, and its
+// driver never asks for the device memory.
+TEST(FamilyLine, ATypeWithoutRequestWindowHasNoDeviceMemory)
+{
+    const std::string entry = "entry ConF_a id=1 kind=int16 class=conf default=0";
+    struct Row
+    {
+        int type;
+        std::string memory; // the statements of the device memory
+        std::string placed; // the entry's placement
+        bool ok;
+    };
+    const Row rows[] = {
+        {1000, "block 0 address 0 length 8", " block=0 offset=0", false},
+        {1040, "block 0 address 0 length 8", " block=0 offset=0", false},
+        {1000, "memory none", "", true},
+        {1042, "memory none", "", true},
+        {1000, "block 0 address 0 length 8\narea ident 16 29", "", false},
+        {2, "block 0 address 0 length 8", " block=0 offset=0", true}, // window at register 98
+        {42, "block 0 address 0 length 8", " block=0 offset=0", true}, // the Sinta line: at 259
+        {13, "block 0 address 0 length 8", " block=0 offset=0", true}, // ISO 1745
+        {2, "memory none", "", true},
+    };
+    for (const Row& r : rows) {
+        const std::string source = "family T\nstem TT types " + std::to_string(r.type) + " versions 1\n" + r.memory +
+                                   "\n" + entry + r.placed + "\n";
+        famdata::Family f;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error)) << source << error;
+        const bool ok = famdata::CheckLine(f, error);
+        EXPECT_EQ(ok, r.ok) << source << error;
+        if (!r.ok) {
+            EXPECT_NE(error.find("type " + std::to_string(r.type) + " has no request window"), std::string::npos)
+                << error;
+            EXPECT_NE(error.find("memory none"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(FamilyLine, MapPlacesEachKindAndTheDeviceMemory)
 {
     famdata::Family f;
