@@ -3,6 +3,7 @@
 // option difference adapted before the write, and a read that lands in the project and
 // its device-library server.
 #include "app/commsetup.h"
+#include "appcore/locstring.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/scopedenv.h"
 #include "devmodel/paramset.h"
@@ -12,6 +13,8 @@
 #include "project/projectcore.h"
 #include "project/projectids.h"
 #include "projecttest.h"
+
+#include <map>
 
 using namespace projecttest;
 
@@ -206,6 +209,123 @@ TEST_F(TransferCommands, AReadFillsTheProjectAndItsServer)
     set.RefreshFromServer(false);
     EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), 321.5f);
     EXPECT_EQ(set.FindEntry("PArA_othr_Hours")->m_nValue, 70000);
+}
+
+// The Sinta system has no request window: the coupler's and a module's parameters go to
+// the device and come back through their registers alone, inside the configuration mode of
+// their layout, and nothing is asked of the device memory. A module's input corrections
+// travel only with the transfer option for them.
+TEST_F(TransferCommands, SintaSystemDevicesTransferTheirParametersThroughTheirRegisters)
+{
+    struct SValue
+    {
+        const char* name;
+        const char* text;
+        bool bCorrection; // written only with the input-correction option
+    };
+    struct Row
+    {
+        int type;
+        const char* stem;
+        bool bBrisa; // the edition that ships the type
+        std::vector<SValue> values;
+    };
+    const Row rows[] = {
+        {TYPE_SN40_C2, "SNK", false, {{"ConF_Cplr_MCnt", "4", false}, {"ConF_othr_Addr", "12", false}}},
+        {TYPE_UJ40,
+         "SNM",
+         false,
+         {{"ConF_Modl_Enab3", "0", false},
+          {"ConF_Modl_Func1", "3", false},
+          {"ConF_Modl_MwKorr4", "2", true},
+          {"ConF_MWKorr_Offs2", "-12.5", true},
+          {"ConF_Modl_PMaI1", "75.5", true}}},
+        {TYPE_UJ42, "SNM", true, {{"ConF_Modl_Func2", "7", false}, {"ConF_Modl_FMiI1", "2.5", true}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        g_options.m_bEditionBrisa = r.bBrisa;
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        const CDeviceType d = Device(r.type);
+        ASSERT_GT(d.m_nOpVersion, 0) << "installed";
+        const std::string unit = std::string("1:") + r.stem + ":type=" + std::to_string(r.type) +
+                                 ",version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
+        Start({"--unit", unit}, d);
+        CParamSet& written = *m_project.m_pParamSet;
+        std::map<std::string, std::string> before;
+        for (const SValue& v : r.values) {
+            before[v.name] = m_emulator.Ok(std::string("get 1 ") + v.name);
+            CParamEntry* e = written.FindEntry(v.name);
+            ASSERT_NE(e, nullptr) << v.name;
+            ASSERT_TRUE(e->ParseText(v.text)) << v.name;
+            e->Write();
+        }
+        auto deviceHolds = [&](const SValue& v) {
+            const CParamEntry* e = written.FindEntry(v.name);
+            const std::string device = m_emulator.Ok(std::string("get 1 ") + v.name);
+            return e->m_bFloat ? std::stof(device) == static_cast<float>(e->m_fValue)
+                               : device == std::to_string(e->m_nValue);
+        };
+        for (bool bCorrections : {false, true}) {
+            g_transferOptions.m_bInputCorrections = bCorrections;
+            ASSERT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+            for (const SValue& v : r.values)
+                if (bCorrections || !v.bCorrection)
+                    EXPECT_TRUE(deviceHolds(v)) << v.name << " written";
+                else
+                    EXPECT_EQ(m_emulator.Ok(std::string("get 1 ") + v.name), before[v.name])
+                        << v.name << " kept without the option";
+        }
+        g_transferOptions = CTransferOptions();
+        const CDeviceType& layout = written.m_Device;
+        EXPECT_FALSE(
+            m_emulator.LogLines({"fc 16 reg " + std::to_string(layout.m_wLayout[LW_MODE_REGISTER]) + " "}).empty())
+            << "configuration mode";
+        EXPECT_FALSE(
+            m_emulator.LogLines({"fc 16 reg " + std::to_string(layout.m_wLayout[LW_COMMAND_REGISTER]) + " "}).empty())
+            << "the reset after a full write";
+
+        // A new project of the same device reads them back.
+        CTestProject fresh;
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(d));
+        fresh.AppendDevice(std::move(slot));
+        fresh.SetCurrentDevice(0);
+        UseEmulator(); // the new project's current device set its own interface
+        CParamSet& read = *fresh.m_pParamSet;
+        for (const SValue& v : r.values)
+            ASSERT_FALSE(read.FindEntry(v.name)->IsEqual(*written.FindEntry(v.name))) << v.name << " starts different";
+        ASSERT_EQ(fresh.ReadFromDevice(false), 0) << m_progress.GetLog();
+        for (const SValue& v : r.values)
+            EXPECT_TRUE(read.FindEntry(v.name)->IsEqual(*written.FindEntry(v.name))) << v.name;
+        EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty()) << "nothing asked of the device memory";
+        EXPECT_TRUE(m_emulator.LogLines({"exception"}).empty()) << "every request was answered";
+        fresh.RemoveAllDevices();
+        m_project.RemoveAllDevices();
+        m_emulator.Stop();
+    }
+    g_options.m_bEditionBrisa = false;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+}
+
+// A coupler that refuses its parameters: the driver names the register, the entry and the
+// value it could not write, and the write reports failure.
+TEST_F(TransferCommands, ACouplerThatRefusesItsParametersFailsTheWriteNamingThem)
+{
+    Start({"--unit", "1:SNK:type=1000"}, Device(TYPE_SN40_C2));
+    CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("ConF_Cplr_MCnt", 5));
+    const int32_t reg = set.GetEntryId("ConF_Cplr_MCnt");
+    m_emulator.Ok("fault 1 16 " + std::to_string(reg) + " always exception 2");
+    EXPECT_NE(m_project.WriteToDevice(false), 0);
+    const CParamEntry& e = *set.FindEntry("ConF_Cplr_MCnt");
+    CLocString refused;
+    ASSERT_TRUE(refused.FormatRes(62494, reg, e.m_strDisplayName.empty() ? e.m_strEntryName : e.m_strDisplayName, 5));
+    EXPECT_NE(m_progress.GetLog().find(refused), std::string::npos) << m_progress.GetLog();
+    CLocString complete;
+    complete.LoadRes(62240);
+    EXPECT_EQ(m_progress.GetLog().find(complete), std::string::npos) << "never reported as complete";
+    EXPECT_NE(m_emulator.Ok("get 1 ConF_Cplr_MCnt"), "5");
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST(FamilyLine, ATypeWithoutRequestWindowHasNoDeviceMemory)
         {1000, "memory none", "", true},
         {1042, "memory none", "", true},
         {1000, "block 0 address 0 length 8\narea ident 16 29", "", false},
-        {2, "block 0 address 0 length 8", " block=0 offset=0", true}, // window at register 98
+        {2, "block 0 address 0 length 8", " block=0 offset=0", true},  // window at register 98
         {42, "block 0 address 0 length 8", " block=0 offset=0", true}, // the Sinta line: at 259
         {13, "block 0 address 0 length 8", " block=0 offset=0", true}, // ISO 1745
         {2, "memory none", "", true},
