@@ -337,5 +337,45 @@ TEST_F(GoOnline, ACouplerThatDoesNotAnswerLeavesTheProjectOffline)
     EXPECT_FALSE(dynamic_cast<COnlineCycle*>(m_project.m_pOnline)->IsWorkerAlive()) << "nothing polls";
 }
 
+// A Sinta input module as a project of its own (the UJ40 from operating version 2, the one
+// module type that goes online) goes online the same way: its parameters through their
+// registers, then the module engine polls the enabled inputs into the image.
+TEST_F(GoOnline, AnInputModuleProjectGoesOnlineAndPollsItsInputs)
+{
+    const CDeviceType d = Device(TYPE_UJ40);
+    ASSERT_GE(d.m_nOpVersion, 2);
+    ASSERT_TRUE(d.m_bOnlineSupported);
+    const std::string unit = "1:SNM:type=1040,version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
+    ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 ConF_Modl_Enab1 0");
+    m_emulator.Ok("set 1 ConF_Modl_Enab3 1");
+    m_emulator.Ok("set 1 Signal_InP_Xerg3 42.25");
+    m_emulator.Ok("set 1 Signal_InP_Fail3 0");
+    Open(m_emulator.TcpPort(), TYPE_UJ40);
+    auto* engine = dynamic_cast<COnlineCycleModule*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Modl_Enab3", 0)) << "the project starts with input 3 off";
+
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_pParamSet->GetValue("ConF_Modl_Enab3"), 1) << "read from the module";
+    EXPECT_EQ(m_project.m_pParamSet->GetValue("ConF_Modl_Enab1"), 0);
+    EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty());
+    const std::string xerg3 = std::to_string(m_project.m_pParamSet->m_Device.m_wLayout[LW_FLOAT_BASE] +
+                                             2 * m_project.m_pParamSet->GetEntryId("Signal_InP_Xerg3"));
+    ASSERT_TRUE(AwaitLogged("fc 3 reg " + xerg3 + " count 2 ok")) << "polling input 3";
+    bool read = false;
+    for (int i = 0; i < 100 && !read; ++i) {
+        engine->LockData();
+        const CModuleInput& in = engine->GetImage()->m_inputs[2];
+        read = in.m_bRead && in.m_fXerg == 42.25f;
+        engine->UnlockData();
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(read) << "input 3 in the image";
+    m_project.GoOffline();
+    EXPECT_FALSE(engine->IsWorkerAlive());
+}
+
 } // namespace
 #endif

@@ -13,6 +13,8 @@
 #include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "paramui/categoryview.h"
+#include "paramui/parameterframe.h"
 #include "platform/registry.h"
 #include "project/devicecomparedlg.h"
 #include "project/deviceinfodlg.h"
@@ -21,6 +23,7 @@
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
 #include "ui/doctemplate.h"
+#include "ui/waitdlg.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace projecttest;
 
@@ -298,6 +302,73 @@ TEST_F(GoOnlineGui, CancelStaysOfflineAndTheChosenDirectionWritesOrReads)
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55.5");
     EXPECT_EQ(StoredDirection(), 0);
     pDoc->GoOffline();
+}
+
+// A Sinta coupler project goes online from the main window's command: its parameters come
+// from the coupler's registers, the command shows its check mark while the coupler engine
+// polls the modules, and the command again (the wait dialog answered) takes it offline.
+TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 ConF_Cplr_MCnt 2");
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_SN40_C2));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 2);
+    // The coupler's parameters in their window, as Window > Parameters opens it.
+    m_pFrame->resize(1100, 700);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    QApplication::processEvents();
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
+    m_pFrame->UpdateCmdUI();
+    ASSERT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
+
+    m_nAnswerDirection = 1;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+    EXPECT_EQ(m_modes.back(), CVaskoraDoc::EInterfaceMode::Connect);
+    EXPECT_EQ(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 2) << "read from the coupler";
+    EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty());
+    CLocString complete;
+    complete.LoadRes(62240);
+    EXPECT_NE(m_progress.GetLog().find(complete), std::string::npos) << m_progress.GetLog();
+    m_pFrame->UpdateCmdUI();
+    EXPECT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+    bool polled = false;
+    for (int i = 0; i < 100 && !polled; ++i) {
+        QApplication::processEvents();
+        polled = !m_emulator.LogLines({"fc 3 reg 1 count 2 ok"}).empty();
+        if (!polled)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(polled) << "the coupler engine polls the module status words";
+    // The system's configuration shows the count read from the coupler.
+    if (auto* pFrame = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame)) {
+        QTreeWidget* tree = pFrame->m_pCategoryView->GetTree();
+        QTreeWidgetItem* item = tree->topLevelItem(0);
+        while (item && item->childCount() > 0)
+            item = item->child(item->childCount() - 1);
+        ASSERT_NE(item, nullptr);
+        tree->setCurrentItem(item);
+        QApplication::processEvents();
+    }
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        m_pFrame->grab().save(QString::fromUtf8(dir) + "/coupler_online.png");
+
+    auto* pTimer = new QTimer(m_pFrame);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
+        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+            pDlg->GetItem<QPushButton>(IDOK)->click();
+            pTimer->stop();
+        }
+    });
+    pTimer->start(20);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    EXPECT_EQ(pDoc->m_bOnline, 0);
+    m_pFrame->UpdateCmdUI();
+    EXPECT_FALSE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+    m_emulator.Ok("log clear");
+    QThread::msleep(1500);
+    EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
 }
 
 } // namespace
