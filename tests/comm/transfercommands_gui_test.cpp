@@ -371,4 +371,34 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
 }
 
+// A Sinta module as a project of its own: only the UJ40 from operating version 2 on goes
+// online; the Online command of the other module projects stays disabled.
+TEST_F(GoOnlineGui, OnlyTheInputModuleFromVersionTwoOffersTheOnlineCommand)
+{
+    const struct
+    {
+        int type, version;
+        bool bBrisa; // the edition that ships the type
+        bool bEnabled;
+    } cases[] = {{TYPE_UJ40, 2, false, true}, {TYPE_UJ40, 1, false, false}, {TYPE_UJ42, 2, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " version " + std::to_string(c.version));
+        g_options.m_bEditionBrisa = c.bBrisa;
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        CDeviceType d = Device(c.type);
+        d.m_nOpVersion = c.version;
+        d.UpdateFamilyFlags();
+        ASSERT_EQ(CDeviceType::FindSupportVersion(c.type, c.version), c.version) << "installed";
+        CVaskoraDoc* pDoc = NewProject(d);
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nOpVersion, c.version);
+        m_pFrame->UpdateCmdUI();
+        EXPECT_EQ(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled(), c.bEnabled);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    g_options.m_bEditionBrisa = false;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+}
+
 } // namespace
