@@ -377,5 +377,31 @@ TEST_F(GoOnline, AnInputModuleProjectGoesOnlineAndPollsItsInputs)
     EXPECT_FALSE(engine->IsWorkerAlive());
 }
 
+// Writing while the coupler is online sends only what differs from the reference copy,
+// through its register, and the engine polls again afterwards.
+TEST_F(GoOnline, AWriteWhileTheCouplerIsOnlineSendsOnlyTheChangedParameter)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    Open(m_emulator.TcpPort(), TYPE_SN40_C2);
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    auto* engine = dynamic_cast<COnlineCycle*>(m_project.m_pOnline);
+    CParamSet& set = *m_project.m_pParamSet;
+    const int count = static_cast<int>(set.GetValue("ConF_Cplr_MCnt"));
+    ASSERT_TRUE(set.SetValue("ConF_Cplr_MCnt", count - 1));
+    m_emulator.Ok("log clear");
+
+    ASSERT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_Cplr_MCnt"), std::to_string(count - 1));
+    const std::string reg = std::to_string(set.GetEntryId("ConF_Cplr_MCnt"));
+    EXPECT_EQ(m_emulator.LogLines({"fc 16 reg " + reg + " count 1 ok"}).size(), 1u) << "the changed value alone";
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 reg " + std::to_string(set.GetEntryId("ConF_othr_Addr")) + " "}).empty())
+        << "the unchanged address is not sent";
+    EXPECT_TRUE(m_emulator.LogLines({"device memory"}).empty());
+    EXPECT_TRUE(engine->IsWorkerAlive()) << "polling again";
+    m_emulator.Ok("log clear");
+    EXPECT_TRUE(AwaitLogged("fc 3 reg 1 ")) << "the module status words";
+    m_project.GoOffline();
+}
+
 } // namespace
 #endif
