@@ -8,6 +8,7 @@
 
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/projectids.h"
@@ -57,6 +58,22 @@ void RunEngine(COnlineCycle* pOnline, bool bStart)
 {
     if (pOnline && CRuntimeFactory::Engine().run)
         CRuntimeFactory::Engine().run(*pOnline, bStart, false);
+}
+
+// The Qv108 family reports one device code for both its models, which identification
+// takes for the type-40 model; the line cannot tell the Qv108F (type 41) apart. A device
+// of the family identified for a type-41 project is therefore that model, with the
+// model's own order code, rather than a type change that would replace the project's
+// fixed engineering with a PLC project's.
+void KeepQv108Model(const CDeviceType& project, CDeviceType& device)
+{
+    if (project.m_nType != TYPE_QV108F || device.m_nType != TYPE_QV108)
+        return;
+    device.m_nType = TYPE_QV108F;
+    device.UpdateFamilyFlags();
+    device.SetDefaultOrderCode();
+    device.UpdateFamilyFlags();
+    device.UpdateTexts(false);
 }
 
 } // namespace
@@ -228,6 +245,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     sink.SetBarActive(true);
     if (ident != 0)
         return -1;
+    KeepQv108Model(m_pParamSet->m_Device, m_devIdent);
 
     const CDeviceType project = m_pParamSet->m_Device;
     if (project != m_devIdent) {
@@ -357,6 +375,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     sink.SetBarActive(true);
     if (ident != 0)
         return ident;
+    KeepQv108Model(project, m_devIdent);
 
     const bool bBatch = g_options.m_bBatchMode;
     if (project != m_devIdent) {
