@@ -527,6 +527,12 @@ TEST(DevServerFile, ParsesFamilyAndVersionFromItsName)
     EXPECT_EQ(version, 12);
     for (const char* bad : {"devserver", "DTQ90S3.vkl", "XXQ90S03.vkl", "DT03.vkl", "DTQ90S03.exe"})
         EXPECT_FALSE(famdata::ParseServerFileName(bad, prefix, stem, version)) << bad;
+    // The version-less form names the whole stem (the server looks it up as such).
+    ASSERT_TRUE(famdata::ParseVersionLessServerFileName("DTQ108.vkl", prefix, stem));
+    EXPECT_EQ(prefix, "dt");
+    EXPECT_EQ(stem, "Q108");
+    for (const char* bad : {"DT.vkl", "XXQ108.vkl", "DTQ10-8.vkl", "DTQ108.exe"})
+        EXPECT_FALSE(famdata::ParseVersionLessServerFileName(bad, prefix, stem)) << bad;
 }
 
 TEST(DevServerFile, FamilySourceErrorsAreReported)
