@@ -9,6 +9,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/projectids.h"
@@ -74,6 +75,14 @@ void KeepQv108Model(const CDeviceType& project, CDeviceType& device)
     device.SetDefaultOrderCode();
     device.UpdateFamilyFlags();
     device.UpdateTexts(false);
+    // The software code names the model's software article too.
+    const modeltable::SModel* from = modeltable::FindModel(TYPE_QV108);
+    const modeltable::SModel* to = modeltable::FindModel(TYPE_QV108F);
+    if (from && to && from->pszSwArticle && to->pszSwArticle) {
+        const std::string article = from->pszSwArticle;
+        if (device.m_strSwCode.compare(0, article.size(), article) == 0)
+            device.m_strSwCode = to->pszSwArticle + device.m_strSwCode.substr(article.size());
+    }
 }
 
 } // namespace

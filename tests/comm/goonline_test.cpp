@@ -14,6 +14,7 @@
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "project/projectcore.h"
@@ -214,6 +215,8 @@ TEST_F(GoOnline, AQv108FProjectGoesOnlineAndPollsTheSignalsOfItsBlocks)
     EXPECT_EQ(m_project.m_pParamSet->m_Device.m_nType, TYPE_QV108F);
     EXPECT_EQ(m_project.m_devIdent.m_nType, TYPE_QV108F);
     EXPECT_EQ(m_project.m_devIdent.m_strHwCode, m_project.m_pParamSet->m_Device.m_strHwCode);
+    const std::string article = modeltable::FindModel(TYPE_QV108F)->pszSwArticle;
+    EXPECT_EQ(m_project.m_devIdent.m_strSwCode.substr(0, article.size()), article) << "the model's software article";
     EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pParamSet->GetValue("PArA_PID1_SP")), 275.5f)
         << "going online read the blocks";
     EXPECT_TRUE(engine->IsWorkerAlive());
