@@ -176,7 +176,10 @@ int CParamSet::GetUsedChannels() const
 
 bool CParamSet::IsModuleRelativeId(int32_t id) const
 {
-    if (m_Device.m_bIsQv800Or98)
+    // Only devices with register numbers: not the ISO 1745 codes of the Qv800, nor the
+    // function-block devices, whose entries travel in the lists of their blocks (the
+    // Qv108 has no float area, so every id would look module-relative).
+    if (m_Device.m_bIsQv800Or98 || m_Device.m_bIsQv108)
         return false;
     const uint32_t low = static_cast<uint32_t>(id) & 0xFFFF;
     return low > m_Device.m_wLayout[LW_FLOAT_BASE] && low <= 65519;

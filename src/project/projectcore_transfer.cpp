@@ -8,6 +8,8 @@
 
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/projectids.h"
@@ -57,6 +59,30 @@ void RunEngine(COnlineCycle* pOnline, bool bStart)
 {
     if (pOnline && CRuntimeFactory::Engine().run)
         CRuntimeFactory::Engine().run(*pOnline, bStart, false);
+}
+
+// The Qv108 family reports one device code for both its models, which identification
+// takes for the type-40 model; the line cannot tell the Qv108F (type 41) apart. A device
+// of the family identified for a type-41 project is therefore that model, with the
+// model's own order code, rather than a type change that would replace the project's
+// fixed engineering with a PLC project's.
+void KeepQv108Model(const CDeviceType& project, CDeviceType& device)
+{
+    if (project.m_nType != TYPE_QV108F || device.m_nType != TYPE_QV108)
+        return;
+    device.m_nType = TYPE_QV108F;
+    device.UpdateFamilyFlags();
+    device.SetDefaultOrderCode();
+    device.UpdateFamilyFlags();
+    device.UpdateTexts(false);
+    // The software code names the model's software article too.
+    const modeltable::SModel* from = modeltable::FindModel(TYPE_QV108);
+    const modeltable::SModel* to = modeltable::FindModel(TYPE_QV108F);
+    if (from && to && from->pszSwArticle && to->pszSwArticle) {
+        const std::string article = from->pszSwArticle;
+        if (device.m_strSwCode.compare(0, article.size(), article) == 0)
+            device.m_strSwCode = to->pszSwArticle + device.m_strSwCode.substr(article.size());
+    }
 }
 
 } // namespace
@@ -228,6 +254,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     sink.SetBarActive(true);
     if (ident != 0)
         return -1;
+    KeepQv108Model(m_pParamSet->m_Device, m_devIdent);
 
     const CDeviceType project = m_pParamSet->m_Device;
     if (project != m_devIdent) {
@@ -357,6 +384,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     sink.SetBarActive(true);
     if (ident != 0)
         return ident;
+    KeepQv108Model(project, m_devIdent);
 
     const bool bBatch = g_options.m_bBatchMode;
     if (project != m_devIdent) {

@@ -229,6 +229,29 @@ long FindEntryByName(const Family& family, const EntryIndex& index, std::string_
     return -1;
 }
 
+std::string StemDef::VersionDigits(int version) const
+{
+    return IsVersionLess() ? std::string() : platform::TwoDigits(version);
+}
+
+bool ParseVersionLessServerFileName(std::string_view fileName, std::string& prefix, std::string& stem)
+{
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || !platform::EqualsNoCase(fileName.substr(dot), ".vkl"))
+        return false;
+    const std::string_view base = fileName.substr(0, dot);
+    if (base.size() < 3)
+        return false;
+    prefix = platform::ToLowerAscii(base.substr(0, 2));
+    if (prefix != "dt" && prefix != "ds")
+        return false;
+    stem = std::string(base.substr(2));
+    for (char c : stem)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::string& stem, int& version)
 {
     const size_t dot = fileName.rfind('.');

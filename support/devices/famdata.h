@@ -121,6 +121,11 @@ struct StemDef
     std::vector<std::string> descs;
     // The description-tree stems: descs, or the stem alone.
     std::vector<std::string> DescStems() const { return descs.empty() ? std::vector<std::string>{stem} : descs; }
+    // The feature "versionless": the support files are named without the version
+    // ("DT<S>.vkl", "MT<D>.vkm"); the stem has one version.
+    bool IsVersionLess() const { return features.count("versionless") != 0; }
+    // The two digits of a version in the support-file names ("" when versionless).
+    std::string VersionDigits(int version) const;
 };
 
 struct ModuleDef
@@ -266,5 +271,8 @@ std::string EntryNameText(const CTextTable& texts, char letter, std::string_view
 
 // Splits "DT<stem><vv>.vkl" into prefix ("DT"/"DS"), stem and version.
 bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::string& stem, int& version);
+// The version-less form "DT<stem>.vkl": prefix and stem (the caller decides whether the
+// stem is a versionless one).
+bool ParseVersionLessServerFileName(std::string_view fileName, std::string& prefix, std::string& stem);
 
 } // namespace famdata

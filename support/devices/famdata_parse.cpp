@@ -75,6 +75,11 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
         error = "stem needs types and versions";
         return false;
     }
+    // Support files named without the version serve one version only.
+    if (stem.IsVersionLess() && stem.versions.size() != 1) {
+        error = "a versionless stem has one version";
+        return false;
+    }
     return true;
 }
 

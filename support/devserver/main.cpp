@@ -123,9 +123,12 @@ int main(int argc, char** argv)
     std::string fileName = platform::ProgramFile().filename().string();
     std::string prefix, stem;
     int version = 0;
-    if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
+    std::string wholePrefix, wholeStem; // the version-less form of the name
+    if (!famdata::ParseServerFileName(fileName, prefix, stem, version) &&
+        !famdata::ParseVersionLessServerFileName(fileName, wholePrefix, wholeStem)) {
         fileName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
-        if (!famdata::ParseServerFileName(fileName, prefix, stem, version)) {
+        if (!famdata::ParseServerFileName(fileName, prefix, stem, version) &&
+            !famdata::ParseVersionLessServerFileName(fileName, wholePrefix, wholeStem)) {
             Complain("the file name does not name a family and version");
             return 2;
         }
@@ -136,9 +139,25 @@ int main(int argc, char** argv)
     for (const EmbeddedText& t : kEmbeddedTexts)
         texts.AddPrepared(t.letter, t.rows);
     const EmbeddedFamily* embedded = nullptr;
-    for (const EmbeddedFamily& f : kEmbeddedFamilies)
-        if (platform::EqualsNoCase(f.stem, stem))
-            embedded = &f;
+    // A family whose support files are named without the version ("DT<stem>.vkl") is
+    // found by the whole name; its one version is checked once it is loaded.
+    bool versionLess = false;
+    {
+        wholePrefix.clear();
+        wholeStem.clear();
+        if (famdata::ParseVersionLessServerFileName(fileName, wholePrefix, wholeStem))
+            for (const EmbeddedFamily& f : kEmbeddedFamilies)
+                if (platform::EqualsNoCase(f.stem, wholeStem)) {
+                    embedded = &f;
+                    versionLess = true;
+                    prefix = wholePrefix;
+                    stem = wholeStem;
+                }
+    }
+    if (!embedded)
+        for (const EmbeddedFamily& f : kEmbeddedFamilies)
+            if (platform::EqualsNoCase(f.stem, stem))
+                embedded = &f;
     // A family that is not shipped comes from the source named by VASKORA_DEVSERVER_FAMILY
     // (the tests' fixture families, which the emulator reads with --family as well).
     const char* extra = embedded ? nullptr : std::getenv("VASKORA_DEVSERVER_FAMILY");
@@ -173,6 +192,13 @@ int main(int argc, char** argv)
     } else if (!famdata::ParseFamily(extraSource, stem, *family, error)) {
         Complain(error);
         return 2;
+    }
+    if (versionLess) {
+        if (!family->stem.IsVersionLess() || family->stem.versions.size() != 1) {
+            Complain("a family named without its version must be versionless: ", stem);
+            return 2;
+        }
+        version = family->stem.versions.front();
     }
     // "DS..." serves the simulation: the device library with the firmware on top.
     const bool simulation = prefix == "ds";

@@ -15,6 +15,7 @@
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "project/projectcore.h"
@@ -194,6 +195,44 @@ TEST_F(GoOnline, MultiChannelProjectsGoOnlineAndPoll)
         m_project.RemoveAllDevices();
         m_emulator.Stop();
     }
+}
+
+// A Qv108F project (type 41, opened through its description file) goes online: the read
+// takes the function blocks, and the function-block engine polls each block's signals.
+TEST_F(GoOnline, AQv108FProjectGoesOnlineAndPollsTheSignalsOfItsBlocks)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=41", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 PArA_PID1_SP 275.5");
+    m_emulator.Ok("set 1 sig_PID1_X 251.25");
+    m_emulator.Ok("set 1 sig_EA3_DI120 -9");
+    Open(m_emulator.TcpPort(), TYPE_QV108F);
+    auto* engine = dynamic_cast<COnlineCycleFb*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    // Mended: the family's one device code identifies the type-40 model; the line cannot
+    // tell the Qv108F apart, so its project goes online without a type change (which this
+    // project would refuse) and keeps its type.
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_bOnline, 1);
+    EXPECT_EQ(m_project.m_pParamSet->m_Device.m_nType, TYPE_QV108F);
+    EXPECT_EQ(m_project.m_devIdent.m_nType, TYPE_QV108F);
+    EXPECT_EQ(m_project.m_devIdent.m_strHwCode, m_project.m_pParamSet->m_Device.m_strHwCode);
+    const std::string article = modeltable::FindModel(TYPE_QV108F)->pszSwArticle;
+    EXPECT_EQ(m_project.m_devIdent.m_strSwCode.substr(0, article.size()), article) << "the model's software article";
+    EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pParamSet->GetValue("PArA_PID1_SP")), 275.5f)
+        << "going online read the blocks";
+    EXPECT_TRUE(engine->IsWorkerAlive());
+    ASSERT_TRUE(AwaitLogged("(list 104 block 3 from 103 count 21 read)")) << "polling the signals";
+    bool read = false;
+    for (int i = 0; i < 100 && !read; ++i) {
+        engine->LockData();
+        read = engine->GetImage()->m_fFloats[0] == 251.25f && engine->Words()[3 + 119] == -9;
+        engine->UnlockData();
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(read) << "the process value and the last digital channel in the image";
+    m_project.GoOffline();
+    EXPECT_FALSE(engine->IsWorkerAlive());
 }
 
 // The engine factory creates the class of each family the table chooses.

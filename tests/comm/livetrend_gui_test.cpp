@@ -8,6 +8,8 @@
 #include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecycle.h"
+#include "comm/onlinecyclefb.h"
+#include "comm/onlinecyclehlm.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
 #include "devmodel/paramset.h"
@@ -305,6 +307,63 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         QApplication::processEvents();
         m_emulator.Stop();
     }
+}
+
+// The function-block and Hlm families from the program's menus: a new Qv108F project
+// (type 41) goes online from the device menu and its engine fills the image with the
+// signals of its blocks; a new Hlm project (type 36) has an engine, but the family has no
+// online operation, so the menu keeps the command disabled.
+TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=41", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 PArA_PID1_Xp 35.5");
+    m_emulator.Ok("set 1 sig_PID1_W 310");
+    m_emulator.Ok("set 1 sig_Rmp2_State 4");
+    g_newDevice = Device(TYPE_QV108F);
+    ASSERT_EQ(g_newDevice.m_nOpVersion, 1) << "the version-less support is installed";
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108F);
+    auto* pFb = dynamic_cast<COnlineCycleFb*>(pDoc->m_pOnline);
+    ASSERT_NE(pFb, nullptr);
+    ASSERT_TRUE(IsEnabled(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_PID1_Xp")), 35.5f);
+    ASSERT_TRUE(PumpUntil([&] {
+        pFb->LockData();
+        const bool read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
+        pFb->UnlockData();
+        return read;
+    })) << "the setpoint signal of block 1 and the state word of block 2 in the image";
+    // Offline through the menu, once the wait dialog has seen the worker end.
+    auto* pTimer = new QTimer(m_pFrame);
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
+        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+            pDlg->GetItem<QPushButton>(IDOK)->click();
+            pTimer->stop();
+        }
+    });
+    pTimer->start(20);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    EXPECT_FALSE(pDoc->m_bOnline);
+    EXPECT_FALSE(pFb->IsWorkerAlive());
+    pDoc->OnCloseDocument();
+    QApplication::processEvents();
+    m_emulator.Stop();
+
+    g_newDevice = Device(TYPE_HLM4);
+    ASSERT_NE(g_newDevice.m_nOpVersion, 0);
+    pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    EXPECT_NE(dynamic_cast<COnlineCycleHlm*>(pDoc->m_pOnline), nullptr);
+    EXPECT_FALSE(pDoc->m_pParamSet->m_Device.m_bOnlineSupported);
+    EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_DEVICE_ONLINE));
+    pDoc->OnCloseDocument();
+    QApplication::processEvents();
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "emulatorprocess.h"
 
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "devices/famdata.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
@@ -270,6 +272,79 @@ TEST_F(ModbusLists, AnUploadReadsEachBlockInBatchesAndADownloadWritesThem)
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_Fb1_T05"), "fuenf");
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_Fb2_W1"), "11");
     reference.m_Server.Disconnect();
+}
+
+// The same transfers on the shipped data: the Qv108F (type 41) opened as a user opens it,
+// through the installed support and its description file, against an emulated unit of
+// the shipped family.
+TEST_F(ModbusLists, AnUploadAndADownloadOfTheShippedQv108FGoBlockByBlock)
+{
+    m_set.m_Server.Disconnect();
+    m_emulator.Stop();
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=41", "--tcp"})) << m_emulator.Error();
+    g_InterfaceSettings.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    CParamSet set;
+    set.m_Device.m_nType = TYPE_QV108F;
+    set.m_Device.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV108F, 0);
+    ASSERT_EQ(set.m_Device.m_nOpVersion, 1) << "the version-less server is installed";
+    set.m_Device.UpdateFamilyFlags();
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    set.RefreshFromServer(false);
+    m_conn.SetParamSet(&set);
+    auto entry = [&](const std::string& name) -> CParamEntry& {
+        CParamEntry* e = set.FindEntry(name);
+        EXPECT_NE(e, nullptr) << name;
+        return e ? *e : *set.m_Entries.front();
+    };
+
+    m_emulator.Ok("set 1 PArA_PID1_SP 412.5");
+    m_emulator.Ok("set 1 PArA_PID1_YMax 75");
+    m_emulator.Ok("set 1 ConF_PID1_Dir 1");
+    m_emulator.Ok("set 1 PArA_PID1_Tag Zone Nord");
+    m_emulator.Ok("set 1 PArA_Rmp2_Target 333");
+    m_emulator.Ok("set 1 PArA_EA3_Debounce 45");
+    m_emulator.Ok("set 1 PArA_Dia4_Note Filter");
+    m_emulator.Ok("set 1 sig_PID1_X 99");
+    ASSERT_EQ(m_conn.ReadAll(&set), 0) << m_sink.GetLog();
+    EXPECT_FLOAT_EQ(entry("PArA_PID1_SP").m_fValue, 412.5f);
+    EXPECT_FLOAT_EQ(entry("PArA_PID1_YMax").m_fValue, 75.0f);
+    EXPECT_EQ(entry("ConF_PID1_Dir").m_nValue, 1);
+    EXPECT_EQ(entry("PArA_PID1_Tag").m_strValue.substr(0, 9), "Zone Nord");
+    EXPECT_FLOAT_EQ(entry("PArA_Rmp2_Target").m_fValue, 333.0f);
+    EXPECT_EQ(entry("PArA_EA3_Debounce").m_nValue, 45);
+    EXPECT_EQ(entry("PArA_Dia4_Note").m_strValue.substr(0, 6), "Filter");
+    EXPECT_NE(entry("sig_PID1_X").m_fValue, 99.0f) << "signals are not part of the upload";
+    // Each block's header, then per block its values (floats and words in one request)
+    // and its texts.
+    const std::vector<std::string> read = {"101 block 1 from 1 count 13 read", "101 block 2 from 1 count 13 read",
+                                           "101 block 3 from 1 count 13 read", "101 block 4 from 1 count 13 read",
+                                           "102 block 1 from 1 count 7 read",  "103 block 1 from 1 count 1 read",
+                                           "102 block 2 from 1 count 3 read",  "102 block 3 from 1 count 2 read",
+                                           "102 block 4 from 1 count 1 read",  "103 block 4 from 1 count 1 read"};
+    EXPECT_EQ(Lists(), read);
+
+    entry("PArA_PID1_Tn").m_fValue = 240.0f;
+    entry("ConF_PID1_Mode").m_nValue = 2;
+    entry("PArA_Rmp2_Rate").m_fValue = 7.5f;
+    entry("PArA_EA3_Filter").m_fValue = 2.5f;
+    entry("PArA_Dia4_Note").m_strValue = "Luefter";
+    m_emulator.Ok("log clear");
+    ASSERT_EQ(m_conn.WriteAll(&set, nullptr), 0) << m_sink.GetLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PID1_Tn"), "240");
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_PID1_Mode"), "2");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "412.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_Rmp2_Rate"), "7.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_EA3_Filter"), "2.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_Dia4_Note"), "Luefter");
+    std::vector<std::string> written = read;
+    for (size_t i = 4; i < written.size(); ++i)
+        written[i].replace(written[i].rfind("read"), 4, "written");
+    EXPECT_EQ(Lists(), written);
+    m_conn.SetParamSet(&m_set);
+    set.m_Server.Disconnect();
 }
 
 TEST_F(ModbusLists, AListAnswerOfTheWrongLengthAbortsTheUploadAndKeepsTheEntries)

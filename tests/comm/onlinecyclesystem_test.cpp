@@ -6,6 +6,7 @@
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecyclefb.h"
@@ -497,8 +498,13 @@ TEST_F(SystemEngine, Qv800HandlerDerivesDeviationOutputsAndLimitStates)
 TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
 {
     Begin(TYPE_HLM4, "HLM");
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     auto* e = Make<COnlineCycleHlm>();
     e->BuildReadLists();
+    // The channels are named by the user-interface library's strings 62924 and 62900.
+    EXPECT_EQ(e->m_recorders[0].m_strAnalogName[0], "Setpoint W");
+    EXPECT_EQ(e->m_recorders[0].m_strDigitalName[0], "Limit 1");
+    SetResourceModule(nullptr);
     EXPECT_TRUE(e->m_highBlocks.empty());
     EXPECT_TRUE(e->m_rrBlocks.empty());
     const CTrendRecorder& r = e->m_recorders[0];
@@ -639,6 +645,125 @@ TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndW
     EXPECT_EQ(e->Words()[120], 0);
     e->UnlockData();
     std::filesystem::remove_all(dir);
+}
+
+// The shipped Qv108F (type 41): opened through its description file on the family's
+// version-less server, its engine walks the blocks in server order and reads each block's
+// transferable signals, floats before words, from the emulator.
+TEST_F(SystemEngine, Qv108FOpensThroughItsDescriptionFileAndReadsTheSignalsOfItsBlocks)
+{
+    Begin(TYPE_QV108F, "Q108");
+    const CDeviceType& d = m_set.m_Device;
+    ASSERT_TRUE(d.m_bIsQv108);
+    EXPECT_EQ(d.m_nOpVersion, 1);
+    EXPECT_EQ(std::filesystem::path(d.m_strDevServer).filename(), "DTQ108.vkl");
+    EXPECT_EQ(std::filesystem::path(d.m_strDescFile).filename(), "MTQ108.vkm");
+    // The description tree is the file's: the blocks under their hierarchy, each block's
+    // section with its hierarchy text and its categories.
+    CVyArchive& tree = m_set.m_DescTree;
+    std::string value;
+    ASSERT_TRUE(tree.EnterSection("FB3"));
+    EXPECT_TRUE(tree.GetString("hierarchie", value));
+    EXPECT_EQ(value, "Ofen.EA.EA_3");
+    ASSERT_TRUE(tree.EnterSection("Ofen.Regelung"));
+    std::vector<std::string> nodes;
+    for (std::string key; tree.GetNextItem(key, value, "node");)
+        nodes.push_back(value);
+    EXPECT_EQ(nodes, (std::vector<std::string>{"FB1", "FB2"}));
+    // The block nodes carry their base (server function 158).
+    EXPECT_EQ(m_set.GetValue("Tree_FB2_0"), 0x20400);
+
+    // What the device holds at the moment of the pass.
+    const std::vector<std::pair<std::string, std::string>> device = {
+        {"sig_PID1_X", "231.5"},  {"sig_PID1_W", "240"},    {"sig_PID1_Y", "37.25"},   {"sig_PID1_Xw", "-8.5"},
+        {"sig_PID1_Status", "3"}, {"sig_PID1_Alarm", "-2"}, {"sig_Rmp2_Intern", "9"},  {"sig_Rmp2_Out", "180.5"},
+        {"sig_Rmp2_Rest", "12"},  {"sig_Rmp2_State", "2"},  {"sig_EA3_AI1", "4.5"},    {"sig_EA3_AI3", "-1.25"},
+        {"sig_EA3_DI001", "7"},   {"sig_EA3_DI100", "100"}, {"sig_EA3_DI120", "-120"}, {"sig_Dia4_Load", "55"},
+        {"sig_Dia4_Errors", "17"}};
+    for (const auto& [entry, v] : device)
+        Set(entry, v);
+
+    auto* e = Make<COnlineCycleFb>();
+    CCountingSimulation sim;
+    e->m_pSimulation = &sim;
+    e->BuildReadLists();
+    e->m_pSimulation = nullptr;
+    EXPECT_EQ(sim.m_nCleared, 1);
+    EXPECT_EQ(sim.m_nRegistered, 0) << "the lists are the engine's own";
+
+    // Per block in server order: number, base, signals, first index, list counts, slots.
+    const struct
+    {
+        int block;
+        uint32_t base;
+        int floats, words, first, listFloats, listWords, floatSlot, wordSlot;
+        bool listed;
+    } expected[] = {
+        {1, 0x10000, 4, 2, 1, 4, 2, 0, 0, true},
+        {2, 0x20400, 3, 1, 2, 2, 1, 4, 2, true}, // the internal first float is left out
+        {3, 0x30800, 3, 120, 1, 3, 120, 6, 3, true},
+        {4, 0x40C00, 1, 1, 0, 0, 0, 9, 123, false}, // no signal category: nothing to read
+    };
+    ASSERT_EQ(e->Blocks().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& x = expected[i];
+        const COnlineCycleFb::CBlockList& b = e->Blocks()[i];
+        SCOPED_TRACE(x.block);
+        EXPECT_EQ(b.m_nBlock, x.block);
+        EXPECT_EQ(b.m_dwBase, x.base);
+        EXPECT_EQ(b.m_nFloats, x.floats);
+        EXPECT_EQ(b.m_nWords, x.words);
+        EXPECT_EQ(b.m_nFirst, x.first);
+        EXPECT_EQ(b.m_nListFloats, x.listFloats);
+        EXPECT_EQ(b.m_nListWords, x.listWords);
+        EXPECT_EQ(b.m_bListed, x.listed);
+        if (x.listed) {
+            EXPECT_EQ(b.m_nFloatSlot, x.floatSlot);
+            EXPECT_EQ(b.m_nWordSlot, x.wordSlot);
+        }
+    }
+    // One high-priority value list per block with transferable signals, nothing else.
+    ASSERT_EQ(e->m_highBlocks.size(), 3u);
+    EXPECT_TRUE(e->m_rrBlocks.empty());
+    for (size_t i = 0; i < 3; ++i) {
+        const CReadBlock& list = *e->m_highBlocks[i];
+        EXPECT_EQ(list.m_nKind, CReadBlock::KIND_VALUE_LIST);
+        EXPECT_EQ(list.m_dwAddress, expected[i].base);
+        EXPECT_EQ(list.m_nListIndex, expected[i].first);
+        EXPECT_EQ(list.m_nFloats, expected[i].listFloats);
+        EXPECT_EQ(list.m_nWords, expected[i].listWords);
+    }
+
+    m_emulator.Ok("log clear");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u);
+    // The requests name floats x 100 + words; the block of 120 words takes its last 21
+    // in a request of their own, from the word they start at.
+    std::vector<std::string> lists;
+    for (const std::string& line : m_emulator.LogLines({"(list 104 "}))
+        lists.push_back(line.substr(line.find("(list ")));
+    const std::vector<std::string> requests = {
+        "(list 104 block 1 from 1 count 402 read)", "(list 104 block 2 from 2 count 201 read)",
+        "(list 104 block 3 from 1 count 399 read)", "(list 104 block 3 from 103 count 21 read)"};
+    ASSERT_GE(lists.size(), requests.size());
+    for (size_t i = 0; i < lists.size(); ++i)
+        EXPECT_EQ(lists[i], requests[i % requests.size()]) << "every pass the same requests";
+    e->LockData();
+    const float* f = e->GetImage()->m_fFloats;
+    const int16_t* w = e->Words();
+    const std::vector<float> floats = {231.5f, 240.0f, 37.25f, -8.5f, 180.5f, 12.0f, 4.5f, 200.5f, -1.25f, 0.0f};
+    for (size_t i = 0; i < floats.size(); ++i)
+        EXPECT_EQ(f[i], floats[i]) << "float slot " << i;
+    EXPECT_EQ(w[0], 3);
+    EXPECT_EQ(w[1], -2);
+    EXPECT_EQ(w[2], 2);
+    EXPECT_EQ(w[3], 7) << "first digital channel";
+    EXPECT_EQ(w[3 + 1], 0) << "the second at its default";
+    EXPECT_EQ(w[3 + 2], 1);
+    EXPECT_EQ(w[3 + 99], 100);
+    EXPECT_EQ(w[3 + 119], -120);
+    EXPECT_EQ(w[3 + 120], 0) << "nothing of the diagnosis block";
+    e->UnlockData();
 }
 
 TEST(FbLists, PlanFollowsTheTransferableSignals)

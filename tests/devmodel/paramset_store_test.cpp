@@ -156,6 +156,48 @@ TEST_F(ParamStoreTest, SavedDeviceReadsBackIntoAFreshSet)
     EXPECT_FALSE(back.EnterSection("\\Device.1\\Security"));
 }
 
+// A Qv108F (type 41) project reads back through its description file: values, texts and
+// the function-block list with each block's type and hierarchy.
+TEST_F(ParamStoreTest, AQv108FReadsBackWithItsFunctionBlocks)
+{
+    CParamSet a;
+    OpenSet(a, TYPE_QV108F);
+    a.SetValue("PArA_PID1_SP", 333.5f);
+    a.SetValue("ConF_Rmp2_Mode", 1);
+    Entry(a, "PArA_PID1_Tag").m_strValue = "Zone Ost";
+    Entry(a, "PArA_PID1_Tag").Write();
+
+    CVyArchive ar;
+    ar.m_bEscape = 1;
+    ASSERT_TRUE(ar.OpenSection("\\Device.1"));
+    ASSERT_TRUE(a.Write(ar));
+    std::string text;
+    ASSERT_TRUE(ar.WriteToText(text, "test.vkp"));
+    CVyArchive back;
+    back.m_bEscape = 1;
+    ASSERT_TRUE(back.ReadFromText(text));
+    // The blocks by their nodes: the type the server gives and the hierarchy of the tree.
+    ASSERT_TRUE(back.EnterSection("\\Device.1\\Functions"));
+    long count = 0, type = 0;
+    std::string hierarchy;
+    EXPECT_TRUE(back.GetLong("count", count));
+    EXPECT_TRUE(back.GetLong("FB3", type));
+    EXPECT_EQ(type, 20);
+    EXPECT_TRUE(back.GetString("FB3_hierarchie", hierarchy));
+    EXPECT_EQ(hierarchy, "Ofen.EA.EA_3");
+
+    CParamSet b;
+    OpenSet(b, TYPE_QV108F);
+    ASSERT_TRUE(back.EnterSection("\\Device.1"));
+    ASSERT_TRUE(b.Read(back));
+    ASSERT_EQ(a.m_Entries.size(), b.m_Entries.size());
+    for (size_t i = 0; i < a.m_Entries.size(); ++i)
+        EXPECT_TRUE(a.m_Entries[i]->IsEqual(*b.m_Entries[i])) << a.m_Entries[i]->m_strEntryName;
+    EXPECT_FLOAT_EQ(static_cast<float>(b.GetValue("PArA_PID1_SP")), 333.5f);
+    EXPECT_EQ(b.GetValue("ConF_Rmp2_Mode"), 1);
+    EXPECT_EQ(Entry(b, "PArA_PID1_Tag").m_strValue.substr(0, 8), "Zone Ost");
+}
+
 TEST_F(ParamStoreTest, SecurityValuesAreStoredProtected)
 {
     CParamSet a;

@@ -95,16 +95,22 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // controller) 1 device entry, 15 per channel and the signals of its online engines
     // (22 device signals, 18 per channel) for 30 channels, the Qv800 20 in each of its 8
     // channels and the Qv816 18 in each of its 16, the Sinta coupler 37 (status words and
-    // module values) and the UJ40 11 per input.
+    // module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
+    // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 137},  {TYPE_QV90D, 137},    {TYPE_QV90P, 823},    {TYPE_QV92C, 823}, {TYPE_WD45, 137},
-        {TYPE_FY35, 137},  {TYPE_FY35X, 137},    {TYPE_NPX, 698},      {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},    {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},       {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},    {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160},    {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
+        {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 137},
+        {TYPE_FY35, 137}, {TYPE_FY35X, 137},    {TYPE_NPX, 698},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160}, {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
+    // The Qv108 family's one server serves both models; the type 40 opens only through
+    // a PLC project (below).
+    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    std::map<int, size_t> entries = kEntries;
+    entries.insert(kFunctionBlockEntries.begin(), kFunctionBlockEntries.end());
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
-    for (const auto& [type, count] : kEntries)
+    for (const auto& [type, count] : entries)
         listed.push_back(type);
     ASSERT_EQ(types, listed);
     for (int type : types) {
@@ -113,12 +119,18 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         platform::CConsoleProgressSink progress;
         set.SetProgressSink(&progress);
         set.m_Device = Device(type);
+        if (type == TYPE_QV108) {
+            // Its engineering comes from a PLC project, which nobody is asked for here.
+            EXPECT_FALSE(set.Open(nullptr));
+            EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
+            continue;
+        }
         ASSERT_TRUE(set.Open(nullptr));
         EXPECT_TRUE(set.m_Server.IsConnected());
         EXPECT_GT(set.m_DescTree.GetSectionCount(), 0u) << "description tree read";
         ASSERT_TRUE(set.LoadEntries());
 
-        const size_t expected = kEntries.at(type);
+        const size_t expected = entries.at(type);
         EXPECT_EQ(set.m_Entries.size(), expected);
         EXPECT_EQ(progress.GetPos(), static_cast<int>(expected)) << "progress reaches the total";
         EXPECT_EQ(set.m_mapByName.size(), set.m_Entries.size());

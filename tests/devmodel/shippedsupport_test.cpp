@@ -123,10 +123,13 @@ TEST_F(ShippedSupportTest, TavuFindsExactlyTheShippedFamilies)
     EXPECT_EQ(versions(TYPE_QV90D), (V{3}));
     EXPECT_EQ(versions(TYPE_QV90P), (V{3}));
     EXPECT_EQ(versions(TYPE_QV92C), (V{3}));
+    // Every edition takes the Qv108 when its version-less server is installed.
+    EXPECT_EQ(versions(TYPE_QV108), (V{1}));
+    EXPECT_EQ(versions(TYPE_QV108F), (V{1}));
     int supported = 0;
     for (bool flag : g_options.m_bFamilySupported)
         supported += flag ? 1 : 0;
-    EXPECT_EQ(supported, 3) << "the Sinta line, Qv90 and Qv90P lists";
+    EXPECT_EQ(supported, 4) << "the Sinta line, Qv90, Qv90P and Qv108 lists";
 
     // A Sinta line device saved with a version between the shipped ones moves down.
     CDeviceType d = Resolved(TYPE_FY35, 2);

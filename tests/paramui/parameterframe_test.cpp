@@ -103,6 +103,14 @@ std::string SecondField(const std::string& title)
     return bar == std::string::npos ? title : title.substr(bar + 1);
 }
 
+// A title text the set's server gives, as the tree shows it.
+std::string LoadNameText(CParamSet& set, const char* symbol)
+{
+    std::string text;
+    set.QueryNameText(symbol, text);
+    return SecondField(text);
+}
+
 } // namespace
 
 // A new project opens the parameter window among its default windows, by class name
@@ -231,6 +239,61 @@ TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
     EXPECT_EQ(extopl->m_nListLen, f->m_pParamSet->m_nScreenCount);
     ASSERT_FALSE(f->m_pCategoryView->m_arrNodes.empty()) << "the categories of the Extopl root";
     EXPECT_EQ(f->m_pCategoryView->m_arrNodes.front(), "CONF_INP");
+}
+
+// The Qv108F (type 41) opens through its description file: the tree shows its function
+// blocks under their hierarchy, each with the categories it has (signals are not edited
+// here), and a category shows the block's entries in the table.
+TEST_F(ParameterFrame, AQv108FShowsItsFunctionBlocksUnderTheirHierarchy)
+{
+    CParameterFrame* f = Open(Device(TYPE_QV108F));
+    ASSERT_NE(f, nullptr);
+    CParamSet& set = *f->m_pParamSet;
+    ASSERT_TRUE(set.m_Device.m_bIsQv108);
+    std::vector<int> kinds;
+    for (const auto& k : Kinds(f))
+        kinds.push_back(k.first);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+
+    QTreeWidget* tree = f->m_pCategoryView->GetTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    auto children = [](QTreeWidgetItem* item) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < item->childCount(); ++i)
+            texts.push_back(item->child(i)->text(0).toStdString());
+        return texts;
+    };
+    EXPECT_EQ(children(root), (std::vector<std::string>{"Ofen", "Diagnose"}));
+    QTreeWidgetItem* control = FindItem(tree, "Regelung");
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(children(control), (std::vector<std::string>{"PID_1 (FB1)", "Rampe_2 (FB2)"}));
+    QTreeWidgetItem* pid = FindItem(tree, "PID_1 (FB1)");
+    ASSERT_NE(pid, nullptr);
+    const std::string conf = LoadNameText(set, "IDS_CATEGORY_CONF"), para = LoadNameText(set, "IDS_CATEGORY_PARA"),
+                      text = LoadNameText(set, "IDS_CATEGORY_TEXT");
+    EXPECT_EQ(children(pid), (std::vector<std::string>{conf, para, text}));
+    EXPECT_EQ(children(FindItem(tree, "Diagnose_4 (FB4)")), (std::vector<std::string>{para, text}));
+    EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
+
+    // The block's parameters in the table, with the values of the set.
+    tree->expandAll();
+    tree->setCurrentItem(pid->child(1));
+    auto* table = dynamic_cast<CTableDataView*>(f->m_pTableView);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetShownNode(), "PARA_FB1");
+    std::vector<std::string> shown;
+    for (int r = 1; r < table->m_grid.GetRows(); ++r)
+        shown.push_back(table->m_grid.GetTextMatrix(r, 0));
+    std::string sp, xp;
+    set.QueryNameText("PArA_PID1_SP", sp);
+    set.QueryNameText("PArA_PID1_Xp", xp);
+    ASSERT_FALSE(sp.empty());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), sp.substr(0, sp.find('|'))), shown.end()) << sp;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), xp.substr(0, xp.find('|'))), shown.end()) << xp;
+    m_pMain->resize(1100, 700);
+    f->grab().save(QString::fromStdString(
+        (fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots" / "parameterframe_qv108f.png").string()));
 }
 
 TEST_F(ParameterFrame, QuickConfigurationTakesTheFrameBackToKindOne)

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <set>
+
 using namespace projecttest;
 
 namespace {
@@ -73,6 +75,34 @@ TEST_F(DeviceSelect, WithEverySwitchOffTheFirstInstalledTypeOfTheEditionIsOffere
     g_options.m_devSwitches[DEV_QV90] = true;
     auto dlg2 = Build(Device(TYPE_QV90), TYPE_QV90P);
     EXPECT_EQ(dlg2->m_grid->GetListCount(dlg2->m_grid->GetTypeRow(), 1), 2);
+}
+
+// The standard edition offers the Qv108F (opened through its description file) on the
+// family's version-less support; the Qv108 only with a stored PLC file to start from.
+TEST_F(DeviceSelect, TheStandardEditionOffersTheQv108FButNotTheQv108WithoutAPlcFile)
+{
+    g_options.m_bEditionTavu = false;
+    g_options.m_bStandardEdition = true;
+    g_options.m_devSwitches.fill(true);
+    CDeviceType::SetSupportVersionLookup(nullptr);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    ASSERT_EQ(CDeviceType::FindSupportVersion(TYPE_QV108F, 0), 1);
+    auto dlg = Build(Device(TYPE_QV90));
+    CDeviceSelectGrid& grid = *dlg->m_grid;
+    const int row = grid.GetTypeRow();
+    CGridCellInfo* cell = grid.GetCellRecord(row, 1);
+    ASSERT_NE(cell, nullptr);
+    std::set<uint32_t> offered;
+    for (const auto& [code, text] : cell->GetListItems())
+        offered.insert(code);
+    EXPECT_TRUE(offered.count(TYPE_QV108F));
+    EXPECT_TRUE(offered.count(TYPE_HLM4));
+    EXPECT_FALSE(offered.count(TYPE_QV108)) << "no stored PLC file";
+    Choose(grid, row, TYPE_QV108F);
+    EXPECT_EQ(dlg->m_device.m_nType, TYPE_QV108F);
+    EXPECT_EQ(dlg->m_device.m_nOpVersion, 1);
+    EXPECT_TRUE(dlg->m_device.m_bIsQv108);
+    EXPECT_TRUE(dlg->m_device.m_bOnlineSupported);
 }
 
 TEST_F(DeviceSelect, ChangesAreSavedAtOnceAndATypeBringsItsDefaults)

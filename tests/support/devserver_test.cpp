@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -527,6 +528,36 @@ TEST(DevServerFile, ParsesFamilyAndVersionFromItsName)
     EXPECT_EQ(version, 12);
     for (const char* bad : {"devserver", "DTQ90S3.vkl", "XXQ90S03.vkl", "DT03.vkl", "DTQ90S03.exe"})
         EXPECT_FALSE(famdata::ParseServerFileName(bad, prefix, stem, version)) << bad;
+    // The version-less form names the whole stem (the server looks it up as such).
+    ASSERT_TRUE(famdata::ParseVersionLessServerFileName("DTQ108.vkl", prefix, stem));
+    EXPECT_EQ(prefix, "dt");
+    EXPECT_EQ(stem, "Q108");
+    for (const char* bad : {"DT.vkl", "XXQ108.vkl", "DTQ10-8.vkl", "DTQ108.exe"})
+        EXPECT_FALSE(famdata::ParseVersionLessServerFileName(bad, prefix, stem)) << bad;
+}
+
+// A versionless family's server serves its one version under the name without it; a
+// versioned family does not start under such a name.
+TEST(DevServerFile, AVersionLessNameServesTheFamilysOneVersion)
+{
+    const std::filesystem::path bin = VASKORA_TEST_BIN_DIR;
+    CServerLink link;
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, bin / "DTQ108.vkl", 10000));
+    {
+        auto ex = link.Lock();
+        ex.PutText(0, "");
+        EXPECT_EQ(ex.Call(ECallFn::LoadDescription, 1), 0);
+        EXPECT_NE(ex.Call(ECallFn::LoadDescription, 2), 0) << "a version it does not carry";
+    }
+    link.Disconnect();
+
+    char tmpl[] = "/tmp/vaskora-versionless-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    std::filesystem::copy_file(bin / "DTQ90S03.vkl", dir / "DTQ90S.vkl");
+    CServerLink other;
+    EXPECT_FALSE(other.Connect(callproto::kDevLibName, dir / "DTQ90S.vkl", 3000));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DevServerFile, FamilySourceErrorsAreReported)

@@ -221,6 +221,8 @@ TEST(FamilySafety, NumbersMustFitTheirWidth)
         {"stem TU types 65535 versions 16\n", nullptr},
         {"stem TU types 65536 versions 1\n", "types are 0 to 65535"},
         {"stem TU types 1 versions 4294967297\n", "versions are 1 to 16"}, // was taken as version 1
+        {"stem TU types 1 versions 2 features versionless\n", nullptr},
+        {"stem TU types 1 versions 1 2 features versionless\n", "a versionless stem has one version"},
         {"signalrange 0 0xFFFFFFFF\n", nullptr},
         {"signalrange 0 4294967296\n", "ids are 0 to 0xFFFFFFFF"},
         {"signalrange -1 5\n", "ids are 0 to 0xFFFFFFFF"},
