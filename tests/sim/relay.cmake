@@ -9,6 +9,10 @@ vaskora_test(test_sim_relay
   LIBS vaskora_sim vaskora_project vaskora_online vaskora_comm pravik_core ${CMAKE_DL_LIBS})
 if(TARGET test_sim_relay)
   target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_HOLDER="$<TARGET_FILE:relay_holder>")
+  if(TARGET Orvandel)
+    target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_PROGRAM="$<TARGET_FILE:Orvandel>")
+    add_dependencies(test_sim_relay Orvandel)
+  endif()
   add_dependencies(test_sim_relay relay_holder pravik tolvane kavorm PlantG PlantE Hullan2E vaskora_devservers
                    vaskora_devices)
 endif()

@@ -12,6 +12,7 @@
 #include "devmodel/paramset.h"
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
+#include "project/projectcore.h"
 #include "project/projectdevice.h"
 #include "sim/pravikrelay.h"
 #include "sim/simfactory.h"
@@ -781,5 +782,73 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     api->ClosePort(h);
     g_InterfaceSettings = CInterfaceSettings();
 }
+
+#ifdef VASKORA_TEST_PROGRAM
+class CSavedProject : public CProjectCore
+{
+};
+
+// The program itself: a project opened in Orvandel runs its device's simulation, whose
+// terminals of 98 and of the "/simadr=" address answer a Modbus client.
+TEST_F(RelayTest, TheProgramsSimulationAnswersOnItsTerminals)
+{
+    if (RunProgram({"mbpoll", "-h"}).status < 0)
+        GTEST_SKIP() << "mbpoll is not installed (scripts/setup installs it)";
+    InstallSimulations();
+    const std::string project = Path("kiln.vkt");
+    int xId = 0;
+    CDeviceType d = Device(TYPE_QV90);
+    {
+        CSavedProject p;
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(d));
+        p.AppendDevice(std::move(slot));
+        p.SetCurrentDevice(0);
+        xId = p.m_pParamSet->GetEntryId("Signal_Cntr_Xeff");
+        d = p.m_pParamSet->m_Device;
+        ASSERT_TRUE(p.SaveProject(project, -1));
+    }
+    EXPECT_TRUE(Links().empty());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {VASKORA_TEST_PROGRAM, project, "/simadr=12"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string err = Path("program.err");
+    posix_spawn_file_actions_addopen(&fa, 1, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    const bool up = WaitUntil([&] { return Links() == std::vector<std::string>{"12", "98"}; }, 30000);
+    for (const int address : {98, 12}) {
+        if (!up)
+            break;
+        const SRun read = RunProgram({"mbpoll", "-m", "rtu", "-a", std::to_string(address), "-0", "-1", "-o", "3", "-t",
+                                      "4:hex", "-r", std::to_string(FloatRegister(d, xId)), "-c", "2", Link(address)});
+        EXPECT_EQ(read.status, 0) << read.out;
+        EXPECT_EQ(HexWords(read.out).size(), 2u) << read.out;
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(up) << ReadFile(err);
+    // The program is gone: its addresses are free for the next one.
+    std::unique_ptr<CPravikRelay> next = CPravikRelay::Create(0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->AddPort(98), 0);
+}
+#endif
 
 } // namespace
