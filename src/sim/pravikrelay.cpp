@@ -51,11 +51,14 @@ bool CPravikRelay::GetRequest(uint8_t (&binary)[kBinarySize], uint16_t& length, 
     text[0] = '\0';
     if (m_getRequest(m_hRelay, binary, &len, &isBinary, &from, text) != 0)
         return false;
+    text[kTextSize - 1] = '\0';
+    // A request longer than the buffer of its kind is dropped, never cut or passed on.
+    const size_t limit = isBinary ? kBinarySize : kTextSize - 1;
+    if (len > limit)
+        return false;
     bBinary = isBinary != 0;
     port = from;
-    text[kTextSize - 1] = '\0';
-    const size_t limit = bBinary ? kBinarySize : kTextSize - 1;
-    length = static_cast<uint16_t>(len > limit ? limit : len);
+    length = len;
     return true;
 }
 

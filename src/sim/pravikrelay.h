@@ -25,8 +25,8 @@ public:
     // holds it or it cannot be made.
     int AddPort(int port);
     // True when a request waits: binary (at most 256 bytes) or text (zero-terminated, at
-    // most 1024 bytes with the zero); the length is held to the buffer of its kind and
-    // `port` tells the address it came to. Never waits.
+    // most 1024 bytes with the zero); `port` tells the address it came to. A request longer
+    // than the buffer of its kind is dropped. Never waits.
     bool GetRequest(uint8_t (&binary)[kBinarySize], uint16_t& length, bool& bBinary, int32_t& port,
                     char (&text)[kTextSize]);
     // The answer to the request handed out last, written back where it came from; an
