@@ -192,6 +192,10 @@ int32_t OpenTerminal(Port& port)
     port.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (port.master < 0 || ::grantpt(port.master) != 0 || ::unlockpt(port.master) != 0)
         return kSystem;
+    // Reads of the relay's end never wait, whatever the system made of the open flags.
+    const int flags = ::fcntl(port.master, F_GETFL);
+    if (flags < 0 || ::fcntl(port.master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return kSystem;
     char name[128];
     if (::ptsname_r(port.master, name, sizeof name) != 0)
         return kSystem;
