@@ -12,6 +12,8 @@ if(NOT VASKORA_CORE_ONLY)
   target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_project_gui vaskora_comm_gui vaskora_ui_gui vaskora_sim vaskora_comm vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
   # The Modbus access library is bound by name from the program folder.
   add_dependencies(Orvandel tolvane emulator)
+  # So is the port-request relay of the simulations.
+  add_dependencies(Orvandel pravik)
   target_compile_definitions(Orvandel PRIVATE VASKORA_VERSION_TEXT="${PROJECT_VERSION}")
   vaskora_embed_version(Orvandel ${VASKORA_PRODUCT_VERSION})
   # The language libraries are loaded from the program folder at start.

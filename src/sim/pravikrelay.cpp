@@ -6,7 +6,7 @@
 
 std::unique_ptr<CPravikRelay> CPravikRelay::Create(intptr_t window)
 {
-    const auto file = platform::FindFileNoCase(platform::ProgramDir(), "pravik.so");
+    const auto file = platform::FindFileNoCase(platform::ProgramDir(), kLibraryFile);
     if (!file)
         return nullptr;
     void* lib = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -40,25 +40,31 @@ int CPravikRelay::AddPort(int port)
     return m_hRelay ? m_addPort(m_hRelay, port) : -1;
 }
 
-bool CPravikRelay::GetRequest(uint8_t* pBinary, uint16_t& length, bool& bBinary, char* pText)
+bool CPravikRelay::GetRequest(uint8_t (&binary)[kBinarySize], uint16_t& length, bool& bBinary, int32_t& port,
+                              char (&text)[kTextSize])
 {
     if (!m_hRelay)
         return false;
     uint16_t len = 0;
-    int32_t binary = 0;
-    int32_t extra = 0;
-    if (m_getRequest(m_hRelay, pBinary, &len, &binary, &extra, pText) != 0)
+    int32_t isBinary = 0;
+    int32_t from = -1;
+    text[0] = '\0';
+    if (m_getRequest(m_hRelay, binary, &len, &isBinary, &from, text) != 0)
         return false;
-    bBinary = binary != 0;
-    pText[kTextSize - 1] = '\0';
-    const size_t limit = bBinary ? kBinarySize : kTextSize - 1;
-    length = static_cast<uint16_t>(len > limit ? limit : len);
+    text[kTextSize - 1] = '\0';
+    // A request longer than the buffer of its kind is dropped, never cut or passed on.
+    const size_t limit = isBinary ? kBinarySize : kTextSize - 1;
+    if (len > limit)
+        return false;
+    bBinary = isBinary != 0;
+    port = from;
+    length = len;
     return true;
 }
 
-void CPravikRelay::SetResponse(const uint8_t* pAnswer, uint16_t length, bool bBinary, char* pText)
+void CPravikRelay::SetResponse(const uint8_t (&answer)[kBinarySize], uint16_t length, bool bBinary,
+                               char (&text)[kTextSize])
 {
-    if (m_hRelay)
-        m_setResponse(m_hRelay, pAnswer, length > kBinarySize ? static_cast<uint16_t>(kBinarySize) : length,
-                      bBinary ? 1 : 0, pText);
+    if (m_hRelay && length <= kBinarySize)
+        m_setResponse(m_hRelay, answer, length, bBinary ? 1 : 0, text);
 }

@@ -1,6 +1,7 @@
-// CPravikRelay: the port-request relay library pravik.so, loaded by name. It carries
-// requests that other programs send to a simulated device's serial port to the
-// simulation and its answers back. Without the library every call reports failure.
+// CPravikRelay: the port-request relay library libpravik.so, loaded by name from the
+// program folder. It carries requests that other programs send to a simulated device's
+// serial port to the simulation and its answers back. Without the library every call
+// reports failure.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 class CPravikRelay
 {
 public:
+    static constexpr const char* kLibraryFile = "libpravik.so";
     static constexpr size_t kBinarySize = 256;
     static constexpr size_t kTextSize = 1024;
 
@@ -19,12 +21,17 @@ public:
     CPravikRelay(const CPravikRelay&) = delete;
     CPravikRelay& operator=(const CPravikRelay&) = delete;
 
-    // 0 when the relay took the port.
+    // 0 when the relay took the port (the device address); negative when another relay
+    // holds it or it cannot be made.
     int AddPort(int port);
-    // True when a request waits: binary (256 bytes) or text (zero-terminated, 1024
-    // bytes); the length is held to the buffer of its kind.
-    bool GetRequest(uint8_t* pBinary, uint16_t& length, bool& bBinary, char* pText);
-    void SetResponse(const uint8_t* pAnswer, uint16_t length, bool bBinary, char* pText);
+    // True when a request waits: binary (at most 256 bytes) or text (zero-terminated, at
+    // most 1024 bytes with the zero); `port` tells the address it came to. A request longer
+    // than the buffer of its kind is dropped. Never waits.
+    bool GetRequest(uint8_t (&binary)[kBinarySize], uint16_t& length, bool& bBinary, int32_t& port,
+                    char (&text)[kTextSize]);
+    // The answer to the request handed out last, written back where it came from; an
+    // answer longer than the binary buffer is never passed.
+    void SetResponse(const uint8_t (&answer)[kBinarySize], uint16_t length, bool bBinary, char (&text)[kTextSize]);
 
 private:
     CPravikRelay() = default;

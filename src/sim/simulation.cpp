@@ -332,7 +332,8 @@ void CSimulation::RunBaseCycle()
             char text[CPravikRelay::kTextSize] = {};
             uint16_t length = 0;
             bool binary = false;
-            if (m_pRelay->GetRequest(request, length, binary, text)) {
+            int32_t from = -1;
+            if (m_pRelay->GetRequest(request, length, binary, from, text)) {
                 m_bBinaryRequest = binary;
                 ex.PutI16(0, static_cast<int16_t>(length));
                 ex.PutI16(2, binary ? 1 : 0);

@@ -2,6 +2,7 @@
 // map) and Modbus TCP connections with libmodbus and carries the register, EEPROM and
 // block requests of the drivers; see README.md for the choices it makes.
 #include "platform/portmap.h"
+#include "relayfolder.h"
 
 #include <modbus.h>
 
@@ -10,10 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,10 +49,24 @@ constexpr int kRelayIndex = 18;
 constexpr int kFirstCardIndex = 40, kLastCardIndex = 43;
 constexpr int kSerialIndexes = 18;
 
-struct Line
+// The terminal of one device address on the relay line, kept open between requests while
+// its link still names the same terminal.
+struct RelayTerminal
 {
     modbus_t* ctx = nullptr;
+    ino_t link = 0;
+    dev_t device = 0;
+};
+
+struct Line
+{
+    modbus_t* ctx = nullptr; // on the relay line: the terminal of the current request
     bool tcp = false;
+    bool relay = false; // port index 18: one terminal per device address in the relay folder
+    bool closed = false;
+    int baud = 19200;
+    char parity = 'E';
+    std::map<int, RelayTerminal> terminals;
     bool fixedUnit = false; // the Ethernet variant: unit identifier 255 on every request
     int attempts = 1;       // 1 + retries
     int timeoutMs = 1000;
@@ -68,9 +85,9 @@ std::shared_ptr<Line> Find(int32_t handle)
     return g_lines[static_cast<size_t>(handle) - 1];
 }
 
-int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries, int timeoutMs)
+int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries, int timeoutMs,
+                 std::shared_ptr<Line> line = std::make_shared<Line>())
 {
-    auto line = std::make_shared<Line>();
     line->timeoutMs = timeoutMs;
     line->ctx = ctx;
     line->tcp = tcp;
@@ -130,6 +147,65 @@ bool SetUnit(Line& line, int32_t device)
     if (unit < 0 || unit > 255)
         return false;
     return modbus_set_slave(line.ctx, unit) == 0;
+}
+
+void CloseTerminal(RelayTerminal& t)
+{
+    if (t.ctx) {
+        modbus_close(t.ctx);
+        modbus_free(t.ctx);
+    }
+    t = RelayTerminal();
+}
+
+// The relay line: the request goes to the terminal of its device address in the relay
+// folder. A missing terminal is a line that does not answer; a link that now names
+// another terminal (a new simulation) is opened anew.
+int32_t SelectRelay(Line& line, int32_t device)
+{
+    line.ctx = nullptr;
+    const int unit = device & 0xFFFF;
+    if (unit > 255)
+        return kBadArgument;
+    const std::string folder = pravik::RelayFolder(false);
+    RelayTerminal& t = line.terminals[unit];
+    struct stat link
+    {
+    }, target{};
+    const std::string path = folder.empty() ? std::string() : pravik::TerminalLink(folder, unit);
+    if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+        ::stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) {
+        CloseTerminal(t);
+        return kNoAnswer;
+    }
+    if (!t.ctx || t.link != link.st_ino || t.device != target.st_rdev) {
+        CloseTerminal(t);
+        modbus_t* ctx = modbus_new_rtu(path.c_str(), line.baud, line.parity, 8, 1);
+        if (!ctx)
+            return kNoAnswer;
+        SetTimeout(ctx, line.timeoutMs);
+        if (modbus_connect(ctx) != 0) {
+            modbus_free(ctx);
+            return kNoAnswer;
+        }
+        t.ctx = ctx;
+        t.link = link.st_ino;
+        t.device = target.st_rdev;
+    }
+    line.ctx = t.ctx;
+    return modbus_set_slave(line.ctx, unit) == 0 ? kOk : kBadArgument;
+}
+
+// Points the line at the device for the next request: kOk, or the result to give.
+int32_t Select(Line& line, int32_t device)
+{
+    if (line.closed)
+        return kBadArgument;
+    if (line.relay)
+        return SelectRelay(line, device);
+    if (!line.ctx || !SetUnit(line, device))
+        return kBadArgument;
+    return kOk;
 }
 
 // After a garbled or missing answer the line is brought back to a known state, so that an
@@ -351,18 +427,29 @@ TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32
     parity = static_cast<int16_t>(parity);
     dataBits = static_cast<int16_t>(dataBits);
     stopBits = static_cast<int16_t>(stopBits);
-    // The relay and the fieldbus cards have no line here; other indexes are not ports.
-    if (port == kRelayIndex || (port >= kFirstCardIndex && port <= kLastCardIndex) || port < 0 ||
-        port >= kSerialIndexes)
-        return 0;
     static const int32_t kRates[] = {2400, 4800, 9600, 19200, 38400};
-    if (std::find(std::begin(kRates), std::end(kRates), baud) == std::end(kRates) || parity < 0 || parity > 2 ||
-        dataBits < 7 || dataBits > 8 || stopBits < 1 || stopBits > 2)
+    const bool lineOk = std::find(std::begin(kRates), std::end(kRates), baud) != std::end(kRates) && parity >= 0 &&
+                        parity <= 2 && dataBits >= 7 && dataBits <= 8 && stopBits >= 1 && stopBits <= 2;
+    static const char kParity[] = {'N', 'O', 'E'};
+    // The relay line: its terminals are opened per device address with the first request
+    // (a pseudo-terminal carries no line speed; the settings are kept when they are valid).
+    if (port == kRelayIndex) {
+        auto line = std::make_shared<Line>();
+        line->relay = true;
+        if (lineOk) {
+            line->baud = baud;
+            line->parity = kParity[parity];
+        }
+        return Register(nullptr, false, false, retries, ClampTimeout(timeoutMs), std::move(line));
+    }
+    // The fieldbus cards have no line here; other indexes are not ports.
+    if ((port >= kFirstCardIndex && port <= kLastCardIndex) || port < 0 || port >= kSerialIndexes)
+        return 0;
+    if (!lineOk)
         return 0;
     const std::string path = platform::SerialPortPath(port + 1);
     if (path.empty())
         return 0;
-    static const char kParity[] = {'N', 'O', 'E'};
     modbus_t* ctx = modbus_new_rtu(path.c_str(), baud, kParity[parity], dataBits, stopBits);
     if (!ctx)
         return 0;
@@ -400,9 +487,16 @@ TLV_EXPORT int32_t TlvClosePort(int32_t handle)
         line = std::move(g_lines[static_cast<size_t>(handle) - 1]);
     }
     std::lock_guard<std::mutex> lock(line->lock);
-    modbus_close(line->ctx);
-    modbus_free(line->ctx);
+    if (line->relay) {
+        for (auto& [unit, terminal] : line->terminals)
+            CloseTerminal(terminal);
+        line->terminals.clear();
+    } else {
+        modbus_close(line->ctx);
+        modbus_free(line->ctx);
+    }
     line->ctx = nullptr;
+    line->closed = true;
     return kOk;
 }
 
@@ -425,8 +519,8 @@ TLV_EXPORT int32_t TlvRead(int32_t handle, int32_t device, int32_t reg, int32_t 
     if (count <= 0 || !buffer)
         return kBadArgument;
     std::lock_guard<std::mutex> lock(line->lock);
-    if (!line->ctx || !SetUnit(*line, device))
-        return kBadArgument;
+    if (const int32_t selected = Select(*line, device); selected != kOk)
+        return selected;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     const uint32_t address = static_cast<uint32_t>(reg);
     if ((address >> 16) == 0)
@@ -452,8 +546,8 @@ TLV_EXPORT int32_t TlvWrite(int32_t handle, int32_t device, int32_t reg, int32_t
     if (count <= 0 || !buffer)
         return kBadArgument;
     std::lock_guard<std::mutex> lock(line->lock);
-    if (!line->ctx || !SetUnit(*line, device))
-        return kBadArgument;
+    if (const int32_t selected = Select(*line, device); selected != kOk)
+        return selected;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     const uint32_t address = static_cast<uint32_t>(reg);
     if ((address >> 16) == 0)
@@ -477,8 +571,8 @@ TLV_EXPORT int32_t TlvEepromRead(int32_t handle, int32_t device, int32_t address
     if (count <= 0 || !buffer || address < 0)
         return kBadArgument;
     std::lock_guard<std::mutex> lock(line->lock);
-    if (!line->ctx || !SetUnit(*line, device))
-        return kBadArgument;
+    if (const int32_t selected = Select(*line, device); selected != kOk)
+        return selected;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint8_t chunk[2 * kMaxReadRegisters];
     const int maxBytes = 2 * kMaxReadRegisters;
@@ -502,8 +596,8 @@ TLV_EXPORT int32_t TlvEepromWrite(int32_t handle, int32_t device, int32_t addres
     if (count <= 0 || !buffer || address < 0)
         return kBadArgument;
     std::lock_guard<std::mutex> lock(line->lock);
-    if (!line->ctx || !SetUnit(*line, device))
-        return kBadArgument;
+    if (const int32_t selected = Select(*line, device); selected != kOk)
+        return selected;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     uint8_t chunk[2 * kMaxWindowWriteData];
     const int maxBytes = 2 * kMaxWindowWriteData;
@@ -533,8 +627,8 @@ TLV_EXPORT int32_t TlvBlockReadWrite(int32_t handle, int32_t device, int32_t rea
         (writeCount > 0 && !writeBuffer) || (readCount > 0 && !readBuffer))
         return kBadArgument;
     std::lock_guard<std::mutex> lock(line->lock);
-    if (!line->ctx || !SetUnit(*line, device))
-        return kBadArgument;
+    if (const int32_t selected = Select(*line, device); selected != kOk)
+        return selected;
     if (answerCount)
         *answerCount = 0;
     int words = 0;

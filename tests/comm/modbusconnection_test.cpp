@@ -550,10 +550,15 @@ TEST(ModbusConnection, DeviceAddressAndPortIndexOfTheFirstOpen)
         g_InterfaceSettings.m_nAddress = r.address;
         g_InterfaceSettings.m_nModuleIndex = r.module;
         CDeviceConnectionModbus conn;
-        EXPECT_EQ(conn.Open(), -1) << r.port;
-        EXPECT_EQ(conn.GetOpenCount(), 0) << r.port;
+        // The relay line opens without a device behind it (no probe on it); the others
+        // have no line here.
+        const bool relay = r.portIndex == 18;
+        EXPECT_EQ(conn.Open(), relay ? 0 : -1) << r.port;
+        EXPECT_EQ(conn.GetOpenCount(), relay ? 1 : 0) << r.port;
         EXPECT_EQ(conn.m_nPortIndex, r.portIndex) << r.port;
         EXPECT_EQ(conn.m_nDevAddress, r.devAddress) << r.port << " " << r.module;
+        if (relay)
+            conn.Close();
     }
     g_InterfaceSettings = CInterfaceSettings();
 }

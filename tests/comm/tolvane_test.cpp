@@ -85,11 +85,25 @@ TEST(Tolvane, PortsWithoutALineHereAndBadLineSettingsGiveNoHandle)
         int port, baud, parity, data, stop;
     };
     for (const Case& c :
-         {Case{18, 9600, 0, 8, 1}, Case{40, 9600, 0, 8, 1}, Case{43, 9600, 0, 8, 1}, Case{0, 1200, 0, 8, 1},
-          Case{0, 57600, 0, 8, 1}, Case{0, 9600, 3, 8, 1}, Case{0, 9600, 0, 6, 1}, Case{0, 9600, 0, 8, 3},
-          Case{-1, 9600, 0, 8, 1}, Case{7, 9600, 0, 8, 1} /* COM8: not mapped */})
+         {Case{40, 9600, 0, 8, 1}, Case{43, 9600, 0, 8, 1}, Case{0, 1200, 0, 8, 1}, Case{0, 57600, 0, 8, 1},
+          Case{0, 9600, 3, 8, 1}, Case{0, 9600, 0, 6, 1}, Case{0, 9600, 0, 8, 3}, Case{-1, 9600, 0, 8, 1},
+          Case{7, 9600, 0, 8, 1} /* COM8: not mapped */})
         EXPECT_EQ(api.OpenPort(c.port, c.baud, c.parity, c.data, c.stop, 1, 100), 0)
             << c.port << " " << c.baud << " " << c.parity << " " << c.data << " " << c.stop;
+    // Index 18, the relay line, opens whatever the line settings; an address without a
+    // terminal in the relay folder does not answer.
+    char folder[] = "/tmp/vaskora-relay-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    CScopedEnv relay("VASKORA_RELAY_DIR", folder);
+    for (const Case& c : {Case{18, 9600, 0, 8, 1}, Case{18, 1200, 7, 9, 0}}) {
+        const int32_t h = api.OpenPort(c.port, c.baud, c.parity, c.data, c.stop, 1, 100);
+        ASSERT_NE(h, 0) << c.baud;
+        int16_t word = 0;
+        EXPECT_EQ(api.Read(h, 98, 200, 1, &word), -7);
+        EXPECT_EQ(api.ClosePort(h), 0);
+        EXPECT_EQ(api.Read(h, 98, 200, 1, &word), -9) << "closed";
+    }
+    ::rmdir(folder);
 }
 
 // Writes, reads back, splits long requests and uses FC23 on a pymodbus server.
