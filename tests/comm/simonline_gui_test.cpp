@@ -23,6 +23,8 @@
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -208,6 +210,20 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         const QString expectedW = CTrendTextView::ValueText(150.0f);
         EXPECT_TRUE(PumpUntil([&] { return Shown(*pTrend, w, x) && w == expectedW && x.trimmed().toFloat() > 0.0f; }))
             << "W " << w.toStdString() << " X " << x.toStdString();
+        // The project window's Extras menu holds the simulation's switches, as set.
+        QMenu* pExtras = nullptr;
+        for (QAction* a : m_pFrame->menuBar()->actions())
+            if (a->menu() && a->text().remove('&') == "Extras")
+                pExtras = a->menu();
+        ASSERT_NE(pExtras, nullptr);
+        m_pFrame->UpdateCmdUI();
+        QStringList items;
+        for (QAction* a : pExtras->actions())
+            if (a->data().isValid() && (a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_RUNNING ||
+                                        a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_PAUSE ||
+                                        a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_TURBO))
+                items << a->text().remove('&') + (a->isChecked() ? "*" : "");
+        EXPECT_EQ(items, (QStringList{"Simulation Running*", "Pause", "Turbo*"}));
         ASSERT_GE(pTrend->m_pTextView->m_shownNames.size(), 2u);
         EXPECT_EQ(pTrend->m_pTextView->m_shownNames[0].toStdString(), "Setpoint W");
         EXPECT_EQ(pTrend->m_pTextView->m_shownNames[1].toStdString(), "Process value X");
