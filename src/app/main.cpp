@@ -5,6 +5,7 @@
 // not be saved. Damaged lines of the settings file are named on stderr at the start.
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
+#include "app/interfacedialogsetup.h"
 #include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
@@ -13,7 +14,6 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
-#include "comm/interfacedlg.h"
 #include "devmodel/devicetype_support.h"
 #include "devmodel/paramset.h"
 #include "online/trenddoc.h"
@@ -164,25 +164,7 @@ int main(int argc, char** argv)
     // Device slots get their connection through the document's seam.
     InstallCommunication();
     // The interface dialog before every transfer.
-    CVaskoraDoc::SetInterfaceDialogRunner([](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode mode) {
-        CInterfaceDlg dlg(AfxGetMainWnd());
-        dlg.m_pParamSet = doc.m_pParamSet;
-        if (doc.m_pParamSet)
-            dlg.m_device = doc.m_pParamSet->m_Device;
-        dlg.m_bWriteMode = mode == CVaskoraDoc::EInterfaceMode::Write;
-        dlg.m_bReadMode = mode == CVaskoraDoc::EInterfaceMode::Read || mode == CVaskoraDoc::EInterfaceMode::Identify;
-        dlg.m_bShowDiagnose = mode == CVaskoraDoc::EInterfaceMode::Read && !dlg.m_device.m_bIsHlm;
-        if (mode == CVaskoraDoc::EInterfaceMode::Connect)
-            dlg.m_nDirection = doc.m_nConnectDirection;
-        if (dlg.DoModal() != IDOK)
-            return false;
-        g_InterfaceSettings = dlg.m_result;
-        if (mode == CVaskoraDoc::EInterfaceMode::Connect)
-            doc.m_nConnectDirection = dlg.m_nDirection;
-        if (mode != CVaskoraDoc::EInterfaceMode::Identify && doc.m_pParamSet)
-            doc.m_pParamSet->m_bHasDiag = g_InterfaceSettings.m_bDiagnose;
-        return true;
-    });
+    InstallInterfaceDialog();
     // The identity of a device after the identify command.
     CDeviceInfoDlg::RegisterAsDeviceInfo();
     InstallOnlineEngines();

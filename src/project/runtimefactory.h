@@ -63,6 +63,14 @@ public:
         // A function of the simulation server (recalculate, take over the changed values, ...).
         std::function<int32_t(CSimulation&, ECallFn function, int32_t nArgument)> callServer;
         std::function<CServerLink*(CSimulation&)> serverLink;
+        // The simulated device running (its clock counts) and turbo: 0 off, 1 on, other
+        // values toggle; each returns the state before.
+        std::function<bool(CSimulation&, int nMode)> setRunning;
+        std::function<bool(CSimulation&)> isRunning;
+        std::function<bool(CSimulation&, int nMode)> setTurbo;
+        std::function<bool(CSimulation&)> isTurbo;
+        // The trend recorder of a channel (null outside the simulated channels).
+        std::function<CTrendRecorder*(CSimulation&, int nChannel)> trendRecorder;
     };
 
     struct CConnectionOps

@@ -135,6 +135,14 @@ public:
     using InterfaceDialogRunner = std::function<bool(CVaskoraDoc& doc, EInterfaceMode mode)>;
     static void SetInterfaceDialogRunner(InterfaceDialogRunner runner);
     bool RunInterfaceDialog(EInterfaceMode mode);
+    // The simulated device's switches (Extras menu): running or stopped, pause, turbo.
+    // The simulation's own window answers them first when it is active; the document
+    // answers them in every other window of the project.
+    enum : unsigned {
+        ID_SIMULATION_RUNNING = 32971,
+        ID_SIMULATION_PAUSE = 32979,
+        ID_SIMULATION_TURBO = 32980,
+    };
     // Going online: the direction the connect-mode dialog starts with and, after OK, the
     // one chosen there (0 write the project to the device, 1 read the device).
     int m_nConnectDirection = 1;

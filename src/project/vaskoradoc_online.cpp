@@ -23,6 +23,11 @@ constexpr int kCloseDelayMs = 500;
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kConnectionSource = "ConnectionSource";
 
+const CRuntimeFactory::CSimulationOps& SimOps()
+{
+    return CRuntimeFactory::Simulation();
+}
+
 } // namespace
 
 void CVaskoraDoc::RegisterOnlineCommands()
@@ -31,6 +36,42 @@ void CVaskoraDoc::RegisterOnlineCommands()
     OnUpdateCommand(ID_DEVICE_ONLINE, [this](CCmdUI& ui) {
         ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bOnlineSupported && m_pOnline);
         ui.SetCheck(m_bOnline ? 1 : 0);
+    });
+
+    // The simulation's switches. Devices whose simulation has no panel of its own take
+    // none of them.
+    auto simulation = [this]() -> CSimulation* {
+        if (!m_pSimulation || !m_pParamSet)
+            return nullptr;
+        const int type = m_pParamSet->m_Device.m_nType;
+        return type == 36 || type == 45 || type == 46 || type == 51 ? nullptr : m_pSimulation;
+    };
+    OnCommand(ID_SIMULATION_RUNNING, [simulation] {
+        if (CSimulation* sim = simulation(); sim && SimOps().setRunning)
+            SimOps().setRunning(*sim, 2);
+    });
+    OnUpdateCommand(ID_SIMULATION_RUNNING, [simulation](CCmdUI& ui) {
+        CSimulation* sim = simulation();
+        ui.Enable(sim && SimOps().setRunning);
+        ui.SetCheck(sim && SimOps().isRunning && SimOps().isRunning(*sim) ? 1 : 0);
+    });
+    OnCommand(ID_SIMULATION_PAUSE, [simulation] {
+        if (CSimulation* sim = simulation(); sim && SimOps().setPause)
+            SimOps().setPause(*sim, 2);
+    });
+    OnUpdateCommand(ID_SIMULATION_PAUSE, [simulation](CCmdUI& ui) {
+        CSimulation* sim = simulation();
+        ui.Enable(sim && SimOps().setPause);
+        ui.SetCheck(sim && SimOps().isPaused && SimOps().isPaused(*sim, false) ? 1 : 0);
+    });
+    OnCommand(ID_SIMULATION_TURBO, [simulation] {
+        if (CSimulation* sim = simulation(); sim && SimOps().setTurbo)
+            SimOps().setTurbo(*sim, 2);
+    });
+    OnUpdateCommand(ID_SIMULATION_TURBO, [simulation](CCmdUI& ui) {
+        CSimulation* sim = simulation();
+        ui.Enable(sim && SimOps().setTurbo);
+        ui.SetCheck(sim && SimOps().isTurbo && SimOps().isTurbo(*sim) ? 1 : 0);
     });
 }
 

@@ -126,9 +126,18 @@ std::vector<std::pair<unsigned, std::string>> CVaskoraDoc::GetTrendPopupItems() 
 
 CTrendRecorder* CVaskoraDoc::GetTrendRecorder(int nChannel) const
 {
-    // Live trends come from the engine while the document is online.
+    // Live trends come from the engine while the document is online; with the device's
+    // simulation (port 0) the simulation records them itself.
     if (!m_bOnline || !m_pOnline)
         return nullptr;
+    int nPort = 1;
+    bool bFront = true;
+    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
+        current(nPort, bFront);
+    if (nPort == 0) {
+        const auto& simRecorder = CRuntimeFactory::Simulation().trendRecorder;
+        return m_pSimulation && simRecorder ? simRecorder(*m_pSimulation, nChannel < 0 ? 0 : nChannel) : nullptr;
+    }
     const auto& recorderOf = CRuntimeFactory::Engine().trendRecorder;
     return recorderOf ? recorderOf(*m_pOnline, nChannel < 0 ? 0 : nChannel) : nullptr;
 }

@@ -56,5 +56,10 @@ void InstallSimulations()
         return sim.CallServer(function, nArgument);
     };
     ops.serverLink = [](CSimulation& sim) -> CServerLink* { return &sim.GetLink(); };
+    ops.setRunning = [](CSimulation& sim, int nMode) { return sim.SetCounting(nMode); };
+    ops.isRunning = [](CSimulation& sim) { return sim.IsCounting(); };
+    ops.setTurbo = [](CSimulation& sim, int nMode) { return sim.SetTurbo(nMode); };
+    ops.isTurbo = [](CSimulation& sim) { return sim.IsTurbo(); };
+    ops.trendRecorder = [](CSimulation& sim, int nChannel) { return sim.GetTrendRecorder(nChannel); };
     CRuntimeFactory::SetSimulationOps(std::move(ops));
 }

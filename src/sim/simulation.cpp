@@ -412,20 +412,32 @@ void CSimulation::StepPlants(bool bRunning)
             CPlantModelAdapter& a = m_aPlantAdapter[static_cast<size_t>(i)];
             TakeChannelRecord(a, rec);
             std::fill(std::begin(a.m_afSpare), std::end(a.m_afSpare), 0.0f);
-            if (bRunning) {
+            if (bRunning && samples > 0) {
+                // The library's step time is one sub-sample's (the record's), so it takes
+                // a step per sub-sample with that sub-sample's switches: stepped once per
+                // cycle it would run at a fraction of the simulated time and see the
+                // switching outputs' pulses only at the end of each cycle.
                 a.m_fHeat = rec.HeatOutput();
                 a.m_fCool = rec.CoolOutput();
-                if (samples > 0) {
-                    a.m_cHeatSwitch = rec.HeatSwitch(samples - 1);
-                    a.m_cCoolSwitch = rec.CoolSwitch(samples - 1);
+                for (int s = 0; s < samples; ++s) {
+                    a.m_cHeatSwitch = rec.HeatSwitch(s);
+                    a.m_cCoolSwitch = rec.CoolSwitch(s);
+                    a.Cycle();
                 }
             } else {
-                a.m_fHeat = 0.0f;
-                a.m_fCool = 0.0f;
-                a.m_cHeatSwitch = 0;
-                a.m_cCoolSwitch = 0;
+                // Without sub-samples the switches stay as they were; stopped, everything
+                // is off. One step either way.
+                if (bRunning) {
+                    a.m_fHeat = rec.HeatOutput();
+                    a.m_fCool = rec.CoolOutput();
+                } else {
+                    a.m_fHeat = 0.0f;
+                    a.m_fCool = 0.0f;
+                    a.m_cHeatSwitch = 0;
+                    a.m_cCoolSwitch = 0;
+                }
+                a.Cycle();
             }
-            a.Cycle();
             StoreFloat(at, a.m_fProcessValue);
             if (n == 1)
                 StoreFloat(kInputPlantOffset + 4, a.m_fOutput2);

@@ -73,8 +73,8 @@ bool ParseNumber(const std::string& text, double& value)
 }
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
-constexpr const char* kConditionRoles[] = {"off",        "manual", "onoff",         "heatcool",
-                                           "continuous", "direct", "showanalogout", "showdigitalout"};
+constexpr const char* kConditionRoles[] = {"off",    "manual",        "onoff",          "heatcool", "continuous",
+                                           "direct", "showanalogout", "showdigitalout", "keylock"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
@@ -209,7 +209,14 @@ void CSimFirmware::UpdateLock()
     if (Role("lockstate") < 0 || Role("password") < 0)
         return;
     const double password = Value("password", kOff);
-    Put("lockstate", password == kOff || Value("accesscode", kOff) == password ? 2 : 0);
+    const bool open = password == kOff || Value("accesscode", kOff) == password;
+    // A password that guards only the front keys leaves the interface open (state 1).
+    Put("lockstate", open ? 2 : Holds("keylock", false) ? 1 : 0);
+}
+
+bool CSimFirmware::KeysLocked() const
+{
+    return Role("lockstate") >= 0 && Role("password") >= 0 && Value("lockstate", 2) == 1;
 }
 
 long CSimFirmware::Role(const char* role) const
@@ -291,6 +298,12 @@ void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
     std::array<uint16_t, kFrontKeys> keys{};
     for (int k = 0; k < kFrontKeys; ++k)
         keys[static_cast<size_t>(k)] = GetU16(input, kInputKeys + 2 * static_cast<size_t>(k));
+    if (KeysLocked()) {
+        // The keys do nothing until the access code opens the device.
+        m_nHeld = 0;
+        m_lastKeys = keys;
+        return;
+    }
     if (keys[kKeyAutoManual] && !m_lastKeys[kKeyAutoManual] && manualAllowed && !m_bOff) {
         m_bManual = !m_bManual;
         if (m_bManual)
@@ -483,22 +496,24 @@ void CSimFirmware::Record(double x, double w, double y, bool fail)
                      analog[k][f]);
     r[kRecDirection] = 1;
     r[kRecActuator] = 0;
-    // Digital states of the trends: 147 manual, 148 limit, 149 sensor failure, 150 off,
-    // 152/153 heating/cooling active, 154 setpoint 2, 155/156 the switches of the last
-    // sub-sample, 157.. the digital outputs (2 = on), 160.. the LEDs as they are.
+    // Digital states of the trends, where the simulation's recorders read them: 147
+    // manual, 148 off, 149 sensor failure, 150 self-tuning (none here), 152 setpoint 2,
+    // 153 ramp (none), 154 alarm (limit 1), 155/156 the switches of the last sub-sample,
+    // 157-159 limits 1-3 (2 = on), 160-163 digital outputs 0-3, 165 the interface setpoint
+    // in use, 174/175 digital inputs 0 and 1.
     r[147] = m_bManual;
-    r[148] = m_bLimit;
+    r[148] = m_bOff;
     r[149] = m_bFail;
-    r[150] = m_bOff;
-    r[152] = m_bHeatOn;
-    r[153] = m_bCoolOn;
-    r[154] = m_bSp2;
+    r[152] = m_bSp2;
+    r[154] = m_bLimit;
     r[155] = m_nSubSamples > 0 ? m_heat[static_cast<size_t>(m_nSubSamples - 1)] : 0;
     r[156] = m_nSubSamples > 0 ? m_cool[static_cast<size_t>(m_nSubSamples - 1)] : 0;
-    for (size_t i = 0; i < m_config.digitalOut.size() && 157 + i < 160; ++i)
-        r[157 + i] = StateOf(m_config.digitalOut[i]) ? 2 : 0;
-    for (size_t i = 0; i < m_config.leds.size() && 160 + i < kRecDigitalEnd; ++i)
-        r[160 + i] = StateOf(m_config.leds[i]) ? 1 : 0;
+    r[157] = m_bLimit ? 2 : 0;
+    for (size_t i = 0; i < m_config.digitalOut.size() && 160 + i < 164; ++i)
+        r[160 + i] = StateOf(m_config.digitalOut[i]) ? 1 : 0;
+    r[165] = m_bInterfaceSet;
+    r[174] = m_bDigitalIn[0];
+    r[175] = m_bDigitalIn[1];
     const int32_t count = m_nSubSamples;
     std::memcpy(r + kRecSubSamples, &count, 4);
     std::memcpy(r + kRecHeatSwitch, m_heat.data(), kMaxSubSamples);
@@ -538,6 +553,8 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
     m_bOff = Holds("off", false);
     const bool manualAllowed = Holds("manual", true);
     m_bSp2 = m_config.digitalIn > 0 && GetU16(input, kInputDigital) != 0 && Role("sp2") >= 0;
+    for (int k = 0; k < 2; ++k)
+        m_bDigitalIn[k] = m_config.digitalIn > k && GetU16(input, kInputDigital + 2 * static_cast<size_t>(k)) != 0;
     if (!hold)
         Keys(input, manualAllowed);
 

@@ -70,8 +70,11 @@ public:
     // access code may unlock the device.
     void NoteWritten(long entry);
     // The lock state: with a device password set, 0 until the access code matches it,
-    // then 2; without a password 2.
+    // then 2; without a password 2. A password that guards only the front keys (the
+    // condition "keylock") gives 1 instead of 0: the keys do nothing, the interface
+    // needs no code.
     void UpdateLock();
+    bool KeysLocked() const;
 
     // The images the cycle fills (sizes of simprotocol.h).
     const uint8_t* Status() const { return m_status.data(); }
@@ -110,6 +113,7 @@ private:
     bool m_bManual = false, m_bOff = false, m_bFail = false, m_bSp2 = false;
     bool m_bLimit = false;
     bool m_bInterfaceSet = false;
+    bool m_bDigitalIn[2] = {};
     double m_dX = 0, m_dW = 0;
     double m_dPwmPhase = 0; // ms into the PWM period
     std::array<uint8_t, simproto::kMaxSubSamples> m_heat{}, m_cool{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,21 @@ void Put16(uint8_t* d, size_t off, int32_t v)
 void Put32(uint8_t* d, size_t off, int32_t v)
 {
     std::memcpy(d + off, &v, 4);
+}
+
+// A value as the snapshot's integer elements take it: held to the 32-bit range (no number
+// is 0), so that the conversion stays defined whatever an entry holds.
+double InInt32Range(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -2147483648.0, 2147483647.0) : 0.0;
+}
+
+// A value as a float element: beyond the float range it is the infinity of its sign.
+float AsFloat(double v)
+{
+    if (std::isfinite(v) && std::abs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
 }
 
 } // namespace
@@ -201,14 +217,14 @@ void CSimLibrary::BlockData(uint8_t* data) const
                 continue;
             const double v = m_lib.GetNumber(static_cast<size_t>(entry));
             if (b.kind == kKindBytes)
-                out[k] = static_cast<uint8_t>(static_cast<int32_t>(v));
+                out[k] = static_cast<uint8_t>(static_cast<int32_t>(InInt32Range(v)));
             else if (b.kind == kKindWords)
-                Put16(out, 2 * static_cast<size_t>(k), static_cast<int32_t>(std::lround(v)));
+                Put16(out, 2 * static_cast<size_t>(k), static_cast<int32_t>(std::lround(InInt32Range(v))));
             else if (e.kind == famdata::Kind::Float) {
-                const float f = static_cast<float>(v);
+                const float f = AsFloat(v);
                 std::memcpy(out + 4 * static_cast<size_t>(k), &f, 4);
             } else
-                Put32(out, 4 * static_cast<size_t>(k), static_cast<int32_t>(v));
+                Put32(out, 4 * static_cast<size_t>(k), static_cast<int32_t>(InInt32Range(v)));
         }
     }
 }

@@ -324,6 +324,184 @@ TEST_F(SimServerTest, LockedDeviceTakesItsOwnPasswordOnWritesOnly)
     EXPECT_EQ(state, 2) << "the simulated device's own password unlocked it";
 }
 
+// Whether a selection of the entry was followed at once by the call.
+bool SelectedThen(const std::vector<SCall>& calls, long id, int function)
+{
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i].function == 203 && calls[i].argument == id && calls[i + 1].function == function)
+            return true;
+    return false;
+}
+
+// The lock is read before a write; lock state 0 takes the code, 1 (the password guards
+// the simulated device's keys only) lets the write go on without one.
+TEST_F(SimServerTest, LockStateOneLetsAWriteGoOnWithoutACode)
+{
+    CSimProject project;
+    auto first = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(first->Create(Device(TYPE_WD45)));
+    project.AppendDevice(std::move(first));
+    project.SelectDevice(0, false);
+    ASSERT_NE(project.m_pSimulation, nullptr);
+    CServerLink& link = project.m_pSimulation->GetLink();
+    CParamSet& set = *project.m_pParamSet;
+    const CParamEntry* password = set.FindEntry("ConF_ohnE_Password");
+    const CParamEntry* keysOnly = set.FindEntry("ConF_ohnE_LockKeys");
+    ASSERT_NE(password, nullptr);
+    ASSERT_NE(keysOnly, nullptr);
+    const long lockRegister = set.m_Device.m_wLayout[LW_LOCK_STATE_REGISTER];
+    const long codeRegister = set.m_Device.m_wLayout[LW_ACCESS_CODE_REGISTER];
+    ASSERT_NE(lockRegister, codeRegister);
+    auto put = [&](long id, int32_t value) {
+        auto ex = link.Lock();
+        ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(id));
+        ex.PutI16(0, 2);
+        ex.PutI32(2, value);
+        ex.Call(ECallFn::WriteValue, 0);
+    };
+    const struct
+    {
+        int keysOnly;
+        int16_t state;
+        bool codeSent;
+    } cases[] = {{0, 0, true}, {1, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keysOnly);
+        put(codeRegister, 0);
+        put(password->m_nId, 1234);
+        put(keysOnly->m_nId, c.keysOnly);
+        int16_t state = -1;
+        ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
+        ASSERT_EQ(state, c.state);
+        // Another entry selected, so that the lock's selection travels (the link answers
+        // a selection of the selected entry itself).
+        link.Call(ECallFn::SelectEntry, password->m_nId);
+        ClearLog();
+        EXPECT_TRUE(project.CheckDevicePassword(true));
+        const std::vector<SCall> calls = Calls();
+        EXPECT_TRUE(SelectedThen(calls, lockRegister, 205)) << "the lock is read";
+        EXPECT_EQ(SelectedThen(calls, codeRegister, 204), c.codeSent);
+        ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
+        EXPECT_EQ(state, c.codeSent ? 2 : 1);
+    }
+
+    // The whole write with lock state 1: no code travels and the values arrive.
+    put(codeRegister, 0);
+    put(password->m_nId, 1234);
+    put(keysOnly->m_nId, 1);
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 432.0f));
+    ClearLog();
+    ASSERT_EQ(project.WriteToSimulation(), 0) << m_progress.GetLastMessage();
+    const std::vector<SCall> calls = Calls();
+    EXPECT_FALSE(SelectedThen(calls, codeRegister, 204));
+    EXPECT_TRUE(SelectedThen(calls, set.GetEntryId("PArA_SetP_SP1"), 204));
+    {
+        auto ex = link.Lock();
+        ex.Call(ECallFn::SelectEntry, set.GetEntryId("PArA_SetP_SP1"));
+        ex.Call(ECallFn::ReadValue, 0);
+        float sp1 = 0;
+        ex.GetBytes(2, &sp1, 4);
+        EXPECT_FLOAT_EQ(sp1, 432.0f);
+    }
+}
+
+// Up held on the simulated device's panel raises its SP1; a read from the simulation
+// brings the new value into the project.
+TEST_F(SimServerTest, ReadFromTheSimulationBringsTheSetpointUpRaised)
+{
+    CSimProject project;
+    auto first = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(first->Create(Device(TYPE_QV90)));
+    project.AppendDevice(std::move(first));
+    project.SelectDevice(0, false);
+    CSimulation* sim = project.m_pSimulation;
+    ASSERT_NE(sim, nullptr);
+    CParamSet& set = *project.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 100.0f));
+    ASSERT_EQ(project.WriteToSimulation(), 0);
+    const uint32_t sp1 = static_cast<uint32_t>(set.GetEntryId("PArA_SetP_SP1"));
+    auto simulated = [&] {
+        std::lock_guard lock(sim->GetLock());
+        auto ex = sim->GetLink().Lock();
+        ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(sp1));
+        ex.Call(ECallFn::ReadValue, 0);
+        float f = 0;
+        ex.GetBytes(2, &f, 4);
+        return f;
+    };
+    ASSERT_FLOAT_EQ(simulated(), 100.0f);
+    auto key = [&](uint16_t down) {
+        std::lock_guard lock(sim->GetLock());
+        std::memcpy(sim->m_abyInputImage + simproto::kInputKeys + 2 * simproto::kKeyUp, &down, 2);
+    };
+    key(1);
+    const unsigned start = sim->GetCycleCount();
+    EXPECT_TRUE(WaitUntil([&] { return sim->GetCycleCount() >= start + 5; }));
+    key(0);
+    ASSERT_TRUE(WaitUntil([&] { return sim->GetCycleCount() >= start + 7; }));
+    const float raised = simulated();
+    EXPECT_GT(raised, 100.0f);
+    ASSERT_EQ(project.ReadFromSimulation(), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), raised);
+}
+
+// The simulation closes its loop in turbo: with SP1 200 on the default plant the process
+// value stays within 200 +-1 for ten minutes after a simulated hour; the
+// same with the plant library's model in place of the built-in one.
+class CWatchedQvx1 : public CSimulationQvx1
+{
+public:
+    ~CWatchedQvx1() override { Shutdown(); }
+    void OnCycleDone() override
+    {
+        float x = 0;
+        std::memcpy(&x, m_abyInputImage + simproto::kInputPlantValue, 4);
+        const unsigned n = GetCycleCount();
+        if (n > m_nFrom && n <= m_nTo) {
+            m_fLow = std::min(m_fLow, x);
+            m_fHigh = std::max(m_fHigh, x);
+            m_nSeen = n;
+        }
+    }
+    unsigned m_nFrom = 0, m_nTo = 0;
+    std::atomic<unsigned> m_nSeen{0};
+    float m_fLow = 1e9f, m_fHigh = -1e9f;
+};
+
+TEST_F(SimServerTest, ClosedLoopInTurboSettlesOnBothPlants)
+{
+    const bool builtIn = g_options.m_bBuiltInPlant;
+    CDeviceType d = Device(TYPE_QV90);
+    d.ResolveSupportFiles();
+    uint32_t sp1 = 0;
+    {
+        CProjectDevice slot;
+        ASSERT_TRUE(slot.Create(d));
+        sp1 = static_cast<uint32_t>(slot.m_pParamSet->GetEntryId("PArA_SetP_SP1"));
+    }
+    for (const bool plantBuiltIn : {true, false}) {
+        SCOPED_TRACE(plantBuiltIn ? "built-in plant" : "plant library");
+        g_options.m_bBuiltInPlant = plantBuiltIn;
+        CWatchedQvx1 sim;
+        const unsigned hour = 36000, tenMinutes = 6000;
+        sim.m_nFrom = hour;
+        sim.m_nTo = hour + tenMinutes;
+        sim.SetPause(1);
+        ASSERT_TRUE(sim.Attach(&d));
+        ASSERT_TRUE(WaitUntil([&] { return sim.IsPaused(true); }));
+        ASSERT_EQ(sim.WriteFloat(sp1, 200.0f), 0);
+        sim.SetTurbo(1);
+        sim.SetCounting(1);
+        sim.SetPause(0);
+        ASSERT_TRUE(WaitUntil([&] { return sim.m_nSeen.load() >= sim.m_nTo; }, 300000))
+            << "cycles " << sim.GetCycleCount();
+        sim.Shutdown();
+        EXPECT_GE(sim.m_fLow, 199.0f);
+        EXPECT_LE(sim.m_fHigh, 201.0f);
+    }
+    g_options.m_bBuiltInPlant = builtIn;
+}
+
 TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
 {
     g_InterfaceSettings = CInterfaceSettings();

@@ -1,5 +1,6 @@
 // The simulation engine and the family simulations: status text, plant stepping from
 // the channel records, recorder set-ups, recording and the project archive.
+#include "sim/plantmodeladapter.h"
 #include "sim/simfamilies.h"
 
 #include "appcore/options.h"
@@ -152,6 +153,53 @@ TEST_F(SimulationTest, BuiltInPlantStepsOncePerSubSampleAndOnceWhenStopped)
     sim.Plants(true);
     StepReference(ref, 100.0, 1, 32);
     EXPECT_EQ(sim.Input(640), static_cast<float>(ref.m_dProcessValue));
+}
+
+// The plant library's plant takes the record's step time, one sub-sample's: it is
+// stepped once per sub-sample with that sub-sample's switches, so that it keeps the
+// simulated time and sees the switching output's pulses; without sub-samples once with
+// the switches as they were; stopped once with everything off.
+TEST_F(SimulationTest, PlantLibraryStepsOncePerSubSampleWithItsSwitches)
+{
+    g_options.m_bBuiltInPlant = false;
+    CProbe<CSimulationQvx1> sim;
+    CPlantModelAdapter ref;
+    ref.m_fRangeStart = 0.0f;
+    ref.m_fRangeEnd = 1000.0f;
+    ref.m_fStepTime = 0.1f;
+    ref.m_fActuatorTime = 60.0f;
+    ref.m_cDirection = 1;
+    ref.Init();
+    auto step = [&ref](float heat, int heatSwitch) {
+        ref.m_fHeat = heat;
+        ref.m_cHeatSwitch = static_cast<int8_t>(heatSwitch);
+        ref.Cycle();
+    };
+
+    // Three sub-samples, the middle one off: three steps, each with its own switch.
+    HeatingRecord(sim.Rec(0), 3);
+    PutF(sim.Rec(0), 12, 0.0f);
+    sim.Rec(0).m_data[181] = 0;
+    for (int i = 0; i < 60; ++i) // past the dead time, so that the inputs show
+        sim.Plants(true);
+    for (int i = 0; i < 60; ++i)
+        for (const int s : {1, 0, 1})
+            step(0.0f, s);
+    ASSERT_GT(ref.m_fProcessValue, 0.0f);
+    EXPECT_EQ(sim.Input(640), ref.m_fProcessValue);
+    EXPECT_EQ(sim.Input(644), ref.m_fOutput2) << "one channel: the library's second output at 644";
+
+    // No sub-samples: one step, the switch of the last sub-sample kept.
+    HeatingRecord(sim.Rec(0), 0);
+    PutF(sim.Rec(0), 12, 0.0f);
+    sim.Plants(true);
+    step(0.0f, 1);
+    EXPECT_EQ(sim.Input(640), ref.m_fProcessValue);
+
+    // Stopped: one step with outputs and switches off.
+    sim.Plants(false);
+    step(0.0f, 0);
+    EXPECT_EQ(sim.Input(640), ref.m_fProcessValue);
 }
 
 TEST_F(SimulationTest, TwoChannelsPutTheSecondProcessValueAt644)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,4 +280,43 @@ TEST(SimFirmware, PanelFollowsTheOptions)
     ASSERT_EQ(fw.m_lib->Call(ECallFn::TakeChangedValues, kTakeValues, fw.m_data.data()), 0);
     EXPECT_EQ(panel(kPanelAnalogOut), 1);
     EXPECT_EQ(panel(kPanelAnalogOut + 2), 0);
+}
+
+// Snapshot elements of values past the element's range: integers are held to the 32-bit
+// range (then cut to their width), no number gives 0, a float past the float range is
+// its infinity. Whatever an entry holds, the conversion stays defined.
+TEST(SimFirmware, SnapshotElementsOfValuesPastTheirRange)
+{
+    Firmware f(kFirmware);
+    CDevLibrary& lib = f.m_lib->Library();
+    lib.PutNumber(static_cast<size_t>(lib.EntryByName("X")), 1e300);
+    lib.PutNumber(static_cast<size_t>(lib.EntryByName("Status")), -1e12);
+    lib.PutNumber(static_cast<size_t>(lib.EntryByName("W")), std::nan(""));
+    lib.PutNumber(static_cast<size_t>(lib.EntryByName("Y")), 1e12);
+    auto registerBlock = [&](uint32_t address, uint32_t kind, int16_t count) {
+        std::fill(f.m_data.begin(), f.m_data.end(), 0);
+        std::memcpy(&f.m_data[kBlockCount], &count, 2);
+        std::memcpy(&f.m_data[kBlockKind], &kind, 4);
+        std::memcpy(&f.m_data[kBlockAddress], &address, 4);
+        return f.m_lib->Call(ECallFn::SimRequestBlock, 0, f.m_data.data());
+    };
+    // X, W, Y, Status as 32-bit values; W and Y as bytes; Status as a word.
+    const int32_t longs = registerBlock(100, kKindLongs, 4);
+    const int32_t bytes = registerBlock(101, kKindBytes, 2);
+    const int32_t words = registerBlock(103, kKindWords, 1);
+    ASSERT_GE(longs, 0);
+    ASSERT_GE(bytes, 0);
+    ASSERT_GE(words, 0);
+    ASSERT_GT(f.m_lib->Call(ECallFn::SimBlockData, 0, f.m_data.data()), 0);
+    float x = 0;
+    std::memcpy(&x, &f.m_data[static_cast<size_t>(longs)], 4);
+    EXPECT_EQ(x, std::numeric_limits<float>::infinity());
+    int32_t status = 0;
+    std::memcpy(&status, &f.m_data[static_cast<size_t>(longs) + 12], 4);
+    EXPECT_EQ(status, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(f.m_data[static_cast<size_t>(bytes)], 0) << "W is no number";
+    EXPECT_EQ(f.m_data[static_cast<size_t>(bytes) + 1], 0xFF) << "Y held to the 32-bit range, cut to a byte";
+    int16_t word = -1;
+    std::memcpy(&word, &f.m_data[static_cast<size_t>(words)], 2);
+    EXPECT_EQ(word, 0) << "the 32-bit minimum cut to a word";
 }

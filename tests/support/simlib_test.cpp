@@ -337,6 +337,44 @@ TEST(SimLib, StatusBitsFailureAndManual)
     EXPECT_EQ(static_cast<int>(s.Read("Signal_Cntr_CntrStatus")) & 8, 0);
 }
 
+// The channel record's digital bytes lie where the simulation's trends read them: limit 1
+// at 157 (2 = on) and as the alarm at 154, the digital outputs from 160, manual 147, off
+// 148, sensor failure 149, setpoint 2 at 152, the interface setpoint at 165, digital
+// input 0 at 174.
+TEST(SimLib, RecordDigitalsLieWhereTheTrendsReadThem)
+{
+    SimServer s;
+    ASSERT_TRUE(s.Start(kQ90S));
+    ASSERT_EQ(s.Write("PArA_SetP_SP1", 200), 0);
+    ASSERT_EQ(s.Write("PArA_Alrm_AL1", 50), 0);
+    s.ClearRecords();
+    s.PutInputFloat(kInputPlantValue, 100.0f);
+    s.Cycle();
+    const uint8_t* r = s.records;
+    EXPECT_EQ(r[160], 1) << "digital output 0 heats";
+    EXPECT_EQ(r[155], 1) << "the last sub-sample heats";
+    EXPECT_EQ(r[157], 2) << "limit 1";
+    EXPECT_EQ(r[154], 1) << "alarm";
+    for (const size_t b : {147, 148, 149, 150, 152, 153, 158, 159, 161, 165, 174, 175})
+        EXPECT_EQ(r[b], 0) << b;
+
+    ASSERT_EQ(s.Write("PArA_Alrm_AL1", 500), 0);
+    s.PutInputWord(kInputKeys + 2 * kKeyAutoManual, 1);
+    s.PutInputWord(kInputDigital, 1);
+    s.Cycle();
+    EXPECT_EQ(r[157], 0);
+    EXPECT_EQ(r[147], 1) << "manual";
+    EXPECT_EQ(r[152], 1) << "setpoint 2";
+    EXPECT_EQ(r[174], 1) << "digital input 0";
+
+    ASSERT_EQ(s.Write("Signal_SEtP_SetpInterface", 150), 0);
+    s.PutInputWord(kRecordEmpty, 0);
+    s.PutInputWord(kRecordPrefixF, 1);
+    s.Cycle();
+    EXPECT_EQ(r[149], 1) << "sensor failure";
+    EXPECT_EQ(r[165], 1) << "the interface setpoint";
+}
+
 // Up held (input word 1026) raises SP1, Down lowers it, faster the longer the key is held.
 TEST(SimLib, UpAndDownStepTheSetpoint)
 {
@@ -404,7 +442,8 @@ TEST(SimLib, ClosedLoopSettlesOnDefaultPlant)
 }
 
 // The WD45 (type 23) locks while a device password is set: lock state 0 until the access
-// code written to its register matches, then 2; without a password 2.
+// code written to its register matches, then 2; without a password 2; a password that
+// guards only the front keys gives 1.
 TEST(SimLib, Wd45LockFollowsTheAccessCode)
 {
     SimServer s;
@@ -418,6 +457,27 @@ TEST(SimLib, Wd45LockFollowsTheAccessCode)
     EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 2);
     // A new password locks again.
     ASSERT_EQ(s.Write("ConF_ohnE_Password", 4321), 0);
+    EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 0);
+
+    // A password that guards only the front keys: state 1, Up does nothing until the
+    // code opens the device.
+    ASSERT_EQ(s.Write("ConF_ohnE_LockKeys", 1), 0);
+    EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 1);
+    ASSERT_EQ(s.Write("PArA_SetP_SP1", 100), 0);
+    s.ClearRecords();
+    s.PutInputWord(kInputKeys + 2 * kKeyUp, 1);
+    for (int i = 0; i < 5; ++i)
+        s.Cycle();
+    EXPECT_EQ(s.Read("PArA_SetP_SP1"), 100.0) << "the keys are locked";
+    EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 1);
+    ASSERT_EQ(s.Write("ConF_ohnE_AccessCode", 4321), 0);
+    EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 2);
+    for (int i = 0; i < 5; ++i)
+        s.Cycle();
+    EXPECT_GT(s.Read("PArA_SetP_SP1"), 100.0) << "open, the keys step the setpoint";
+    // Without the key-only condition the same password locks the interface again.
+    ASSERT_EQ(s.Write("ConF_ohnE_LockKeys", 0), 0);
+    ASSERT_EQ(s.Write("ConF_ohnE_AccessCode", 0), 0);
     EXPECT_EQ(s.Read("Signal_ohnE_LockState"), 0);
 }
 

@@ -1,0 +1,6 @@
+// Registers the interface dialog that every transfer and going online show first: the
+// person chooses the port (a line, the simulation, Ethernet, ...), the address and, when
+// going online, the direction; OK makes the choice the current interface settings.
+#pragma once
+
+void InstallInterfaceDialog();

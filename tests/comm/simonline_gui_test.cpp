@@ -1,0 +1,254 @@
+// Going online with the device's own simulation in the program's main window (offscreen):
+// a new project, the interface dialog set to the simulation port, the simulation's
+// switches in the Extras menu, the Online command, and the simulation's process value and
+// setpoint in the trend window; offline and online again from the menus.
+#include "app/commsetup.h"
+#include "app/enginesetup.h"
+#include "app/interfacedialogsetup.h"
+#include "app/mainframe.h"
+#include "comm/interfacedlg.h"
+#include "comm/onlinecycle.h"
+#include "comm/onlinecycleqvx1.h"
+#include "comm/tolvane.h"
+#include "devmodel/paramset.h"
+#include "online/trendframe.h"
+#include "online/trendtextview.h"
+#include "project/vaskoradoc.h"
+#include "projecttest.h"
+#include "sim/simfactory.h"
+#include "sim/simulation.h"
+#include "ui/doctemplate.h"
+#include "ui/vsflexgridx.h"
+#include "ui/waitdlg.h"
+#include "ui/winapp.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace projecttest;
+
+namespace {
+
+class SimOnlineGui : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        InstallOnlineEngines();
+        InstallSimulations();
+        InstallInterfaceDialog();
+        m_bTrendOption = g_options.m_bVisibleConnectionTrend;
+        g_options.m_bVisibleConnectionTrend = false;
+        m_pApp = std::make_unique<CWinApp>();
+        m_pFrame = new CMainFrame;
+        ASSERT_TRUE(m_pFrame->Create(137));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pFrame->ShowWindow(SW_SHOW);
+        m_pFrame->resize(1200, 800);
+        g_options.m_bVisibleNewInfo = false;
+    }
+    void TearDown() override
+    {
+        delete m_pAnswer;
+        m_pAnswer = nullptr;
+        m_pFrame->DestroyWindow();
+        m_pApp->m_pMainWnd = nullptr;
+        delete m_pFrame;
+        m_pApp.reset();
+        QApplication::processEvents();
+        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
+        g_options.m_bVisibleConnectionTrend = m_bTrendOption;
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    static bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
+    {
+        for (int i = 0; i < ms / 10; ++i) {
+            QApplication::processEvents();
+            if (condition())
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    QAction* Action(unsigned nId)
+    {
+        QAction* pAction = m_pFrame->GetCommandAction(nId);
+        m_pFrame->UpdateCmdUI();
+        return pAction;
+    }
+    // The person's answers to the modal windows that come up: the interface dialog gets
+    // the simulation port and the direction, the wait dialog of going offline OK.
+    void AnswerDialogs(int direction)
+    {
+        delete m_pAnswer;
+        m_pAnswer = new QTimer;
+        QObject::connect(m_pAnswer, &QTimer::timeout, [this, direction] {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (!dynamic_cast<CWaitDlg*>(pModal))
+                m_pLastWait = nullptr;
+            if (auto* pDlg = dynamic_cast<CInterfaceDlg*>(pModal)) {
+                ++m_nInterfaceDialogs;
+                m_nPortBefore = pDlg->GetPort();
+                pDlg->m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_SIMULATION, false);
+                pDlg->OnGridChanged(CInterfaceSetup::ROW_PORT);
+                pDlg->GetItem<QRadioButton>(direction == 0 ? IDC_INTERFACE_DOWNLOAD : IDC_INTERFACE_UPLOAD)->click();
+                if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+                    pDlg->grab().save(QString::fromUtf8(dir) + "/simonline_interface.png");
+                pDlg->GetItem<QPushButton>(IDOK)->click();
+            } else if (auto* pWait = dynamic_cast<CWaitDlg*>(pModal)) {
+                // OK is taken once the engine's worker has ended.
+                if (pWait != m_pLastWait)
+                    ++m_nWaitDialogs;
+                m_pLastWait = pWait;
+                pWait->GetItem<QPushButton>(IDOK)->click();
+            }
+        });
+        m_pAnswer->start(20);
+    }
+    CVaskoraDoc* NewProject()
+    {
+        g_newDevice = Device(TYPE_QV90);
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        QApplication::processEvents();
+        return pDoc;
+    }
+    // The values the trend window's text panel shows: setpoint W, process value X.
+    static bool Shown(CTrendFrame& trend, QString& w, QString& x)
+    {
+        QApplication::processEvents();
+        if (!trend.m_pTextView || trend.m_pTextView->m_shownValues.size() < 2)
+            return false;
+        w = trend.m_pTextView->m_shownValues[0];
+        x = trend.m_pTextView->m_shownValues[1];
+        return true;
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+    QTimer* m_pAnswer = nullptr;
+    int m_nInterfaceDialogs = 0;
+    int m_nWaitDialogs = 0;
+    const QWidget* m_pLastWait = nullptr;
+    int m_nPortBefore = -1;
+    bool m_bTrendOption = false;
+};
+
+TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProcessValue)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CSimulation* pSim = pDoc->m_pSimulation;
+    ASSERT_NE(pSim, nullptr) << "a new project has its device's simulation";
+
+    // Extras: the simulated device runs; stopped and started again from the menu.
+    QAction* pRunning = Action(CVaskoraDoc::ID_SIMULATION_RUNNING);
+    ASSERT_NE(pRunning, nullptr);
+    ASSERT_TRUE(pRunning->isEnabled());
+    EXPECT_TRUE(pRunning->isChecked());
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_RUNNING));
+    EXPECT_FALSE(pSim->IsCounting());
+    EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_RUNNING));
+    EXPECT_TRUE(pSim->IsCounting());
+    EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
+    // Pause holds the simulated clock; the command again lets it run.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_PAUSE));
+    EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_PAUSE)->isChecked());
+    ASSERT_TRUE(PumpUntil([&] { return pSim->IsPaused(true); }));
+    const unsigned held = pSim->GetCycleCount();
+    QThread::msleep(300);
+    EXPECT_EQ(pSim->GetCycleCount(), held);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_PAUSE));
+    EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_PAUSE)->isChecked());
+    ASSERT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > held; }));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_TURBO));
+    EXPECT_TRUE(pSim->IsTurbo());
+    EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_TURBO)->isChecked());
+
+    // Online twice from the menus, first writing the project into the simulation, then
+    // (after an offline edit of the project) reading it back: each time the trend window
+    // shows the simulation's W and a live X, and offline ends the engine's hand-over.
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction == 0 ? "write" : "read");
+        pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", direction == 0 ? 150.0f : 300.0f);
+        AnswerDialogs(direction);
+        const int dialogs = m_nInterfaceDialogs;
+        ASSERT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+        EXPECT_EQ(m_nInterfaceDialogs, dialogs + 1);
+        if (direction == 1)
+            EXPECT_EQ(m_nPortBefore, PORT_SIMULATION) << "the dialog offers the port chosen last";
+        EXPECT_EQ(g_InterfaceSettings.m_nPort, PORT_SIMULATION);
+        ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+        ASSERT_EQ(pDoc->m_pSimulation, pSim);
+        EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 150.0f)
+            << "the project holds the simulated device's setpoint";
+        EXPECT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+        EXPECT_TRUE(PumpUntil([&] { return pSim->IsOnlineAttached(); }))
+            << "the engine takes its values from the simulation";
+
+        // Window > Trend: the simulation's recorder with W and a live X.
+        ASSERT_TRUE(PumpUntil([&] { return Action(CVaskoraDoc::ID_WINDOW_TREND)->isEnabled(); }));
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_TREND));
+        auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
+        ASSERT_NE(pTrend, nullptr);
+        pTrend->resize(900, 520);
+        QString w, x;
+        const QString expectedW = CTrendTextView::ValueText(150.0f);
+        EXPECT_TRUE(PumpUntil([&] { return Shown(*pTrend, w, x) && w == expectedW && x.trimmed().toFloat() > 0.0f; }))
+            << "W " << w.toStdString() << " X " << x.toStdString();
+        // The project window's Extras menu holds the simulation's switches, as set.
+        QMenu* pExtras = nullptr;
+        for (QAction* a : m_pFrame->menuBar()->actions())
+            if (a->menu() && a->text().remove('&') == "Extras")
+                pExtras = a->menu();
+        ASSERT_NE(pExtras, nullptr);
+        m_pFrame->UpdateCmdUI();
+        QStringList items;
+        for (QAction* a : pExtras->actions())
+            if (a->data().isValid() && (a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_RUNNING ||
+                                        a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_PAUSE ||
+                                        a->data().toUInt() == CVaskoraDoc::ID_SIMULATION_TURBO))
+                items << a->text().remove('&') + (a->isChecked() ? "*" : "");
+        EXPECT_EQ(items, (QStringList{"Simulation Running*", "Pause", "Turbo*"}));
+        ASSERT_GE(pTrend->m_pTextView->m_shownNames.size(), 2u);
+        EXPECT_EQ(pTrend->m_pTextView->m_shownNames[0].toStdString(), "Setpoint W");
+        EXPECT_EQ(pTrend->m_pTextView->m_shownNames[1].toStdString(), "Process value X");
+        // X follows the simulated plant: it changes from sample to sample while W stays.
+        const QString first = x;
+        EXPECT_TRUE(PumpUntil([&] { return Shown(*pTrend, w, x) && x != first; })) << x.toStdString();
+        EXPECT_EQ(w, expectedW);
+        if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR")) {
+            const QString name =
+                QString::fromUtf8(dir) + (direction == 0 ? "/simonline_main.png" : "/simonline_again.png");
+            m_pFrame->grab().save(name);
+        }
+
+        // Offline from the menu: the wait dialog's OK ends the engine's passes and closes
+        // the online windows.
+        const int waits = m_nWaitDialogs;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+        EXPECT_EQ(m_nWaitDialogs, waits + 1);
+        ASSERT_EQ(pDoc->m_bOnline, 0);
+        EXPECT_FALSE(pSim->IsOnlineAttached());
+        EXPECT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }));
+        // The simulation runs on by itself.
+        const unsigned cycles = pSim->GetCycleCount();
+        EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 10; }));
+    }
+}
+
+} // namespace
