@@ -86,16 +86,14 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
-    // programmer and fieldbus data 823, the Sinta line 137 (one channel each; the WD45 on
-    // the same data, its device password among them), the Npx 4 of the device and 10 in each of its 8 channels plus the
-    // values of its online engine (8 alarm limits, 14 device signals, 74 signals per
-    // channel), the least Lumo families 11 (the MRX-E) and 43 (the Wko, with its
-    // process-data maps), the least Hlm family (one file set for its four types) 5, the
-    // least Orsolan modular family (the modular system, the RWBX on its files, and the soft
-    // controller) 1 device entry, 15 per channel and the signals of its online engines
-    // (22 device signals, 18 per channel) for 30 channels, the Qv800 20 in each of its 8
-    // channels and the Qv816 18 in each of its 16, the Sinta coupler 37 (status words and
-    // module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
+    // programmer and fieldbus data 823, the Sinta line 138 (one channel each; the WD45 on
+    // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
+    // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel), the
+    // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
+    // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
+    // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
+    // channel) for 30 channels, the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16, the Sinta
+    // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 138},
