@@ -5,6 +5,7 @@
 
 #include "appcore/options.h"
 #include "appcore/waiting.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "platform/registry.h"
@@ -38,13 +39,14 @@ void CVaskoraDoc::RegisterOnlineCommands()
         ui.SetCheck(m_bOnline ? 1 : 0);
     });
 
-    // The simulation's switches. Devices whose simulation has no panel of its own take
-    // none of them.
+    // The simulation's switches. The Hlm models, whose simulation has no panel of its
+    // own, take none of them.
     auto simulation = [this]() -> CSimulation* {
         if (!m_pSimulation || !m_pParamSet)
             return nullptr;
         const int type = m_pParamSet->m_Device.m_nType;
-        return type == 36 || type == 45 || type == 46 || type == 51 ? nullptr : m_pSimulation;
+        return type == TYPE_HLM4 || type == TYPE_HLM6 || type == TYPE_HLMP || type == TYPE_HLMV ? nullptr
+                                                                                                : m_pSimulation;
     };
     OnCommand(ID_SIMULATION_RUNNING, [simulation] {
         if (CSimulation* sim = simulation(); sim && SimOps().setRunning)
