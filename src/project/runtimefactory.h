@@ -63,6 +63,8 @@ public:
         // A function of the simulation server (recalculate, take over the changed values, ...).
         std::function<int32_t(CSimulation&, ECallFn function, int32_t nArgument)> callServer;
         std::function<CServerLink*(CSimulation&)> serverLink;
+        // The simulation's trend recorder of a channel (null outside its channels).
+        std::function<CTrendRecorder*(CSimulation&, int nChannel)> trendRecorder;
     };
 
     struct CConnectionOps

@@ -56,5 +56,6 @@ void InstallSimulations()
         return sim.CallServer(function, nArgument);
     };
     ops.serverLink = [](CSimulation& sim) -> CServerLink* { return &sim.GetLink(); };
+    ops.trendRecorder = [](CSimulation& sim, int nChannel) { return sim.GetTrendRecorder(nChannel); };
     CRuntimeFactory::SetSimulationOps(std::move(ops));
 }

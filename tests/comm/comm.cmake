@@ -33,13 +33,15 @@ target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/proj
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
 
 # The transfer commands and the live trend windows in the program's main window against
-# the emulator (offscreen).
+# the emulator, and an Npx project online on the simulation's port 0 (offscreen).
 vaskora_test(test_transfercommands_gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacedlg_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
           ${CMAKE_CURRENT_LIST_DIR}/livetrend_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
-  LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_online_gui vaskora_app_gui GUI)
+          ${CMAKE_CURRENT_LIST_DIR}/simonline_gui_test.cpp
+  LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_online_gui vaskora_app_gui vaskora_sim GUI)
 if(TARGET test_transfercommands_gui)
   target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
-  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E kavorm PlantG
+                   PlantE VyTrend)
 endif()
