@@ -249,6 +249,42 @@ TEST_F(SimNpxTest, UnusedChannelsAreOff)
     EXPECT_GT(ReadFloat("Signal_Cntr_Y.6"), 0.0f);
 }
 
+// The interface setpoint takes over its own channel only, as the operator's record its own
+// channel's process value; each channel's heating shows on
+// its digital output (k for channel k + 1) and on its LED of the faceplate (two channels a
+// column of five: heating of the odd, of the even channel, -, manual, failure or limit).
+TEST_F(SimNpxTest, InterfaceSetpointOutputsAndLedsPerChannel)
+{
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.3"), 500.0f), 0);
+    ASSERT_EQ(m_sim->WriteFloat(Id("Signal_SEtP_SetpInterface.2"), -50.0f), 0);
+    // The operator's record of channel 6 (record 5) says sensor failure ("F").
+    {
+        std::lock_guard lock(m_sim->GetLock());
+        const uint16_t one = 1, zero = 0;
+        uint8_t* record = m_sim->m_abyInputImage + kInputRecordSize * 5;
+        std::memcpy(record + kRecordPrefixF, &one, 2);
+        std::memcpy(record + kRecordEmpty, &zero, 2);
+    }
+    ASSERT_TRUE(RunCycles(5));
+    EXPECT_EQ(Status(6) & 4, 4);
+    EXPECT_EQ(Status(5) & 4, 0);
+    EXPECT_EQ(Status(7) & 4, 0);
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Weff.2"), -50.0f);
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Weff.1"), ReadFloat("PArA_Chan_SP1.1"));
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Weff.3"), 500.0f);
+    std::lock_guard lock(m_sim->GetLock());
+    auto word = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, m_sim->m_abyStatusImage + at, 2);
+        return v;
+    };
+    EXPECT_EQ(word(kStatusDigitalOut + 2 * 2), 1) << "channel 3 heats at full output";
+    EXPECT_EQ(word(kStatusDigitalOut + 2 * 1), 0) << "channel 2 far above its setpoint";
+    EXPECT_EQ(word(kStatusLed + 2 * 5), 1) << "LED of channel 3";
+    EXPECT_EQ(word(kStatusLed + 2 * 1), 0) << "LED of channel 2";
+    EXPECT_EQ(word(kStatusLed + 2 * 3), 0) << "no channel in manual";
+}
+
 // The online engine on port 0, one pass per simulated second, shows each channel's X and W
 // from the simulation (the status blocks of channels 1-4 and 5-8).
 TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
