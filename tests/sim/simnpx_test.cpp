@@ -80,6 +80,14 @@ protected:
         std::memcpy(&f, &bits, 4);
         return f;
     }
+    int16_t ReadWord(const std::string& key)
+    {
+        std::lock_guard lock(m_sim->GetLock());
+        auto ex = m_sim->GetLink().Lock();
+        EXPECT_EQ(ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(Id(key))), 0) << key;
+        EXPECT_EQ(ex.Call(ECallFn::ReadValue, 0), 0) << key;
+        return ex.GetI16(2);
+    }
     int Status(int channel) { return static_cast<int>(ReadFloat("Signal_Cntr_CntrStatus." + std::to_string(channel))); }
     // The plant's process value of a channel (1-based), as the simulation feeds it back.
     float PlantValue(int channel)
@@ -249,6 +257,21 @@ TEST_F(SimNpxTest, UnusedChannelsAreOff)
     EXPECT_GT(ReadFloat("Signal_Cntr_Y.6"), 0.0f);
 }
 
+// Limit 1 of a channel: status bit 32 and its bit in the alarm words, two channels a word
+// (channel 4 in the high byte of the second word).
+TEST_F(SimNpxTest, LimitOfAChannelSetsItsAlarmBit)
+{
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.4"), 300.0f), 0);
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_AL1.4"), 100.0f), 0);
+    m_sim->SetTurbo(1);
+    ASSERT_TRUE(WaitUntil([&] { return PlantValue(4) > 110.0f; }, 60000)) << PlantValue(4);
+    ASSERT_TRUE(RunCycles(3));
+    EXPECT_EQ(Status(4) & 32, 32);
+    EXPECT_EQ(Status(3) & 32, 0);
+    EXPECT_EQ(ReadWord("Signal_ohnE_StatusAlarme2"), 0x0100);
+    EXPECT_EQ(ReadWord("Signal_ohnE_StatusAlarme1"), 0);
+}
+
 // The interface setpoint takes over its own channel only, as the operator's record its own
 // channel's process value; each channel's heating shows on
 // its digital output (k for channel k + 1) and on its LED of the faceplate (two channels a
@@ -286,13 +309,15 @@ TEST_F(SimNpxTest, InterfaceSetpointOutputsAndLedsPerChannel)
 }
 
 // The online engine on port 0, one pass per simulated second, shows each channel's X and W
-// from the simulation (the status blocks of channels 1-4 and 5-8).
+// from the simulation (the status blocks of channels 1-4 and 5-8) and its limit state
+// (the alarm words).
 TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
 {
     g_InterfaceSettings = CInterfaceSettings();
     g_InterfaceSettings.m_nPort = PORT_SIMULATION;
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.3"), 200.0f), 0);
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.6"), 150.0f), 0);
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_AL1.3"), 25.0f), 0);
     m_sim->SetTurbo(1);
     COnlineCycleNpx engine;
     engine.CreateWnd(nullptr);
@@ -302,6 +327,7 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     engine.Run(true, true);
     const unsigned start = m_sim->GetCycleCount();
     float w3 = 0, x3 = 0, w6 = 0, x6 = 0, w1 = 0;
+    int limit3 = 0, limit6 = 0;
     const bool shown = WaitUntil(
         [&] {
             engine.LockData();
@@ -311,11 +337,15 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
             x3 = img->m_channels[2].m_head.m_fXeff;
             w6 = img->m_channels[5].m_head.m_fWeff;
             x6 = img->m_channels[5].m_head.m_fXeff;
+            // The alarm words as read (two channels a word, the odd one in the low byte).
+            limit3 = img->m_wStatusAlarms[1] & 0xFF;
+            limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
             engine.UnlockData();
-            return w3 == 200.0f && w6 == 150.0f && x3 > 25.0f && x6 > 25.0f;
+            return w3 == 200.0f && w6 == 150.0f && x3 > 26.0f && x6 > 26.0f && limit3 == 1;
         },
         20000);
-    EXPECT_TRUE(shown) << "W3 " << w3 << " X3 " << x3 << " W6 " << w6 << " X6 " << x6;
+    EXPECT_TRUE(shown) << "W3 " << w3 << " X3 " << x3 << " W6 " << w6 << " X6 " << x6 << " limit " << limit3;
+    EXPECT_EQ(limit6, 0) << "channel 6 has no limit";
     EXPECT_FLOAT_EQ(w1, 20.0f);
     EXPECT_TRUE(m_sim->IsOnlineAttached());
     // A pass per simulated second: at least twenty 50 ms cycles for the values to arrive.
