@@ -29,14 +29,15 @@ void BM_ServerLinkCall(benchmark::State& state)
 }
 BENCHMARK(BM_ServerLinkCall)->UseRealTime();
 
-// One cycle of a simulated Q90S as the simulation runs it: the input image in (213), one
+// One cycle of a simulated device as the simulation runs it: the input image in (213), one
 // firmware cycle (107), the status image (214) and the channel records (216) out. Next to
-// BM_ServerLinkCall: the cycle against four bare round trips.
-void BM_SimLibCycle(benchmark::State& state)
+// BM_ServerLinkCall: the Q90S cycle against four bare round trips; the Npx cycle runs
+// eight channels and their status blocks.
+void SimLibCycle(benchmark::State& state, const char* server, int version)
 {
     CServerLink link;
-    if (!link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DSQ90S03.vkl", 10000) ||
-        link.Call(ECallFn::LoadDescription, 3) != 0) {
+    if (!link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / server, 10000) ||
+        link.Call(ECallFn::LoadDescription, version) != 0) {
         state.SkipWithError("no simulation server");
         return;
     }
@@ -56,7 +57,18 @@ void BM_SimLibCycle(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     link.Disconnect();
 }
+
+void BM_SimLibCycle(benchmark::State& state)
+{
+    SimLibCycle(state, "DSQ90S03.vkl", 3);
+}
 BENCHMARK(BM_SimLibCycle)->UseRealTime();
+
+void BM_SimLibCycleNpx(benchmark::State& state)
+{
+    SimLibCycle(state, "DSNPX01.vkl", 1);
+}
+BENCHMARK(BM_SimLibCycleNpx)->UseRealTime();
 
 struct PingPong
 {

@@ -55,6 +55,16 @@ bool ClassExists(const char* pszClass)
     return CRuntimeClass::FromName(pszClass) != nullptr;
 }
 
+// The port of the current interface (0: the simulation).
+int CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
+        current(nPort, bFront);
+    return nPort;
+}
+
 } // namespace
 
 void CVaskoraDoc::RegisterWindowCommands()
@@ -126,20 +136,17 @@ std::vector<std::pair<unsigned, std::string>> CVaskoraDoc::GetTrendPopupItems() 
 
 CTrendRecorder* CVaskoraDoc::GetTrendRecorder(int nChannel) const
 {
-    // Live trends come from the engine while the document is online; with the device's
-    // simulation (port 0) the simulation records them itself.
+    // Live trends come from the engine while the document is online; on the simulation's
+    // port 0 the simulation records them and its recorders are shown.
     if (!m_bOnline || !m_pOnline)
         return nullptr;
-    int nPort = 1;
-    bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
-    if (nPort == 0) {
-        const auto& simRecorder = CRuntimeFactory::Simulation().trendRecorder;
-        return m_pSimulation && simRecorder ? simRecorder(*m_pSimulation, nChannel < 0 ? 0 : nChannel) : nullptr;
+    const int channel = nChannel < 0 ? 0 : nChannel;
+    if (CurrentPort() == 0 && m_pSimulation) {
+        const auto& simRecorderOf = CRuntimeFactory::Simulation().trendRecorder;
+        return simRecorderOf ? simRecorderOf(*m_pSimulation, channel) : nullptr;
     }
     const auto& recorderOf = CRuntimeFactory::Engine().trendRecorder;
-    return recorderOf ? recorderOf(*m_pOnline, nChannel < 0 ? 0 : nChannel) : nullptr;
+    return recorderOf ? recorderOf(*m_pOnline, channel) : nullptr;
 }
 
 void CVaskoraDoc::OpenTrendFrame(int nChannel)

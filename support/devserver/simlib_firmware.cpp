@@ -1,4 +1,4 @@
-// CSimFirmware: one controller channel of a simulated device over its family data.
+// CSimFirmware: the control channels of a simulated device over its family data.
 #include "simlib_firmware.h"
 
 #include <algorithm>
@@ -74,19 +74,65 @@ bool ParseNumber(const std::string& text, double& value)
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
 constexpr const char* kConditionRoles[] = {"off",    "manual",        "onoff",          "heatcool", "continuous",
-                                           "direct", "showanalogout", "showdigitalout", "keylock"};
+                                           "direct", "showanalogout", "showdigitalout", "manualon", "keylock"};
 // Roles with a plain number.
-constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin"};
+constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin", "channels"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
 constexpr const char* kStates[] = {"heat", "cool", "limit", "manual", "fail", "sp2", "off", "none"};
 constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "none"};
+// Values of a channel in a status block: the controller status word, output, process value,
+// setpoint, deviation, or nothing.
+constexpr const char* kBlockValues[] = {"status", "y", "x", "w", "xw", "none"};
 
 template <size_t N> bool OneOf(const char* const (&list)[N], std::string_view s)
 {
     return std::find(std::begin(list), std::end(list), s) != std::end(list);
 }
 
+// A state or value list item: alternatives joined by "|", each a name with an optional
+// ".<channel>" ending within the channels.
+template <size_t N>
+bool ListItemOk(const char* const (&names)[N], const std::string& item, int channels, bool alternatives)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t bar = alternatives ? item.find('|', start) : std::string::npos;
+        const std::string part = item.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const size_t dot = part.find('.');
+        if (!OneOf(names, part.substr(0, dot)))
+            return false;
+        if (dot != std::string::npos) {
+            double channel = 0;
+            if (!ParseNumber(part.substr(dot + 1), channel) || channel < 1 || channel > channels ||
+                channel != std::floor(channel))
+                return false;
+        }
+        if (bar == std::string::npos)
+            return true;
+        start = bar + 1;
+    }
+}
+
+bool HasEntry(const famdata::Family& family, const std::string& name)
+{
+    return std::any_of(family.entries.begin(), family.entries.end(),
+                       [&](const famdata::EntryDef& e) { return e.name == name; });
+}
+
 } // namespace
+
+std::string SimFirmwareConfig::ForChannel(const std::string& pattern, int channel)
+{
+    std::string out;
+    size_t start = 0;
+    for (size_t at = pattern.find("%d"); at != std::string::npos; at = pattern.find("%d", start)) {
+        out.append(pattern, start, at - start);
+        out += std::to_string(channel);
+        start = at + 2;
+    }
+    out.append(pattern, start, std::string::npos);
+    return out;
+}
 
 bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareConfig& config, std::string& error)
 {
@@ -122,7 +168,13 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
                 config.actuatorTime = number;
             else if (key == "analogin")
                 config.analogIn = std::min(static_cast<int>(number), kInputRecords);
-            else
+            else if (key == "channels") {
+                if (number < 1 || number > kChannels) {
+                    error = "firmware: channels must be 1 to " + std::to_string(kChannels) + ": " + value;
+                    return false;
+                }
+                config.channels = static_cast<int>(number);
+            } else
                 config.digitalIn = std::min(static_cast<int>(number), 64);
         } else if (key == "range") {
             const std::vector<std::string> parts = SplitList(value);
@@ -134,36 +186,72 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             config.rangeLow = low;
             config.rangeHigh = high;
         } else if (key == "leds" || key == "digitalout") {
-            std::vector<std::string> list = SplitList(value);
-            for (const std::string& s : list)
-                if (!OneOf(kStates, s)) {
-                    error = "firmware: unknown state " + s;
-                    return false;
-                }
-            (key == "leds" ? config.leds : config.digitalOut) = std::move(list);
+            (key == "leds" ? config.leds : config.digitalOut) = SplitList(value);
         } else if (key == "analogout") {
             config.analogOut = SplitList(value);
-            for (const std::string& s : config.analogOut)
-                if (!OneOf(kValues, s)) {
-                    error = "firmware: unknown value " + s;
+        } else if (key == "statusvalues") {
+            config.statusValues = SplitList(value);
+            for (const std::string& v : config.statusValues)
+                if (!OneOf(kBlockValues, v)) {
+                    error = "firmware: unknown status block value " + v;
                     return false;
                 }
+        } else if (key.rfind("statusblock", 0) == 0) {
+            const std::vector<std::string> parts = SplitList(value);
+            double first = 0, count = 0;
+            if (parts.size() != 3 || !ParseNumber(parts[1], first) || !ParseNumber(parts[2], count) || first < 1 ||
+                count < 1 || first > kChannels || count > kChannels) {
+                error = "firmware: " + key + " needs an entry, the first channel and the channels: " + value;
+                return false;
+            }
+            config.statusBlocks.push_back({parts[0], static_cast<int>(first), static_cast<int>(count)});
+        } else if (key == "alarms") {
+            config.alarms = value;
         } else if (OneOf(kConditionRoles, key)) {
-            famdata::Condition cond;
-            if (!famdata::ParseCondition(value, cond, error)) {
-                error = "firmware: " + key + ": " + error;
-                return false;
-            }
-            config.conditions[key] = std::move(cond);
+            config.conditions[key] = value;
         } else {
-            // A role played by an entry.
-            if (std::none_of(family.entries.begin(), family.entries.end(),
-                             [&](const famdata::EntryDef& e) { return e.name == value; })) {
-                error = "firmware: " + key + " names no entry: " + value;
-                return false;
-            }
+            // A role played by an entry (checked below, once the channels are known).
             config.roles[key] = value;
         }
+    }
+    if (!config.present)
+        return true;
+    const int n = config.channels;
+    // Names and conditions for every channel.
+    for (const auto& [role, pattern] : config.roles)
+        for (int c = 1; c <= n; ++c)
+            if (!HasEntry(family, ForChannel(pattern, c))) {
+                error = "firmware: " + role + " names no entry: " + ForChannel(pattern, c);
+                return false;
+            }
+    for (const auto& [role, pattern] : config.conditions)
+        for (int c = 1; c <= n; ++c) {
+            famdata::Condition cond;
+            if (!famdata::ParseCondition(ForChannel(pattern, c), cond, error)) {
+                error = "firmware: " + role + ": " + error;
+                return false;
+            }
+        }
+    for (const std::vector<std::string>* list : {&config.leds, &config.digitalOut})
+        for (const std::string& s : *list)
+            if (!ListItemOk(kStates, s, n, true)) {
+                error = "firmware: unknown state " + s;
+                return false;
+            }
+    for (const std::string& s : config.analogOut)
+        if (!ListItemOk(kValues, s, n, false)) {
+            error = "firmware: unknown value " + s;
+            return false;
+        }
+    for (const StatusBlock& b : config.statusBlocks)
+        for (int c = 1; c <= n; ++c)
+            if (!HasEntry(family, ForChannel(b.entry, c))) {
+                error = "firmware: status block names no entry: " + ForChannel(b.entry, c);
+                return false;
+            }
+    if (!config.alarms.empty() && !HasEntry(family, config.alarms)) {
+        error = "firmware: alarms names no entry: " + config.alarms;
+        return false;
     }
     return true;
 }
@@ -173,25 +261,65 @@ CSimFirmware::CSimFirmware(CDevLibrary& library)
 {
     if (!SimFirmwareConfig::FromFamily(m_lib.GetFamily(), m_config, m_strConfigError))
         m_config = SimFirmwareConfig();
-    for (const auto& [role, name] : m_config.roles)
-        if (!OneOf(kConditionRoles, role))
-            m_roleIndex[role] = m_lib.EntryByName(name);
+    if (!m_config.present)
+        return;
+    const famdata::Family& family = m_lib.GetFamily();
+    m_channels.resize(static_cast<size_t>(m_config.channels));
+    for (int i = 0; i < m_config.channels; ++i) {
+        Channel& c = m_channels[static_cast<size_t>(i)];
+        c.number = i + 1;
+        for (const auto& [role, pattern] : m_config.roles)
+            c.roleIndex[role] = m_lib.EntryByName(SimFirmwareConfig::ForChannel(pattern, c.number));
+        for (const auto& [role, pattern] : m_config.conditions) {
+            std::string error;
+            famdata::ParseCondition(SimFirmwareConfig::ForChannel(pattern, c.number), c.conditions[role], error);
+        }
+    }
+    // The places of the status blocks: channel first + j at the block's id + j * values.
+    const int values = static_cast<int>(m_config.statusValues.size());
+    for (const SimFirmwareConfig::StatusBlock& b : m_config.statusBlocks) {
+        const bool perPage = b.entry.find("%d") != std::string::npos;
+        for (int page = 1; page <= (perPage ? m_config.channels : 1); ++page) {
+            const long start = m_lib.EntryByName(SimFirmwareConfig::ForChannel(b.entry, page));
+            if (start < 0)
+                continue;
+            const int32_t id = family.entries[static_cast<size_t>(start)].id;
+            for (int j = 0; j < b.count && b.first + j <= m_config.channels; ++j)
+                for (int k = 0; k < values; ++k) {
+                    if (m_config.statusValues[static_cast<size_t>(k)] == "none")
+                        continue;
+                    const long entry = m_lib.EntryById(id + j * values + k);
+                    if (entry >= 0)
+                        m_blockCells.push_back({entry, b.first + j - 1, k});
+                }
+        }
+    }
+    if (!m_config.alarms.empty()) {
+        const int32_t id = family.entries[static_cast<size_t>(m_lib.EntryByName(m_config.alarms))].id;
+        for (int w = 0; w < (m_config.channels + 1) / 2; ++w)
+            m_alarmWords.push_back(m_lib.EntryById(id + w));
+    }
 }
 
 void CSimFirmware::Restart(bool cold)
 {
-    m_dIntegral = 0;
-    m_dDerivative = 0;
-    m_bFirst = true;
-    m_dY = 0;
-    m_dPwmPhase = 0;
-    m_bManual = false;
+    for (Channel& c : m_channels) {
+        c.integral = 0;
+        c.derivative = 0;
+        c.first = true;
+        c.y = 0;
+        c.pwmPhase = 0;
+        c.manualKey = false;
+        c.manualEntry = false;
+        c.manual = false;
+        if (cold)
+            c.interfaceSet = false;
+    }
     m_nHeld = 0;
     m_lastKeys.fill(0);
     UpdateLock();
     if (cold) {
         m_nCycles = 0;
-        m_bInterfaceSet = false;
         std::fill(m_status.begin(), m_status.end(), 0);
         std::fill(m_records.begin(), m_records.end(), 0);
     }
@@ -199,37 +327,44 @@ void CSimFirmware::Restart(bool cold)
 
 void CSimFirmware::NoteWritten(long entry)
 {
-    if (entry >= 0 && entry == Role("spinterface"))
-        m_bInterfaceSet = true;
+    for (Channel& c : m_channels)
+        if (entry >= 0 && entry == Role(c, "spinterface"))
+            c.interfaceSet = true;
     UpdateLock();
 }
 
 void CSimFirmware::UpdateLock()
 {
-    if (Role("lockstate") < 0 || Role("password") < 0)
+    if (m_channels.empty())
         return;
-    const double password = Value("password", kOff);
-    const bool open = password == kOff || Value("accesscode", kOff) == password;
+    const Channel& c = m_channels.front();
+    if (Role(c, "lockstate") < 0 || Role(c, "password") < 0)
+        return;
+    const double password = Value(c, "password", kOff);
+    const bool open = password == kOff || Value(c, "accesscode", kOff) == password;
     // A password that guards only the front keys leaves the interface open (state 1).
-    Put("lockstate", open ? 2 : Holds("keylock", false) ? 1 : 0);
+    Put(c, "lockstate", open ? 2 : Holds(c, "keylock", false) ? 1 : 0);
 }
 
 bool CSimFirmware::KeysLocked() const
 {
-    return Role("lockstate") >= 0 && Role("password") >= 0 && Value("lockstate", 2) == 1;
+    if (m_channels.empty())
+        return false;
+    const Channel& c = m_channels.front();
+    return Role(c, "lockstate") >= 0 && Role(c, "password") >= 0 && Value(c, "lockstate", 2) == 1;
 }
 
-long CSimFirmware::Role(const char* role) const
+long CSimFirmware::Role(const Channel& c, const char* role) const
 {
-    auto it = m_roleIndex.find(role);
-    return it == m_roleIndex.end() ? -1 : it->second;
+    auto it = c.roleIndex.find(role);
+    return it == c.roleIndex.end() ? -1 : it->second;
 }
 
 // The role's entry as a number in its units (fixed-point entries scaled by their decimals);
 // the fallback without the role or when the entry is switched off.
-double CSimFirmware::Value(const char* role, double fallback) const
+double CSimFirmware::Value(const Channel& c, const char* role, double fallback) const
 {
-    const long index = Role(role);
+    const long index = Role(c, role);
     if (index < 0)
         return fallback;
     const famdata::EntryDef& e = m_lib.GetFamily().entries[static_cast<size_t>(index)];
@@ -241,9 +376,9 @@ double CSimFirmware::Value(const char* role, double fallback) const
     return v;
 }
 
-bool CSimFirmware::Put(const char* role, double value)
+bool CSimFirmware::Put(const Channel& c, const char* role, double value)
 {
-    const long index = Role(role);
+    const long index = Role(c, role);
     if (index < 0)
         return false;
     const famdata::EntryDef& e = m_lib.GetFamily().entries[static_cast<size_t>(index)];
@@ -253,47 +388,50 @@ bool CSimFirmware::Put(const char* role, double value)
     return true;
 }
 
-bool CSimFirmware::Holds(const char* role, bool absent) const
+bool CSimFirmware::Holds(const Channel& c, const char* role, bool absent) const
 {
-    auto it = m_config.conditions.find(role);
-    return it == m_config.conditions.end() ? absent : m_lib.Evaluate(it->second);
+    auto it = c.conditions.find(role);
+    return it == c.conditions.end() ? absent : m_lib.Evaluate(it->second);
 }
 
-// Operator's record 0 (F: sensor failure; #: a raw value; a number; empty: the plant's
-// value), then the correction: an offset, or the two-point line of the correction entries.
-double CSimFirmware::MeasuredValue(const uint8_t* input, bool& fail)
+// The channel's operator record (F: sensor failure; #: a raw value; a number; empty: the
+// plant's value), then the correction: an offset, or the two-point line of the correction
+// entries.
+double CSimFirmware::MeasuredValue(Channel& c, const uint8_t* input, bool& fail)
 {
     fail = false;
-    double raw = GetFloat(input, kInputPlantValue);
-    if (GetU16(input, kRecordEmpty) == 0) {
-        if (GetU16(input, kRecordPrefixF) != 0)
+    const size_t i = static_cast<size_t>(c.number - 1);
+    const size_t record = kInputRecordSize * i;
+    double raw = GetFloat(input, kInputPlantValue + 4 * i);
+    if (GetU16(input, record + kRecordEmpty) == 0) {
+        if (GetU16(input, record + kRecordPrefixF) != 0)
             fail = true;
         else
-            raw = GetFloat(input, kRecordValue);
+            raw = GetFloat(input, record + kRecordValue);
     }
     if (!std::isfinite(raw))
         fail = true;
     if (fail)
         return 0.0;
-    Put("xphys", raw);
-    Put("pv", raw);
-    const int corr = Role("corr") >= 0 ? static_cast<int>(Value("corr", 0)) : 1;
+    Put(c, "xphys", raw);
+    Put(c, "pv", raw);
+    const int corr = Role(c, "corr") >= 0 ? static_cast<int>(Value(c, "corr", 0)) : 1;
     double x = raw;
     if (corr == 1)
-        x = raw + Value("offset", 0);
+        x = raw + Value(c, "offset", 0);
     else if (corr == 2) {
-        const double inL = Value("inlow", 0), inH = Value("inhigh", 100);
-        const double ouL = Value("outlow", 0), ouH = Value("outhigh", 100);
+        const double inL = Value(c, "inlow", 0), inH = Value(c, "inhigh", 100);
+        const double ouL = Value(c, "outlow", 0), ouH = Value(c, "outhigh", 100);
         if (inH != inL)
             x = ouL + (raw - inL) * (ouH - ouL) / (inH - inL);
     }
-    Put("xkorr", x);
+    Put(c, "xkorr", x);
     return x;
 }
 
 // Front keys: A/H switches between automatic and manual (when manual operation is allowed);
 // Up and Down held step the setpoint, in manual the output, faster the longer they are held.
-void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
+void CSimFirmware::Keys(Channel& c, const uint8_t* input, bool manualAllowed)
 {
     std::array<uint16_t, kFrontKeys> keys{};
     for (int k = 0; k < kFrontKeys; ++k)
@@ -302,35 +440,39 @@ void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
         // The keys do nothing until the access code opens the device.
         m_nHeld = 0;
         m_lastKeys = keys;
+        c.manual = c.manualKey || c.manualEntry;
         return;
     }
-    if (keys[kKeyAutoManual] && !m_lastKeys[kKeyAutoManual] && manualAllowed && !m_bOff) {
-        m_bManual = !m_bManual;
-        if (m_bManual)
-            m_dManualY = m_dY; // bumpless
-        else
-            m_bFirst = true;
+    if (keys[kKeyAutoManual] && !m_lastKeys[kKeyAutoManual] && manualAllowed && !c.off) {
+        c.manualKey = !c.manualKey;
+        if (c.manualKey && !c.manualEntry) {
+            c.manualY = c.y; // bumpless
+            Put(c, "ymanual", c.manualY);
+        } else if (!c.manualKey && !c.manualEntry)
+            c.first = true;
     }
     if (!manualAllowed)
-        m_bManual = false;
+        c.manualKey = false;
+    c.manual = c.manualKey || c.manualEntry;
     const int dir = (keys[kKeyUp] ? 1 : 0) - (keys[kKeyDown] ? 1 : 0);
     if (dir == 0) {
         m_nHeld = 0;
     } else {
         ++m_nHeld;
         const double speed = m_nHeld > 50 ? 100 : m_nHeld > 20 ? 10 : 1;
-        if (m_bManual) {
-            const double low = Holds("heatcool", false) ? -100 : 0;
-            m_dManualY = std::clamp(m_dManualY + dir * 0.1 * speed, low, 100.0);
+        if (c.manual) {
+            const double low = Holds(c, "heatcool", false) ? -100 : 0;
+            c.manualY = std::clamp(c.manualY + dir * 0.1 * speed, low, 100.0);
+            Put(c, "ymanual", c.manualY);
         } else {
-            const char* role = m_bSp2 ? "sp2" : "sp1";
-            const long index = Role(role);
+            const char* role = c.sp2 ? "sp2" : "sp1";
+            const long index = Role(c, role);
             if (index >= 0) {
                 const famdata::EntryDef& e = m_lib.GetFamily().entries[static_cast<size_t>(index)];
                 const double unit = std::pow(10.0, -std::max(0, e.decimals));
                 // On the grid of the last decimal, as the display shows it.
-                const double v = std::round(Value(role, 0) / unit + dir * speed) * unit;
-                Put(role, std::clamp(v, e.min, e.max));
+                const double v = std::round(Value(c, role, 0) / unit + dir * speed) * unit;
+                Put(c, role, std::clamp(v, e.min, e.max));
             }
         }
     }
@@ -339,60 +481,59 @@ void CSimFirmware::Keys(const uint8_t* input, bool manualAllowed)
 
 // PID on the control deviation, the proportional band in the process value's units; the
 // integral stops while the output is at a limit and the deviation would push it further.
-double CSimFirmware::Pid(double w, double x, double dt)
+double CSimFirmware::Pid(Channel& c, double w, double x, double dt)
 {
-    const bool direct = Holds("direct", false);
+    const bool direct = Holds(c, "direct", false);
     const double e = direct ? x - w : w - x;
-    const double pb = std::max(0.1, Value("pb", 10));
+    const double pb = std::max(0.1, Value(c, "pb", 10));
     const double kp = 100.0 / pb;
-    const double ti = Value("ti", 0), td = Value("td", 0);
-    if (m_bFirst) {
-        m_dLastX = x;
-        m_dDerivative = 0;
-        m_bFirst = false;
+    const double ti = Value(c, "ti", 0), td = Value(c, "td", 0);
+    if (c.first) {
+        c.lastX = x;
+        c.derivative = 0;
+        c.first = false;
     }
-    const double dx = direct ? x - m_dLastX : m_dLastX - x;
-    m_dLastX = x;
+    const double dx = direct ? x - c.lastX : c.lastX - x;
+    c.lastX = x;
     // The derivative on the process value, filtered over a quarter of td.
     if (td > 0) {
         const double tf = std::max(dt, td / 4);
-        m_dDerivative += (td * dx / dt - m_dDerivative) * (dt / tf);
+        c.derivative += (td * dx / dt - c.derivative) * (dt / tf);
     } else
-        m_dDerivative = 0;
-    const bool heatCool = Holds("heatcool", false);
-    const double ymax = std::clamp(Value("ymax", 100), 0.0, 100.0);
+        c.derivative = 0;
+    const bool heatCool = Holds(c, "heatcool", false);
+    const double ymax = std::clamp(Value(c, "ymax", 100), 0.0, 100.0);
     const double low = heatCool ? -100.0 : 0.0;
-    double y = kp * (e + m_dIntegral + m_dDerivative);
+    double y = kp * (e + c.integral + c.derivative);
     if (ti > 0) {
         const double step = e * dt / ti;
         const bool windsUp = (y >= ymax && step > 0) || (y <= low && step < 0);
         if (!windsUp)
-            m_dIntegral += step;
-        y = kp * (e + m_dIntegral + m_dDerivative);
+            c.integral += step;
+        y = kp * (e + c.integral + c.derivative);
     } else
-        m_dIntegral = 0;
+        c.integral = 0;
     return std::clamp(y, low, ymax);
 }
 
 // Switching outputs: pulse-width modulation over the cycle time, one switch state per
 // sub-sample; continuous outputs put the percentage into the channel record instead.
-void CSimFirmware::Outputs(double y, bool hold)
+void CSimFirmware::Outputs(Channel& c, double y, bool hold)
 {
     const int n = std::clamp(m_config.subSamples, 0, kMaxSubSamples);
-    m_nSubSamples = n;
-    m_heat.fill(0);
-    m_cool.fill(0);
-    m_bHeatOn = m_bCoolOn = false;
+    c.subSamples = n;
+    c.heat.fill(0);
+    c.cool.fill(0);
+    c.heatOn = c.coolOn = false;
     if (hold || n == 0)
         return;
-    const bool continuous = Holds("continuous", false);
-    if (continuous) {
-        m_bHeatOn = y > 0;
-        m_bCoolOn = y < 0;
+    if (Holds(c, "continuous", false)) {
+        c.heatOn = y > 0;
+        c.coolOn = y < 0;
         return;
     }
-    const bool onOff = Holds("onoff", false);
-    const double cycleMs = std::max(0.1, Value("cy", 2.0)) * 1000.0;
+    const bool onOff = Holds(c, "onoff", false);
+    const double cycleMs = std::max(0.1, Value(c, "cy", 2.0)) * 1000.0;
     const double subMs = static_cast<double>(m_config.periodMs) / n;
     for (int s = 0; s < n; ++s) {
         bool heat = false, cool = false;
@@ -401,44 +542,78 @@ void CSimFirmware::Outputs(double y, bool hold)
             cool = y < 0;
         } else {
             const double duty = std::abs(y) / 100.0;
-            const bool on = m_dPwmPhase < duty * cycleMs;
+            const bool on = c.pwmPhase < duty * cycleMs;
             heat = on && y > 0;
             cool = on && y < 0;
-            m_dPwmPhase += subMs;
-            if (m_dPwmPhase >= cycleMs)
-                m_dPwmPhase -= cycleMs;
+            c.pwmPhase += subMs;
+            if (c.pwmPhase >= cycleMs)
+                c.pwmPhase -= cycleMs;
         }
-        m_heat[static_cast<size_t>(s)] = heat ? 1 : 0;
-        m_cool[static_cast<size_t>(s)] = cool ? 1 : 0;
-        m_bHeatOn = m_bHeatOn || heat;
-        m_bCoolOn = m_bCoolOn || cool;
+        c.heat[static_cast<size_t>(s)] = heat ? 1 : 0;
+        c.cool[static_cast<size_t>(s)] = cool ? 1 : 0;
+        c.heatOn = c.heatOn || heat;
+        c.coolOn = c.coolOn || cool;
     }
+}
+
+// The channel a state or value names ("heat.3": channel 3; no ending: the first channel)
+// and the name without its ending.
+const CSimFirmware::Channel* CSimFirmware::ChannelOf(const std::string& name, std::string& base) const
+{
+    const size_t dot = name.find('.');
+    base = name.substr(0, dot);
+    const int number = dot == std::string::npos ? 1 : std::atoi(name.c_str() + dot + 1);
+    if (number < 1 || number > static_cast<int>(m_channels.size()))
+        return nullptr;
+    return &m_channels[static_cast<size_t>(number - 1)];
 }
 
 bool CSimFirmware::StateOf(const std::string& name) const
 {
-    if (name == "heat")
-        return m_bHeatOn;
-    if (name == "cool")
-        return m_bCoolOn;
-    if (name == "limit")
-        return m_bLimit;
-    if (name == "manual")
-        return m_bManual;
-    if (name == "fail")
-        return m_bFail;
-    if (name == "sp2")
-        return m_bSp2;
-    if (name == "off")
-        return m_bOff;
+    const size_t bar = name.find('|');
+    if (bar != std::string::npos)
+        return StateOf(name.substr(0, bar)) || StateOf(name.substr(bar + 1));
+    std::string state;
+    const Channel* c = ChannelOf(name, state);
+    if (!c)
+        return false;
+    if (state == "heat")
+        return c->heatOn;
+    if (state == "cool")
+        return c->coolOn;
+    if (state == "limit")
+        return c->limit;
+    if (state == "manual")
+        return c->manual;
+    if (state == "fail")
+        return c->fail;
+    if (state == "sp2")
+        return c->sp2;
+    if (state == "off")
+        return c->off;
     return false;
 }
 
-// Display A the process value, display B the setpoint, in the setpoint's decimals while
-// they fit four digits.
-void CSimFirmware::Display(double x, double w, bool fail)
+double CSimFirmware::ValueOf(const std::string& name) const
 {
-    const long sp = Role("sp1");
+    std::string v;
+    const Channel* c = ChannelOf(name, v);
+    if (!c)
+        return 0.0;
+    return v == "y"      ? c->y
+           : v == "x"    ? c->x
+           : v == "w"    ? c->w
+           : v == "heat" ? std::max(0.0, c->y)
+           : v == "cool" ? std::max(0.0, -c->y)
+           : v == "xw"   ? c->x - c->w
+                         : 0.0;
+}
+
+// Display A the process value, display B the setpoint of the first channel, in the
+// setpoint's decimals while they fit four digits.
+void CSimFirmware::Display(const Channel& c)
+{
+    const long sp = Role(c, "sp1");
     const int decimals = sp >= 0 ? std::max(0, m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals) : 0;
     auto format = [&](size_t at, double v) {
         char text[kDisplayField] = {};
@@ -449,32 +624,34 @@ void CSimFirmware::Display(double x, double w, bool fail)
         std::memset(m_status.data() + at, 0, kDisplayField);
         std::memcpy(m_status.data() + at, text, std::strlen(text));
     };
-    if (fail) {
+    if (c.fail) {
         std::memset(m_status.data() + kStatusDisplay1, 0, kDisplayField);
         std::memcpy(m_status.data() + kStatusDisplay1, "----", 4);
     } else
-        format(kStatusDisplay1, x);
-    if (m_bManual) {
+        format(kStatusDisplay1, c.x);
+    if (c.manual) {
         char text[kDisplayField] = {};
-        std::snprintf(text, sizeof text, "H%.0f", m_dManualY);
+        std::snprintf(text, sizeof text, "H%.0f", c.manualY);
         std::memset(m_status.data() + kStatusDisplay2, 0, kDisplayField);
         std::memcpy(m_status.data() + kStatusDisplay2, text, std::strlen(text));
-    } else if (m_bOff) {
+    } else if (c.off) {
         std::memset(m_status.data() + kStatusDisplay2, 0, kDisplayField);
         std::memcpy(m_status.data() + kStatusDisplay2, "oFF", 3);
     } else
-        format(kStatusDisplay2, w);
+        format(kStatusDisplay2, c.w);
 }
 
-void CSimFirmware::Record(double x, double w, double y, bool fail)
+void CSimFirmware::Record(const Channel& c)
 {
-    uint8_t* r = m_records.data(); // channel 0
+    uint8_t* r = m_records.data() + kRecordSize * static_cast<size_t>(c.number - 1);
     std::memset(r, 0, kRecordSize);
+    const double x = c.x, w = c.w, y = c.y;
+    const bool fail = c.fail;
     const double low = m_config.rangeLow, high = m_config.rangeHigh;
     PutFloat(r, kRecRangeStart, low);
     PutFloat(r, kRecRangeEnd, high);
     PutFloat(r, kRecActuatorTime, m_config.actuatorTime);
-    const bool continuous = Holds("continuous", false);
+    const bool continuous = Holds(c, "continuous", false);
     PutFloat(r, kRecHeat, continuous && y > 0 ? y : 0.0);
     PutFloat(r, kRecCool, continuous && y < 0 ? -y : 0.0);
     const int n = std::max(1, m_config.subSamples);
@@ -500,25 +677,28 @@ void CSimFirmware::Record(double x, double w, double y, bool fail)
     // manual, 148 off, 149 sensor failure, 150 self-tuning (none here), 152 setpoint 2,
     // 153 ramp (none), 154 alarm (limit 1), 155/156 the switches of the last sub-sample,
     // 157-159 limits 1-3 (2 = on), 160-163 digital outputs 0-3, 165 the interface setpoint
-    // in use, 174/175 digital inputs 0 and 1.
-    r[147] = m_bManual;
-    r[148] = m_bOff;
-    r[149] = m_bFail;
-    r[152] = m_bSp2;
-    r[154] = m_bLimit;
-    r[155] = m_nSubSamples > 0 ? m_heat[static_cast<size_t>(m_nSubSamples - 1)] : 0;
-    r[156] = m_nSubSamples > 0 ? m_cool[static_cast<size_t>(m_nSubSamples - 1)] : 0;
-    r[157] = m_bLimit ? 2 : 0;
-    for (size_t i = 0; i < m_config.digitalOut.size() && 160 + i < 164; ++i)
-        r[160 + i] = StateOf(m_config.digitalOut[i]) ? 1 : 0;
-    r[165] = m_bInterfaceSet;
-    r[174] = m_bDigitalIn[0];
-    r[175] = m_bDigitalIn[1];
-    const int32_t count = m_nSubSamples;
+    // in use, 174/175 digital inputs 0 and 1. The outputs and inputs are the device's:
+    // the first channel's record carries them.
+    r[147] = c.manual;
+    r[148] = c.off;
+    r[149] = c.fail;
+    r[152] = c.sp2;
+    r[154] = c.limit;
+    r[155] = c.subSamples > 0 ? c.heat[static_cast<size_t>(c.subSamples - 1)] : 0;
+    r[156] = c.subSamples > 0 ? c.cool[static_cast<size_t>(c.subSamples - 1)] : 0;
+    r[157] = c.limit ? 2 : 0;
+    r[165] = c.interfaceSet;
+    if (c.number == 1) {
+        for (size_t i = 0; i < m_config.digitalOut.size() && 160 + i < 164; ++i)
+            r[160 + i] = StateOf(m_config.digitalOut[i]) ? 1 : 0;
+        r[174] = m_bDigitalIn[0];
+        r[175] = m_bDigitalIn[1];
+    }
+    const int32_t count = c.subSamples;
     std::memcpy(r + kRecSubSamples, &count, 4);
-    std::memcpy(r + kRecHeatSwitch, m_heat.data(), kMaxSubSamples);
-    std::memcpy(r + kRecCoolSwitch, m_cool.data(), kMaxSubSamples);
-    PutFloat(r, kRecTrend258, Value("xphys", x));
+    std::memcpy(r + kRecHeatSwitch, c.heat.data(), kMaxSubSamples);
+    std::memcpy(r + kRecCoolSwitch, c.cool.data(), kMaxSubSamples);
+    PutFloat(r, kRecTrend258, Value(c, "xphys", x));
 }
 
 void CSimFirmware::FillPanel(uint8_t* panel) const
@@ -530,12 +710,127 @@ void CSimFirmware::FillPanel(uint8_t* panel) const
     for (int i = 0; i < m_config.digitalIn; ++i)
         Put16(panel, kPanelDigitalIn + 2 * static_cast<size_t>(i), 1);
     // Outputs the device's options leave out are not shown.
-    if (Holds("showanalogout", true))
+    const Channel& c = m_channels.front();
+    if (Holds(c, "showanalogout", true))
         for (size_t i = 0; i < m_config.analogOut.size(); ++i)
             Put16(panel, kPanelAnalogOut + 2 * i, 1);
-    if (Holds("showdigitalout", true))
+    if (Holds(c, "showdigitalout", true))
         for (size_t i = 0; i < m_config.digitalOut.size(); ++i)
             Put16(panel, kPanelDigitalOut + 2 * i, 1);
+}
+
+// One channel's control: process value, manual, setpoint, output, limit and its signals.
+void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double dt)
+{
+    bool fail = false;
+    const double x = MeasuredValue(c, input, fail);
+    c.fail = fail;
+    c.off = Holds(c, "off", false);
+    const bool manualAllowed = Holds(c, "manual", true);
+    c.sp2 = m_config.digitalIn > 0 && GetU16(input, kInputDigital) != 0 && Role(c, "sp2") >= 0;
+    // Manual by the channel's entry: taken over bumpless, the output then follows the
+    // manual output entry.
+    const bool byEntry = manualAllowed && !c.off && Holds(c, "manualon", false);
+    if (byEntry && !c.manualEntry && !c.manualKey) {
+        c.manualY = c.y;
+        Put(c, "ymanual", c.manualY);
+    } else if (!byEntry && c.manualEntry && !c.manualKey)
+        c.first = true;
+    c.manualEntry = byEntry;
+    c.manual = c.manualKey || c.manualEntry;
+    if (!hold && c.number == 1)
+        Keys(c, input, manualAllowed);
+    if (c.manual && Role(c, "ymanual") >= 0)
+        c.manualY = std::clamp(Value(c, "ymanual", c.manualY), Holds(c, "heatcool", false) ? -100.0 : 0.0, 100.0);
+
+    // The effective setpoint: the interface setpoint once one was written, else SP2 while
+    // digital input 0 is on, else SP1; held to the setpoint limits.
+    double w = c.interfaceSet ? Value(c, "spinterface", 0) : Value(c, c.sp2 ? "sp2" : "sp1", 0);
+    const double spLow = Value(c, "splow", -1e30), spHigh = Value(c, "sphigh", 1e30);
+    if (spLow <= spHigh)
+        w = std::clamp(w, spLow, spHigh);
+
+    double y = 0;
+    if (hold || c.off)
+        y = 0;
+    else if (c.manual)
+        y = c.manualY;
+    else if (fail)
+        y = 0;
+    else if (Holds(c, "onoff", false)) {
+        const double hyst = std::max(0.0, Value(c, "hyst", 1));
+        const bool direct = Holds(c, "direct", false);
+        const double e = direct ? x - w : w - x;
+        const bool wasOn = c.y > 0;
+        y = (e >= hyst || (wasOn && e > 0)) ? 100 : 0;
+    } else
+        y = Pid(c, w, x, dt);
+    if (!hold && !c.manual)
+        c.manualY = y;
+    c.y = y;
+    c.x = x;
+    c.w = w;
+    Outputs(c, y, hold);
+
+    // Limit 1: a high alarm with hysteresis.
+    const double limit = Value(c, "limit", kOff);
+    if (limit == kOff || fail)
+        c.limit = false;
+    else {
+        const double hyst = std::max(0.0, Value(c, "limithyst", 1));
+        c.limit = c.limit ? x > limit - hyst : x > limit;
+    }
+
+    Put(c, "status", StatusWord(c));
+    Put(c, "x", fail ? 0 : x);
+    Put(c, "w", w);
+    Put(c, "y", y);
+    Put(c, "yout", std::max(0.0, y));
+    Put(c, "xw", fail ? 0 : x - w);
+    Put(c, "fail", fail ? 1 : 0);
+    Put(c, "limstatus", c.limit ? 1 : 0);
+    if (!fail && Role(c, "xmin") >= 0 && (m_nCycles <= 1 || x < Value(c, "xmin", x)))
+        Put(c, "xmin", x);
+    if (!fail && Role(c, "xmax") >= 0 && (m_nCycles <= 1 || x > Value(c, "xmax", x)))
+        Put(c, "xmax", x);
+}
+
+int CSimFirmware::StatusWord(const Channel& c)
+{
+    int status = 0;
+    status |= c.heatOn ? kStatusHeat : 0;
+    status |= c.coolOn ? kStatusCool : 0;
+    status |= c.fail ? kStatusFail : 0;
+    status |= c.manual ? kStatusManual : 0;
+    status |= c.sp2 ? kStatusSp2 : 0;
+    status |= c.limit ? kStatusLimit : 0;
+    status |= c.off ? kStatusOff : 0;
+    return status;
+}
+
+// The controller values of the channels into the status blocks, the limit states into the
+// alarm words (two channels a word, the odd channel in the low byte; bits 0-1 limit 1).
+void CSimFirmware::StatusBlocks()
+{
+    for (const BlockCell& cell : m_blockCells) {
+        const Channel& c = m_channels[static_cast<size_t>(cell.channel)];
+        const std::string& v = m_config.statusValues[static_cast<size_t>(cell.value)];
+        const double value = v == "status" ? StatusWord(c)
+                             : v == "y"    ? c.y
+                             : v == "x"    ? (c.fail ? 0.0 : c.x)
+                             : v == "w"    ? c.w
+                             : v == "xw"   ? (c.fail ? 0.0 : c.x - c.w)
+                                           : 0.0;
+        m_lib.PutNumber(static_cast<size_t>(cell.entry), value);
+    }
+    for (size_t w = 0; w < m_alarmWords.size(); ++w) {
+        if (m_alarmWords[w] < 0)
+            continue;
+        int word = 0;
+        for (size_t k = 0; k < 2 && 2 * w + k < m_channels.size(); ++k)
+            word |= (m_channels[2 * w + k].limit ? 1 : 0) << (8 * k);
+        m_lib.PutNumber(static_cast<size_t>(m_alarmWords[w]), word);
+    }
 }
 
 void CSimFirmware::Cycle(const uint8_t* input, bool hold)
@@ -546,94 +841,21 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
     const double dt = m_config.periodMs / 1000.0;
     if (!hold)
         ++m_nCycles;
-
-    bool fail = false;
-    const double x = MeasuredValue(input, fail);
-    m_bFail = fail;
-    m_bOff = Holds("off", false);
-    const bool manualAllowed = Holds("manual", true);
-    m_bSp2 = m_config.digitalIn > 0 && GetU16(input, kInputDigital) != 0 && Role("sp2") >= 0;
     for (int k = 0; k < 2; ++k)
         m_bDigitalIn[k] = m_config.digitalIn > k && GetU16(input, kInputDigital + 2 * static_cast<size_t>(k)) != 0;
-    if (!hold)
-        Keys(input, manualAllowed);
-
-    // The effective setpoint: the interface setpoint once one was written, else SP2 while
-    // digital input 0 is on, else SP1; held to the setpoint limits.
-    double w = m_bInterfaceSet ? Value("spinterface", 0) : Value(m_bSp2 ? "sp2" : "sp1", 0);
-    const double spLow = Value("splow", -1e30), spHigh = Value("sphigh", 1e30);
-    if (spLow <= spHigh)
-        w = std::clamp(w, spLow, spHigh);
-
-    double y = 0;
-    if (hold || m_bOff)
-        y = 0;
-    else if (m_bManual)
-        y = m_dManualY;
-    else if (fail)
-        y = 0;
-    else if (Holds("onoff", false)) {
-        const double hyst = std::max(0.0, Value("hyst", 1));
-        const bool direct = Holds("direct", false);
-        const double e = direct ? x - w : w - x;
-        const bool wasOn = m_dY > 0;
-        y = (e >= hyst || (wasOn && e > 0)) ? 100 : 0;
-    } else
-        y = Pid(w, x, dt);
-    if (!hold && !m_bManual)
-        m_dManualY = y;
-    m_dY = y;
-    m_dX = x;
-    m_dW = w;
-    Outputs(y, hold);
-
-    // Limit 1: a high alarm with hysteresis.
-    const double limit = Value("limit", kOff);
-    if (limit == kOff || fail)
-        m_bLimit = false;
-    else {
-        const double hyst = std::max(0.0, Value("limithyst", 1));
-        m_bLimit = m_bLimit ? x > limit - hyst : x > limit;
-    }
-
-    int status = 0;
-    status |= m_bHeatOn ? kStatusHeat : 0;
-    status |= m_bCoolOn ? kStatusCool : 0;
-    status |= fail ? kStatusFail : 0;
-    status |= m_bManual ? kStatusManual : 0;
-    status |= m_bSp2 ? kStatusSp2 : 0;
-    status |= m_bLimit ? kStatusLimit : 0;
-    status |= m_bOff ? kStatusOff : 0;
-    Put("status", status);
-    Put("x", fail ? 0 : x);
-    Put("w", w);
-    Put("y", y);
-    Put("yout", std::max(0.0, y));
-    Put("xw", fail ? 0 : x - w);
-    Put("fail", fail ? 1 : 0);
-    Put("limstatus", m_bLimit ? 1 : 0);
-    if (!fail && Role("xmin") >= 0 && (m_nCycles <= 1 || x < Value("xmin", x)))
-        Put("xmin", x);
-    if (!fail && Role("xmax") >= 0 && (m_nCycles <= 1 || x > Value("xmax", x)))
-        Put("xmax", x);
+    for (Channel& c : m_channels)
+        Control(c, input, hold, dt);
+    StatusBlocks();
 
     // Status image: analog and digital outputs, LEDs, displays.
     std::fill(m_status.begin(), m_status.end(), 0);
-    for (size_t i = 0; i < m_config.analogOut.size(); ++i) {
-        const std::string& v = m_config.analogOut[i];
-        const double out = v == "y"      ? y
-                           : v == "x"    ? x
-                           : v == "w"    ? w
-                           : v == "heat" ? std::max(0.0, y)
-                           : v == "cool" ? std::max(0.0, -y)
-                           : v == "xw"   ? x - w
-                                         : 0.0;
-        PutFloat(m_status.data(), kStatusAnalogOut + 4 * i, out);
-    }
+    for (size_t i = 0; i < m_config.analogOut.size(); ++i)
+        PutFloat(m_status.data(), kStatusAnalogOut + 4 * i, ValueOf(m_config.analogOut[i]));
     for (size_t i = 0; i < m_config.digitalOut.size(); ++i)
         Put16(m_status.data(), kStatusDigitalOut + 2 * i, StateOf(m_config.digitalOut[i]) ? 1 : 0);
     for (size_t i = 0; i < m_config.leds.size(); ++i)
         Put16(m_status.data(), kStatusLed + 2 * i, StateOf(m_config.leds[i]) ? 1 : 0);
-    Display(x, w, fail);
-    Record(x, w, y, fail);
+    Display(m_channels.front());
+    for (const Channel& c : m_channels)
+        Record(c);
 }

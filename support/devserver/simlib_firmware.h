@@ -1,8 +1,8 @@
-// CSimFirmware: the firmware of a simulated controller over its family data. The family's
-// description tree carries the firmware statements in its section "[Firmware]" (format in
-// support/devices/README.md): the cycle period, the controller sub-samples and which entry
-// plays which role (setpoints, PID, limit, signals). A family without that section has no
-// firmware: its images stay empty.
+// CSimFirmware: the firmware of a simulated controller over its family data, one or several
+// control channels. The family's description tree carries the firmware statements in its
+// section "[Firmware]" (format in support/devices/README.md): the cycle period, the
+// controller sub-samples, the channels and which entry plays which role (setpoints, PID,
+// limit, signals). A family without that section has no firmware: its images stay empty.
 //
 // The firmware's clock is the number of cycles times the period; it never reads the wall
 // clock, so a simulation in turbo runs the same course as one in real time.
@@ -18,23 +18,41 @@
 #include <string>
 #include <vector>
 
-// The firmware statements of a family.
+// The firmware statements of a family. A device of several control channels names its
+// entries by patterns: "%d" in a role's entry name or a condition stands for the channel
+// number (1 to `channels`).
 struct SimFirmwareConfig
 {
+    // A block of controller values of several channels that the device keeps at consecutive
+    // ids (the status blocks the online engine reads): channel `first` + j puts its values
+    // (`statusValues`) at the id of `entry` + j * the number of values; with "%d" in the
+    // entry every channel's page holds the block.
+    struct StatusBlock
+    {
+        std::string entry;
+        int first = 1, count = 1;
+    };
+
     bool present = false;
     int periodMs = 100;
     int subSamples = 5; // capped at simproto::kMaxSubSamples
+    int channels = 1;   // control channels, at most simproto::kChannels
     double rangeLow = 0, rangeHigh = 1200;
     double actuatorTime = 60;
-    int setpointStep = 0;                                 // 0: one unit of the setpoint's last decimal
-    std::map<std::string, std::string> roles;             // role -> entry name
-    std::vector<std::string> leds;                        // LED i shows this state ("heat", "cool", ...)
-    std::vector<std::string> digitalOut;                  // digital output i shows this state
-    std::vector<std::string> analogOut;                   // analog output i shows this value ("y", "x", "w")
-    std::map<std::string, famdata::Condition> conditions; // condition roles ("off", "showanalogout", ...)
-    int analogIn = 1;                                     // operator records offered (panel)
-    int digitalIn = 1;                                    // digital inputs offered (panel); input 0 selects SP2
+    int setpointStep = 0;                          // 0: one unit of the setpoint's last decimal
+    std::map<std::string, std::string> roles;      // role -> entry name (pattern)
+    std::vector<std::string> leds;                 // LED i shows this state ("heat", "cool.3", ...)
+    std::vector<std::string> digitalOut;           // digital output i shows this state
+    std::vector<std::string> analogOut;            // analog output i shows this value ("y", "x.2", "w")
+    std::map<std::string, std::string> conditions; // condition roles ("off", ...) -> condition (pattern)
+    std::vector<StatusBlock> statusBlocks;         // "statusblock..." statements
+    std::vector<std::string> statusValues;         // the values of one channel in a status block
+    std::string alarms;                            // first alarm word: two channels per word
+    int analogIn = 1;                              // operator records offered (panel)
+    int digitalIn = 1;                             // digital inputs offered (panel); input 0 selects SP2
 
+    // The pattern for one channel: every "%d" becomes the channel number.
+    static std::string ForChannel(const std::string& pattern, int channel);
     // Reads the section "[Firmware]" of the family's tree; false with a reason when a
     // statement is malformed (the firmware then stays absent).
     static bool FromFamily(const famdata::Family& family, SimFirmwareConfig& config, std::string& error);
@@ -84,41 +102,67 @@ public:
     uint64_t ClockMs() const { return m_nCycles * static_cast<uint64_t>(m_config.periodMs); }
 
 private:
-    long Role(const char* role) const;
-    double Value(const char* role, double fallback) const;
-    bool Put(const char* role, double value);
-    double MeasuredValue(const uint8_t* input, bool& fail);
-    void Keys(const uint8_t* input, bool manualAllowed);
-    double Pid(double w, double x, double dt);
-    void Outputs(double y, bool hold);
-    void Display(double x, double w, bool fail);
-    void Record(double x, double w, double y, bool fail);
+    // One control channel: the entries of its roles, its conditions and its state.
+    struct Channel
+    {
+        int number = 1; // 1-based; channel record number - 1, input record and plant value number - 1
+        std::map<std::string, long> roleIndex;
+        std::map<std::string, famdata::Condition> conditions;
+
+        double integral = 0, lastX = 0, derivative = 0;
+        bool first = true;
+        double y = 0;             // output -100..100 (negative: cooling)
+        double manualY = 0;       // the manual output
+        bool manualKey = false;   // A/H
+        bool manualEntry = false; // by the channel's entry ("manualon")
+        bool manual = false, off = false, fail = false, sp2 = false, limit = false;
+        bool interfaceSet = false;
+        double x = 0, w = 0;
+        double pwmPhase = 0; // ms into the PWM period
+        std::array<uint8_t, simproto::kMaxSubSamples> heat{}, cool{};
+        int subSamples = 0;
+        bool heatOn = false, coolOn = false;
+    };
+    // A place in a status block: the entry and which value of which channel it holds.
+    struct BlockCell
+    {
+        long entry;
+        int channel; // 0-based
+        int value;   // index into the status values
+    };
+
+    long Role(const Channel& c, const char* role) const;
+    double Value(const Channel& c, const char* role, double fallback) const;
+    bool Put(const Channel& c, const char* role, double value);
+    bool Holds(const Channel& c, const char* role, bool absent) const;
+    double MeasuredValue(Channel& c, const uint8_t* input, bool& fail);
+    void Keys(Channel& c, const uint8_t* input, bool manualAllowed);
+    double Pid(Channel& c, double w, double x, double dt);
+    void Outputs(Channel& c, double y, bool hold);
+    void Control(Channel& c, const uint8_t* input, bool hold, double dt);
+    void Display(const Channel& c);
+    void Record(const Channel& c);
+    void StatusBlocks();
+    static int StatusWord(const Channel& c);
+    // A state ("heat", "manual.2", several joined by "|": any of them) or a value ("y",
+    // "x.3") of the channels.
     bool StateOf(const std::string& name) const;
-    // A condition role over the current values and identity; `absent` without the role.
-    bool Holds(const char* role, bool absent) const;
+    double ValueOf(const std::string& name) const;
+    const Channel* ChannelOf(const std::string& name, std::string& base) const;
 
     CDevLibrary& m_lib;
     SimFirmwareConfig m_config;
     std::string m_strConfigError;
-    std::map<std::string, long> m_roleIndex;
+    std::vector<Channel> m_channels;
+    std::vector<BlockCell> m_blockCells;
+    std::vector<long> m_alarmWords; // entry per word, -1: none
 
     std::vector<uint8_t> m_status, m_records;
     uint64_t m_nCycles = 0;
 
-    // Controller state.
-    double m_dIntegral = 0, m_dLastX = 0, m_dDerivative = 0;
-    bool m_bFirst = true;
-    double m_dY = 0;       // output -100..100 (negative: cooling)
-    double m_dManualY = 0; // the manual output
-    bool m_bManual = false, m_bOff = false, m_bFail = false, m_bSp2 = false;
-    bool m_bLimit = false;
-    bool m_bInterfaceSet = false;
-    bool m_bDigitalIn[2] = {};
-    double m_dX = 0, m_dW = 0;
-    double m_dPwmPhase = 0; // ms into the PWM period
-    std::array<uint8_t, simproto::kMaxSubSamples> m_heat{}, m_cool{};
-    int m_nSubSamples = 0;
-    bool m_bHeatOn = false, m_bCoolOn = false;
+    bool m_bDigitalIn[2] = {}; // the device's digital inputs 0 and 1
+
+    // Front keys (they act on the first channel).
     std::array<uint16_t, simproto::kFrontKeys> m_lastKeys{};
     int m_nHeld = 0; // cycles Up or Down has been held
 };

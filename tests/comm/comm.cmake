@@ -33,16 +33,18 @@ target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/proj
 add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
 
 # The transfer commands and the live trend windows in the program's main window against
-# the emulator, and going online with the device's simulation (offscreen).
+# the emulator, and going online with the device's simulation, a Q90S and an Npx project
+# (offscreen).
 vaskora_test(test_transfercommands_gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacedlg_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp
           ${CMAKE_CURRENT_LIST_DIR}/livetrend_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/simonline_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/interfacedialogsetup.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/simonline_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/simonline_npx_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/interfacedialogsetup.cpp
   LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_online_gui vaskora_app_gui vaskora_sim GUI)
 if(TARGET test_transfercommands_gui)
   # The parameter window, registered by class name as in the program.
   target_link_libraries(test_transfercommands_gui PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>")
   target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
-  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E kavorm PlantG
+                   PlantE VyTrend)
 endif()

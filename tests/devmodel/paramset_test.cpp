@@ -97,7 +97,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 138},
-        {TYPE_FY35, 138}, {TYPE_FY35X, 138},    {TYPE_NPX, 698},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_FY35, 138}, {TYPE_FY35X, 138},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160}, {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};

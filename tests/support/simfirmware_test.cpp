@@ -1,6 +1,7 @@
 // The simulation server's firmware on families made in the test, without a server process:
 // its statements, the sub-sample cap, output kinds, off, the setpoint sources, the limit
-// and the clock that stands while the device is stopped.
+// and the clock that stands while the device is stopped; the channel patterns of the
+// statements and the shipped families' statements.
 #include "devserver/simlibrary.h"
 #include "famdata.h"
 
@@ -8,7 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,4 +322,104 @@ TEST(SimFirmware, SnapshotElementsOfValuesPastTheirRange)
     int16_t word = -1;
     std::memcpy(&word, &f.m_data[static_cast<size_t>(words)], 2);
     EXPECT_EQ(word, 0) << "the 32-bit minimum cut to a word";
+}
+
+// ---- channel patterns ---------------------------------------------------------------------
+
+namespace {
+
+// Two channels, "<name>.<c>", and a device-wide value.
+std::string TwoChannelSource(const std::string& firmware)
+{
+    std::string s = "family T2\n"
+                    "stem T2 types 2 versions 1\n"
+                    "channels 2\n"
+                    "block 0 address 0 length 64\n"
+                    "entry Used id=1 kind=int16 min=1 max=2 default=2 block=0 offset=0\n";
+    for (int c = 1; c <= 2; ++c) {
+        const std::string n = std::to_string(c);
+        s += "entry SP1." + n + " id=" + std::to_string(c << 16 | 10) +
+             " kind=float chan min=-200 max=1200 default=100 block=0 offset=" + std::to_string(8 * c) + "\n";
+        s += "entry X." + n + " id=" + std::to_string(c << 16 | 100) +
+             " kind=float class=signal ro min=-2000 max=9999 default=0\n";
+    }
+    return s + "tree\n[Root.Data]\nvalue=Used\n" + firmware + "endtree\n";
+}
+
+bool ReadConfig(const std::string& firmware, SimFirmwareConfig& config, std::string& error)
+{
+    famdata::Family family;
+    if (!famdata::ParseFamily(TwoChannelSource(firmware), "T2", family, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return SimFirmwareConfig::FromFamily(family, config, error);
+}
+
+std::string ReadDeviceSource(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(SimFirmware, PatternNamesTheEntryOfEachChannel)
+{
+    EXPECT_EQ(SimFirmwareConfig::ForChannel("PArA_Chan_SP1.%d", 3), "PArA_Chan_SP1.3");
+    EXPECT_EQ(SimFirmwareConfig::ForChannel("Used<%d&X.%d>0", 12), "Used<12&X.12>0");
+    EXPECT_EQ(SimFirmwareConfig::ForChannel("Signal_Cntr_Y", 2), "Signal_Cntr_Y");
+
+    SimFirmwareConfig config;
+    std::string error;
+    ASSERT_TRUE(ReadConfig("[Firmware]\nchannels=2\nsp1=SP1.%d\nx=X.%d\noff=Used<%d\n"
+                           "leds=heat.2,manual.1|manual.2\nanalogout=x.2\n",
+                           config, error))
+        << error;
+    EXPECT_EQ(config.channels, 2);
+    EXPECT_EQ(config.roles["sp1"], "SP1.%d");
+}
+
+// A pattern must name an entry for every channel, states and values a channel there is,
+// and the channel count lie within the records.
+TEST(SimFirmware, MalformedChannelStatementsMeanNoFirmware)
+{
+    for (const char* bad :
+         {"channels=0\n", "channels=31\n", "channels=3\nsp1=SP1.%d\n", "sp1=SP1.%d\nx=Y.%d\n", "leds=heat.3\n",
+          "leds=heat.1|blink\n", "digitalout=heat.x\n", "analogout=y.0\n", "statusvalues=status,q\n",
+          "statusblock1=X.%d,1\n", "statusblock1=Z.%d,1,2\n", "alarms=NoWord\n", "off=Used<\n"}) {
+        SCOPED_TRACE(bad);
+        SimFirmwareConfig config;
+        std::string error;
+        EXPECT_FALSE(ReadConfig(std::string("[Firmware]\nchannels=2\n") + bad, config, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// The firmware statements of the shipped families are well formed (a malformed one would
+// silently leave the simulated device without firmware).
+TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
+{
+    const struct
+    {
+        const char* stem;
+        const char* source;
+        int channels;
+    } cases[] = {{"Q90S", "qv90.fam", 1},
+                 {"Q90P", "qv90.fam", 1},
+                 {"FY35", "sinta.fam", 1},
+                 {"WD45", "sinta.fam", 1},
+                 {"NPX", "npx.fam", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        famdata::Family family;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(ReadDeviceSource(c.source), c.stem, family, error)) << error;
+        SimFirmwareConfig config;
+        EXPECT_TRUE(SimFirmwareConfig::FromFamily(family, config, error)) << error;
+        EXPECT_TRUE(config.present);
+        EXPECT_EQ(config.channels, c.channels);
+    }
 }
