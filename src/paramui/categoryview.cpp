@@ -171,6 +171,13 @@ CTableView* CCategoryView::FindTableView() const
 
 void CCategoryView::OnUpdate(CView*, intptr_t)
 {
+    // A device re-created for another type has a new set; this view's frame is closing
+    // then (the document opens new windows on the new set) and must not touch the old one.
+    if (m_bInitialized && m_pParamSet)
+        if (auto* pDoc = dynamic_cast<CVaskoraDoc*>(GetDocument()); pDoc && !pDoc->HoldsParamSet(m_pParamSet)) {
+            m_pParamSet = nullptr;
+            return;
+        }
     if (!m_bInitialized) {
         m_bInitialized = true;
         if (auto* pDoc = dynamic_cast<CVaskoraDoc*>(GetDocument()))

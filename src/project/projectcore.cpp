@@ -22,6 +22,16 @@ CProjectDevice* CProjectCore::GetDevice(int i) const
     return i >= 0 && i < GetDeviceCount() ? m_arrDevices[static_cast<size_t>(i)].get() : nullptr;
 }
 
+bool CProjectCore::HoldsParamSet(const CParamSet* pSet) const
+{
+    if (!pSet)
+        return false;
+    for (const auto& pSlot : m_arrDevices)
+        if (pSlot && pSlot->GetParamSet() == pSet)
+            return true;
+    return false;
+}
+
 int CProjectCore::AppendDevice(std::unique_ptr<CProjectDevice> pSlot)
 {
     std::string description = " ";

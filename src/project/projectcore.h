@@ -38,6 +38,8 @@ public:
     // Slots.
     int GetDeviceCount() const { return static_cast<int>(m_arrDevices.size()); }
     CProjectDevice* GetDevice(int i) const;
+    // True while a slot of the project holds the set (a re-created device has a new one).
+    bool HoldsParamSet(const CParamSet* pSet) const;
     // Appends a slot and the first characters of its description (" " without an open
     // set); returns its index.
     int AppendDevice(std::unique_ptr<CProjectDevice> pSlot);
