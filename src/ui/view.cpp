@@ -4,7 +4,10 @@
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 
+#include <QPointer>
 #include <QPrinter>
+
+#include <vector>
 
 CView::CView(QWidget* pParent) : QWidget(pParent), CWndMessageTarget(this) {}
 
@@ -54,8 +57,12 @@ void SendInitialUpdate(QWidget* pWidget)
         return;
     if (auto* pView = dynamic_cast<CView*>(pWidget))
         pView->OnInitialUpdate();
-    const auto children = pWidget->findChildren<QWidget*>();
-    for (QWidget* w : children)
-        if (auto* pView = dynamic_cast<CView*>(w))
+    // A view may delete widgets of its own while it updates (a list it does not need):
+    // those are passed over.
+    std::vector<QPointer<QWidget>> children;
+    for (QWidget* w : pWidget->findChildren<QWidget*>())
+        children.emplace_back(w);
+    for (const QPointer<QWidget>& w : children)
+        if (auto* pView = w ? dynamic_cast<CView*>(w.data()) : nullptr)
             pView->OnInitialUpdate();
 }
