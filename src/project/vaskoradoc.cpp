@@ -358,14 +358,18 @@ void CVaskoraDoc::OnProjectInfo()
 
 void CVaskoraDoc::OpenDefaultWindows(bool bNew)
 {
-    // Windows whose frames are not part of the program are passed over.
+    // Windows whose frames are not part of the program are passed over; a wizard that is
+    // not part of it leaves its place to the parameter window, so that the project always
+    // shows a window of its own.
+    auto exists = [](const char* pszClass) { return CRuntimeClass::FromName(pszClass) != nullptr; };
     if (bNew ? g_options.m_bVisibleNewSimulation : g_options.m_bVisibleOpenSimulation)
         OnWindowCommand(ID_WINDOW_SIMULATION);
     if (g_options.m_bProgramOnly)
         OnWindowCommand(ID_WINDOW_PROGRAM);
-    else if (bNew && m_pParamSet && m_pParamSet->m_Device.m_bIsOrsolanModular)
+    else if (bNew && m_pParamSet && m_pParamSet->m_Device.m_bIsOrsolanModular && exists("CLumoWizardFrame"))
         OnWindowCommand(ID_WINDOW_LUMO_WIZARD);
-    else if (const CProjectDevice* pFirst = GetDevice(0); pFirst && IsSintaCouplerType(pFirst->m_devType.m_nType))
+    else if (const CProjectDevice* pFirst = GetDevice(0);
+             pFirst && IsSintaCouplerType(pFirst->m_devType.m_nType) && exists("CSintaWizardFrame"))
         OnWindowCommand(ID_WINDOW_SINTA_WIZARD);
     else
         OnWindowCommand(ID_WINDOW_PARAMETERS);

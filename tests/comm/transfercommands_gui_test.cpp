@@ -314,9 +314,9 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_SN40_C2));
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 2);
-    // The coupler's parameters in their window, as Window > Parameters opens it.
+    // The coupler's parameters in their window: the new project opens it by itself, since
+    // the system's wizard is not part of this program.
     m_pFrame->resize(1100, 700);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
     QApplication::processEvents();
     ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
     m_pFrame->UpdateCmdUI();
