@@ -15,6 +15,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
@@ -88,15 +89,7 @@ CNpxSetup& NpxSetup()
         OpenSet(s->set, TYPE_NPX);
         if (!s->emulator.Start({"--unit", "1:NPX:type=5", "--tcp"}))
             Fail("emulator: " + s->emulator.Error());
-        CInterfaceSettings is;
-        is.m_nAddress = 1;
-        is.m_nModuleIndex = -1;
-        is.m_lTimeout = 1000;
-        is.m_nRetries = 1;
-        is.m_nPort = PORT_ETHERNET;
-        is.m_dwIpAddress = 0x7F000001u;
-        is.m_nPortAddress = static_cast<uint16_t>(s->emulator.TcpPort());
-        g_InterfaceSettings = is;
+        g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
         s->engine.m_pConnection = &s->conn;
         s->engine.m_pParamSet = &s->set;

@@ -10,6 +10,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
@@ -75,15 +76,7 @@ CSetup& Setup()
             Fail("the Q90P set does not open");
         if (!s->emulator.Start({"--unit", "1:Q90P:type=26", "--tcp"}))
             Fail("emulator: " + s->emulator.Error());
-        CInterfaceSettings is;
-        is.m_nAddress = 1;
-        is.m_nModuleIndex = -1;
-        is.m_lTimeout = 1000;
-        is.m_nRetries = 1;
-        is.m_nPort = PORT_ETHERNET;
-        is.m_dwIpAddress = 0x7F000001u;
-        is.m_nPortAddress = static_cast<uint16_t>(s->emulator.TcpPort());
-        g_InterfaceSettings = is;
+        g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
         s->engine.m_pConnection = &s->conn;
         s->engine.m_pParamSet = &s->set;

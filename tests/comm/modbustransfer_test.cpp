@@ -3,6 +3,7 @@
 // (from the emulator's request log), refused and failing writes, a device that stops
 // answering, 32-bit values, changed-only writes, and data blocks in chunks.
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
@@ -37,15 +38,7 @@ protected:
         platform::SetProgressSink(0, &m_sink);
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
         ASSERT_TRUE(m_emulator.Start({"--family", kFixture, "--unit", "1:XFR", "--tcp"})) << m_emulator.Error();
-        CInterfaceSettings s;
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 400;
-        s.m_nRetries = 1;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        g_InterfaceSettings = s;
+        g_InterfaceSettings = EmulatorTcpSettings(m_emulator, 400);
         BuildSet(m_set);
         m_conn.SetParamSet(&m_set);
     }

@@ -3,6 +3,7 @@
 // index carries over, and the recovery closes and reopens the line for an exception reply
 // but not when the device stays silent.
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
@@ -62,15 +63,7 @@ protected:
         ASSERT_TRUE(m_set.Open(nullptr));
         ASSERT_TRUE(m_set.LoadEntries());
         ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90P:type=26", "--tcp"})) << m_emulator.Error();
-        CInterfaceSettings s;
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        s.m_nRetries = 1;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        g_InterfaceSettings = s;
+        g_InterfaceSettings = EmulatorTcpSettings(m_emulator);
         m_engine.m_pConnection = &m_conn;
         m_engine.m_pParamSet = &m_set;
         m_engine.SetTickSource(&m_clock);

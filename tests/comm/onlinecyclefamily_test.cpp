@@ -3,6 +3,7 @@
 // device-memory areas, the Sinta function values), the pass handler's display state and
 // CSV line, and the question about parameters changed at the device.
 #include "emulatorprocess.h"
+#include "engineemulatortest.h"
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
@@ -78,14 +79,9 @@ public:
 
 enum class ELine { Tcp, Rtu };
 
-class FamilyEngine : public ::testing::Test
+class FamilyEngine : public CEmulatorEngineTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_options.m_devSwitches.fill(true);
-        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    }
     void TearDown() override
     {
         if (m_engine)
@@ -128,18 +124,6 @@ protected:
         }
         g_InterfaceSettings = s;
     }
-    template <class E> CProbe<E>* Make()
-    {
-        auto* e = new CProbe<E>();
-        m_engine.reset(e);
-        e->m_pConnection = &m_conn;
-        e->m_pParamSet = &m_set;
-        e->m_pRefParamSet = &m_set;
-        e->m_nMargin = 0; // every round-robin block in every pass
-        e->SetTickSource(&m_clock);
-        e->CreateWnd(nullptr);
-        return e;
-    }
     void Start()
     {
         m_engine->Run(true, true);
@@ -153,7 +137,6 @@ protected:
         m_clock.Release();
         ASSERT_TRUE(m_clock.AwaitEntered(sleepIndex + 1));
     }
-    void Set(const std::string& entry, const std::string& value) { m_emulator.Ok("set 1 " + entry + " " + value); }
     void ChangedQuestion(int answer);
 
 public:
@@ -168,11 +151,6 @@ public:
     }
 
 protected:
-    CParamSet m_set;
-    CEmulatorProcess m_emulator;
-    CDeviceConnectionModbus m_conn;
-    CStepClock m_clock;
-    std::unique_ptr<COnlineCycle> m_engine;
     std::unique_ptr<CScopedEnv> m_portMap;
 };
 

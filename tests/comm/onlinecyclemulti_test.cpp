@@ -3,6 +3,8 @@
 // operating versions 4 and 5 and its soft controller. What the passes read lands in the
 // channel records; the handlers derive each channel's display state.
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
+#include "engineemulatortest.h"
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
@@ -23,21 +25,9 @@ using namespace enginetest;
 
 namespace {
 
-class MultiEngine : public ::testing::Test
+class MultiEngine : public CEmulatorEngineTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_options.m_devSwitches.fill(true);
-        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    }
-    void TearDown() override
-    {
-        if (m_engine)
-            m_engine->Run(false, false);
-        g_InterfaceSettings = CInterfaceSettings();
-    }
-
     // Opens the set of the type and version and an emulator unit of it at address 1.
     void Begin(int type, const std::string& stem, int version)
     {
@@ -57,41 +47,16 @@ protected:
         ASSERT_TRUE(m_emulator.Start(
             {"--unit", "1:" + stem + ":type=" + std::to_string(type) + ",version=" + std::to_string(version), "--tcp"}))
             << m_emulator.Error();
-        CInterfaceSettings s;
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        s.m_nRetries = 1;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        g_InterfaceSettings = s;
+        g_InterfaceSettings = EmulatorTcpSettings(m_emulator);
     }
-    template <class E> CProbe<E>* Make()
-    {
-        auto* e = new CProbe<E>();
-        m_engine.reset(e);
-        e->m_pConnection = &m_conn;
-        e->m_pParamSet = &m_set;
-        e->m_pRefParamSet = &m_set;
-        e->m_nMargin = 0; // every round-robin block in every pass
-        e->SetTickSource(&m_clock);
-        e->CreateWnd(nullptr);
-        return e;
-    }
-    // Starts the engine and lets it read one whole pass; the handler has run after it.
+    // One whole pass, which reads every block.
     template <class E> void OnePass(CProbe<E>* e)
     {
-        m_engine->Run(true, true);
-        ASSERT_TRUE(m_clock.AwaitEntered(1));
-        m_clock.Release();
-        ASSERT_TRUE(m_clock.AwaitEntered(2));
-        m_clock.Release();
-        ASSERT_TRUE(m_clock.AwaitEntered(3));
-        ASSERT_TRUE(e->AwaitPasses(1));
+        CEmulatorEngineTest::OnePass(e);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(e->m_passes.back(), 0u) << "the pass read every block";
     }
-    void Set(const std::string& entry, const std::string& value) { m_emulator.Ok("set 1 " + entry + " " + value); }
     // Requests the emulator logged at a float entry's register.
     size_t FloatReads(const std::string& key, int index)
     {
@@ -99,12 +64,6 @@ protected:
                                                    2 * (m_set.GetEntryId(key, index) & 0xFFFF));
         return m_emulator.LogLines({"fc 3 reg " + std::to_string(reg) + " "}).size();
     }
-
-    CParamSet m_set;
-    CEmulatorProcess m_emulator;
-    CDeviceConnectionModbus m_conn;
-    CStepClock m_clock;
-    std::unique_ptr<COnlineCycle> m_engine;
 };
 
 TEST_F(MultiEngine, NpxSelectsAPageOnceThroughRegister49)

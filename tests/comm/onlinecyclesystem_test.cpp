@@ -3,6 +3,8 @@
 // devices: what their lists read against the device emulator with the family data through
 // the real device server, and what their pass handlers derive.
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
+#include "engineemulatortest.h"
 #include "onlinecycletest.h"
 
 #include "appcore/options.h"
@@ -43,21 +45,9 @@ CDeviceType InstalledDevice(int type, int version)
     return d;
 }
 
-class SystemEngine : public ::testing::Test
+class SystemEngine : public CEmulatorEngineTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_options.m_devSwitches.fill(true);
-        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    }
-    void TearDown() override
-    {
-        if (m_engine)
-            m_engine->Run(false, false);
-        g_InterfaceSettings = CInterfaceSettings();
-    }
-
     // Opens the set of the type and version (0: the highest installed).
     void OpenSet(int type, int version = 0)
     {
@@ -75,41 +65,10 @@ protected:
         const std::string keys =
             ":type=" + std::to_string(type) + ",version=" + std::to_string(m_set.m_Device.m_nOpVersion);
         ASSERT_TRUE(m_emulator.Start({"--unit", "1:" + stem + keys, "--tcp"})) << m_emulator.Error();
-        CInterfaceSettings s;
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        s.m_nRetries = 1;
+        CInterfaceSettings s = EmulatorTcpSettings(m_emulator);
         s.m_nDatabits = 8;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
         g_InterfaceSettings = s;
     }
-    template <class E> CProbe<E>* Make()
-    {
-        auto* e = new CProbe<E>();
-        m_engine.reset(e);
-        e->m_pConnection = &m_conn;
-        e->m_pParamSet = &m_set;
-        e->m_pRefParamSet = &m_set;
-        e->m_nMargin = 0; // every round-robin block in every pass
-        e->SetTickSource(&m_clock);
-        e->CreateWnd(nullptr);
-        return e;
-    }
-    // Starts the worker and lets it read one whole pass.
-    template <class E> void OnePass(CProbe<E>* e)
-    {
-        m_engine->Run(true, true);
-        ASSERT_TRUE(m_clock.AwaitEntered(1));
-        m_clock.Release();
-        ASSERT_TRUE(m_clock.AwaitEntered(2));
-        m_clock.Release();
-        ASSERT_TRUE(m_clock.AwaitEntered(3));
-        ASSERT_TRUE(e->AwaitPasses(1));
-    }
-    void Set(const std::string& entry, const std::string& value) { m_emulator.Ok("set 1 " + entry + " " + value); }
     uint32_t Id(const std::string& key) { return static_cast<uint32_t>(m_set.GetEntryId(key)); }
     // The module record the device-library server gives for module m.
     struct CRecord
@@ -126,12 +85,6 @@ protected:
             r = {x.GetI32(2), x.GetI16(8), x.GetU16(10)};
         return r;
     }
-
-    CParamSet m_set;
-    CEmulatorProcess m_emulator;
-    CDeviceConnectionModbus m_conn;
-    CStepClock m_clock;
-    std::unique_ptr<COnlineCycle> m_engine;
 };
 
 // ---- coupler ---------------------------------------------------------------------------------
@@ -595,15 +548,7 @@ TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndW
     ASSERT_TRUE(m_set.LoadEntries());
     unsetenv("VASKORA_DEVSERVER_FAMILY");
     m_set.RefreshFromServer(false);
-    CInterfaceSettings s;
-    s.m_nAddress = 1;
-    s.m_nModuleIndex = -1;
-    s.m_lTimeout = 1000;
-    s.m_nRetries = 1;
-    s.m_nPort = PORT_ETHERNET;
-    s.m_dwIpAddress = 0x7F000001u;
-    s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-    g_InterfaceSettings = s;
+    g_InterfaceSettings = EmulatorTcpSettings(m_emulator);
 
     auto* e = Make<COnlineCycleFb>();
     CCountingSimulation sim;
