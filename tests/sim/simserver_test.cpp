@@ -77,6 +77,23 @@ protected:
     }
     std::vector<SCall> Calls() const { return ReadCalls(m_log); }
     void ClearLog() const { std::ofstream(m_log, std::ios::trunc); }
+    // A project of one device of the type, with its simulation.
+    template <class P> static void OpenSimulated(P& project, int type)
+    {
+        auto first = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(first->Create(Device(type)));
+        project.AppendDevice(std::move(first));
+        project.SelectDevice(0, false);
+    }
+    // Writes a value into the simulated device itself, past the project.
+    static void PutIntoDevice(CServerLink& link, long id, int32_t value)
+    {
+        auto ex = link.Lock();
+        ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(id));
+        ex.PutI16(0, 2);
+        ex.PutI32(2, value);
+        ex.Call(ECallFn::WriteValue, 0);
+    }
 
     int m_nPort = 0;
     fs::path m_log;
@@ -230,10 +247,7 @@ class CSimProject : public CProjectCore
 TEST_F(SimServerTest, WritingIntoTheSimulationSendsTransferableEntriesAndTheBlocks)
 {
     CSimProject project;
-    auto first = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(first->Create(Device(TYPE_QV90)));
-    project.AppendDevice(std::move(first));
-    project.SelectDevice(0, false);
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
     ASSERT_NE(project.m_pSimulation, nullptr);
     CParamSet& set = *project.m_pParamSet;
 
@@ -296,23 +310,14 @@ TEST_F(SimServerTest, WritingIntoTheSimulationSendsTransferableEntriesAndTheBloc
 TEST_F(SimServerTest, LockedDeviceTakesItsOwnPasswordOnWritesOnly)
 {
     CSimProject project;
-    auto first = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(first->Create(Device(TYPE_WD45)));
-    project.AppendDevice(std::move(first));
-    project.SelectDevice(0, false);
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_WD45));
     ASSERT_NE(project.m_pSimulation, nullptr);
     CServerLink& link = project.m_pSimulation->GetLink();
     CParamSet& set = *project.m_pParamSet;
     const CParamEntry* password = set.FindEntry("ConF_ohnE_Password");
     ASSERT_NE(password, nullptr);
     // The simulated device gets a password: it locks.
-    {
-        auto ex = link.Lock();
-        ex.Call(ECallFn::SelectEntry, password->m_nId);
-        ex.PutI16(0, 2);
-        ex.PutI32(2, 1234);
-        ex.Call(ECallFn::WriteValue, 0);
-    }
+    PutIntoDevice(link, password->m_nId, 1234);
     int16_t state = -1;
     ASSERT_EQ(project.ReadSimulationLockState(&state), 0);
     EXPECT_EQ(state, 0);
@@ -338,10 +343,7 @@ bool SelectedThen(const std::vector<SCall>& calls, long id, int function)
 TEST_F(SimServerTest, LockStateOneLetsAWriteGoOnWithoutACode)
 {
     CSimProject project;
-    auto first = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(first->Create(Device(TYPE_WD45)));
-    project.AppendDevice(std::move(first));
-    project.SelectDevice(0, false);
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_WD45));
     ASSERT_NE(project.m_pSimulation, nullptr);
     CServerLink& link = project.m_pSimulation->GetLink();
     CParamSet& set = *project.m_pParamSet;
@@ -352,13 +354,7 @@ TEST_F(SimServerTest, LockStateOneLetsAWriteGoOnWithoutACode)
     const long lockRegister = set.m_Device.m_wLayout[LW_LOCK_STATE_REGISTER];
     const long codeRegister = set.m_Device.m_wLayout[LW_ACCESS_CODE_REGISTER];
     ASSERT_NE(lockRegister, codeRegister);
-    auto put = [&](long id, int32_t value) {
-        auto ex = link.Lock();
-        ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(id));
-        ex.PutI16(0, 2);
-        ex.PutI32(2, value);
-        ex.Call(ECallFn::WriteValue, 0);
-    };
+    auto put = [&](long id, int32_t value) { PutIntoDevice(link, id, value); };
     const struct
     {
         int keysOnly;
@@ -410,10 +406,7 @@ TEST_F(SimServerTest, LockStateOneLetsAWriteGoOnWithoutACode)
 TEST_F(SimServerTest, ReadFromTheSimulationBringsTheSetpointUpRaised)
 {
     CSimProject project;
-    auto first = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(first->Create(Device(TYPE_QV90)));
-    project.AppendDevice(std::move(first));
-    project.SelectDevice(0, false);
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
     CSimulation* sim = project.m_pSimulation;
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *project.m_pParamSet;
