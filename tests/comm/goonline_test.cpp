@@ -71,6 +71,19 @@ protected:
         s.m_lTimeout = 500;
         g_InterfaceSettings = s;
     }
+    // Polls the engine's image, under its lock, until it holds what the test waits for.
+    template <class E, class F> static bool AwaitImage(E& engine, F holds)
+    {
+        for (int i = 0; i < 100; ++i) {
+            engine.LockData();
+            const bool held = holds();
+            engine.UnlockData();
+            if (held)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     // Waits (bounded) until the emulator logged a line with the text.
     bool AwaitLogged(const std::string& text)
     {
@@ -222,15 +235,9 @@ TEST_F(GoOnline, AQv108FProjectGoesOnlineAndPollsTheSignalsOfItsBlocks)
         << "going online read the blocks";
     EXPECT_TRUE(engine->IsWorkerAlive());
     ASSERT_TRUE(AwaitLogged("(list 104 block 3 from 103 count 21 read)")) << "polling the signals";
-    bool read = false;
-    for (int i = 0; i < 100 && !read; ++i) {
-        engine->LockData();
-        read = engine->GetImage()->m_fFloats[0] == 251.25f && engine->Words()[3 + 119] == -9;
-        engine->UnlockData();
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(read) << "the process value and the last digital channel in the image";
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
+        return engine->GetImage()->m_fFloats[0] == 251.25f && engine->Words()[3 + 119] == -9;
+    })) << "the process value and the last digital channel in the image";
     m_project.GoOffline();
     EXPECT_FALSE(engine->IsWorkerAlive());
 }
@@ -278,15 +285,9 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
     CRuntimeFactory::Engine().run(*m_project.m_pOnline, true, true);
     ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 3 ok")) << "polling the module status words";
-    bool read = false;
-    for (int i = 0; i < 100 && !read; ++i) {
-        engine->LockData();
-        read = engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
-        engine->UnlockData();
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(read) << "the status word and a module value in the image";
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
+        return engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
+    })) << "the status word and a module value in the image";
     m_project.GoOffline();
     EXPECT_FALSE(engine->IsWorkerAlive());
 }
@@ -320,15 +321,9 @@ TEST_F(GoOnline, ACouplerProjectGoesOnlineByReadingItsRegistersAndPollsItsModule
     // The engine polls with the count read: two status words, the modules' values.
     EXPECT_TRUE(engine->IsWorkerAlive());
     ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 2 ok")) << "polling the module status words";
-    bool read = false;
-    for (int i = 0; i < 100 && !read; ++i) {
-        engine->LockData();
-        read = engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
-        engine->UnlockData();
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(read) << "the status word and a module value in the image";
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
+        return engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;
+    })) << "the status word and a module value in the image";
 
     m_project.GoOffline();
     EXPECT_EQ(m_project.m_bOnline, 0);
@@ -402,16 +397,10 @@ TEST_F(GoOnline, AnInputModuleProjectGoesOnlineAndPollsItsInputs)
     const std::string xerg3 = std::to_string(m_project.m_pParamSet->m_Device.m_wLayout[LW_FLOAT_BASE] +
                                              2 * m_project.m_pParamSet->GetEntryId("Signal_InP_Xerg3"));
     ASSERT_TRUE(AwaitLogged("fc 3 reg " + xerg3 + " count 2 ok")) << "polling input 3";
-    bool read = false;
-    for (int i = 0; i < 100 && !read; ++i) {
-        engine->LockData();
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
         const CModuleInput& in = engine->GetImage()->m_inputs[2];
-        read = in.m_bRead && in.m_fXerg == 42.25f;
-        engine->UnlockData();
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(read) << "input 3 in the image";
+        return in.m_bRead && in.m_fXerg == 42.25f;
+    })) << "input 3 in the image";
     m_project.GoOffline();
     EXPECT_FALSE(engine->IsWorkerAlive());
 }
