@@ -7,12 +7,10 @@
 #include "platform/dib.h"
 #include "platform/resmodule.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStyle>
 
 #include <map>
 #include <memory>

@@ -17,8 +17,6 @@
 // fail the run. An output whose content stays the same is not rewritten.
 #include "hullan/hullantables.h"
 
-#include <QColor>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
