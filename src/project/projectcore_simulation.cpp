@@ -284,7 +284,7 @@ int CProjectCore::RestartSimulation()
         // the project restores its own simulated device.
         const CDeviceType& d = m_pParamSet->m_Device;
         failed = d.m_bIsNpx || d.m_bIsQv800 || d.m_bIsHlm ? !WriteSetIntoSimulationMulti(*link, false)
-                                                           : !WriteSetIntoSimulation(*link, false);
+                                                          : !WriteSetIntoSimulation(*link, false);
     }
     if (!failed)
         ops.setRunning(*m_pSimulation, 1);

@@ -3,10 +3,10 @@
 // switches in the Extras menu, the Online command, and the simulation's process value and
 // setpoint in the trend window; offline and online again from the menus.
 #include "app/commsetup.h"
-#include "appcore/locstring.h"
 #include "app/enginesetup.h"
 #include "app/interfacedialogsetup.h"
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
 #include "comm/interfacedlg.h"
 #include "comm/onlinecycle.h"
 #include "comm/onlinecycleqvx1.h"
