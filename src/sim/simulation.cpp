@@ -268,6 +268,8 @@ bool CSimulation::IsServerLost()
 {
     if (m_bServerLost.load())
         return true;
+    if (!m_pDevice)
+        return false; // never attached: there is no server to lose
     // A server of this link's own that has ended counts as lost before any call tells
     // (a paused simulation makes none); a server started by hand (process id 0) is lost
     // only when a call failed.
@@ -326,7 +328,8 @@ bool CSimulation::RestartServer()
     m_bPanelRead = false;
     m_nPendingRequests = 0;
     m_bServerLost = false;
-    return true;
+    // A server that could not be started at the attach left the task unstarted.
+    return IsRunning() || Start(m_nCyclePeriod);
 }
 
 void CSimulation::StoreFloat(size_t offset, float value)

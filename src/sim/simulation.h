@@ -109,7 +109,8 @@ public:
     // The simulation server ended (killed, crashed) or stopped answering. The first one
     // to notice (the cycle, a call that failed, or this look at the server process) makes
     // the loss stick: the simulated device stops (not running, no turbo), the cycle calls
-    // nothing, and no server is started behind the project's back. Any thread.
+    // nothing, and no server is started behind the project's back. A server that could
+    // not be started at the attach counts as lost as well. Any thread.
     bool IsServerLost();
     // The explicit restart of a lost server (GUI thread): a new server, cold-started with
     // the device's identity, then the simulated EEPROM the project last loaded or saved
