@@ -292,7 +292,11 @@ TEST(ProgramSettings, AFallbackSettingsFolderThatIsNotPrivateIsRefusedAndNothing
         {
         };
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.plant == EPlant::Open ? 0777u : 0700u) << "the folder is left as it was";
+        if (c.plant == EPlant::Link) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+        } else {
+            EXPECT_EQ(st.st_mode & 07777, c.plant == EPlant::Open ? 0777u : 0700u) << "the folder is left as it was";
+        }
     }
 
     // No folder yet: it is made, private, and the start says nothing about it.
@@ -309,6 +313,7 @@ TEST(ProgramSettings, AFallbackSettingsFolderThatIsNotPrivateIsRefusedAndNothing
     ASSERT_EQ(::lstat((temp / own).c_str(), &st), 0) << err;
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::exists(temp / own / "registry.txt")) << "a quiet start saves its settings in a private folder";
 }
 
 } // namespace

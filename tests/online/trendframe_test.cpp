@@ -531,7 +531,7 @@ TEST_F(TrendFrame, AFailedCsvExportKeepsTheOldFileWholeAndLeavesNothingBeside)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(m_prompts.m_strProposed, "Plant.csv");
+    EXPECT_EQ(m_prompts.m_strProposed, "Trend Channel 3 - Plant.csv") << "the title with .csv";
     EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62515}) << "the failure is reported";
     EXPECT_EQ(readBytes(), old) << "the old file keeps its bytes";
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"}) << "nothing is left beside it";
