@@ -374,8 +374,8 @@ void CRegistry::LoadLocked() const
         // No folder to trust: the settings start from their defaults and nothing is
         // read or written (SaveLocked says why).
         m_file.clear();
-        m_folderProblem = "the settings folder is refused: " + refused +
-                          "; the settings start from their defaults and are not saved";
+        m_folderProblem =
+            "the settings folder is refused: " + refused + "; the settings start from their defaults and are not saved";
         m_loadProblems.push_back(m_folderProblem);
         ++m_loadProblemCount;
         return;

@@ -228,8 +228,7 @@ std::chrono::microseconds LineTime(const Line& line, size_t bytes)
     if (line.tcp)
         return kTcpLineAllowance;
     const int bitsPerChar = 1 + line.dataBits + (line.parity != 'N' ? 1 : 0) + line.stopBits;
-    return std::chrono::microseconds(static_cast<long long>(bytes) * bitsPerChar * 1000000LL /
-                                     std::max(line.baud, 1));
+    return std::chrono::microseconds(static_cast<long long>(bytes) * bitsPerChar * 1000000LL / std::max(line.baud, 1));
 }
 
 // Waits until `fd` is ready for `events` or the deadline passes: true when ready.
@@ -372,8 +371,8 @@ bool SendFrame(Line& line, int fd, const uint8_t* frame, size_t length, Clock::t
 {
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = line.tcp ? ::send(fd, frame + done, length - done, MSG_NOSIGNAL)
-                                   : ::write(fd, frame + done, length - done);
+        const ssize_t n =
+            line.tcp ? ::send(fd, frame + done, length - done, MSG_NOSIGNAL) : ::write(fd, frame + done, length - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -476,8 +475,7 @@ int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint
                 if (!ReadUpTo(line, fd, raw, have, 3, deadline))
                     return -1;
                 want = 5 + static_cast<size_t>(raw[2]);
-            } else if (function == MODBUS_FC_WRITE_SINGLE_REGISTER ||
-                       function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
+            } else if (function == MODBUS_FC_WRITE_SINGLE_REGISTER || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
                 want = 8;
             } else {
                 errno = EMBBADDATA; // a function whose length is not known here
@@ -510,7 +508,7 @@ int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint
         if (got[0] == (pdu[0] | 0x80)) {
             // An exception code outside the protocol's is a garbled answer.
             errno = gotLength == 2 && got[1] >= 1 && got[1] <= EMBXGTAR - MODBUS_ENOBASE ? MODBUS_ENOBASE + got[1]
-                                                                                          : EMBBADEXC;
+                                                                                         : EMBBADEXC;
             return -1;
         }
         answer.assign(got, got + gotLength);

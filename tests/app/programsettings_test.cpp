@@ -255,9 +255,9 @@ TEST(ProgramSettings, AFallbackSettingsFolderThatIsNotPrivateIsRefusedAndNothing
         EPlant plant;
         const char* says;
     };
-    for (const Case& c : {Case{"link", EPlant::Link, "is a link"},
-                          Case{"foreign", EPlant::Foreign, "belongs to another user"},
-                          Case{"open", EPlant::Open, "is open to the group or to others"}}) {
+    for (const Case& c :
+         {Case{"link", EPlant::Link, "is a link"}, Case{"foreign", EPlant::Foreign, "belongs to another user"},
+          Case{"open", EPlant::Open, "is open to the group or to others"}}) {
         SCOPED_TRACE(c.name);
         const fs::path temp = base / c.name;
         fs::remove_all(temp);

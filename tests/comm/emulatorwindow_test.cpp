@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kWindow = 98;               // the Q90P's function-offset register
-constexpr uint32_t kMemoryBytes = 65536;  // the emulated device memory
+constexpr int kWindow = 98;              // the Q90P's function-offset register
+constexpr uint32_t kMemoryBytes = 65536; // the emulated device memory
 constexpr uint16_t kWinMemoryRead = 1, kWinMemoryWrite = 2;
 
 void PutWord(std::vector<uint8_t>& out, uint32_t w)

@@ -229,20 +229,21 @@ TEST_P(TolvaneTimeOut, EveryCallEndsWithinItsTimeOutPlusTheLineTimeOfEachAttempt
     }
     ASSERT_GT(h, 0);
     const int attempts = 1 + c.retries;
-    const auto bound = attempts * (std::chrono::milliseconds(kTimeoutMs) + LineTime(c.line) + kAttemptSlack) + kCallSlack;
+    const auto bound =
+        attempts * (std::chrono::milliseconds(kTimeoutMs) + LineTime(c.line) + kAttemptSlack) + kCallSlack;
     uint8_t buffer[2 * kRegisters] = {};
     // Two calls: the second finds a line the first left out of step. A serial line has no
     // other way to tell a late answer from the next one than to wait it out before the
     // next request: up to one time-out after the failed call.
-    const auto settle = c.line == ELine::Rtu && c.gapMs > 0 ? std::chrono::milliseconds(kTimeoutMs)
-                                                             : std::chrono::milliseconds(0);
+    const auto settle =
+        c.line == ELine::Rtu && c.gapMs > 0 ? std::chrono::milliseconds(kTimeoutMs) : std::chrono::milliseconds(0);
     for (int call = 0; call < 2; ++call) {
         const auto t0 = Clock::now();
         const int32_t r = api.Read(h, 1, 200, kRegisters, buffer);
         const auto took = Clock::now() - t0;
         EXPECT_LE(took, bound + (call > 0 ? settle : std::chrono::milliseconds(0)))
-            << "call " << call << " took "
-                               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            << "call " << call << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+            << " ms";
         if (c.gapMs == 0) {
             EXPECT_EQ(r, 0) << "call " << call;
             for (int i = 0; i < kRegisters; ++i)

@@ -1,8 +1,8 @@
 // The trend text file: what the writer produces, what the reader accepts and refuses,
 // the two foreign formats, and mutated files.
+#include "common/savefaults.h"
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
-#include "common/savefaults.h"
 #include "platform/ipc.h"
 #include "platform/paths.h"
 #include "trendblocks.h"

@@ -28,13 +28,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,8 +62,7 @@ public:
         m_texts.push_back(text);
         return kIdOk;
     }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed,
-                        std::string& path) override
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
     {
         m_strProposed = proposed;
         path = m_strSavePath;
