@@ -28,11 +28,15 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -58,7 +62,14 @@ public:
         m_texts.push_back(text);
         return kIdOk;
     }
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
+    {
+        m_strProposed = proposed;
+        path = m_strSavePath;
+        return !path.empty();
+    }
     int m_nAnswer = kIdNo;
+    std::string m_strSavePath, m_strProposed;
     std::vector<unsigned> m_ids;
     std::vector<std::string> m_texts;
     std::string m_strOpenPath;
@@ -483,6 +494,56 @@ TEST_F(TrendFrame, PrintToPdfHasTheProgramLineAndTheBracketedTitleAboveTheChart)
     RunText("pdftoppm -png -r 60 -singlefile '" + pdf.string() +
             "' '" VASKORA_TEST_BUILD_DIR "/screenshots/trend_print'");
     f->CloseFrame();
+}
+
+// The CSV export (command 32989) of a recording larger than the disk takes: the write
+// fails (here the process may write no file beyond 4 KB, as on a nearly full disk), the
+// message says so, and the file chosen keeps its old bytes with nothing left beside it.
+// With room again the export writes the whole recording.
+TEST_F(TrendFrame, AFailedCsvExportKeepsTheOldFileWholeAndLeavesNothingBeside)
+{
+    CTrendRecorder& r = Recorder(7200, 3000);
+    CTrendFrame* pFrame = OpenLive(r, 2, "Trend.Dev.HLM");
+    ASSERT_NE(pFrame, nullptr);
+    const fs::path file = m_dir / "Plant.csv";
+    const std::string old = "an older export\r\n";
+    std::ofstream(file, std::ios::binary) << old;
+    m_prompts.m_strSavePath = file.string();
+    const auto readBytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto filesInDir = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_TRUE(pFrame->OnCmdMsg(CTrendFrame::ID_TREND_EXPORT, ECmdCode::Command, nullptr));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(m_prompts.m_strProposed, "Trend Channel 3 - Plant.csv") << "the title with .csv";
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62515}) << "the failure is reported";
+    EXPECT_EQ(readBytes(), old) << "the old file keeps its bytes";
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"}) << "nothing is left beside it";
+
+    m_prompts.m_ids.clear();
+    ASSERT_TRUE(pFrame->OnCmdMsg(CTrendFrame::ID_TREND_EXPORT, ECmdCode::Command, nullptr));
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CTextFile expected;
+    expected.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
+    ASSERT_TRUE(r.WriteFile(expected));
+    EXPECT_GT(expected.MemoryData().size(), 4096u * 4);
+    EXPECT_EQ(readBytes(), expected.MemoryData());
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"});
 }
 
 } // namespace
