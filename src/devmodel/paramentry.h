@@ -110,8 +110,10 @@ public:
 
     // Typed text of a person into the value (decimal comma, times "h:mm[:ss]", fixed
     // point, "off", bit digits, strings padded to their size, enumerations by text or
-    // number). Numbers follow the leading-number rule: text that is no number reads 0.
-    // Returns false only for an enumerated entry whose text names no value.
+    // number). Numbers follow the leading-number rule ("12abc" is 12). Returns false, the
+    // entry left as it was, for text in which no number starts (after the "off" rule of
+    // the entry: "abc", "-", an empty text, "off" where off is not allowed) and for an
+    // enumerated entry whose text names no value.
     bool ParseText(const std::string& text);
 
     // Fields (see the class comment).

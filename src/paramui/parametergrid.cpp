@@ -277,8 +277,13 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
     e.GetLimits(fMin, fMax, bOff);
     switch (nType) {
     case GCT_TEXT:
-        // The one parser of typed values (the data table's).
-        e.ParseText(GetTextMatrix(nRow, nCol));
+        // The one parser of typed values (the data table's); text without a number
+        // changes nothing and the value shows again.
+        if (!e.ParseText(GetTextMatrix(nRow, nCol))) {
+            CTableDataView::RefuseTypedText();
+            Refresh();
+            return;
+        }
         break;
     case GCT_CHECK:
         e.m_bUndefined = e.m_bUndefined ? 0 : 1;

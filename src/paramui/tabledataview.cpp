@@ -11,6 +11,8 @@
 #include "platform/paths.h"
 #include "ui/dialog.h"
 #include "ui/document.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -389,7 +391,12 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
     e.GetLimits(fMin, fMax, bOff);
     switch (nType) {
     case GCT_TEXT:
-        e.ParseText(m_grid.GetTextMatrix(nRow, nCol));
+        if (!e.ParseText(m_grid.GetTextMatrix(nRow, nCol))) {
+            // Text without a number: the value stays as it was and shows again.
+            RefuseTypedText();
+            Refresh();
+            return;
+        }
         break;
     case GCT_CHECK:
         e.m_bUndefined = e.m_bUndefined ? 0 : 1;
@@ -426,6 +433,13 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
         return;
     }
     AfterEntryEdit(e);
+}
+
+void CTableDataView::RefuseTypedText()
+{
+    QApplication::beep();
+    if (CMDIFrameWnd* pMain = AfxGetMainWnd())
+        pMain->SetMessageText(LoadResString(kMsgEnterNumber));
 }
 
 void CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)

@@ -35,6 +35,8 @@ public:
     static constexpr unsigned kHelpId = 1031;
     static constexpr unsigned kMsgQuickConfig = 62944;
     static constexpr unsigned kMsgChannelCopied = 62211;
+    // Status text for typed text in which no number starts.
+    static constexpr unsigned kMsgEnterNumber = 61713;
     static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
 
     CTableDataView();
@@ -48,6 +50,8 @@ public:
     void OnGridCellEdited(int nRow, int nCol, unsigned nType);
     // Repaints every row from the entries.
     void Refresh();
+    // Typed text that holds no number: a beep and the status text kMsgEnterNumber.
+    static void RefuseTypedText();
     // Copies groups of the current channel to other channels (the copy-channel dialog).
     void OnCopyChannel();
 

@@ -244,6 +244,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     m_pParamSet->ValidateValues();
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    sink.Refresh();
     int nPort = 1;
     bool bFront = true;
     CurrentInterface(nPort, bFront);
@@ -374,6 +375,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     const CDeviceType project = m_pParamSet->m_Device;
     sink.SetTitle(ResText(IDS_READING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    sink.Refresh();
     int nPort = 1;
     bool bFront = true;
     CurrentInterface(nPort, bFront);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <atomic>
@@ -239,6 +240,72 @@ TEST_F(TrendFrame, SamplesReachTheGraphAsPostsToTheFrame)
     r.Unlock();
     f->m_pGrafView->Redraw();
     EXPECT_EQ(f->m_pGrafView->m_sampleX.size(), before + 1);
+    f->CloseFrame();
+}
+
+// Mended: the value panel went blank after Window > Tile and stayed so. After a resize of
+// the frame and after a tile the panel shows the cursor's time and values again, as the
+// same texts in the same pixels of the channels' colours.
+TEST_F(TrendFrame, TheValuePanelShowsTheCursorsValuesAfterAResizeAndATile)
+{
+    CTrendRecorder& r = Recorder(7200, 100);
+    const uint32_t crFirst = 0x0000C0;
+    if (VyTrendBlock* b = r.Lock())
+        b->analog[0].color = crFirst;
+    r.Unlock();
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    ASSERT_TRUE(f->m_pTextView && f->m_pGrafView);
+    f->resize(800, 450);
+    CTrendTextView& panel = *f->m_pTextView;
+    struct Shown
+    {
+        QString time;
+        std::vector<QString> values;
+        int coloured = 0; // pixels of the first channel's colour (its name and value)
+    };
+    const QRgb colour = ColorRefToQColor(crFirst).rgb();
+    auto shown = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        panel.repaint();
+        Shown s;
+        s.time = panel.m_strShownTime;
+        s.values = panel.m_shownValues;
+        if (const QImage* pImage = panel.GetBackBuffer())
+            for (int y = 0; y < pImage->height(); ++y)
+                for (int x = 0; x < pImage->width(); ++x)
+                    s.coloured += pImage->pixel(x, y) == colour;
+        // What a later drawing shows must be drawn again, not left from this one.
+        panel.m_strShownTime = "stale";
+        panel.m_shownValues.assign(1, "stale");
+        return s;
+    };
+    const Shown before = shown();
+    ASSERT_FALSE(before.time.isEmpty());
+    ASSERT_EQ(before.values.size(), 2u);
+    EXPECT_EQ(before.values[1].trimmed(), "30.000");
+    ASSERT_GT(before.coloured, 0);
+    auto expectSame = [&](const Shown& after) {
+        EXPECT_EQ(after.time, before.time);
+        EXPECT_EQ(after.values, before.values);
+        EXPECT_EQ(after.coloured, before.coloured);
+    };
+    {
+        SCOPED_TRACE("resize");
+        f->resize(640, 380);
+        expectSame(shown());
+    }
+    {
+        SCOPED_TRACE("tile");
+        CTrendRecorder& r2 = Recorder(7200, 10);
+        CTrendFrame* g = OpenLive(r2, 0, "Trend.Dev.HLM");
+        ASSERT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_HORZ));
+        expectSame(shown());
+        ASSERT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_VERT));
+        expectSame(shown());
+        dialogtest::SaveScreenshot(*m_pMain, "trend_frames_tiled");
+        g->CloseFrame();
+    }
     f->CloseFrame();
 }
 

@@ -2,17 +2,21 @@
 // colours, typed text, the configuration switch and its recalculation, quick
 // configuration, tooltips and help topics.
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QStatusBar>
 
 #include <filesystem>
 #include <memory>
@@ -245,13 +249,11 @@ TEST_F(TableDataViewTest, TypedTextGoesThroughTheCallBackToTheServer)
     };
     const Row rows[] = {
         {"PARA_SETP", "PArA_SetP_SP1", "12,5", 12.5, false},
-        {"PARA_SETP", "PArA_SetP_SP1", "off", 0.0, false}, // no off: the number rule
         {"PARA_ALRM", "PArA_Alrm_AL1", "-32000", 0, true},
         {"PARA_ALRM", "PArA_Alrm_AL1", "99,9", 99.9, false},
         {"PARA_CNTR", "PArA_Cntr_Ramp", "2:05", 125, false},
         {"PARA_CNTR", "PArA_Cntr_Ramp", "0:0:120", 2, false},
         {"PARA_CNTR", "PArA_Cntr_Cy", "3276,8", 32767, false},
-        {"CONF_OTHR", "ConF_othr_Addr", "off", 0, false}, // integer without off: 0, defined
         {"CONF_OTHR", "ConF_othr_Addr", "17", 17, false},
     };
     for (const Row& r : rows) {
@@ -272,6 +274,101 @@ TEST_F(TableDataViewTest, TypedTextGoesThroughTheCallBackToTheServer)
     // Strings are padded to their size.
     Type("CONF_OTHR", "ConF_othr_Name", "ab");
     EXPECT_EQ(FromServer("ConF_othr_Name").m_strValue, "ab" + std::string(14, ' '));
+}
+
+// Mended: text without a number stored 0 and the person's value was lost. Such text
+// changes nothing on the server, the cell shows the value again, and the main window's
+// status line asks for a number (with a beep); a leading number still counts ("12abc",
+// "1e"), a comma is a decimal point, and a number beyond the limits is kept and shown red.
+TEST_F(TableDataViewTest, TypedTextWithoutANumberChangesNothing)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    CWinApp app;
+    CMDIFrameWnd main;
+    auto* pStatus = new QStatusBar(&main);
+    main.setStatusBar(pStatus);
+    app.m_pMainWnd = &main;
+    const std::string askNumber = LoadResString(CTableDataView::kMsgEnterNumber);
+    ASSERT_FALSE(askNumber.empty());
+
+    struct Row
+    {
+        const char* section;
+        const char* name;
+        const char* typed;
+        bool refused;
+        double value; // stored (float or integer value); unused when refused
+        bool red;
+    };
+    const Row rows[] = {
+        // float
+        {"PARA_SETP", "PArA_SetP_SP1", "abc", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "-", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "OFF", true, 0, false}, // the entry allows no off
+        {"PARA_SETP", "PArA_SetP_SP1", "1e", false, 1, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "12abc", false, 12, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "45,5", false, 45.5, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "5000", false, 5000, true},
+        // fixed point (one decimal)
+        {"PARA_CNTR", "PArA_Cntr_Cy", "abc", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "-", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "OFF", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "12abc", false, 120, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "45,5", false, 455, false},
+        // integer
+        {"CONF_OTHR", "ConF_othr_Addr", "abc", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "OFF", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "12abc", false, 12, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "45,5", false, 45, false},
+        // time
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "abc", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "-", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "1e", false, 1, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "12abc", false, 12, false},
+        // bit field
+        {"CONF_OTHR", "ConF_othr_LockMask", "abc", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_LockMask", "", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_LockMask", "101", false, 0b101, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " <- \"" + r.typed + "\"");
+        ASSERT_TRUE(m_view->ShowNode(r.section));
+        const int row = RowOf(r.name);
+        ASSERT_GT(row, 1);
+        // A value of its own on the server, shown in the cell.
+        CParamEntry& e = *m_set.FindEntry(r.name);
+        e.m_nValue = e.m_bBitField ? 0b11 : 7;
+        e.m_fValue = 7.0f;
+        e.m_bUndefined = 0;
+        e.Write();
+        m_view->Refresh();
+        const std::string shownBefore = m_view->m_grid.GetTextMatrix(row, 2);
+        const CParamEntry& before = FromServer(r.name);
+        const int32_t nBefore = before.m_nValue;
+        const float fBefore = before.m_fValue;
+        pStatus->clearMessage();
+
+        Type(r.section, r.name, r.typed);
+        const CParamEntry& after = FromServer(r.name);
+        if (r.refused) {
+            EXPECT_EQ(after.m_nValue, nBefore) << "no write reached the server";
+            EXPECT_EQ(after.m_fValue, fBefore) << "no write reached the server";
+            EXPECT_EQ(after.m_bUndefined, 0);
+            EXPECT_EQ(m_view->m_grid.GetTextMatrix(row, 2), shownBefore) << "the cell shows the value again";
+            EXPECT_EQ(pStatus->currentMessage().toStdString(), askNumber);
+        } else {
+            if (after.m_bFloat || after.m_bTime)
+                EXPECT_NEAR(after.m_fValue, r.value, 1e-4);
+            else
+                EXPECT_EQ(after.m_nValue, static_cast<int32_t>(r.value));
+            EXPECT_TRUE(pStatus->currentMessage().isEmpty());
+            EXPECT_EQ(Fore(m_view->m_grid, row, 2), r.red ? CTableView::kOutOfLimits : kSysColorWindowText);
+        }
+    }
+    app.m_pMainWnd = nullptr;
+    SetResourceModule(nullptr);
 }
 
 TEST_F(TableDataViewTest, QuickConfigurationAsksAndLocksTheConfiguration)
