@@ -2,6 +2,7 @@
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramentry.h"
@@ -301,7 +302,8 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
 
 void CParameterGrid::AfterEdit(CParamEntry& e)
 {
-    CTableDataView::WriteEntryEdit(*m_pParamSet, e);
+    if (!CTableDataView::WriteEntryEdit(*m_pParamSet, e))
+        lostserver::ReportLostServer(*m_pParamSet);
     if (qobject_cast<QDialog*>(parentWidget()) || !m_pDoc)
         Refresh();
     else
