@@ -192,13 +192,20 @@ void BM_ColdOpen(benchmark::State& state)
     }
 }
 
+// Floor (0) and guarded (1) runs alternate, five of each.
+void Alternating(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < 5; ++i)
+        b->Arg(0)->Arg(1);
+}
+
 } // namespace
 
 // Floor and guarded runs alternate, so that both see the same machine.
-BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ReconnectAfterKill)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Load)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Write)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Read)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_ReconnectAfterKill)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 BENCHMARK_MAIN();

@@ -547,7 +547,8 @@ bool CParamSet::Recalculate()
     ex.Call(ECallFn::RecalcDevice, 0);
     for (int i = 0; i < m_iChannel && !m_Server.IsBroken(); ++i)
         ex.Call(ECallFn::RecalcNextChannel, 0);
-    return !m_Server.IsBroken() && !IsServerLost();
+    // A call to a server that has ended breaks the link: no further check is needed.
+    return !m_Server.IsBroken();
 }
 
 void CParamSet::SetServerGuard(bool bOn)

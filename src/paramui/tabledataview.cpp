@@ -172,7 +172,8 @@ bool CTableDataView::ShowNode(const std::string& node)
     m_grid.LoadColWidths();
 
     std::string headerText;
-    set.QueryNameText("IDS_HEADER_DATA_" + header, headerText);
+    if (!set.IsServerLost())
+        set.QueryNameText("IDS_HEADER_DATA_" + header, headerText);
     for (int c = 0; c < kCols; ++c)
         m_grid.SetTextMatrix(0, c, Field(headerText, c));
 

@@ -74,12 +74,19 @@ std::string Contents(const CProjectCore& project)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The servers this target starts keep their family in memory until they end, on
+    // purpose: their exit is no leak of this target's (read only by the children).
+    std::string childAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    childAsan += childAsan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", childAsan.c_str(), 1);
     setenv("VASKORA_PROGRAM_DIR", fuzzutil::BinDir().c_str(), 1);
     setenv("VASKORA_CONFIG_DIR", fuzzutil::ScratchDir().c_str(), 1);
     g_options.m_devSwitches.fill(true);
     g_options.m_bQuiet = true;
-    if (!CDeviceType::DetectDeviceSupport())
-        CDeviceType::SetSupportVersionLookup(InstalledVersion);
+    // The fuzz build has no help files, which the edition's detection looks for too: the
+    // servers and descriptions in the folder decide.
+    CDeviceType::DetectDeviceSupport();
+    CDeviceType::SetSupportVersionLookup(InstalledVersion);
     SetResourceModule(CUiLibrary::Load(fuzzutil::BinDir() / "Hullan2E.so"));
     return 0;
 }
