@@ -9,10 +9,10 @@ class CParamSet;
 namespace lostserver {
 
 enum : unsigned {
-    IDS_SERVER_LOST = 63250,         // the device support %s has ended; nothing was done
-    IDS_ASK_RESTART_SERVER = 63251,  // start it again with the project's values?
+    IDS_SERVER_LOST = 63250,          // the device support %s has ended; nothing was done
+    IDS_ASK_RESTART_SERVER = 63251,   // start it again with the project's values?
     IDS_SERVER_NOT_RESTARTED = 63252, // the device support %s could not be started again
-    IDS_SERVER_LOST_VIEW = 63253,    // parameter windows: the device support %s was lost
+    IDS_SERVER_LOST_VIEW = 63253,     // parameter windows: the device support %s was lost
 };
 
 // The message of a lost server, naming the set's device support.

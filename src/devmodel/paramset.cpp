@@ -269,16 +269,16 @@ void CParamSet::SendIdentityBlock(CServerLink::CExchange& ex) const
     ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
     if (d.m_bIsHlm) {
         ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4));
-        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 |
-                                           (d.m_nHlmOut3 & 0xF) << 8 | (d.m_nHlmOut4 & 0xF) << 12));
+        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
+                                           (d.m_nHlmOut4 & 0xF) << 12));
         ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
     } else {
         ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
         ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
         ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
     }
-    ex.PutI16(16, static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption
-                                                                                           : d.m_nSwOption));
+    ex.PutI16(16,
+              static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption : d.m_nSwOption));
     ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
     ex.Call(ECallFn::TakeIdentity, 0);
 }

@@ -2,9 +2,9 @@
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
-#include "devmodel/lostserver.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"

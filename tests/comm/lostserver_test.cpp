@@ -165,21 +165,20 @@ TEST_P(LostServer, FailsWithTheMessageAndKeepsTheProjectsValuesAndFiles)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPath, LostServer,
-    ::testing::Values(
-        SLostPath{"Save", [](SLostContext& c) { return c.project.SaveProject(c.file, -1); }},
-        SLostPath{"WriteToDevice", [](SLostContext& c) { return c.project.WriteToDevice(false) == 0; }},
-        SLostPath{"ReadFromDevice", [](SLostContext& c) { return c.project.ReadFromDevice(false) == 0; }},
-        SLostPath{"GoOnlineWriting", [](SLostContext& c) { return c.project.GoOnline(0) == 0; }},
-        SLostPath{"GoOnlineReading", [](SLostContext& c) { return c.project.GoOnline(1) == 0; }},
-        // An edit of a configuration value recalculates and reads the dependent values back.
-        SLostPath{"EditWithRecalculation",
-                  [](SLostContext& c) {
-                      const bool ok = c.set.SetValue("ConF_InP1_SEnS", 10.0f);
-                      if (!ok)
-                          lostserver::StopForLostServer(&c.set);
-                      return ok;
-                  }},
-        SLostPath{"XmlExport", [](SLostContext& c) { return c.set.ExportXml(c.xml.c_str()); }}),
+    ::testing::Values(SLostPath{"Save", [](SLostContext& c) { return c.project.SaveProject(c.file, -1); }},
+                      SLostPath{"WriteToDevice", [](SLostContext& c) { return c.project.WriteToDevice(false) == 0; }},
+                      SLostPath{"ReadFromDevice", [](SLostContext& c) { return c.project.ReadFromDevice(false) == 0; }},
+                      SLostPath{"GoOnlineWriting", [](SLostContext& c) { return c.project.GoOnline(0) == 0; }},
+                      SLostPath{"GoOnlineReading", [](SLostContext& c) { return c.project.GoOnline(1) == 0; }},
+                      // An edit of a configuration value recalculates and reads the dependent values back.
+                      SLostPath{"EditWithRecalculation",
+                                [](SLostContext& c) {
+                                    const bool ok = c.set.SetValue("ConF_InP1_SEnS", 10.0f);
+                                    if (!ok)
+                                        lostserver::StopForLostServer(&c.set);
+                                    return ok;
+                                }},
+                      SLostPath{"XmlExport", [](SLostContext& c) { return c.set.ExportXml(c.xml.c_str()); }}),
     [](const ::testing::TestParamInfo<SLostPath>& info) { return std::string(info.param.name); });
 
 TEST_F(LostServerFixture, RestartedOnYesTheServerTakesTheProjectsValuesAndTheWriteSendsThem)
