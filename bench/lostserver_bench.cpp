@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 
@@ -77,9 +78,10 @@ void UseEmulator(const CEmulatorProcess& emulator)
     std::exit(1);
 }
 
+// Static objects: the emulator is stopped, and the project's server told goodbye, at exit.
 SSetup& Setup()
 {
-    static SSetup* setup = [] {
+    static std::unique_ptr<SSetup> setup = [] {
         std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             Die("no temporary folder");
@@ -92,7 +94,7 @@ SSetup& Setup()
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
         if (!InstallCommunication())
             Die("the communication does not install");
-        auto* s = new SSetup();
+        auto s = std::make_unique<SSetup>();
         if (!s->emulator.Start({"--unit", "1:Q90S", "--tcp"}))
             Die(s->emulator.Error().c_str());
         // The stored project: the family's device with two values of its own.
@@ -115,8 +117,8 @@ SSetup& Setup()
 // The open project the transfers work on.
 CBenchProject& Project()
 {
-    static CBenchProject* project = [] {
-        auto* p = new CBenchProject();
+    static std::unique_ptr<CBenchProject> project = [] {
+        auto p = std::make_unique<CBenchProject>();
         if (!p->ReadProject(Setup().strProject))
             Die("the project does not open");
         UseEmulator(Setup().emulator);
