@@ -70,8 +70,10 @@ public:
     // Value exchange with the server.
     bool ReadRaw(CRawValue& out) const;
     bool WriteRaw(const CRawValue& value) const;
-    void Read();
-    void Write();
+    // Read takes the server's value and attributes; Write sends the entry's. Both are
+    // false when the exchange failed; a read from a server that is gone changes nothing.
+    bool Read();
+    bool Write();
     bool FirstEnum(int& value, std::string* pText);
     bool NextEnum(int& value, std::string* pText);
     // The whole enumeration walk (value and text per item), the server held for it.

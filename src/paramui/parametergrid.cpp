@@ -4,6 +4,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
@@ -306,7 +307,8 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
 
 void CParameterGrid::AfterEdit(CParamEntry& e)
 {
-    CTableDataView::WriteEntryEdit(*m_pParamSet, e);
+    if (!CTableDataView::WriteEntryEdit(*m_pParamSet, e))
+        lostserver::ReportLostServer(*m_pParamSet);
     if (qobject_cast<QDialog*>(parentWidget()) || !m_pDoc)
         Refresh();
     else

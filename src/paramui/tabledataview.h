@@ -65,11 +65,26 @@ public:
 private:
     void PaintRow(CParamEntry& entry, int nRow, int c);
     void AfterEntryEdit(CParamEntry& entry);
+    // The set's server is gone: the rows show no values and take no edits.
+    void ShowServerLost();
+    // Tells that the server is gone, offers to start it again, and repaints.
+    void ReportServerLost();
+
+    struct SEditWas
+    {
+        int32_t nValue = 0;
+        float fValue = 0;
+        int16_t bUndefined = 0;
+        std::string strValue;
+    };
+    SEditWas m_editWas;
+    bool m_bServerLostShown = false;
 
 public:
     // Writes an edited entry to the server with what an edit brings along: the quick
     // configuration question and lock, recalculation and read-back of dependent values.
-    static void WriteEntryEdit(CParamSet& set, CParamEntry& entry);
+    // False when the server went away (the caller takes the edit back).
+    static bool WriteEntryEdit(CParamSet& set, CParamEntry& entry);
 
 private:
     void LayoutGrid();

@@ -6,6 +6,7 @@
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
@@ -18,8 +19,11 @@
 #include <QImage>
 #include <QStatusBar>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,8 +53,14 @@ public:
     {
         return false;
     }
+    int AskText(const std::string& text, unsigned) override
+    {
+        texts.push_back(text);
+        return answer;
+    }
     int answer = kIdNo;
     std::vector<std::pair<unsigned, unsigned>> asked;
+    std::vector<std::string> texts;
 };
 
 class TableDataViewTest : public ::testing::Test
@@ -465,4 +475,54 @@ TEST_F(TableDataViewTest, CopyChannelIsOfferedOnChannelTablesOfMultiChannelDevic
     EXPECT_TRUE(enabled(view));
     ASSERT_TRUE(view.ShowNode("NPX_CONF_OTHR"));
     EXPECT_FALSE(enabled(view)) << "a table of the whole device";
+}
+
+// The device-library server killed while the table shows a node: an edit is not taken
+// (the entry keeps its value), the person is told which device support ended, and the
+// table says so in place of values and limits. Started again, the rows come back with
+// the set's own values.
+TEST_F(TableDataViewTest, ALostServerTakesNoEditAndTheTableShowsTheLossInPlaceOfValues)
+{
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    CVSFlexGridX& g = m_view->m_grid;
+    const int sensor = RowOf("ConF_InP1_SEnS");
+    ASSERT_GT(sensor, 1);
+    CParamEntry& e = *m_set.FindEntry("ConF_InP1_SEnS");
+    const int32_t before = e.m_nValue;
+    ASSERT_NE(before, 10);
+    const std::string shown = g.GetTextMatrix(sensor, 2);
+    ASSERT_FALSE(shown.empty());
+
+    ASSERT_EQ(::kill(m_set.m_Server.GetServerPid(), SIGKILL), 0);
+    for (int i = 0; i < 500 && !m_set.IsServerLost(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(m_set.IsServerLost());
+    m_prompts.answer = CCorePrompts::kIdNo;
+    Choose("ConF_InP1_SEnS", 10);
+    EXPECT_EQ(e.m_nValue, before) << "the edit is not taken";
+    ASSERT_EQ(m_prompts.texts.size(), 1u);
+    EXPECT_NE(m_prompts.texts[0].find(lostserver::LostText(m_set)), std::string::npos) << m_prompts.texts[0];
+    EXPECT_EQ(g.GetTextMatrix(1, 0), lostserver::LostViewText(m_set));
+    EXPECT_FALSE(g.IsCellEditable(sensor, 2));
+    EXPECT_EQ(g.GetTextMatrix(sensor, 2), "");
+
+    // Another node while the server is gone: names, no values, no limits.
+    ASSERT_TRUE(m_view->ShowNode("PARA_INP"));
+    const int hi = RowOf("PArA_InP1_SPHi");
+    ASSERT_GT(hi, 1);
+    EXPECT_EQ(g.GetTextMatrix(hi, 0), m_set.FindEntry("PArA_InP1_SPHi")->m_strDisplayName);
+    EXPECT_EQ(g.GetTextMatrix(hi, 2), "");
+    EXPECT_FALSE(g.IsCellEditable(hi, 2));
+    EXPECT_TRUE(g.GetColHidden(4)) << "no limits of a server that is gone";
+    SaveShot(*m_view, "datatable_q90s_server_lost.png");
+
+    ASSERT_TRUE(m_set.Reconnect());
+    m_view->Refresh();
+    EXPECT_NE(g.GetTextMatrix(1, 0), lostserver::LostViewText(m_set));
+    EXPECT_TRUE(g.IsCellEditable(hi, 2));
+    EXPECT_EQ(g.GetTextMatrix(hi, 4), "-200.0...850.0");
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    EXPECT_EQ(g.GetTextMatrix(sensor, 2), shown) << "the set's own value";
+    Choose("ConF_InP1_SEnS", 10);
+    EXPECT_EQ(FromServer("ConF_InP1_SEnS").m_nValue, 10) << "edits are taken again";
 }
