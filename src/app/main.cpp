@@ -9,6 +9,7 @@
 #include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
+#include "app/quitrequest.h"
 #include "app/vaskoraapp.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
@@ -36,16 +37,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
-#include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,8 +52,9 @@ void PrintUsage()
 {
     std::printf("Usage: Orvandel [switch...] [file]\n"
                 "\n"
-                "Starts the Vaskora engineering environment (a Qt program: it needs a display,\n"
-                "or QT_QPA_PLATFORM=offscreen).\n"
+                "Starts the Vaskora engineering environment. It is a Qt program and needs a\n"
+                "display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; without\n"
+                "one it says so and ends with status 1. /quiet runs without a display.\n"
                 "\n"
                 "  file               a project (.vkt) or batch file to open\n"
                 "  /language=<word>   user-interface language of this start: german or english\n"
@@ -66,14 +63,43 @@ void PrintUsage()
                 "                     \"Options\"/\"Language\" counts (0 german, 1 english)\n"
                 "  /quiet             quiet mode (batch runs): no window and no message box;\n"
                 "                     start-up and exit messages go to stderr; without a batch\n"
-                "                     file the program ends at once\n"
+                "                     file the program ends at once (status 0); with no display\n"
+                "                     it runs on Qt's offscreen platform\n"
                 "  /id=<n>            job number of a batch run, told to the controlling program\n"
+                "  /simadr=<n>        a running simulation answers other Modbus tools on the\n"
+                "                     port relay at address <n> too, besides address 98\n"
+                "                     (none for 98 or a negative number)\n"
                 "  /restart           marks the start that follows a change of language\n"
                 "  --version          prints the version and exits\n"
-                "  --help, -h         prints this text and exits\n"
+                "  --help, -h, /help  prints this text and exits\n"
                 "\n"
                 "Settings: registry.txt in $VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,\n"
                 "else ~/.config/Vaskora.\n");
+}
+
+bool IsHelpSwitch(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h" || platform::EqualsNoCase(arg, "/help");
+}
+
+bool IsVariableSet(const char* pszName)
+{
+    const char* pszValue = std::getenv(pszName);
+    return pszValue && *pszValue;
+}
+
+// Qt aborts when its platform finds no display; a start without one is told what to do.
+bool HasDisplay()
+{
+    return IsVariableSet("DISPLAY") || IsVariableSet("WAYLAND_DISPLAY") || IsVariableSet("QT_QPA_PLATFORM");
+}
+
+void ReportNoDisplay()
+{
+    std::fprintf(stderr, "Orvandel: no display: neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set.\n"
+                         "Start it in a desktop session, on a virtual display (xvfb-run -a Orvandel), or on\n"
+                         "Qt's offscreen platform (QT_QPA_PLATFORM=offscreen Orvandel; nothing is shown);\n"
+                         "batch runs with /quiet need no display.\n");
 }
 
 // A developer setting for the start-up benchmark (bench/startup_bench.cpp):
@@ -91,43 +117,6 @@ public:
     }
 };
 
-int g_quitPipe[2] = {-1, -1};
-bool g_bQuitRequested = false;
-
-void OnQuitSignal(int)
-{
-    const int saved = errno;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
-    errno = saved;
-}
-
-// The end of the session (SIGTERM, SIGHUP) or Ctrl+C asks the application to quit, as
-// closing the main window does: the exit below then runs as usual, and the settings
-// changed just before are written instead of being lost with the process.
-void QuitOnTerminationSignals(QApplication& app)
-{
-    if (::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* pNotifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(pNotifier, &QSocketNotifier::activated, [] {
-        char buf[16];
-        while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
-        }
-        // Asked during the start-up (the splash, a start dialog), before the loop runs.
-        g_bQuitRequested = true;
-        QApplication::quit();
-    });
-    struct sigaction sa
-    {
-    };
-    sa.sa_handler = OnQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(sig, &sa, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,10 +126,19 @@ int main(int argc, char** argv)
             std::printf("Orvandel %s\n", VASKORA_VERSION_TEXT);
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (IsHelpSwitch(argv[i])) {
             PrintUsage();
             return 0;
         }
+    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!HasDisplay()) {
+        if (!ParseStartArgs(args).m_bQuiet) {
+            ReportNoDisplay();
+            return 1;
+        }
+        // Quiet runs show nothing: Qt's offscreen platform serves them.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
     QApplication app(argc, argv);
@@ -149,7 +147,11 @@ int main(int argc, char** argv)
     CExitAtFirstPaint exitAtFirstPaint;
     if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
         app.installEventFilter(&exitAtFirstPaint);
-    QuitOnTerminationSignals(app);
+    // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes the program as closing
+    // the main window does, once a dialog or operation that runs has ended: the exit
+    // below then runs as usual, and the settings changed just before are written.
+    CQuitRequest quitRequest;
+    quitRequest.InstallSignalHandlers();
     SetProgramModule(&GetOwnBitmaps());
     // A burst of settings changes is saved once, a moment after its first change; at
     // the end of main (or at an early return) what waits is written.
@@ -172,7 +174,6 @@ int main(int argc, char** argv)
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 
-    const std::vector<std::string> args(argv + 1, argv + argc);
     CSimulation::SetCommandLine(args);
     int rc = 0;
     {
@@ -198,8 +199,15 @@ int main(int argc, char** argv)
             SetCorePrompts(nullptr);
             return 1;
         }
-        // A quit asked for while starting ends the program as soon as it is up.
-        rc = g_bQuitRequested ? 0 : QApplication::exec();
+        // A quit asked for while starting ends the program as soon as it is up: through
+        // the close command when the main window stands, else at once.
+        const CMainFrame* pMain = theApp.GetMainFrame();
+        if (quitRequest.IsRequested() && (!pMain || pMain->IsDestroyed())) {
+            rc = 0;
+        } else {
+            quitRequest.Resume();
+            rc = QApplication::exec();
+        }
         theApp.ExitInstance();
         SetCorePrompts(nullptr);
     }

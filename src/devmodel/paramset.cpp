@@ -10,7 +10,6 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
-#include "platform/pump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,9 +94,11 @@ void CParamSet::Fail()
 
 void CParamSet::ReportProgress(int pos)
 {
+    // The progress window moves its bar and keeps itself painted (its SetPos dispatches a
+    // message); without a window shown nothing is dispatched, so that no command runs in
+    // the middle of the set's work.
     if (m_pProgress)
         m_pProgress->SetPos(pos);
-    platform::PumpOnce();
 }
 
 // ---- opening and building ---------------------------------------------------------------------

@@ -15,6 +15,14 @@ namespace {
 
 constexpr const char* kDiagSection = ".\\DeviceDiag "; // the blank belongs to the name
 
+// Between entries the progress window keeps itself alive; without a window shown nothing
+// is dispatched.
+void PumpProgressWindow(const platform::CProgressSink* pProgress)
+{
+    if (pProgress && pProgress->IsOpen())
+        platform::PumpOnce();
+}
+
 } // namespace
 
 bool CParamSet::CheckProjectPassword(const std::string& entered) const
@@ -50,7 +58,7 @@ bool CParamSet::Write(CVyArchive& ar)
         ar.OpenSection(".\\Functions");
         ar.PutLong("count", m_nFunctionCount);
         for (const auto& e : m_Entries) {
-            platform::PumpOnce();
+            PumpProgressWindow(m_pProgress);
             const std::string key = CParamRules::FunctionBlockKey(e->m_strEntryName);
             if (key.empty())
                 continue;
@@ -79,7 +87,7 @@ bool CParamSet::Write(CVyArchive& ar)
     const bool byRegister = m_Device.m_bIsHlm != 0;
     ar.OpenSection(".\\Entries");
     for (const auto& e : m_Entries) {
-        platform::PumpOnce();
+        PumpProgressWindow(m_pProgress);
         e->Save(ar, byRegister);
     }
     if ((m_Device.m_bIsStandard && !devopt::EditionHalvexEdit()) || fb) {

@@ -4,7 +4,6 @@
 #include "devmodel/paramrules.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
-#include "platform/pump.h"
 
 #include <algorithm>
 #include <cstdio>

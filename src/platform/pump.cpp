@@ -1,5 +1,6 @@
 #include "platform/pump.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -8,6 +9,17 @@ namespace {
 std::mutex g_mutex;
 PumpHook g_hook;
 std::thread::id g_guiThread;
+std::atomic<int> g_nPumpDepth{0};
+
+// Counts the dispatching for as long as the hook runs (also when it throws).
+class CPumpDepth
+{
+public:
+    CPumpDepth() { ++g_nPumpDepth; }
+    ~CPumpDepth() { --g_nPumpDepth; }
+    CPumpDepth(const CPumpDepth&) = delete;
+    CPumpDepth& operator=(const CPumpDepth&) = delete;
+};
 } // namespace
 
 void SetPumpHook(PumpHook hook)
@@ -39,8 +51,14 @@ bool PumpOnce()
             return false;
         hook = g_hook;
     }
+    const CPumpDepth depth;
     hook();
     return true;
+}
+
+bool IsPumping()
+{
+    return g_nPumpDepth.load() > 0;
 }
 
 void PumpFor(std::chrono::milliseconds duration)

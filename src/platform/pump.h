@@ -19,6 +19,10 @@ bool IsGuiThread();
 // Returns true when it dispatched.
 bool PumpOnce();
 
+// True while a PumpOnce dispatches events: a long operation on the GUI thread waits
+// below, so work that must not run in its middle waits until it has ended.
+bool IsPumping();
+
 // Pumps (or sleeps) for `duration`, in slices of at most 10 ms.
 void PumpFor(std::chrono::milliseconds duration);
 

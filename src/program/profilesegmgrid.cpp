@@ -4,6 +4,7 @@
 #include "program/profilegraphview.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 CProfileSegmGrid::CProfileSegmGrid()
 {
@@ -30,7 +31,11 @@ void CProfileSegmGrid::Build()
     FreeItems();
     const QSize size = this->size();
     resize(0, 0);
+    // The grid's frame may close while the layout settles: a grid that is gone builds nothing.
+    const QPointer<CProfileSegmGrid> pSelf(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 1);
+    if (!pSelf)
+        return;
     const int count = m_pProfile->GetSegmentCount();
     // All rows at once: a grid growing row by row lays itself out each time.
     SetRows(1 + count * kRowsPerSegment);

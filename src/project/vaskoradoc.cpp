@@ -30,9 +30,6 @@ IMPLEMENT_DYNCREATE(CVaskoraDoc)
 
 namespace {
 
-// Marks a frame that was asked to close (the close runs after the current message).
-constexpr const char* kClosingProperty = "vaskoraClosing";
-
 // The wait cursor for the length of a scope.
 class CWaitCursor
 {
@@ -61,10 +58,10 @@ CVaskoraDoc::CVaskoraDoc()
 {
     OnCommand(ID_WINDOW_PROJECT_INFO, [this] { OnProjectInfo(); });
     OnUpdateCommand(ID_WINDOW_PROJECT_INFO, [this](CCmdUI& ui) {
-        if (!IsWindowAlive(m_pProjectInfoFrame))
+        if (m_pProjectInfoFrame && !m_pProjectInfoFrame->IsWindow())
             m_pProjectInfoFrame = nullptr;
         ui.Enable(true);
-        ui.SetCheck(m_pProjectInfoFrame ? 1 : 0);
+        ui.SetCheck(IsWindowAlive(m_pProjectInfoFrame) ? 1 : 0);
     });
     RegisterWindowCommands();
     RegisterTransferCommands();
@@ -234,11 +231,15 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
 
 void CVaskoraDoc::OnCloseDocument()
 {
+    // An operation of the project is still running: the close follows it.
+    if (DeferCloseWhileHeld())
+        return;
     // An online project goes offline first: polling ends, the CSV logs are closed.
     if (m_bOnline)
         GoOffline();
     // The simulation window lets go of the simulation before the slots delete it.
-    if (IsWindowAlive(m_pSimulationFrame))
+    // (also a window about to close: it still paints until then)
+    if (m_pSimulationFrame && m_pSimulationFrame->IsWindow())
         if (auto* pHook = dynamic_cast<CSimulationFrameHook*>(m_pSimulationFrame))
             pHook->DropSimulation();
     RemoveAllDevices();
@@ -270,17 +271,14 @@ bool CVaskoraDoc::SaveModified()
 
 bool CVaskoraDoc::IsWindowAlive(const CMDIChildWndX* pFrame)
 {
-    return pFrame && pFrame->IsWindow();
+    // A frame about to close is not used again: a new one takes its place.
+    return pFrame && pFrame->IsWindow() && !pFrame->IsClosing();
 }
 
 void CVaskoraDoc::PostClose(CMDIChildWndX* pFrame)
 {
-    pFrame->setProperty(kClosingProperty, true);
-    QPointer<CMDIChildWndX> pTarget(pFrame);
-    QTimer::singleShot(0, pFrame, [pTarget] {
-        if (pTarget && pTarget->IsWindow())
-            pTarget->close();
-    });
+    if (pFrame)
+        pFrame->PostClose();
 }
 
 void CVaskoraDoc::TakeAnchorFrame()
@@ -383,7 +381,7 @@ void CVaskoraDoc::OpenDefaultWindows(bool bNew)
             pMain->SendMessage(platform::WM_REFRESH_DATA, static_cast<uintptr_t>(pFirst->m_devType.m_nType), 0);
     // The anchor goes only when another window of the project holds the document.
     for (CMDIChildWnd* pFrame : GetFrames())
-        if (pFrame != m_pAnchorFrame && pFrame->IsWindow() && !pFrame->property(kClosingProperty).toBool()) {
+        if (pFrame != m_pAnchorFrame && pFrame->IsWindow() && !pFrame->IsClosing()) {
             ShowAnchorFrame(false);
             break;
         }

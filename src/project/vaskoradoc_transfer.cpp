@@ -321,6 +321,8 @@ bool CVaskoraDoc::RecreateCurrentDevice(const CDeviceType& type)
 {
     if (!m_pDevice)
         return false;
+    // The windows close and new ones open while the progress window dispatches messages.
+    const CHold hold(*this);
     platform::CProgressSink& sink = Sink();
     const bool bWizardStays = IsWindowAlive(m_pSintaWizardFrame) && m_nDevice != 0;
     if (!bWizardStays) {

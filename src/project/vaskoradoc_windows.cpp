@@ -300,9 +300,9 @@ void CVaskoraDoc::UpdateWindowCommand(CCmdUI& ui)
     const unsigned nId = ui.m_nID;
     const CDeviceType* pDevice = m_pParamSet ? &m_pParamSet->m_Device : nullptr;
     auto state = [&](CMDIChildWndX*& member, bool bEnabled) {
-        if (!IsWindowAlive(member))
+        if (member && !member->IsWindow())
             member = nullptr;
-        ui.SetCheck(member ? 1 : 0);
+        ui.SetCheck(IsWindowAlive(member) ? 1 : 0);
         ui.Enable(bEnabled);
     };
     if (!pDevice) {

@@ -8,6 +8,8 @@
 #include "ui/view.h"
 #include "ui/winapp.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 CMultiDocTemplate::CMultiDocTemplate(unsigned nIDResource, const CRuntimeClass* pDocClass,
@@ -97,33 +99,46 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pszPath, bool bMakeVi
     CDocument* pDoc = CreateNewDocument();
     if (!pDoc)
         return nullptr;
-    const bool bAutoDelete = pDoc->m_bAutoDelete;
-    pDoc->m_bAutoDelete = false; // a failed frame must not take the document with it
-    CMDIChildWnd* pFrame = CreateNewFrame(pDoc, nullptr);
-    pDoc->m_bAutoDelete = bAutoDelete;
-    if (!pFrame) {
+    QPointer<CMDIChildWnd> pFrame;
+    bool bFrameMade = false;
+    bool ok = false;
+    {
+        // The document stays while it is built: a failed frame must not take it with it,
+        // nor must frames that close while the building dispatches messages (the progress
+        // window), nor a close asked for meanwhile.
+        const CDocument::CHold hold(*pDoc);
+        pFrame = CreateNewFrame(pDoc, nullptr);
+        bFrameMade = pFrame != nullptr;
+        if (bFrameMade) {
+            if (!pszPath || !*pszPath) {
+                SetDefaultTitle(pDoc);
+                ok = pDoc->OnNewDocument();
+            } else {
+                ok = pDoc->OnOpenDocument(pszPath);
+                if (ok) {
+                    std::string title = pszPath;
+                    const size_t slash = title.find_last_of('/');
+                    if (slash != std::string::npos)
+                        title.erase(0, slash + 1);
+                    pDoc->SetTitle(title);
+                }
+            }
+        }
+    }
+    if (!bFrameMade) {
         delete pDoc;
         return nullptr;
     }
-    bool ok;
-    if (!pszPath || !*pszPath) {
-        SetDefaultTitle(pDoc);
-        ok = pDoc->OnNewDocument();
-    } else {
-        ok = pDoc->OnOpenDocument(pszPath);
-        if (ok) {
-            std::string title = pszPath;
-            const size_t slash = title.find_last_of('/');
-            if (slash != std::string::npos)
-                title.erase(0, slash + 1);
-            pDoc->SetTitle(title);
-        }
-    }
-    if (!ok) {
+    // A failed build, or every window of the document closed while it was built: the
+    // document closes and is not shown.
+    if (!ok || pDoc->GetFrames().empty()) {
         pDoc->OnCloseDocument();
         return nullptr;
     }
-    InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
+    // The frame made here may have gone, or be about to go (the document replaced it by
+    // windows of its own); only a frame that stays gets its initial update.
+    if (pFrame && pFrame->IsWindow() && !pFrame->IsClosing())
+        InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
     return pDoc;
 }
 

@@ -8,11 +8,28 @@
 #include "ui/view.h"
 #include "ui/winapp.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <unordered_map>
+
+namespace {
+// The documents that exist, each with a serial number: a close posted for later finds
+// out whether its document is still there (and not another one at the same address).
+std::unordered_map<const CDocument*, uint64_t>& LiveDocuments()
+{
+    static std::unordered_map<const CDocument*, uint64_t> docs;
+    return docs;
+}
+uint64_t g_nNextSerial = 1;
+} // namespace
 
 CDocument::CDocument()
 {
+    LiveDocuments()[this] = g_nNextSerial++;
     OnCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
@@ -20,6 +37,7 @@ CDocument::CDocument()
 
 CDocument::~CDocument()
 {
+    LiveDocuments().erase(this);
     for (CView* pView : m_views)
         pView->m_pDocument = nullptr;
     if (m_pDocTemplate)
@@ -53,15 +71,52 @@ bool CDocument::RemoveView(CView* pView)
         return false;
     m_views.erase(it);
     pView->m_pDocument = nullptr;
-    const bool bGoes = m_views.empty() && m_bAutoDelete && !m_bClosing;
+    const bool bGoes = m_views.empty() && m_bAutoDelete && !m_bClosing && !IsHeld();
     OnChangedViewList();
     return bGoes;
 }
 
 void CDocument::OnChangedViewList()
 {
-    if (m_views.empty() && m_bAutoDelete && !m_bClosing)
+    // A held document decides when its hold ends (it may have views again by then).
+    if (m_views.empty() && m_bAutoDelete && !m_bClosing && !IsHeld())
         OnCloseDocument();
+}
+
+bool CDocument::IsAlive(const CDocument* pDoc)
+{
+    return pDoc && LiveDocuments().count(pDoc) != 0;
+}
+
+bool CDocument::DeferCloseWhileHeld()
+{
+    if (!IsHeld())
+        return false;
+    m_bCloseWhenReleased = true;
+    return true;
+}
+
+CDocument::CHold::CHold(CDocument& doc) : m_doc(doc)
+{
+    ++m_doc.m_nHolds;
+}
+
+CDocument::CHold::~CHold()
+{
+    if (--m_doc.m_nHolds > 0)
+        return;
+    const bool bLostViews = m_doc.m_views.empty() && m_doc.m_bAutoDelete && !m_doc.m_bClosing;
+    if (!m_doc.m_bCloseWhenReleased && !bLostViews)
+        return;
+    m_doc.m_bCloseWhenReleased = false;
+    // The operation's callers are still on the stack: the close runs after them.
+    CDocument* pDoc = &m_doc;
+    const uint64_t nSerial = LiveDocuments()[pDoc];
+    QTimer::singleShot(0, QCoreApplication::instance(), [pDoc, nSerial] {
+        const auto it = LiveDocuments().find(pDoc);
+        if (it != LiveDocuments().end() && it->second == nSerial && !pDoc->IsHeld())
+            pDoc->OnCloseDocument();
+    });
 }
 
 std::vector<CMDIChildWnd*> CDocument::GetFrames() const
@@ -171,7 +226,7 @@ bool CDocument::CanCloseFrame(CMDIChildWnd* pFrame)
 
 void CDocument::OnCloseDocument()
 {
-    if (m_bClosing)
+    if (m_bClosing || DeferCloseWhileHeld())
         return;
     m_bClosing = true;
     for (CMDIChildWnd* pFrame : GetFrames())

@@ -67,6 +67,28 @@ public:
     // Refreshes the frame titles after frames were added, hidden or removed.
     virtual void UpdateFrameCounts();
 
+    // While one of the document's own operations runs (building it, changing its device,
+    // saving), messages are dispatched: frames may close meanwhile. A hold keeps the
+    // document until the operation has returned; a close asked for meanwhile, or the loss
+    // of its last view, closes it after the current message.
+    class CHold
+    {
+    public:
+        explicit CHold(CDocument& doc);
+        ~CHold();
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+
+    private:
+        CDocument& m_doc;
+    };
+    bool IsHeld() const { return m_nHolds > 0; }
+    // True (and the close remembered) when the document is held: the caller stops its
+    // close, which runs once the hold has ended.
+    bool DeferCloseWhileHeld();
+    // The document still exists (it is not deleted yet).
+    static bool IsAlive(const CDocument* pDoc);
+
     bool m_bAutoDelete = true;
     // The path was proposed, not chosen: the first save asks for the file (the file
     // choice confirms replacing) when a file of that path exists already.
@@ -80,4 +102,6 @@ private:
     std::vector<CView*> m_views;
     bool m_bModified = false;
     bool m_bClosing = false;
+    int m_nHolds = 0;
+    bool m_bCloseWhenReleased = false;
 };

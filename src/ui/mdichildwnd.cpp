@@ -13,6 +13,10 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 CMDIChildWnd::CMDIChildWnd() : CWndMessageTarget(this)
 {
@@ -208,6 +212,12 @@ void CMDIChildWnd::resizeEvent(QResizeEvent* event)
 
 bool CMDIChildWnd::OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI)
 {
+    // A command may dispatch messages (a progress window, a wait): the document stays
+    // while it runs, even when its windows close meanwhile. Closing the document is the
+    // one command that ends it at once.
+    std::optional<CDocument::CHold> hold;
+    if (CDocument* pHeld = GetActiveDocument(); pHeld && code == ECmdCode::Command && nId != ID_FILE_CLOSE)
+        hold.emplace(*pHeld);
     if (m_pViewActive && m_pViewActive->OnCmdMsg(nId, code, pCmdUI))
         return true;
     if (DispatchOwn(nId, code, pCmdUI))
@@ -222,6 +232,22 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event)
     event->ignore();
     if (IsWindow())
         OnClose();
+}
+
+void CMDIChildWnd::PostClose()
+{
+    if (!IsWindow())
+        return;
+    m_bClosing = true;
+    // The timer is bound to this frame: a frame destroyed meanwhile receives nothing.
+    QTimer::singleShot(0, this, [pFrame = QPointer<CMDIChildWnd>(this)] {
+        if (!pFrame || !pFrame->IsWindow())
+            return;
+        pFrame->close();
+        // A refused close leaves an ordinary frame.
+        if (pFrame && pFrame->IsWindow())
+            pFrame->m_bClosing = false;
+    });
 }
 
 void CMDIChildWnd::OnClose()

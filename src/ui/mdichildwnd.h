@@ -60,6 +60,12 @@ public:
     void ShowWindow(int nCmdShow);
     bool IsWindowVisible() const { return m_bCreated && !m_bDestroyed && !isHidden(); }
     bool IsWindow() const { return m_bCreated && !m_bDestroyed; }
+    // Asks the frame to close after the current message (the close runs as the user's
+    // would, and the document or the main frame may still refuse it). From here until
+    // the close has run the frame counts as closing: owners create a new frame instead
+    // of using this one.
+    void PostClose();
+    bool IsClosing() const { return m_bClosing; }
     void DestroyWindow();
     void MDIActivate();
     // Placement in MDI client coordinates; the normal rectangle stays what it was
@@ -105,4 +111,5 @@ private:
     bool m_bCreated = false;
     bool m_bDestroyed = false;
     bool m_bReportedVisible = false;
+    bool m_bClosing = false;
 };

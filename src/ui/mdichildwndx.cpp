@@ -11,6 +11,7 @@
 #include "ui/winapp.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -22,10 +23,15 @@ CMDIChildWndX::~CMDIChildWndX()
 {
     // Deleted without DestroyWindow (with the main frame): the owner must not keep a
     // pointer to a frame that is going, and it learns so before its documents close.
-    if (m_ppOwnerRef) {
+    ReleaseOwnerRef();
+}
+
+void CMDIChildWndX::ReleaseOwnerRef()
+{
+    // The owner may have put a newer frame in its place while this one was closing.
+    if (m_ppOwnerRef && *m_ppOwnerRef == this)
         *m_ppOwnerRef = nullptr;
-        m_ppOwnerRef = nullptr;
-    }
+    m_ppOwnerRef = nullptr;
 }
 
 void CMDIChildWndX::SetFrameName(const char* pszName)
@@ -81,9 +87,14 @@ bool CMDIChildWndX::CreateFrame(CDocument* pDoc, unsigned nIDResource)
     CCreateContext context;
     context.m_pCurrentDoc = pDoc;
     context.m_pNewDocTemplate = m_pOwnTemplate.get();
-    if (!LoadFrame(nIDResource, 0, AfxGetMainWnd(), &context))
+    // Views that fill themselves may dispatch messages (a progress window): a close that
+    // runs meanwhile ends the frame here, as a failed creation.
+    const QPointer<CMDIChildWndX> pSelf(this);
+    if (!LoadFrame(nIDResource, 0, AfxGetMainWnd(), &context) || !pSelf || !IsWindow())
         return false;
     InitialUpdateFrame(pDoc, true);
+    if (!pSelf || !IsWindow())
+        return false;
     UpdateAllTitles();
     return true;
 }
@@ -267,10 +278,7 @@ void CMDIChildWndX::CloseFrame()
 
 void CMDIChildWndX::PostNcDestroy()
 {
-    if (m_ppOwnerRef) {
-        *m_ppOwnerRef = nullptr;
-        m_ppOwnerRef = nullptr;
-    }
+    ReleaseOwnerRef();
     CMDIChildWnd::PostNcDestroy();
 }
 

@@ -30,7 +30,7 @@ public:
     void SetTitleFormatRes(unsigned nId);
     const std::string& GetTitleFormat() const { return m_strTitleFormat; }
     // The owner keeps a pointer to this frame at pRef; it is set to null once the
-    // frame's window is gone.
+    // frame's window is gone (unless the owner holds another frame there by then).
     void SetOwnerRef(CMDIChildWndX** pRef) { m_ppOwnerRef = pRef; }
     // Derived frames use "WndCls:Vaskora:<short class name>".
     void SetWindowClassName(const char* pszName) { m_strClassName = pszName ? pszName : ""; }
@@ -83,6 +83,8 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    void ReleaseOwnerRef();
+
     struct MenuMerge
     {
         int nWhere;

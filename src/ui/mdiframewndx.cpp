@@ -7,6 +7,7 @@
 #include "ui/winapp.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 CMDIFrameWndX::CMDIFrameWndX() : m_settings("MainFrame")
 {
@@ -52,8 +53,8 @@ void CMDIFrameWndX::OnWindowNew()
     CMultiDocTemplate* pTemplate = pDoc ? pDoc->GetDocTemplate() : nullptr;
     if (!pTemplate)
         return;
-    CMDIChildWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pActive);
-    if (!pFrame)
+    const QPointer<CMDIChildWnd> pFrame = pTemplate->CreateNewFrame(pDoc, pActive);
+    if (!pFrame || !pFrame->IsWindow())
         return;
     pTemplate->InitialUpdateFrame(pFrame, pDoc, true);
     CFrameList list;

@@ -142,9 +142,14 @@ void CProgressDlg::PumpMessages()
     platform::PumpOnce();
 }
 
-void CProgressDlg::InstallGlobalSinks()
+void CProgressDlg::InstallPumpHook()
 {
     platform::SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void CProgressDlg::InstallGlobalSinks()
+{
+    InstallPumpHook();
     platform::SetProgressSink(0, &g_progressDlg);
     platform::SetProgressSink(1, &g_progressDlg2);
 }

@@ -70,7 +70,9 @@ public:
     // Quiet mode creates the window hidden; batch mode skips the pumping at Show.
     static void SetQuietMode(bool bQuiet);
     static void SetBatchMode(bool bBatch);
-    // Installs the GUI pump hook and registers both globals as the program's sinks.
+    // Installs the GUI pump hook (waits and progress windows dispatch Qt's events).
+    static void InstallPumpHook();
+    // Installs the pump hook and registers both globals as the program's sinks.
     static void InstallGlobalSinks();
 
     // Public texts, set by callers before Show or Refresh.

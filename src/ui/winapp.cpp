@@ -6,6 +6,8 @@
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
 
+#include <algorithm>
+
 namespace {
 CWinApp* g_pApp = nullptr;
 }
@@ -81,29 +83,38 @@ bool CWinApp::CanCloseProject()
 {
     if (!m_bSingleProject)
         return true;
-    for (const auto& t : m_templates)
-        for (CDocument* pDoc : t->GetDocuments())
-            if (pDoc->IsModified() && !pDoc->SaveModified())
-                return false;
+    if (!SaveAllModified())
+        return false;
     CloseAllDocuments();
     return true;
 }
 
 bool CWinApp::SaveAllModified()
 {
-    for (const auto& t : m_templates)
-        for (CDocument* pDoc : t->GetDocuments())
+    // A save shows its progress window, which dispatches messages: the lists may change
+    // meanwhile, so each document is looked up again before it is asked.
+    for (const auto& t : m_templates) {
+        const std::vector<CDocument*> docs = t->GetDocuments();
+        for (CDocument* pDoc : docs) {
+            const auto& now = t->GetDocuments();
+            if (std::find(now.begin(), now.end(), pDoc) == now.end())
+                continue;
             if (pDoc->IsModified() && !pDoc->SaveModified())
                 return false;
+        }
+    }
     return true;
 }
 
 void CWinApp::CloseAllDocuments()
 {
     for (const auto& t : m_templates) {
-        // Closing removes the document from the list.
-        while (!t->GetDocuments().empty())
-            t->GetDocuments().front()->OnCloseDocument();
+        // Closing removes the document from the list (a held one closes after its
+        // operation).
+        const std::vector<CDocument*> docs = t->GetDocuments();
+        for (CDocument* pDoc : docs)
+            if (CDocument::IsAlive(pDoc))
+                pDoc->OnCloseDocument();
     }
 }
 

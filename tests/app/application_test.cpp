@@ -18,6 +18,7 @@
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
 #include "common/dialogtexts.h"
+#include "common/programpump.h"
 #include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
@@ -166,6 +167,7 @@ std::string ReadText(const fs::path& file)
 class Application : public ::testing::Test
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         SetCorePrompts(&m_prompts);

@@ -12,6 +12,7 @@
 #include "comm/onlinecyclehlm.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "online/trendframe.h"
@@ -43,6 +44,7 @@ namespace {
 class LiveTrendGui : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

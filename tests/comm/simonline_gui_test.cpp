@@ -11,6 +11,7 @@
 #include "comm/onlinecycle.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "online/trendframe.h"
 #include "online/trendtextview.h"
@@ -44,6 +45,7 @@ namespace {
 class SimOnlineGui : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

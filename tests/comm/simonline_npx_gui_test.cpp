@@ -8,6 +8,7 @@
 #include "comm/interfacesettings.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/tolvane.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "online/trendframe.h"
 #include "online/vytrend.h"
@@ -34,6 +35,7 @@ namespace {
 class SimOnlineNpxGui : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

@@ -11,6 +11,7 @@
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/dialogtexts.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "paramui/categoryview.h"
@@ -43,6 +44,7 @@ namespace {
 class TransferCommandsGui : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

@@ -3,6 +3,7 @@
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
 #include "appcore/uilibrary.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
@@ -39,6 +40,7 @@ namespace {
 class ParameterFrame : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

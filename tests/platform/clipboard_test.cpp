@@ -54,3 +54,19 @@ TEST(Pump, HookRunsOnlyOnTheGuiThread)
     ClearPumpHook();
     EXPECT_FALSE(PumpOnce());
 }
+
+TEST(Pump, IsPumpingOnlyWhileTheHookDispatches)
+{
+    std::vector<bool> seen;
+    SetPumpHook([&] {
+        seen.push_back(IsPumping());
+        if (seen.size() == 1)
+            PumpOnce(); // a nested pump ends inside the outer one
+        seen.push_back(IsPumping());
+    });
+    EXPECT_FALSE(IsPumping());
+    EXPECT_TRUE(PumpOnce());
+    EXPECT_FALSE(IsPumping());
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true}));
+    ClearPumpHook();
+}

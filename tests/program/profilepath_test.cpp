@@ -3,6 +3,7 @@
 // to a file, and the frame closing again (offscreen, with a screenshot).
 #include "app/mainframe.h"
 #include "appcore/uilibrary.h"
+#include "common/programpump.h"
 #include "platform/paths.h"
 #include "program/profile.h"
 #include "program/profileframe.h"
@@ -58,6 +59,7 @@ void Pump()
 class ProfilePath : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

@@ -6,6 +6,7 @@
 #include "appcore/timetext.h"
 #include "appcore/uilibrary.h"
 #include "common/dialogtexts.h"
+#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "online/trendrecorder.h"
 #include "platform/messages.h"
@@ -88,6 +89,7 @@ IMPLEMENT_DYNCREATE(CTestTableFrame)
 class VaskoraDoc : public ProjectTest
 {
 protected:
+    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
         ProjectTest::SetUp();

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 #include <string>
@@ -645,6 +646,93 @@ TEST_F(DocView, PostedMessagesArriveOnTheGuiThread)
     ProcessDeletes(); // the queued posts are dropped with the windows
     EXPECT_FALSE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
     EXPECT_FALSE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
+}
+
+// A document whose build closes every frame it has (as a close posted to its only frame
+// would when the build dispatches messages).
+class CClosingDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CClosingDoc)
+public:
+    bool OnNewDocument() override
+    {
+        for (CMDIChildWnd* pFrame : GetFrames())
+            pFrame->DestroyWindow();
+        return CDocument::OnNewDocument();
+    }
+};
+IMPLEMENT_DYNCREATE(CClosingDoc)
+
+// A document held by an operation of its own outlives the loss of its last frame and a
+// close asked for meanwhile; both close it once the hold has ended, after the current
+// message (the operation's callers are still on the stack).
+TEST_F(DocView, HeldDocumentClosesAfterItsOperation)
+{
+    for (const bool bExplicitClose : {false, true}) {
+        SCOPED_TRACE(bExplicitClose ? "close asked for" : "last frame gone");
+        CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_EQ(pDoc->GetFrames().size(), 1u);
+        {
+            const CDocument::CHold hold(*pDoc);
+            if (bExplicitClose)
+                pDoc->OnCloseDocument();
+            else
+                pDoc->GetFrames().front()->DestroyWindow();
+            EXPECT_TRUE(CDocument::IsAlive(pDoc)) << "closed under its operation";
+        }
+        EXPECT_TRUE(CDocument::IsAlive(pDoc)) << "closed before its callers returned";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(CDocument::IsAlive(pDoc));
+        EXPECT_TRUE(m_pTemplate->GetDocuments().empty());
+        ProcessDeletes();
+    }
+    // A hold that ends with frames again (the operation made new ones) closes nothing.
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(pDoc, nullptr);
+    {
+        const CDocument::CHold hold(*pDoc);
+        CMDIChildWnd* pOld = pDoc->GetFrames().front();
+        CMDIChildWnd* pNew = m_pTemplate->CreateNewFrame(pDoc, nullptr);
+        ASSERT_NE(pNew, nullptr);
+        pOld->DestroyWindow();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CDocument::IsAlive(pDoc));
+    EXPECT_EQ(pDoc->GetFrames().size(), 1u);
+}
+
+// Mended: a document whose frames all closed while it was built was shown all the same,
+// its template frame updated after it had gone.
+TEST_F(DocView, DocumentThatLostItsFramesWhileBuiltIsNotShown)
+{
+    auto* pTemplate =
+        new CMultiDocTemplate(349, RUNTIME_CLASS(CClosingDoc), RUNTIME_CLASS(CParamFrame), RUNTIME_CLASS(CTestView));
+    m_pApp->AddDocTemplate(pTemplate);
+    EXPECT_EQ(pTemplate->OpenDocumentFile(nullptr), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pTemplate->GetDocuments().empty());
+    EXPECT_TRUE(m_pMain->GetChildFrames().empty());
+}
+
+// A frame asked to close counts as closing until the close has run; a refused close
+// leaves it an ordinary frame again.
+TEST_F(DocView, PostedCloseMarksTheFrameUntilItRuns)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(pDoc, nullptr);
+    CMDIChildWnd* pSecond = m_pTemplate->CreateNewFrame(pDoc, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    m_pTemplate->InitialUpdateFrame(pSecond, pDoc, true);
+    const QPointer<CMDIChildWnd> pFrame = pDoc->GetFrames().front();
+    pFrame->PostClose();
+    EXPECT_TRUE(pFrame->IsClosing());
+    EXPECT_TRUE(pFrame->IsWindow());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pFrame.isNull() || !pFrame->IsWindow());
+    EXPECT_TRUE(CDocument::IsAlive(pDoc)) << "the other frame keeps the document";
+    ASSERT_EQ(pDoc->GetFrames().size(), 1u);
+    EXPECT_FALSE(pDoc->GetFrames().front()->IsClosing());
 }
 
 } // namespace
