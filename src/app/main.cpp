@@ -10,6 +10,7 @@
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
 #include "app/vaskoraapp.h"
+#include "app/windowtrace.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv)
     CExitAtFirstPaint exitAtFirstPaint;
     if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
         app.installEventFilter(&exitAtFirstPaint);
+    // VASKORA_WINDOW_TRACE=<file>: window events for a script that drives the program.
+    CWindowTrace windowTrace;
+    windowTrace.InstallFromEnvironment();
     QuitOnTerminationSignals(app);
     SetProgramModule(&GetOwnBitmaps());
     // A burst of settings changes is saved once, a moment after its first change; at
