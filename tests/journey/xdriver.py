@@ -112,11 +112,11 @@ class XServer:
 class Emulator:
     """build/bin/emulator on Modbus TCP; ready once it has printed its ports."""
 
-    def __init__(self, bin_dir, units):
+    def __init__(self, bin_dir, units, options=()):
         args = [os.path.join(bin_dir, "emulator")]
         for u in units:
             args += ["--unit", u]
-        args += ["--tcp"]
+        args += ["--tcp", *options]
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.tcp_port = None
         self.control_port = None
@@ -151,6 +151,18 @@ class Emulator:
                     break
         return data.decode().splitlines()
 
+    def ok(self, command):
+        lines = self.control(command)
+        if not lines or not lines[-1].startswith("ok"):
+            raise JourneyError(f"emulator {command!r}: {lines}")
+        return lines[-1][2:].strip()
+
+    def value(self, entry, unit=1):
+        return self.ok(f"get {unit} {entry}")
+
+    def set(self, entry, value, unit=1):
+        self.ok(f"set {unit} {entry} {value}")
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
@@ -176,7 +188,7 @@ class Orvandel:
         env.pop("VASKORA_EXIT_AT_FIRST_PAINT", None)
         self._stderr = open(self.stderr_path, "w")
         self.start_ms = monotonic_ms()
-        self.proc = subprocess.Popen([os.path.join(bin_dir, "Orvandel"), *args], env=env,
+        self.proc = subprocess.Popen([os.path.join(bin_dir, "Orvandel"), *args], env=env, cwd=work_dir,
                                      stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     # -- state -------------------------------------------------------------------------
