@@ -55,6 +55,12 @@ CWindowTrace::~CWindowTrace()
 bool CWindowTrace::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Input is not written, but the idle line after it tells that the program has
+    // done what the key or click started.
+    if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
+        ScheduleIdle();
+        return false;
+    }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowTitleChange &&
         type != QEvent::WindowActivate)
         return false;
