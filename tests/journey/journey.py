@@ -14,6 +14,9 @@ what it should; at the end every start must have ended with status 0 and written
 warning to stderr.
 
 Usage: journey.py --bin <build/bin> --shots <folder>
+While working on it: VASKORA_JOURNEY_KEEP=1 keeps the work folder (traces, stderr, the
+project), VASKORA_JOURNEY_HOLD=<seconds> keeps the X server and the program up after a
+failure (its display is printed) to look at it with xdotool.
 Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool on this machine).
 """
 
