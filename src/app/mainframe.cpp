@@ -118,10 +118,32 @@ bool CMainFrame::Create(unsigned nIDResource)
     m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_pMessagePane = new QLabel(QString::fromStdString(LoadResString(AFX_IDS_IDLEMESSAGE)), m_pStatusBar);
     m_pStatusBar->addWidget(m_pMessagePane, 1);
+    // The simulation's pane: shown while the current project's simulation has lost its
+    // server, with the text its document gives.
+    m_pSimulationPane = new QLabel(m_pStatusBar);
+    m_pSimulationPane->setObjectName(QStringLiteral("SimulationPane"));
+    m_pSimulationPane->hide();
+    m_pStatusBar->addPermanentWidget(m_pSimulationPane);
+    auto* pPaneTimer = new QTimer(this);
+    pPaneTimer->setInterval(kPaneUpdateMs);
+    QObject::connect(pPaneTimer, &QTimer::timeout, this, [this] { UpdateSimulationPane(); });
+    pPaneTimer->start();
     setStatusBar(m_pStatusBar);
     resize(1024, 768);
     OnUpdateFrameTitle(true);
     return true;
+}
+
+void CMainFrame::UpdateSimulationPane()
+{
+    if (!m_pSimulationPane)
+        return;
+    CCmdUI ui(CVaskoraDoc::ID_INDICATOR_SIMULATION);
+    DoCmdUpdate(*this, ui);
+    const QString text = ui.m_bEnabled && ui.m_text ? QString::fromStdString(*ui.m_text) : QString();
+    if (m_pSimulationPane->text() != text)
+        m_pSimulationPane->setText(text);
+    m_pSimulationPane->setVisible(!text.isEmpty());
 }
 
 unsigned CMainFrame::SelectToolBar(int nTypeCode, const CFrameEdition& edition)

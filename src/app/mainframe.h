@@ -67,6 +67,11 @@ public:
     unsigned GetToolBarId() const { return m_nToolBarId; }
     QStatusBar* GetStatusBarWnd() const { return m_pStatusBar; }
 
+    // The simulation's status-bar pane from the command route (the current project's
+    // document answers it); run on a timer.
+    void UpdateSimulationPane();
+    static constexpr int kPaneUpdateMs = 250;
+
     // Starts the one-shot timer that shows the readme when "Settings"/"ReadMe" is 1.
     void StartReadmeTimer(int nMilliseconds = 2000);
     void OnReadmeTimer();
@@ -87,4 +92,5 @@ private:
     unsigned m_nToolBarId = 0;
     QStatusBar* m_pStatusBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pSimulationPane = nullptr;
 };

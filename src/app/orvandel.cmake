@@ -26,6 +26,8 @@ if(NOT VASKORA_CORE_ONLY)
   # adapters); the plant-text libraries are loaded by name.
   target_link_libraries(Orvandel PRIVATE "-Wl,--push-state,--no-as-needed" kavorm "-Wl,--pop-state")
   add_dependencies(Orvandel PlantG PlantE)
+  # Help > Readme starts the readme viewer of the language from the program folder.
+  add_dependencies(Orvandel Readme Liesmich)
   # The trend library finds the program's event pump by name while it waits.
   target_link_options(Orvandel PRIVATE "LINKER:--export-dynamic-symbol=VyTrendHostPump")
 endif()

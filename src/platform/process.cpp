@@ -106,4 +106,18 @@ void CChildProcess::Detach()
     m_bExited = false;
 }
 
+bool ChildHasEnded(pid_t pid)
+{
+    if (pid <= 0)
+        return true;
+    siginfo_t info{};
+    // WNOWAIT: look without reaping, so that the child's owner still collects it.
+    for (;;) {
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid;
+        if (errno != EINTR)
+            return true; // ECHILD: reaped already, or not a child of ours
+    }
+}
+
 } // namespace platform

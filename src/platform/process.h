@@ -39,4 +39,9 @@ private:
     int m_nStatus = 0;
 };
 
+// True when the child process `pid` of this process has ended, or is no child of this
+// process (any more): reaped already, or never ours. A child that ended is left to its
+// owner to reap; nothing waits.
+bool ChildHasEnded(pid_t pid);
+
 } // namespace platform

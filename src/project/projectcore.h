@@ -127,6 +127,13 @@ public:
     int WriteToSimulationMulti();
     int ReadFromSimulation();
     int ReadFromSimulationMulti();
+    // The explicit restart of a lost simulation server (the Extras menu's Simulation
+    // Running): a new server with the project's simulated EEPROM and then every value
+    // of the parameter set, the device running again. 0, or -1 when the server cannot be
+    // started or written (the loss stays).
+    int RestartSimulation();
+    // The simulation's server has gone and the simulation waits for the restart.
+    bool IsSimulationServerLost() const;
     // 0 when the simulated device is unlocked after the code, 1 when still locked.
     int SendAccessCodeToSimulation(const std::string& code);
     // The simulated device's lock state: 0, or -1 when it cannot be read.
@@ -196,6 +203,11 @@ private:
     int PauseSimulation();
     void RestoreSimulationPause(int nPrevious);
     int EndSimulationTransfer(int nPause, bool bFailed, bool bAppend);
+    // The parameter set into the simulation server (all transferable entries, or with
+    // bOnlyChanged those that differ from the reference copy): entry by entry and then
+    // the transfer blocks (Multi: entries only). False when a channel failed.
+    bool WriteSetIntoSimulation(CServerLink& link, bool bOnlyChanged);
+    bool WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged);
     // The simulated device's own "ConF_ohnE_Password" as the access code text.
     int ReadSimulatedPassword(std::string& code);
     // Takes slot i out of the slot, description and open lists and deletes it.

@@ -96,6 +96,11 @@ CServerLink* CProjectCore::SimulationLink() const
     return SimOps().serverLink(*m_pSimulation);
 }
 
+bool CProjectCore::IsSimulationServerLost() const
+{
+    return m_pSimulation && SimOps().isServerLost && SimOps().isServerLost(*m_pSimulation);
+}
+
 int CProjectCore::PauseSimulation()
 {
     int prev = 0;
@@ -119,7 +124,10 @@ int CProjectCore::EndSimulationTransfer(int nPause, bool bFailed, bool bAppend)
     RestoreSimulationPause(nPause);
     platform::CProgressSink& sink = Sink();
     sink.SetPos(0);
-    const std::string text = ResText(bFailed ? IDS_SIMULATION_TRANSFER_FAILED : IDS_TRANSFER_COMPLETE) + "\n";
+    std::string text = ResText(bFailed ? IDS_SIMULATION_TRANSFER_FAILED : IDS_TRANSFER_COMPLETE) + "\n";
+    // A lost server is named, with the way to start it again.
+    if (bFailed && IsSimulationServerLost())
+        text += ResText(IDS_SIMULATION_SERVER_LOST) + "\n";
     if (bAppend)
         sink.AppendLog(text);
     else
@@ -139,8 +147,9 @@ int CProjectCore::WriteToSimulation()
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
     const int nPause = PauseSimulation();
-    const int n = std::max(0, static_cast<int>(m_pParamSet->m_Entries.size()) - 2);
-    sink.SetRange(0, 3 * n, 1);
+    // A lost server fails the transfer before anything touches the project.
+    if (IsSimulationServerLost())
+        return EndSimulationTransfer(nPause, true, true);
     if (!CheckDevicePassword(true)) {
         RestoreSimulationPause(nPause);
         sink.SetPos(0);
@@ -148,6 +157,16 @@ int CProjectCore::WriteToSimulation()
         return -1;
     }
     m_pParamSet->ValidateValues();
+    const bool failed = !WriteSetIntoSimulation(*link, m_bOnline != 0);
+    return EndSimulationTransfer(nPause, failed, true);
+}
+
+bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChanged)
+{
+    platform::CProgressSink& sink = Sink();
+    CServerLink* link = &simLink;
+    const int n = std::max(0, static_cast<int>(m_pParamSet->m_Entries.size()) - 2);
+    sink.SetRange(0, 3 * n, 1);
     m_pParamSet->BuildTransferList(true);
     bool changed = false;
     bool failed = ChannelFailed(*link);
@@ -158,7 +177,7 @@ int CProjectCore::WriteToSimulation()
         const CParamEntry& e = *entries[static_cast<size_t>(i)];
         const CParamEntry* r = static_cast<size_t>(i) < refs.size() ? refs[static_cast<size_t>(i)].get() : nullptr;
         const bool transferable = (e.m_bTransfer && e.m_bHasValue) || e.m_strEntryName == kQuickConf;
-        const bool wanted = !m_bOnline || !r || !e.IsEqual(*r);
+        const bool wanted = !bOnlyChanged || !r || !e.IsEqual(*r);
         if (!transferable || !wanted || !e.m_bTransferEnabled)
             continue;
         failed = !WriteEntry(*link, e, true, changed);
@@ -203,7 +222,7 @@ int CProjectCore::WriteToSimulation()
             failed = ChannelFailed(*link);
         }
     }
-    return EndSimulationTransfer(nPause, failed, true);
+    return !failed;
 }
 
 int CProjectCore::WriteToSimulationMulti()
@@ -215,12 +234,21 @@ int CProjectCore::WriteToSimulationMulti()
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
     const int nPause = PauseSimulation();
+    if (IsSimulationServerLost())
+        return EndSimulationTransfer(nPause, true, false);
+    m_pParamSet->ValidateValues();
+    const bool failed = !WriteSetIntoSimulationMulti(*link, m_bOnline != 0);
+    return EndSimulationTransfer(nPause, failed, false);
+}
+
+bool CProjectCore::WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged)
+{
+    platform::CProgressSink& sink = Sink();
     const auto& entries = m_pParamSet->m_Entries;
     const auto& refs = m_pRefParamSet->m_Entries;
     sink.SetRange(0, 2 * static_cast<int>(entries.size()), 1);
-    m_pParamSet->ValidateValues();
     bool changed = false;
-    bool failed = ChannelFailed(*link);
+    bool failed = ChannelFailed(link);
     for (size_t i = 0; i < entries.size() && !failed; ++i) {
         sink.StepIt();
         if (i % 20 == 0)
@@ -229,15 +257,40 @@ int CProjectCore::WriteToSimulationMulti()
         const CParamEntry* r = i < refs.size() ? refs[i].get() : nullptr;
         if (!e.m_bTransfer || !e.m_bHasValue || e.m_bString)
             continue;
-        if (m_bOnline && r && e.IsEqual(*r))
+        if (bOnlyChanged && r && e.IsEqual(*r))
             continue;
-        failed = !WriteEntry(*link, e, false, changed);
+        failed = !WriteEntry(link, e, false, changed);
     }
     if (!failed && changed) {
-        link->Call(ECallFn::TakeChangedValues, 0);
-        failed = ChannelFailed(*link);
+        link.Call(ECallFn::TakeChangedValues, 0);
+        failed = ChannelFailed(link);
     }
-    return EndSimulationTransfer(nPause, failed, false);
+    return !failed;
+}
+
+int CProjectCore::RestartSimulation()
+{
+    const auto& ops = SimOps();
+    if (!m_pSimulation || !m_pParamSet || !m_pRefParamSet || !ops.restartServer || !ops.setRunning)
+        return -1;
+    // No cycle runs while the server is exchanged and written.
+    const int nPause = PauseSimulation();
+    bool failed = !ops.restartServer(*m_pSimulation);
+    CServerLink* link = SimulationLink();
+    failed = failed || !link;
+    if (!failed) {
+        // Every value the project holds goes in, as an offline write does, so that the new
+        // server never keeps a default in place of one of them. No password is asked:
+        // the project restores its own simulated device.
+        const CDeviceType& d = m_pParamSet->m_Device;
+        failed = d.m_bIsNpx || d.m_bIsQv800 || d.m_bIsHlm ? !WriteSetIntoSimulationMulti(*link, false)
+                                                          : !WriteSetIntoSimulation(*link, false);
+    }
+    if (!failed)
+        ops.setRunning(*m_pSimulation, 1);
+    RestoreSimulationPause(nPause);
+    Sink().SetPos(0);
+    return failed ? -1 : 0;
 }
 
 int CProjectCore::ReadFromSimulation()
@@ -247,7 +300,7 @@ int CProjectCore::ReadFromSimulation()
         return -1;
     platform::CProgressSink& sink = Sink();
     const int nPause = PauseSimulation();
-    bool failed = ChannelFailed(*link);
+    bool failed = IsSimulationServerLost() || ChannelFailed(*link);
     if (!failed) {
         std::vector<uint8_t> image;
         {
@@ -297,7 +350,7 @@ int CProjectCore::ReadFromSimulationMulti()
     const int nPause = PauseSimulation();
     const auto& entries = m_pParamSet->m_Entries;
     sink.SetRange(0, static_cast<int>(entries.size()), 1);
-    bool failed = ChannelFailed(*link);
+    bool failed = IsSimulationServerLost() || ChannelFailed(*link);
     size_t done = 0;
     for (size_t i = 0; i < entries.size() && !failed; ++i) {
         CParamEntry& e = *entries[i];

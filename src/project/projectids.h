@@ -34,6 +34,7 @@ enum : unsigned {
     // Transfers with the device's own simulation.
     IDS_SIMULATION_TRANSFER_FAILED = 62459, // the simulation did not answer: the transfer failed
     IDS_TRANSFER_COMPLETE = 62240,          // the transfer is done
+    IDS_SIMULATION_SERVER_LOST = 62447,     // the simulation server ended: the simulation stopped
 };
 
 // Shows message nId with the button set; Cancel without registered prompts.

@@ -71,6 +71,11 @@ public:
         std::function<bool(CSimulation&)> isTurbo;
         // The trend recorder of a channel (null outside the simulated channels).
         std::function<CTrendRecorder*(CSimulation&, int nChannel)> trendRecorder;
+        // The simulation server has gone: the simulation stopped and waits for the
+        // explicit restart, which starts a new server with the project's simulated
+        // EEPROM (false when it cannot be started).
+        std::function<bool(CSimulation&)> isServerLost;
+        std::function<bool(CSimulation&)> restartServer;
     };
 
     struct CConnectionOps

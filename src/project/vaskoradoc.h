@@ -138,10 +138,13 @@ public:
     // The simulated device's switches (Extras menu): running or stopped, pause, turbo.
     // The simulation's own window answers them first when it is active; the document
     // answers them in every other window of the project.
+    // Simulation Running also starts a simulation server that was lost again, with the
+    // project's values; until then the status-bar pane of the simulation names the loss.
     enum : unsigned {
         ID_SIMULATION_RUNNING = 32971,
         ID_SIMULATION_PAUSE = 32979,
         ID_SIMULATION_TURBO = 32980,
+        ID_INDICATOR_SIMULATION = 0xE710,
     };
     // Going online: the direction the connect-mode dialog starts with and, after OK, the
     // one chosen there (0 write the project to the device, 1 read the device).

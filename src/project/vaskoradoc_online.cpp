@@ -29,6 +29,13 @@ const CRuntimeFactory::CSimulationOps& SimOps()
     return CRuntimeFactory::Simulation();
 }
 
+std::string ResText(unsigned nId)
+{
+    CLocString s;
+    s.LoadRes(nId);
+    return s;
+}
+
 } // namespace
 
 void CVaskoraDoc::RegisterOnlineCommands()
@@ -48,9 +55,24 @@ void CVaskoraDoc::RegisterOnlineCommands()
         return type == TYPE_HLM4 || type == TYPE_HLM6 || type == TYPE_HLMP || type == TYPE_HLMV ? nullptr
                                                                                                 : m_pSimulation;
     };
-    OnCommand(ID_SIMULATION_RUNNING, [simulation] {
-        if (CSimulation* sim = simulation(); sim && SimOps().setRunning)
-            SimOps().setRunning(*sim, 2);
+    OnCommand(ID_SIMULATION_RUNNING, [this, simulation] {
+        CSimulation* sim = simulation();
+        if (!sim || !SimOps().setRunning)
+            return;
+        // A lost server is started again only here, on the person's word, and with the
+        // project's values; it never comes back by itself with the family's defaults.
+        if (IsSimulationServerLost()) {
+            if (RestartSimulation() != 0)
+                ShowProjectText(ResText(IDS_SIMULATION_TRANSFER_FAILED) + "\n" + ResText(IDS_SIMULATION_SERVER_LOST));
+            return;
+        }
+        SimOps().setRunning(*sim, 2);
+    });
+    // The pane stays empty while the simulation is sound.
+    OnUpdateCommand(ID_INDICATOR_SIMULATION, [this](CCmdUI& ui) {
+        const bool bLost = IsSimulationServerLost();
+        ui.Enable(bLost);
+        ui.SetText(bLost ? ResText(IDS_SIMULATION_SERVER_LOST) : std::string());
     });
     OnUpdateCommand(ID_SIMULATION_RUNNING, [simulation](CCmdUI& ui) {
         CSimulation* sim = simulation();

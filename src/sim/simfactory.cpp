@@ -61,5 +61,7 @@ void InstallSimulations()
     ops.setTurbo = [](CSimulation& sim, int nMode) { return sim.SetTurbo(nMode); };
     ops.isTurbo = [](CSimulation& sim) { return sim.IsTurbo(); };
     ops.trendRecorder = [](CSimulation& sim, int nChannel) { return sim.GetTrendRecorder(nChannel); };
+    ops.isServerLost = [](CSimulation& sim) { return sim.IsServerLost(); };
+    ops.restartServer = [](CSimulation& sim) { return sim.RestartServer(); };
     CRuntimeFactory::SetSimulationOps(std::move(ops));
 }

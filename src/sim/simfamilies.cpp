@@ -212,7 +212,8 @@ const SSimTrendSetup* CSimulationFamily::GetTrendSetup(int i) const
 
 void CSimulationFamily::OnCycle()
 {
-    RunBaseCycle();
+    if (!RunBaseCycle())
+        return; // the server is lost: no device, nothing to record
     OnChannelsRead();
     OnCycleDone();
     RecordAll();
@@ -353,12 +354,15 @@ bool CSimulationFamily::SaveToProject(CVyArchive& ar)
     {
         std::lock_guard lock(m_lock);
         auto ex = m_link.Lock();
-        const int32_t size = ex.Call(ECallFn::ImageLength, 0);
+        const int32_t size = IsServerLost() ? -1 : ex.Call(ECallFn::ImageLength, 0);
         if (size > 0 && static_cast<size_t>(size) <= callproto::kDataSize && ex.Call(ECallFn::ReadImage, 0) != -1) {
             std::vector<uint8_t> image(static_cast<size_t>(size));
-            if (ex.GetBytes(0, image.data(), image.size()))
-                ar.PutBinary("Eeprom", image.data(), image.size());
+            if (ex.GetBytes(0, image.data(), image.size()) && !m_link.IsBroken())
+                m_vecProjectImage = std::move(image);
         }
+        // A lost server leaves the image the project holds: the project keeps its values.
+        if (!m_vecProjectImage.empty())
+            ar.PutBinary("Eeprom", m_vecProjectImage.data(), m_vecProjectImage.size());
     }
     if (multi) {
         for (int i = 0; i < m_nChannels; ++i)
@@ -399,8 +403,11 @@ bool CSimulationFamily::LoadFromProject(CVyArchive& ar)
             std::vector<uint8_t> image(callproto::kDataSize);
             size_t len = 0;
             if (size > 0 && ar.GetBinary("Eeprom", image.data(), image.size(), len) &&
-                len == static_cast<size_t>(size) && ex.PutBytes(0, image.data(), len))
+                len == static_cast<size_t>(size) && ex.PutBytes(0, image.data(), len)) {
                 ex.Call(ECallFn::WriteImage, 0);
+                image.resize(len);
+                m_vecProjectImage = std::move(image);
+            }
         }
         if (multi) {
             for (int i = 0; i < m_nChannels; ++i)

@@ -1,13 +1,16 @@
 #include "sim/simulation.h"
 
 #include "appcore/language.h"
+#include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/timetext.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "platform/registry.h"
+#include "project/projectids.h"
 #include "sim/plantschemestore.h"
 #include "sim/pravikrelay.h"
 
@@ -261,31 +264,72 @@ void CSimulation::OnCycle()
     RunBaseCycle();
 }
 
-bool CSimulation::Reconnect()
+bool CSimulation::IsServerLost()
 {
-    // A lost server is started again only after a wait that grows with every failed
-    // attempt, so that a server that cannot start does not cost a start time-out per
-    // cycle; the start wait ends as soon as the task is asked to stop.
-    if (m_nReconnectWait > 0 && !m_reconnectWatch.Elapsed(m_nReconnectWait, false))
-        return false;
-    bool ok = false;
-    if (m_pDevice) {
-        std::lock_guard lock(m_lock);
-        ok = m_link.Connect(callproto::kSimLibName, m_pDevice->m_strSimServer, kStartTimeoutMs, &StopFlag()) &&
-             !m_link.IsBroken();
-        if (ok) {
-            m_link.Call(ECallFn::SetLanguage, g_language.GetIndex());
-            SetDeviceIdentity(*m_pDevice, true);
-            ok = !m_link.IsBroken();
-        }
-    }
-    if (ok) {
-        m_nReconnectWait = 0;
+    if (m_bServerLost.load())
+        return true;
+    if (!m_pDevice)
+        return false; // never attached: there is no server to lose
+    // A server of this link's own that has ended counts as lost before any call tells
+    // (a paused simulation makes none); a server started by hand (process id 0) is lost
+    // only when a call failed.
+    const pid_t pid = m_link.GetServerPid();
+    if (m_link.IsBroken() || !m_link.IsConnected() || (pid > 0 && platform::ChildHasEnded(pid))) {
+        MarkServerLost();
         return true;
     }
-    m_nReconnectWait = m_nReconnectWait == 0 ? kReconnectFirstMs : std::min(2 * m_nReconnectWait, kReconnectMaxMs);
-    m_reconnectWatch.Restart();
     return false;
+}
+
+void CSimulation::MarkServerLost()
+{
+    if (m_bServerLost.exchange(true))
+        return;
+    // The simulated device stops where it was; turbo off, so that the worker does not
+    // spin through empty cycles.
+    SetCounting(0);
+    SetTurbo(0);
+}
+
+bool CSimulation::RestartServer()
+{
+    if (!m_pDevice)
+        return false;
+    if (!IsServerLost())
+        return true;
+    // No cycle runs meanwhile: the worker sees the loss and calls nothing until it is
+    // cleared below, and every call here holds the simulation's lock.
+    std::lock_guard lock(m_lock);
+    // A server seen gone before any call failed leaves the link looking sound: it is
+    // closed first, so that the connect below starts a new server.
+    if (m_link.IsConnected() && !m_link.IsBroken())
+        m_link.Disconnect();
+    if (!m_link.Connect(callproto::kSimLibName, m_pDevice->m_strSimServer, kStartTimeoutMs) || m_link.IsBroken())
+        return false;
+    m_link.Call(ECallFn::SetLanguage, g_language.GetIndex());
+    SetDeviceIdentity(*m_pDevice, true);
+    {
+        auto ex = m_link.Lock();
+        const int32_t size = ex.Call(ECallFn::ImageLength, 0);
+        if (!m_vecProjectImage.empty() && size > 0 && static_cast<size_t>(size) == m_vecProjectImage.size() &&
+            ex.PutBytes(0, m_vecProjectImage.data(), m_vecProjectImage.size()))
+            ex.Call(ECallFn::WriteImage, 0);
+        ex.Call(ECallFn::AdoptIdentityOrImage, 0);
+    }
+    // The online engine's blocks, registered again in their order.
+    m_mapBlockOffset.clear();
+    m_nSnapshotSize = 0;
+    const std::vector<SBlockRequest> blocks = std::move(m_vecBlockRequests);
+    m_vecBlockRequests.clear();
+    for (const SBlockRequest& b : blocks)
+        RegisterBlock(b.address, b.code, b.count);
+    if (m_link.IsBroken())
+        return false;
+    m_bPanelRead = false;
+    m_nPendingRequests = 0;
+    m_bServerLost = false;
+    // A server that could not be started at the attach left the task unstarted.
+    return IsRunning() || Start(m_nCyclePeriod);
 }
 
 void CSimulation::StoreFloat(size_t offset, float value)
@@ -302,12 +346,12 @@ void CSimulation::ReadChannelRecords()
         ex.GetBytes(0, m_aChannelRecord, kRecordsSize);
 }
 
-void CSimulation::RunBaseCycle()
+bool CSimulation::RunBaseCycle()
 {
-    if (!m_link.IsConnected() || m_link.IsBroken()) {
-        if (!Reconnect())
-            return;
-    }
+    // A lost server stays lost until the explicit restart: a new server here would hold
+    // the family's defaults in place of the project's values.
+    if (IsServerLost())
+        return false;
     const bool running = IsCounting();
     {
         std::lock_guard lock(m_lock);
@@ -365,10 +409,16 @@ void CSimulation::RunBaseCycle()
         }
         if (ex.Call(ECallFn::SimStatus, 0) != -1)
             ex.GetBytes(0, m_aChannelRecord, kRecordsSize);
+        if (m_link.IsBroken()) {
+            // The server went during this cycle: what it gave is not the device's.
+            MarkServerLost();
+            return false;
+        }
         StepPlants(running);
     }
     if (m_bOnlineAttached.load() && running)
         HandOver();
+    return true;
 }
 
 void CSimulation::StepPlants(bool bRunning)
@@ -449,6 +499,13 @@ void CSimulation::StepPlants(bool bRunning)
 
 bool CSimulation::GetStatusText(std::string& text)
 {
+    if (IsServerLost()) {
+        CLocString lost;
+        const char* said = lost.LoadRes(IDS_SIMULATION_SERVER_LOST);
+        text = said && *said ? said : "#" + std::to_string(IDS_SIMULATION_SERVER_LOST);
+        m_nTurboBase = 0;
+        return true;
+    }
     const unsigned count = GetCycleCount();
     std::string time;
     if (CCyclicTask::IsPaused(false)) {
@@ -523,6 +580,8 @@ void CSimulation::RegisterBlock(uint32_t address, uint16_t code, int16_t count)
     // carries the snapshot, is not registered.
     if (offset < 0 || static_cast<size_t>(offset) + 4 * static_cast<size_t>(count) > kDataSize)
         return;
+    std::erase_if(m_vecBlockRequests, [address](const SBlockRequest& b) { return b.address == address; });
+    m_vecBlockRequests.push_back({address, code, count});
     m_mapBlockOffset[address] = offset;
     m_nSnapshotSize = offset + 4 * count;
 }
@@ -538,6 +597,7 @@ void CSimulation::ClearBlocks()
 {
     std::lock_guard lock(m_lock);
     m_link.Call(ECallFn::SimForgetBlocks, 0);
+    m_vecBlockRequests.clear();
     m_mapBlockOffset.clear();
     m_nSnapshotSize = 0;
 }

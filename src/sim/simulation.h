@@ -91,10 +91,6 @@ public:
     static constexpr int kRelayPort = 98;
     static constexpr size_t kRelayBinarySize = 256;
     static constexpr size_t kRelayTextSize = 1024;
-    // A lost server is started again no sooner than this after a failed attempt; each
-    // further failure doubles the wait up to the maximum.
-    static constexpr uint32_t kReconnectFirstMs = 1000;
-    static constexpr uint32_t kReconnectMaxMs = 60000;
 
     CSimulation();
     // A subclass whose cycle is its own calls Shutdown in its destructor, so that the
@@ -106,8 +102,21 @@ public:
     // Creates the relay once and adds a port; true when the relay took the port.
     bool OpenPort(int port);
     void Shutdown();
-    // Status-bar text of the simulated time; false when there is nothing new.
+    // Status-bar text of the simulated time; false when there is nothing new. Once the
+    // server is lost the text names the loss instead.
     bool GetStatusText(std::string& text);
+
+    // The simulation server ended (killed, crashed) or stopped answering. The first one
+    // to notice (the cycle, a call that failed, or this look at the server process) makes
+    // the loss stick: the simulated device stops (not running, no turbo), the cycle calls
+    // nothing, and no server is started behind the project's back. A server that could
+    // not be started at the attach counts as lost as well. Any thread.
+    bool IsServerLost();
+    // The explicit restart of a lost server (GUI thread): a new server, cold-started with
+    // the device's identity, then the simulated EEPROM the project last loaded or saved
+    // and the registered snapshot blocks. The project's parameter values follow from the
+    // document. False when the server cannot be started; the loss then stays.
+    bool RestartServer();
     CTrendRecorder* GetTrendRecorder(int i);
     CPlantModelAdapter* GetPlantAdapter(int i);
     int GetChannelCount() const { return m_nChannels; }
@@ -161,8 +170,12 @@ protected:
     void OnCycle() override;
     void OnStopRequest() override;
 
-    // The base cycle's steps; the families run them and then their recording.
-    void RunBaseCycle();
+    // The base cycle's steps; the families run them and then their recording. False
+    // when the server is lost: nothing was called and nothing is to be recorded.
+    bool RunBaseCycle();
+    // The simulated EEPROM as the project holds it (the image last loaded from or saved
+    // into the project); callers hold m_lock.
+    std::vector<uint8_t> m_vecProjectImage;
     // Recorder helpers of the families.
     void StoreFloat(size_t offset, float value);
 
@@ -201,7 +214,8 @@ private:
     void ReadChannelRecords();
     void HandOver();
     void InitPlants();
-    bool Reconnect();
+    // Makes the loss stick and stops the simulated device.
+    void MarkServerLost();
 
     // The hand-over: data ready (set by the simulation), pass done (set by the engine).
     std::mutex m_syncMutex;
@@ -210,7 +224,14 @@ private:
     bool m_bSyncDone = false;
     bool m_bSyncStop = false;
 
-    // Reconnection back-off of a lost server.
-    CTickTimer m_reconnectWatch;
-    uint32_t m_nReconnectWait = 0;
+    std::atomic<bool> m_bServerLost{false};
+    // The blocks registered on the server, in order, so that a restarted server serves
+    // the same snapshot (under m_lock).
+    struct SBlockRequest
+    {
+        uint32_t address;
+        uint16_t code;
+        int16_t count;
+    };
+    std::vector<SBlockRequest> m_vecBlockRequests;
 };

@@ -24,12 +24,13 @@ bool CComboToolBar::LoadToolBar(unsigned nId, CMDIFrameWnd* pFrame)
     if (!LoadToolbarTemplate(nId, buttons))
         return false;
     clear();
+    int nImage = 0;
     for (const CToolbarButton& button : buttons) {
         if (button.m_nId == 0) {
             addSeparator();
             continue;
         }
-        QAction* pAction = addAction(LoadToolIcon(button.m_strIcon), LoadToolTipText(button.m_nId));
+        QAction* pAction = addAction(LoadToolbarIcon(nId, nImage++, button.m_strIcon), LoadToolTipText(button.m_nId));
         pAction->setData(button.m_nId);
     }
     return true;

@@ -35,21 +35,23 @@ bool CDlgToolBarCtrl::CreateButtons(unsigned nBitmapId)
 {
     if (m_ids.empty())
         return false;
+    // The bitmap holds one picture per listed command, numbered over the commands; the
+    // template of the same id names them for the drawn stand-in.
     std::vector<CToolbarButton> images;
     LoadToolbarTemplate(nBitmapId, images);
     std::vector<std::string> names;
     for (const auto& image : images)
         if (image.m_nId != 0)
             names.push_back(image.m_strIcon);
-    size_t nImage = 0;
+    int nImage = 0;
     for (const unsigned id : m_ids) {
         if (id == 0) {
             addSeparator();
             continue;
         }
-        const std::string name = nImage < names.size() ? names[nImage] : std::to_string(nImage);
-        ++nImage;
-        QAction* pAction = addAction(LoadToolIcon(name), QString());
+        const size_t nName = static_cast<size_t>(nImage);
+        const std::string name = nName < names.size() ? names[nName] : std::to_string(nImage);
+        QAction* pAction = addAction(LoadToolbarIcon(nBitmapId, nImage++, name), QString());
         pAction->setData(id);
         pAction->setToolTip(GetToolTipText(id));
         pAction->setEnabled(true);

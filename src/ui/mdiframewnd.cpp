@@ -151,13 +151,14 @@ bool CMDIFrameWnd::LoadToolBar(QToolBar* pBar, unsigned nId)
     if (!pBar || !LoadToolbarTemplate(nId, buttons))
         return false;
     pBar->clear();
+    int nImage = 0; // the toolbar's bitmap holds one picture per button, in order
     for (const CToolbarButton& button : buttons) {
         if (button.m_nId == 0) {
             pBar->addSeparator();
             continue;
         }
         QAction* pAction = GetCommandAction(button.m_nId);
-        pAction->setIcon(LoadToolIcon(button.m_strIcon));
+        pAction->setIcon(LoadToolbarIcon(nId, nImage++, button.m_strIcon));
         if (pAction->text().isEmpty())
             pAction->setText(LoadToolTipText(button.m_nId));
         pBar->addAction(pAction);

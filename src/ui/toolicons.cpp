@@ -1,21 +1,22 @@
-// Icons drawn for the toolbar template names and tips from resource strings.
+// Toolbar pictures from the language library, drawn window icons, and tips from
+// resource strings.
 #include "ui/toolicons.h"
 
 #include "appcore/uilibrary.h"
+#include "ui/dibimage.h"
+#include "platform/dib.h"
+#include "platform/resmodule.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStyle>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
-
-using Painter = void (*)(QPainter&);
 
 void DrawPage(QPainter& p)
 {
@@ -31,132 +32,6 @@ void DrawPage(QPainter& p)
     p.drawPath(path);
     p.drawLine(QPointF(10, 1.5), QPointF(10, 4.5));
     p.drawLine(QPointF(10, 4.5), QPointF(13, 4.5));
-}
-
-void DrawNew(QPainter& p)
-{
-    DrawPage(p);
-    p.setPen(QPen(QColor(230, 170, 0), 1.5));
-    p.drawLine(QPointF(2, 2), QPointF(6, 6));
-    p.drawLine(QPointF(6, 2), QPointF(2, 6));
-}
-
-void DrawOpen(QPainter& p)
-{
-    p.setPen(QPen(QColor(120, 90, 20), 1));
-    p.setBrush(QColor(240, 200, 90));
-    p.drawRect(QRectF(1.5, 4.5, 12, 9));
-    p.setBrush(QColor(250, 220, 130));
-    QPolygonF flap{{1.5, 13.5}, {4.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}};
-    p.drawPolygon(flap);
-}
-
-void DrawSave(QPainter& p)
-{
-    p.setPen(QPen(QColor(30, 30, 90), 1));
-    p.setBrush(QColor(60, 80, 170));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 1.5, 7, 5));
-    p.setBrush(QColor(200, 200, 210));
-    p.drawRect(QRectF(4.5, 9.5, 7, 5));
-}
-
-void DrawPrint(QPainter& p)
-{
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 1.5, 7, 5));
-    p.setBrush(QColor(170, 170, 170));
-    p.drawRect(QRectF(1.5, 6.5, 13, 6));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 10.5, 7, 4));
-}
-
-void DrawCut(QPainter& p)
-{
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    p.drawLine(QPointF(5, 1), QPointF(10, 10));
-    p.drawLine(QPointF(11, 1), QPointF(6, 10));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(4.5, 12), 2.2, 2.2);
-    p.drawEllipse(QPointF(11.5, 12), 2.2, 2.2);
-}
-
-void DrawCopy(QPainter& p)
-{
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(1.5, 1.5, 8, 10));
-    p.drawRect(QRectF(6.5, 4.5, 8, 10));
-}
-
-void DrawPaste(QPainter& p)
-{
-    p.setPen(QPen(QColor(90, 60, 20), 1));
-    p.setBrush(QColor(200, 150, 80));
-    p.drawRect(QRectF(1.5, 2.5, 10, 12));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(6.5, 6.5, 8, 8));
-    p.setBrush(QColor(120, 120, 120));
-    p.drawRect(QRectF(4.5, 1.5, 4, 2));
-}
-
-// A white letter on a blue disc (help, about).
-void DrawLetterDisc(QPainter& p, const QString& letter)
-{
-    p.setPen(QPen(QColor(20, 60, 140), 1));
-    p.setBrush(QColor(70, 130, 220));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, letter);
-}
-
-void DrawHelp(QPainter& p)
-{
-    DrawLetterDisc(p, QStringLiteral("?"));
-}
-
-void DrawAbout(QPainter& p)
-{
-    DrawLetterDisc(p, QStringLiteral("i"));
-}
-
-void DrawTileH(QPainter& p)
-{
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(220, 230, 245));
-    p.drawRect(QRectF(1.5, 2.5, 6, 11));
-    p.drawRect(QRectF(8.5, 2.5, 6, 11));
-}
-
-void DrawTileV(QPainter& p)
-{
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(220, 230, 245));
-    p.drawRect(QRectF(1.5, 1.5, 13, 6));
-    p.drawRect(QRectF(1.5, 8.5, 13, 6));
-}
-
-void DrawCascade(QPainter& p)
-{
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(220, 230, 245));
-    p.drawRect(QRectF(1.5, 1.5, 9, 7));
-    p.drawRect(QRectF(5.5, 7.5, 9, 7));
-}
-
-void DrawOptions(QPainter& p)
-{
-    p.setPen(QPen(QColor(70, 70, 70), 1));
-    p.setBrush(QColor(170, 170, 180));
-    p.drawEllipse(QPointF(8, 8), 6, 6);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(8, 8), 2.5, 2.5);
 }
 
 QPixmap DrawLetter(std::string_view name)
@@ -203,24 +78,79 @@ QIcon MakeToolIcon(const QPixmap& normal)
     return icon;
 }
 
+// The toolbar's bitmap as a picture with opacity: a 32-bit DIB keeps its fourth byte as
+// the opacity; any other depth is opaque. A null image when the module has none.
+QImage LoadToolbarStrip(const CResModule* pModule, unsigned nToolbar)
+{
+    const HDIB hDib = LoadDibResource(pModule, CResName(nToolbar));
+    if (!hDib)
+        return QImage();
+    QImage strip;
+    const auto layout = DibGetLayout(hDib);
+    if (layout && layout->nBitCount == 32) {
+        strip = QImage(layout->nWidth, layout->nHeight, QImage::Format_ARGB32);
+        uint8_t* pDib = DibLock(hDib);
+        for (int y = 0; y < layout->nHeight && !strip.isNull(); ++y) {
+            const uint8_t* row = DibPixelPtr(pDib, 0, y);
+            if (!row) {
+                strip = QImage();
+                break;
+            }
+            auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            for (int x = 0; x < layout->nWidth; ++x) {
+                const uint8_t* p = row + 4 * static_cast<size_t>(x);
+                line[x] = qRgba(p[2], p[1], p[0], p[3]);
+            }
+        }
+        DibUnlock(hDib);
+    } else if (layout) {
+        strip = DibToBitmap(hDib, nullptr).convertToFormat(QImage::Format_ARGB32);
+    }
+    DibFree(hDib);
+    return strip;
+}
+
 } // namespace
+
+QImage LoadToolbarPicture(unsigned nToolbar, int nImage)
+{
+    constexpr int kSize = 16;
+    // The strips of the current library, read again only when the library changed.
+    static std::weak_ptr<CUiLibrary> loadedFrom;
+    static std::map<unsigned, QImage> strips;
+    const std::shared_ptr<CUiLibrary> library = GetResourceModule();
+    if (library != loadedFrom.lock() || !library) {
+        strips.clear();
+        loadedFrom = library;
+    }
+    if (!library || nImage < 0)
+        return QImage();
+    auto it = strips.find(nToolbar);
+    if (it == strips.end())
+        it = strips.emplace(nToolbar, LoadToolbarStrip(library.get(), nToolbar)).first;
+    const QImage& strip = it->second;
+    if (strip.height() < kSize || strip.width() < (nImage + 1) * kSize)
+        return QImage();
+    return strip.copy(nImage * kSize, 0, kSize, kSize);
+}
+
+QIcon LoadToolbarIcon(unsigned nToolbar, int nImage, std::string_view name)
+{
+    const QImage picture = LoadToolbarPicture(nToolbar, nImage);
+    if (picture.isNull())
+        return LoadToolIcon(name);
+    return MakeToolIcon(QPixmap::fromImage(picture));
+}
 
 QIcon LoadToolIcon(std::string_view name)
 {
-    static const std::map<std::string, Painter, std::less<>> painters = {
-        {"new", DrawNew},         {"open", DrawOpen},      {"save", DrawSave},      {"print", DrawPrint},
-        {"cut", DrawCut},         {"copy", DrawCopy},      {"paste", DrawPaste},    {"help", DrawHelp},
-        {"about", DrawAbout},     {"tilehorz", DrawTileH}, {"tilevert", DrawTileV}, {"cascade", DrawCascade},
-        {"options", DrawOptions}, {"page", DrawPage},
-    };
-    const auto it = painters.find(name);
-    if (it == painters.end())
+    if (name != "page")
         return MakeToolIcon(DrawLetter(name));
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    it->second(p);
+    DrawPage(p);
     p.end();
     return MakeToolIcon(pm);
 }

@@ -1,21 +1,40 @@
 // Build-time generator of the language libraries' bitmap resources, shared by every
-// language: the category tree's images (204: nine images of 16 x 16 pixels side by side,
-// white as the mask colour) and the neutral start-up picture (200, used when the program
-// file carries none). Each is written as packed-DIB bytes (information header, colour
-// table, bottom-up rows) into one table file that hullanbitmaps.cpp is compiled with.
+// language: the toolbar pictures (one bitmap per toolbar template of toolbars.txt, with
+// that toolbar's id: one picture of 16 x 16 pixels per button, side by side in button
+// order, 32 bits per pixel with the opacity in the fourth byte), the category tree's
+// images (204: nine images of 16 x 16 pixels side by side, 24 bits per pixel, white as
+// the mask colour) and the neutral start-up picture (200, used when the program file
+// carries none). The toolbar and tree pictures are rendered from the Tango icon theme's
+// SVG files as pictures.txt assigns them; nothing of SVG is left for the program to read.
+// Each bitmap is written as packed-DIB bytes (information header, colour table when the
+// depth has one, bottom-up rows) into one table file that hullanbitmaps.cpp is compiled
+// with.
 //
-//   bitmapgen <output file>
+//   bitmapgen <table folder> <Tango scalable folder> <output file>
 //
-// An output whose content stays the same is not rewritten.
+// The table folder holds toolbars.txt and pictures.txt. A button without a picture, a
+// file that is missing or no SVG, or two buttons of one toolbar with the same picture
+// fail the run. An output whose content stays the same is not rewritten.
+#include "hullan/hullantables.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -96,101 +115,260 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
-// The 16 standard colours, by index.
-enum : uint8_t {
-    Black,
-    Maroon,
-    Green,
-    Olive,
-    Navy,
-    Purple,
-    Teal,
-    Silver,
-    Grey,
-    Red,
-    Lime,
-    Yellow,
-    Blue,
-    Fuchsia,
-    Aqua,
-    White
+constexpr int kPictureSize = 16;
+constexpr unsigned kTreeImagesId = 204;
+constexpr int kTreeImageCount = 9;
+constexpr unsigned kStartPictureId = 200;
+
+// How one picture is made: the SVG file (relative to the theme folder), an optional digit
+// in the lower right corner and an optional doubling ('h' side by side, 'v' one above the
+// other).
+struct SPicture
+{
+    std::string strFile;
+    int nDigit = -1;
+    char cPair = 0;
 };
-const std::vector<uint32_t> kStandard = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                         0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                         0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
-// A sheet of paper with four lines of the colour.
-void Sheet(CCanvas& c, int x0, uint8_t line)
+struct SPictureMap
 {
-    c.Rect(x0 + 3, 1, 10, 14, White);
-    c.Frame(x0 + 3, 1, 10, 14, Grey);
-    c.Rect(x0 + 10, 1, 3, 3, White); // the folded corner
-    c.Set(x0 + 10, 1, Grey);
-    c.Set(x0 + 10, 2, Grey);
-    c.Set(x0 + 10, 3, Grey);
-    c.Set(x0 + 11, 3, Grey);
-    c.Set(x0 + 12, 3, Grey);
-    c.Set(x0 + 11, 2, Grey);
-    for (int i = 0; i < 4; ++i)
-        c.Rect(x0 + 5, 5 + 2 * i, i == 3 ? 4 : 6, 1, line);
+    std::map<unsigned, SPicture> commands; // by command id
+    std::map<int, SPicture> tree;          // by tree image index
+};
+
+bool ReadPictureMap(const std::string& data, SPictureMap& map, std::string& error)
+{
+    std::istringstream in(data);
+    std::string line;
+    for (int nLine = 1; std::getline(in, line); ++nLine) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string kind, key, file, option;
+        words >> kind >> key >> file;
+        const auto bad = [&](const std::string& why) {
+            error = "line " + std::to_string(nLine) + ": " + why;
+            return false;
+        };
+        if ((kind != "COMMAND" && kind != "TREE") || file.empty())
+            return bad("expected COMMAND <id> <file> or TREE <index> <file>");
+        unsigned long nKey = 0;
+        try {
+            size_t used = 0;
+            nKey = std::stoul(key, &used);
+            if (used != key.size())
+                return bad("bad number " + key);
+        } catch (...) {
+            return bad("bad number " + key);
+        }
+        SPicture picture;
+        picture.strFile = file;
+        while (words >> option) {
+            if (option.size() == 7 && option.rfind("digit=", 0) == 0 && option[6] >= '0' && option[6] <= '9')
+                picture.nDigit = option[6] - '0';
+            else if (option == "pair=h" || option == "pair=v")
+                picture.cPair = option[5];
+            else
+                return bad("unknown option " + option);
+        }
+        if (kind == "COMMAND") {
+            if (nKey == 0 || nKey > 0xFFFF || !map.commands.emplace(static_cast<unsigned>(nKey), picture).second)
+                return bad("command " + key + " is no command id or given twice");
+        } else if (nKey >= kTreeImageCount || !map.tree.emplace(static_cast<int>(nKey), picture).second) {
+            return bad("tree image " + key + " out of range or given twice");
+        }
+    }
+    return true;
 }
 
-void Folder(CCanvas& c, int x0, bool bOpen)
+// Digits of three by five pixels, one row a string.
+const std::array<std::array<const char*, 5>, 10> kDigits = {{
+    {"###", "#.#", "#.#", "#.#", "###"},
+    {".#.", "##.", ".#.", ".#.", "###"},
+    {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", ".##", "..#", "###"},
+    {"#.#", "#.#", "###", "..#", "..#"},
+    {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"},
+    {"###", "..#", ".#.", ".#.", ".#."},
+    {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"},
+}};
+
+// The digit white on a dark blue plate of five by seven pixels in the lower right corner.
+void DrawDigit(QImage& image, int nDigit)
 {
-    c.Rect(x0 + 1, 3, 6, 2, Olive);
-    c.Rect(x0 + 1, 4, 14, 10, Olive);
-    c.Rect(x0 + 2, 5, 12, 8, Yellow);
-    if (bOpen) {
-        c.Rect(x0 + 4, 8, 11, 6, Olive);
-        c.Rect(x0 + 5, 9, 10, 4, White);
-        c.Rect(x0 + 5, 9, 10, 1, Yellow);
-    }
+    const int x0 = kPictureSize - 5, y0 = kPictureSize - 7;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x0 + x, y0 + y, qRgba(0x20, 0x4A, 0x87, 0xFF));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            if (kDigits[static_cast<size_t>(nDigit)][static_cast<size_t>(y)][x] == '#')
+                image.setPixel(x0 + 1 + x, y0 + 1 + y, qRgba(0xFF, 0xFF, 0xFF, 0xFF));
 }
 
-// A panel instrument: frame, display with digits, two lamps and keys.
-void Controller(CCanvas& c, int x0, uint8_t frame, uint8_t display, uint8_t digits)
+// The picture rendered at 16 x 16 (ARGB32, not premultiplied); false with a message when
+// its file is missing or no SVG.
+bool Render(const fs::path& theme, const SPicture& picture, QImage& out, std::string& error)
 {
-    c.Rect(x0 + 1, 1, 14, 14, Silver);
-    c.Frame(x0 + 1, 1, 14, 14, frame);
-    c.Rect(x0 + 3, 3, 10, 5, display);
-    for (int d = 0; d < 3; ++d) {
-        c.Rect(x0 + 4 + 3 * d, 4, 2, 1, digits);
-        c.Rect(x0 + 4 + 3 * d, 6, 2, 1, digits);
-        c.Set(x0 + 5 + 3 * d, 5, digits);
+    const fs::path file = theme / picture.strFile;
+    if (!fs::is_regular_file(file)) {
+        error = file.string() + ": no such file (package tango-icon-theme)";
+        return false;
     }
-    c.Set(x0 + 3, 10, Lime);
-    c.Set(x0 + 5, 10, Red);
-    c.Rect(x0 + 8, 10, 2, 2, Grey);
-    c.Rect(x0 + 11, 10, 2, 2, Grey);
+    QSvgRenderer renderer(QString::fromStdString(file.string()));
+    if (!renderer.isValid()) {
+        error = file.string() + ": not an SVG picture";
+        return false;
+    }
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    QImage image(kPictureSize, kPictureSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        constexpr qreal half = kPictureSize / 2.0, quarter = kPictureSize / 4.0;
+        if (picture.cPair == 'h') {
+            renderer.render(&painter, QRectF(0, quarter, half, half));
+            renderer.render(&painter, QRectF(half, quarter, half, half));
+        } else if (picture.cPair == 'v') {
+            renderer.render(&painter, QRectF(quarter, 0, half, half));
+            renderer.render(&painter, QRectF(quarter, half, half, half));
+        } else {
+            renderer.render(&painter, QRectF(0, 0, kPictureSize, kPictureSize));
+        }
+    }
+    out = image.convertToFormat(QImage::Format_ARGB32);
+    if (picture.nDigit >= 0)
+        DrawDigit(out, picture.nDigit);
+    return true;
 }
 
-std::vector<uint8_t> TreeImages()
+// Packed DIB of a true-colour picture: 24 bits per pixel (blue, green, red) or 32 (with
+// the opacity as the fourth byte); no colour table; the rows bottom-up.
+std::vector<uint8_t> TrueColourDib(const QImage& picture, int nBits)
 {
-    CCanvas c(16 * 9, 16, kStandard, White);
-    Controller(c, 0, Grey, Black, Red);  // 0 a device
-    Controller(c, 16, Navy, Teal, Aqua); // 1 a device of the Qv800 family
-    for (int m = 0; m < 3; ++m) {        // 2 a modular system
-        const int x = 32 + 1 + 5 * m;
-        c.Rect(x, 2, 4, 12, Silver);
-        c.Frame(x, 2, 4, 12, Grey);
-        c.Rect(x, 2, 4, 2, Navy);
-        c.Set(x + 1, 6, m == 1 ? Red : Lime);
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width(), h = image.height();
+    const size_t stride = static_cast<size_t>((nBits * w + 31) / 32 * 4);
+    std::vector<uint8_t> out(40 + stride * static_cast<size_t>(h), 0);
+    auto u32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    u32(0, 40);
+    u32(4, static_cast<uint32_t>(w));
+    u32(8, static_cast<uint32_t>(h));
+    out[12] = 1;
+    out[14] = static_cast<uint8_t>(nBits);
+    u32(20, static_cast<uint32_t>(stride * static_cast<size_t>(h)));
+    u32(24, 2953);
+    u32(28, 2953);
+    uint8_t* bits = out.data() + 40;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bits + static_cast<size_t>(h - 1 - y) * stride;
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(nBits / 8);
+            p[0] = static_cast<uint8_t>(qBlue(line[x]));
+            p[1] = static_cast<uint8_t>(qGreen(line[x]));
+            p[2] = static_cast<uint8_t>(qRed(line[x]));
+            if (nBits == 32)
+                p[3] = static_cast<uint8_t>(qAlpha(line[x]));
+        }
     }
-    Folder(c, 48, false); // 3 a category
-    Folder(c, 64, true);  // 4 an open category
-    Sheet(c, 80, Blue);   // 5 a configuration table
-    Sheet(c, 96, Green);  // 6 a parameter table
-    Sheet(c, 112, Grey);  // 7 any other table
-    // 8 a system table: a grid with a heading row
-    c.Rect(128 + 1, 2, 14, 12, White);
-    c.Rect(128 + 1, 2, 14, 3, Navy);
-    for (int x = 128 + 1; x <= 128 + 14; x += 4)
-        c.Rect(x, 2, 1, 12, Navy);
-    for (int y = 2; y <= 13; y += 4)
-        c.Rect(128 + 1, y, 14, 1, Navy);
-    c.Rect(128 + 14, 2, 1, 12, Navy);
-    c.Rect(128 + 1, 13, 14, 1, Navy);
-    return c.Dib(4);
+    return out;
+}
+
+// The toolbar's pictures side by side in button order (32 bits with opacity).
+bool ToolbarStrip(unsigned nToolbar, const std::string& lines, const SPictureMap& map, const fs::path& theme,
+                  std::vector<uint8_t>& dib, std::string& error)
+{
+    std::vector<QImage> pictures;
+    std::vector<unsigned> commands;
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        unsigned nCommand = 0;
+        words >> kind;
+        if (kind != "BUTTON")
+            continue;
+        words >> nCommand;
+        const auto it = map.commands.find(nCommand);
+        if (it == map.commands.end()) {
+            error = "toolbar " + std::to_string(nToolbar) + ": button " + std::to_string(nCommand) +
+                    " has no picture in pictures.txt";
+            return false;
+        }
+        QImage picture;
+        if (!Render(theme, it->second, picture, error))
+            return false;
+        for (size_t i = 0; i < pictures.size(); ++i)
+            if (pictures[i] == picture) {
+                error = "toolbar " + std::to_string(nToolbar) + ": buttons " + std::to_string(commands[i]) + " and " +
+                        std::to_string(nCommand) + " have the same picture";
+                return false;
+            }
+        pictures.push_back(picture);
+        commands.push_back(nCommand);
+    }
+    if (pictures.empty()) {
+        error = "toolbar " + std::to_string(nToolbar) + " has no buttons";
+        return false;
+    }
+    QImage strip(kPictureSize * static_cast<int>(pictures.size()), kPictureSize, QImage::Format_ARGB32);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (int y = 0; y < kPictureSize; ++y)
+            for (int x = 0; x < kPictureSize; ++x)
+                strip.setPixel(kPictureSize * static_cast<int>(i) + x, y, pictures[i].pixel(x, y));
+    dib = TrueColourDib(strip, 32);
+    return true;
+}
+
+// The tree's nine images on white, the mask colour: what the picture covers keeps its
+// colour, and a pure white inside it becomes the next lighter grey so that it stays.
+bool TreeImages(const SPictureMap& map, const fs::path& theme, std::vector<uint8_t>& dib, std::string& error)
+{
+    QImage strip(kPictureSize * kTreeImageCount, kPictureSize, QImage::Format_ARGB32);
+    strip.fill(qRgb(255, 255, 255));
+    for (int i = 0; i < kTreeImageCount; ++i) {
+        const auto it = map.tree.find(i);
+        if (it == map.tree.end()) {
+            error = "tree image " + std::to_string(i) + " has no picture in pictures.txt";
+            return false;
+        }
+        QImage picture;
+        if (!Render(theme, it->second, picture, error))
+            return false;
+        for (int y = 0; y < kPictureSize; ++y)
+            for (int x = 0; x < kPictureSize; ++x) {
+                const QRgb c = picture.pixel(x, y);
+                const int a = qAlpha(c);
+                const auto over = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
+                QRgb out = qRgb(over(qRed(c)), over(qGreen(c)), over(qBlue(c)));
+                if (a >= 128 && out == qRgb(255, 255, 255))
+                    out = qRgb(254, 254, 254);
+                strip.setPixel(kPictureSize * i + x, y, out);
+            }
+    }
+    dib = TrueColourDib(strip, 24);
+    return true;
+}
+
+bool ReadFile(const fs::path& file, std::string& data)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
 // The neutral start-up picture: a calm light field under a dark band, room for the
@@ -249,26 +427,56 @@ void Emit(std::ostream& out, const char* name, const std::vector<uint8_t>& bytes
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: bitmapgen <output file>\n";
+    if (argc != 4) {
+        std::cerr << "usage: bitmapgen <table folder> <Tango scalable folder> <output file>\n";
         return 2;
     }
+    const fs::path tables = argv[1];
+    const fs::path theme = argv[2];
+    const auto fail = [](const fs::path& file, const std::string& error) {
+        std::cerr << file.string() << ": " << error << "\n";
+        return 1;
+    };
+
+    std::string data, error;
+    SPictureMap map;
+    if (!ReadFile(tables / "pictures.txt", data))
+        return fail(tables / "pictures.txt", "cannot be read");
+    if (!ReadPictureMap(data, map, error))
+        return fail(tables / "pictures.txt", error);
+    hullan::IdTable toolbars;
+    if (!ReadFile(tables / "toolbars.txt", data))
+        return fail(tables / "toolbars.txt", "cannot be read");
+    if (!hullan::ReadTemplates(data, "TOOLBAR", toolbars, error))
+        return fail(tables / "toolbars.txt", error);
+
+    std::map<unsigned, std::vector<uint8_t>> bitmaps;
+    bitmaps[kStartPictureId] = NeutralSplash();
+    if (!TreeImages(map, theme, bitmaps[kTreeImagesId], error))
+        return fail(tables / "pictures.txt", error);
+    for (const auto& [id, lines] : toolbars) {
+        if (bitmaps.count(id))
+            return fail(tables / "toolbars.txt", "toolbar " + std::to_string(id) + " has the id of another bitmap");
+        if (!ToolbarStrip(id, lines, map, theme, bitmaps[id], error))
+            return fail(tables / "pictures.txt", error);
+    }
+
     std::ostringstream out;
     out << "// Generated by bitmapgen: the language libraries' bitmap resources.\n";
-    Emit(out, "kBitmap200", NeutralSplash());
-    Emit(out, "kBitmap204", TreeImages());
-    out << "const HullanBitmap kBitmaps[] = {\n"
-           "  {200, kBitmap200, sizeof kBitmap200},\n"
-           "  {204, kBitmap204, sizeof kBitmap204},\n"
-           "};\n";
+    for (const auto& [id, bytes] : bitmaps)
+        Emit(out, ("kBitmap" + std::to_string(id)).c_str(), bytes);
+    out << "const HullanBitmap kBitmaps[] = {\n";
+    for (const auto& [id, bytes] : bitmaps)
+        out << "  {" << id << ", kBitmap" << id << ", sizeof kBitmap" << id << "},\n";
+    out << "};\n";
     const std::string text = out.str();
     {
-        std::ifstream old(argv[1], std::ios::binary);
+        std::ifstream old(argv[3], std::ios::binary);
         const std::string existing((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
         if (old && existing == text)
             return 0;
     }
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
     file << text;
     return file.good() ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
 #include "common/dialogtexts.h"
+#include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -39,6 +40,8 @@
 #include "ui/document.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -689,7 +692,46 @@ TEST_F(ProjectCommands, TemplateImportChecksTheTypeAndAsksBeforeReplacing)
     CDeviceType::SetSupportVersionLookup(nullptr);
 }
 
-// The readme program is started from the program folder; without it, a message says so.
+// Help > Readme starts the viewer of the language from the program folder: "Liesmich"
+// for German, "Readme" for any other language; the one started is the installed viewer
+// of that language.
+TEST_F(Application, ReadmeStartsTheViewerOfTheLanguage)
+{
+    struct Row
+    {
+        const char* start;
+        const char* viewer;
+    };
+    for (const Row& row : {Row{"/language=german", "Liesmich"}, Row{"/language=english", "Readme"}}) {
+        m_pApp.reset();
+        PrepareQuietStartSettings();
+        ASSERT_TRUE(App().InitInstance({row.start})) << row.start;
+        std::vector<std::string> started;
+        App().m_startProgram = [&](const std::string& program) {
+            started.push_back(program);
+            return true;
+        };
+        App().GetMainFrame()->ExecuteCommand(ID_APP_README);
+        const fs::path expected = platform::ProgramDir() / row.viewer;
+        ASSERT_EQ(started, std::vector<std::string>{expected.string()}) << row.start;
+        EXPECT_TRUE(m_prompts.m_texts.empty()) << m_prompts.m_texts[0];
+
+        // It is the viewer of that language: it prints the notes beside it.
+        const std::string command = "'" + expected.string() + "' --text";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string text;
+        char line[1024];
+        while (fgets(line, sizeof line, pipe))
+            text += line;
+        EXPECT_EQ(pclose(pipe), 0) << text;
+        EXPECT_NE(text.find(std::string(row.viewer) == "Readme" ? "Release notes" : "Versionshinweise"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// Without the viewer in the program folder, a message names the file looked for.
 TEST_F(ProjectCommands, ReadmeWithoutItsProgramSaysSo)
 {
     std::vector<std::string> started;
@@ -697,14 +739,15 @@ TEST_F(ProjectCommands, ReadmeWithoutItsProgramSaysSo)
         started.push_back(program);
         return true;
     };
-    App().GetMainFrame()->ExecuteCommand(ID_APP_README);
-    if (fs::exists(fs::path(VASKORA_TEST_BIN_DIR) / "Readme")) {
-        EXPECT_EQ(started.size(), 1u);
-    } else {
-        EXPECT_TRUE(started.empty());
-        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
-        EXPECT_NE(m_prompts.m_texts[0].find("Readme"), std::string::npos) << m_prompts.m_texts[0];
+    const fs::path empty = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "empty program folder";
+    fs::create_directories(empty);
+    {
+        CScopedEnv dir("VASKORA_PROGRAM_DIR", empty.c_str());
+        App().GetMainFrame()->ExecuteCommand(ID_APP_README);
     }
+    EXPECT_TRUE(started.empty());
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find((empty / "Readme").string()), std::string::npos) << m_prompts.m_texts[0];
 }
 
 // Closing the last window of a project asks 62202 first; a cancelled close of the main

@@ -6,6 +6,7 @@
 #include "app/enginesetup.h"
 #include "app/interfacedialogsetup.h"
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
 #include "comm/interfacedlg.h"
 #include "comm/onlinecycle.h"
 #include "comm/onlinecycleqvx1.h"
@@ -13,6 +14,7 @@
 #include "devmodel/paramset.h"
 #include "online/trendframe.h"
 #include "online/trendtextview.h"
+#include "project/projectids.h"
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
 #include "sim/simfactory.h"
@@ -23,6 +25,7 @@
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -249,6 +253,64 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         const unsigned cycles = pSim->GetCycleCount();
         EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 10; }));
     }
+}
+
+// The simulation server killed under the main window: the status bar names the loss and
+// Simulation Running is unchecked; a write on the simulation port fails and leaves the
+// progress window open with the message; Simulation Running starts a new server that
+// holds the project's setpoint, and the pane goes.
+TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFromTheExtrasMenu)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    CSimulation* pSim = pDoc->m_pSimulation;
+    ASSERT_NE(pSim, nullptr);
+    auto* pPane = m_pFrame->findChild<QLabel*>(QStringLiteral("SimulationPane"));
+    ASSERT_NE(pPane, nullptr);
+    QApplication::processEvents();
+    m_pFrame->UpdateSimulationPane();
+    EXPECT_FALSE(pPane->isVisible()) << pPane->text().toStdString();
+    const float defaultSp1 = static_cast<float>(pDoc->m_pRefParamSet->GetValue("PArA_SetP_SP1"));
+    const float projectSp1 = defaultSp1 + 55.0f;
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", projectSp1));
+
+    const pid_t pid = pSim->GetLink().GetServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    const std::string lost = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
+    EXPECT_TRUE(PumpUntil([&] { return pPane->isVisible() && pPane->text().toStdString() == lost; }, 5000))
+        << pPane->text().toStdString();
+    EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
+    EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isEnabled()) << "the way back";
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        m_pFrame->grab().save(QString::fromUtf8(dir) + "/simserver_lost.png");
+
+    // Device > Write on the simulation port fails and says so.
+    AnswerDialogs(0);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+    const std::string log = m_progress.GetLog();
+    EXPECT_NE(log.find(CLocString().LoadRes(IDS_SIMULATION_TRANSFER_FAILED)), std::string::npos) << log;
+    EXPECT_NE(log.find(lost), std::string::npos) << log;
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), projectSp1);
+    EXPECT_EQ(pSim->GetLink().GetServerPid(), pid) << "no server came back by itself";
+
+    // Extras > Simulation Running: the new server holds the project's value and runs.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_RUNNING));
+    EXPECT_NE(pSim->GetLink().GetServerPid(), pid);
+    EXPECT_FALSE(pSim->IsServerLost());
+    EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
+    {
+        std::lock_guard lock(pSim->GetLock());
+        auto ex = pSim->GetLink().Lock();
+        ex.Call(ECallFn::SelectEntry, pDoc->m_pParamSet->GetEntryId("PArA_SetP_SP1"));
+        ex.Call(ECallFn::ReadValue, 0);
+        float sp1 = 0.0f;
+        ex.GetBytes(2, &sp1, 4);
+        EXPECT_FLOAT_EQ(sp1, projectSp1) << "default " << defaultSp1;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !pPane->isVisible(); }, 2000));
+    const unsigned cycles = pSim->GetCycleCount();
+    EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 3; }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "devmodel/vyarchive.h"
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
+#include "project/projectids.h"
 #include "sim/simfactory.h"
 #include "sim/simfamilies.h"
 
@@ -400,6 +401,157 @@ TEST_F(SimServerTest, LockStateOneLetsAWriteGoOnWithoutACode)
         EXPECT_FLOAT_EQ(sp1, 432.0f);
     }
 }
+
+// The simulated device's value of an entry, read from the simulation server itself.
+float SimulatedValue(CSimulation& sim, int32_t id)
+{
+    std::lock_guard lock(sim.GetLock());
+    auto ex = sim.GetLink().Lock();
+    ex.Call(ECallFn::SelectEntry, id);
+    ex.Call(ECallFn::ReadValue, 0);
+    float f = 0;
+    ex.GetBytes(2, &f, 4);
+    return f;
+}
+
+// A saved project file without the two header lines every save writes anew (the file's
+// name and the time of the save).
+std::string WithoutSaveStamp(const std::string& file)
+{
+    std::string out;
+    std::istringstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("FileName=", 0) != 0 && line.rfind("FileDate=", 0) != 0)
+            out += line + "\n";
+    return out;
+}
+
+// How the simulation runs when its server is killed.
+enum class ESimMode { Running, Paused, Turbo };
+
+class SimServerLostTest : public SimServerTest, public ::testing::WithParamInterface<ESimMode>
+{
+};
+
+// A simulation server killed while the simulation runs, paused or in turbo: the loss is
+// said and sticks (no server comes back by itself with the family's defaults), every
+// transfer on port 0 fails with the message, the project keeps its values byte for byte,
+// and only the explicit restart brings a server, which then holds the project's values.
+TEST_P(SimServerLostTest, KilledServerStopsTheSimulationAndTheRestartBringsTheProjectsValues)
+{
+    const ESimMode mode = GetParam();
+    CSimProject project;
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
+    CSimulation* sim = project.m_pSimulation;
+    ASSERT_NE(sim, nullptr);
+    CParamSet& set = *project.m_pParamSet;
+    const int32_t sp1 = set.GetEntryId("PArA_SetP_SP1");
+    const float defaultSp1 = static_cast<float>(project.m_pRefParamSet->GetValue("PArA_SetP_SP1"));
+    const float projectSp1 = defaultSp1 == 100.0f ? 150.0f : 100.0f;
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", projectSp1));
+    ASSERT_EQ(project.WriteToSimulation(), 0) << m_progress.GetLastMessage();
+    ASSERT_FLOAT_EQ(SimulatedValue(*sim, sp1), projectSp1);
+    switch (mode) {
+    case ESimMode::Running:
+        break;
+    case ESimMode::Paused:
+        sim->SetPause(1);
+        ASSERT_TRUE(WaitUntil([&] { return sim->IsPaused(true); }));
+        break;
+    case ESimMode::Turbo:
+        sim->SetTurbo(1);
+        break;
+    }
+    const unsigned cycles = sim->GetCycleCount();
+    if (mode != ESimMode::Paused) {
+        ASSERT_TRUE(WaitUntil([&] { return sim->GetCycleCount() > cycles + 3; }));
+    }
+    const std::string before = Path("before.vkt");
+    ASSERT_TRUE(project.SaveProject(before, -1));
+
+    const pid_t pid = sim->GetLink().GetServerPid();
+    ASSERT_GT(pid, 0);
+    const int children = CountChildren();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitProcessGone(pid));
+
+    // The simulation stops and says why.
+    const std::string lostText = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
+    ASSERT_FALSE(lostText.empty());
+    std::string status;
+    EXPECT_TRUE(WaitUntil([&] { return sim->GetStatusText(status) && status == lostText; })) << status;
+    EXPECT_TRUE(sim->IsServerLost());
+    EXPECT_FALSE(sim->IsCounting()) << "the simulated device stopped";
+    EXPECT_FALSE(sim->IsTurbo());
+    // Longer than the first wait of the old back-off: still no new server.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(sim->GetLink().GetServerPid(), pid) << "a server was started behind the project's back";
+    EXPECT_LT(CountChildren(), children) << "a new server process runs";
+    EXPECT_TRUE(sim->IsServerLost());
+
+    // Transfers on port 0 fail with the message and leave the project as it was.
+    const std::string failedText = CLocString().LoadRes(IDS_SIMULATION_TRANSFER_FAILED);
+    const std::string completeText = CLocString().LoadRes(IDS_TRANSFER_COMPLETE);
+    const struct
+    {
+        const char* name;
+        std::function<int()> run;
+    } transfers[] = {
+        {"read", [&] { return project.ReadFromSimulation(); }},
+        {"write", [&] { return project.WriteToSimulation(); }},
+        {"read entry by entry", [&] { return project.ReadFromSimulationMulti(); }},
+        {"write entry by entry", [&] { return project.WriteToSimulationMulti(); }},
+    };
+    for (const auto& t : transfers) {
+        SCOPED_TRACE(t.name);
+        m_progress.SetLogText("");
+        EXPECT_EQ(t.run(), -1);
+        const std::string log = m_progress.GetLog();
+        EXPECT_NE(log.find(failedText), std::string::npos) << log;
+        EXPECT_NE(log.find(lostText), std::string::npos) << log;
+        EXPECT_EQ(log.find(completeText), std::string::npos) << log;
+        EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), projectSp1);
+    }
+    const std::string after = Path("after.vkt");
+    ASSERT_TRUE(project.SaveProject(after, -1));
+    EXPECT_TRUE(WithoutSaveStamp(ReadFile(before)) == WithoutSaveStamp(ReadFile(after)))
+        << "the saved project changed with the server gone";
+    EXPECT_EQ(sim->GetLink().GetServerPid(), pid);
+
+    // The explicit restart: a new server with the project's values, the device running.
+    ASSERT_EQ(project.RestartSimulation(), 0);
+    const pid_t restarted = sim->GetLink().GetServerPid();
+    EXPECT_GT(restarted, 0);
+    EXPECT_NE(restarted, pid);
+    EXPECT_FALSE(sim->IsServerLost());
+    EXPECT_TRUE(sim->IsCounting());
+    EXPECT_EQ(sim->IsPaused(false), mode == ESimMode::Paused) << "the pause stays as it was";
+    EXPECT_FLOAT_EQ(SimulatedValue(*sim, sp1), projectSp1) << "default " << defaultSp1;
+    ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", defaultSp1));
+    ASSERT_EQ(project.ReadFromSimulation(), 0) << m_progress.GetLastMessage();
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_SetP_SP1")), projectSp1);
+    if (mode == ESimMode::Paused)
+        sim->SetPause(0);
+    const unsigned restartedCycles = sim->GetCycleCount();
+    EXPECT_TRUE(WaitUntil([&] { return sim->GetCycleCount() > restartedCycles + 3; })) << "the simulation runs";
+    EXPECT_TRUE(sim->GetStatusText(status));
+    EXPECT_NE(status, lostText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimServerLostTest,
+                         ::testing::Values(ESimMode::Running, ESimMode::Paused, ESimMode::Turbo),
+                         [](const ::testing::TestParamInfo<ESimMode>& info) {
+                             switch (info.param) {
+                             case ESimMode::Running:
+                                 return std::string("Running");
+                             case ESimMode::Paused:
+                                 return std::string("Paused");
+                             case ESimMode::Turbo:
+                                 return std::string("Turbo");
+                             }
+                             return std::string("Unknown");
+                         });
 
 // Up held on the simulated device's panel raises its SP1; a read from the simulation
 // brings the new value into the project.

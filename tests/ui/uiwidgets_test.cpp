@@ -197,9 +197,16 @@ TEST_F(UiWidgets, ToolIconsLookDisabledWhenDisabled)
         l.spread = std::sqrt(std::max(0.0, sumSq / n - l.mean * l.mean));
         return l;
     };
+    // The drawn icons and the library's pictures of the main and the trend toolbar.
+    std::vector<std::pair<std::string, QIcon>> icons;
     for (const char* name : {"new", "open", "save", "print", "cut", "copy", "paste", "help", "about", "tilehorz",
-                             "tilevert", "cascade", "options", "page", "unknown name"}) {
-        const QIcon icon = LoadToolIcon(name);
+                             "tilevert", "cascade", "options", "page", "unknown name"})
+        icons.emplace_back(name, LoadToolIcon(name));
+    for (const unsigned toolbar : {128u, 412u})
+        for (int i = 0; !LoadToolbarPicture(toolbar, i).isNull(); ++i)
+            icons.emplace_back(std::to_string(toolbar) + "/" + std::to_string(i), LoadToolbarIcon(toolbar, i, ""));
+    ASSERT_GT(icons.size(), 30u);
+    for (const auto& [name, icon] : icons) {
         const QPixmap normal = icon.pixmap(QSize(16, 16), QIcon::Normal);
         const QPixmap disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled);
         ASSERT_EQ(disabled.size(), normal.size()) << name;

@@ -1,0 +1,127 @@
+// The readme viewers: each shows the release notes of its language from the program
+// folder, in its window and from the installed program.
+#include "common/scopedenv.h"
+#include "platform/process.h"
+#include "readme/readmewindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ELanguage = CReadmeWindow::ELanguage;
+
+struct SViewer
+{
+    ELanguage language;
+    const char* name;
+    const char* close;
+};
+
+void PrintTo(const SViewer& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
+class ReadmeViewer : public ::testing::TestWithParam<SViewer>
+{
+};
+
+// The headings of the installed notes, without their marks.
+std::vector<std::string> Headings(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("#", 0) == 0)
+            out.push_back(line.substr(line.find_first_not_of("# ")));
+    return out;
+}
+
+// What the program prints; its exit status in *pStatus.
+std::string Output(const fs::path& program, const std::string& args, int* pStatus)
+{
+    const std::string command = "'" + program.string() + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char buf[1024];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe))
+        text.append(buf, n);
+    *pStatus = pclose(pipe);
+    return text;
+}
+
+TEST_P(ReadmeViewer, WindowShowsTheNotesOfItsLanguage)
+{
+    const SViewer& v = GetParam();
+    const fs::path file = CReadmeWindow::NotesFile(VASKORA_TEST_BIN_DIR, v.language);
+    EXPECT_EQ(file, fs::path(VASKORA_TEST_BIN_DIR) / (std::string(v.name) + ".md"));
+    const std::vector<std::string> headings = Headings(file);
+    ASSERT_GE(headings.size(), 3u) << file;
+
+    CReadmeWindow window(v.language, file);
+    EXPECT_EQ(window.windowTitle().toStdString(), v.name);
+    EXPECT_TRUE(window.HasNotes());
+    EXPECT_TRUE(window.GetView()->isReadOnly());
+    EXPECT_EQ(window.GetCloseButton()->text().toStdString(), v.close);
+    const std::string text = window.Text().toStdString();
+    for (const std::string& heading : headings)
+        EXPECT_NE(text.find(heading), std::string::npos) << heading;
+    EXPECT_EQ(text.find("## "), std::string::npos) << "the marks are not shown";
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    window.GetCloseButton()->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_P(ReadmeViewer, WindowSaysSoWhenTheNotesAreMissing)
+{
+    const SViewer& v = GetParam();
+    const fs::path missing = fs::path(VASKORA_TEST_BIN_DIR) / "no such folder" / "notes.md";
+    CReadmeWindow window(v.language, missing);
+    EXPECT_FALSE(window.HasNotes());
+    EXPECT_NE(window.Text().toStdString().find(missing.string()), std::string::npos);
+}
+
+// The installed program finds its notes beside it and prints them with --text.
+TEST_P(ReadmeViewer, InstalledProgramShowsItsNotes)
+{
+    const SViewer& v = GetParam();
+    const fs::path program = fs::path(VASKORA_TEST_BIN_DIR) / v.name;
+    ASSERT_TRUE(fs::exists(program)) << program;
+    CScopedEnv dir("VASKORA_PROGRAM_DIR", nullptr);
+    int status = -1;
+    const std::string text = Output(program, "--text", &status);
+    EXPECT_EQ(status, 0) << text;
+    for (const std::string& heading : Headings(program.string() + ".md"))
+        EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
+    EXPECT_NE(Output(program, "--bad", &status).find("usage"), std::string::npos);
+    EXPECT_NE(status, 0);
+
+    // Started as the program starts it, the viewer stays up with its window.
+    platform::CChildProcess viewer;
+    ASSERT_TRUE(viewer.Start(program));
+    EXPECT_FALSE(viewer.WaitExit(1500)) << "the viewer ended by itself, status " << viewer.ExitStatus();
+    ::kill(viewer.Pid(), SIGTERM);
+    EXPECT_TRUE(viewer.WaitExit(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReadmeViewer,
+                         ::testing::Values(SViewer{ELanguage::English, "Readme", "Close"},
+                                           SViewer{ELanguage::German, "Liesmich", "Schließen"}),
+                         [](const ::testing::TestParamInfo<SViewer>& info) { return std::string(info.param.name); });
+
+} // namespace
