@@ -191,8 +191,12 @@ int main(int argc, char** argv)
         {
             const CRegistry& reg = CRegistry::Instance();
             const std::string file = reg.GetFilePath().string();
-            for (const std::string& problem : reg.GetLoadProblems())
-                std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
+            for (const std::string& problem : reg.GetLoadProblems()) {
+                if (file.empty()) // no settings folder to name: the problem says why
+                    std::fprintf(stderr, "Orvandel: %s\n", problem.c_str());
+                else
+                    std::fprintf(stderr, "Orvandel: %s: %s\n", file.c_str(), problem.c_str());
+            }
         }
         if (!bStarted) {
             SetCorePrompts(nullptr);

@@ -233,7 +233,11 @@ int32_t CDeviceConnectionModbus::ReadAll(CParamSet* pSet)
             return result;
         }
     }
-    pSet->RefreshFromServer(false);
+    // The device's blocks went into the server: without it there is nothing to read.
+    if (pSet->RefreshFromServer(false) < 0) {
+        Close();
+        return kConnFailed;
+    }
     int count = 0;
     for (const auto& e : pSet->m_Entries)
         if (CanTransfer(e.get(), false))

@@ -277,23 +277,31 @@ bool CParamEntry::SendRaw(const CRawValue& value) const
     return ex.Call(ECallFn::WriteValue, 0) == 0;
 }
 
-void CParamEntry::Read()
+bool CParamEntry::Read()
 {
     if (!m_pServer)
-        return;
+        return false;
     auto ex = m_pServer->Lock();
     Select();
-    m_nAttributes = HasAttributeFlags() ? ex.Call(ECallFn::ReadAttributes, m_bTreeNode) : 1;
+    const int attributes = HasAttributeFlags() ? ex.Call(ECallFn::ReadAttributes, m_bTreeNode) : 1;
+    // A server that is gone answers nothing that may be taken for a value.
+    if (m_pServer->IsBroken())
+        return false;
+    m_nAttributes = attributes;
     if (m_bTreeNode) {
-        if (m_bQv108)
-            m_nValue = ex.Call(ECallFn::NodeValue, 0);
-        return;
+        if (m_bQv108) {
+            const int32_t value = ex.Call(ECallFn::NodeValue, 0);
+            if (m_pServer->IsBroken())
+                return false;
+            m_nValue = value;
+        }
+        return true;
     }
     if (!m_bHasValue || !m_bServerValue)
-        return;
+        return true;
     CRawValue raw;
     if (!FetchRaw(raw))
-        return;
+        return false;
     if (m_bString) {
         m_strValue = raw.strText;
     } else if (m_bFloat) {
@@ -309,18 +317,19 @@ void CParamEntry::Read()
         m_nValue = raw.nNumber;
         m_bUndefined = 0;
     }
+    return true;
 }
 
-void CParamEntry::Write()
+bool CParamEntry::Write()
 {
     if (!m_pServer)
-        return;
+        return false;
     auto ex = m_pServer->Lock();
     Select();
     if (HasAttributeFlags())
         ex.Call(ECallFn::WriteAttributes, m_nAttributes + (m_bTreeNode << 8));
     if (m_bTreeNode || !m_bHasValue)
-        return;
+        return !m_pServer->IsBroken();
     CRawValue raw;
     if (m_bString) {
         raw.nSize = static_cast<int16_t>(m_nSize);
@@ -332,7 +341,7 @@ void CParamEntry::Write()
         raw.nSize = static_cast<int16_t>(m_nSize);
         raw.nNumber = m_bUndefined ? kNoValue : m_nValue;
     }
-    SendRaw(raw);
+    return SendRaw(raw) && !m_pServer->IsBroken();
 }
 
 bool CParamEntry::FirstEnum(int& value, std::string* pText)

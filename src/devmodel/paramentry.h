@@ -70,8 +70,10 @@ public:
     // Value exchange with the server.
     bool ReadRaw(CRawValue& out) const;
     bool WriteRaw(const CRawValue& value) const;
-    void Read();
-    void Write();
+    // Read takes the server's value and attributes; Write sends the entry's. Both are
+    // false when the exchange failed; a read from a server that is gone changes nothing.
+    bool Read();
+    bool Write();
     bool FirstEnum(int& value, std::string* pText);
     bool NextEnum(int& value, std::string* pText);
     // The whole enumeration walk (value and text per item), the server held for it.
@@ -110,8 +112,10 @@ public:
 
     // Typed text of a person into the value (decimal comma, times "h:mm[:ss]", fixed
     // point, "off", bit digits, strings padded to their size, enumerations by text or
-    // number). Numbers follow the leading-number rule: text that is no number reads 0.
-    // Returns false only for an enumerated entry whose text names no value.
+    // number). Numbers follow the leading-number rule ("12abc" is 12). Returns false, the
+    // entry left as it was, for text in which no number starts (after the "off" rule of
+    // the entry: "abc", "-", an empty text, "off" where off is not allowed) and for an
+    // enumerated entry whose text names no value.
     bool ParseText(const std::string& text);
 
     // Fields (see the class comment).

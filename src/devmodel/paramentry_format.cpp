@@ -5,6 +5,7 @@
 #include "appcore/locstring.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/serverlink.h"
+#include "devmodel/valueparse.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
@@ -69,52 +70,18 @@ int BinaryDigits(double max)
     return n;
 }
 
-// The number at the start of the text (blanks skipped, sign, digits, point, exponent);
-// 0 when the text does not start with one. Never reads inf, nan or hex.
+// The number at the start of the text (ParseLeadingNumber); 0 when the text does not
+// start with one.
 double LeadingNumber(std::string_view text)
 {
-    text = platform::TrimLeft(text, platform::kBlanks);
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t start = i;
-    bool digits = false;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
-        digits = true;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
-                ++j;
-            i = j;
-        }
-    }
-    std::string part(text.substr(start, i - start));
-    if (!part.empty() && part.front() == '.')
-        part.insert(0, 1, '0');
     double value = 0;
-    double parsed = 0;
-    if (platform::ParseDoubleText(part, parsed))
-        value = parsed;
-    if (!std::isfinite(value))
-        value = 0;
-    return negative ? -value : value;
+    return ParseLeadingNumber(text, &value) ? value : 0;
+}
+
+// True when the text starts with a number: text without one changes no value.
+bool HasNumber(std::string_view text)
+{
+    return ParseLeadingNumber(text, nullptr);
 }
 
 // The decimal integer at the start of the text, held at the ends of the 32-bit range.
@@ -348,8 +315,10 @@ bool CParamEntry::ParseText(const std::string& typed)
             m_bUndefined = 1;
             return true;
         }
-        double value = LeadingNumber(t);
         const size_t colon = t.find(':');
+        if (!HasNumber(t) && (colon == std::string::npos || !HasNumber(t.substr(colon + 1))))
+            return false;
+        double value = LeadingNumber(t);
         if (colon != std::string::npos) {
             const std::string rest = t.substr(colon + 1);
             value = value * 60 + LeadingNumber(rest);
@@ -365,12 +334,16 @@ bool CParamEntry::ParseText(const std::string& typed)
         const std::string t(platform::TrimLeft(text, platform::kBlanks));
         if (m_bFloat) {
             const int n = fMax > 0 ? static_cast<int>(std::log10(std::min<double>(fMax, 1e18)) + 1) : 0;
+            if (!HasNumber(CommaToPoint(t)))
+                return false;
             double typedValue = LeadingNumber(CommaToPoint(t));
             const std::string digits = FormatBitDigits(typedValue < 0 ? 0 : typedValue, n);
             m_fValue = static_cast<float>(LeadingNumber(digits));
         } else {
             // The display form: bits, least significant first; else a plain number.
             const bool bitText = !t.empty() && t.find_first_not_of("01") == std::string::npos;
+            if (!bitText && !HasNumber(t))
+                return false;
             if (bitText) {
                 uint32_t v = 0;
                 for (size_t k = 0; k < t.size() && k < 32; ++k)
@@ -397,6 +370,8 @@ bool CParamEntry::ParseText(const std::string& typed)
             m_bUndefined = 1;
             return true;
         }
+        if (!HasNumber(t))
+            return false;
         m_bUndefined = 0;
         m_fValue = ToFloatHeld(value);
         return true;
@@ -430,10 +405,12 @@ bool CParamEntry::ParseText(const std::string& typed)
         m_bUndefined = 1;
         return true;
     }
+    const std::string number = m_bFixed ? CommaToPoint(platform::TrimLeft(text, platform::kBlanks)) : std::string(text);
+    if (!HasNumber(number))
+        return false;
     m_bUndefined = 0;
     if (m_bFixed) {
-        double x =
-            LeadingNumber(CommaToPoint(platform::TrimLeft(text, platform::kBlanks))) * std::pow(10.0, GetDecimals());
+        double x = LeadingNumber(number) * std::pow(10.0, GetDecimals());
         x = x >= 0 ? x + 0.5 : x - 0.5;
         x = std::clamp(std::trunc(x), -32768.0, 32767.0);
         m_nValue = static_cast<int16_t>(x);

@@ -29,6 +29,7 @@ constexpr unsigned kStrEdgFilter2 = 62201;
 constexpr unsigned kStrProFilter = 62759;
 
 CParamSet::FunctionBlockImporter g_importer = nullptr;
+bool g_bServerGuard = true;
 
 std::string Lower(const std::string& s)
 {
@@ -69,6 +70,7 @@ void CParamSet::Clear()
 
 void CParamSet::Close()
 {
+    m_bServerOpened = false;
     ResetLink();
     Clear();
 }
@@ -134,6 +136,7 @@ bool CParamSet::Open(CVyArchive* pArchive)
         Fail();
         return false;
     }
+    m_bServerOpened = true;
     return true;
 }
 
@@ -253,6 +256,33 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
     return e;
 }
 
+void CParamSet::SendIdentityBlock(CServerLink::CExchange& ex) const
+{
+    const CDeviceType& d = m_Device;
+    CDeviceType forCode = m_Device;
+    forCode.BuildOrderCode(true);
+    ex.Clear(0, kIdentitySize);
+    ex.PutI16(0, static_cast<int16_t>(d.m_nType));
+    ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
+    ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
+    ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
+    ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
+    if (d.m_bIsHlm) {
+        ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4));
+        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
+                                           (d.m_nHlmOut4 & 0xF) << 12));
+        ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
+    } else {
+        ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
+        ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
+        ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
+    }
+    ex.PutI16(16,
+              static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption : d.m_nSwOption));
+    ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+    ex.Call(ECallFn::TakeIdentity, 0);
+}
+
 void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
 {
     if (&device != &m_Device) {
@@ -263,37 +293,17 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
         KeepSupportFiles(previous);
     }
     const CDeviceType& d = m_Device;
-    CDeviceType forCode = m_Device;
-    forCode.BuildOrderCode(true);
-    {
+    // A lost server has no channel count to give: the set keeps its own.
+    if (!IsServerLost()) {
         auto ex = m_Server.Lock();
-        ex.Clear(0, kIdentitySize);
-        ex.PutI16(0, static_cast<int16_t>(d.m_nType));
-        ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
-        ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
-        ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
-        ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
-        if (d.m_bIsHlm) {
-            ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4));
-            ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 |
-                                               (d.m_nHlmOut3 & 0xF) << 8 | (d.m_nHlmOut4 & 0xF) << 12));
-            ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
-        } else {
-            ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
-            ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
-            ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
-        }
-        ex.PutI16(16, static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption
-                                                                                               : d.m_nSwOption));
-        ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
-        ex.Call(ECallFn::TakeIdentity, 0);
+        SendIdentityBlock(ex);
         if (bReload) {
             ex.PutText(0, "");
             ex.Call(ECallFn::LoadDescription, d.m_nOpVersion);
         } else
             ex.Call(ECallFn::AdoptIdentityOrImage, 0);
         const int channels = d.m_bIsSintaModule ? 1 : ex.Call(ECallFn::ChannelCount, 0);
-        if (bReload || channels != m_iChannel) {
+        if (!IsServerLost() && (bReload || channels != m_iChannel)) {
             m_iChannel = channels;
             if (CParamEntry* e = FindEntry("ConF_othr_MaxUsedChannels")) {
                 e->m_nValue = channels;
@@ -442,54 +452,174 @@ bool CParamSet::WantsToolEntry(const CParamEntry& e) const
     return !(m_bSkipToolEntries && platform::StartsWithNoCase(e.m_strEntryName, "ConF_Tool_"));
 }
 
-void CParamSet::CopyValueBlock()
+bool CParamSet::CopyValueBlock()
 {
     auto ex = m_Server.Lock();
     const int len = std::clamp<int>(ex.Call(ECallFn::BlockLength, 0), 0, static_cast<int>(CServerLink::kDataSize));
     ex.Call(ECallFn::PackBlock, 0);
+    if (m_Server.IsBroken())
+        return false;
     m_nValueBlockLen = len;
     m_pValueBlock.assign(static_cast<size_t>(len), 0);
     if (len > 0)
         ex.GetBytes(0, m_pValueBlock.data(), static_cast<size_t>(len));
+    return true;
 }
 
-void CParamSet::StoreValues()
+bool CParamSet::StoreValues()
 {
+    if (IsServerLost())
+        return false;
     auto ex = m_Server.Lock();
     for (const auto& e : m_Entries)
-        if (e->m_bActive && WantsToolEntry(*e))
-            e->Write();
+        if (e->m_bActive && WantsToolEntry(*e) && !e->Write() && m_Server.IsBroken())
+            return false;
     ex.Call(ECallFn::BlockAddress, 0);
-    CopyValueBlock();
-    Recalculate();
+    return CopyValueBlock() && Recalculate();
+}
+
+void CParamSet::TakeValues(SValueState& state) const
+{
+    state.entries.clear();
+    state.bTaken = g_bServerGuard;
+    if (!state.bTaken)
+        return;
+    state.entries.reserve(m_Entries.size());
+    for (const auto& e : m_Entries)
+        state.entries.push_back({e->m_nValue, e->m_fValue, e->m_bUndefined, e->m_nAttributes, e->m_strValue});
+    state.block = m_pValueBlock;
+    state.nBlockLen = m_nValueBlockLen;
+}
+
+void CParamSet::PutValues(SValueState& state)
+{
+    if (!state.bTaken)
+        return;
+    const size_t n = std::min(state.entries.size(), m_Entries.size());
+    for (size_t i = 0; i < n; ++i) {
+        CParamEntry& e = *m_Entries[i];
+        SEntryValues& v = state.entries[i];
+        e.m_nValue = v.nValue;
+        e.m_fValue = v.fValue;
+        e.m_bUndefined = v.bUndefined;
+        e.m_nAttributes = v.nAttributes;
+        e.m_strValue = std::move(v.strValue);
+    }
+    m_pValueBlock = std::move(state.block);
+    m_nValueBlockLen = state.nBlockLen;
 }
 
 int CParamSet::RefreshFromServer(bool bAnnounce)
 {
+    if (IsServerLost())
+        return -1;
     auto ex = m_Server.Lock();
     if (bAnnounce) {
         ex.PutText(0, "");
         ex.Call(ECallFn::LoadDescription, m_Device.m_nOpVersion);
         ex.Call(ECallFn::SetLanguage, g_language.GetIndex());
+        if (m_Server.IsBroken())
+            return -1;
     }
+    // A server that goes away in the middle leaves nothing half-read.
+    SValueState before;
+    TakeValues(before);
     if (m_pProgress)
         m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
     int n = 0;
     for (const auto& e : m_Entries) {
-        if (e->m_bActive)
-            e->Read();
+        if (e->m_bActive && !e->Read() && m_Server.IsBroken()) {
+            PutValues(before);
+            return -1;
+        }
         ReportProgress(++n);
     }
-    CopyValueBlock();
+    if (!CopyValueBlock()) {
+        PutValues(before);
+        return -1;
+    }
     return m_nValueBlockLen;
 }
 
-void CParamSet::Recalculate()
+bool CParamSet::Recalculate()
 {
     auto ex = m_Server.Lock();
     ex.Call(ECallFn::RecalcDevice, 0);
-    for (int i = 0; i < m_iChannel; ++i)
+    for (int i = 0; i < m_iChannel && !m_Server.IsBroken(); ++i)
         ex.Call(ECallFn::RecalcNextChannel, 0);
+    // A call to a server that has ended breaks the link: no further check is needed.
+    return !m_Server.IsBroken();
+}
+
+void CParamSet::SetServerGuard(bool bOn)
+{
+    g_bServerGuard = bOn;
+}
+
+bool CParamSet::IsServerLost()
+{
+    if (!m_bServerOpened || !g_bServerGuard)
+        return false;
+    return !m_Server.CheckServer();
+}
+
+bool CParamSet::Reconnect()
+{
+    if (!m_bServerOpened)
+        return false;
+    const size_t expected = m_Entries.size();
+    ResetLink();
+    m_Device.ResolveSupportFiles();
+    if (m_Device.m_strDevServer.empty() ||
+        !m_Server.Connect(kServerName, m_Device.m_strDevServer, kServerStartTimeoutMs) || m_Server.IsBroken())
+        return false;
+    {
+        // The steps of opening a stored device: identity, the description, identity again.
+        auto ex = m_Server.Lock();
+        ex.Call(ECallFn::SetLanguage, g_language.GetIndex());
+        SendIdentityBlock(ex);
+        ex.Call(ECallFn::AdoptIdentityOrImage, 0);
+        ex.PutText(0, "");
+        if (ex.Call(ECallFn::LoadDescription, m_Device.m_nOpVersion) != 0)
+            return false;
+        ex.Call(ECallFn::SetLanguage, g_language.GetIndex());
+        // The new server must describe the same entries, in the same order (names that
+        // the set left out when it was built are passed over here too).
+        ex.Call(ECallFn::StartEnumeration, 0);
+        std::unordered_map<std::string, bool> seen;
+        size_t n = 0;
+        while (n < kMaxEntries && ex.Call(ECallFn::NextEntry, 0) == 0) {
+            const int32_t id = ex.GetI32(0);
+            const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
+            const std::string name = text.substr(0, text.find('|'));
+            if (name.empty() || !seen.emplace(Lower(name), true).second)
+                continue;
+            if (n >= expected || m_Entries[n]->m_nId != id || m_Entries[n]->m_strEntryName != name)
+                return false;
+            ++n;
+        }
+        if (n != expected || m_Server.IsBroken())
+            return false;
+        SendIdentityBlock(ex);
+        ex.Call(ECallFn::AdoptIdentityOrImage, 0);
+        if (m_Server.IsBroken())
+            return false;
+    }
+    // The set's own values go into the new server; nothing is read back from it.
+    return StoreValues();
+}
+
+std::string CParamSet::GetSupportName() const
+{
+    CDeviceType texts = m_Device;
+    texts.UpdateTexts(false);
+    const std::string type = texts.m_strDisplayTexts[DT_TYPE];
+    const std::string file = m_Device.m_strDevServer.empty()
+                                 ? std::string()
+                                 : std::filesystem::path(m_Device.m_strDevServer).filename().string();
+    if (type.empty())
+        return file;
+    return file.empty() ? type : type + " (" + file + ")";
 }
 
 bool CParamSet::QueryNameText(const std::string& name, std::string& text)

@@ -73,11 +73,28 @@ public:
     // Two sets of the same structure hold the same values.
     bool IsEqual(const CParamSet& other) const;
 
-    // Synchronisation with the server.
-    void StoreValues();
+    // Synchronisation with the server. Each stops at the first call that fails because
+    // the server is gone, and then the set's values are what they were before: StoreValues
+    // and Recalculate give false, RefreshFromServer -1.
+    bool StoreValues();
     int RefreshFromServer(bool bAnnounce);
     int PackValues(bool bAnnounce) { return RefreshFromServer(bAnnounce); }
-    void Recalculate();
+    bool Recalculate();
+
+    // The device-library server of an opened set has ended (crash, killed) or stopped
+    // answering. Checked without a round trip; once lost, every exchange fails until
+    // Reconnect. False for a set that never had a server.
+    bool IsServerLost();
+    // The guard above and the value snapshots it restores from, on by default. Only the
+    // benchmarks switch it off, to measure what it costs on a healthy server.
+    static void SetServerGuard(bool bOn);
+    // Starts the server again, loads the description and the device identity into it and
+    // puts the set's own values back (never the other way round): the values stay as
+    // they are. False when the server cannot be started or describes other entries.
+    bool Reconnect();
+    // The device support of the set as messages name it: the device type's text and the
+    // server program's file name.
+    std::string GetSupportName() const;
     bool QueryNameText(const std::string& name, std::string& text);
     int32_t SendOrderCode(const std::string& orderCode);
     bool GetOptionText(int optionCode, std::string& text);
@@ -129,13 +146,37 @@ private:
     void Fail();
     void ResetLink();
     void KeepSupportFiles(const CDeviceType& from);
-    void SetEntryValue(CParamEntry& e, float value);
+    bool SetEntryValue(CParamEntry& e, float value);
     bool OpenFunctionBlockEngineering(CVyArchive* pArchive);
     void ReportProgress(int pos);
-    void CopyValueBlock();
+    bool CopyValueBlock();
     bool WantsToolEntry(const CParamEntry& e) const;
 
     platform::CProgressSink* m_pProgress = nullptr;
+    // Set once Open connected the server, cleared by Close: a set whose link went away
+    // afterwards has lost its server.
+    bool m_bServerOpened = false;
+
+    // The values of every entry and the packed block, kept while an exchange with the
+    // server may change them and put back when the server goes away in the middle.
+    struct SEntryValues
+    {
+        int32_t nValue;
+        float fValue;
+        int16_t bUndefined;
+        int nAttributes;
+        std::string strValue;
+    };
+    struct SValueState
+    {
+        std::vector<SEntryValues> entries;
+        std::vector<uint8_t> block;
+        int nBlockLen = 0;
+        bool bTaken = false;
+    };
+    void TakeValues(SValueState& state) const;
+    void PutValues(SValueState& state);
+    void SendIdentityBlock(CServerLink::CExchange& ex) const;
 
     // Storage, validation and exports
 public:
@@ -145,7 +186,8 @@ public:
     // Compares a person's entry with the project password (kept hashed once stored).
     bool CheckProjectPassword(const std::string& entered) const;
 
-    // Validation and references.
+    // Validation and references. ValidateValues is false, with every value as it was,
+    // when the server is lost.
     bool ValidateValues();
     bool ClearReferenceKind(int kind, int first, int last);
     int GetReferenceTexts(int kind, int slot, std::string& nameText, std::string& description, std::string& channelText,
@@ -175,6 +217,7 @@ public:
     void SelectProgramOnly();
     bool ExportTransferList(CTextFile& file, int format, int area);
     bool FormatAddress(int format, uint32_t address, int width, std::string& text);
+    // False when the server is gone (reported, with the offer to start it again).
     bool ExportXml(const char* path);
     // The block list the drivers write (records of block, address and length).
     std::vector<CTransferBlock> m_TransferBlocks;

@@ -24,6 +24,10 @@ bool CParamSet::CheckProjectPassword(const std::string& entered) const
 
 bool CParamSet::Write(CVyArchive& ar)
 {
+    // The values are written as the server holds them after storing: without the server
+    // nothing is written (the caller keeps the file it had).
+    if (!StoreValues() || RefreshFromServer(false) < 0)
+        return false;
     const bool fb = m_Device.m_bIsQv98 || m_Device.m_bIsQv108;
     m_Device.WriteToArchive(ar);
 
@@ -35,9 +39,6 @@ bool CParamSet::Write(CVyArchive& ar)
     ar.PutDate("ChangeDate", m_tChanged);
     ar.PutString("Description", m_strDescription);
     ar.OpenSection("..");
-
-    StoreValues();
-    RefreshFromServer(false);
 
     if (fb) {
         ar.OpenSection(".\\Security");
@@ -71,6 +72,8 @@ bool CParamSet::Write(CVyArchive& ar)
             }
         }
         ar.OpenSection("..");
+        if (m_Server.IsBroken())
+            return false;
     }
 
     const bool byRegister = m_Device.m_bIsHlm != 0;
@@ -105,7 +108,7 @@ bool CParamSet::Write(CVyArchive& ar)
         }
     }
     ar.OpenSection("..");
-    return true;
+    return !m_Server.IsBroken();
 }
 
 bool CParamSet::Read(CVyArchive& ar)
@@ -201,8 +204,6 @@ bool CParamSet::Read(CVyArchive& ar)
                 }
     }
 
-    StoreValues();
-    StoreValues();
-    RefreshFromServer(false);
-    return true;
+    // False when the server went away: the caller cannot use the set as read.
+    return StoreValues() && StoreValues() && RefreshFromServer(false) >= 0;
 }

@@ -25,6 +25,16 @@ std::string CParamSet::BuildReferenceName(int kind, int i) const
 
 bool CParamSet::ValidateValues()
 {
+    // Limits and enumerations come from the server: without it nothing is validated and
+    // nothing changes.
+    if (IsServerLost())
+        return false;
+    SValueState before;
+    TakeValues(before);
+    auto lost = [&]() {
+        PutValues(before);
+        return false;
+    };
     if (m_pProgress)
         m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
     int n = 0;
@@ -41,6 +51,8 @@ bool CParamSet::ValidateValues()
             float fMin = 0, fMax = 0;
             int16_t bOff = 0;
             e.GetLimits(fMin, fMax, bOff);
+            if (m_Server.IsBroken())
+                return lost();
             // An entry that cannot be off is never left undefined.
             if (!bOff)
                 e.m_bUndefined = 0;
@@ -51,6 +63,8 @@ bool CParamSet::ValidateValues()
             continue;
         }
         const auto items = e.EnumItems();
+        if (m_Server.IsBroken())
+            return lost();
         if (!items.empty() &&
             std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.first == e.m_nValue; }))
             e.m_nValue = items.front().first;
@@ -74,8 +88,8 @@ bool CParamSet::ValidateValues()
             for (int kind = 8; kind <= 15; ++kind)
                 ClearReferenceKind(kind, 0, m_nExtRefCount - 1);
     }
-    StoreValues();
-    RefreshFromServer(false);
+    if (!StoreValues() || RefreshFromServer(false) < 0)
+        return lost();
     return true;
 }
 

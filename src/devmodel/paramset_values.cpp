@@ -61,8 +61,7 @@ bool CParamSet::SetValue(const std::string& name, float value, int index)
     CParamEntry* e = FindEntry(name, index);
     if (!e)
         return false;
-    SetEntryValue(*e, value);
-    return true;
+    return SetEntryValue(*e, value);
 }
 
 bool CParamSet::SetValueById(int32_t id, float value)
@@ -78,31 +77,47 @@ bool CParamSet::SetValueById(int32_t id, float value)
     }
     if (!e)
         return false;
-    SetEntryValue(*e, value);
-    return true;
+    return SetEntryValue(*e, value);
 }
 
-void CParamSet::SetEntryValue(CParamEntry& e, float value)
+bool CParamSet::SetEntryValue(CParamEntry& e, float value)
 {
+    // Fixed-point scaling and the recalculation need the server: without it the value
+    // stays as it was.
+    if (IsServerLost())
+        return false;
     if (value == CParamEntry::kNoValueF) {
         e.m_bUndefined = 1;
-        return;
+        return true;
     }
+    const int16_t bWasUndefined = e.m_bUndefined;
+    const float fWas = e.m_fValue;
+    const int32_t nWas = e.m_nValue;
+    auto lost = [&]() {
+        e.m_bUndefined = bWasUndefined;
+        e.m_fValue = fWas;
+        e.m_nValue = nWas;
+        return false;
+    };
     e.m_bUndefined = 0;
     if (e.m_bFloat)
         e.m_fValue = value;
     else {
         double x = value;
-        if (e.m_bFixed)
-            x *= std::pow(10.0, e.GetDecimals());
+        if (e.m_bFixed) {
+            const int decimals = e.GetDecimals();
+            if (IsServerLost())
+                return lost();
+            x *= std::pow(10.0, decimals);
+        }
         // Narrowed as the entry's kind holds it: byte, 16 or 32 bits.
         e.m_nValue = e.NarrowToKind(x);
     }
-    e.Write();
-    if (e.m_bConfig) {
-        Recalculate();
-        RefreshFromServer(false);
-    }
+    if (!e.Write() && IsServerLost())
+        return lost();
+    if (e.m_bConfig && (!Recalculate() || RefreshFromServer(false) < 0))
+        return lost();
+    return true;
 }
 
 void CParamSet::GetStringValue(std::string& out, const std::string& name, int index) const

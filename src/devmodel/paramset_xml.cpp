@@ -1,6 +1,7 @@
 // CParamSet XML export: the device's parameter description (functions, categories,
 // entries with type, access, limits, default and register addresses).
 #include "appcore/language.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
 #include "devmodel/xmlwriter.h"
 #include "platform/numtext.h"
@@ -60,7 +61,17 @@ private:
 
 bool CParamSet::ExportXml(const char* path)
 {
+    // Limits and addresses come from the server: without it there is nothing to export,
+    // and a file that stands at the path stays as it is.
+    auto lost = [this]() {
+        lostserver::ReportLostServer(*this);
+        return false;
+    };
+    if (IsServerLost())
+        return lost();
     PrepareExport();
+    if (IsServerLost())
+        return lost();
     const bool iso = m_Device.m_bIsQv800Or98 != 0;
     const bool multi = m_iChannel > 1;
 
@@ -199,6 +210,10 @@ bool CParamSet::ExportXml(const char* path)
             x.End();
         }
         x.End();
+    }
+    if (m_Server.IsBroken() || IsServerLost()) {
+        CXmlWriter::Discard(writer);
+        return lost();
     }
     return CXmlWriter::Close(writer) == 0;
 }

@@ -368,6 +368,19 @@ int32_t CServerLink::RoundTrip(ECallFn function, int32_t argument)
     return result;
 }
 
+bool CServerLink::CheckServer()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!IsConnected() || m_bBroken)
+        return false;
+    if (m_Child.Pid() > 0 && !m_Child.IsRunning()) {
+        m_bBroken = true;
+        RemoveObjectsOfDeadServer();
+        return false;
+    }
+    return true;
+}
+
 void CServerLink::SetParentWindow(intptr_t window)
 {
     Call(ECallFn::ParentWindow, static_cast<int32_t>(window));

@@ -85,6 +85,10 @@ public:
     int32_t GetHelloResult() const { return m_nHello; }
     pid_t GetServerPid() const { return m_nServerPid; }
     bool IsBroken() const { return m_bBroken.load(); }
+    // True while the server can still answer: the link is connected, not broken, and a
+    // server this link started is still running. A server found gone breaks the link, so
+    // every later call fails at once. No round trip is made.
+    bool CheckServer();
     // Round trips made on this link since it was created (a measure for benchmarks); a
     // selection of the entry that is selected already is answered without one.
     uint64_t GetCallCount() const { return m_nCalls.load(); }

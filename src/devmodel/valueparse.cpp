@@ -5,6 +5,7 @@
 #include "platform/textutil.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,51 @@ bool ParseDouble(std::string_view text, double* value)
         return false;
     if (value)
         *value = v;
+    return true;
+}
+
+bool ParseLeadingNumber(std::string_view text, double* value)
+{
+    text = platform::TrimLeft(text, platform::kBlanks);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const size_t start = i;
+    bool digits = false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
+            i = j;
+        }
+    }
+    std::string part(text.substr(start, i - start));
+    if (!part.empty() && part.front() == '.')
+        part.insert(0, 1, '0');
+    double parsed = 0;
+    if (!platform::ParseDoubleText(part, parsed) || !std::isfinite(parsed))
+        parsed = 0;
+    if (value)
+        *value = negative ? -parsed : parsed;
     return true;
 }
 

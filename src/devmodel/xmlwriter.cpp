@@ -117,6 +117,14 @@ int CXmlWriter::EndElement(CXmlWriter* w)
     return d;
 }
 
+void CXmlWriter::Discard(CXmlWriter* w)
+{
+    if (!w)
+        return;
+    w->m_target.Abandon();
+    delete w;
+}
+
 int CXmlWriter::Close(CXmlWriter* w)
 {
     if (!w)

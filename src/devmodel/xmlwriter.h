@@ -29,6 +29,8 @@ public:
     // Closes every open element, writes the file and frees the writer; 0 on success
     // (the target then holds the new document, otherwise it is unchanged).
     static int Close(CXmlWriter* writer);
+    // Frees the writer without writing: the target stays as it was, nothing is left beside it.
+    static void Discard(CXmlWriter* writer);
 
 private:
     struct Slot

@@ -372,12 +372,8 @@ void CTrendFrame::OnExportCsv()
     if (!pPrompts || !pPrompts->ChooseSaveFile(LoadResString(kCsvFilter), ".csv", proposed, path))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CTextFile file;
-    bool ok = file.Open(path.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
-    if (ok) {
-        ok = m_pRecorder->WriteFile(file) && file.Flush() && !file.WriteFailed();
-        file.Close();
-    }
+    // The old file stays whole unless the new one is written completely.
+    const bool ok = m_pRecorder->SaveFile(path);
     QApplication::restoreOverrideCursor();
     if (!ok)
         pPrompts->AskMessage(kCannotCreate, CCorePrompts::kOk);

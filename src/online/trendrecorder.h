@@ -93,6 +93,11 @@ public:
 
     // Trend text file.
     bool WriteFile(CTextFile& file);
+    // Writes the trend text file (WriteFile) to `path` as a whole: the bytes go to a
+    // temporary file that replaces the target only when all of them are on disk. On any
+    // failure (no block, a full disk, a folder that cannot be written) the old file keeps
+    // its bytes and nothing is left beside it. The CSV export writes through it.
+    bool SaveFile(const std::string& path);
     bool ReadFile(CTextFile& file);
     bool ImportCsv(CTextFile& file);
     bool ImportControlRecord(CTextFile& file);

@@ -4,6 +4,7 @@
 
 #include "devmodel/textfile.h"
 #include "online/trendtime.h"
+#include "platform/atomicfile.h"
 #include "platform/numtext.h"
 
 #include <charconv>
@@ -383,6 +384,18 @@ bool CTrendRecorder::WriteFile(CTextFile& file)
     line = "%EndData%";
     ok &= WriteLine(file, line);
     return ok;
+}
+
+bool CTrendRecorder::SaveFile(const std::string& path)
+{
+    // The text with its CR LF line ends is made in memory first, so that the target is
+    // touched only by the one rename that replaces it.
+    CTextFile text;
+    if (!text.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) || !WriteFile(text))
+        return false;
+    const std::string& bytes = text.MemoryData();
+    platform::CAtomicFile file;
+    return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 bool CTrendRecorder::ReadFile(CTextFile& file)

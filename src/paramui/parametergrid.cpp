@@ -4,6 +4,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
@@ -277,8 +278,13 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
     e.GetLimits(fMin, fMax, bOff);
     switch (nType) {
     case GCT_TEXT:
-        // The one parser of typed values (the data table's).
-        e.ParseText(GetTextMatrix(nRow, nCol));
+        // The one parser of typed values (the data table's); text without a number
+        // changes nothing and the value shows again.
+        if (!e.ParseText(GetTextMatrix(nRow, nCol))) {
+            CTableDataView::RefuseTypedText();
+            Refresh();
+            return;
+        }
         break;
     case GCT_CHECK:
         e.m_bUndefined = e.m_bUndefined ? 0 : 1;
@@ -301,7 +307,8 @@ void CParameterGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
 
 void CParameterGrid::AfterEdit(CParamEntry& e)
 {
-    CTableDataView::WriteEntryEdit(*m_pParamSet, e);
+    if (!CTableDataView::WriteEntryEdit(*m_pParamSet, e))
+        lostserver::ReportLostServer(*m_pParamSet);
     if (qobject_cast<QDialog*>(parentWidget()) || !m_pDoc)
         Refresh();
     else

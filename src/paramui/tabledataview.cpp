@@ -1,8 +1,11 @@
 #include "paramui/tabledataview.h"
 
+#include "devmodel/lostserver.h"
+
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/bitfieldeditor.h"
@@ -11,6 +14,8 @@
 #include "platform/paths.h"
 #include "ui/dialog.h"
 #include "ui/document.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -169,7 +174,8 @@ bool CTableDataView::ShowNode(const std::string& node)
     m_grid.LoadColWidths();
 
     std::string headerText;
-    set.QueryNameText("IDS_HEADER_DATA_" + header, headerText);
+    if (!set.IsServerLost())
+        set.QueryNameText("IDS_HEADER_DATA_" + header, headerText);
     for (int c = 0; c < kCols; ++c)
         m_grid.SetTextMatrix(0, c, Field(headerText, c));
 
@@ -215,8 +221,10 @@ bool CTableDataView::ShowNode(const std::string& node)
             m_grid.SetTextMatrix(row, 1, value);
             continue;
         }
-        std::string nameText, description;
-        pEntry->GetNameTexts(nameText, description);
+        std::string nameText = pEntry->m_strDisplayName, description = pEntry->m_strDescription;
+        // The server's texts, or the ones the entry was built with when the server is gone.
+        if (!set.IsServerLost())
+            pEntry->GetNameTexts(nameText, description);
         if (set.m_Device.m_bIsHlm) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "0x%04x", static_cast<unsigned>(pEntry->m_nId & 0xFFFF));
@@ -242,6 +250,16 @@ void CTableDataView::Refresh()
 {
     if (m_strShownNode.empty() || !m_pParamSet)
         return;
+    if (m_pParamSet->IsServerLost()) {
+        ShowServerLost();
+        return;
+    }
+    if (m_bServerLostShown) {
+        // The device support is back: the node is built afresh from it.
+        m_bServerLostShown = false;
+        ShowNode(m_strShownNode);
+        return;
+    }
     m_grid.SetRedraw(false);
     m_bOffColumn = false;
     m_bLimitsColumn = false;
@@ -260,6 +278,38 @@ void CTableDataView::Refresh()
     m_grid.SetColHidden(c + 2, !m_bLimitsColumn);
     m_bOffColumn = bAnyOff || m_bOffColumn;
     m_grid.SetRedraw(true);
+}
+
+void CTableDataView::ShowServerLost()
+{
+    // Nothing is asked of a server that is gone: the title row says so, and the rows keep
+    // their names with the value, off and limit cells empty and closed to edits.
+    m_bServerLostShown = true;
+    CVSFlexGridX& g = m_grid;
+    g.SetRedraw(false);
+    const std::string text = lostserver::LostViewText(*m_pParamSet);
+    if (g.GetRows() > 1)
+        for (int k = 0; k < g.GetCols(); ++k) {
+            g.SetTextMatrix(1, k, text);
+            g.SetCellForeColor(1, k, kOutOfLimits);
+        }
+    const int c = m_nValueCol;
+    for (int r = 2; r < g.GetRows(); ++r) {
+        if (!g.GetCellData(r, c))
+            continue;
+        for (int k = 0; k < g.GetCols(); ++k) {
+            g.SetCellEditable(r, k, false);
+            g.SetCellForeColor(r, k, kSysColorGrayText);
+            g.SetCellBackColor(r, k, kSysColorWindow);
+        }
+        for (int k = c; k <= c + 2 && k < g.GetCols(); ++k) {
+            g.SetCellType(r, k, GCT_TEXT);
+            g.SetTextMatrix(r, k, "");
+        }
+    }
+    g.SetColHidden(c + 1, true);
+    g.SetColHidden(c + 2, true);
+    g.SetRedraw(true);
 }
 
 void CTableDataView::PaintRow(CParamEntry& entry, int r, int c)
@@ -384,12 +434,30 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
     if (!pEntry)
         return;
     CParamEntry& e = *pEntry;
+    // Limits, lists and the recalculation come from the server: without it the edit is
+    // not taken, and the view shows why.
+    if (m_pParamSet->IsServerLost()) {
+        ReportServerLost();
+        return;
+    }
     float fMin = 0, fMax = 0;
     int16_t bOff = 0;
     e.GetLimits(fMin, fMax, bOff);
+    if (m_pParamSet->IsServerLost()) {
+        ReportServerLost();
+        return;
+    }
+    // The value before the edit: a server that goes away while the edit is written and
+    // recalculated takes the edit back with it.
+    m_editWas = {e.m_nValue, e.m_fValue, e.m_bUndefined, e.m_strValue};
     switch (nType) {
     case GCT_TEXT:
-        e.ParseText(m_grid.GetTextMatrix(nRow, nCol));
+        if (!e.ParseText(m_grid.GetTextMatrix(nRow, nCol))) {
+            // Text without a number: the value stays as it was and shows again.
+            RefuseTypedText();
+            Refresh();
+            return;
+        }
         break;
     case GCT_CHECK:
         e.m_bUndefined = e.m_bUndefined ? 0 : 1;
@@ -428,7 +496,14 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
     AfterEntryEdit(e);
 }
 
-void CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)
+void CTableDataView::RefuseTypedText()
+{
+    QApplication::beep();
+    if (CMDIFrameWnd* pMain = AfxGetMainWnd())
+        pMain->SetMessageText(LoadResString(kMsgEnterNumber));
+}
+
+bool CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)
 {
     const CDeviceType& d = set.m_Device;
     if (platform::EqualsNoCase(e.m_strEntryName, kQuickConfig)) {
@@ -467,11 +542,28 @@ void CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)
         set.ValidateValues();
         QApplication::restoreOverrideCursor();
     }
+    return !set.IsServerLost();
+}
+
+void CTableDataView::ReportServerLost()
+{
+    lostserver::ReportLostServer(*m_pParamSet);
+    if (CDocument* pDoc = GetDocument())
+        pDoc->UpdateAllViews(nullptr, 1);
+    else
+        Refresh();
 }
 
 void CTableDataView::AfterEntryEdit(CParamEntry& e)
 {
-    WriteEntryEdit(*m_pParamSet, e);
+    if (!WriteEntryEdit(*m_pParamSet, e)) {
+        e.m_nValue = m_editWas.nValue;
+        e.m_fValue = m_editWas.fValue;
+        e.m_bUndefined = m_editWas.bUndefined;
+        e.m_strValue = m_editWas.strValue;
+        ReportServerLost();
+        return;
+    }
     if (CDocument* pDoc = GetDocument()) {
         pDoc->UpdateAllViews(nullptr, 1);
         pDoc->SetModifiedFlag(true);

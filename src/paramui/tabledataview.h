@@ -35,6 +35,8 @@ public:
     static constexpr unsigned kHelpId = 1031;
     static constexpr unsigned kMsgQuickConfig = 62944;
     static constexpr unsigned kMsgChannelCopied = 62211;
+    // Status text for typed text in which no number starts.
+    static constexpr unsigned kMsgEnterNumber = 61713;
     static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
 
     CTableDataView();
@@ -48,6 +50,8 @@ public:
     void OnGridCellEdited(int nRow, int nCol, unsigned nType);
     // Repaints every row from the entries.
     void Refresh();
+    // Typed text that holds no number: a beep and the status text kMsgEnterNumber.
+    static void RefuseTypedText();
     // Copies groups of the current channel to other channels (the copy-channel dialog).
     void OnCopyChannel();
 
@@ -61,11 +65,26 @@ public:
 private:
     void PaintRow(CParamEntry& entry, int nRow, int c);
     void AfterEntryEdit(CParamEntry& entry);
+    // The set's server is gone: the rows show no values and take no edits.
+    void ShowServerLost();
+    // Tells that the server is gone, offers to start it again, and repaints.
+    void ReportServerLost();
+
+    struct SEditWas
+    {
+        int32_t nValue = 0;
+        float fValue = 0;
+        int16_t bUndefined = 0;
+        std::string strValue;
+    };
+    SEditWas m_editWas;
+    bool m_bServerLostShown = false;
 
 public:
     // Writes an edited entry to the server with what an edit brings along: the quick
     // configuration question and lock, recalculation and read-back of dependent values.
-    static void WriteEntryEdit(CParamSet& set, CParamEntry& entry);
+    // False when the server went away (the caller takes the edit back).
+    static bool WriteEntryEdit(CParamSet& set, CParamEntry& entry);
 
 private:
     void LayoutGrid();

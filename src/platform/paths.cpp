@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/privatefolder.h"
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -23,7 +25,7 @@ fs::path ProgramDir()
     return ProgramFile().parent_path();
 }
 
-fs::path ConfigDir()
+fs::path ConfigDir(std::string* problem)
 {
     fs::path dir;
     if (const char* env = std::getenv("VASKORA_CONFIG_DIR"); env && *env)
@@ -32,8 +34,18 @@ fs::path ConfigDir()
         dir = fs::path(xdg) / "Vaskora";
     else if (const char* home = std::getenv("HOME"); home && *home)
         dir = fs::path(home) / ".config" / "Vaskora";
-    else
-        dir = fs::temp_directory_path() / ("vaskora-" + std::to_string(getuid()));
+    else {
+        // The shared temporary folder: only a folder of our own that nobody else can
+        // reach, or another user could plant a link there and receive the settings.
+        std::error_code tempError;
+        fs::path temp = fs::temp_directory_path(tempError);
+        if (tempError)
+            temp = "/tmp";
+        dir = temp / ("vaskora-" + std::to_string(geteuid()));
+        if (!EnsurePrivateFolder(dir, true, problem))
+            return {};
+        return dir;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -14,8 +15,12 @@ std::filesystem::path ProgramDir();
 std::filesystem::path ProgramFile();
 
 // Per-user configuration folder: VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,
-// else ~/.config/Vaskora. Created on first use.
-std::filesystem::path ConfigDir();
+// else ~/.config/Vaskora, else (no home at all) <temp>/vaskora-<uid>. Created on first
+// use. The last one lies in a folder every user may write to, so it is taken only as a
+// private folder of this user (made with mode 0700): a link, another user's folder or
+// one open to the group or others is refused, the result is empty and `problem` (when
+// given) says why.
+std::filesystem::path ConfigDir(std::string* problem = nullptr);
 // The user's documents folder (where a file the user is to find is written):
 // $XDG_DOCUMENTS_DIR when it names a folder, else ~/Documents when it exists, else the
 // home folder.

@@ -23,9 +23,12 @@ public:
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 
+    // The texts are shown at Show and at Refresh.
     virtual void SetCaption(const std::string& text) = 0;
     virtual void SetTitle(const std::string& text) = 0;
     virtual void SetInfo(const std::string& text) = 0;
+    // Puts caption, title and info on an open window and the bar back to its minimum.
+    virtual void Refresh() {}
     virtual void SetRange(int nMin, int nMax, int nStep) = 0;
     virtual void SetPos(int nPos) = 0;
     virtual int StepIt() = 0;

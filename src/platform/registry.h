@@ -136,7 +136,8 @@ private:
     mutable bool m_loaded = false;
     mutable bool m_saveFailed = false;
     mutable std::string m_saveError;
-    mutable std::filesystem::path m_file;
+    mutable std::filesystem::path m_file;       // empty when the settings folder was refused
+    mutable std::string m_folderProblem;        // why it was refused
     mutable std::unique_ptr<char[]> m_fileText; // the text of the last load, which loaded values view
     mutable std::vector<std::string> m_loadProblems;
     mutable size_t m_loadProblemCount = 0;

@@ -366,9 +366,22 @@ void CRegistry::LoadLocked() const
     m_saveError.clear();
     m_loadProblems.clear();
     m_loadProblemCount = 0;
-    m_file = platform::ConfigDir() / "registry.txt";
     // Values view this text where they can: it is kept until the next load.
     m_fileText.reset();
+    std::string refused;
+    const std::filesystem::path dir = platform::ConfigDir(&refused);
+    if (dir.empty()) {
+        // No folder to trust: the settings start from their defaults and nothing is
+        // read or written (SaveLocked says why).
+        m_file.clear();
+        m_folderProblem =
+            "the settings folder is refused: " + refused + "; the settings start from their defaults and are not saved";
+        m_loadProblems.push_back(m_folderProblem);
+        ++m_loadProblemCount;
+        return;
+    }
+    m_folderProblem.clear();
+    m_file = dir / "registry.txt";
     size_t size = 0;
     if (!ReadFileText(m_file, m_fileText, size))
         return;
@@ -535,6 +548,11 @@ bool CRegistry::SaveLocked() const
     }
     m_dirty = false;
     m_saveRequested = false;
+    if (m_file.empty()) {
+        m_saveFailed = true;
+        m_saveError = m_folderProblem;
+        return false;
+    }
     errno = 0;
     m_saveFailed = !platform::WriteFileAtomic(m_file, out);
     const int error = errno;

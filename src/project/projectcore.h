@@ -92,6 +92,9 @@ public:
     // reason shown); SaveProject writes every slot (index -1) or slot `index` alone.
     bool ReadProject(const std::string& path);
     bool SaveProject(const std::string& path, int index);
+    // False when the device-library server of an open slot has gone away: that is
+    // reported, with the offer to start it again, and the caller does nothing.
+    bool CheckServers();
     // The project password of a PLC engineering file (true when none is asked for).
     bool CheckProjectPassword(CParamSet* pSet);
 

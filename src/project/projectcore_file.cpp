@@ -3,6 +3,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/batchfile.h"
@@ -110,10 +111,21 @@ bool CProjectCore::ReadProject(const std::string& path)
     return true;
 }
 
+bool CProjectCore::CheckServers()
+{
+    for (const auto& pSlot : m_arrDevices)
+        if (pSlot && lostserver::StopForLostServer(pSlot->GetParamSet()))
+            return false;
+    return true;
+}
+
 bool CProjectCore::SaveProject(const std::string& path, int index)
 {
     const int n = GetDeviceCount();
     if (index < -1 || index >= n)
+        return false;
+    // A slot whose server is gone cannot give its values: the file stays as it was.
+    if (!CheckServers())
         return false;
     CVyArchive arc;
     arc.m_nFileVersion = kFileVersion;
@@ -131,18 +143,28 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
 
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.Show(IDD_PROJECT_PROGRESS);
+    CProjectDevice* pFailed = nullptr;
     if (index == -1) {
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && !pFailed; ++i) {
             if (n > 1)
                 sink.SetCounter(i + 1, n);
             arc.OpenSection(SectionOf(i));
-            m_arrDevices[static_cast<size_t>(i)]->Save(arc);
+            if (!m_arrDevices[static_cast<size_t>(i)]->Save(arc))
+                pFailed = m_arrDevices[static_cast<size_t>(i)].get();
         }
     } else {
         arc.OpenSection(kFirstDeviceSection);
-        m_arrDevices[static_cast<size_t>(index)]->Save(arc);
+        if (!m_arrDevices[static_cast<size_t>(index)]->Save(arc))
+            pFailed = m_arrDevices[static_cast<size_t>(index)].get();
     }
     sink.Close();
+    if (pFailed) {
+        // The server of that slot went away while it was written: nothing is written.
+        if (CParamSet* pSet = pFailed->GetParamSet())
+            lostserver::ReportLostServer(*pSet);
+        OnProjectWritten();
+        return false;
+    }
 
     const bool ok = arc.Write(path.c_str());
     if (!ok)

@@ -6,6 +6,8 @@
 #include "project/runtimefactory.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,32 @@ int CurrentPort()
     if (const auto& current = CRuntimeFactory::Connection().currentInterface)
         current(nPort, bFront);
     return nPort;
+}
+
+// The values of a set's entries as they stand (the entries' identities are not copied).
+std::vector<std::unique_ptr<CParamEntry>> TakeValues(const CParamSet& set)
+{
+    std::vector<std::unique_ptr<CParamEntry>> values;
+    values.reserve(set.m_Entries.size());
+    for (const auto& e : set.m_Entries) {
+        values.push_back(std::make_unique<CParamEntry>());
+        values.back()->CopyFrom(*e);
+    }
+    return values;
+}
+
+// True when every value the project file keeps is the one taken before (signals and other
+// entries the file does not keep are left out).
+bool HoldsValues(const CParamSet& set, const std::vector<std::unique_ptr<CParamEntry>>& values)
+{
+    if (set.m_Entries.size() != values.size())
+        return false;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const CParamEntry& e = *set.m_Entries[i];
+        if (e.m_bSave && e.m_bSaveEnabled && !e.IsEqual(*values[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -29,6 +57,11 @@ int CProjectCore::GoOnline(int nDirection)
     if (m_pOnline && m_pParamSet->m_Device.m_nType == 40 && engine.buildReadLists)
         engine.buildReadLists(*m_pOnline);
     const bool bSimulation = CurrentPort() == 0;
+    // A read replaces the project's values: what it held before tells whether the project
+    // has changed.
+    std::vector<std::unique_ptr<CParamEntry>> before;
+    if (nDirection == 1)
+        before = TakeValues(*m_pParamSet);
     int result = 0;
     if (bSimulation) {
         // The device's own simulation: the set goes into it or comes from it.
@@ -54,6 +87,8 @@ int CProjectCore::GoOnline(int nDirection)
     if (nDirection == 1) {
         SyncModuleDevices();
         m_pParamSet->ConvertModuleReferences();
+        if (!HoldsValues(*m_pParamSet, before))
+            SetProjectModified(true);
     }
     m_bOnline = 1;
     m_pParamSet->UpdateAvailability();

@@ -9,6 +9,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -237,13 +238,23 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
 {
     if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().writeAll)
         return -1;
+    // The values that go to the device are the server's packed image of them: without
+    // the server nothing is written, and the device is not even asked.
+    if (lostserver::StopForLostServer(m_pParamSet))
+        return -1;
     if (m_bOnline)
         RunEngine(m_pOnline, false);
     platform::CProgressSink& sink = Sink();
     sink.SetBarActive(false);
-    m_pParamSet->ValidateValues();
+    if (!m_pParamSet->ValidateValues()) {
+        lostserver::ReportLostServer(*m_pParamSet);
+        if (m_bOnline)
+            RunEngine(m_pOnline, true);
+        return -1;
+    }
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    sink.Refresh();
     int nPort = 1;
     bool bFront = true;
     CurrentInterface(nPort, bFront);
@@ -294,6 +305,9 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     }
 
     if (!CheckDevicePassword(true))
+        return -1;
+    // Adapting the options above talks to the server again.
+    if (lostserver::StopForLostServer(m_pParamSet))
         return -1;
     const int32_t result = Ops().writeAll(*m_pConnection, *m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
     if (Ops().restoreLock)
@@ -368,12 +382,16 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
 {
     if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().readAll)
         return -1;
+    // What is read goes through the server into the set: without it nothing is read.
+    if (lostserver::StopForLostServer(m_pParamSet))
+        return -1;
     if (m_bOnline)
         RunEngine(m_pOnline, false);
     platform::CProgressSink& sink = Sink();
     const CDeviceType project = m_pParamSet->m_Device;
     sink.SetTitle(ResText(IDS_READING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
+    sink.Refresh();
     int nPort = 1;
     bool bFront = true;
     CurrentInterface(nPort, bFront);
@@ -441,6 +459,9 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     sink.SetBarActive(false);
     PostProcessRead(*m_pParamSet);
     sink.SetBarActive(true);
+    // A server that went away during the read leaves the read failed, never done.
+    if (lostserver::StopForLostServer(m_pParamSet))
+        result = -1;
     if (m_bOnline)
         RunEngine(m_pOnline, true);
     if (m_pMainParamSet)

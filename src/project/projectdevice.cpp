@@ -147,8 +147,10 @@ bool CProjectDevice::Load(CVyArchive& arc)
     auto pRef = std::make_unique<CParamSet>();
     pRef->CopyStructure(*pSet);
     pRef->CopyValues(*pSet);
-    pSet->Read(arc);
+    const bool bRead = pSet->Read(arc);
     pSet->SetProgressSink(nullptr);
+    if (!bRead)
+        return fail();
     d.SaveDefaults();
 
     m_devType = d;
@@ -195,10 +197,17 @@ bool CProjectDevice::Save(CVyArchive& arc)
     platform::CProgressSink& sink = Progress();
     sink.SetRange(0, 2 * GetProgressSteps(), 1);
     SetProgressText(IDS_PROGRESS_SAVING);
-    m_pParamSet->ValidateValues();
+    // The values go out as the server validated them; without the server nothing does.
+    bool bWritten = m_pParamSet->ValidateValues();
     m_pParamSet->SetProgressSink(&sink);
-    m_pParamSet->Write(arc);
+    bWritten = bWritten && m_pParamSet->Write(arc);
     m_pParamSet->SetProgressSink(nullptr);
+    if (!bWritten) {
+        if (m_pSimulation && sim.setPause)
+            sim.setPause(*m_pSimulation, nPause);
+        SetOpen(prev == kOpen);
+        return false;
+    }
 
     if (m_pSimulation) {
         arc.OpenSection(base);

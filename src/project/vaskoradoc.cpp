@@ -221,6 +221,9 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
     const std::string ext = std::filesystem::path(path).extension().string();
     if (ext != ".vkd" && ext != ".tmp")
         g_options.m_strLastFile = path;
+    // A device whose server is gone cannot be saved: nothing changes, not even the time.
+    if (!CheckServers())
+        return false;
     // The change time is stamped before writing; the flag goes only with a written file.
     NoteChange();
     if (!SaveProject(path, -1))

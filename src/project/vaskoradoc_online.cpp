@@ -127,6 +127,7 @@ void CVaskoraDoc::OnDeviceOnline()
     reg.WriteProfileInt(kSettingsSection, kConnectionSource, direction);
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.SetTitle(std::string());
+    sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
     const int result = GoOnline(direction);

@@ -119,7 +119,9 @@ void CVaskoraDoc::OnDeviceWrite()
         }
     }
     platform::CProgressSink& sink = Sink();
+    // The window shows this transfer's texts alone, nothing left from an earlier operation.
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
+    sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     const int nPort = CurrentPort();
     int result = -1;
@@ -157,6 +159,7 @@ void CVaskoraDoc::OnDeviceRead()
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();
     sink.SetTitle(ResText(IDS_READING_DEVICE));
+    sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
     const int nPort = CurrentPort();

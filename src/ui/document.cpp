@@ -3,6 +3,7 @@
 
 #include "devmodel/coreprompts.h"
 #include "ui/doctemplate.h"
+#include "ui/mdiframewnd.h"
 #include "ui/mdichildwnd.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
@@ -29,6 +30,9 @@ void CDocument::SetTitle(const std::string& title)
 {
     m_strTitle = title;
     UpdateFrameCounts();
+    // The main window's title names the active child's document, this one perhaps.
+    if (CMDIFrameWnd* pMain = AfxGetMainWnd(); pMain && !pMain->IsDestroyed())
+        pMain->OnUpdateFrameTitle(true);
 }
 
 void CDocument::AddView(CView* pView)

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -121,6 +122,12 @@ void CMDIFrameWnd::FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items)
         UpdateActions(pMenu->actions());
         OnInitMenuPopup(pMenu);
     });
+}
+
+void CMDIFrameWnd::SetMessageText(const std::string& text)
+{
+    if (auto* pBar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        pBar->showMessage(QString::fromStdString(text));
 }
 
 QAction* CMDIFrameWnd::GetCommandAction(unsigned nId)

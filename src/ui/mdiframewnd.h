@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -65,6 +66,9 @@ public:
     void ShowWindow(int nCmdShow);
     void DestroyWindow();
     bool IsDestroyed() const { return m_bDestroyed; }
+    // Shows a message in the status bar until the next fly-by text replaces it; nothing
+    // without a status bar.
+    void SetMessageText(const std::string& text);
 
     // Called by the child frames.
     void AddChildFrame(CMDIChildWnd* pChild);

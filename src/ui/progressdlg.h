@@ -60,7 +60,7 @@ public:
     void EnableOk(bool bEnable) override;
     std::string GetLastMessage() const override { return m_strLastMessage; }
     // Puts caption, title, info and colours on the window and the bar back to the minimum.
-    void Refresh();
+    void Refresh() override;
 
     int GetPos() const { return m_nPos; }
     int GetResult() const { return m_nResult; }

@@ -303,7 +303,9 @@ private:
     void ApplyAllSizes();
     void ApplyRowVisibility(int nFirst = 0);
     void UpdateMergeRow(int nRow);
-    void ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan);
+    // Sets the spans of row nRow in one view (the grid or a fixed pane) to groups of the
+    // given widths from column 0.
+    void ApplyRowSpans(QTableView& view, int nRow, const std::vector<int>& widths);
     // Sizes, hidden columns and rows to all views; rows before nFirstNewRow have theirs.
     void SyncPanes(int nFirstNewRow = 0);
     CGridFixedPane* MakePane(int nKind);

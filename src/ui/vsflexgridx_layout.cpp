@@ -408,14 +408,35 @@ bool CVSFlexGridX::GetMergeRow(int nRow) const
     return nRow >= 0 && nRow < rowCount() && m_vRows[nRow].m_bMerge;
 }
 
-void CVSFlexGridX::ApplySpan(int nRow, int nCol, int nRowSpan, int nColSpan)
+void CVSFlexGridX::ApplyRowSpans(QTableView& view, int nRow, const std::vector<int>& widths)
 {
-    if (rowSpan(nRow, nCol) == nRowSpan && columnSpan(nRow, nCol) == nColSpan)
+    // The row already shows these groups: nothing to do.
+    int c = 0;
+    bool same = true;
+    for (const int w : widths) {
+        if (view.columnSpan(nRow, c) != w || view.rowSpan(nRow, c) != 1) {
+            same = false;
+            break;
+        }
+        c += w;
+    }
+    if (same)
         return;
-    setSpan(nRow, nCol, nRowSpan, nColSpan);
-    for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
-        if (pane)
-            pane->setSpan(nRow, nCol, nRowSpan, nColSpan);
+    // Every span of the row goes before the new ones are set: a span is set only on a
+    // cell no other span covers.
+    const int cols = columnCount();
+    for (c = 0; c < cols;) {
+        const int span = view.columnSpan(nRow, c);
+        if (span > 1 || view.rowSpan(nRow, c) > 1)
+            view.setSpan(nRow, c, 1, 1);
+        c += std::max(span, 1);
+    }
+    c = 0;
+    for (const int w : widths) {
+        if (w > 1)
+            view.setSpan(nRow, c, 1, w);
+        c += w;
+    }
 }
 
 void CVSFlexGridX::UpdateMergeRow(int nRow)
@@ -424,6 +445,7 @@ void CVSFlexGridX::UpdateMergeRow(int nRow)
     // border between fixed and scrolling columns.
     const int cols = columnCount();
     const bool merge = m_vRows[nRow].m_bMerge;
+    std::vector<int> widths;
     int c = 0;
     while (c < cols) {
         int end = c + 1;
@@ -433,12 +455,13 @@ void CVSFlexGridX::UpdateMergeRow(int nRow)
                    (item(nRow, end) ? item(nRow, end)->text() : QString()) == text)
                 ++end;
         }
-        for (int k = c + 1; k < end; ++k)
-            if (columnSpan(nRow, k) != 1)
-                ApplySpan(nRow, k, 1, 1);
-        ApplySpan(nRow, c, 1, end - c);
+        widths.push_back(end - c);
         c = end;
     }
+    ApplyRowSpans(*this, nRow, widths);
+    for (CGridFixedPane* pane : {m_pRowPane, m_pColPane, m_pCornerPane})
+        if (pane)
+            ApplyRowSpans(*pane, nRow, widths);
 }
 
 void CVSFlexGridX::SetOutlineBar(int nMode)

@@ -22,6 +22,13 @@ void PutWord(std::vector<uint8_t>& out, uint16_t w)
     out.push_back(static_cast<uint8_t>(w >> 8));
     out.push_back(static_cast<uint8_t>(w));
 }
+// Whether `count` bytes from `address` lie inside a memory of `size` bytes. Counted in 64
+// bits, so an address near the top of the 32-bit range never wraps past the bound.
+bool Inside(uint64_t address, uint64_t count, uint64_t size)
+{
+    return address <= size && count <= size - address;
+}
+
 void PutBig(uint8_t* p, uint32_t v, int bytes)
 {
     for (int k = 0; k < bytes; ++k)
@@ -372,8 +379,10 @@ std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header,
         if (function != 23 || readStart != m_layout.functionOffset + famdata::kWindowHeaderWords ||
             readCount != words || units <= 0)
             return Exception(function, 3, outcome, "window request does not fit");
-        if (eeprom && address + static_cast<uint32_t>(units) > kDeviceMemory)
+        if (eeprom && !Inside(address, static_cast<uint64_t>(units), kDeviceMemory))
             return Exception(function, 2, outcome, "beyond the device memory");
+        if (!eeprom && !Inside(address, static_cast<uint64_t>(units), uint64_t{1} << 32))
+            return Exception(function, 2, outcome, "no such register");
         for (int i = 0; !eeprom && i < units; ++i)
             if (!Readable(address + static_cast<uint32_t>(i)))
                 return Exception(function, 2, outcome, "no such register");
@@ -397,10 +406,12 @@ std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header,
         if (function != 16 || dataWords != words || units <= 0)
             return Exception(function, 3, outcome, "window request does not fit");
         if (eeprom) {
-            if (address + static_cast<uint32_t>(units) > kDeviceMemory)
+            if (!Inside(address, static_cast<uint64_t>(units), kDeviceMemory))
                 return Exception(function, 2, outcome, "beyond the device memory");
             std::memcpy(m_memory.data() + address, data, static_cast<size_t>(units));
         } else {
+            if (!Inside(address, static_cast<uint64_t>(units), uint64_t{1} << 32))
+                return Exception(function, 2, outcome, "register not writable");
             for (int i = 0; i < units; ++i)
                 if (!Writable(address + static_cast<uint32_t>(i)))
                     return Exception(function, 2, outcome, "register not writable");
@@ -673,7 +684,7 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int coun
     const int words = Word(data + 6);
     if (words != count - 4)
         return Exception(16, 3, outcome, "data block word count does not fit");
-    if (address + 2 * static_cast<uint32_t>(words) > kDeviceMemory)
+    if (!Inside(address, 2 * static_cast<uint64_t>(words), kDeviceMemory))
         return Exception(16, 2, outcome, "beyond the data block");
     std::vector<uint8_t>& bytes = m_dataBlocks[block];
     if (bytes.empty())
@@ -688,7 +699,7 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outco
 {
     if (m_nReadBlock < 0)
         return Exception(function, 2, outcome, "no data block read requested");
-    if (m_nReadAddress + 2 * static_cast<uint32_t>(count) > kDeviceMemory)
+    if (!Inside(m_nReadAddress, 2 * static_cast<uint64_t>(count), kDeviceMemory))
         return Exception(function, 2, outcome, "beyond the data block");
     auto it = m_dataBlocks.find(m_nReadBlock);
     std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
@@ -701,7 +712,7 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outco
 bool CEmulatedUnit::DataBlockBytes(int block, uint32_t address, int count, std::string& hex) const
 {
     auto it = m_dataBlocks.find(block);
-    if (count < 0 || address + static_cast<uint32_t>(count) > kDeviceMemory)
+    if (count < 0 || !Inside(address, static_cast<uint64_t>(count), kDeviceMemory))
         return false;
     static const char digits[] = "0123456789abcdef";
     hex.clear();

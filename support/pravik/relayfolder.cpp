@@ -1,9 +1,8 @@
 #include "relayfolder.h"
 
-#include <cerrno>
+#include "platform/privatefolder.h"
+
 #include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pravik {
@@ -23,27 +22,9 @@ std::string DefaultFolder()
 
 std::string RelayFolder(bool create, std::string* error)
 {
-    const std::string dir = DefaultFolder();
-    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = "cannot create " + dir + ": " + std::strerror(errno);
-        return {};
-    }
     // The folder itself, never what a link in its place points at.
-    struct stat st
-    {
-    };
-    if (::lstat(dir.c_str(), &st) != 0) {
-        if (error)
-            *error = dir + ": " + std::strerror(errno);
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        if (error)
-            *error = dir + " is not a private folder of this user (mode 0700 expected)";
-        return {};
-    }
-    return dir;
+    const std::string dir = DefaultFolder();
+    return platform::EnsurePrivateFolder(dir, create, error) ? dir : std::string();
 }
 
 std::string TerminalLink(const std::string& folder, int address)

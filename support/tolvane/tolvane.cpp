@@ -16,7 +16,9 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,10 +69,16 @@ struct Line
     int baud = 19200;
     char parity = 'E';
     std::map<int, RelayTerminal> terminals;
-    bool fixedUnit = false; // the Ethernet variant: unit identifier 255 on every request
-    int attempts = 1;       // 1 + retries
+    int dataBits = 8, stopBits = 1; // with baud and parity: the line time of a frame
+    bool fixedUnit = false;         // the Ethernet variant: unit identifier 255 on every request
+    int attempts = 1;               // 1 + retries
     int timeoutMs = 1000;
     uint16_t fuOffset = 0;
+    uint16_t transaction = 0; // TCP: the transaction identifier of the last request
+    // After a failed attempt the line is out of step until it is brought back (Settle).
+    bool reconnect = false; // TCP: the connection was dropped; it is made anew first
+    bool unsettled = false; // serial: answers of failed attempts may still come
+    std::chrono::steady_clock::time_point settleUntil{};
     std::mutex lock; // one request at a time on a line
 };
 
@@ -208,49 +216,117 @@ int32_t Select(Line& line, int32_t device)
     return kOk;
 }
 
-// After a garbled or missing answer the line is brought back to a known state, so that an
-// answer that comes late is never taken for the answer to a later request: on TCP the
-// connection is made anew (a late answer goes to the old one); on a serial line, after a
-// time-out, input is read and dropped until the line has been quiet for one answer
-// time-out (at most five), else the pending input is dropped. False when a TCP device
-// cannot be reached again.
-bool Resync(Line& line, int err)
+using Clock = std::chrono::steady_clock;
+
+// The transport's share of a request's time: on a serial line the request's and the
+// answer's characters at the line speed; on TCP a small fixed allowance (loopback and a
+// local network carry a frame in far less).
+constexpr auto kTcpLineAllowance = std::chrono::milliseconds(20);
+
+std::chrono::microseconds LineTime(const Line& line, size_t bytes)
+{
+    if (line.tcp)
+        return kTcpLineAllowance;
+    const int bitsPerChar = 1 + line.dataBits + (line.parity != 'N' ? 1 : 0) + line.stopBits;
+    return std::chrono::microseconds(static_cast<long long>(bytes) * bitsPerChar * 1000000LL / std::max(line.baud, 1));
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes: true when ready.
+bool WaitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Whether input is waiting on `fd` now.
+bool InputPending(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// A failed attempt leaves the line out of step: bytes of its answer may still be under
+// way, and none of them may ever be taken for the answer to a later request. On TCP the
+// connection is dropped at once (a late answer goes to the old one) and made anew before
+// the next request; on a serial line input is dropped, and the next request in a later
+// call waits until the answer time of the failed one has passed (Settle).
+void AfterFailure(Line& line)
 {
     if (line.tcp) {
         modbus_close(line.ctx);
-        return modbus_connect(line.ctx) == 0;
+        line.reconnect = true;
+        return;
     }
-    if (err != ETIMEDOUT) {
-        modbus_flush(line.ctx);
+    const int fd = modbus_get_socket(line.ctx);
+    if (fd >= 0)
+        ::tcflush(fd, TCIFLUSH);
+    line.unsettled = true;
+    line.settleUntil = std::max(line.settleUntil, Clock::now() + std::chrono::milliseconds(line.timeoutMs));
+}
+
+// Brings the line into step before a request: false (errno set) when a TCP device cannot
+// be reached again. `firstAttempt`: the first request of a call, before which a serial
+// line waits out the answers its last failed call may still receive; between the
+// attempts of one call an early answer is an answer to the same request, so the retry
+// goes out at once.
+bool Settle(Line& line, bool firstAttempt)
+{
+    if (line.tcp) {
+        if (!line.reconnect && InputPending(modbus_get_socket(line.ctx))) {
+            // Bytes nobody asked for: the peer is out of step.
+            modbus_close(line.ctx);
+            line.reconnect = true;
+        }
+        if (line.reconnect) {
+            if (modbus_connect(line.ctx) != 0) {
+                if (errno == 0 || errno == ETIMEDOUT || errno == EINPROGRESS)
+                    errno = ECONNREFUSED;
+                return false;
+            }
+            line.reconnect = false;
+        }
         return true;
     }
     const int fd = modbus_get_socket(line.ctx);
-    using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::milliseconds(5 * line.timeoutMs);
-    while (Clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, line.timeoutMs) <= 0)
-            break; // quiet
+    if (firstAttempt && line.unsettled) {
         uint8_t drop[256];
-        if (::read(fd, drop, sizeof drop) <= 0)
-            break;
+        while (WaitFor(fd, POLLIN, line.settleUntil))
+            if (::read(fd, drop, sizeof drop) <= 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        line.unsettled = false;
     }
+    if (InputPending(fd))
+        ::tcflush(fd, TCIFLUSH);
     return true;
 }
 
-// Runs one request with the line's retries; `request` returns < 0 with errno set on failure.
-template <class F> int32_t WithRetries(Line& line, F request)
+// Runs one request with the line's retries; `attempt` returns < 0 with errno set on
+// failure. An exception reply is an answer, never repeated.
+template <class F> int32_t WithRetries(Line& line, F attempt)
 {
     int err = 0;
-    for (int attempt = 0; attempt < line.attempts; ++attempt) {
+    for (int n = 0; n < line.attempts; ++n) {
         errno = 0;
-        if (request() >= 0)
+        if (!Settle(line, n == 0))
+            return kConnectionLost;
+        errno = 0;
+        if (attempt() >= 0)
             return kOk;
         err = errno;
+        if (err > MODBUS_ENOBASE && err <= EMBXGTAR)
+            break;
+        AfterFailure(line);
         if (!Retryable(err))
             break;
-        if (!Resync(line, err))
-            return kConnectionLost;
     }
     return Code(err);
 }
@@ -266,39 +342,177 @@ int Get16(const uint8_t* p)
     return p[0] << 8 | p[1];
 }
 
-// One request (unit id and PDU) and its answer PDU, with the line's retries. Every answer
-// is checked: the unit that was asked, the function asked for (or its exception), and a
-// length the caller's check accepts. Returns 0, or the code of the last failure.
+uint16_t Crc16(const uint8_t* p, size_t n)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+// The longest answer PDU a request PDU calls for (its exception is shorter).
+size_t AnswerPduLength(const uint8_t* pdu)
+{
+    switch (pdu[0]) {
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+        return 2 + 2 * static_cast<size_t>(Get16(pdu + 3));
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
+        return 2 + 2 * static_cast<size_t>(Get16(pdu + 3));
+    default:
+        return 5; // FC16: address and count echoed
+    }
+}
+
+// Writes the whole frame before the deadline; false with errno set.
+bool SendFrame(Line& line, int fd, const uint8_t* frame, size_t length, Clock::time_point deadline)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            line.tcp ? ::send(fd, frame + done, length - done, MSG_NOSIGNAL) : ::write(fd, frame + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (!WaitFor(fd, POLLOUT, deadline)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads until `have` reaches `want` bytes or the deadline passes; false with errno set
+// (ETIMEDOUT for an answer that did not come whole in time, ECONNRESET for a closed
+// connection).
+bool ReadUpTo(Line& line, int fd, uint8_t* raw, size_t& have, size_t want, Clock::time_point deadline)
+{
+    while (have < want) {
+        if (!WaitFor(fd, POLLIN, deadline)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        const ssize_t n = ::read(fd, raw + have, want - have);
+        if (n > 0) {
+            have += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            errno = line.tcp ? ECONNRESET : EIO;
+            return false;
+        }
+        if (errno != EAGAIN && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// One request (unit id and PDU) and its answer PDU, with the line's retries. Each attempt
+// ends within the line's time-out plus the line time of its frames, counted from sending
+// it: an answer that has not come whole by then (however it trickles in) is a time-out.
+// Every answer is checked: its framing (TCP: the transaction and protocol identifiers and
+// the length; RTU: the length its function calls for and the CRC), the unit that was
+// asked, the function asked for (or its exception), and a length the caller's check
+// accepts. Returns 0, or the code of the last failure.
 template <class Check>
 int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint8_t>& answer, Check check)
 {
-    std::vector<uint8_t> request(static_cast<size_t>(pduLength) + 1);
-    request[0] = static_cast<uint8_t>(modbus_get_slave(line.ctx));
-    std::memcpy(request.data() + 1, pdu, static_cast<size_t>(pduLength));
-    const int header = modbus_get_header_length(line.ctx);
-    uint8_t raw[MODBUS_MAX_ADU_LENGTH];
+    const uint8_t unit = static_cast<uint8_t>(modbus_get_slave(line.ctx));
+    const size_t header = line.tcp ? 7 : 1;  // MBAP header, or the RTU address byte
+    const size_t trailer = line.tcp ? 0 : 2; // the RTU CRC
+    const size_t frameBytes = header + static_cast<size_t>(pduLength) + trailer;
+    const auto allowed = std::chrono::milliseconds(line.timeoutMs) +
+                         LineTime(line, frameBytes + header + AnswerPduLength(pdu) + trailer);
+    uint8_t request[MODBUS_MAX_ADU_LENGTH + 8];
+    uint8_t raw[MODBUS_MAX_ADU_LENGTH + 8];
     return WithRetries(line, [&] {
-        if (modbus_send_raw_request(line.ctx, request.data(), static_cast<int>(request.size())) < 0)
-            return -1;
-        const int length = modbus_receive_confirmation(line.ctx, raw);
-        if (length < 0)
-            return -1;
-        // RTU frames end with their CRC (checked by libmodbus).
-        const int end = length - (line.tcp ? 0 : 2);
-        if (length < header + 2 || end <= header) {
-            errno = EMBBADDATA;
+        const int fd = modbus_get_socket(line.ctx);
+        if (fd < 0) {
+            errno = ECONNRESET;
             return -1;
         }
-        if (raw[header - 1] != request[0]) {
+        if (line.tcp) {
+            ++line.transaction;
+            Put16(request, line.transaction);
+            Put16(request + 2, 0);
+            Put16(request + 4, pduLength + 1);
+            request[6] = unit;
+        } else {
+            request[0] = unit;
+        }
+        std::memcpy(request + header, pdu, static_cast<size_t>(pduLength));
+        if (!line.tcp) {
+            const uint16_t crc = Crc16(request, header + static_cast<size_t>(pduLength));
+            request[frameBytes - 2] = static_cast<uint8_t>(crc & 0xFF);
+            request[frameBytes - 1] = static_cast<uint8_t>(crc >> 8);
+        }
+        const Clock::time_point deadline = Clock::now() + allowed;
+        if (!SendFrame(line, fd, request, frameBytes, deadline))
+            return -1;
+
+        // The frame: its length from its header (TCP) or from its function (RTU).
+        size_t have = 0, want = line.tcp ? 7 : 2;
+        if (!ReadUpTo(line, fd, raw, have, want, deadline))
+            return -1;
+        if (line.tcp) {
+            const size_t length = static_cast<size_t>(Get16(raw + 4));
+            if (Get16(raw + 2) != 0 || length < 2 || length > MODBUS_MAX_ADU_LENGTH - 6) {
+                errno = EMBBADDATA;
+                return -1;
+            }
+            want = 6 + length;
+        } else {
+            const uint8_t function = raw[1];
+            if (function & 0x80) {
+                want = 5;
+            } else if (function == MODBUS_FC_READ_HOLDING_REGISTERS || function == MODBUS_FC_READ_INPUT_REGISTERS ||
+                       function == MODBUS_FC_WRITE_AND_READ_REGISTERS) {
+                if (!ReadUpTo(line, fd, raw, have, 3, deadline))
+                    return -1;
+                want = 5 + static_cast<size_t>(raw[2]);
+            } else if (function == MODBUS_FC_WRITE_SINGLE_REGISTER || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
+                want = 8;
+            } else {
+                errno = EMBBADDATA; // a function whose length is not known here
+                return -1;
+            }
+        }
+        if (!ReadUpTo(line, fd, raw, have, want, deadline))
+            return -1;
+        if (line.tcp && Get16(raw) != line.transaction) {
+            errno = EMBBADDATA; // the answer to another request
+            return -1;
+        }
+        if (!line.tcp) {
+            const uint16_t crc = Crc16(raw, want - 2);
+            if (raw[want - 2] != (crc & 0xFF) || raw[want - 1] != (crc >> 8)) {
+                errno = EMBBADCRC;
+                return -1;
+            }
+        }
+        const uint8_t* got = raw + header;
+        const size_t gotLength = want - header - trailer;
+        if (gotLength < 2) {
+            errno = EMBBADDATA; // no answer has less than a function and one byte
+            return -1;
+        }
+        if (raw[header - 1] != unit) {
             errno = EMBBADSLAVE; // an answer from another unit
             return -1;
         }
-        if (raw[header] == (pdu[0] | 0x80)) {
-            errno = MODBUS_ENOBASE + raw[header + 1];
+        if (got[0] == (pdu[0] | 0x80)) {
+            // An exception code outside the protocol's is a garbled answer.
+            errno = gotLength == 2 && got[1] >= 1 && got[1] <= EMBXGTAR - MODBUS_ENOBASE ? MODBUS_ENOBASE + got[1]
+                                                                                         : EMBBADEXC;
             return -1;
         }
-        answer.assign(raw + header, raw + end);
-        if (raw[header] != pdu[0] || !check(answer)) {
+        answer.assign(got, got + gotLength);
+        if (got[0] != pdu[0] || !check(answer)) {
             errno = EMBBADDATA;
             return -1;
         }
@@ -458,7 +672,12 @@ TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32
         modbus_free(ctx);
         return 0;
     }
-    return Register(ctx, false, false, retries, ClampTimeout(timeoutMs));
+    auto line = std::make_shared<Line>();
+    line->baud = baud;
+    line->parity = kParity[parity];
+    line->dataBits = dataBits;
+    line->stopBits = stopBits;
+    return Register(ctx, false, false, retries, ClampTimeout(timeoutMs), std::move(line));
 }
 
 TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t retries, int32_t timeoutMs,

@@ -82,10 +82,15 @@ public:
         m_texts.push_back(text);
         return Next();
     }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string&) override
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed,
+                        std::string& path) override
     {
         m_proposed.push_back(proposed);
-        return false;
+        if (m_saveFiles.empty())
+            return false;
+        path = m_saveFiles.front();
+        m_saveFiles.pop_front();
+        return !path.empty();
     }
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
     {
@@ -106,6 +111,7 @@ public:
     }
     std::deque<int> m_answers;
     std::deque<std::string> m_files;
+    std::deque<std::string> m_saveFiles; // the answers of the save-file dialog
     std::vector<unsigned> m_asked;
     std::vector<std::string> m_texts;
     std::vector<std::string> m_proposed;
@@ -1149,3 +1155,83 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     EXPECT_EQ(server("ConF_Cntr_CntrmAn"), 1);
     EXPECT_EQ(server("Conf_LOGI_mAn"), 5);
 }
+
+namespace {
+
+// The main window's title names the active project under its name at every moment: after
+// the first Save of an untitled project and after Save As.
+TEST_F(ProjectCommands, TheMainWindowTitleFollowsSaveAndSaveAs)
+{
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    CMainFrame* pFrame = App().GetMainFrame();
+    const QString app = QString::fromStdString(LoadResString(IDS_APP_TITLE));
+    EXPECT_EQ(pFrame->windowTitle(), app + " - " + QString::fromStdString(pDoc->GetTitle()));
+    struct Step
+    {
+        unsigned nCommand;
+        const char* file;
+    };
+    for (const Step& step : {Step{ID_FILE_SAVE, "first name.vkt"}, Step{ID_FILE_SAVE_AS, "second name.vkt"}}) {
+        SCOPED_TRACE(step.file);
+        m_prompts.m_saveFiles = {(m_dir / step.file).string()};
+        ASSERT_TRUE(pFrame->ExecuteCommand(step.nCommand));
+        ProcessEvents();
+        EXPECT_EQ(pDoc->GetTitle(), step.file);
+        EXPECT_EQ(pFrame->windowTitle(), app + " - " + step.file);
+    }
+}
+
+// The File menu of an open project (the project's own menu) lists the recent files, as
+// the menu without a project does, and choosing one opens it.
+TEST_F(ProjectCommands, TheFileMenuOfAnOpenProjectListsTheRecentFilesAndOpensOne)
+{
+    const std::string first = SavedProject("first.vkt");
+    const std::string second = SavedProject("second.vkt");
+    App().AddToRecentFileList(first);
+    App().AddToRecentFileList(second);
+    CMainFrame* pFrame = App().GetMainFrame();
+    auto recentItems = [pFrame](QMenu** ppMenu) {
+        QStringList items;
+        for (QAction* pTop : pFrame->menuBar()->actions()) {
+            QMenu* pMenu = pTop->menu();
+            if (!pMenu || pMenu->actions().isEmpty() || pMenu->actions().front()->data().toUInt() != ID_FILE_NEW)
+                continue;
+            emit pMenu->aboutToShow();
+            for (QAction* pAction : pMenu->actions()) {
+                const unsigned nId = pAction->data().toUInt();
+                if (nId >= ID_FILE_MRU_FIRST && nId <= ID_FILE_MRU_LAST && pAction->isEnabled())
+                    items << pAction->text();
+            }
+            if (ppMenu)
+                *ppMenu = pMenu;
+        }
+        return items;
+    };
+    const QStringList expected{"&1 second.vkt", "&2 first.vkt"};
+    EXPECT_EQ(recentItems(nullptr), expected) << "the File menu without a project";
+
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    QMenu* pFileMenu = nullptr;
+    EXPECT_EQ(recentItems(&pFileMenu), expected) << "the File menu of the project";
+    ASSERT_NE(pFileMenu, nullptr);
+    // Shown again, the list is still there (its items are not lost to another menu).
+    EXPECT_EQ(recentItems(nullptr), expected);
+
+    // The second item opens the first project in place of the modified one (not saved).
+    QAction* pItem = nullptr;
+    for (QAction* pAction : pFileMenu->actions())
+        if (pAction->text() == expected[1])
+            pItem = pAction;
+    ASSERT_NE(pItem, nullptr);
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    pItem->trigger();
+    ProcessEvents();
+    CDocument* pOpened = OnlyDocument();
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_EQ(fs::path(pOpened->GetPathName()), fs::path(first));
+    EXPECT_EQ(recentItems(nullptr), (QStringList{"&1 first.vkt", "&2 second.vkt"}));
+}
+
+} // namespace

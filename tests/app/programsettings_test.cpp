@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -184,6 +185,135 @@ TEST(ProgramSettings, DamagedSettingsLinesAreNamedAndDropped)
     EXPECT_EQ(settings.find("not a value line"), std::string::npos);
     EXPECT_NE(settings.find("\"WindowPos.MainFrame\""), std::string::npos);
     EXPECT_LT(settings.size(), 8u * 1024u) << "the file grew from " << text.size() << " bytes";
+}
+
+// A quiet start with no home folder at all: the settings folder falls back to
+// <temp>/vaskora-<uid>, which is in a folder every user may write to. Returns what the
+// program wrote to stderr; `exitCode` is -1 when it did not end within 30 s.
+std::string RunQuietWithoutHome(const fs::path& tempDir, int& exitCode)
+{
+    const fs::path base = std::getenv("VASKORA_CONFIG_DIR");
+    const fs::path errFile = base / "stderr-nohome.txt";
+    const fs::path runtimeDir = base / "runtime";
+    fs::create_directories(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "VASKORA_CONFIG_DIR" && name != "XDG_CONFIG_HOME" && name != "HOME" && name != "TMPDIR" &&
+            name != "QT_QPA_PLATFORM" && name != "XDG_RUNTIME_DIR")
+            env.push_back(entry);
+    }
+    env.push_back("TMPDIR=" + tempDir.string());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {ORVANDEL_PROGRAM, "/language=english", "/quiet"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    exitCode = -1;
+    if (rc != 0)
+        return "cannot start the program";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return ReadText(errFile);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ReadText(errFile);
+}
+
+// The fallback settings folder is taken only as a private folder of the user: a link
+// planted in its place, another user's folder and a folder open to everybody are each
+// refused with a message; the program still starts with its defaults and writes no
+// settings file anywhere. A missing folder is made with mode 0700.
+TEST(ProgramSettings, AFallbackSettingsFolderThatIsNotPrivateIsRefusedAndNothingIsSaved)
+{
+    const fs::path base = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "nohome";
+    const std::string own = "vaskora-" + std::to_string(::geteuid());
+    enum class EPlant { Link, Foreign, Open };
+    struct Case
+    {
+        const char* name;
+        EPlant plant;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"link", EPlant::Link, "is a link"}, Case{"foreign", EPlant::Foreign, "belongs to another user"},
+          Case{"open", EPlant::Open, "is open to the group or to others"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path temp = base / c.name;
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        const fs::path folder = temp / own;
+        fs::path watched = folder; // where a settings file must not appear
+        if (c.plant == EPlant::Link) {
+            watched = temp / "planted";
+            fs::create_directory(watched);
+            fs::permissions(watched, fs::perms::owner_all, fs::perm_options::replace);
+            fs::create_directory_symlink(watched, folder);
+        } else {
+            fs::create_directory(folder);
+            fs::permissions(folder, c.plant == EPlant::Open ? fs::perms::all : fs::perms::owner_all,
+                            fs::perm_options::replace);
+            if (c.plant == EPlant::Foreign && ::chown(folder.c_str(), 54321, 54321) != 0) {
+                std::printf("[ SKIPPED  ] %s: a folder of another user cannot be made here\n", c.name);
+                continue;
+            }
+        }
+        int exitCode = -1;
+        const std::string err = RunQuietWithoutHome(temp, exitCode);
+        EXPECT_EQ(exitCode, 0) << err;
+        EXPECT_NE(err.find("settings folder is refused"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(err.find(folder.string()), std::string::npos) << "the message names the folder\n" << err;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(watched))
+            left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << "written into the refused folder: " << ::testing::PrintToString(left);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        if (c.plant == EPlant::Link) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+        } else {
+            EXPECT_EQ(st.st_mode & 07777, c.plant == EPlant::Open ? 0777u : 0700u) << "the folder is left as it was";
+        }
+    }
+
+    // No folder yet: it is made, private, and the start says nothing about it.
+    const fs::path temp = base / "missing";
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    int exitCode = -1;
+    const std::string err = RunQuietWithoutHome(temp, exitCode);
+    EXPECT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((temp / own).c_str(), &st), 0) << err;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::exists(temp / own / "registry.txt")) << "a quiet start saves its settings in a private folder";
 }
 
 } // namespace

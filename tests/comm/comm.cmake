@@ -3,6 +3,7 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/emulatorwindow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tolvane_timeout_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbuslists_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp
@@ -19,7 +20,8 @@ add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_
 # With the GUI built, the slot's engine factory (it hands the engines' posts to the Qt
 # event loop) is tested here too.
 set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lostserver_test.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 set(_commsetup_libs vaskora_comm vaskora_project)
 if(NOT VASKORA_CORE_ONLY)
   list(APPEND _commsetup_sources ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp ${CMAKE_CURRENT_LIST_DIR}/goonline_test.cpp)

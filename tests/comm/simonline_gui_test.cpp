@@ -313,4 +313,53 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
     EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 3; }));
 }
 
+// Going online by reading replaces the project's values with the simulated device's: a
+// project that held other values is modified afterwards, so the close asks to save it;
+// going online by writing leaves the project as it was.
+TEST_F(SimOnlineGui, GoingOnlineByReadingOtherValuesMarksTheProjectModified)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    struct Step
+    {
+        int direction;
+        float projectValue; // SP1 of the project before going online
+        bool modified;
+    };
+    // The write puts 150 into the simulation; the first read finds it where the project
+    // holds 300; the second finds what the project holds already.
+    const Step steps[] = {{0, 150.0f, false}, {1, 300.0f, true}, {1, 150.0f, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.direction == 0 ? "write" : "read") + " with " +
+                     std::to_string(step.projectValue));
+        pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", step.projectValue);
+        pDoc->SetModifiedFlag(false);
+        AnswerDialogs(step.direction);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+        ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+        EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 150.0f);
+        EXPECT_EQ(pDoc->IsModified(), step.modified);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+        ASSERT_EQ(pDoc->m_bOnline, 0);
+        if (step.modified)
+            pDoc->SetModifiedFlag(true); // as the read left it, for the close below
+    }
+
+    // The close of a project whose values a read replaced asks to save it; No closes.
+    pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 300.0f);
+    pDoc->SetModifiedFlag(false);
+    AnswerDialogs(1);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_EQ(pDoc->m_bOnline, 0);
+    CLocString question;
+    question.FormatRes(IDP_ASK_TO_SAVE, pDoc->GetTitle());
+    m_prompts.m_texts.clear();
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
+    EXPECT_TRUE(PumpUntil([&] { return m_pTemplate->GetDocuments().empty(); }));
+}
+
 } // namespace

@@ -22,11 +22,14 @@
 #include "project/runtimefactory.h"
 #include "project/vaskoradoc.h"
 #include "projecttest.h"
+#include "ui/dlgitem.h"
 #include "ui/doctemplate.h"
+#include "ui/progressdlg.h"
 #include "ui/waitdlg.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -175,6 +178,80 @@ TEST_F(TransferCommandsGui, AnOptionDifferenceAnsweredYesIsAdaptedAndWritten)
 } // namespace
 
 namespace {
+
+// The progress window as the person sees it: its two status lines are noted whenever the
+// transfer switches the bar or moves it.
+class CWatchedProgress : public CProgressDlg
+{
+public:
+    bool SetBarActive(bool bActive) override
+    {
+        Note();
+        return CProgressDlg::SetBarActive(bActive);
+    }
+    void SetPos(int nPos) override
+    {
+        Note();
+        CProgressDlg::SetPos(nPos);
+    }
+    void Note()
+    {
+        QDialog* pWnd = GetWindow();
+        if (!pWnd)
+            return;
+        auto text = [pWnd](int nId) {
+            auto* pLabel = dynamic_cast<QLabel*>(GetDlgItem(pWnd, nId));
+            return pLabel ? pLabel->text().toStdString() : std::string("(none)");
+        };
+        m_shown.emplace_back(text(IDC_PROGRESS_TITLE), text(IDC_PROGRESS_INFO));
+    }
+    std::vector<std::pair<std::string, std::string>> m_shown;
+};
+
+// Each transfer shows its own status lines from its first moment: nothing left from the
+// open of the project before it, while the device is identified and while the values
+// travel.
+TEST_F(TransferCommandsGui, EachTransferShowsItsOwnStatusLines)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    const std::string path = Path("status.vkt");
+    {
+        CVaskoraDoc* pNew = NewProject(Device(TYPE_QV90));
+        ASSERT_NE(pNew, nullptr);
+        ASSERT_TRUE(pNew->OnSaveDocument(path));
+        pNew->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    CWatchedProgress progress;
+    platform::SetProgressSink(0, &progress);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(path.c_str()));
+    QApplication::processEvents();
+    ASSERT_NE(pDoc, nullptr);
+    const std::string opened = Res(IDS_PROGRESS_LOADING);
+    ASSERT_EQ(std::string(progress.m_strInfo), opened) << "the open leaves its text behind";
+    progress.Close();
+
+    struct Case
+    {
+        unsigned nCommand;
+        unsigned nTitle;
+    };
+    for (const Case& c : {Case{CProjectCore::ID_DEVICE_WRITE, IDS_WRITING_DEVICE},
+                          Case{CProjectCore::ID_DEVICE_READ, IDS_READING_DEVICE}}) {
+        SCOPED_TRACE(c.nCommand);
+        progress.m_shown.clear();
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(c.nCommand));
+        progress.Note(); // the window stays open with its log
+        ASSERT_GE(progress.m_shown.size(), 3u);
+        for (const auto& [title, info] : progress.m_shown) {
+            EXPECT_EQ(title, Res(c.nTitle));
+            EXPECT_NE(info, opened);
+        }
+        EXPECT_EQ(progress.m_shown.back().second, Res(IDS_PLEASE_WAIT));
+        progress.Close();
+    }
+    platform::SetProgressSink(0, &m_progress);
+}
 
 TEST_F(TransferCommandsGui, IdentifyShowsTheUnitsIdentityInTheInformationDialog)
 {
@@ -399,6 +476,52 @@ TEST_F(GoOnlineGui, OnlyTheInputModuleFromVersionTwoOffersTheOnlineCommand)
     }
     g_options.m_bEditionBrisa = false;
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+}
+
+// Going online by reading replaces the project's values with the device's: after a change
+// of SP1 on the device the project is modified and its close asks to save; a read that
+// finds the project's own values and a write leave the project unmodified.
+TEST_F(GoOnlineGui, GoingOnlineByReadingAChangedDeviceMarksTheProjectModified)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 44.5f);
+    struct Step
+    {
+        const char* what;
+        const char* deviceSp1; // set on the device before going online; null: nothing
+        int direction;
+        bool modified;
+    };
+    const Step steps[] = {
+        {"write", nullptr, 0, false},
+        {"read of the device that holds the project's values", nullptr, 1, false},
+        {"read after SP1 changed on the device", "321.5", 1, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.deviceSp1)
+            m_emulator.Ok(std::string("set 1 PArA_SetP_SP1 ") + step.deviceSp1);
+        pDoc->SetModifiedFlag(false);
+        m_nAnswerDirection = step.direction;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+        ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+        EXPECT_EQ(pDoc->IsModified(), step.modified);
+        pDoc->GoOffline();
+    }
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 321.5f);
+
+    CLocString question;
+    question.FormatRes(IDP_ASK_TO_SAVE, pDoc->GetTitle());
+    m_prompts.m_texts.clear();
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
+    for (int i = 0; i < 100 && !m_pTemplate->GetDocuments().empty(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(m_pTemplate->GetDocuments().empty()) << "No closes the project unsaved";
 }
 
 } // namespace

@@ -483,7 +483,6 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
     const Row rows[] = {
         {"PArA_SetP_SP1", "12,5", "12,5", "12.5"},
         {"PArA_SetP_SP1", "  -7.26 ", "-7,3", "-7.3"},
-        {"PArA_SetP_SP1", "off", "0,0", "0.0"}, // no off allowed: the leading-number rule
         {"PArA_Alrm_AL1", "OFF", "off", "off"},
         {"PArA_Alrm_AL1", "-32000", "off", "off"},
         {"PArA_Alrm_AL1", "99,9", "99,9", "99.9"},
@@ -500,9 +499,6 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
         {"ConF_othr_Name", "a name longer than sixteen", "a name longer th", "a name longer th"},
         {"ConF_othr_Addr", "17", "17", "17"},
         {"ConF_othr_Addr", "12abc", "12", "12"},
-        // An integer that cannot be off reads "off" by the number rule: 0, defined, so the
-        // no-value marker never reaches the server.
-        {"ConF_othr_Addr", "off", "0", "0"},
         {"PArA_othr_Hours", "40000", "40000", "40000"},
         {"PArA_Cntr_Ymax", "80", "80", "80"},
     };
@@ -525,12 +521,30 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
         EXPECT_EQ(point, r.shownPoint);
     }
 
-    // Typing "off" into an integer without off leaves it defined; a stray undefined flag
-    // on such an entry is cleared by the validation.
+    // Text in which no number starts changes nothing, "off" on an entry without off too,
+    // so the no-value marker never reaches the server; a stray undefined flag on such an
+    // entry is cleared by the validation.
+    struct Refused
+    {
+        const char* name;
+        const char* typed;
+    };
+    const Refused refused[] = {{"PArA_SetP_SP1", "off"}, {"PArA_SetP_SP1", "abc"}, {"PArA_SetP_SP1", "-"},
+                               {"PArA_SetP_SP1", ""},    {"ConF_othr_Addr", "OFF"}, {"ConF_othr_Addr", "x1"},
+                               {"PArA_Cntr_Cy", "-,"},   {"PArA_Cntr_Ramp", "h:m"}, {"ConF_othr_LockMask", "abc"}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(std::string(r.name) + " <- \"" + r.typed + "\"");
+        CParamEntry* e = set.FindEntry(r.name);
+        ASSERT_NE(e, nullptr);
+        e->m_nValue = 17;
+        e->m_fValue = 17.0f;
+        e->m_bUndefined = 0;
+        EXPECT_FALSE(e->ParseText(r.typed));
+        EXPECT_EQ(e->m_nValue, 17);
+        EXPECT_EQ(e->m_fValue, 17.0f);
+        EXPECT_EQ(e->m_bUndefined, 0);
+    }
     CParamEntry* addr = set.FindEntry("ConF_othr_Addr");
-    ASSERT_TRUE(addr->ParseText("OFF"));
-    EXPECT_EQ(addr->m_bUndefined, 0);
-    EXPECT_EQ(addr->m_nValue, 0);
     addr->m_bUndefined = 1;
     set.FindEntry("PArA_Alrm_AL1")->m_bUndefined = 1;
     set.ValidateValues();

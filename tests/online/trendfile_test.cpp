@@ -1,8 +1,10 @@
 // The trend text file: what the writer produces, what the reader accepts and refuses,
 // the two foreign formats, and mutated files.
+#include "common/savefaults.h"
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
 #include "platform/ipc.h"
+#include "platform/paths.h"
 #include "trendblocks.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -468,6 +472,92 @@ TEST_F(TrendFileTest, MutatedFilesNeverBreakTheReader)
         ASSERT_TRUE(Read(back, again)) << again.substr(0, 300);
     }
     EXPECT_GT(accepted, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A recorder whose trend text file is about 100 KB: four analog and two digital
+// channels, 2000 samples.
+void MakeBig(CTrendRecorder& r)
+{
+    r.m_nAnalog = 4;
+    r.m_nDigital = 2;
+    r.m_nLength = 2000;
+    r.m_nCycle = r.m_nPeriod = 100;
+    r.m_strCycleList = "100";
+    ASSERT_TRUE(r.Create());
+    for (int i = 0; i < 2000; ++i)
+        Feed(r, {i * 0.5f, -i * 0.25f, 1000.0f + i, 3.125f}, {i & 1, (i >> 1) & 1});
+}
+
+// Saved trend text files (the program's trend file and the CSV export go through the same
+// save) on a full disk: the save fails, the old file keeps every byte and no temporary is
+// left beside it; with room again the same save succeeds.
+TEST_F(TrendFileTest, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
+{
+    std::vector<std::string> failures;
+    const bool ran = savefaults::RunOnSmallTmpfs(
+        platform::ConfigDir() / "trend-full", 256 * 1024,
+        [](const fs::path& dir) {
+            std::vector<std::string> f;
+            auto expect = [&](bool ok, const std::string& what) {
+                if (!ok)
+                    f.push_back(what);
+            };
+            CTrendRecorder small, big;
+            MakeSmall(small);
+            MakeBig(big);
+            const std::string bigText = Write(big);
+            expect(bigText.size() > 64 * 1024, "the big recorder's file is too small for the test");
+            const std::vector<std::string> names = {"export.csv", "trend.vkt"};
+            std::vector<std::string> old;
+            for (const std::string& name : names) {
+                expect(small.SaveFile((dir / name).string()), "the first save of " + name + " failed");
+                old.push_back(savefaults::ReadBytes(dir / name));
+                expect(old.back() == Write(small), "the first save of " + name + " wrote other bytes");
+            }
+            for (const size_t room : {size_t{0}, size_t{16 * 1024}}) {
+                const std::string tag = " (" + std::to_string(room) + " bytes free)";
+                savefaults::FillDisk(dir / "filler", room);
+                for (size_t k = 0; k < names.size(); ++k) {
+                    expect(!big.SaveFile((dir / names[k]).string()), "the save of " + names[k] + " succeeded" + tag);
+                    expect(savefaults::ReadBytes(dir / names[k]) == old[k], names[k] + " changed" + tag);
+                }
+                const std::vector<std::string> expected = {"export.csv", "filler", "trend.vkt"};
+                const std::vector<std::string> files = savefaults::FilesIn(dir);
+                expect(files == expected, "files beside the targets" + tag + ": " + ::testing::PrintToString(files));
+                fs::remove(dir / "filler");
+            }
+            for (const std::string& name : names) {
+                expect(big.SaveFile((dir / name).string()), "the save of " + name + " failed with room again");
+                expect(savefaults::ReadBytes(dir / name) == bigText, name + " does not hold the new file");
+            }
+            return f;
+        },
+        failures);
+    if (!ran)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs the right to mount)";
+    for (const std::string& failure : failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(TrendFileTest, ASaveWithoutABlockOrIntoAMissingFolderKeepsTheOldFile)
+{
+    const fs::path dir = platform::ConfigDir() / "trend-save";
+    fs::create_directories(dir);
+    const fs::path file = dir / "kept.csv";
+    std::ofstream(file, std::ios::binary) << "old bytes\r\n";
+    CTrendRecorder empty;
+    EXPECT_FALSE(empty.SaveFile(file.string())) << "a recorder without a block writes nothing";
+    EXPECT_EQ(ReadText(file.string()), "old bytes\r\n");
+    CTrendRecorder small;
+    MakeSmall(small);
+    EXPECT_FALSE(small.SaveFile((dir / "missing" / "new.csv").string()));
+    EXPECT_EQ(savefaults::FilesIn(dir), std::vector<std::string>{"kept.csv"});
+    EXPECT_TRUE(small.SaveFile(file.string()));
+    EXPECT_EQ(ReadText(file.string()), ReadText(VASKORA_TEST_DATA_DIR "/online/trend_2a1d.txt"));
 }
 
 } // namespace

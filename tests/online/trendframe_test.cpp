@@ -25,14 +25,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -58,7 +63,14 @@ public:
         m_texts.push_back(text);
         return kIdOk;
     }
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
+    {
+        m_strProposed = proposed;
+        path = m_strSavePath;
+        return !path.empty();
+    }
     int m_nAnswer = kIdNo;
+    std::string m_strSavePath, m_strProposed;
     std::vector<unsigned> m_ids;
     std::vector<std::string> m_texts;
     std::string m_strOpenPath;
@@ -228,6 +240,72 @@ TEST_F(TrendFrame, SamplesReachTheGraphAsPostsToTheFrame)
     r.Unlock();
     f->m_pGrafView->Redraw();
     EXPECT_EQ(f->m_pGrafView->m_sampleX.size(), before + 1);
+    f->CloseFrame();
+}
+
+// Mended: the value panel went blank after Window > Tile and stayed so. After a resize of
+// the frame and after a tile the panel shows the cursor's time and values again, as the
+// same texts in the same pixels of the channels' colours.
+TEST_F(TrendFrame, TheValuePanelShowsTheCursorsValuesAfterAResizeAndATile)
+{
+    CTrendRecorder& r = Recorder(7200, 100);
+    const uint32_t crFirst = 0x0000C0;
+    if (VyTrendBlock* b = r.Lock())
+        b->analog[0].color = crFirst;
+    r.Unlock();
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    ASSERT_TRUE(f->m_pTextView && f->m_pGrafView);
+    f->resize(800, 450);
+    CTrendTextView& panel = *f->m_pTextView;
+    struct Shown
+    {
+        QString time;
+        std::vector<QString> values;
+        int coloured = 0; // pixels of the first channel's colour (its name and value)
+    };
+    const QRgb colour = ColorRefToQColor(crFirst).rgb();
+    auto shown = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        panel.repaint();
+        Shown s;
+        s.time = panel.m_strShownTime;
+        s.values = panel.m_shownValues;
+        if (const QImage* pImage = panel.GetBackBuffer())
+            for (int y = 0; y < pImage->height(); ++y)
+                for (int x = 0; x < pImage->width(); ++x)
+                    s.coloured += pImage->pixel(x, y) == colour;
+        // What a later drawing shows must be drawn again, not left from this one.
+        panel.m_strShownTime = "stale";
+        panel.m_shownValues.assign(1, "stale");
+        return s;
+    };
+    const Shown before = shown();
+    ASSERT_FALSE(before.time.isEmpty());
+    ASSERT_EQ(before.values.size(), 2u);
+    EXPECT_EQ(before.values[1].trimmed(), "30.000");
+    ASSERT_GT(before.coloured, 0);
+    auto expectSame = [&](const Shown& after) {
+        EXPECT_EQ(after.time, before.time);
+        EXPECT_EQ(after.values, before.values);
+        EXPECT_EQ(after.coloured, before.coloured);
+    };
+    {
+        SCOPED_TRACE("resize");
+        f->resize(640, 380);
+        expectSame(shown());
+    }
+    {
+        SCOPED_TRACE("tile");
+        CTrendRecorder& r2 = Recorder(7200, 10);
+        CTrendFrame* g = OpenLive(r2, 0, "Trend.Dev.HLM");
+        ASSERT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_HORZ));
+        expectSame(shown());
+        ASSERT_TRUE(m_pMain->ExecuteCommand(ID_WINDOW_TILE_VERT));
+        expectSame(shown());
+        dialogtest::SaveScreenshot(*m_pMain, "trend_frames_tiled");
+        g->CloseFrame();
+    }
     f->CloseFrame();
 }
 
@@ -483,6 +561,56 @@ TEST_F(TrendFrame, PrintToPdfHasTheProgramLineAndTheBracketedTitleAboveTheChart)
     RunText("pdftoppm -png -r 60 -singlefile '" + pdf.string() +
             "' '" VASKORA_TEST_BUILD_DIR "/screenshots/trend_print'");
     f->CloseFrame();
+}
+
+// The CSV export (command 32989) of a recording larger than the disk takes: the write
+// fails (here the process may write no file beyond 4 KB, as on a nearly full disk), the
+// message says so, and the file chosen keeps its old bytes with nothing left beside it.
+// With room again the export writes the whole recording.
+TEST_F(TrendFrame, AFailedCsvExportKeepsTheOldFileWholeAndLeavesNothingBeside)
+{
+    CTrendRecorder& r = Recorder(7200, 3000);
+    CTrendFrame* pFrame = OpenLive(r, 2, "Trend.Dev.HLM");
+    ASSERT_NE(pFrame, nullptr);
+    const fs::path file = m_dir / "Plant.csv";
+    const std::string old = "an older export\r\n";
+    std::ofstream(file, std::ios::binary) << old;
+    m_prompts.m_strSavePath = file.string();
+    const auto readBytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto filesInDir = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_TRUE(pFrame->OnCmdMsg(CTrendFrame::ID_TREND_EXPORT, ECmdCode::Command, nullptr));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(m_prompts.m_strProposed, "Trend Channel 3 - Plant.csv") << "the title with .csv";
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62515}) << "the failure is reported";
+    EXPECT_EQ(readBytes(), old) << "the old file keeps its bytes";
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"}) << "nothing is left beside it";
+
+    m_prompts.m_ids.clear();
+    ASSERT_TRUE(pFrame->OnCmdMsg(CTrendFrame::ID_TREND_EXPORT, ECmdCode::Command, nullptr));
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CTextFile expected;
+    expected.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
+    ASSERT_TRUE(r.WriteFile(expected));
+    EXPECT_GT(expected.MemoryData().size(), 4096u * 4);
+    EXPECT_EQ(readBytes(), expected.MemoryData());
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"});
 }
 
 } // namespace

@@ -659,3 +659,78 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
     EXPECT_EQ(topics, (std::vector<unsigned>{1030, 1030, 1030}));
     SetDialogHelpHandler(nullptr);
 }
+
+namespace {
+
+// The Qt messages of a test, kept while the catcher lives.
+class CQtMessageCatcher
+{
+public:
+    CQtMessageCatcher()
+    {
+        s_pMessages = &m_messages;
+        m_previous = qInstallMessageHandler(&CQtMessageCatcher::Handle);
+    }
+    ~CQtMessageCatcher()
+    {
+        qInstallMessageHandler(m_previous);
+        s_pMessages = nullptr;
+    }
+    CQtMessageCatcher(const CQtMessageCatcher&) = delete;
+    CQtMessageCatcher& operator=(const CQtMessageCatcher&) = delete;
+    const QStringList& Messages() const { return m_messages; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (s_pMessages && type != QtDebugMsg && type != QtInfoMsg)
+            s_pMessages->append(text);
+    }
+    static inline QStringList* s_pMessages = nullptr;
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+void CollectItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& items)
+{
+    items.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        CollectItems(item->child(i), items);
+}
+
+} // namespace
+
+// Mended: the merged rows of the parameter tables (title and heading rows) set their
+// spans again on every refresh and warned "span cannot overlap" when a row's groups
+// changed. Every table kind, every category, twice, and back: no Qt warning.
+TEST_F(ParameterFrame, MergedRowsOfTheParameterTablesLeaveNoQtWarning)
+{
+    CDeviceType d = Device(TYPE_QV90P);
+    d.m_nBus = 2;
+    d.UpdateFamilyFlags();
+    CParameterFrame* f = Open(d);
+    ASSERT_NE(f, nullptr);
+    CQtMessageCatcher catcher;
+    int nShown = 0;
+    for (const auto& [kind, text] : Kinds(f)) {
+        SCOPED_TRACE(text);
+        f->m_pCombo->SelectByData(kind, false);
+        f->OnTableKindSelected();
+        QApplication::processEvents();
+        QTreeWidget* tree = f->m_pCategoryView->GetTree();
+        std::vector<QTreeWidgetItem*> items;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            CollectItems(tree->topLevelItem(i), items);
+        for (int pass = 0; pass < 2; ++pass)
+            for (QTreeWidgetItem* item : items) {
+                tree->setCurrentItem(item);
+                QApplication::processEvents();
+                ++nShown;
+            }
+        // The document's updates repaint every row of the table shown last.
+        f->m_pTableView->OnUpdate(nullptr, 1);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(nShown, 20);
+    EXPECT_TRUE(catcher.Messages().isEmpty()) << catcher.Messages().join('\n').toStdString();
+}

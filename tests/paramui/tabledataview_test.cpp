@@ -2,20 +2,28 @@
 // colours, typed text, the configuration switch and its recalculation, quick
 // configuration, tooltips and help topics.
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QStatusBar>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,8 +53,14 @@ public:
     {
         return false;
     }
+    int AskText(const std::string& text, unsigned) override
+    {
+        texts.push_back(text);
+        return answer;
+    }
     int answer = kIdNo;
     std::vector<std::pair<unsigned, unsigned>> asked;
+    std::vector<std::string> texts;
 };
 
 class TableDataViewTest : public ::testing::Test
@@ -245,13 +259,11 @@ TEST_F(TableDataViewTest, TypedTextGoesThroughTheCallBackToTheServer)
     };
     const Row rows[] = {
         {"PARA_SETP", "PArA_SetP_SP1", "12,5", 12.5, false},
-        {"PARA_SETP", "PArA_SetP_SP1", "off", 0.0, false}, // no off: the number rule
         {"PARA_ALRM", "PArA_Alrm_AL1", "-32000", 0, true},
         {"PARA_ALRM", "PArA_Alrm_AL1", "99,9", 99.9, false},
         {"PARA_CNTR", "PArA_Cntr_Ramp", "2:05", 125, false},
         {"PARA_CNTR", "PArA_Cntr_Ramp", "0:0:120", 2, false},
         {"PARA_CNTR", "PArA_Cntr_Cy", "3276,8", 32767, false},
-        {"CONF_OTHR", "ConF_othr_Addr", "off", 0, false}, // integer without off: 0, defined
         {"CONF_OTHR", "ConF_othr_Addr", "17", 17, false},
     };
     for (const Row& r : rows) {
@@ -272,6 +284,101 @@ TEST_F(TableDataViewTest, TypedTextGoesThroughTheCallBackToTheServer)
     // Strings are padded to their size.
     Type("CONF_OTHR", "ConF_othr_Name", "ab");
     EXPECT_EQ(FromServer("ConF_othr_Name").m_strValue, "ab" + std::string(14, ' '));
+}
+
+// Mended: text without a number stored 0 and the person's value was lost. Such text
+// changes nothing on the server, the cell shows the value again, and the main window's
+// status line asks for a number (with a beep); a leading number still counts ("12abc",
+// "1e"), a comma is a decimal point, and a number beyond the limits is kept and shown red.
+TEST_F(TableDataViewTest, TypedTextWithoutANumberChangesNothing)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    CWinApp app;
+    CMDIFrameWnd main;
+    auto* pStatus = new QStatusBar(&main);
+    main.setStatusBar(pStatus);
+    app.m_pMainWnd = &main;
+    const std::string askNumber = LoadResString(CTableDataView::kMsgEnterNumber);
+    ASSERT_FALSE(askNumber.empty());
+
+    struct Row
+    {
+        const char* section;
+        const char* name;
+        const char* typed;
+        bool refused;
+        double value; // stored (float or integer value); unused when refused
+        bool red;
+    };
+    const Row rows[] = {
+        // float
+        {"PARA_SETP", "PArA_SetP_SP1", "abc", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "-", true, 0, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "OFF", true, 0, false}, // the entry allows no off
+        {"PARA_SETP", "PArA_SetP_SP1", "1e", false, 1, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "12abc", false, 12, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "45,5", false, 45.5, false},
+        {"PARA_SETP", "PArA_SetP_SP1", "5000", false, 5000, true},
+        // fixed point (one decimal)
+        {"PARA_CNTR", "PArA_Cntr_Cy", "abc", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "-", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "OFF", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "12abc", false, 120, false},
+        {"PARA_CNTR", "PArA_Cntr_Cy", "45,5", false, 455, false},
+        // integer
+        {"CONF_OTHR", "ConF_othr_Addr", "abc", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "OFF", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "12abc", false, 12, false},
+        {"CONF_OTHR", "ConF_othr_Addr", "45,5", false, 45, false},
+        // time
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "abc", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "-", true, 0, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "1e", false, 1, false},
+        {"PARA_CNTR", "PArA_Cntr_Ramp", "12abc", false, 12, false},
+        // bit field
+        {"CONF_OTHR", "ConF_othr_LockMask", "abc", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_LockMask", "", true, 0, false},
+        {"CONF_OTHR", "ConF_othr_LockMask", "101", false, 0b101, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " <- \"" + r.typed + "\"");
+        ASSERT_TRUE(m_view->ShowNode(r.section));
+        const int row = RowOf(r.name);
+        ASSERT_GT(row, 1);
+        // A value of its own on the server, shown in the cell.
+        CParamEntry& e = *m_set.FindEntry(r.name);
+        e.m_nValue = e.m_bBitField ? 0b11 : 7;
+        e.m_fValue = 7.0f;
+        e.m_bUndefined = 0;
+        e.Write();
+        m_view->Refresh();
+        const std::string shownBefore = m_view->m_grid.GetTextMatrix(row, 2);
+        const CParamEntry& before = FromServer(r.name);
+        const int32_t nBefore = before.m_nValue;
+        const float fBefore = before.m_fValue;
+        pStatus->clearMessage();
+
+        Type(r.section, r.name, r.typed);
+        const CParamEntry& after = FromServer(r.name);
+        if (r.refused) {
+            EXPECT_EQ(after.m_nValue, nBefore) << "no write reached the server";
+            EXPECT_EQ(after.m_fValue, fBefore) << "no write reached the server";
+            EXPECT_EQ(after.m_bUndefined, 0);
+            EXPECT_EQ(m_view->m_grid.GetTextMatrix(row, 2), shownBefore) << "the cell shows the value again";
+            EXPECT_EQ(pStatus->currentMessage().toStdString(), askNumber);
+        } else {
+            if (after.m_bFloat || after.m_bTime)
+                EXPECT_NEAR(after.m_fValue, r.value, 1e-4);
+            else
+                EXPECT_EQ(after.m_nValue, static_cast<int32_t>(r.value));
+            EXPECT_TRUE(pStatus->currentMessage().isEmpty());
+            EXPECT_EQ(Fore(m_view->m_grid, row, 2), r.red ? CTableView::kOutOfLimits : kSysColorWindowText);
+        }
+    }
+    app.m_pMainWnd = nullptr;
+    SetResourceModule(nullptr);
 }
 
 TEST_F(TableDataViewTest, QuickConfigurationAsksAndLocksTheConfiguration)
@@ -368,4 +475,54 @@ TEST_F(TableDataViewTest, CopyChannelIsOfferedOnChannelTablesOfMultiChannelDevic
     EXPECT_TRUE(enabled(view));
     ASSERT_TRUE(view.ShowNode("NPX_CONF_OTHR"));
     EXPECT_FALSE(enabled(view)) << "a table of the whole device";
+}
+
+// The device-library server killed while the table shows a node: an edit is not taken
+// (the entry keeps its value), the person is told which device support ended, and the
+// table says so in place of values and limits. Started again, the rows come back with
+// the set's own values.
+TEST_F(TableDataViewTest, ALostServerTakesNoEditAndTheTableShowsTheLossInPlaceOfValues)
+{
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    CVSFlexGridX& g = m_view->m_grid;
+    const int sensor = RowOf("ConF_InP1_SEnS");
+    ASSERT_GT(sensor, 1);
+    CParamEntry& e = *m_set.FindEntry("ConF_InP1_SEnS");
+    const int32_t before = e.m_nValue;
+    ASSERT_NE(before, 10);
+    const std::string shown = g.GetTextMatrix(sensor, 2);
+    ASSERT_FALSE(shown.empty());
+
+    ASSERT_EQ(::kill(m_set.m_Server.GetServerPid(), SIGKILL), 0);
+    for (int i = 0; i < 500 && !m_set.IsServerLost(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(m_set.IsServerLost());
+    m_prompts.answer = CCorePrompts::kIdNo;
+    Choose("ConF_InP1_SEnS", 10);
+    EXPECT_EQ(e.m_nValue, before) << "the edit is not taken";
+    ASSERT_EQ(m_prompts.texts.size(), 1u);
+    EXPECT_NE(m_prompts.texts[0].find(lostserver::LostText(m_set)), std::string::npos) << m_prompts.texts[0];
+    EXPECT_EQ(g.GetTextMatrix(1, 0), lostserver::LostViewText(m_set));
+    EXPECT_FALSE(g.IsCellEditable(sensor, 2));
+    EXPECT_EQ(g.GetTextMatrix(sensor, 2), "");
+
+    // Another node while the server is gone: names, no values, no limits.
+    ASSERT_TRUE(m_view->ShowNode("PARA_INP"));
+    const int hi = RowOf("PArA_InP1_SPHi");
+    ASSERT_GT(hi, 1);
+    EXPECT_EQ(g.GetTextMatrix(hi, 0), m_set.FindEntry("PArA_InP1_SPHi")->m_strDisplayName);
+    EXPECT_EQ(g.GetTextMatrix(hi, 2), "");
+    EXPECT_FALSE(g.IsCellEditable(hi, 2));
+    EXPECT_TRUE(g.GetColHidden(4)) << "no limits of a server that is gone";
+    SaveShot(*m_view, "datatable_q90s_server_lost.png");
+
+    ASSERT_TRUE(m_set.Reconnect());
+    m_view->Refresh();
+    EXPECT_NE(g.GetTextMatrix(1, 0), lostserver::LostViewText(m_set));
+    EXPECT_TRUE(g.IsCellEditable(hi, 2));
+    EXPECT_EQ(g.GetTextMatrix(hi, 4), "-200.0...850.0");
+    ASSERT_TRUE(m_view->ShowNode("CONF_INP"));
+    EXPECT_EQ(g.GetTextMatrix(sensor, 2), shown) << "the set's own value";
+    Choose("ConF_InP1_SEnS", 10);
+    EXPECT_EQ(FromServer("ConF_InP1_SEnS").m_nValue, 10) << "edits are taken again";
 }

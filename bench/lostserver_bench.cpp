@@ -1,0 +1,213 @@
+// The guard against a lost device-library server on the healthy path, and the restart of
+// a lost server. A Q90S project against the emulator over Modbus TCP:
+// - Load: a project device read from its stored project (the slot's load: server start,
+//   entries, the stored values into the server), and Write and Read: the document's
+//   transfers of the whole set to and from the emulator. Each with the guard on, against
+//   the same with the guard switched off (CParamSet::SetServerGuard), interleaved in
+//   the same run.
+// - Reconnect: the server killed, then started again with the project's own values put
+//   back into it, against a cold open of the same project (the project file read with
+//   its device).
+#include "app/commsetup.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "platform/paths.h"
+#include "platform/progresssink.h"
+#include "project/projectcore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CBenchProject : public CProjectCore
+{
+protected:
+    int AskDeviceDifference(const CDeviceType&, const CDeviceType&, unsigned, bool) override
+    {
+        return CCorePrompts::kIdNo;
+    }
+};
+
+struct SSetup
+{
+    CEmulatorProcess emulator;
+    std::string strProject;
+};
+
+CDeviceType Q90S()
+{
+    CDeviceType d;
+    d.m_nType = TYPE_QV90;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+void UseEmulator(const CEmulatorProcess& emulator)
+{
+    CInterfaceSettings s;
+    s.m_nPort = PORT_ETHERNET;
+    s.m_dwIpAddress = 0x7F000001u;
+    s.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
+    s.m_nAddress = 1;
+    s.m_nModuleIndex = -1;
+    s.m_lTimeout = 1000;
+    g_InterfaceSettings = s;
+}
+
+[[noreturn]] void Die(const char* what)
+{
+    std::fprintf(stderr, "bench_lostserver: %s\n", what);
+    std::exit(1);
+}
+
+// Static objects: the emulator is stopped, and the project's server told goodbye, at exit.
+SSetup& Setup()
+{
+    static std::unique_ptr<SSetup> setup = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            Die("no temporary folder");
+        ::setenv("VASKORA_CONFIG_DIR", tmpl.c_str(), 1);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
+        static platform::CConsoleProgressSink quiet;
+        platform::SetProgressSink(0, &quiet);
+        g_options.m_devSwitches.fill(true);
+        CDeviceType::DetectDeviceSupport();
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        if (!InstallCommunication())
+            Die("the communication does not install");
+        auto s = std::make_unique<SSetup>();
+        if (!s->emulator.Start({"--unit", "1:Q90S", "--tcp"}))
+            Die(s->emulator.Error().c_str());
+        // The stored project: the family's device with two values of its own.
+        CBenchProject project;
+        auto slot = std::make_unique<CProjectDevice>();
+        if (!slot->Create(Q90S()))
+            Die("the Q90S device support does not open");
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        project.m_pParamSet->SetValue("PArA_SetP_SP1", 123.5f);
+        project.m_pParamSet->SetValue("PArA_InP1_SPHi", 600.0f);
+        s->strProject = tmpl + "/q90s.vkt";
+        if (!project.SaveProject(s->strProject, -1))
+            Die("the project does not save");
+        return s;
+    }();
+    return *setup;
+}
+
+// The open project the transfers work on.
+CBenchProject& Project()
+{
+    static std::unique_ptr<CBenchProject> project = [] {
+        auto p = std::make_unique<CBenchProject>();
+        if (!p->ReadProject(Setup().strProject))
+            Die("the project does not open");
+        UseEmulator(Setup().emulator);
+        return p;
+    }();
+    return *project;
+}
+
+// Arg 0: the guard off (the floor), 1: on.
+void BM_Load(benchmark::State& state)
+{
+    CParamSet::SetServerGuard(state.range(0) != 0);
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    if (!arc.Read(Setup().strProject.c_str()))
+        Die("the project file does not read");
+    for (auto _ : state) {
+        arc.EnterSection("\\SingleEngineering");
+        CProjectDevice slot;
+        if (!slot.Load(arc))
+            Die("the device does not load");
+    }
+    CParamSet::SetServerGuard(true);
+}
+
+void BM_Write(benchmark::State& state)
+{
+    CBenchProject& project = Project();
+    CParamSet::SetServerGuard(state.range(0) != 0);
+    for (auto _ : state)
+        if (project.WriteToDevice(false) != 0)
+            Die("the write fails");
+    CParamSet::SetServerGuard(true);
+}
+
+void BM_Read(benchmark::State& state)
+{
+    CBenchProject& project = Project();
+    CParamSet::SetServerGuard(state.range(0) != 0);
+    for (auto _ : state)
+        if (project.ReadFromDevice(false) != 0)
+            Die("the read fails");
+    CParamSet::SetServerGuard(true);
+}
+
+// The restart of a killed server with the project's values, against the floor below.
+void BM_ReconnectAfterKill(benchmark::State& state)
+{
+    CParamSet& set = *Project().m_pParamSet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const pid_t pid = set.m_Server.GetServerPid();
+        ::kill(pid, SIGKILL);
+        while (!set.IsServerLost())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+        if (!set.Reconnect())
+            Die("the server does not start again");
+    }
+}
+
+// A cold open of the same project: the file read, its device's server started and loaded.
+void BM_ColdOpen(benchmark::State& state)
+{
+    const std::string path = Setup().strProject;
+    for (auto _ : state) {
+        CBenchProject project;
+        if (!project.ReadProject(path))
+            Die("the project does not open");
+        state.PauseTiming();
+        project.RemoveAllDevices(); // the goodbye to its server is not part of the open
+        state.ResumeTiming();
+    }
+}
+
+// Floor (0) and guarded (1) runs alternate, five of each.
+void Alternating(benchmark::internal::Benchmark* b)
+{
+    for (int i = 0; i < 5; ++i)
+        b->Arg(0)->Arg(1);
+}
+
+} // namespace
+
+// Floor and guarded runs alternate, so that both see the same machine.
+BENCHMARK(BM_Load)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Write)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Read)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_ReconnectAfterKill)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+// The report of a lost device-library server and the offer to start it again.
+#include "devmodel/lostserver.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+
+namespace lostserver {
+
+namespace {
+
+std::string Format(unsigned nId, const std::string& name)
+{
+    CLocString text;
+    if (!text.FormatRes(nId, name))
+        text.assign("#" + std::to_string(nId) + " " + name);
+    return text;
+}
+
+int Ask(const std::string& text, unsigned nButtons)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    return pPrompts && !g_options.m_bQuiet ? pPrompts->AskText(text, nButtons) : CCorePrompts::kIdCancel;
+}
+
+} // namespace
+
+std::string LostText(const CParamSet& set)
+{
+    return Format(IDS_SERVER_LOST, set.GetSupportName());
+}
+
+std::string LostViewText(const CParamSet& set)
+{
+    return Format(IDS_SERVER_LOST_VIEW, set.GetSupportName());
+}
+
+bool ReportLostServer(CParamSet& set)
+{
+    const std::string lost = LostText(set);
+    platform::GetProgressSink(0).AppendLog(lost + "\n");
+    if (g_options.m_bBatchMode) {
+        Ask(lost, CCorePrompts::kOk);
+        return false;
+    }
+    CLocString question;
+    question.LoadRes(IDS_ASK_RESTART_SERVER);
+    if (Ask(lost + "\n\n" + question, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+        return false;
+    if (set.Reconnect())
+        return true;
+    const std::string failed = Format(IDS_SERVER_NOT_RESTARTED, set.GetSupportName());
+    platform::GetProgressSink(0).AppendLog(failed + "\n");
+    Ask(failed, CCorePrompts::kOk);
+    return false;
+}
+
+bool StopForLostServer(CParamSet* pSet)
+{
+    if (!pSet || !pSet->IsServerLost())
+        return false;
+    ReportLostServer(*pSet);
+    return true;
+}
+
+} // namespace lostserver

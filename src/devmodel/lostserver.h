@@ -1,0 +1,30 @@
+// What a person is told when the device-library server of a parameter set has gone
+// away, and the offer to start it again with the set's own values.
+#pragma once
+
+#include <string>
+
+class CParamSet;
+
+namespace lostserver {
+
+enum : unsigned {
+    IDS_SERVER_LOST = 63250,          // the device support %s has ended; nothing was done
+    IDS_ASK_RESTART_SERVER = 63251,   // start it again with the project's values?
+    IDS_SERVER_NOT_RESTARTED = 63252, // the device support %s could not be started again
+    IDS_SERVER_LOST_VIEW = 63253,     // parameter windows: the device support %s was lost
+};
+
+// The message of a lost server, naming the set's device support.
+std::string LostText(const CParamSet& set);
+// What a parameter window shows in place of values while the set's server is gone.
+std::string LostViewText(const CParamSet& set);
+// Shows that the set's server is gone (a message box, and a line in the progress log)
+// and offers to start it again; with Yes the set reconnects (CParamSet::Reconnect). In
+// batch mode nothing is asked. True when the set has its server again.
+bool ReportLostServer(CParamSet& set);
+// When the set's server is lost: reports it as above and gives true (the caller stops).
+// False while the server is there.
+bool StopForLostServer(CParamSet* pSet);
+
+} // namespace lostserver
