@@ -11,6 +11,7 @@
 #include "app/ownbitmaps.h"
 #include "app/quitrequest.h"
 #include "app/vaskoraapp.h"
+#include "app/windowtrace.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -147,6 +148,9 @@ int main(int argc, char** argv)
     CExitAtFirstPaint exitAtFirstPaint;
     if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
         app.installEventFilter(&exitAtFirstPaint);
+    // VASKORA_WINDOW_TRACE=<file>: window events for a script that drives the program.
+    CWindowTrace windowTrace;
+    windowTrace.InstallFromEnvironment();
     // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes the program as closing
     // the main window does, once a dialog or operation that runs has ended: the exit
     // below then runs as usual, and the settings changed just before are written.

@@ -2,7 +2,7 @@
 if(NOT VASKORA_CORE_ONLY)
   add_executable(Orvandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vytrendhost.cpp
                           ${CMAKE_CURRENT_SOURCE_DIR}/commsetup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/enginesetup.cpp
-                          ${CMAKE_CURRENT_SOURCE_DIR}/interfacedialogsetup.cpp)
+                          ${CMAKE_CURRENT_SOURCE_DIR}/interfacedialogsetup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/windowtrace.cpp)
   # The parameter editor's frames and views are created by class name only: every
   # object of the library is kept.
   target_link_libraries(Orvandel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>")

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Command-line open of a project against the same open inside a running program, in
+turn in the same run, on a private X server (Xvfb, openbox, the xcb platform).
+
+- Command line: "Orvandel /restart /language=english <project>" (a fresh process, no
+  splash screen), from the spawn until the program is idle with the project's window
+  shown and the main window titled after the project.
+- Inside: the same project chosen from the recent list of the File menu of a running
+  program with no project open, from the moment the menu closes (the command starts)
+  until the same point.
+
+Both ends are read from the program's window trace (VASKORA_WINDOW_TRACE, the monotonic
+clock). The project is made first by the program itself (a new QV 90p, saved). Prints
+the times of each repetition, their medians and the ratios (min / median / max).
+
+Usage: cmdline_open.py --bin <build/bin> [--repetitions N]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "journey"))
+import xdriver  # noqa: E402
+from xdriver import JourneyError  # noqa: E402
+
+APP = "TAVU Vadavoziduzi"
+MAIN = "^" + re.escape(APP) + "$"
+
+
+class Bench:
+    def __init__(self, bin_dir):
+        self.bin = bin_dir
+        self.work = tempfile.mkdtemp(prefix="vaskora-open-bench-")
+        self.config = os.path.join(self.work, "config")
+        os.makedirs(self.config)
+        self.project = os.path.join(self.work, "bench.vkt")
+        self.runtime = xdriver.private_runtime_dir()
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        self.x = xdriver.XServer()
+        self.starts = 0
+
+    def start(self, *args):
+        self.starts += 1
+        return xdriver.Orvandel(self.x, self.bin, self.work, ["/language=english", *args], self.config,
+                                f"start{self.starts}")
+
+    def keys(self, p, *keys):
+        p.check_alive("keys")
+        mark = xdriver.monotonic_ms()
+        self.x.xdotool("key", "--delay", "40", *keys)
+        return mark
+
+    def menu(self, p, letter, *items):
+        main = p.wait_window("^" + re.escape(APP) + "( - .+)?$")
+        for attempt in range(3):
+            self.x.xdotool("windowactivate", "--sync", main, check=False)
+            mark = self.keys(p, "alt+" + letter)
+            try:
+                p.wait_trace("show", "popup", "", 4, mark)
+                break
+            except JourneyError:
+                if attempt == 2:
+                    raise
+        mark = self.keys(p, *items)
+        return p.wait_trace("hide", "popup", "", 10, mark)
+
+    def opened(self, p, after):
+        """When the program is idle with the project's window shown and titled."""
+        main = p.wait_trace("title", "window", "^" + re.escape(APP + " - bench.vkt") + "$", 60, after)
+        window = "^" + re.escape("Configuration and parameters - bench.vkt") + "$"
+        deadline = time.monotonic() + 60
+        shown = None
+        while shown is None:
+            for ms, event, kind, title in p.trace():
+                if ms >= after and kind == "child" and event in ("show", "title") and re.search(window, title):
+                    shown = ms
+                    break
+            else:
+                p.check_alive("project window")
+                if time.monotonic() > deadline:
+                    raise JourneyError("the project window was not shown")
+                time.sleep(0.02)
+        return p.wait_idle(max(main[0], shown), 60)[0]
+
+    def exit(self, p):
+        self.menu(p, "f", "Up", "Return")
+        if p.wait_exit() != 0:
+            raise JourneyError("the program did not end with status 0")
+        p.kill()
+
+    def make_project(self):
+        p = self.start()
+        mark = 0.0
+        p.wait_trace("activate", "window", "^Device Brands$", 60, mark)
+        mark = self.keys(p, "Return")
+        p.wait_trace("activate", "window", "^Welcome to ", 30, mark)
+        mark = self.keys(p, "alt+n", "Return")
+        p.wait_trace("activate", "window", "^Select Device Type$", 30, mark)
+        mark = self.keys(p, "F2")
+        p.wait_trace("show", "popup", "", 10, mark)
+        self.x.xdotool("type", "--delay", "40", "QV 90p")
+        mark = self.keys(p, "Return")
+        p.wait_trace("hide", "popup", "", 10, mark)
+        p.wait_idle(mark)
+        mark = self.keys(p, "Return")
+        p.wait_trace("title", "child", "^Configuration and parameters", 60, mark)
+        p.wait_idle(mark)
+        self.menu(p, "f", "a")
+        p.wait_trace("activate", "window", "^Save As$", 30, mark)
+        self.x.xdotool("type", "--delay", "20", self.project)
+        mark = self.keys(p, "Return")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.project):
+            p.check_alive("save")
+            if time.monotonic() > deadline:
+                raise JourneyError("the project was not saved")
+            time.sleep(0.1)
+        p.wait_idle(mark)
+        self.exit(p)
+
+    def command_line_open(self):
+        p = self.start("/restart", self.project)
+        began = p.start_ms
+        ended = self.opened(p, began)
+        self.exit(p)
+        return ended - began
+
+    def inside_open(self, p):
+        began = self.menu(p, "f", "1")[0]
+        ended = self.opened(p, began)
+        closed = self.menu(p, "f", "c")[0]
+        p.wait_window(MAIN)
+        p.wait_idle(closed)
+        return ended - began
+
+    def close(self):
+        self.x.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--repetitions", type=int, default=7)
+    a = ap.parse_args()
+    missing = xdriver.missing_tools(("Xvfb", "xdotool", *xdriver.NEEDED_TOOLS))
+    if missing:
+        print("cmdline_open: missing " + ", ".join(missing) + " (scripts/setup installs them)")
+        return 1
+    b = Bench(os.path.abspath(a.bin))
+    try:
+        b.make_project()
+        # The running program of the inside opens: started once, its welcome dialog
+        # cancelled, no project open between the opens.
+        running = b.start()
+        mark = 0.0
+        running.wait_trace("activate", "window", "^Welcome to ", 60, mark)
+        mark = b.keys(running, "Escape")
+        running.wait_window(MAIN)
+        running.wait_idle(mark)
+        cmd, inside = [], []
+        for i in range(a.repetitions):
+            cmd.append(b.command_line_open())
+            inside.append(b.inside_open(running))
+            print(f"repetition {i + 1}: command line {cmd[-1]:.0f} ms, inside {inside[-1]:.0f} ms, "
+                  f"ratio {cmd[-1] / inside[-1]:.2f}", flush=True)
+        b.exit(running)
+    except JourneyError as e:
+        print(f"cmdline_open: FAILED: {e}")
+        return 1
+    finally:
+        b.close()
+    ratios = sorted(c / i for c, i in zip(cmd, inside))
+    print(f"command line: median {statistics.median(cmd):.0f} ms (min {min(cmd):.0f}, max {max(cmd):.0f})")
+    print(f"inside:       median {statistics.median(inside):.0f} ms (min {min(inside):.0f}, max {max(inside):.0f})")
+    print(f"ratio min / median / max: {ratios[0]:.2f} / {statistics.median(ratios):.2f} / {ratios[-1]:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,434 @@
+#!/usr/bin/env python3
+"""A new user's first hour with Orvandel on a real X server (Xvfb, openbox, the xcb
+platform), driven by keys through xdotool: the English start with the device brands and
+the welcome dialog, a new QV 90 project, File > New of a QV 90p, typed parameter values,
+Save As and the reopen from the recent list, going online with the simulation, the trend
+window and Window > Tile, going offline, Write and Read against the device emulator over
+Modbus TCP, Exit with the save question, and a second start that opens the project named
+on its command line.
+
+Each step waits for its window by title (a top-level window on the X server, or a project
+window in the program's window trace), checks that the program still runs and keeps a
+screenshot in the screenshot folder. The run fails at the first step that does not show
+what it should; at the end every start must have ended with status 0 and written no Qt
+warning to stderr.
+
+Usage: journey.py --bin <build/bin> --shots <folder>
+While working on it: VASKORA_JOURNEY_KEEP=1 keeps the work folder (traces, stderr, the
+project), VASKORA_JOURNEY_HOLD=<seconds> keeps the X server and the program up after a
+failure (its display is printed) to look at it with xdotool.
+Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool on this machine).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xdriver  # noqa: E402
+from xdriver import JourneyError  # noqa: E402
+
+APP = "TAVU Vadavoziduzi"
+MAIN = "^" + re.escape(APP) + "$"
+
+
+def main_with(doc):
+    return "^" + re.escape(APP + " - " + doc) + "$"
+
+
+# Lines on stderr that are Qt's own warnings (qWarning and friends, named by their class
+# or module); the program's own lines start with "Orvandel:".
+QT_WARNING = re.compile(r"^(Q[A-Z]\w*(::\w+)?[:(]|qt\.|QStandardPaths|Qt:|QXcb|QPainter|QFont|QWidget|QLayout|"
+                        r"QObject|QTableView|QMdi|QTimer|QSocketNotifier|Warning:|This plugin)", re.M)
+
+
+def read_entries(path):
+    """The entries of a project file (name -> value text, without the flag after ';')."""
+    values = {}
+    with open(path, encoding="cp1252", errors="replace") as f:
+        for line in f:
+            if "=" in line and not line.startswith("["):
+                name, value = line.rstrip("\r\n").split("=", 1)
+                values.setdefault(name, value.split(";", 1)[0])
+    return values
+
+
+class Journey:
+    def __init__(self, bin_dir, shots):
+        self.bin = bin_dir
+        self.shots = shots
+        self.work = tempfile.mkdtemp(prefix="vaskora-journey-")
+        self.config = os.path.join(self.work, "config")
+        self.projects = os.path.join(self.work, "projects")
+        os.makedirs(self.config)
+        os.makedirs(self.projects)
+        self.project_file = os.path.join(self.projects, "journey.vkt")
+        self.runtime = xdriver.private_runtime_dir()
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        self.x = None
+        self.emulator = None
+        self.p = None
+        self.starts = []
+        self.n = 0
+        self.doc = None
+        # Windows that answer the last keys appear after this time (trace clock, ms).
+        self.mark = 0.0
+        self.t0 = time.monotonic()
+
+    # -- frame -------------------------------------------------------------------------
+
+    def start(self, *args, name="orvandel"):
+        self.p = xdriver.Orvandel(self.x, self.bin, self.work, ["/language=english", *args], self.config, name)
+        self.starts.append(self.p)
+
+    def step(self, name, fn):
+        self.n += 1
+        begun = time.monotonic()
+        try:
+            fn()
+            if self.p.alive():
+                self.p.check_alive(name)
+        except JourneyError as e:
+            self.shot(f"{self.n:02d}-{name}-failed")
+            raise JourneyError(f"step {self.n} ({name}): {e}") from None
+        self.shot(f"{self.n:02d}-{name}")
+        print(f"journey: {self.n:02d} {name}: {time.monotonic() - begun:.1f} s", flush=True)
+
+    def shot(self, name):
+        try:
+            self.x.screenshot(os.path.join(self.shots, name + ".png"))
+        except Exception as e:  # a missing screenshot must not hide the step's own failure
+            print(f"journey: screenshot {name}: {e}", flush=True)
+
+    def keys(self, *keys):
+        self.p.check_alive("keys " + " ".join(keys))
+        self.mark = xdriver.monotonic_ms()
+        self.x.xdotool("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.mark = xdriver.monotonic_ms()
+        self.x.xdotool("type", "--delay", "40", text)
+
+    def active(self, pattern, timeout=20):
+        """Waits until a top-level window of that title is shown and has the focus."""
+        self.p.wait_window(pattern, timeout)
+        return self.p.wait_trace("activate", "window", pattern, timeout, self.mark)
+
+    def menu(self, letter, *items):
+        """Opens a main-menu popup by its Alt letter and chooses an item by its letter (or
+        by the keys given)."""
+        for attempt in range(3):
+            # The main window takes the keys (focus may still lie with a window just closed).
+            self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
+            self.keys("alt+" + letter)
+            try:
+                self.p.wait_trace("show", "popup", "", 4, self.mark, what=f"menu alt+{letter}")
+                break
+            except JourneyError:
+                if attempt == 2:
+                    raise
+        self.keys(*items)
+        self.p.wait_trace("hide", "popup", "", 10, self.mark, what=f"menu item {' '.join(items)}")
+
+    def main_window(self):
+        if getattr(self.p, "main_wid", None) is None:
+            self.p.main_wid = self.p.wait_window("^" + re.escape(APP) + "( - .+)?$")
+        return self.p.main_wid
+
+    def child(self, pattern, timeout=30):
+        """Waits for a project window of that title (shown or retitled since the step began)."""
+        line = self.p.wait_trace("show", "child", pattern, timeout, self.mark)
+        return line
+
+    def child_or_title(self, pattern, timeout=30):
+        deadline = time.monotonic() + timeout
+        rx = re.compile(pattern)
+        while True:
+            for ms, event, kind, title in self.p.trace():
+                if ms >= self.mark and kind == "child" and event in ("show", "title") and rx.search(title):
+                    return title
+            self.p.check_alive(f"project window {pattern!r}")
+            if time.monotonic() > deadline:
+                raise JourneyError(f"project window {pattern!r}: not shown within {timeout} s")
+            time.sleep(0.03)
+
+    def settle(self):
+        """Lets the program finish what the last keys started (its event loop runs dry)."""
+        self.p.wait_idle(self.mark)
+
+    # -- the journey -------------------------------------------------------------------
+
+    def run(self):
+        self.x = xdriver.XServer()
+        # Address 0 (the front interface the dialog keeps for Ethernet) reaches the unit too.
+        self.emulator = xdriver.Emulator(self.bin, ["1:Q90P"], ["--front"])
+        self.start()
+        self.step("brands", self.first_start)
+        self.step("welcome-new", self.welcome_new)
+        self.step("new-qv90", lambda: self.choose_type("QV 90 c"))
+        self.step("file-new-qv90p", self.file_new_qv90p)
+        self.step("typed-values", self.typed_values)
+        self.step("save-as", self.save_as)
+        self.step("close", self.close_project)
+        self.step("reopen-recent", self.reopen_recent)
+        self.step("online-simulation", self.online_simulation)
+        self.step("trend", self.trend)
+        self.step("tile", self.tile)
+        self.step("offline", self.offline)
+        self.step("write-emulator", self.write_emulator)
+        self.step("read-emulator", self.read_emulator)
+        self.step("exit-save-question", self.exit_with_save)
+        self.step("command-line-open", self.command_line_open)
+        self.step("exit", self.exit_unmodified)
+        self.check_stderr()
+
+    def first_start(self):
+        self.active("^Device Brands$", 60)
+        self.keys("Return")
+
+    def welcome_new(self):
+        self.active("^Welcome to " + re.escape(APP) + "$")
+        self.keys("alt+n")
+        self.settle()
+        self.shot(f"{self.n:02d}-welcome")
+        self.keys("Return")
+
+    def choose_type(self, typed):
+        self.active("^Select Device Type$")
+        self.keys("F2")
+        self.p.wait_trace("show", "popup", "", 10, self.mark, what="device type list")
+        self.type(typed)
+        self.keys("Return")
+        self.p.wait_trace("hide", "popup", "", 10, self.mark, what="device type chosen")
+        self.settle()
+        self.shot(f"{self.n:02d}-type")
+        self.keys("Return")
+        self.p.wait_window("^" + re.escape(APP + " - ") + ".+", 60)
+        self.doc = self.child_or_title("^Configuration and parameters - ", 60).split(" - ", 1)[1]
+        self.settle()
+
+    def file_new_qv90p(self):
+        first = self.doc
+        self.menu("f", "n")
+        self.choose_type("QV 90p")
+        if self.doc == first:
+            raise JourneyError(f"File New left the project {first!r}")
+        self.p.wait_window(main_with(self.doc))
+
+    def typed_values(self):
+        # The setpoints of the category tree (typed to find it), then the data table:
+        # SP1 gets text without a number, SP2 a decimal comma.
+        self.type("Setpoints")
+        self.settle()
+        self.keys("Tab", "Down", "Right", "Right", "F2")
+        self.type("abc")
+        self.keys("Return")
+        self.settle()
+        self.keys("Down", "F2")
+        self.type("45,5")
+        self.keys("Return")
+        self.settle()
+
+    def save_as(self):
+        self.menu("f", "a")
+        self.active("^Save As$")
+        self.type(self.project_file)
+        self.keys("Return")
+        self.p.wait_window(main_with("journey.vkt"), what="main window titled after the saved project")
+        values = read_entries(self.project_file)
+        default_sp1 = self.emulator.value("PArA_SetP_SP1")
+        if values.get("PArA_SetP_SP1") != default_sp1:
+            raise JourneyError(f"SP1 after typing \"abc\": {values.get('PArA_SetP_SP1')!r}, "
+                               f"was {default_sp1!r} (the family's default)")
+        if values.get("PArA_SetP_SP2") != "45.5":
+            raise JourneyError(f"SP2 after typing \"45,5\": {values.get('PArA_SetP_SP2')!r}")
+
+    def close_project(self):
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project")
+
+    def reopen_recent(self):
+        self.menu("f", "1")
+        self.p.wait_window(main_with("journey.vkt"))
+        self.child_or_title("^Configuration and parameters - journey\\.vkt$")
+        self.settle()
+
+    def interface_port(self, typed):
+        """In the interface dialog: the port row's list, an item chosen by typing."""
+        self.keys("Down", "Down", "F2")
+        self.p.wait_trace("show", "popup", "", 10, self.mark, what="port list")
+        self.type(typed)
+        self.keys("Return")
+        self.p.wait_trace("hide", "popup", "", 10, self.mark, what="port chosen")
+        self.settle()
+
+    def online_simulation(self):
+        self.menu("d", "o")
+        self.active("^Connect to the Device$")
+        self.interface_port("Simulation")
+        self.shot(f"{self.n:02d}-interface")
+        self.keys("Return")
+        # The progress window closes by itself after a read from the simulation.
+        shown = self.p.wait_trace("show", "window", MAIN, 30, self.mark, what="progress window")
+        self.p.wait_trace("hide", "window", MAIN, 60, shown[0], what="progress window closed")
+        self.settle()
+
+    def trend(self):
+        self.menu("w", "t")
+        self.child_or_title("^Trend - journey\\.vkt$")
+        self.settle()
+        # Let the recorder draw a few seconds of the simulation.
+        time.sleep(3)
+
+    def tile(self):
+        self.menu("w", "h")
+        self.settle()
+        time.sleep(1.5)
+
+    def offline(self):
+        self.menu("d", "o")
+        self.active("^Disconnect$")
+        self.shot(f"{self.n:02d}-question")
+        self.keys("Return")
+        self.p.wait_trace("hide", "child", "^Trend - ", 30, self.mark, what="trend window closed offline")
+        self.settle()
+
+    def write_emulator(self):
+        # A value only the device holds; the write replaces it with the project's.
+        self.emulator.set("PArA_SetP_SP2", "61.5")
+        self.menu("d", "w")
+        self.active("^Writing the parameters to the device\\.\\.\\.$")
+        self.interface_port("Ethernet")
+        self.keys("Down", "F2")
+        self.type("127.0.0.1")
+        self.keys("Return", "Down", "F2")
+        self.type(str(self.emulator.tcp_port))
+        self.keys("Return")
+        self.settle()
+        self.shot(f"{self.n:02d}-interface")
+        self.keys("Return")
+        self.finish_transfer()
+        sp2 = self.emulator.value("PArA_SetP_SP2")
+        if sp2 == "61.5":
+            raise JourneyError("the device still holds its own SP2 after the write")
+
+    def read_emulator(self):
+        # A value changed at the device comes into the project by the read.
+        self.emulator.set("PArA_SetP_SP1", "37.5")
+        self.menu("d", "r")
+        self.active("^Reading the parameters from the device\\.\\.\\.$")
+        self.shot(f"{self.n:02d}-interface")
+        self.keys("Return")
+        self.finish_transfer()
+
+    def finish_transfer(self):
+        """Waits for a transfer's progress window; answers the device compare dialog with
+        Yes (take over the device's options); closes the window by its OK button."""
+        progress = self.p.wait_window(MAIN, 30, what="progress window")
+        deadline = time.monotonic() + 90
+        answered = False
+        while progress in self.x.windows(MAIN):
+            compare = self.x.windows("^Connected Device$")
+            if compare and not answered:
+                self.active("^Connected Device$")
+                self.shot(f"{self.n:02d}-compare")
+                self.keys("Return")
+                answered = True
+            else:
+                # OK is enabled once the transfer has ended; before, Return does nothing.
+                self.x.xdotool("windowactivate", "--sync", progress, check=False)
+                if progress in self.x.windows(MAIN):
+                    self.keys("Return")
+            if time.monotonic() > deadline:
+                raise JourneyError("the transfer did not end within 90 s")
+            time.sleep(0.5)
+        self.settle()
+
+    def exit_with_save(self):
+        # Exit is the File menu's last item (its letter is shared with Export as XML).
+        self.menu("f", "Up", "Return")
+        self.active(MAIN)
+        self.shot(f"{self.n:02d}-question")
+        self.keys("Return")
+        status = self.p.wait_exit()
+        if status != 0:
+            raise JourneyError(f"the program ended with status {status}")
+        sp1 = read_entries(self.project_file).get("PArA_SetP_SP1")
+        if sp1 != "37.5":
+            raise JourneyError(f"the saved project holds SP1 {sp1!r}, not the 37.5 read from the device")
+
+    def command_line_open(self):
+        self.mark = 0.0
+        self.start(self.project_file, name="orvandel-2")
+        self.p.wait_window(main_with("journey.vkt"), 60)
+        self.child_or_title("^Configuration and parameters - journey\\.vkt$")
+        self.settle()
+
+    def exit_unmodified(self):
+        self.menu("f", "Up", "Return")
+        status = self.p.wait_exit()
+        if status != 0:
+            raise JourneyError(f"the program ended with status {status}")
+
+    def check_stderr(self):
+        for p in self.starts:
+            lines = [line for line in p.stderr().splitlines() if line.strip()]
+            warnings = [line for line in lines if not line.startswith("Orvandel:")]
+            if warnings:
+                raise JourneyError(f"{os.path.basename(p.stderr_path)}: {len(warnings)} warning line(s) on "
+                                   f"stderr, the first: {warnings[0]!r}")
+
+    def cleanup(self):
+        for p in self.starts:
+            p.kill()
+        if self.emulator:
+            self.emulator.stop()
+        if self.x:
+            self.x.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        if os.environ.get("VASKORA_JOURNEY_KEEP") != "1":
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--shots", required=True)
+    a = ap.parse_args()
+    missing = xdriver.missing_tools(("Xvfb", "xdotool"))
+    if missing:
+        print("journey: skipped, missing " + ", ".join(missing) + " (scripts/setup installs them)")
+        return xdriver.SKIP
+    missing = xdriver.missing_tools(xdriver.NEEDED_TOOLS)
+    if missing:
+        print("journey: FAILED, missing " + ", ".join(missing) + " (scripts/setup installs them)")
+        return 1
+    os.makedirs(a.shots, exist_ok=True)
+    for old in os.listdir(a.shots):
+        if old.endswith(".png"):
+            os.remove(os.path.join(a.shots, old))
+    j = Journey(os.path.abspath(a.bin), os.path.abspath(a.shots))
+    try:
+        j.run()
+    except JourneyError as e:
+        print(f"journey: FAILED: {e}", flush=True)
+        if os.environ.get("VASKORA_JOURNEY_HOLD"):
+            print(f"journey: holding display {j.x.display}", flush=True)
+            time.sleep(float(os.environ["VASKORA_JOURNEY_HOLD"]))
+        for p in j.starts:
+            err = p.stderr()
+            if err:
+                print(f"journey: stderr of {os.path.basename(p.stderr_path)}:\n{err}", flush=True)
+        return 1
+    finally:
+        j.cleanup()
+    print(f"journey: passed in {time.monotonic() - j.t0:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
