@@ -7,6 +7,7 @@
 #include "ui/menutemplate.h"
 #include "ui/windowplacement.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -128,6 +129,35 @@ TEST(MenuTemplate, LanguageLibrariesHoldTheFrameMenusAndToolbars)
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_EQ(buttons[1].m_nId, 0u);
     EXPECT_EQ(buttons[2].m_strIcon, "");
+    SetResourceModule(nullptr);
+}
+
+// A project window replaces the main window's File menu by one of its own (a popup of
+// menu 383, or the project's shared menus): each keeps the recent-file list, so that a
+// project can be opened from the list while another one is open.
+TEST(MenuTemplate, EveryFileMenuListsTheRecentFiles)
+{
+    constexpr unsigned kFileNew = 57600, kRecentFirst = 57616;
+    for (const char* file : {"Hullan2E.so", "Hullan2G.so"}) {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / file));
+        ASSERT_TRUE(GetResourceModule()) << file;
+        int fileMenus = 0;
+        for (unsigned id : {128u, 137u, 389u, 341u, 349u, 383u}) {
+            CMenuTemplate menu;
+            ASSERT_TRUE(menu.Load(id)) << file << " menu " << id;
+            for (size_t i = 0; i < menu.m_items.size(); ++i) {
+                const CMenuItem& popup = menu.m_items[i];
+                if (popup.m_kind != CMenuItem::Popup || popup.m_items.empty() ||
+                    popup.m_items.front().m_nId != kFileNew)
+                    continue;
+                ++fileMenus;
+                const bool bRecent = std::any_of(popup.m_items.begin(), popup.m_items.end(),
+                                                 [](const CMenuItem& item) { return item.m_nId == kRecentFirst; });
+                EXPECT_TRUE(bRecent) << file << " menu " << id << " popup " << i;
+            }
+        }
+        EXPECT_GT(fileMenus, 6) << file;
+    }
     SetResourceModule(nullptr);
 }
 
