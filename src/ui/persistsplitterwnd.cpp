@@ -42,6 +42,12 @@ bool CPersistSplitterWnd::CreateGrid(QWidget* pParent, int nRows, int nCols, uns
         addWidget(pRow);
         m_rows.push_back(pRow);
     }
+    // A resize of the window goes to the last row and column; the others keep their sizes.
+    for (int r = 0; r < nRows; ++r)
+        setStretchFactor(r, r == nRows - 1 ? 1 : 0);
+    for (int c = 0; c < nCols; ++c)
+        for (QSplitter* pRow : m_rows)
+            pRow->setStretchFactor(c, c == nCols - 1 ? 1 : 0);
     if (auto* pOuter = dynamic_cast<CPersistSplitterWnd*>(pParent)) {
         const int index = static_cast<int>(nId) - 59648;
         if (index < 0 || index / 16 >= pOuter->GetRowCount() || index % 16 >= pOuter->GetColumnCount())
@@ -96,6 +102,8 @@ QWidget* CPersistSplitterWnd::SetPane(int nRow, int nCol, QWidget* pWnd)
     QWidget* pOld = m_panes[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)];
     const QList<int> sizes = pRow->sizes();
     QWidget* pReplaced = pRow->replaceWidget(nCol, pWnd);
+    // The stretch lives in the pane's size policy: the new pane takes its column's.
+    pRow->setStretchFactor(nCol, nCol == m_nCols - 1 ? 1 : 0);
     pRow->setSizes(sizes);
     pWnd->show();
     if (!pOld && pReplaced)

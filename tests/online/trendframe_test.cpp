@@ -280,6 +280,7 @@ TEST_F(TrendFrame, TheValuePanelShowsTheCursorsValuesAfterAResizeAndATile)
         panel.m_shownValues.assign(1, "stale");
         return s;
     };
+    const int panelWidth = panel.width();
     const Shown before = shown();
     ASSERT_FALSE(before.time.isEmpty());
     ASSERT_EQ(before.values.size(), 2u);
@@ -289,10 +290,19 @@ TEST_F(TrendFrame, TheValuePanelShowsTheCursorsValuesAfterAResizeAndATile)
         EXPECT_EQ(after.time, before.time);
         EXPECT_EQ(after.values, before.values);
         EXPECT_EQ(after.coloured, before.coloured);
+        // The graph takes the change of the frame's width: a narrowed panel would cut the
+        // values off at its edge.
+        EXPECT_EQ(panel.width(), panelWidth);
     };
     {
         SCOPED_TRACE("resize");
         f->resize(640, 380);
+        expectSame(shown());
+    }
+    {
+        // As narrow as a tile beside another window in a small main window.
+        SCOPED_TRACE("narrow");
+        f->resize(420, 380);
         expectSame(shown());
     }
     {
