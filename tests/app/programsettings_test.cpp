@@ -53,6 +53,25 @@ bool CatchesSignal(pid_t pid, int sig)
     return false;
 }
 
+// Starts the program with these arguments and this environment, its stderr into
+// `errFile`; false when it could not be started.
+bool SpawnProgram(std::vector<std::string> args, std::vector<std::string> env, const fs::path& errFile, pid_t& pid)
+{
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+}
+
 // The settings of a start that shows no start dialog: the device brands were chosen,
 // and the start action opens nothing (the last project, of which there is none).
 const char* const kNoStartDialogs = "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Options]\n"
@@ -84,25 +103,11 @@ Result RunAndSignal(const fs::path& configDir, int sig)
     env.push_back("VASKORA_CONFIG_DIR=" + configDir.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     std::vector<std::string> args = {ORVANDEL_PROGRAM, "/language=english"};
     if (!bWritable)
         args.push_back("/quiet");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (!SpawnProgram(args, env, errFile, pid))
         return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
@@ -208,23 +213,9 @@ std::string RunQuietWithoutHome(const fs::path& tempDir, int& exitCode)
     env.push_back("TMPDIR=" + tempDir.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {ORVANDEL_PROGRAM, "/language=english", "/quiet"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     exitCode = -1;
-    if (rc != 0)
+    if (!SpawnProgram({ORVANDEL_PROGRAM, "/language=english", "/quiet"}, env, errFile, pid))
         return "cannot start the program";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;

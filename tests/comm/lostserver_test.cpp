@@ -8,6 +8,7 @@
 #include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 #include "platform/numtext.h"
 #include "project/projectcore.h"
 #include "projecttest.h"
@@ -67,14 +68,7 @@ protected:
         ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
         m_project.AppendDevice(std::move(slot));
         m_project.SetCurrentDevice(0);
-        CInterfaceSettings s;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        g_InterfaceSettings = s;
+        g_InterfaceSettings = EmulatorTcpSettings(m_emulator, 1000, 2);
 
         // The project's own values differ from the family's defaults and the device's.
         ASSERT_TRUE(Set().SetValue("PArA_SetP_SP1", kSetpoint));
