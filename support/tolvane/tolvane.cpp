@@ -3,6 +3,7 @@
 // block requests of the drivers; see README.md for the choices it makes.
 #include "platform/portmap.h"
 #include "relayfolder.h"
+#include "rtuframe.h"
 
 #include <modbus.h>
 
@@ -342,17 +343,6 @@ int Get16(const uint8_t* p)
     return p[0] << 8 | p[1];
 }
 
-uint16_t Crc16(const uint8_t* p, size_t n)
-{
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
 // The longest answer PDU a request PDU calls for (its exception is shorter).
 size_t AnswerPduLength(const uint8_t* pdu)
 {
@@ -447,7 +437,7 @@ int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint
         }
         std::memcpy(request + header, pdu, static_cast<size_t>(pduLength));
         if (!line.tcp) {
-            const uint16_t crc = Crc16(request, header + static_cast<size_t>(pduLength));
+            const uint16_t crc = CRtuFrameSplitter::Crc16(request, header + static_cast<size_t>(pduLength));
             request[frameBytes - 2] = static_cast<uint8_t>(crc & 0xFF);
             request[frameBytes - 1] = static_cast<uint8_t>(crc >> 8);
         }
@@ -489,7 +479,7 @@ int32_t Exchange(Line& line, const uint8_t* pdu, int pduLength, std::vector<uint
             return -1;
         }
         if (!line.tcp) {
-            const uint16_t crc = Crc16(raw, want - 2);
+            const uint16_t crc = CRtuFrameSplitter::Crc16(raw, want - 2);
             if (raw[want - 2] != (crc & 0xFF) || raw[want - 1] != (crc >> 8)) {
                 errno = EMBBADCRC;
                 return -1;
