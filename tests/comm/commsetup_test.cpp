@@ -105,7 +105,7 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
         SCOPED_TRACE(c.type);
         CProjectDevice slot;
         ASSERT_TRUE(slot.Create(Device(c.type)));
-        COnlineCycle* engine = slot.GetOnline();
+        auto* engine = dynamic_cast<COnlineCycle*>(slot.GetOnline());
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(dynamic_cast<COnlineCycleSinta*>(engine) != nullptr, c.sinta);
         ASSERT_NE(dynamic_cast<COnlineCycleQvx1*>(engine), nullptr);
@@ -121,16 +121,16 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
     CProjectDevice npx;
     ASSERT_TRUE(npx.Create(Device(TYPE_NPX)));
     ASSERT_NE(dynamic_cast<COnlineCycleNpx*>(npx.GetOnline()), nullptr);
-    EXPECT_EQ(npx.GetOnline()->m_nPeriod, 1000);
-    EXPECT_EQ(npx.GetOnline()->m_highBlocks.size(), 3u);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(npx.GetOnline())->m_nPeriod, 1000);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(npx.GetOnline())->m_highBlocks.size(), 3u);
     npx.Release();
     CProjectDevice mrx;
     ASSERT_TRUE(mrx.Create(Device(TYPE_MRX)));
     ASSERT_NE(dynamic_cast<COnlineCycleMrx*>(mrx.GetOnline()), nullptr);
-    EXPECT_EQ(mrx.GetOnline()->m_nPeriod, 2000);
-    EXPECT_EQ(mrx.GetOnline()->m_highBlocks.size(), 5u) << "four status groups and the alarm words";
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->m_nPeriod, 2000);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->m_highBlocks.size(), 5u) << "four status groups and the alarm words";
     mrx.Release();
-    CRuntimeFactory::SetEngineOps({});
+    CRuntimeFactory::SetEngineFactory(nullptr);
 }
 #endif
 
