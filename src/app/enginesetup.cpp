@@ -2,10 +2,10 @@
 #include "app/enginesetup.h"
 
 #include "comm/deviceconnection.h"
-#include "comm/onlinecyclemrx.h"
-#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecyclefb.h"
 #include "comm/onlinecyclehlm.h"
+#include "comm/onlinecyclemrx.h"
+#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"

@@ -117,8 +117,8 @@ std::unique_ptr<IDeviceLink> CRuntimeFactory::CreateConnection(EConnection kind,
     return g_connection ? g_connection(kind, set) : nullptr;
 }
 
-std::unique_ptr<IOnlineEngine> CRuntimeFactory::CreateEngine(EEngine kind, IDeviceLink* pLink,
-                                                             ISimulationControl* pSim, CParamSet& set, CParamSet& ref)
+std::unique_ptr<IOnlineEngine> CRuntimeFactory::CreateEngine(EEngine kind, IDeviceLink* pLink, ISimulationControl* pSim,
+                                                             CParamSet& set, CParamSet& ref)
 {
     return g_engine ? g_engine(kind, pLink, pSim, set, ref) : nullptr;
 }

@@ -77,6 +77,22 @@ TEST_F(CommSetupTest, ASlotGetsAModbusConnectionThatReachesTheDevice)
     EXPECT_EQ(g_pConnection, nullptr) << "a released slot leaves no current connection behind";
 }
 
+// The program's current connection never outlives its object, whoever destroys it.
+TEST_F(CommSetupTest, ADestroyedConnectionIsNoLongerTheCurrentOne)
+{
+    CParamSet set;
+    std::unique_ptr<IDeviceLink> link = CRuntimeFactory::CreateConnection(CRuntimeFactory::EConnection::Modbus, set);
+    ASSERT_NE(link, nullptr);
+    CRuntimeFactory::Environment().SetCurrent(link.get());
+    EXPECT_EQ(g_pConnection, dynamic_cast<CDeviceConnection*>(link.get()));
+    std::unique_ptr<IDeviceLink> other =
+        CRuntimeFactory::CreateConnection(CRuntimeFactory::EConnection::Modbus, set);
+    other.reset();
+    EXPECT_NE(g_pConnection, nullptr) << "another connection going leaves the current one";
+    link.reset();
+    EXPECT_EQ(g_pConnection, nullptr);
+}
+
 TEST_F(CommSetupTest, TheFrontInterfaceIsTheDefaultWithTheFamilysLineSettings)
 {
     CRegistry& reg = CRegistry::Instance();
@@ -128,7 +144,8 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
     ASSERT_TRUE(mrx.Create(Device(TYPE_MRX)));
     ASSERT_NE(dynamic_cast<COnlineCycleMrx*>(mrx.GetOnline()), nullptr);
     EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->m_nPeriod, 2000);
-    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->m_highBlocks.size(), 5u) << "four status groups and the alarm words";
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->m_highBlocks.size(), 5u)
+        << "four status groups and the alarm words";
     mrx.Release();
     CRuntimeFactory::SetEngineFactory(nullptr);
 }

@@ -165,7 +165,8 @@ TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
     for (const auto& c : cases) {
         CParamSet set, ref;
         set.m_Device = c.device;
-        auto engine = CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
+        auto engine =
+            CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << c.device.m_nType;
         EXPECT_EQ(typeid(*engine), c.cls) << c.device.m_nType;
         EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pParamSet, &set);

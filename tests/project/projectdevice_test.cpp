@@ -250,9 +250,9 @@ TEST_F(ProjectDeviceTest, RuntimeObjectsComeFromTheFactoriesInOrder)
         g_runtimeLog.clear();
         ASSERT_TRUE(arc.EnterSection("\\Slot"));
         ASSERT_TRUE(slot.Load(arc));
-        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{
-                                    "create simulation 4", "create connection 0", "create engine 4", "read lists",
-                                    "interface 42", "load state running", "identity 42", "pause 0"}));
+        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"create simulation 4", "create connection 0",
+                                                          "create engine 4", "read lists", "interface 42",
+                                                          "load state running", "identity 42", "pause 0"}));
         g_runtimeLog.clear();
     }
     EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"delete engine", "delete connection", "delete simulation 42"}));

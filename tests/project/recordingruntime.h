@@ -93,9 +93,9 @@ public:
     }
 
     int m_nType;
-    int m_nPause = 1;                // created paused
-    mutable int m_nPauseChecks = 0;  // IsPaused(true) calls before the worker reports the pause
-    int m_nAppliedAfter = 0;         // ... applied after this many checks (-1: never)
+    int m_nPause = 1;               // created paused
+    mutable int m_nPauseChecks = 0; // IsPaused(true) calls before the worker reports the pause
+    int m_nAppliedAfter = 0;        // ... applied after this many checks (-1: never)
     bool m_bCounting = true;
     bool m_bTurbo = false;
 

@@ -133,6 +133,20 @@ bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
     return condition();
 }
 
+// The slot waits for an applied pause before it saves or transfers; a simulation whose
+// task does not run has no cycle in progress, so it counts as paused at once, while the
+// request itself follows the switch.
+TEST(SimulationControl, ASimulationWhoseTaskDoesNotRunCountsAsHavingAppliedItsPause)
+{
+    std::unique_ptr<ISimulationControl> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Qvx1));
+    ASSERT_NE(sim, nullptr);
+    for (int request : {1, 0}) {
+        sim->SetPause(request);
+        EXPECT_EQ(sim->IsPaused(false), request == 1) << request;
+        EXPECT_TRUE(sim->IsPaused(true)) << request;
+    }
+}
+
 TEST_F(SimServerTest, BlockRegistrationFollowsTheServersOffsets)
 {
     CDeviceType d = Device(TYPE_QV90);
