@@ -138,6 +138,12 @@ CTrendRecorder* COnlineCycle::GetTrendRecorder(int i)
     return &m_recorders[static_cast<size_t>(i)];
 }
 
+void COnlineCycle::StopLoggers(int nChannels)
+{
+    for (int i = 0; i < nChannels && i < kRecorders; ++i)
+        m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
+}
+
 bool COnlineCycle::IsSimulating()
 {
     return g_InterfaceSettings.m_nPort == PORT_SIMULATION;

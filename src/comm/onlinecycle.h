@@ -11,7 +11,7 @@
 #include "comm/viewlist.h"
 #include "online/trendrecorder.h"
 #include "platform/messages.h"
-#include "ui/cyclecontrol.h"
+#include "project/onlineengine.h"
 
 #include <array>
 #include <atomic>
@@ -64,7 +64,7 @@ struct CWriteRequest
     int16_t m_nValue = 0;
 };
 
-class COnlineCycle : public platform::CMessageTarget, public ICycleControl
+class COnlineCycle : public platform::CMessageTarget, public IOnlineEngine
 {
 public:
     // Capacity of the worker's block buffers and of a function-block value list.
@@ -97,8 +97,8 @@ public:
 
     // Start (after BuildReadLists with bRebuild) or stop the worker. A stop wakes the
     // worker from any wait and returns after it has ended.
-    void Run(bool bStart, bool bRebuild);
-    virtual void BuildReadLists();
+    void Run(bool bStart, bool bRebuild) override;
+    void BuildReadLists() override;
 
     // A value list's count is given as floats * 100 + words (fewer than 100 words).
     bool AddBlock(bool bHighPriority, uint32_t address, int16_t kind, int16_t count, int16_t first);
@@ -110,13 +110,14 @@ public:
     // The most words one list request names: its count is floats * 100 + words.
     static constexpr int kWordsPerRequest = 99;
     bool AddItem(int16_t offset, uint16_t mask, int16_t width, void* pTarget);
-    bool QueueWriteInt(uint32_t address, int16_t value);
+    bool QueueWriteInt(uint32_t address, int16_t value) override;
     bool QueueWriteFloat(uint32_t address, float value);
 
-    CTrendRecorder* GetTrendRecorder(int i);
-    void AttachView(IRefreshWindow* pWnd) { m_viewList.Add(pWnd); }
+    CTrendRecorder* GetTrendRecorder(int i) override;
+    void StopLoggers(int nChannels) override;
+    void AttachView(IRefreshWindow* pWnd) override { m_viewList.Add(pWnd); }
     // Drops the window (null: only the windows that are gone).
-    void DetachView(const IRefreshWindow* pWnd);
+    void DetachView(const IRefreshWindow* pWnd) override;
     void LockData() { m_lock.lock(); }
     void UnlockData() { m_lock.unlock(); }
 

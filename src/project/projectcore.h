@@ -155,11 +155,11 @@ public:
     CParamSet* m_pParamSet = nullptr;
     CParamSet* m_pRefParamSet = nullptr;
     CParamSet* m_pMainParamSet = nullptr;
-    CSimulation* m_pSimulation = nullptr;
+    ISimulationControl* m_pSimulation = nullptr;
     int m_bOnline = 0;
     CDeviceType m_devIdent;
-    CDeviceConnection* m_pConnection = nullptr;
-    COnlineCycle* m_pOnline = nullptr;
+    IDeviceLink* m_pConnection = nullptr;
+    IOnlineEngine* m_pOnline = nullptr;
     CProjectDevice* m_pDevice = nullptr;
     int m_nDevice = 0;
     // All slots; index 0 is the single device or the coupler.

@@ -15,8 +15,7 @@ int CurrentPort()
 {
     int nPort = 1;
     bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
     return nPort;
 }
 
@@ -52,10 +51,9 @@ int CProjectCore::GoOnline(int nDirection)
 {
     if (!m_pParamSet)
         return -1;
-    const auto& engine = CRuntimeFactory::Engine();
     // The function-block engineering's lists follow its blocks: rebuilt first.
-    if (m_pOnline && m_pParamSet->m_Device.m_nType == 40 && engine.buildReadLists)
-        engine.buildReadLists(*m_pOnline);
+    if (m_pOnline && m_pParamSet->m_Device.m_nType == 40)
+        m_pOnline->BuildReadLists();
     const bool bSimulation = CurrentPort() == 0;
     // A read replaces the project's values: what it held before tells whether the project
     // has changed.
@@ -81,9 +79,8 @@ int CProjectCore::GoOnline(int nDirection)
     if (bSimulation)
         TakeSimulatedIdentity();
     // The device forgets the changes it reported before: the worker's first pass clears its flag.
-    if (!m_pParamSet->m_Device.m_bIsQv800Or98 && m_pOnline && engine.queueWriteInt)
-        engine.queueWriteInt(*m_pOnline, static_cast<uint32_t>(m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag")),
-                             0);
+    if (!m_pParamSet->m_Device.m_bIsQv800Or98 && m_pOnline)
+        m_pOnline->QueueWriteInt(static_cast<uint32_t>(m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag")), 0);
     if (nDirection == 1) {
         SyncModuleDevices();
         m_pParamSet->ConvertModuleReferences();
@@ -94,8 +91,8 @@ int CProjectCore::GoOnline(int nDirection)
     m_pParamSet->UpdateAvailability();
     if (m_pRefParamSet)
         m_pRefParamSet->CopyValues(*m_pParamSet);
-    if (m_pOnline && engine.run)
-        engine.run(*m_pOnline, true, true);
+    if (m_pOnline)
+        m_pOnline->Run(true, true);
     return 0;
 }
 
@@ -104,11 +101,9 @@ void CProjectCore::GoOffline()
     m_bOnline = 0;
     if (!m_pOnline)
         return;
-    const auto& engine = CRuntimeFactory::Engine();
-    if (engine.run)
-        engine.run(*m_pOnline, false, false);
-    if (m_pParamSet && !m_pParamSet->m_Device.m_bIsSintaModule && engine.stopLoggers)
-        engine.stopLoggers(*m_pOnline, m_pParamSet->m_iChannel);
+    m_pOnline->Run(false, false);
+    if (m_pParamSet && !m_pParamSet->m_Device.m_bIsSintaModule)
+        m_pOnline->StopLoggers(m_pParamSet->m_iChannel);
 }
 
 void CProjectCore::TakeSimulatedIdentity()

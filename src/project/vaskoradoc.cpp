@@ -140,8 +140,7 @@ void CVaskoraDoc::NoteChange()
 void CVaskoraDoc::OnChangedViewList()
 {
     if (!g_options.m_bClosing && m_pOnline)
-        if (const auto& detach = CRuntimeFactory::Engine().detachView)
-            detach(*m_pOnline, nullptr);
+        m_pOnline->DetachView(nullptr);
     CDocument::OnChangedViewList();
 }
 

@@ -47,8 +47,7 @@ int CurrentPort()
 {
     int nPort = 1;
     bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
     return nPort;
 }
 
@@ -106,8 +105,7 @@ void CVaskoraDoc::OnDeviceWrite()
     CommitTableEdits();
     if (!m_pParamSet || !m_pConnection)
         return;
-    if (const auto& bind = CRuntimeFactory::Connection().bind)
-        bind(*m_pConnection, m_pParamSet);
+    m_pConnection->SetParamSet(m_pParamSet);
     if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
         return;
     if (devopt::EditionHalvexEdit()) {
@@ -152,8 +150,7 @@ void CVaskoraDoc::OnDeviceRead()
 {
     if (!m_pConnection || !m_pParamSet)
         return;
-    if (const auto& bind = CRuntimeFactory::Connection().bind)
-        bind(*m_pConnection, m_pParamSet);
+    m_pConnection->SetParamSet(m_pParamSet);
     if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
         return;
     SetModifiedFlag(true);
@@ -213,8 +210,7 @@ void CVaskoraDoc::OnDeviceIdentify()
         return;
     }
     if (m_pConnection)
-        if (const auto& bind = CRuntimeFactory::Connection().bind)
-            bind(*m_pConnection, m_pParamSet);
+        m_pConnection->SetParamSet(m_pParamSet);
     if (!RunInterfaceDialog(EInterfaceMode::Identify))
         return;
     if (CurrentPort() == 0) {
@@ -234,8 +230,7 @@ void CVaskoraDoc::OnDeviceIdentify()
         showInfo();
         return;
     }
-    const auto& identify = CRuntimeFactory::Connection().identify;
-    if (!m_pConnection || !identify)
+    if (!m_pConnection)
         return;
     platform::CProgressSink& sink = Sink();
     sink.SetTitle(ResText(IDS_READING_DEVICE));
@@ -245,7 +240,7 @@ void CVaskoraDoc::OnDeviceIdentify()
     sink.SetRange(0, 100, 1);
     WaitPumping(kCloseDelayMs, true);
     sink.SetPos(50);
-    const int32_t result = identify(*m_pConnection, m_devIdent, false);
+    const int32_t result = m_pConnection->IdentifyDevice(&m_devIdent, false);
     sink.EnableOk(true);
     if (result != 0)
         return; // the window stays with its log

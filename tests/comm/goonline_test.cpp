@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         m_project.RemoveAllDevices();
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         ProjectTest::TearDown();
     }
@@ -166,10 +166,10 @@ TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
         CParamSet set, ref;
         set.m_Device = c.device;
         auto engine =
-            CRuntimeFactory::Engine().create(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
+            CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << c.device.m_nType;
         EXPECT_EQ(typeid(*engine), c.cls) << c.device.m_nType;
-        EXPECT_EQ(engine->m_pParamSet, &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pParamSet, &set);
     }
 }
 
@@ -250,23 +250,23 @@ TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
     const struct
     {
         E kind;
-        std::function<bool(COnlineCycle*)> is;
+        std::function<bool(IOnlineEngine*)> is;
     } cases[] = {
-        {E::Qvx1, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQvx1*>(p) != nullptr; }},
-        {E::Sinta, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSinta*>(p) != nullptr; }},
-        {E::SintaSystem, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
-        {E::Module, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
-        {E::Qv800, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
+        {E::Qvx1, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQvx1*>(p) != nullptr; }},
+        {E::Sinta, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSinta*>(p) != nullptr; }},
+        {E::SintaSystem, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
+        {E::Module, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
+        {E::Qv800, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
         {E::Hlm,
-         [](COnlineCycle* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
-        {E::Fb, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
+         [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
+        {E::Fb, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
     };
     for (const auto& c : cases) {
-        auto engine = CRuntimeFactory::Engine().create(c.kind, nullptr, nullptr, set, ref);
+        auto engine = CRuntimeFactory::CreateEngine(c.kind, nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << static_cast<int>(c.kind);
         EXPECT_TRUE(c.is(engine.get())) << static_cast<int>(c.kind);
-        EXPECT_EQ(engine->m_pParamSet, &set);
-        EXPECT_EQ(engine->m_pRefParamSet, &ref);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pParamSet, &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pRefParamSet, &ref);
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     ASSERT_NE(engine->m_pConnection, nullptr);
     ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Cplr_MCnt", 3));
     m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
-    CRuntimeFactory::Engine().run(*m_project.m_pOnline, true, true);
+    m_project.m_pOnline->Run(true, true);
     ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 3 ok")) << "polling the module status words";
     EXPECT_TRUE(AwaitImage(*engine, [&] {
         return engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;

@@ -70,7 +70,7 @@ protected:
         delete m_pFrame;
         m_pApp.reset();
         QApplication::processEvents();
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         ProjectTest::TearDown();
     }
@@ -138,7 +138,7 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
-    COnlineCycle* pEngine = pDoc->m_pOnline;
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
     ASSERT_NE(pEngine, nullptr);
     EXPECT_TRUE(IsEnabled(nSingle));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(nSingle));
@@ -273,7 +273,7 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         m_emulator.Ok(std::string("set 1 ") + c.xeff + " 345");
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
         ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
-        COnlineCycle* pEngine = pDoc->m_pOnline;
+        auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
         ASSERT_NE(pEngine, nullptr);
         const unsigned nCommand = CVaskoraDoc::ID_WINDOW_TREND_FIRST_CHANNEL + static_cast<unsigned>(c.channel);
         EXPECT_TRUE(IsEnabled(nCommand));

@@ -69,7 +69,7 @@ protected:
         delete m_pFrame;
         m_pApp.reset();
         QApplication::processEvents();
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         g_options.m_bBuiltInPlant = m_bBuiltIn;
         ProjectTest::TearDown();
@@ -112,7 +112,7 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
     auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
-    CSimulation* pSim = pDoc->m_pSimulation;
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
     ASSERT_NE(pSim, nullptr) << "the project simulates its device";
     ASSERT_EQ(pSim->GetChannelCount(), 8);
     // The project's setpoints of channels 3 and 6; the others keep their default.

@@ -322,7 +322,7 @@ protected:
     }
     void TearDown() override
     {
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         TransferCommandsGui::TearDown();
     }
     static int StoredDirection() { return CRegistry::Instance().GetProfileInt("Settings", "ConnectionSource", 1); }

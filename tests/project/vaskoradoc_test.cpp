@@ -739,17 +739,14 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pOnline, nullptr);
     // The engine's recorders, one per channel, and the frames it refreshes.
+    CFakeOnlineEngine* pEngine = FakeEngine(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
     static std::array<CTrendRecorder, 4> recorders;
-    static std::vector<const CMDIChildWnd*> attached;
-    attached.clear();
-    for (size_t i = 0; i < recorders.size(); ++i)
+    for (size_t i = 0; i < recorders.size(); ++i) {
         recorders[i].m_strCycleList = "1000;" + std::to_string(2000 + i);
-    CRuntimeFactory::CEngineOps ops = CRuntimeFactory::Engine();
-    ops.trendRecorder = [](COnlineCycle&, int nChannel) -> CTrendRecorder* {
-        return nChannel >= 0 && nChannel < 4 ? &recorders[static_cast<size_t>(nChannel)] : nullptr;
-    };
-    ops.attachFrame = [](COnlineCycle&, CMDIChildWnd& frame) { attached.push_back(&frame); };
-    CRuntimeFactory::SetEngineOps(std::move(ops));
+        pEngine->m_recorders.push_back(&recorders[i]);
+    }
+    const std::vector<IRefreshWindow*>& attached = pEngine->m_attached;
     pDoc->m_pParamSet->m_iChannel = 4;
     const auto items = pDoc->GetTrendPopupItems();
     ASSERT_EQ(items.size(), 4u);
@@ -774,7 +771,7 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
         EXPECT_FALSE(pTrend->m_bCreatedYet) << "identity before the window exists";
         EXPECT_TRUE(pTrend->m_bCreatedFirst) << "the recorder once the window exists";
         ASSERT_EQ(attached.size(), i + 1);
-        EXPECT_EQ(attached.back(), pTrend);
+        EXPECT_EQ(attached.back()->GetRefreshTargetId(), pTrend->GetTargetId()) << "the trend frame is refreshed";
     }
     // The single trend of a one-channel device uses channel 0's place and recorder, told -1.
     pDoc->CloseAllFrames();

@@ -716,7 +716,7 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     ASSERT_TRUE(tolvane::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + tolvane::kLibraryFile));
     auto slot = std::make_unique<CProjectDevice>();
     ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot->GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot->GetSimulation());
     ASSERT_NE(sim, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)); }));
     CParamSet& set = *slot->m_pParamSet;

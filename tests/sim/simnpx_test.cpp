@@ -3,6 +3,7 @@
 // key and by the channel's entry, the status blocks the online engine reads, and the engine
 // on port 0 with the family simulation's recorders.
 #include "../project/projecttest.h"
+#include "../project/recordingruntime.h"
 
 #include "comm/interfacesettings.h"
 #include "comm/onlinecyclenpx.h"
@@ -43,17 +44,12 @@ protected:
     {
         ProjectTest::SetUp();
         InstallSimulations();
-        CRuntimeFactory::CConnectionOps conn;
-        conn.currentInterface = [](int& nPort, bool& bFront) {
-            nPort = PORT_SIMULATION;
-            bFront = true;
-        };
-        CRuntimeFactory::SetConnectionOps(std::move(conn));
+        CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CFakeConnectionEnvironment>(PORT_SIMULATION));
         m_bBuiltIn = g_options.m_bBuiltInPlant;
         g_options.m_bBuiltInPlant = true;
         m_slot = std::make_unique<CProjectDevice>();
         ASSERT_TRUE(m_slot->Create(Device(TYPE_NPX)));
-        m_sim = m_slot->GetSimulation();
+        m_sim = dynamic_cast<CSimulation*>(m_slot->GetSimulation());
         ASSERT_NE(m_sim, nullptr);
         ASSERT_EQ(m_sim->GetChannelCount(), kNpxChannels);
         m_set = m_slot->m_pParamSet.get();

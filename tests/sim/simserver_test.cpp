@@ -55,6 +55,23 @@ int Count(const std::vector<SCall>& calls, int function)
     return n;
 }
 
+// The current interface is the port the test chose (read at every call).
+class CTestEnvironment : public IConnectionEnvironment
+{
+public:
+    explicit CTestEnvironment(const int& nPort) : m_nPort(nPort) {}
+    void SetCurrent(IDeviceLink*) override {}
+    void LoadInterfaceSettings(const CDeviceType&) override {}
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = m_nPort;
+        bFront = true;
+    }
+
+private:
+    const int& m_nPort;
+};
+
 class SimServerTest : public ProjectTest
 {
 protected:
@@ -62,12 +79,7 @@ protected:
     {
         ProjectTest::SetUp();
         InstallSimulations();
-        CRuntimeFactory::CConnectionOps conn;
-        conn.currentInterface = [this](int& nPort, bool& bFront) {
-            nPort = m_nPort;
-            bFront = true;
-        };
-        CRuntimeFactory::SetConnectionOps(std::move(conn));
+        CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CTestEnvironment>(m_nPort));
         m_log = m_dir / "calls.log";
         ::setenv(simproto::kCallLogEnv, m_log.c_str(), 1);
     }
@@ -121,6 +133,20 @@ bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
     return condition();
 }
 
+// The slot waits for an applied pause before it saves or transfers; a simulation whose
+// task does not run has no cycle in progress, so it counts as paused at once, while the
+// request itself follows the switch.
+TEST(SimulationControl, ASimulationWhoseTaskDoesNotRunCountsAsHavingAppliedItsPause)
+{
+    std::unique_ptr<ISimulationControl> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Qvx1));
+    ASSERT_NE(sim, nullptr);
+    for (int request : {1, 0}) {
+        sim->SetPause(request);
+        EXPECT_EQ(sim->IsPaused(false), request == 1) << request;
+        EXPECT_TRUE(sim->IsPaused(true)) << request;
+    }
+}
+
 TEST_F(SimServerTest, BlockRegistrationFollowsTheServersOffsets)
 {
     CDeviceType d = Device(TYPE_QV90);
@@ -153,7 +179,7 @@ TEST_F(SimServerTest, HandOverGivesTheEngineTheDevicesValuesOncePerSimulatedSeco
 {
     CProjectDevice slot;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot.GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot.GetSimulation());
     ASSERT_NE(sim, nullptr);
     CParamSet* set = slot.m_pParamSet.get();
     const uint32_t status = static_cast<uint32_t>(set->GetEntryId("Signal_Cntr_CntrStatus"));
@@ -443,7 +469,7 @@ TEST_P(SimServerLostTest, KilledServerStopsTheSimulationAndTheRestartBringsThePr
     const ESimMode mode = GetParam();
     CSimProject project;
     ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
-    CSimulation* sim = project.m_pSimulation;
+    auto* sim = dynamic_cast<CSimulation*>(project.m_pSimulation);
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *project.m_pParamSet;
     const int32_t sp1 = set.GetEntryId("PArA_SetP_SP1");
@@ -559,7 +585,7 @@ TEST_F(SimServerTest, ReadFromTheSimulationBringsTheSetpointUpRaised)
 {
     CSimProject project;
     ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
-    CSimulation* sim = project.m_pSimulation;
+    auto* sim = dynamic_cast<CSimulation*>(project.m_pSimulation);
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *project.m_pParamSet;
     ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 100.0f));
@@ -656,7 +682,7 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
     auto slotOwner = std::make_unique<CProjectDevice>();
     CProjectDevice& slot = *slotOwner;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot.GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot.GetSimulation());
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *slot.m_pParamSet;
     ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 150.0f));
