@@ -98,10 +98,10 @@ void InstallOnlineEngines()
         }
         if (CMDIFrameWnd* main = AfxGetMainWnd())
             COnlineCycleQvx1::SetMainWindow(main->GetTargetId());
-        engine->m_pConnection = conn;
-        engine->m_pSimulation = sim;
-        engine->m_pParamSet = &set;
-        engine->m_pRefParamSet = &ref;
+        engine->SetConnection(conn);
+        engine->SetSimulation(sim);
+        engine->SetParamSet(&set);
+        engine->SetRefParamSet(&ref);
         return CRuntimeHandle<COnlineCycle>(engine, [](COnlineCycle* p) {
             g_engines.erase(p->GetTargetId());
             p->DestroyWnd();
@@ -128,7 +128,7 @@ void InstallOnlineEngines()
     };
     ops.stopLoggers = [](COnlineCycle& engine, int channels) {
         for (int i = 0; i < channels && i < COnlineCycle::kRecorders; ++i)
-            engine.m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
+            engine.GetCsvLogger(i)->Toggle(nullptr, 0, 0);
     };
     ops.cycleControl = [](COnlineCycle& engine) -> ICycleControl* { return &engine; };
     ops.trendRecorder = [](COnlineCycle& engine, int nChannel) { return engine.GetTrendRecorder(nChannel); };
