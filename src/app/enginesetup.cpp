@@ -85,10 +85,10 @@ void InstallOnlineEngines()
         if (CMDIFrameWnd* main = AfxGetMainWnd())
             COnlineCycleQvx1::SetMainWindow(main->GetTargetId());
         // The slot's objects are the subsystems' own classes.
-        engine->m_pConnection = dynamic_cast<CDeviceConnection*>(pLink);
-        engine->m_pSimulation = dynamic_cast<ISimulationLink*>(pSim);
-        engine->m_pParamSet = &set;
-        engine->m_pRefParamSet = &ref;
+        engine->SetConnection(dynamic_cast<CDeviceConnection*>(pLink));
+        engine->SetSimulation(dynamic_cast<ISimulationLink*>(pSim));
+        engine->SetParamSet(&set);
+        engine->SetRefParamSet(&ref);
         CreateEngineWindow(*engine);
         return engine;
     });

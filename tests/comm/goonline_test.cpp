@@ -75,9 +75,11 @@ protected:
     template <class E, class F> static bool AwaitImage(E& engine, F holds)
     {
         for (int i = 0; i < 100; ++i) {
-            engine.LockData();
-            const bool held = holds();
-            engine.UnlockData();
+            bool held = false;
+            {
+                const auto lock = engine.LockData();
+                held = holds();
+            }
             if (held)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -110,7 +112,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     // A CSV log open from an earlier session of the window.
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("goonline_" + std::to_string(getpid()) + ".csv");
-    ASSERT_TRUE(engine->m_csvLoggers[0].OpenPath(csv.string(), ";X", 1, 0));
+    ASSERT_TRUE(engine->GetCsvLogger(0)->OpenPath(csv.string(), ";X", 1, 0));
 
     ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
     EXPECT_EQ(m_project.m_bOnline, 1);
@@ -130,7 +132,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     m_project.GoOffline();
     EXPECT_EQ(m_project.m_bOnline, 0);
     EXPECT_FALSE(engine->IsWorkerAlive());
-    EXPECT_FALSE(engine->m_csvLoggers[0].IsActive()) << "the CSV log of the channel is closed";
+    EXPECT_FALSE(engine->GetCsvLogger(0)->IsActive()) << "the CSV log of the channel is closed";
     m_emulator.Ok("log clear");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
@@ -169,7 +171,7 @@ TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
             CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << c.device.m_nType;
         EXPECT_EQ(typeid(*engine), c.cls) << c.device.m_nType;
-        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pParamSet, &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetParamSet(), &set);
     }
 }
 
@@ -265,8 +267,8 @@ TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
         auto engine = CRuntimeFactory::CreateEngine(c.kind, nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << static_cast<int>(c.kind);
         EXPECT_TRUE(c.is(engine.get())) << static_cast<int>(c.kind);
-        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pParamSet, &set);
-        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).m_pRefParamSet, &ref);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetParamSet(), &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetRefParamSet(), &ref);
     }
 }
 
@@ -280,7 +282,7 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     Open(m_emulator.TcpPort(), TYPE_SN40_C2);
     auto* engine = dynamic_cast<COnlineCycleSintaSystem*>(m_project.m_pOnline);
     ASSERT_NE(engine, nullptr);
-    ASSERT_NE(engine->m_pConnection, nullptr);
+    ASSERT_NE(engine->GetConnection(), nullptr);
     ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Cplr_MCnt", 3));
     m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
     m_project.m_pOnline->Run(true, true);

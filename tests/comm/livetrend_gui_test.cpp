@@ -287,9 +287,10 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         const int before = StoredSamples(*pRecorder);
         ASSERT_TRUE(PumpUntil([&] { return StoredSamples(*pRecorder) >= before + 2; }))
             << "stored " << StoredSamples(*pRecorder);
-        pEngine->LockData();
-        EXPECT_EQ(pRecorder->m_fAnalog[1], 345.0f) << "the channel's process value is recorded";
-        pEngine->UnlockData();
+        {
+            const auto lock = pEngine->LockData();
+            EXPECT_EQ(pRecorder->m_fAnalog[1], 345.0f) << "the channel's process value is recorded";
+        }
         pTrend->resize(900, 500);
         if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
             pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend_" + QString::number(c.type) + ".png");
@@ -335,9 +336,11 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
     EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_PID1_Xp")), 35.5f);
     ASSERT_TRUE(PumpUntil([&] {
-        pFb->LockData();
-        const bool read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
-        pFb->UnlockData();
+        bool read = false;
+        {
+            const auto lock = pFb->LockData();
+            read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
+        }
         return read;
     })) << "the setpoint signal of block 1 and the state word of block 2 in the image";
     // Offline through the menu, once the wait dialog has seen the worker end.

@@ -131,12 +131,13 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
     // The engine's image: the setpoints the project wrote, the process values rising.
     float w[8] = {}, x[8] = {};
     const bool shown = PumpUntil([&] {
-        pEngine->LockData();
-        for (int i = 0; i < 8; ++i) {
-            w[i] = pEngine->GetImage()->m_channels[i].m_head.m_fWeff;
-            x[i] = pEngine->GetImage()->m_channels[i].m_head.m_fXeff;
+        {
+            const auto lock = pEngine->LockData();
+            for (int i = 0; i < 8; ++i) {
+                w[i] = pEngine->GetImage()->m_channels[i].m_head.m_fWeff;
+                x[i] = pEngine->GetImage()->m_channels[i].m_head.m_fXeff;
+            }
         }
-        pEngine->UnlockData();
         return w[2] == 200.0f && w[5] == 150.0f && x[2] > 60.0f && x[5] > 60.0f;
     });
     EXPECT_TRUE(shown) << "W3 " << w[2] << " X3 " << x[2] << " W6 " << w[5] << " X6 " << x[5];

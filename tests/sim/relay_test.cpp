@@ -750,18 +750,19 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
         CDeviceConnectionModbus conn;
         COnlineCycleQvx1 engine;
         engine.CreateWnd(nullptr);
-        engine.m_pConnection = &conn;
-        engine.m_pParamSet = &set;
-        engine.m_pRefParamSet = slot->m_pRefParamSet.get();
+        engine.SetConnection(&conn);
+        engine.SetParamSet(&set);
+        engine.SetRefParamSet(slot->m_pRefParamSet.get());
         engine.Run(true, true);
         float w = 0.0f, x = 0.0f, simX = NAN;
         const int xId = set.GetEntryId("Signal_Cntr_Xeff");
         const bool shown = WaitUntil(
             [&] {
-                engine.LockData();
-                w = engine.GetImage()->m_head.m_fWeff;
-                x = engine.GetImage()->m_head.m_fXeff;
-                engine.UnlockData();
+                {
+                    const auto lock = engine.LockData();
+                    w = engine.GetImage()->m_head.m_fWeff;
+                    x = engine.GetImage()->m_head.m_fXeff;
+                }
                 simX = SimFloat(*sim, xId);
                 return w == sp1 && x > 0.0f && std::fabs(x - simX) < 5.0f;
             },

@@ -317,26 +317,27 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     m_sim->SetTurbo(1);
     COnlineCycleNpx engine;
     engine.CreateWnd(nullptr);
-    engine.m_pSimulation = m_sim;
-    engine.m_pParamSet = m_set;
-    engine.m_pRefParamSet = m_slot->m_pRefParamSet.get();
+    engine.SetSimulation(m_sim);
+    engine.SetParamSet(m_set);
+    engine.SetRefParamSet(m_slot->m_pRefParamSet.get());
     engine.Run(true, true);
     const unsigned start = m_sim->GetCycleCount();
     float w3 = 0, x3 = 0, w6 = 0, x6 = 0, w1 = 0;
     int limit3 = 0, limit6 = 0;
     const bool shown = WaitUntil(
         [&] {
-            engine.LockData();
-            const CImageMulti* img = engine.GetImage();
-            w1 = img->m_channels[0].m_head.m_fWeff;
-            w3 = img->m_channels[2].m_head.m_fWeff;
-            x3 = img->m_channels[2].m_head.m_fXeff;
-            w6 = img->m_channels[5].m_head.m_fWeff;
-            x6 = img->m_channels[5].m_head.m_fXeff;
-            // The alarm words as read (two channels a word, the odd one in the low byte).
-            limit3 = img->m_wStatusAlarms[1] & 0xFF;
-            limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
-            engine.UnlockData();
+            {
+                const auto lock = engine.LockData();
+                const CImageMulti* img = engine.GetImage();
+                w1 = img->m_channels[0].m_head.m_fWeff;
+                w3 = img->m_channels[2].m_head.m_fWeff;
+                x3 = img->m_channels[2].m_head.m_fXeff;
+                w6 = img->m_channels[5].m_head.m_fWeff;
+                x6 = img->m_channels[5].m_head.m_fXeff;
+                // The alarm words as read (two channels a word, the odd one in the low byte).
+                limit3 = img->m_wStatusAlarms[1] & 0xFF;
+                limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
+            }
             return w3 == 200.0f && w6 == 150.0f && x3 > 26.0f && x6 > 26.0f && limit3 == 1;
         },
         20000);
@@ -347,9 +348,10 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     // A pass per simulated second: at least twenty 50 ms cycles for the values to arrive.
     EXPECT_GE(m_sim->GetCycleCount() - start, 20u);
     // What the engine shows is the simulation's: X of channel 3 close to the plant's.
-    engine.LockData();
-    x3 = engine.GetImage()->m_channels[2].m_head.m_fXeff;
-    engine.UnlockData();
+    {
+        const auto lock = engine.LockData();
+        x3 = engine.GetImage()->m_channels[2].m_head.m_fXeff;
+    }
     EXPECT_NEAR(x3, PlantValue(3), 30.0f);
     engine.Run(false, false);
     EXPECT_FALSE(m_sim->IsOnlineAttached());

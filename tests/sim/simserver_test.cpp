@@ -691,18 +691,19 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
     {
         COnlineCycleQvx1 engine;
         engine.CreateWnd(nullptr);
-        engine.m_pSimulation = sim;
-        engine.m_pParamSet = &set;
-        engine.m_pRefParamSet = slot.m_pRefParamSet.get();
+        engine.SetSimulation(sim);
+        engine.SetParamSet(&set);
+        engine.SetRefParamSet(slot.m_pRefParamSet.get());
         engine.Run(true, true);
         const unsigned start = sim->GetCycleCount();
         float w = 0.0f, x = 0.0f;
         const bool shown = WaitUntil(
             [&] {
-                engine.LockData();
-                w = engine.GetImage()->m_head.m_fWeff;
-                x = engine.GetImage()->m_head.m_fXeff;
-                engine.UnlockData();
+                {
+                    const auto lock = engine.LockData();
+                    w = engine.GetImage()->m_head.m_fWeff;
+                    x = engine.GetImage()->m_head.m_fXeff;
+                }
                 return w == 150.0f && x > 0.0f;
             },
             10000);
