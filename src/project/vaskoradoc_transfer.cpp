@@ -3,8 +3,8 @@
 // access-code dialogs when asked, and the frames rebuilt after a type change.
 #include "project/vaskoradoc.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/paramset.h"
@@ -78,7 +78,9 @@ bool CVaskoraDoc::RunInterfaceDialog(EInterfaceMode mode)
 
 void CVaskoraDoc::RegisterTransferCommands()
 {
-    auto plcFileQv98 = [this] { return g_options.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98; };
+    auto plcFileQv98 = [this] {
+        return g_appState.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98;
+    };
     OnCommand(ID_DEVICE_WRITE, [this] { OnDeviceWrite(); });
     OnUpdateCommand(ID_DEVICE_WRITE, [this, plcFileQv98](CCmdUI& ui) { ui.Enable(m_pParamSet && !plcFileQv98()); });
     OnCommand(ID_DEVICE_READ, [this] { OnDeviceRead(); });
@@ -108,7 +110,7 @@ void CVaskoraDoc::OnDeviceWrite()
         return;
     if (const auto& bind = CRuntimeFactory::Connection().bind)
         bind(*m_pConnection, m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
         return;
     if (devopt::EditionHalvexEdit()) {
         // The program-editing edition sends the edited program as the chosen program number.
@@ -154,7 +156,7 @@ void CVaskoraDoc::OnDeviceRead()
         return;
     if (const auto& bind = CRuntimeFactory::Connection().bind)
         bind(*m_pConnection, m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
         return;
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();
