@@ -156,8 +156,7 @@ TEST_F(TransferCommands, AReadOfAnotherTypeHandsItsDeviceAndPathToTheNextProject
     ASSERT_EQ(m_project.m_asked.size(), 1u);
     EXPECT_EQ(m_project.m_asked[0].nText, static_cast<unsigned>(IDP_ADAPT_PROJECT));
     EXPECT_EQ(m_project.m_posted.back(), CProjectCore::ID_DEVICE_READ);
-    EXPECT_EQ(m_project.m_nextProjects,
-              (std::vector<std::pair<int, std::string>>{{TYPE_QV90, "/projects/plant.vkt"}}));
+    EXPECT_EQ(m_project.m_nextProjects, (std::vector<std::pair<int, std::string>>{{TYPE_QV90, "/projects/plant.vkt"}}));
 }
 
 TEST_F(TransferCommands, ABatchWriteToAnotherTypeIsRefusedWithALogLine)
