@@ -2,7 +2,7 @@
 // in trendgrafview_draw.cpp.
 #include "online/trendgrafview.h"
 
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "online/trendrecorder.h"
 #include "online/trendtextview.h"
 #include "platform/clipboard.h"
@@ -179,7 +179,7 @@ void CTrendGrafView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
     PlaceScrollBars();
-    if (!g_options.m_bClosing)
+    if (!g_appState.m_bClosing)
         Rebuild();
 }
 

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <ctime>
 
-CDeviceType g_newDevice;
-
 CProjectCore::CProjectCore() = default;
 
 CProjectCore::~CProjectCore()

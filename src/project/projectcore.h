@@ -16,9 +16,6 @@
 
 class CParamSet;
 
-// The descriptor the next new project starts with.
-extern CDeviceType g_newDevice;
-
 class CProjectCore
 {
 public:
@@ -199,6 +196,13 @@ protected:
     virtual void SetProjectModified(bool bModified) { (void)bModified; }
     // The document's path name (the read of another type titles the new project with it).
     virtual std::string GetProjectPath() const { return std::string(); }
+    // A read found another device type: the next new project starts with `device` and
+    // is titled after `titlePath`. The document hands both to whoever opens new projects.
+    virtual void OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath)
+    {
+        (void)device;
+        (void)titlePath;
+    }
 
 private:
     CServerLink* SimulationLink() const;

@@ -6,8 +6,8 @@
 // the document overrides.
 #include "project/projectcore.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/lostserver.h"
 #include "devmodel/modeltable.h"
@@ -168,7 +168,7 @@ bool CProjectCore::ChangeDeviceType(const CDeviceType& type, bool bAsk)
     }
     if (!RecreateCurrentDevice(type))
         return false;
-    if (!g_options.m_bBatchMode)
+    if (!g_appState.m_bBatchMode)
         SetProjectModified(true);
     return true;
 }
@@ -209,7 +209,7 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
         }
     }
     if (!bHaveCode) {
-        if (g_options.m_bBatchMode) {
+        if (g_appState.m_bBatchMode) {
             code = std::to_string(static_cast<long>(m_pParamSet->GetValue("ConF_ohnE_Password")));
         } else if (bFront && nPort == 0) {
             if (ReadSimulatedPassword(code) != 0 && state == 0)
@@ -265,7 +265,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
         EDifference diff = CompareDevices(project, m_devIdent, 'W');
         if (diff == EDifference::None)
             diff = EDifference::Options;
-        if (g_options.m_bBatchMode) {
+        if (g_appState.m_bBatchMode) {
             CLocString line;
             if (!line.FormatResList(IDS_BATCH_WRONG_DEVICE, {m_devIdent.m_strDisplayTexts[0], m_devIdent.m_nOpVersion}))
                 line.assign("#" + std::to_string(IDS_BATCH_WRONG_DEVICE));
@@ -395,7 +395,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
         return ident;
     KeepQv108Model(project, m_devIdent);
 
-    const bool bBatch = g_options.m_bBatchMode;
+    const bool bBatch = g_appState.m_bBatchMode;
     if (project != m_devIdent) {
         EDifference diff = CompareDevices(project, m_devIdent, 'R');
         if (diff == EDifference::None)
@@ -410,14 +410,15 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
             }
             if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
                 return -1;
-            g_options.m_strNewDocTitlePath = GetProjectPath();
+            const std::string titlePath = GetProjectPath();
             SetProjectModified(false);
             CDeviceType found = m_devIdent;
             if (!bBatch)
                 ApplyType19Rule(project, found);
             m_devIdent = found;
-            g_newDevice = found;
-            g_newDevice.SaveDefaults();
+            CDeviceType next = found;
+            next.SaveDefaults();
+            OnNextProjectChosen(next, titlePath);
             const bool bChanged = ChangeDeviceType(found, false);
             if (!bBatch) {
                 PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_READ);

@@ -3,8 +3,8 @@
 // access-code dialogs when asked, and the frames rebuilt after a type change.
 #include "project/vaskoradoc.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/paramset.h"
@@ -77,7 +77,9 @@ bool CVaskoraDoc::RunInterfaceDialog(EInterfaceMode mode)
 
 void CVaskoraDoc::RegisterTransferCommands()
 {
-    auto plcFileQv98 = [this] { return g_options.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98; };
+    auto plcFileQv98 = [this] {
+        return g_appState.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98;
+    };
     OnCommand(ID_DEVICE_WRITE, [this] { OnDeviceWrite(); });
     OnUpdateCommand(ID_DEVICE_WRITE, [this, plcFileQv98](CCmdUI& ui) { ui.Enable(m_pParamSet && !plcFileQv98()); });
     OnCommand(ID_DEVICE_READ, [this] { OnDeviceRead(); });
@@ -106,7 +108,7 @@ void CVaskoraDoc::OnDeviceWrite()
     if (!m_pParamSet || !m_pConnection)
         return;
     m_pConnection->SetParamSet(m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
         return;
     if (devopt::EditionHalvexEdit()) {
         // The program-editing edition sends the edited program as the chosen program number.
@@ -151,7 +153,7 @@ void CVaskoraDoc::OnDeviceRead()
     if (!m_pConnection || !m_pParamSet)
         return;
     m_pConnection->SetParamSet(m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
         return;
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();

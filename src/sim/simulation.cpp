@@ -30,8 +30,8 @@ constexpr ECallFn kFnPanelImage = ECallFn::ConnectionTable;
 constexpr size_t kOrderCodeOffset = 28;
 constexpr size_t kOrderCodeField = 64;
 
-// The options of the program's command line, kept for the start step.
-std::vector<std::string> g_commandLine;
+// The further relay port the command line names, kept for the start step (-1: none).
+std::atomic<int> g_commandLinePort{-1};
 std::atomic<intptr_t> g_mainWindow{0};
 
 // The plant library's model takes its range, times and actuator from the channel record.
@@ -49,9 +49,14 @@ void TakeChannelRecord(CPlantModelAdapter& a, const SimChannelRecord& rec)
 
 } // namespace
 
-void CSimulation::SetCommandLine(const std::vector<std::string>& args)
+void CSimulation::SetCommandLinePort(int port)
 {
-    g_commandLine = args;
+    g_commandLinePort = port;
+}
+
+int CSimulation::GetCommandLinePort()
+{
+    return g_commandLinePort.load();
 }
 
 void CSimulation::SetMainWindow(intptr_t window)
@@ -157,18 +162,8 @@ bool CSimulation::OpenPort(int port)
 void CSimulation::OnStart()
 {
     OpenPort(kRelayPort);
-    for (const std::string& arg : g_commandLine) {
-        std::string lower = arg;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const size_t at = lower.find("/simadr=");
-        if (at == std::string::npos)
-            continue;
-        const int port = std::atoi(lower.c_str() + at + 8);
-        if (port >= 0 && port != kRelayPort)
-            OpenPort(port);
-        break;
-    }
+    if (const int port = g_commandLinePort.load(); port >= 0 && port != kRelayPort)
+        OpenPort(port);
     {
         std::lock_guard lock(m_syncMutex);
         m_bSyncRequest = false;

@@ -164,8 +164,10 @@ public:
     bool IsOnlineAttached() const { return m_bOnlineAttached.load(); }
     const CDeviceType* GetDevice() const { return m_pDevice; }
 
-    // The program's command line (its "/simadr=" switch names a further relay port).
-    static void SetCommandLine(const std::vector<std::string>& args);
+    // The further relay port the program's command line names ("/simadr="), opened
+    // beside port 98 when a simulation starts; -1 (or 98) for none.
+    static void SetCommandLinePort(int port);
+    static int GetCommandLinePort();
     // The window handle the relay is created on (the main window; 0 for none).
     static void SetMainWindow(intptr_t window);
 

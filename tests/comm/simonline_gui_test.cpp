@@ -125,8 +125,8 @@ protected:
     }
     CVaskoraDoc* NewProject()
     {
-        g_newDevice = Device(TYPE_QV90);
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
         QApplication::processEvents();
         return pDoc;
     }

@@ -108,8 +108,8 @@ protected:
 
 TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
 {
-    g_newDevice = Device(TYPE_NPX);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    auto* pDoc =
+        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_NPX)})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);

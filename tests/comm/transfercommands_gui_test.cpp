@@ -7,6 +7,7 @@
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "app/mainframe.h"
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
@@ -86,8 +87,7 @@ protected:
     }
     CVaskoraDoc* NewProject(const CDeviceType& device)
     {
-        g_newDevice = device;
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
         QApplication::processEvents();
         return pDoc;
     }
@@ -151,7 +151,7 @@ TEST_F(TransferCommandsGui, ABatchWriteToAnotherTypeLogsTheDeviceAndFails)
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90D));
     ASSERT_NE(pDoc, nullptr);
     UseEmulator();
-    g_options.m_bBatchMode = true;
+    g_appState.m_bBatchMode = true;
     AnswerCompareDialogs(IDYES);
     EXPECT_EQ(pDoc->WriteToDevice(false), -1);
     EXPECT_TRUE(m_compareMessages.empty());

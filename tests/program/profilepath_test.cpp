@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
         m_pMain = new CMainFrame;
         ASSERT_TRUE(m_pMain->Create(137));
@@ -90,9 +90,9 @@ protected:
 
 TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
 {
-    g_newDevice = Device(TYPE_HLM4);
-    ASSERT_TRUE(g_newDevice.m_bIsHlm);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    const CDeviceType newDevice = Device(TYPE_HLM4);
+    ASSERT_TRUE(newDevice.m_bIsHlm);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({newDevice})));
     ASSERT_NE(pDoc, nullptr);
     Pump();
     EXPECT_EQ(pDoc->m_pProfileFrame, nullptr);

@@ -3,6 +3,7 @@
 // recording set of runtime factories.
 #pragma once
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
@@ -176,9 +177,9 @@ protected:
         SetCorePrompts(&m_prompts);
         platform::SetProgressSink(0, &m_progress);
         CRuntimeFactory::Reset();
-        g_options.m_bOpenAsTemplate = false;
-        g_options.m_bBatchMode = false;
-        g_options.m_bQuiet = false;
+        g_appState.m_bOpenAsTemplate = false;
+        g_appState.m_bBatchMode = false;
+        g_appState.m_bQuiet = false;
         g_options.m_strLastFile.clear();
         char tmpl[] = "/tmp/vaskora-project-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -190,7 +191,7 @@ protected:
         platform::SetProgressSink(0, nullptr);
         SetCorePrompts(nullptr);
         SetResourceModule(nullptr);
-        g_options.m_bBatchMode = false;
+        g_appState.m_bBatchMode = false;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }

@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
         m_pFrame = new CTestMainFrame;
         ASSERT_TRUE(m_pFrame->Create(137));
@@ -101,7 +101,6 @@ protected:
         m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
         m_pFrame->ShowWindow(SW_SHOW);
         m_pFrame->resize(1024, 768);
-        g_newDevice = Device(TYPE_QV90);
         g_runtimeLog.clear();
         // The anchor tests start without default windows; the project information
         // tests switch it on.
@@ -124,7 +123,8 @@ protected:
     }
     CVaskoraDoc* NewProject()
     {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
         EXPECT_NE(pDoc, nullptr);
         QApplication::processEvents();
         return pDoc;
@@ -237,10 +237,10 @@ TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
 {
     const std::string file = SavedProject("drying.vkt", 31);
     m_prompts.m_strOpenPath = file;
-    g_options.m_bOpenAsTemplate = true;
+    g_appState.m_bOpenAsTemplate = true;
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
     QApplication::processEvents();
-    EXPECT_FALSE(g_options.m_bOpenAsTemplate) << "File Open clears the template mode";
+    EXPECT_FALSE(g_appState.m_bOpenAsTemplate) << "File Open clears the template mode";
     CVaskoraDoc* pDoc = Doc();
     ASSERT_NE(pDoc, nullptr);
     EXPECT_EQ(pDoc->GetTitle(), "drying.vkt");
@@ -424,8 +424,8 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
     QApplication::processEvents();
     EXPECT_EQ(Doc(), nullptr);
-    EXPECT_TRUE(g_options.m_bBatchMode);
-    EXPECT_EQ(g_options.m_strBatchFile, Path("line3.txt"));
+    EXPECT_TRUE(g_appState.m_bBatchMode);
+    EXPECT_EQ(g_appState.m_strBatchFile, Path("line3.txt"));
     EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
               m_pFrame->m_messages.end());
     EXPECT_TRUE(m_prompts.m_ids.empty());
@@ -460,7 +460,7 @@ TEST_F(VaskoraDoc, FileNewFromTheMenuCreatesTheChosenDevice)
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
     EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90P);
-    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90P);
+    EXPECT_EQ(pDoc->GetNewProjectRequest().m_device.m_nType, TYPE_QV90P);
 }
 
 } // namespace

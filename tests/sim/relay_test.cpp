@@ -244,11 +244,11 @@ protected:
         m_log = m_dir / "pravik.log";
         ::setenv(pravik::kFolderEnv, m_folder.c_str(), 1);
         ::setenv("VASKORA_PRAVIK_LOG", m_log.c_str(), 1);
-        CSimulation::SetCommandLine({});
+        CSimulation::SetCommandLinePort(-1);
     }
     void TearDown() override
     {
-        CSimulation::SetCommandLine({});
+        CSimulation::SetCommandLinePort(-1);
         ::unsetenv(pravik::kFolderEnv);
         ::unsetenv("VASKORA_PRAVIK_LOG");
         ProjectTest::TearDown();
@@ -539,21 +539,21 @@ TEST_F(RelayTest, TheSimulationAddsPort98AndTheCommandLinesPort)
     const CDeviceType d = Device(TYPE_QV90);
     struct SCase
     {
-        std::vector<std::string> args;
+        int port; // the command line's "/simadr=" number (-1: none)
         std::vector<std::string> added;
     };
     const std::vector<SCase> cases = {
-        {{}, {"addport 98 0"}},
-        {{"project.vkt", "/simadr=98"}, {"addport 98 0"}},
-        {{"/SIMADR=-4"}, {"addport 98 0"}},
-        {{"/quiet", "/simadr=12"}, {"addport 98 0", "addport 12 0"}},
+        {-1, {"addport 98 0"}},
+        {98, {"addport 98 0"}},
+        {-4, {"addport 98 0"}},
+        {12, {"addport 98 0", "addport 12 0"}},
     };
     for (const SCase& c : cases) {
         std::ofstream(m_log, std::ios::trunc);
-        CSimulation::SetCommandLine(c.args);
+        CSimulation::SetCommandLinePort(c.port);
         std::unique_ptr<CSimulation> sim = RunningQ90S(d);
         ASSERT_TRUE(WaitUntil([&] { return sim->GetCycleCount() > 2; }));
-        EXPECT_EQ(Logged("addport"), c.added) << c.args.size();
+        EXPECT_EQ(Logged("addport"), c.added) << c.port;
         std::vector<std::string> links;
         for (const std::string& line : c.added)
             links.push_back(line.substr(8, line.find(' ', 8) - 8));
