@@ -197,8 +197,8 @@ TEST(ServerLink, ResetLeavesAnUnconnectedLinkThatConnectsAgain)
     EXPECT_EQ(link.GetCallCount(), 0u);
     EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), CServerLink::kNotConnected);
     EXPECT_EQ(link.Lock().GetI32(0), 0) << "no data area behind an unconnected link";
-    for (int i = 0;
-         i < 1000 && (kill(first, 0) == 0 || CountObjects(callproto::kDevLibName, static_cast<unsigned long>(first)) > 0);
+    for (int i = 0; i < 1000 && (kill(first, 0) == 0 ||
+                                 CountObjects(callproto::kDevLibName, static_cast<unsigned long>(first)) > 0);
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(kill(first, 0), -1) << "the server ended on goodbye";

@@ -656,6 +656,24 @@ TEST_F(TrendGraf, ARecorderGivenDuringAHoldIsNeverFreedByTheGraph)
     EXPECT_NE(lock.Block(), nullptr) << "the given recorder is intact";
 }
 
+// The frame gives the graph another recorder during a hold and closes: the graph frees
+// its frozen copy and leaves the recorder it was given alone.
+TEST_F(TrendGraf, AGraphClosedAfterARecorderWasGivenDuringAHoldFreesOnlyItsCopy)
+{
+    CTrendRecorder& live = MakeRecorder(200);
+    Feed(20, [](int i) { return static_cast<float>(i); });
+    Show();
+    m_pGraf->OnHold();
+    auto other = std::make_unique<CTrendRecorder>();
+    ASSERT_TRUE(other->CopyFrom(live));
+    m_pGraf->m_pRecorder = other.get();
+    m_pText->m_pRecorder = other.get();
+    m_pHost.reset();
+    EXPECT_EQ(OwnTrendBlocks().size(), 2u) << "live and other, no frozen copy";
+    other.reset(); // freed once, by its owner
+    EXPECT_EQ(OwnTrendBlocks().size(), 1u);
+}
+
 TEST_F(TrendGraf, NewSamplesScrollThePictureLikeACompleteRedraw)
 {
     // One analog channel: where two lines cross, the order of drawing decides the pixel.

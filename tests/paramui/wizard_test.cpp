@@ -366,7 +366,7 @@ TEST_F(Wizard, TheDevicePagesSetBelongsToTheSheetAtOnce)
     EXPECT_EQ(w.m_device.m_pParamSet, w.m_pParamSet);
     EXPECT_EQ(w.m_input.m_pParamSet, w.m_pParamSet);
     EXPECT_EQ(w.m_output.m_pParamSet, w.m_pParamSet);
-    std::unique_ptr<CParamSet> pSet = w.TakeParamSet();
+    std::unique_ptr<CParamSet> pSet(w.TakeParamSet());
     ASSERT_NE(pSet, nullptr);
     EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV90P);
     EXPECT_EQ(w.m_device.m_pParamSet, nullptr);
