@@ -31,8 +31,9 @@ inline constexpr size_t kIdentSwSubVersion = 26; // ImportedIdentity only
 inline constexpr size_t kIdentOrderCode = 28;    // zero-terminated single-byte text
 inline constexpr size_t kIdentOrderCodeField = 64;
 inline constexpr size_t kIdentSwCode = 92; // zero-terminated single-byte text, ImportedIdentity only
+inline constexpr size_t kIdentSwCodeField = 32;
 static_assert(kIdentOrderCode + kIdentOrderCodeField == kIdentSwCode);
-static_assert(kIdentSwCode + kIdentOrderCodeField == kIdentitySize);
+static_assert(kIdentSwCode + kIdentSwCodeField <= kIdentitySize);
 
 // The server that reads the block. The two servers read two words differently:
 //   - the input word of the Hlm family: the device library takes input nibbles 1 and 2,
