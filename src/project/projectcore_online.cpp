@@ -1,6 +1,7 @@
 // CProjectCore: going online and offline on a line port.
 #include "project/projectcore.h"
 
+#include "devmodel/identityblock.h"
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
 #include "project/runtimefactory.h"
@@ -114,13 +115,13 @@ void CProjectCore::TakeSimulatedIdentity()
     {
         auto ex = m_pParamSet->m_Server.Lock();
         if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
-            d.m_strSwCode = platform::Cp1252ToUtf8(ex.GetText(92, 32));
+            d.m_strSwCode = platform::Cp1252ToUtf8(ex.GetText(callproto::kIdentSwCode, callproto::kIdentSwCodeField));
             char serial[32];
-            std::snprintf(serial, sizeof serial, "%09ld %04ld", static_cast<long>(ex.GetI32(18)),
-                          static_cast<long>(ex.GetI16(22)));
+            std::snprintf(serial, sizeof serial, "%09ld %04ld", static_cast<long>(ex.GetI32(callproto::kIdentSerial)),
+                          static_cast<long>(ex.GetI16(callproto::kIdentSerialSuffix)));
             d.m_strSerial = serial;
-            d.m_nSwVersion = ex.GetI16(24);
-            d.m_nSwSubVersion = ex.GetI16(26);
+            d.m_nSwVersion = ex.GetI16(callproto::kIdentSwVersion);
+            d.m_nSwSubVersion = ex.GetI16(callproto::kIdentSwSubVersion);
         }
     }
     m_devIdent = d;

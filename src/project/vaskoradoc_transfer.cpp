@@ -7,6 +7,7 @@
 #include "appcore/locstring.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
+#include "devmodel/identityblock.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/devicecomparedlg.h"
@@ -220,9 +221,9 @@ void CVaskoraDoc::OnDeviceIdentify()
         auto ex = m_pParamSet->m_Server.Lock();
         CDeviceType device = m_pParamSet->m_Device;
         if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
-            device.m_strSwCode = ex.GetText(92, 32);
+            device.m_strSwCode = ex.GetText(callproto::kIdentSwCode, callproto::kIdentSwCodeField);
             device.m_strSerial = "000000000 0000";
-            device.m_nSwVersion = ex.GetI16(24);
+            device.m_nSwVersion = ex.GetI16(callproto::kIdentSwVersion);
         } else {
             device.m_strSwCode.clear();
             device.m_strSerial.clear();

@@ -6,8 +6,8 @@
 #include "appcore/timetext.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/identityblock.h"
 #include "devmodel/vyarchive.h"
-#include "platform/codepage.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
@@ -15,10 +15,8 @@
 #include "sim/pravikrelay.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -26,9 +24,6 @@ using callproto::kDataSize;
 
 // The simulation server answers ConnectionTable with its panel image.
 constexpr ECallFn kFnPanelImage = ECallFn::ConnectionTable;
-
-constexpr size_t kOrderCodeOffset = 28;
-constexpr size_t kOrderCodeField = 64;
 
 // The further relay port the command line names, kept for the start step (-1: none).
 std::atomic<int> g_commandLinePort{-1};
@@ -117,27 +112,9 @@ void CSimulation::SetDeviceIdentity(const CDeviceType& d, bool bColdStart)
     std::lock_guard lock(m_lock);
     if (!m_link.IsConnected())
         return;
-    CDeviceType forCode = d;
-    forCode.BuildOrderCode(true);
+    const callproto::IdentityBlock block = callproto::PackDeviceIdentity(d, callproto::EIdentityReader::Simulation);
     auto ex = m_link.Lock();
-    ex.Clear(0, callproto::kIdentitySize);
-    ex.PutI16(0, static_cast<int16_t>(d.m_nType));
-    ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
-    ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
-    ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
-    ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
-    if (d.m_bIsHlm) {
-        ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4 | (d.m_nHlmIn3 & 0xF) << 8));
-        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
-                                           (d.m_nHlmOut4 & 0xF) << 12));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
-    } else {
-        ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
-        ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
-    }
-    ex.PutI16(16, static_cast<int16_t>(d.m_nSwOption));
-    ex.PutText(kOrderCodeOffset, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+    ex.PutBytes(0, block.data(), block.size());
     ex.Call(ECallFn::TakeIdentity, 0);
     if (bColdStart) {
         ex.PutText(0, "");
