@@ -32,9 +32,9 @@
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
+#include "ui/helpwindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QObject>
 #include <QUrl>
@@ -232,9 +232,6 @@ CVaskoraApp::CVaskoraApp()
         child.Detach();
         return true;
     };
-    m_openHelpFile = [](const std::string& file) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
-    };
     m_startProgram = [](const std::string& program) {
         platform::CChildProcess child;
         if (!child.Start(program))
@@ -252,8 +249,12 @@ CVaskoraApp::~CVaskoraApp()
         m_pMainFrame = nullptr;
         m_pMainWnd = nullptr;
     }
-    if (g_pVaskoraApp == this)
+    CHelpWindow::CloseInstance();
+    if (g_pVaskoraApp == this) {
+        SetDialogHelpHandler(nullptr);
+        CDeviceType::SetDeviceHelpViewer(nullptr);
         g_pVaskoraApp = nullptr;
+    }
 }
 
 void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
@@ -271,16 +272,22 @@ void CVaskoraApp::InstallHelpHandler()
 {
     if (!g_options.m_bHelpAvailable) {
         SetDialogHelpHandler(nullptr);
+        CDeviceType::SetDeviceHelpViewer(nullptr);
         return;
     }
     SetDialogHelpHandler([this](unsigned nTopic) { return ShowHelpTopic(nTopic); });
+    CDeviceType::SetDeviceHelpViewer(
+        [this](const std::string& file, const std::string& topic) { return ShowHelpFile(file, topic); });
 }
 
-bool CVaskoraApp::ShowHelpTopic(unsigned)
+bool CVaskoraApp::ShowHelpTopic(unsigned nTopic, bool bIndex)
 {
-    // The viewers at hand open a help file as a whole; the topic is not passed on.
-    const std::string& file = g_language.GetHelpFile();
-    if (!file.empty() && fs::exists(file) && m_openHelpFile && m_openHelpFile(file))
+    return ShowHelpFile(g_language.GetHelpFile(), nTopic == 0 ? std::string() : std::to_string(nTopic), bIndex);
+}
+
+bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic, bool bIndex)
+{
+    if (CHelpWindow::Open(file, topic, bIndex ? CHelpWindow::Pane::Index : CHelpWindow::Pane::Contents))
         return true;
     CLocString text;
     text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? std::string("-") : file);

@@ -4,6 +4,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialog.h"
 
 #include <QVBoxLayout>
 
@@ -13,9 +14,18 @@ CTableView::CTableView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
     OnCommand(kCmdContextHelp, [this] { OnContextHelp(); });
-    // F1 in the grid asks for the help of the table (the table's own help command).
+    // The device help command only where the family has device help and help is shown.
+    OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) {
+        ui.Enable(IsDialogHelpAvailable() && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp());
+    });
+    // F1 in the grid: on a parameter's row the device help of that parameter, where the
+    // family has device help; elsewhere the help of the table (its own help command).
     connect(&m_grid, &CVSFlexGridX::ParentCommand, this, [this](unsigned nCommand) {
-        if (nCommand == kCmdHelpButton)
+        if (nCommand != kCmdHelpButton)
+            return;
+        if (m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp() && RowEntry(m_grid.GetRow()))
+            OnContextHelp();
+        else
             OnCmdMsg(kCmdHelp, ECmdCode::Command, nullptr);
     });
 }

@@ -1,0 +1,238 @@
+// The help window: a help engine over a private collection in a temporary folder, the
+// file's contents, index and search beside a text browser that reads the pages from the
+// help file.
+#include "ui/helpwindow.h"
+
+#include "appcore/uilibrary.h"
+
+#include <QFileInfo>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexWidget>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+
+CHelpWindow* g_pHelpWindow = nullptr;
+
+QString Text(unsigned id)
+{
+    return QString::fromStdString(LoadResString(id));
+}
+
+// A text browser that reads its pages, style sheets and pictures from the help engine.
+class CHelpBrowser : public QTextBrowser
+{
+public:
+    CHelpBrowser(QHelpEngine* pEngine, QWidget* pParent) : QTextBrowser(pParent), m_pEngine(pEngine)
+    {
+        setOpenExternalLinks(false);
+        setOpenLinks(true);
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (name.scheme() == QLatin1String("qthelp")) {
+            const QByteArray data = m_pEngine->fileData(name);
+            if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+                return QString::fromUtf8(data);
+            return data;
+        }
+        // Nothing outside the help file is read.
+        return {};
+    }
+
+private:
+    QHelpEngine* m_pEngine;
+};
+
+} // namespace
+
+CHelpWindow::CHelpWindow() : QMainWindow(nullptr), m_pCollectionDir(std::make_unique<QTemporaryDir>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("helpWindow"));
+    m_pEngine = new QHelpEngine(m_pCollectionDir->filePath(QStringLiteral("help.qhc")), this);
+    m_pEngine->setReadOnly(false);
+    m_pEngine->setupData();
+
+    m_pBrowser = new CHelpBrowser(m_pEngine, this);
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->addTab(m_pEngine->contentWidget(), Text(IDS_HELP_CONTENTS));
+    m_pTabs->addTab(m_pEngine->indexWidget(), Text(IDS_HELP_INDEX));
+
+    QHelpSearchEngine* pSearch = m_pEngine->searchEngine();
+    auto* pSearchPane = new QWidget(this);
+    auto* pSearchLayout = new QVBoxLayout(pSearchPane);
+    pSearchLayout->setContentsMargins(0, 0, 0, 0);
+    pSearchLayout->addWidget(pSearch->queryWidget());
+    pSearchLayout->addWidget(pSearch->resultWidget(), 1);
+    m_pTabs->addTab(pSearchPane, Text(IDS_HELP_SEARCH));
+
+    auto* pSplitter = new QSplitter(this);
+    pSplitter->addWidget(m_pTabs);
+    pSplitter->addWidget(m_pBrowser);
+    pSplitter->setStretchFactor(1, 1);
+    setCentralWidget(pSplitter);
+    m_pStatus = new QLabel(this);
+    statusBar()->addWidget(m_pStatus, 1);
+    resize(900, 600);
+    pSplitter->setSizes({260, 640});
+
+    connect(m_pEngine->contentWidget(), &QHelpContentWidget::linkActivated, this, [this](const QUrl& url) {
+        SetStatus({});
+        ShowUrl(url);
+    });
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink& link, const QString&) {
+                SetStatus({});
+                ShowUrl(link.url);
+            });
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
+            [this](const QList<QHelpLink>& links, const QString&) {
+                if (!links.isEmpty()) {
+                    SetStatus({});
+                    ShowUrl(links.first().url);
+                }
+            });
+    connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
+            [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
+    connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
+        SetStatus({});
+        ShowUrl(url);
+    });
+    connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
+        setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
+    });
+}
+
+CHelpWindow::~CHelpWindow()
+{
+    if (g_pHelpWindow == this)
+        g_pHelpWindow = nullptr;
+}
+
+CHelpWindow* CHelpWindow::Instance()
+{
+    return g_pHelpWindow;
+}
+
+void CHelpWindow::CloseInstance()
+{
+    delete g_pHelpWindow;
+    g_pHelpWindow = nullptr;
+}
+
+bool CHelpWindow::Load(const std::string& file)
+{
+    if (file == m_file)
+        return true;
+    const QString path = QString::fromStdString(file);
+    // A file that is no help file has no namespace.
+    const QString ns = QHelpEngineCore::namespaceName(path);
+    if (ns.isEmpty())
+        return false;
+    if (!m_namespace.isEmpty())
+        m_pEngine->unregisterDocumentation(m_namespace);
+    m_namespace.clear();
+    m_file.clear();
+    if (!m_pEngine->registerDocumentation(path))
+        return false;
+    m_namespace = ns;
+    m_file = file;
+    m_pEngine->searchEngine()->reindexDocumentation();
+    return true;
+}
+
+bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane pane)
+{
+    const QFileInfo info(QString::fromStdString(file));
+    if (file.empty() || !info.isFile() || !info.isReadable())
+        return false;
+    const bool bNew = g_pHelpWindow == nullptr;
+    CHelpWindow* pWindow = bNew ? new CHelpWindow() : g_pHelpWindow;
+    if (!pWindow->Load(file)) {
+        if (bNew)
+            delete pWindow;
+        return false;
+    }
+    g_pHelpWindow = pWindow;
+    pWindow->SetStatus({});
+    if (topic.empty())
+        pWindow->ShowFirstPage();
+    else
+        pWindow->ShowTopic(topic);
+    pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
+    pWindow->show();
+    pWindow->raise();
+    pWindow->activateWindow();
+    return true;
+}
+
+bool CHelpWindow::ShowTopic(const std::string& topic)
+{
+    const QList<QHelpLink> links = m_pEngine->documentsForIdentifier(QString::fromStdString(topic));
+    for (const QHelpLink& link : links) {
+        if (link.url.host() == m_namespace) {
+            ShowUrl(link.url);
+            return true;
+        }
+    }
+    ShowFirstPage();
+    SetStatus(Text(IDS_HELP_NO_TOPIC).replace(QStringLiteral("%s"), QString::fromStdString(topic)));
+    m_pTabs->setCurrentIndex(0);
+    return false;
+}
+
+void CHelpWindow::ShowFirstPage()
+{
+    // Every help file of ours gives its first page the identifier "_Contents".
+    for (const QHelpLink& link : m_pEngine->documentsForIdentifier(QStringLiteral("_Contents")))
+        if (link.url.host() == m_namespace) {
+            ShowUrl(link.url);
+            return;
+        }
+    const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
+    if (!files.isEmpty())
+        ShowUrl(files.first());
+}
+
+void CHelpWindow::ShowUrl(const QUrl& url)
+{
+    m_pBrowser->setSource(url);
+    if (QHelpContentWidget* pContents = m_pEngine->contentWidget()) {
+        const QModelIndex index = pContents->indexOf(url);
+        if (index.isValid())
+            pContents->setCurrentIndex(index);
+    }
+}
+
+void CHelpWindow::SetStatus(const QString& text)
+{
+    m_pStatus->setText(text);
+}
+
+QString CHelpWindow::StatusText() const
+{
+    return m_pStatus->text();
+}
+
+QString CHelpWindow::PageTitle() const
+{
+    return m_pBrowser->documentTitle();
+}
+
+QUrl CHelpWindow::PageUrl() const
+{
+    return m_pBrowser->source();
+}
