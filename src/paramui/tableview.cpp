@@ -18,14 +18,10 @@ CTableView::CTableView()
     OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) {
         ui.Enable(IsDialogHelpAvailable() && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp());
     });
-    // F1 in the grid: on a parameter's row the device help of that parameter, where the
-    // family has device help; elsewhere the help of the table (its own help command).
+    // F1 in the grid asks for the help of the table (the table's own help command); the
+    // device help of the row's parameter is the device help command (32896).
     connect(&m_grid, &CVSFlexGridX::ParentCommand, this, [this](unsigned nCommand) {
-        if (nCommand != kCmdHelpButton)
-            return;
-        if (m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp() && RowEntry(m_grid.GetRow()))
-            OnContextHelp();
-        else
+        if (nCommand == kCmdHelpButton)
             OnCmdMsg(kCmdHelp, ECmdCode::Command, nullptr);
     });
 }

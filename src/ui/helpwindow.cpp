@@ -62,7 +62,7 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr), m_pCollectionDir(std::make_un
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
-    m_pEngine = new QHelpEngine(m_pCollectionDir->filePath(QStringLiteral("help.qhc")), this);
+    m_pEngine = new QHelpEngine(m_pCollectionDir->filePath(QStringLiteral("help0.qhc")), this);
     m_pEngine->setReadOnly(false);
     m_pEngine->setupData();
 
@@ -142,12 +142,17 @@ bool CHelpWindow::Load(const std::string& file)
     const QString ns = QHelpEngineCore::namespaceName(path);
     if (ns.isEmpty())
         return false;
-    if (!m_namespace.isEmpty())
-        m_pEngine->unregisterDocumentation(m_namespace);
-    m_namespace.clear();
-    m_file.clear();
-    if (!m_pEngine->registerDocumentation(path))
+    // Each file gets a collection of its own: the previous file's stays untouched, and
+    // its namespace (a copy under another edition's name has the same) is not in the way.
+    const QString previous = m_pEngine->collectionFile();
+    ++m_nCollections;
+    m_pEngine->setCollectionFile(m_pCollectionDir->filePath(QStringLiteral("help%1.qhc").arg(m_nCollections)));
+    if (!m_pEngine->setupData() || !m_pEngine->registerDocumentation(path)) {
+        // The window keeps the file it shows.
+        m_pEngine->setCollectionFile(previous);
+        m_pEngine->setupData();
         return false;
+    }
     m_namespace = ns;
     m_file = file;
     m_pEngine->searchEngine()->reindexDocumentation();
@@ -168,11 +173,11 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     }
     g_pHelpWindow = pWindow;
     pWindow->SetStatus({});
+    pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
     if (topic.empty())
         pWindow->ShowFirstPage();
     else
-        pWindow->ShowTopic(topic);
-    pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
+        pWindow->ShowTopic(topic); // an unknown topic turns to the contents
     pWindow->show();
     pWindow->raise();
     pWindow->activateWindow();

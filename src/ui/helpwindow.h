@@ -71,4 +71,5 @@ private:
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;
+    int m_nCollections = 0;
 };
