@@ -220,3 +220,44 @@ TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
 }
 
 } // namespace
+
+namespace {
+
+// Texts of the family data are shown as text: a parameter or enumeration text with "<",
+// "&" or quotes reaches the generated page escaped, never as markup.
+TEST(DeviceHelpGenerator, TextsWithMarkupCharactersAreEscaped)
+{
+    QTemporaryDir dir;
+    const fs::path d = dir.path().toStdString();
+    std::string english = ReadAll(kDevices / "texts" / "E.tsv");
+    const std::string planted = "PArA_Cntr_Pb\tname\tPb|Band <b>&amp; \"x\" 'y'</b>\n"
+                                "SensorType_0\tenum\t<i>Pt100</i> & Co\n";
+    for (const char* symbol : {"PArA_Cntr_Pb\tname\t", "SensorType_0\tenum\t"}) {
+        const size_t at = english.find(std::string("\n") + symbol);
+        ASSERT_NE(at, std::string::npos) << symbol;
+        english.erase(at + 1, english.find('\n', at + 1) - at);
+    }
+    std::ofstream(d / "E.tsv") << english << planted;
+    std::ofstream(d / "P.tsv") << "# none\n";
+    const std::string command = std::string("\"") + VASKORA_TEST_BUILD_DIR + "/support/devices/helpgen\" \"" +
+                                VASKORA_QHELPGENERATOR + "\" \"" + d.string() + "\" \"" + (d / "work").string() +
+                                "\" \"" + (d / "stamp").string() + "\" G=\"" + (kDevices / "texts" / "G.tsv").string() +
+                                "\" E=\"" + (d / "E.tsv").string() + "\" E:\"" + (d / "P.tsv").string() +
+                                "\" -- \"" + (kDevices / "qv90.fam").string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string pb = ReadAll(d / "work" / "MTQ90SE" / "PArA_Cntr_Pb.html");
+    EXPECT_NE(pb.find("<h1>Band &lt;b&gt;&amp;amp; &quot;x&quot; &#39;y&#39;&lt;/b&gt; (Pb)</h1>"), std::string::npos)
+        << pb;
+    EXPECT_EQ(pb.find("<b>"), std::string::npos) << pb;
+    const std::string sensor = ReadAll(d / "work" / "MTQ90SE" / "ConF_InP1_SEnS.html");
+    EXPECT_NE(sensor.find("&lt;i&gt;Pt100&lt;/i&gt; &amp; Co"), std::string::npos) << sensor;
+    EXPECT_EQ(sensor.find("<i>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(d / "MTQ90SE.hlp"));
+
+    // The compiled file shows the text as text.
+    ASSERT_TRUE(CHelpWindow::Open((d / "MTQ90SE.hlp").string(), "value_PArA_Cntr_Pb"));
+    EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Band <b>&amp; \"x\" 'y'</b> (Pb)");
+    CHelpWindow::CloseInstance();
+}
+
+} // namespace
