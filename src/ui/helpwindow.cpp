@@ -111,6 +111,9 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr), m_pCollectionDir(std::make_un
         SetStatus({});
         ShowUrl(url);
     });
+    // The contents open one level deep once the engine has read them.
+    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this,
+            [this] { m_pEngine->contentWidget()->expandToDepth(0); });
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
     });

@@ -8,6 +8,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -209,10 +211,12 @@ struct SHelpSet
     const famdata::Family* family;
 };
 
-// Writes the pages and the help project of one help file and compiles it.
+// Writes the pages and the help project of one help file; command is the generator's
+// command line that compiles it.
 bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char letter,
                const std::map<std::string, std::string>& paragraphs, const std::string& helpStem,
-               const fs::path& work, const fs::path& output, const std::string& generator, std::string& error)
+               const fs::path& work, const fs::path& output, const std::string& generator, std::string& command,
+               std::string& error)
 {
     const SWords& w = letter == 'G' ? kGerman : kEnglish;
     const bool multi = f.channels > 1;
@@ -403,12 +407,8 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
         error = "cannot write " + qhp.string();
         return false;
     }
-    const std::string command = "\"" + generator + "\" -s \"" + qhp.string() + "\" -o \"" + output.string() +
-                                "\" >\"" + (dir / "generator.log").string() + "\" 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        error = "help generator failed: " + command;
-        return false;
-    }
+    command = "\"" + generator + "\" -s \"" + qhp.string() + "\" -o \"" + output.string() + "\" >\"" +
+              (dir / "generator.log").string() + "\" 2>&1";
     return true;
 }
 
@@ -468,6 +468,7 @@ int main(int argc, char** argv)
     }
     std::string made;
     std::set<std::string> done;
+    std::vector<std::string> commands;
     for (++i; i < argc; ++i) {
         std::string source, error;
         std::vector<famdata::StemDef> stems;
@@ -489,15 +490,35 @@ int main(int argc, char** argv)
                     continue;
                 for (const char letter : {'G', 'E'}) {
                     const fs::path out = binDir / (helpStem + letter + ".hlp");
-                    if (!WriteHelp(f, texts, letter, paragraphs[letter], helpStem, work, out, generator, error)) {
+                    std::string command;
+                    if (!WriteHelp(f, texts, letter, paragraphs[letter], helpStem, work, out, generator, command,
+                                   error)) {
                         std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                         return 1;
                     }
+                    commands.push_back(command);
                     made += out.filename().string() + "\n";
                 }
             }
         }
     }
+    // The help files are compiled side by side: the generator mostly waits for its
+    // database writes.
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (size_t k = next++; k < commands.size(); k = next++)
+                if (std::system(commands[k].c_str()) != 0) {
+                    std::cerr << "helpgen: help generator failed: " << commands[k] << "\n";
+                    failed = true;
+                }
+        });
+    for (std::thread& t : workers)
+        t.join();
+    if (failed)
+        return 1;
     if (!WriteFile(stamp, made)) {
         std::cerr << "helpgen: cannot write " << stamp << "\n";
         return 1;
