@@ -10,6 +10,7 @@
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
+#include "ui/dialog.h"
 #include "ui/helpwindow.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -481,6 +482,29 @@ TEST_F(TableDataViewTest, DeviceHelpOnAParameterRowOpensItsPage)
     EXPECT_EQ(w->PageUrl().fileName(), "_Contents.html") << "the data table names no node";
     CHelpWindow::CloseInstance();
     CDeviceType::SetDeviceHelpViewer(nullptr);
+}
+
+// The device help command is enabled where the family has device help and help is
+// shown at all; a family without device help (no help file name, or a family the
+// program gives none) has it disabled.
+TEST_F(TableDataViewTest, DeviceHelpCommandFollowsTheFamilysHelp)
+{
+    auto enabled = [this] {
+        CCmdUI ui(CTableView::kCmdContextHelp);
+        EXPECT_TRUE(m_view->OnCmdMsg(CTableView::kCmdContextHelp, ECmdCode::Update, &ui));
+        return ui.m_bEnabled;
+    };
+    SetDialogHelpHandler([](unsigned) { return true; });
+    EXPECT_TRUE(enabled());
+    const std::string file = m_set.m_Device.m_strHelpFile;
+    m_set.m_Device.m_strHelpFile.clear();
+    EXPECT_FALSE(enabled()) << "no help file name";
+    m_set.m_Device.m_strHelpFile = file;
+    m_set.m_Device.m_bIsHlm = 1;
+    EXPECT_FALSE(enabled()) << "a family without device help";
+    m_set.m_Device.m_bIsHlm = 0;
+    SetDialogHelpHandler(nullptr);
+    EXPECT_FALSE(enabled()) << "an edition without help";
 }
 
 // Copy channel (57634): offered on a channel's table of a device with more than one used
