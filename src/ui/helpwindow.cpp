@@ -6,6 +6,7 @@
 #include "appcore/uilibrary.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -43,7 +44,11 @@ public:
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (name.scheme() == QLatin1String("qthelp")) {
-            const QByteArray data = m_pEngine->fileData(name);
+            // A help file does not change while it is shown: each file is read once.
+            auto it = m_files.constFind(name);
+            if (it == m_files.constEnd())
+                it = m_files.insert(name, m_pEngine->fileData(name));
+            const QByteArray& data = *it;
             if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
                 return QString::fromUtf8(data);
             return data;
@@ -52,8 +57,11 @@ public:
         return {};
     }
 
+    void Forget() { m_files.clear(); }
+
 private:
     QHelpEngine* m_pEngine;
+    QHash<QUrl, QByteArray> m_files;
 };
 
 } // namespace
@@ -158,6 +166,8 @@ bool CHelpWindow::Load(const std::string& file)
     }
     m_namespace = ns;
     m_file = file;
+    m_topics.clear();
+    static_cast<CHelpBrowser*>(m_pBrowser)->Forget();
     m_pEngine->searchEngine()->reindexDocumentation();
     return true;
 }
@@ -187,14 +197,26 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     return true;
 }
 
+QUrl CHelpWindow::TopicUrl(const QString& topic)
+{
+    auto it = m_topics.constFind(topic);
+    if (it == m_topics.constEnd()) {
+        QUrl url;
+        for (const QHelpLink& link : m_pEngine->documentsForIdentifier(topic))
+            if (link.url.host() == m_namespace) {
+                url = link.url;
+                break;
+            }
+        it = m_topics.insert(topic, url);
+    }
+    return *it;
+}
+
 bool CHelpWindow::ShowTopic(const std::string& topic)
 {
-    const QList<QHelpLink> links = m_pEngine->documentsForIdentifier(QString::fromStdString(topic));
-    for (const QHelpLink& link : links) {
-        if (link.url.host() == m_namespace) {
-            ShowUrl(link.url);
-            return true;
-        }
+    if (const QUrl url = TopicUrl(QString::fromStdString(topic)); url.isValid()) {
+        ShowUrl(url);
+        return true;
     }
     ShowFirstPage();
     SetStatus(Text(IDS_HELP_NO_TOPIC).replace(QStringLiteral("%s"), QString::fromStdString(topic)));
@@ -205,11 +227,10 @@ bool CHelpWindow::ShowTopic(const std::string& topic)
 void CHelpWindow::ShowFirstPage()
 {
     // Every help file of ours gives its first page the identifier "_Contents".
-    for (const QHelpLink& link : m_pEngine->documentsForIdentifier(QStringLiteral("_Contents")))
-        if (link.url.host() == m_namespace) {
-            ShowUrl(link.url);
-            return;
-        }
+    if (const QUrl url = TopicUrl(QStringLiteral("_Contents")); url.isValid()) {
+        ShowUrl(url);
+        return;
+    }
     const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
     if (!files.isEmpty())
         ShowUrl(files.first());

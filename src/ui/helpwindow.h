@@ -4,7 +4,9 @@
 // a device's by the parameter or node name ("PArA_Cntr_Pb", "item_CONF_INP", "_Contents").
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -14,7 +16,6 @@ class QLabel;
 class QTabWidget;
 class QTextBrowser;
 class QTemporaryDir;
-class QUrl;
 
 enum : unsigned {
     IDS_HELP_WINDOW_TITLE = 63260,
@@ -63,6 +64,8 @@ private:
     bool Load(const std::string& file);
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
+    // The page of a topic in the file shown (looked up once); invalid when none.
+    QUrl TopicUrl(const QString& topic);
 
     std::unique_ptr<QTemporaryDir> m_pCollectionDir;
     QHelpEngine* m_pEngine = nullptr;
@@ -72,4 +75,5 @@ private:
     std::string m_file;
     QString m_namespace;
     int m_nCollections = 0;
+    QHash<QString, QUrl> m_topics;
 };

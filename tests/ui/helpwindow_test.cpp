@@ -216,6 +216,9 @@ TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
         EXPECT_TRUE(w->Browser()->toPlainText().contains(QString::fromStdString(range)))
             << w->Browser()->toPlainText().toStdString();
         EXPECT_TRUE(w->StatusText().isEmpty());
+        const fs::path shots = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+        fs::create_directories(shots);
+        w->grab().save(QString::fromStdString((shots / (std::string("devicehelp_") + letter + ".png")).string()));
     }
 }
 
