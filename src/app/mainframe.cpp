@@ -86,7 +86,10 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
     OnCommand(ID_APP_ABOUT, [this] { CAboutDlg::Run(g_options, this); });
     // Help contents: the help file of the edition and language as a whole.
     OnCommand(ID_HELP_CONTENTS, [] { ShowHelp(0); });
-    OnCommand(ID_HELP_FINDER, [] { ShowHelp(0); });
+    OnCommand(ID_HELP_FINDER, [] {
+        if (CVaskoraApp* pApp = GetVaskoraApp(); pApp && IsDialogHelpAvailable())
+            pApp->ShowHelpTopic(0, true);
+    });
     OnUpdateCommand(ID_HELP_README, [this](CCmdUI& ui) { ui.Enable(!m_edition.m_bArdomat); });
     OnCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar)

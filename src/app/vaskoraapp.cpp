@@ -33,9 +33,9 @@
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
+#include "ui/helpwindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QObject>
 #include <QUrl>
@@ -251,9 +251,6 @@ CVaskoraApp::CVaskoraApp()
         child.Detach();
         return true;
     };
-    m_openHelpFile = [](const std::string& file) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
-    };
     m_startProgram = [](const std::string& program) {
         platform::CChildProcess child;
         if (!child.Start(program))
@@ -271,9 +268,12 @@ CVaskoraApp::~CVaskoraApp()
         m_pMainFrame = nullptr;
         m_pMainWnd = nullptr;
     }
+    CHelpWindow::CloseInstance();
     if (g_pVaskoraApp == this) {
-        g_pVaskoraApp = nullptr;
+        SetDialogHelpHandler(nullptr);
+        CDeviceType::SetDeviceHelpViewer(nullptr);
         CVaskoraDoc::SetNextProjectHandler(nullptr);
+        g_pVaskoraApp = nullptr;
     }
 }
 
@@ -292,16 +292,22 @@ void CVaskoraApp::InstallHelpHandler()
 {
     if (!g_options.m_bHelpAvailable) {
         SetDialogHelpHandler(nullptr);
+        CDeviceType::SetDeviceHelpViewer(nullptr);
         return;
     }
     SetDialogHelpHandler([this](unsigned nTopic) { return ShowHelpTopic(nTopic); });
+    CDeviceType::SetDeviceHelpViewer(
+        [this](const std::string& file, const std::string& topic) { return ShowHelpFile(file, topic); });
 }
 
-bool CVaskoraApp::ShowHelpTopic(unsigned)
+bool CVaskoraApp::ShowHelpTopic(unsigned nTopic, bool bIndex)
 {
-    // The viewers at hand open a help file as a whole; the topic is not passed on.
-    const std::string& file = g_language.GetHelpFile();
-    if (!file.empty() && fs::exists(file) && m_openHelpFile && m_openHelpFile(file))
+    return ShowHelpFile(g_language.GetHelpFile(), nTopic == 0 ? std::string() : std::to_string(nTopic), bIndex);
+}
+
+bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic, bool bIndex)
+{
+    if (CHelpWindow::Open(file, topic, bIndex ? CHelpWindow::Pane::Index : CHelpWindow::Pane::Contents))
         return true;
     CLocString text;
     text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? std::string("-") : file);

@@ -174,14 +174,15 @@ public:
     // Runs as soon as the main window exists, before a file is opened or a start dialog
     // runs: the program adds the main window's commands that live elsewhere.
     std::function<void(CMainFrame& frame)> m_onMainFrameCreated;
-    // Hands a help file to the desktop's viewer; replaceable by tests.
-    std::function<bool(const std::string& file)> m_openHelpFile;
     // Shows a message text (error or warning box) unless quiet; stderr always.
     void ReportStartMessage(unsigned nId, bool bBox);
-    // Help topics open the edition's help file in the desktop's viewer (nothing is
-    // installed when the edition has no help); without a viewer or file, a message.
+    // Help topics open the edition's help file in the help window, device help topics
+    // the device's help file (nothing is installed when the edition has no help); a help
+    // file that is missing or cannot be read gives message 63231 naming it.
     void InstallHelpHandler();
-    bool ShowHelpTopic(unsigned nTopic);
+    // Topic 0 opens the contents; bIndex opens the index beside them.
+    bool ShowHelpTopic(unsigned nTopic, bool bIndex = false);
+    bool ShowHelpFile(const std::string& file, const std::string& topic, bool bIndex = false);
 
 private:
     void RegisterCommands();

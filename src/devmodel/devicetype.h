@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct IdentRecord;
@@ -117,9 +118,14 @@ public:
     // Probes every family of the edition for versions 1 to 16, fills the version lists
     // and supported flags of g_options; true when any family is supported.
     static bool DetectDeviceSupport();
-    // Opens the device help at a topic (null or empty: the contents) with the help
-    // viewer; false when the family has no help, the file or a viewer is missing.
+    // Opens the device help at a topic (null or empty: the contents) through the
+    // installed help viewer, which is given the help file and GetDeviceHelpTopic's topic;
+    // false when the family has no help, no viewer is installed or the viewer refuses.
     bool ShowDeviceHelp(const char* topic) const;
+    // Whether the family has device help at all (the device help command is enabled).
+    bool HasDeviceHelp() const;
+    using DeviceHelpViewer = std::function<bool(const std::string& file, const std::string& topic)>;
+    static void SetDeviceHelpViewer(DeviceHelpViewer viewer);
     // The topic ShowDeviceHelp opens, and the help macro it forms.
     std::string GetDeviceHelpTopic(const char* topic) const;
     std::string GetDeviceHelpMacro(const char* topic) const;

@@ -177,41 +177,10 @@ bool Probe(const platform::CFolderIndex& dir, int type, int version)
                       irv ? "" : (s->pszDesc ? desc.c_str() : nullptr), s->pszText ? text.c_str() : nullptr, version);
 }
 
-// Finds a help viewer: VASKORA_HELP_VIEWER (an absolute path to a program that takes
-// the help file and the topic), else xdg-open on the PATH (the file only).
-bool FindHelpViewer(std::string& viewer, bool& takesTopic)
+CDeviceType::DeviceHelpViewer& HelpViewer()
 {
-    if (const char* env = std::getenv("VASKORA_HELP_VIEWER"); env && *env) {
-        const fs::path p(env);
-        std::error_code ec;
-        if (!p.is_absolute() || !fs::is_regular_file(p, ec))
-            return false;
-        viewer = p.string();
-        takesTopic = true;
-        return true;
-    }
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string dirs(path);
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && dir[0] == '/') { // a relative entry would depend on the current folder
-            const fs::path candidate = fs::path(dir) / "xdg-open";
-            std::error_code ec;
-            if (fs::is_regular_file(candidate, ec)) {
-                viewer = candidate.string();
-                takesTopic = false;
-                return true;
-            }
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
+    static CDeviceType::DeviceHelpViewer viewer;
+    return viewer;
 }
 
 } // namespace
@@ -373,25 +342,22 @@ std::string CDeviceType::GetDeviceHelpMacro(const char* topic) const
     return macro;
 }
 
+void CDeviceType::SetDeviceHelpViewer(DeviceHelpViewer viewer)
+{
+    HelpViewer() = std::move(viewer);
+}
+
+bool CDeviceType::HasDeviceHelp() const
+{
+    return !(m_bIsQv800 || m_bIsQv98 || m_bIsHlm || m_bIsQv108 || m_strHelpFile.empty());
+}
+
 bool CDeviceType::ShowDeviceHelp(const char* topic) const
 {
-    if (m_bIsQv800 || m_bIsQv98 || m_bIsHlm || m_bIsQv108 || m_strHelpFile.empty())
+    // The viewer reports a help file that is missing or cannot be read, naming it.
+    if (!HasDeviceHelp() || !HelpViewer())
         return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(m_strHelpFile, ec))
-        return false;
-    std::string viewer;
-    bool takesTopic = false;
-    if (!FindHelpViewer(viewer, takesTopic))
-        return false;
-    std::vector<std::string> args{m_strHelpFile};
-    if (takesTopic)
-        args.push_back(GetDeviceHelpTopic(topic));
-    platform::CChildProcess child;
-    if (!child.Start(viewer, args))
-        return false;
-    child.Detach();
-    return true;
+    return HelpViewer()(m_strHelpFile, GetDeviceHelpTopic(topic));
 }
 
 bool InitDeviceSupport()

@@ -192,4 +192,10 @@ int ListType(int index)
     return (index >= 0 && index < kListCount) ? kLists[index].nTypes[0] : -1;
 }
 
+bool HasDeviceHelp(int type)
+{
+    const SSupportStems* s = FindStems(type);
+    return s && s->pszHelp && !IsQv800Type(type) && type != TYPE_QV98 && !IsHlmType(type) && !IsQv108Type(type);
+}
+
 } // namespace supporttable

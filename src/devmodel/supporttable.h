@@ -22,6 +22,10 @@ struct SSupportStems
 // The stems of a type; null for a type without device support (15, 33, 34, unknown).
 const SSupportStems* FindStems(int type);
 
+// Whether a type has device help: it has a help stem and is not of a family without
+// device help (Qv800, QV98, Hlm, QV108; the others without a help stem have none).
+bool HasDeviceHelp(int type);
+
 // Number of installed-version lists (one per family; several types share some).
 inline constexpr int kListCount = 60;
 // The list of a type: 0 .. kListCount-1, or -1 for a type without one.

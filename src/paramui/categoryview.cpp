@@ -106,6 +106,9 @@ CCategoryView::CCategoryView()
         if (m_pTableView && m_pParamSet)
             m_pParamSet->m_Device.ShowDeviceHelp(ContextHelpTopic().c_str());
     });
+    OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) {
+        ui.Enable(IsDialogHelpAvailable() && m_pTableView && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp());
+    });
     // Copy channel from the tree: the table of the selected category decides and copies.
     OnUpdateCommand(CTableDataView::kCmdCopyChannel, [this](CCmdUI& ui) {
         if (!m_pTableView || !m_pTableView->OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Update, &ui))

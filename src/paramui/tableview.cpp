@@ -4,6 +4,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialog.h"
 
 #include <QVBoxLayout>
 
@@ -13,7 +14,12 @@ CTableView::CTableView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
     OnCommand(kCmdContextHelp, [this] { OnContextHelp(); });
-    // F1 in the grid asks for the help of the table (the table's own help command).
+    // The device help command only where the family has device help and help is shown.
+    OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) {
+        ui.Enable(IsDialogHelpAvailable() && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp());
+    });
+    // F1 in the grid asks for the help of the table (the table's own help command); the
+    // device help of the row's parameter is the device help command (32896).
     connect(&m_grid, &CVSFlexGridX::ParentCommand, this, [this](unsigned nCommand) {
         if (nCommand == kCmdHelpButton)
             OnCmdMsg(kCmdHelp, ECmdCode::Command, nullptr);

@@ -38,6 +38,7 @@
 #include "project/vaskoradoc.h"
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
+#include "ui/helpwindow.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 
@@ -477,22 +478,29 @@ TEST_F(Application, RecentFilesKeepEightNewestFirst)
     EXPECT_EQ(again.GetMenuText(0), "&1 /q/project5.vkt"); // two of that name: full paths
 }
 
-// A help topic without a help file or viewer says so instead of doing nothing.
-TEST_F(Application, HelpWithoutAFileSaysSo)
+// A help topic opens the help window at its page; a help file that is missing or is no
+// help file opens nothing and says so, naming the file.
+TEST_F(Application, HelpOpensTheWindowOrSaysWhyNot)
 {
     PrepareQuietStartSettings();
     ASSERT_TRUE(App().InitInstance({"/language=english"}));
-    bool bOpened = false;
-    App().m_openHelpFile = [&](const std::string&) { return bOpened = true; };
     ASSERT_TRUE(IsDialogHelpAvailable());
-    if (g_language.GetHelpFile().empty()) {
-        EXPECT_FALSE(ShowHelp(1082));
-        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
-        EXPECT_NE(m_prompts.m_texts[0].find("help file"), std::string::npos) << m_prompts.m_texts[0];
-        EXPECT_FALSE(bOpened);
-    } else {
-        EXPECT_TRUE(ShowHelp(1082));
-        EXPECT_TRUE(bOpened);
+    ASSERT_FALSE(g_language.GetHelpFile().empty()) << "the build ships the program help";
+    EXPECT_TRUE(ShowHelp(1072));
+    ASSERT_NE(CHelpWindow::Instance(), nullptr);
+    EXPECT_EQ(CHelpWindow::Instance()->File(), g_language.GetHelpFile());
+    EXPECT_EQ(CHelpWindow::Instance()->PageUrl().fileName(), "interface.html");
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    CHelpWindow::CloseInstance();
+
+    const fs::path damaged = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "DamagedE.hlp";
+    std::ofstream(damaged) << "no help file";
+    for (const std::string& file : {std::string("/nonexistent/QelhenE.hlp"), damaged.string()}) {
+        m_prompts.m_texts.clear();
+        EXPECT_FALSE(App().ShowHelpFile(file, "1072")) << file;
+        EXPECT_EQ(CHelpWindow::Instance(), nullptr) << file;
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u) << file;
+        EXPECT_NE(m_prompts.m_texts[0].find("help file \"" + file + "\""), std::string::npos) << m_prompts.m_texts[0];
     }
 }
 

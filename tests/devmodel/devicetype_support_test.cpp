@@ -52,7 +52,6 @@ public:
             ::unsetenv("VASKORA_PROGRAM_DIR");
         else
             ::setenv("VASKORA_PROGRAM_DIR", m_oldProgramDir.c_str(), 1);
-        ::unsetenv("VASKORA_HELP_VIEWER");
         fs::remove_all(m_dir);
         DeviceTest::TearDown();
     }
@@ -382,45 +381,38 @@ TEST_F(SupportFolderTest, HelpTopicsAndChannelSuffix)
     EXPECT_EQ(d.GetDeviceHelpMacro("CONF_INP"), "JumpID (\"C:/Help/MTQ90SG.hlp\", \"CONF_INP\")");
 }
 
-TEST_F(SupportFolderTest, HelpStartsTheViewerWithArguments)
+// Device help goes to the installed viewer with the help file and the topic as the
+// program forms it; families without device help, or no viewer, give false.
+TEST_F(SupportFolderTest, HelpGoesToTheViewerWithFileAndTopic)
 {
     InstallSet("Q90S", 3);
     ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
-    CDeviceType d = Device(TYPE_QV90, 3);
+    CDeviceType d = Device(TYPE_QV90P, 3);
+    d.m_bIsMultiChannel = 1;
     d.ResolveSupportFiles();
-
-    const fs::path viewer = m_dir / "viewer.sh";
-    const fs::path record = m_dir / "viewer-args.txt";
-    {
-        std::ofstream script(viewer);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record.string() << ".tmp\"\n"
-               << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
-    }
-    fs::permissions(viewer, fs::perms::owner_all);
-    ::setenv("VASKORA_HELP_VIEWER", viewer.c_str(), 1);
-    EXPECT_FALSE(d.ShowDeviceHelp("CONF_INP")) << "no help file";
-
-    WriteFile("MTQ90SG.hlp", "help");
-    d.ResolveSupportFiles();
-    // A topic with shell characters reaches the viewer as one argument.
-    ASSERT_TRUE(d.ShowDeviceHelp("A;B $(x).1"));
-    for (int i = 0; i < 200 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream in(record);
-    std::string file, topic;
-    std::getline(in, file);
-    std::getline(in, topic);
-    EXPECT_EQ(file, d.m_strHelpFile);
-    EXPECT_EQ(topic, "A;B $(x).1");
-
-    ::setenv("VASKORA_HELP_VIEWER", (m_dir / "missing-viewer").c_str(), 1);
     EXPECT_FALSE(d.ShowDeviceHelp("CONF_INP")) << "no viewer";
 
-    // Families without device help.
-    ::setenv("VASKORA_HELP_VIEWER", viewer.c_str(), 1);
+    std::vector<std::pair<std::string, std::string>> calls;
+    CDeviceType::SetDeviceHelpViewer([&calls](const std::string& file, const std::string& topic) {
+        calls.emplace_back(file, topic);
+        return true;
+    });
+    // The viewer is handed a missing file as well: it reports it, naming the file.
+    EXPECT_TRUE(d.ShowDeviceHelp("value_A;B $(x).2"));
+    EXPECT_TRUE(d.ShowDeviceHelp(nullptr));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, d.m_strHelpFile);
+    EXPECT_EQ(calls[0].second, "value_A;B $(x)") << "the channel ending goes";
+    EXPECT_EQ(calls[1].second, "_Contents");
+    EXPECT_TRUE(d.HasDeviceHelp());
+
+    // Families without device help: nothing reaches the viewer.
     for (int type : {TYPE_QV800, TYPE_QV98, TYPE_HLM4, TYPE_QV108}) {
         CDeviceType n = Device(type, 3);
         n.m_strHelpFile = d.m_strHelpFile;
+        EXPECT_FALSE(n.HasDeviceHelp()) << type;
         EXPECT_FALSE(n.ShowDeviceHelp("CONF_INP")) << type;
     }
+    EXPECT_EQ(calls.size(), 2u);
+    CDeviceType::SetDeviceHelpViewer(nullptr);
 }

@@ -4,7 +4,7 @@ vaskora_test(test_paramui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tabledataview_test.c
   ${CMAKE_CURRENT_LIST_DIR}/tableextoplview_test.cpp
   LIBS vaskora_paramui_gui GUI)
 if(TARGET test_paramui)
-  add_dependencies(test_paramui vaskora_devservers Hullan2G Hullan2E)
+  add_dependencies(test_paramui vaskora_devservers vaskora_devicehelp Hullan2G Hullan2E)
 endif()
 
 # The parameter frame in the program's main window with a project document, its menus

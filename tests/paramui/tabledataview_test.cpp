@@ -10,6 +10,8 @@
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
+#include "ui/dialog.h"
+#include "ui/helpwindow.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QStatusBar>
+#include <QTextBrowser>
 
 #include <chrono>
 #include <csignal>
@@ -445,6 +448,63 @@ TEST_F(TableDataViewTest, TooltipsAndHelpTopics)
     EXPECT_EQ(m_view->ContextHelpTopic(), "value_ConF_InP1_SEnS");
     m_view->m_grid.SetRow(1);
     EXPECT_EQ(m_view->ContextHelpTopic(), "_Contents");
+}
+
+// The device help command (32896) on the Q90S's proportional band row opens the help
+// window on that parameter's page of the shipped device help, with the limits the device
+// support gives the entry; on the title row the device help's contents.
+TEST_F(TableDataViewTest, DeviceHelpOnAParameterRowOpensItsPage)
+{
+    CDeviceType::SetDeviceHelpViewer(
+        [](const std::string& file, const std::string& topic) { return CHelpWindow::Open(file, topic); });
+    ASSERT_TRUE(m_set.m_Device.HasDeviceHelp());
+    ASSERT_TRUE(m_view->ShowNode("PARA_CNTR"));
+    const int r = RowOf("PArA_Cntr_Pb");
+    ASSERT_GT(r, 1);
+    m_view->m_grid.SetRow(r);
+    ASSERT_TRUE(m_view->OnCmdMsg(CTableView::kCmdContextHelp, ECmdCode::Command, nullptr));
+    CHelpWindow* w = CHelpWindow::Instance();
+    ASSERT_NE(w, nullptr) << "the help window opens";
+    EXPECT_EQ(w->File(), m_set.m_Device.m_strHelpFile);
+    EXPECT_EQ(w->PageUrl().fileName(), "PArA_Cntr_Pb.html");
+    float fMin = 0, fMax = 0;
+    int16_t bOff = 0;
+    const CParamEntry* e = m_set.FindEntry("PArA_Cntr_Pb");
+    e->GetLimits(fMin, fMax, bOff);
+    const int dec = e->GetDecimals();
+    const QString range = QString::number(fMin, 'f', dec) + QString::fromUtf8(" … ") + QString::number(fMax, 'f', dec);
+    EXPECT_TRUE(w->Browser()->toPlainText().contains(range)) << range.toStdString() << "\n"
+                                                             << w->Browser()->toPlainText().toStdString();
+    EXPECT_TRUE(w->StatusText().isEmpty());
+
+    m_view->m_grid.SetRow(1);
+    ASSERT_TRUE(m_view->OnCmdMsg(CTableView::kCmdContextHelp, ECmdCode::Command, nullptr));
+    EXPECT_EQ(w->PageUrl().fileName(), "_Contents.html") << "the data table names no node";
+    CHelpWindow::CloseInstance();
+    CDeviceType::SetDeviceHelpViewer(nullptr);
+}
+
+// The device help command is enabled where the family has device help and help is
+// shown at all; a family without device help (no help file name, or a family the
+// program gives none) has it disabled.
+TEST_F(TableDataViewTest, DeviceHelpCommandFollowsTheFamilysHelp)
+{
+    auto enabled = [this] {
+        CCmdUI ui(CTableView::kCmdContextHelp);
+        EXPECT_TRUE(m_view->OnCmdMsg(CTableView::kCmdContextHelp, ECmdCode::Update, &ui));
+        return ui.m_bEnabled;
+    };
+    SetDialogHelpHandler([](unsigned) { return true; });
+    EXPECT_TRUE(enabled());
+    const std::string file = m_set.m_Device.m_strHelpFile;
+    m_set.m_Device.m_strHelpFile.clear();
+    EXPECT_FALSE(enabled()) << "no help file name";
+    m_set.m_Device.m_strHelpFile = file;
+    m_set.m_Device.m_bIsHlm = 1;
+    EXPECT_FALSE(enabled()) << "a family without device help";
+    m_set.m_Device.m_bIsHlm = 0;
+    SetDialogHelpHandler(nullptr);
+    EXPECT_FALSE(enabled()) << "an edition without help";
 }
 
 // Copy channel (57634): offered on a channel's table of a device with more than one used

@@ -1,0 +1,106 @@
+// The help window against a bare QTextBrowser in the same run: opening the window at a
+// topic and rendering its page (the window new each time, and the open window turned to
+// another topic), against a QTextBrowser made and given the same page's HTML and
+// rendered the same way.
+#include "ui/helpwindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHelpEngine>
+#include <QHelpLink>
+#include <QImage>
+#include <QPainter>
+#include <QTextBrowser>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string kFile = std::string(VASKORA_BENCH_BIN_DIR) + "/QelhenE.hlp";
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_help";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+void Render(QTextBrowser* b)
+{
+    QImage image(b->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    b->document()->drawContents(&p);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+// Opening the window at a topic, from no window, and rendering the page.
+void BM_HelpWindowOpenAtTopic(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state) {
+        if (!CHelpWindow::Open(kFile, "1072")) {
+            state.SkipWithError("no help file");
+            return;
+        }
+        Render(CHelpWindow::Instance()->Browser());
+        state.PauseTiming();
+        CHelpWindow::CloseInstance();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMillisecond);
+
+// The open window turned to a topic and rendered (two topics in turn).
+void BM_HelpWindowShowTopic(benchmark::State& state)
+{
+    EnsureApplication();
+    if (!CHelpWindow::Open(kFile, "1072")) {
+        state.SkipWithError("no help file");
+        return;
+    }
+    bool other = false;
+    for (auto _ : state) {
+        CHelpWindow::Open(kFile, other ? "1030" : "1072");
+        Render(CHelpWindow::Instance()->Browser());
+        other = !other;
+    }
+    CHelpWindow::CloseInstance();
+}
+BENCHMARK(BM_HelpWindowShowTopic)->Unit(benchmark::kMicrosecond);
+
+// The floor: a bare QTextBrowser made and given the same pages' HTML, rendered alike.
+void BM_BareTextBrowser(benchmark::State& state)
+{
+    EnsureApplication();
+    if (!CHelpWindow::Open(kFile, "1072")) {
+        state.SkipWithError("no help file");
+        return;
+    }
+    QHelpEngine* engine = CHelpWindow::Instance()->Engine();
+    const QString pages[2] = {
+        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1072").first().url)),
+        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1030").first().url))};
+    const QSize size = CHelpWindow::Instance()->Browser()->size();
+    CHelpWindow::CloseInstance();
+    bool other = false;
+    for (auto _ : state) {
+        QTextBrowser b;
+        b.resize(size);
+        b.setHtml(pages[other ? 1 : 0]);
+        b.show();
+        Render(&b);
+        other = !other;
+    }
+}
+BENCHMARK(BM_BareTextBrowser)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+// The help window: one window of the program showing a help file (a Qt compressed help
+// file, the program's or a device's) with its contents, index and search beside the page.
+// Topics are addressed by identifier: the program's help topics by their number ("1030"),
+// a device's by the parameter or node name ("PArA_Cntr_Pb", "item_CONF_INP", "_Contents").
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+
+class QHelpEngine;
+class QLabel;
+class QTabWidget;
+class QTextBrowser;
+class QTemporaryDir;
+
+enum : unsigned {
+    IDS_HELP_WINDOW_TITLE = 63260,
+    IDS_HELP_CONTENTS = 63261,
+    IDS_HELP_INDEX = 63262,
+    IDS_HELP_SEARCH = 63263,
+    IDS_HELP_NO_TOPIC = 63264, // no page for the topic "%s"; the contents are shown
+};
+
+class CHelpWindow : public QMainWindow
+{
+public:
+    // Which side tab opens with the window.
+    enum class Pane { Contents, Index, Search };
+
+    ~CHelpWindow() override;
+
+    // The open help window, or null.
+    static CHelpWindow* Instance();
+    // Opens the help window (creating it, or raising the open one) with the help file at
+    // a topic; an empty topic opens the contents, and pane selects the side tab. An
+    // unknown topic shows the file's first page, the contents, and says so in the status
+    // line. False, with no window opened, when the file is missing or is no readable help
+    // file.
+    static bool Open(const std::string& file, const std::string& topic, Pane pane = Pane::Contents);
+    // Closes and deletes the open help window (tests, program end).
+    static void CloseInstance();
+
+    // The file shown, the page's title and address.
+    const std::string& File() const { return m_file; }
+    QString PageTitle() const;
+    QUrl PageUrl() const;
+    QTextBrowser* Browser() const { return m_pBrowser; }
+    QTabWidget* Tabs() const { return m_pTabs; }
+    QString StatusText() const;
+    QHelpEngine* Engine() const { return m_pEngine; }
+
+    // Shows the page of a topic; false (the contents shown, the status line saying so)
+    // when the file has no page for it.
+    bool ShowTopic(const std::string& topic);
+    // Shows the file's first page.
+    void ShowFirstPage();
+
+private:
+    CHelpWindow();
+    bool Load(const std::string& file);
+    void ShowUrl(const QUrl& url);
+    void SetStatus(const QString& text);
+    // The page of a topic in the file shown (looked up once); invalid when none.
+    QUrl TopicUrl(const QString& topic);
+
+    std::unique_ptr<QTemporaryDir> m_pCollectionDir;
+    QHelpEngine* m_pEngine = nullptr;
+    QTextBrowser* m_pBrowser = nullptr;
+    QTabWidget* m_pTabs = nullptr;
+    QLabel* m_pStatus = nullptr;
+    std::string m_file;
+    QString m_namespace;
+    int m_nCollections = 0;
+    QHash<QString, QUrl> m_topics;
+};

@@ -1,0 +1,266 @@
+// The help window over the shipped help files of the program folder: a topic opens its
+// page, an unknown topic the contents with a note in the status line, a missing or damaged
+// file no window; the device help files carry a page for every parameter of the family.
+#include "appcore/uilibrary.h"
+#include "devices/famdata.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/supporttable.h"
+#include "platform/paths.h"
+#include "ui/helpwindow.h"
+
+#include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBin = VASKORA_TEST_BIN_DIR;
+const fs::path kDevices = fs::path(VASKORA_TEST_SOURCE_DIR) / "support" / "devices";
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class HelpWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so")); }
+    void TearDown() override
+    {
+        CHelpWindow::CloseInstance();
+        SetResourceModule(nullptr);
+    }
+};
+
+// Each language's program help opens at the page of a topic, in its own language.
+TEST_F(HelpWindowTest, ATopicOpensItsPageInTheFilesLanguage)
+{
+    struct Row
+    {
+        const char* file;
+        const char* topic;
+        const char* page;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"QelhenE.hlp", "1072", "interface.html", "Interface"},
+        {"QelhenG.hlp", "1072", "interface.html", "Schnittstelle"},
+        {"VaskhenE.hlp", "1030", "projectinfo.html", "Project Information"},
+        {"VaskhenG.hlp", "1030", "projectinfo.html", "Projektinformation"},
+        {"CorihenE.hlp", "1080", "options.html", "Options"},
+        {"BrishenG.hlp", "1026", "wizard.html", "Einrichtungsassistent"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(CHelpWindow::Open((kBin / r.file).string(), r.topic)) << r.file;
+        CHelpWindow* w = CHelpWindow::Instance();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->PageUrl().fileName().toStdString(), r.page) << r.file << " " << r.topic;
+        EXPECT_EQ(w->PageTitle().toStdString(), r.title) << r.file;
+        EXPECT_FALSE(w->Browser()->toPlainText().isEmpty());
+        EXPECT_TRUE(w->StatusText().isEmpty());
+    }
+    // One window serves every call.
+    EXPECT_EQ(CHelpWindow::Instance()->File(), (kBin / "BrishenG.hlp").string());
+}
+
+// No topic, or one the file has no page for: the first page of the contents; for an
+// unknown topic the status line names it. The index pane opens on request.
+TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, ""));
+    CHelpWindow* w = CHelpWindow::Instance();
+    EXPECT_EQ(w->PageUrl().fileName(), "index.html");
+    EXPECT_TRUE(w->StatusText().isEmpty());
+
+    ASSERT_TRUE(CHelpWindow::Open(file, "1999", CHelpWindow::Pane::Index));
+    EXPECT_EQ(w->PageUrl().fileName(), "index.html");
+    QString expected = QString::fromStdString(LoadResString(IDS_HELP_NO_TOPIC));
+    expected.replace("%s", "1999");
+    EXPECT_EQ(w->StatusText(), expected);
+    EXPECT_TRUE(w->StatusText().contains("\"1999\"")) << w->StatusText().toStdString();
+    EXPECT_EQ(w->Tabs()->currentIndex(), 0) << "the contents, for an unknown topic";
+
+    ASSERT_TRUE(CHelpWindow::Open(file, "", CHelpWindow::Pane::Index));
+    EXPECT_EQ(w->Tabs()->currentIndex(), 1);
+    EXPECT_TRUE(w->StatusText().isEmpty()) << "a later topic clears the note";
+}
+
+// A file that is missing, empty, not a help file or truncated opens no window.
+TEST_F(HelpWindowTest, AMissingOrDamagedFileOpensNothing)
+{
+    QTemporaryDir dir;
+    const fs::path d = dir.path().toStdString();
+    const std::string good = ReadAll(kBin / "QelhenE.hlp");
+    ASSERT_GT(good.size(), 4096u);
+    std::ofstream(d / "Empty.hlp");
+    std::ofstream(d / "Text.hlp") << "<html>not a help file</html>";
+    std::ofstream(d / "Cut.hlp", std::ios::binary) << good.substr(0, 2048);
+    for (const char* name : {"Missing.hlp", "Empty.hlp", "Text.hlp", "Cut.hlp"}) {
+        EXPECT_FALSE(CHelpWindow::Open((d / name).string(), "1072")) << name;
+        EXPECT_EQ(CHelpWindow::Instance(), nullptr) << name;
+    }
+    // An open window keeps its file when another cannot be read.
+    ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenE.hlp").string(), "1072"));
+    EXPECT_FALSE(CHelpWindow::Open((d / "Text.hlp").string(), "1030"));
+    ASSERT_NE(CHelpWindow::Instance(), nullptr);
+    EXPECT_EQ(CHelpWindow::Instance()->PageUrl().fileName(), "interface.html");
+}
+
+// Device help, for every shipped family stem whose types have it: every parameter name
+// (a multi-channel family's without the channel ending) and every tree category has a
+// page in both languages, found by its name and, for a parameter, by "value_" and its
+// name; a type without device help ships no file.
+TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
+{
+    famdata::CTextTable texts;
+    for (const char letter : {'G', 'E'}) {
+        std::string error;
+        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error)) << error;
+    }
+    int families = 0;
+    std::set<std::string> checked; // help stems several types share
+    for (const auto& entry : fs::directory_iterator(kDevices)) {
+        if (entry.path().extension() != ".fam")
+            continue;
+        const std::string source = ReadAll(entry.path());
+        std::vector<famdata::StemDef> stems;
+        std::string error;
+        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
+        for (const famdata::StemDef& stem : stems) {
+            famdata::Family f;
+            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error)) << error;
+            for (int type : stem.types) {
+                const supporttable::SSupportStems* s = supporttable::FindStems(type);
+                if (!supporttable::HasDeviceHelp(type)) {
+                    if (s && s->pszHelp)
+                        for (const char* letter : {"G", "E"})
+                            EXPECT_FALSE(fs::exists(kBin / (std::string(s->pszHelp) + letter + ".hlp")))
+                                << "type " << type << " has no device help";
+                    continue;
+                }
+                if (!checked.insert(s->pszHelp).second)
+                    continue;
+                ++families;
+                for (const char letter : {'G', 'E'}) {
+                    const fs::path file = kBin / (std::string(s->pszHelp) + letter + ".hlp");
+                    ASSERT_TRUE(fs::exists(file)) << file;
+                    QTemporaryDir dir;
+                    QHelpEngineCore engine(dir.filePath("c.qhc"));
+                    engine.setReadOnly(false);
+                    ASSERT_TRUE(engine.setupData());
+                    ASSERT_TRUE(engine.registerDocumentation(QString::fromStdString(file.string())))
+                        << file << " " << engine.error().toStdString();
+                    auto found = [&](const std::string& id) {
+                        return !engine.documentsForIdentifier(QString::fromStdString(id)).isEmpty();
+                    };
+                    EXPECT_TRUE(found("_Contents")) << file;
+                    for (const famdata::EntryDef& e : f.entries) {
+                        if (e.cls == famdata::kClassTree)
+                            continue;
+                        std::string topic = e.name;
+                        if (const size_t dot = topic.rfind('.'); f.channels > 1 && dot != std::string::npos &&
+                                                                 topic.find_first_not_of("0", dot + 1) != std::string::npos)
+                            topic.erase(dot);
+                        EXPECT_TRUE(found(topic)) << file << " " << e.name;
+                        EXPECT_TRUE(found("value_" + topic)) << file << " " << e.name;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(families, 8) << "the shipped families with device help";
+}
+
+// The Q90S's proportional band: its page in the help window shows the texts and limits
+// of the family data, in each language.
+TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
+{
+    famdata::CTextTable texts;
+    std::string error;
+    for (const char letter : {'G', 'E'})
+        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error));
+    famdata::Family f;
+    ASSERT_TRUE(famdata::ParseFamily(ReadAll(kDevices / "qv90.fam"), "Q90S", f, error)) << error;
+    const famdata::EntryDef* pb = nullptr;
+    for (const famdata::EntryDef& e : f.entries)
+        if (e.name == "PArA_Cntr_Pb")
+            pb = &e;
+    ASSERT_NE(pb, nullptr);
+    char range[64];
+    std::snprintf(range, sizeof range, "%.*f … %.*f", pb->decimals, pb->min, pb->decimals, pb->max);
+    for (const char letter : {'G', 'E'}) {
+        const std::string name = famdata::EntryNameText(texts, letter, pb->name);
+        const std::string longName = name.substr(name.find('|') + 1);
+        const std::string file = (kBin / (std::string("MTQ90S") + letter + ".hlp")).string();
+        ASSERT_TRUE(CHelpWindow::Open(file, "value_PArA_Cntr_Pb")) << file;
+        CHelpWindow* w = CHelpWindow::Instance();
+        EXPECT_TRUE(w->PageTitle().startsWith(QString::fromStdString(longName))) << w->PageTitle().toStdString();
+        EXPECT_TRUE(w->Browser()->toPlainText().contains(QString::fromStdString(range)))
+            << w->Browser()->toPlainText().toStdString();
+        EXPECT_TRUE(w->StatusText().isEmpty());
+        const fs::path shots = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+        fs::create_directories(shots);
+        w->grab().save(QString::fromStdString((shots / (std::string("devicehelp_") + letter + ".png")).string()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Texts of the family data are shown as text: a parameter or enumeration text with "<",
+// "&" or quotes reaches the generated page escaped, never as markup.
+TEST(DeviceHelpGenerator, TextsWithMarkupCharactersAreEscaped)
+{
+    QTemporaryDir dir;
+    const fs::path d = dir.path().toStdString();
+    std::string english = ReadAll(kDevices / "texts" / "E.tsv");
+    const std::string planted = "PArA_Cntr_Pb\tname\tPb|Band <b>&amp; \"x\" 'y'</b>\n"
+                                "SensorType_0\tenum\t<i>Pt100</i> & Co\n";
+    for (const char* symbol : {"PArA_Cntr_Pb\tname\t", "SensorType_0\tenum\t"}) {
+        const size_t at = english.find(std::string("\n") + symbol);
+        ASSERT_NE(at, std::string::npos) << symbol;
+        english.erase(at + 1, english.find('\n', at + 1) - at);
+    }
+    std::ofstream(d / "E.tsv") << english << planted;
+    std::ofstream(d / "P.tsv") << "# none\n";
+    const std::string command = std::string("\"") + VASKORA_TEST_BUILD_DIR + "/support/devices/helpgen\" \"" +
+                                VASKORA_QHELPGENERATOR + "\" \"" + d.string() + "\" \"" + (d / "work").string() +
+                                "\" \"" + (d / "stamp").string() + "\" G=\"" + (kDevices / "texts" / "G.tsv").string() +
+                                "\" E=\"" + (d / "E.tsv").string() + "\" E:\"" + (d / "P.tsv").string() +
+                                "\" -- \"" + (kDevices / "qv90.fam").string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string pb = ReadAll(d / "work" / "MTQ90SE" / "PArA_Cntr_Pb.html");
+    EXPECT_NE(pb.find("<h1>Band &lt;b&gt;&amp;amp; &quot;x&quot; &#39;y&#39;&lt;/b&gt; (Pb)</h1>"), std::string::npos)
+        << pb;
+    EXPECT_EQ(pb.find("<b>"), std::string::npos) << pb;
+    const std::string sensor = ReadAll(d / "work" / "MTQ90SE" / "ConF_InP1_SEnS.html");
+    EXPECT_NE(sensor.find("&lt;i&gt;Pt100&lt;/i&gt; &amp; Co"), std::string::npos) << sensor;
+    EXPECT_EQ(sensor.find("<i>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(d / "MTQ90SE.hlp"));
+
+    // The compiled file shows the text as text.
+    ASSERT_TRUE(CHelpWindow::Open((d / "MTQ90SE.hlp").string(), "value_PArA_Cntr_Pb"));
+    EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Band <b>&amp; \"x\" 'y'</b> (Pb)");
+    CHelpWindow::CloseInstance();
+}
+
+} // namespace
