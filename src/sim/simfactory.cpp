@@ -1,3 +1,5 @@
+// The family simulation chosen for a device slot and the simulation's installer at the
+// project document.
 #include "sim/simfactory.h"
 
 #include "sim/simfamilies.h"
