@@ -3,6 +3,17 @@
 // carries out the writes queued for it, and posts WM_CYCLE_DONE to the engine's hidden
 // window; the family engine handles that message on the GUI thread. With the simulation
 // interface (port 0) the values come from the device simulation instead.
+//
+// Threads: the GUI thread builds the read lists, starts and stops the worker and handles
+// the posted messages; only the worker talks to the device. m_lock (LockData) guards the
+// data image and the write queue; m_waitMutex the worker's waits, m_postMutex the queue
+// of posted messages. The read lists, the clock and the borrowed pointers change only
+// while the worker is stopped.
+// Ownership: the project slot owns the engine and deletes it before its connection and
+// simulation. m_pConnection, m_pParamSet, m_pRefParamSet and m_pSimulation borrow the
+// slot's objects; a CReadItem's m_pTarget points into the engine's image,
+// m_pCurrentBlock into the read lists, and the clock is borrowed (the machine's, or a
+// test's). m_bRunning keeps its name but is an atomic<int32_t>.
 #pragma once
 
 #include "comm/csvlogger.h"

@@ -2,6 +2,8 @@
 // them by the keys the pages post (CWizardRules decides where a key leads for the device
 // type), and owns the parameter set the device page creates until the caller takes it
 // after Finish; a cancelled wizard deletes it.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "paramui/wizardpages.h"
