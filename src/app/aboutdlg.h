@@ -1,5 +1,7 @@
 // CAboutDlg: the program's About box: the edition's template, the version line, and the
 // way to the problem report.
+// GUI thread only. It borrows the options (m_options, g_options), which outlive every
+// dialog.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,5 +1,6 @@
 // Small helpers of the application: whether a window still exists, the program's fonts,
 // and the document the user works on.
+// GUI thread only.
 #pragma once
 
 #include <QPointer>

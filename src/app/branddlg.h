@@ -1,4 +1,5 @@
 // CBrandDlg: asked once, at the first start: which device brands the user works with.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,6 +1,8 @@
 // CDisplayLogoDlg: turns a picture file into the 160 x 80 one-bit logo that a device with
 // a graphic display shows. The caller calls LoadLogoImage once before DoModal; after OK it
 // takes the packed logo (1600 bytes) over from m_pLogo.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The dialog
+// owns the packed logo (m_pLogo) until the caller takes it.
 #pragma once
 
 #include "ui/dialog.h"

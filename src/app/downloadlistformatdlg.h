@@ -1,5 +1,6 @@
 // CDownloadListFormatDlg: the choice of the download-list export format. The caller sets
 // which entries are offered and the preselected format, and reads the chosen one after OK.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

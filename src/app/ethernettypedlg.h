@@ -1,5 +1,6 @@
 // CEthernetTypeDlg: the choice of a device's Ethernet variant (standard Ethernet or
 // Modbus TCP); preselected variant in, chosen variant out.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -2,6 +2,8 @@
 // of one edition's splash (text, place, colours, size, angle, weight, pause after it);
 // the window shows the start picture and writes the texts onto it one after another,
 // each character over its shadow, and stays while the Control key is held.
+//
+// GUI thread only (the splash window); the layouts are plain values.
 #pragma once
 
 #include <QImage>

@@ -2,6 +2,9 @@
 // toolbar of the current device's family, and the status bar; sets the window title;
 // answers the private messages of the project document and the child frames; and
 // shows the readme once after start-up when the settings ask for it.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The
+// application object makes the main frame and deletes it at the end.
 #pragma once
 
 #include "appcore/ownstrings.h"

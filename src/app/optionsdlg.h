@@ -2,6 +2,9 @@
 // the device switches of the edition's brands (only those whose support is installed),
 // the windows opened automatically and the transfer defaults. OK writes the chosen
 // values into the options object; they reach the settings file when the program ends.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the options it edits (m_options, g_options), which outlive the dialog.
 #pragma once
 
 #include "appcore/options.h"

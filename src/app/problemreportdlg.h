@@ -2,6 +2,8 @@
 // separated report file in the user's documents (the header first when the file is new
 // or empty); Send mails the collected file to the support address and, once the mail
 // client has taken it, moves its lines to a backup file.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

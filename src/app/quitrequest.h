@@ -2,6 +2,10 @@
 // its close command does, with the close command's save question. A request that comes
 // while a modal dialog, a popup menu or a long operation (a progress window, a wait that
 // dispatches messages) is running is kept and carried out once that has ended.
+//
+// GUI thread only, except the signal handler, which only writes one byte to a pipe that
+// the event loop reads. The retry timer is its child; the program's main function owns
+// it.
 #pragma once
 
 #include <QObject>

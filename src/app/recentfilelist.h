@@ -1,5 +1,6 @@
 // CRecentFileList: the most recently opened or saved projects, newest first, kept in the
 // settings section "Recent File List" as "File1", "File2", ...
+// GUI thread only; the application owns it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // CTemplateSelectDlg: chooses the stored PLC file of the template folder that a new
 // function-block project starts from.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,5 +1,6 @@
 // CTextEntryDlg: a modal single-line text entry; the caller puts the proposed text into
 // m_strText and reads the entered one after OK.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,6 +1,8 @@
 // CTipDlg: the modeless tip of the day. Each "next tip" reads the line of the tip file
 // at the stored position and moves the position behind it, from the start again after
 // the last line. The object deletes itself when its window closes.
+// GUI thread only. Its window deletes it when closed; the application only watches it
+// through a QPointer (m_pTipDlg).
 #pragma once
 
 #include "ui/dialog.h"

@@ -3,6 +3,11 @@
 // turn; CVaskoraApp starts the program (edition, language, device support, splash,
 // template, main window, command-line file or start dialogs) and ends it (options,
 // batch log, restart after a language change), and carries the application commands.
+//
+// GUI thread only. The program's main function owns the application object. It owns the
+// main frame (m_pMainFrame: made at start-up, deleted at the end, and lent to CWinApp's
+// m_pMainWnd) and the deferral target. m_pTipDlg keeps its name but is a QPointer to the
+// modeless tip window, which deletes itself.
 #pragma once
 
 #include "app/recentfilelist.h"
@@ -198,6 +203,7 @@ private:
     // A path whose file name titles the next new project; emptied after every File New.
     std::string m_strNewDocTitlePath;
     CMainFrame* m_pMainFrame = nullptr;
+    // Named as a pointer, held as a QPointer: null once the tip window has deleted itself.
     QPointer<QWidget> m_pTipDlg;
 };
 

@@ -1,6 +1,7 @@
 // CWelcomeDlg: asks at start-up what to do: open a project, open the last one, start a
 // new one (from the device selection, by the wizard, or as an empty function-block
 // project when that template is used).
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

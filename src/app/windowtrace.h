@@ -10,6 +10,8 @@
 // A line "<ms> idle - -" follows each burst of these events, and each key or mouse button
 // released, once the event loop has nothing left to do. Project windows are not windows of the X server, so a script cannot find
 // them by title there; this is how it sees them.
+//
+// GUI thread only (it watches window events). It owns its log file (m_pFile).
 #pragma once
 
 #include <QObject>

@@ -1,5 +1,6 @@
 // Small shared helpers of the application: rounding and the edition's display
 // form of an order code.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>

@@ -2,6 +2,9 @@
 // module folder, existence and case resolution of paths, folder chains. Paths here
 // use "/" (a "\" is read as a separator too, so paths from old files split right);
 // a drive ("C:") only exists in such foreign paths.
+//
+// Values and functions over the file system; any thread. The module folder is read from
+// the program file once per call.
 #pragma once
 
 #include <ctime>

@@ -1,6 +1,7 @@
 // CIpAddress: an IPv4 address value with strict parsing, for the interface and port
 // settings. The address is packed in 32 bits, first octet most significant; every octet
 // lies within its limits (0 to 255). A value never changes on an error.
+// A plain value; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // CLanguage (g_language): chooses the user-interface language at start-up from the
 // settings or the command line, loads that language's library (Hullan2<letter>.so
 // in the program folder) as the resource module, and chooses the help file.
+// GUI thread: g_language is set up at start-up and changed only by the language menu.
+// The loaded library is held by shared_ptr (the resource module below).
 #pragma once
 
 #include <functional>

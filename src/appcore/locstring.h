@@ -1,6 +1,7 @@
 // CLocString: a string that formats resource strings with printf-style placeholders,
 // formats and parses numbers with a chosen decimal separator and converts C-style
 // escapes (the escape rules of the archive text format).
+// A plain value; any thread (it reads the resource module through its lock).
 #pragma once
 
 #include <concepts>

@@ -2,6 +2,8 @@
 // (application title, company and rights lines, company key, and the installation
 // errors), in German and English, so that start-up failures have a text before any
 // user-interface language library is loaded.
+//
+// Constant tables; any thread.
 #pragma once
 
 #include <optional>

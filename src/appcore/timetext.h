@@ -1,5 +1,6 @@
 // Date-and-time texts in the fixed form "DD-MON-YYYY HH:MM:SS" (independent of the
 // locale) and the duration text of simulation times.
+// Pure functions; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // A loaded user-interface language library (Hullan2<letter>.so): resource strings,
 // menu and toolbar templates by id. The library chosen at start-up becomes the
 // application's resource module and stays loaded until the process ends.
+//
+// Any thread reads: the resource module is a shared_ptr swapped under a lock, so a
+// library stays loaded while anyone holds it. A CUiLibrary owns its library handle
+// (dlclose when the last holder lets go); the function pointers point into it.
 #pragma once
 
 #include "platform/resmodule.h"

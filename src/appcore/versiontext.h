@@ -1,6 +1,7 @@
 // The version text of a program or library: read from the version marker that the
 // build embeds in every binary we make (a fixed magic followed by major, minor,
 // build and revision as 16-bit little-endian numbers; cmake/VersionMarker.cmake).
+// Pure functions over files; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Waiting on the GUI thread without freezing the windows: for a time while
 // dispatching events, and for a worker thread to end. Off the GUI thread (or
 // without a pump hook) these only sleep.
+// The waits are meant for the GUI thread (elsewhere they sleep). A CWorkerThread belongs
+// to the object that started it, which joins it before anything the work uses goes.
 #pragma once
 
 #include <atomic>

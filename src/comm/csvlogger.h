@@ -1,6 +1,8 @@
 // CCsvLogger: writes one CSV line per online engine pass into a file the user chose: the
 // time, the analog values as the program formats numbers for a person, the digital values
 // as 0 or 1. A write that fails closes the log and is reported once.
+// GUI thread: the engines' pass handlers write the lines, the online views switch the
+// log. The logger owns its FILE (m_file). m_bActive is an int 0 or 1.
 #pragma once
 
 #include <cstdio>

@@ -2,6 +2,14 @@
 // does with a real device goes through its virtual operations; the base keeps the shared
 // fields, takes over the current interface settings at every open and gives harmless
 // defaults for what a driver does not support.
+//
+// One thread at a time, and nothing locks it: the GUI thread for transfers,
+// identification and the access lock; the online engine's worker while the engine runs
+// (the GUI leaves it alone then). Open copies g_InterfaceSettings on the thread that
+// opens. The project slot owns the connection; m_pParamSet borrows the set it transfers
+// (the slot's, set by the document or the engine before use), and g_pConnection borrows
+// the current slot's connection (cleared when that connection goes). m_bWasLocked is an
+// int32_t 0 or 1.
 #pragma once
 
 #include "comm/interfacesettings.h"

@@ -3,6 +3,11 @@
 // configuration mode, EEPROM access, page selection, reset and the access lock. All line
 // traffic goes through the Modbus access library; values travel most significant byte
 // first and are turned into host order here.
+//
+// Threads and ownership as for CDeviceConnection: one thread at a time (the GUI thread,
+// or the engine's worker while online). The connection owns the access library's port
+// handle (m_hPort, 0 while closed) and closes it. m_bDelay and m_bNoGrouping are int32_t
+// 0 or 1.
 #pragma once
 
 #include "comm/deviceconnection.h"

@@ -2,6 +2,9 @@
 // identification or going online: family, front or bus interface, port, line settings,
 // device address, module index, Ethernet address, fieldbus cards, and the options of the
 // transfer. The decisions are CInterfaceSetup's; this is its window.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the set of the device being transferred, for the dialog's modal life.
 #pragma once
 
 #include "comm/interfacesetup.h"

@@ -1,6 +1,12 @@
 // CInterfaceSettings and CModbusPortSettings: the line settings of a device connection
 // and of the program-transfer port, kept in the per-user profile under a section the
 // caller names; g_InterfaceSettings and g_ModbusPortSettings are the current ones.
+//
+// The records are plain values. g_InterfaceSettings and g_ModbusPortSettings belong to
+// the GUI thread (the interface dialog, the document, the batch); nothing locks them,
+// and the online engine's worker reads g_InterfaceSettings when it opens a line and when
+// it asks whether it simulates. The m_b switches are int32_t 0 or 1, as the profile
+// keeps them.
 #pragma once
 
 #include <cstdint>

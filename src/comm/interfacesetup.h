@@ -2,6 +2,9 @@
 // interface records (ISO 1745 and Modbus, front and bus) of a device's family and the
 // current one, the four fieldbus-card slots in the machine-wide settings, the port list,
 // which settings rows are shown and editable for a port, the checks of OK and the saving.
+//
+// GUI thread (the interface dialog and its tests). m_pCurrent points into m_iso or
+// m_modbus of the same object. m_bFront is an int 0 or 1.
 #pragma once
 
 #include "comm/interfacesettings.h"

@@ -3,6 +3,9 @@
 // floats into consecutive float slots of the image, the words into consecutive word slots,
 // each block after the previous one's. The lists are the engine's own and are not
 // registered with a simulation. The pass handler is the one of the Hlm engine.
+//
+// Threads and ownership as for COnlineCycle: the read lists are built on the GUI thread
+// while the worker is stopped; the worker fills the image under the data lock.
 #pragma once
 
 #include "comm/onlinecyclehlm.h"

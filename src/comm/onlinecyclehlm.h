@@ -2,6 +2,8 @@
 // no blocks; recorder 0 shows one analog and one digital channel. Its pass handler, shared
 // with the Qv98 and the function-block engines, copies the image's first value into
 // recorder 0's first current value (not while simulating) and refreshes the views.
+//
+// Threads as for COnlineCycle: the pass handler runs on the GUI thread.
 #pragma once
 
 #include "comm/onlinecycle.h"

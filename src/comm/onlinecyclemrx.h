@@ -5,6 +5,9 @@
 // interface and the tuning values; the modular system reads only the span of a group's
 // channels that have a cycle time, and besides the alarm words, the guided signal, the
 // heating currents, the output signals and the physical input value of each channel.
+//
+// Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
+// on the GUI thread; the worker fills the image under the data lock.
 #pragma once
 
 #include "comm/onlinecyclemulti.h"

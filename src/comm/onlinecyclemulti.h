@@ -3,6 +3,9 @@
 // trend recorder and one CSV logger per channel, the lists of a channel's setpoint by
 // interface and tuning values, and the pass handler that derives each channel's display
 // state, feeds its recorder and logger and broadcasts the refresh.
+//
+// Threads as for COnlineCycle: the pass handler, the recorders' Cycle and the CSV lines
+// run on the GUI thread; the views copy the channel records under the data lock.
 #pragma once
 
 #include "comm/onlinecycle.h"

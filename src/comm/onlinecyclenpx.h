@@ -2,6 +2,9 @@
 // channels. Its passes read the two controller status blocks of four channels each, the
 // alarm words and the heating-current block of the device, and per channel (on the
 // channel's page) the tuning values, the setpoint by interface and the boost state.
+//
+// Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
+// on the GUI thread.
 #pragma once
 
 #include "comm/onlinecyclemulti.h"

@@ -4,6 +4,9 @@
 // the pass handler derives per channel the process value, the deviation in percent of the
 // setpoint range, the two scaled outputs, the function flags and the limit states, and
 // feeds the channel's trend recorder and CSV logger.
+//
+// Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
+// on the GUI thread.
 #pragma once
 
 #include "comm/onlinecycle.h"

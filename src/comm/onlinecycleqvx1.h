@@ -3,6 +3,9 @@
 // words, the change flag and the counter and identification areas of the device memory;
 // its pass handler derives the display record, feeds trend recorder 0 and CSV logger 0
 // and asks once when the device reports parameters changed at the device.
+//
+// Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
+// and the change question on the GUI thread.
 #pragma once
 
 #include "comm/onlinecycle.h"

@@ -3,6 +3,8 @@
 // the compact controllers), error words, the change flag, the device's internal words and
 // counters; the handler sets the function flags, writes the CSV columns of its type and
 // asks about parameters changed at the device like the compact controllers.
+//
+// Threads as for COnlineCycle: the pass handler runs on the GUI thread.
 #pragma once
 
 #include "comm/onlinecycleqvx1.h"

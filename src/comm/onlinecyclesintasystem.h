@@ -6,6 +6,9 @@
 // the result, failure and physical value of each enabled input; the handler shows a failed
 // input as the sensor-failure value and scales the physical value by the input's
 // correction. Neither engine records a trend or writes a CSV line.
+//
+// Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
+// on the GUI thread.
 #pragma once
 
 #include "comm/onlinecycle.h"

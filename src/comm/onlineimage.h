@@ -2,6 +2,11 @@
 // its pass handler derives, laid out once for the engines, the operation and diagnosis
 // views and the simulation views. Every image is plain memory, zeroed when the engine is
 // made; views keep pointers into it and copy out of it under the engine's data lock.
+//
+// The engine owns its image; the worker writes it and the GUI thread reads it, both
+// under the engine's data lock (COnlineCycle::LockData). The m_b fields are uint8_t:
+// flags 0 or 1, except in the counter and identification areas of the device memory and
+// m_bBytes, where they hold the device's raw bytes.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // dialogs, taken from the port map (COM numbers to device paths) and described from
 // sysfs: a friendly name "<description> (COM<n>)", the USB flag from the device's place
 // on the bus, and optionally only the ports that open for reading and writing.
+//
+// Any thread; called by the interface dialogs on the GUI thread.
 #pragma once
 
 #include <map>

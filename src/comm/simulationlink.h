@@ -2,6 +2,11 @@
 // a device: copies out of the simulation's last snapshot of registered memory blocks,
 // writes at device addresses, and the hand-shake that runs engine and simulation in step.
 // The device simulation implements it; the engine knows only this.
+//
+// Called by the online engine's worker (reads, writes, the hand-shake) and by the GUI
+// thread (registering blocks while the engine is stopped); the simulation takes its own
+// lock for the snapshot and its sync mutex for the hand-shake. The engine borrows the
+// link: the project slot deletes the engine before the simulation.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,10 @@
 // CTickTimer: a millisecond mark and the test whether a span has passed since it, on a
 // 32-bit tick that may wrap. The tick comes from a CTickSource, which the online engine
 // also uses for its deadline and its sleeps; tests hand in a source of their own.
+//
+// One thread at a time (the engine's worker, or the simulation's). The source is
+// borrowed and outlives every timer on it (the machine's clock is static; a test keeps
+// its own).
 #pragma once
 
 #include <condition_variable>

@@ -1,5 +1,7 @@
 // The Modbus access library Tolvane as the drivers see it: its nine functions, bound by
 // name from the program folder at start, and the result codes the drivers look at.
+// Any thread: the library is bound once under a lock and stays loaded until the process
+// ends, so the function pointers stay valid.
 #pragma once
 
 #include <cstdint>

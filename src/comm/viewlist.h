@@ -1,6 +1,10 @@
 // CViewList: the windows attached to an online engine that it refreshes after every pass.
 // The list does not own them; a window that is destroyed meanwhile is recognised by its
 // message-target id and never touched again.
+//
+// GUI thread: the engine broadcasts from its pass handler and the views attach and
+// detach there. The list borrows the windows and recognises dead ones by their target
+// ids.
 #pragma once
 
 #include "platform/messages.h"

@@ -1,5 +1,6 @@
 // The archive's text edge: archive bytes are code page 1252 with C-style escapes, texts
 // inside the program are UTF-8.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>

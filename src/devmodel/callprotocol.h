@@ -1,6 +1,8 @@
 // The call channel between the program and a device server process, as both ends and the
 // tests see it: the shared block's layout, the names of the server's kernel objects and
 // the numbers of the functions a server answers. The one place these are defined.
+// Constants and layouts only; any thread. The block itself is shared with the server
+// process and is touched only under a link's lock (CServerLink::CExchange).
 #pragma once
 
 #include "platform/numtext.h"

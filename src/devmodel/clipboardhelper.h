@@ -1,5 +1,7 @@
 // CClipboardHelper: opens the process clipboard (platform/clipboard.h) with a nesting
 // count and moves bytes in and out of it.
+// Any thread: which helper holds the clipboard open is kept under a process-wide lock;
+// an object's own count is its owner's (one thread).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,10 @@
 // (message boxes by message id or formatted text, the open- and save-file dialogs).
 // The GUI registers its implementation; without one every question is answered with
 // Cancel.
+//
+// GUI thread: core code asks only from the GUI thread (the implementation shows
+// dialogs). The registered prompts are borrowed: the GUI keeps them alive until it
+// registers null.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // CRC step used by the archive checksum (reflected CRC-32 table, complemented table entries).
+// Pure functions; any thread.
 #pragma once
 
 #include <cstddef>

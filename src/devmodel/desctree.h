@@ -1,5 +1,9 @@
 // CDescTree: walks a device-description tree (an archive whose sections are nodes) and
 // answers the node queries of the parameter editors: titles, visibility conditions.
+//
+// One thread at a time (the GUI thread in the program). It borrows the archive it walks
+// (m_Tree, the parameter set's description tree), which outlives the walker; the stack
+// points into that archive's sections.
 #pragma once
 
 #include <cstddef>

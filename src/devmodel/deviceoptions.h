@@ -1,6 +1,8 @@
 // The edition flags, device switches and program settings that the device model reads
 // from the options object (g_options), in one place. Only the support discovery, which
 // fills the options' version lists, includes the options object itself.
+// Reads g_options, which the GUI thread owns: call from the GUI thread (or before the
+// workers start).
 #pragma once
 
 #include <string>

@@ -1,6 +1,11 @@
 // CDeviceType: the descriptor of one device - order code, type number, options,
 // versions, display texts, family and feature flags, register layout, support-file
 // names and the identity values read from a real device.
+//
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread). A running simulation reads its slot's descriptor on its worker
+// (CSimulation::m_pDevice). The m_b flags are int 0 or 1, as the profiles and archives
+// store them.
 #pragma once
 
 #include "devmodel/devicetypes.h"

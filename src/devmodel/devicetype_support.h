@@ -1,4 +1,5 @@
 // The start-up check of the installed device support.
+// GUI thread, at start-up.
 #pragma once
 
 // Finds the installed device support (CDeviceType::DetectDeviceSupport). When there is

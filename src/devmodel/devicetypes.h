@@ -1,6 +1,7 @@
 // Device type numbers (CDeviceType::m_nType) by model name, and the families that
 // group them. The numbers are stored in profiles and project archives and sent to
 // the device-library servers: every value here is fixed.
+// Constants; any thread.
 #pragma once
 
 #include <initializer_list>

@@ -1,6 +1,7 @@
 // Walks a folder tree for the files that match a ";"-separated pattern list; with
 // recursion, a subfolder's files come before the rest of its parent folder. The order
 // is the same on every run (see CFileFinder).
+// One thread at a time; it owns the finders of its stack.
 #pragma once
 
 #include "devmodel/filefinder.h"

@@ -1,5 +1,7 @@
 // CEntryListSink: the list cell that CParamEntry::FillList fills with enumeration items
 // (the grid implements it; tests use a plain recorder).
+// GUI thread (the grid that implements it is a widget). CParamEntry::FillList borrows
+// the sink for the one call.
 #pragma once
 
 #include <cstdint>

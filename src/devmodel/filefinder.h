@@ -1,5 +1,6 @@
 // One folder level of a folder walk: lists the entries of a folder one by one, in a
 // fixed order (names compared ignoring ASCII case, then byte by byte).
+// One thread at a time; no lock.
 #pragma once
 
 #include <cstdint>

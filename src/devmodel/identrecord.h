@@ -1,6 +1,7 @@
 // The identification records a device connection reads from a device and hands to
 // CDeviceType: the Modbus identification record, the nameplate and the ISO 1745
 // identification.
+// Plain records; any thread.
 #pragma once
 
 #include <cstdint>

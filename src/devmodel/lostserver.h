@@ -1,5 +1,7 @@
 // What a person is told when the device-library server of a parameter set has gone
 // away, and the offer to start it again with the set's own values.
+// GUI thread (it asks through the core prompts and writes to the progress log). The set
+// is borrowed for the call.
 #pragma once
 
 #include <string>

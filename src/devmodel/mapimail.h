@@ -1,6 +1,7 @@
 // Mail sender: hands one e-mail, optionally with one attached file, to the desktop's
 // mail client. The message and its attachment are written as an .eml file, which is
 // given to xdg-email (found on PATH) together with recipient, subject and text.
+// One thread at a time (the GUI thread: the problem report).
 #pragma once
 
 #include <string>

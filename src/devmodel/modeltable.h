@@ -2,6 +2,8 @@
 // order-code prefixes, default codes, software-article codes and ranges, module and
 // coupler codes, identification texts, display-text ids and the partner schemes.
 // All of it lives in modeltable.cpp; code elsewhere only reads these tables.
+//
+// Constant tables; any thread.
 #pragma once
 
 #include <span>

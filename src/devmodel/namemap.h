@@ -1,4 +1,6 @@
 // A map from names to integers (names compared exactly).
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread).
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // CNoCaseIndex: finds the position of a name in a list that its owner holds, ignoring
 // the case of ASCII letters, without keeping a lower-cased copy of every name.
+// One thread at a time, with the owner that holds the names (an archive, a section); it
+// stores positions into the owner's list, never pointers.
 #pragma once
 
 #include <cstddef>

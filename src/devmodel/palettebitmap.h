@@ -1,5 +1,6 @@
 // Colour-table rules of device-independent bitmaps and the palette of a bitmap resource
 // (the splash picture's palette).
+// Pure functions; any thread.
 #pragma once
 
 #include "platform/dib.h"

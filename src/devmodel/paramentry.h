@@ -1,6 +1,11 @@
 // CParamEntry: one value of a device (configuration value, parameter, signal, string or
 // description-tree node) with its kind, server id, texts and value, exchanged with the
 // device-library server and stored in project archives.
+//
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread). m_pServer borrows the server link of the parameter set that owns the entry
+// (the set's m_Server, which outlives its entries). The m_b flags are int 0 or 1, as the
+// server and the archives give them.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // CParamRules: the value rules of a parameter set that need no server: clamping in an
 // entry's own width, reference slot names and compaction, module references, screen
 // compaction and the name rules of storage and program copies.
+// Pure functions; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,12 @@
 // CParamSet: all parameter entries of one device with lookup by name and id, the link to
 // its device-library server, the description tree, the packed value block, the program,
 // channel and reference counts and the device's project information.
+//
+// GUI thread: the document, the views and the transfers use it. While the device is
+// online the engine's worker reads the set's m_Device; nothing locks it, so the GUI must
+// not change it while the engine runs. The set owns its entries (m_Entries); the name
+// and id maps and every entry's server pointer point into the set (m_Server), so the set
+// outlives them. m_pProgress borrows the progress sink of the current operation.
 #pragma once
 
 #include "devmodel/desctree.h"
@@ -120,14 +126,17 @@ public:
     int32_t m_nMaxId = 0;
     int32_t m_nMinId = 0;
     int m_nValueBlockLen = 0;
+    // The packed value block: named as a pointer, held as a vector the set owns.
     std::vector<uint8_t> m_pValueBlock;
     CDeviceType m_Device;
     int m_bSkipToolEntries = 0;
     int m_bHasDiag = 0;
+    // The diagnosis block (m_nDiagLen bytes): named as a pointer, held as a vector.
     std::vector<uint8_t> m_pDiagBlock;
     int m_nDiagLen = 0;
     int m_nDeviceIndex = 0;
     int m_bIsVkdFile = 0;
+    // The two screen lists: named as pointers, held as vectors.
     std::vector<int> m_pExtScreens;
     std::vector<int> m_pSupScreens;
     // Project information.

@@ -1,6 +1,8 @@
 // CPasswordProtect: the stored forms of a device's passwords. The project password is
 // only ever compared, so it is stored as a salted one-way hash; the device password is
 // sent to the device and is stored obfuscated. Clear-text forms of older files read.
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread).
 #pragma once
 
 #include <array>

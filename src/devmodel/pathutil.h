@@ -1,5 +1,6 @@
 // Path, file-name and wildcard helpers: splitting and joining paths, file times, and
 // matching file names against ";"-separated wildcard pattern lists.
+// Pure functions; any thread.
 #pragma once
 
 #include <ctime>

@@ -1,5 +1,6 @@
 // Registry helpers over the settings store: reading one string value and deleting a key
 // with everything below it.
+// Any thread (the settings store locks itself).
 #pragma once
 
 #include "platform/registry.h"

@@ -1,5 +1,6 @@
 // Line scrambler of archive files: a self-inverse substitution of the upper seven bits
 // of every byte, chosen per position from a fixed table.
+// Pure functions; any thread.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,11 @@
 // CServerLink: the client end of the shared-memory call channel to a device server process.
+//
+// Any thread: every exchange takes the link's recursive mutex (m_lock) from putting the
+// input to reading the output; a CExchange holds it while alive and borrows its link,
+// which outlives it. The parameter set's link is used on the GUI thread; a simulation's
+// link by its worker and the GUI thread, under the simulation's lock as well. The link
+// owns the mapping, the events and a server process it started (m_pBlock points into the
+// mapping).
 #pragma once
 
 #include "devmodel/callprotocol.h"

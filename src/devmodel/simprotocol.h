@@ -2,6 +2,8 @@
 // simulation server and the tests see it: the images and records that travel through the
 // data area with the simulation functions of ECallFn (callprotocol.h), their sizes and
 // the offsets both ends rely on. The one place these are defined.
+//
+// Constants and layouts only; any thread.
 #pragma once
 
 #include "devmodel/callprotocol.h"

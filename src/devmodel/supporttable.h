@@ -1,5 +1,6 @@
 // The product data of the device support: the file stems of every type's support
 // files and the installed-version lists that several types share.
+// Constant tables; any thread.
 #pragma once
 
 #include <span>

@@ -1,5 +1,6 @@
 // CTextFile: a disk file or a growing in-memory file with CR LF text-mode writing and a
 // buffered line reader that drops the line end.
+// One thread at a time; it owns its FILE (m_pFile) and closes it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // Binding of the text resource libraries: loads them once per process from the program
 // folder by file-name pattern and language letter, and looks texts up by symbol.
+// Any thread: the process-wide set is loaded once under a lock and never unloaded, so
+// its handles and entry points stay valid until the process ends.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 // CTransferList: the transfer options, the block list a driver writes into the device,
 // the download-exclusion name rules and the download-list lines with their addresses.
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread).
 #pragma once
 
 #include <cstdint>

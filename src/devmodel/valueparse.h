@@ -1,5 +1,6 @@
 // Value parsers shared by the archive and many callers: integers, floating-point
 // numbers, the number at the start of a typed text, dates and the days of a month.
+// Pure functions; any thread.
 #pragma once
 
 #include <ctime>

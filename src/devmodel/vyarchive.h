@@ -1,6 +1,11 @@
 // CVyArchive: the in-memory form of an archive file: sections addressed by backslash
 // paths (found ignoring case), typed values, the item log, and reading and writing of
 // the archive text format.
+//
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread). The archive owns its sections; m_pCurSection and m_Stack point into
+// m_Sections, and the sections view the texts of files read (m_ReadTexts), which go with
+// them. The m_b flags are int 0 or 1.
 #pragma once
 
 #include "devmodel/nocaseindex.h"

@@ -1,5 +1,10 @@
 // CVyArcSection: one section of an archive: the unique-key list with text or binary
 // values, the item log of every put, and the packed form of parked sections.
+//
+// A plain value with no lock of its own: one thread at a time (in the program, the GUI
+// thread). The section owns its text store; keys and values view the store blocks (which
+// never move) or the archive's read texts, which live as long as the archive.
+// m_pStoreFree points into the last store block.
 #pragma once
 
 #include "devmodel/nocaseindex.h"

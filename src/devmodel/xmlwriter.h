@@ -2,6 +2,8 @@
 // so every line ends in CR LF). The document is collected in memory and replaces the
 // file only when it is complete and written (an atomic save), so a failed export never
 // leaves a cut file in place of a good one.
+//
+// One thread at a time; it owns its memory file and the atomic target.
 #pragma once
 
 #include "devmodel/textfile.h"

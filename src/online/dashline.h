@@ -1,6 +1,7 @@
 // CDashLine: draws dashed lines point by point, for output that has no colours to tell
 // the channels apart. A pattern holds lengths in 0.01 mm, alternately drawn and
 // skipped, starting with a drawn piece; MoveTo restarts it, LineTo continues it.
+// A plain value used while one picture is drawn; GUI thread in the program.
 #pragma once
 
 #include <functional>

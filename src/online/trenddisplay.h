@@ -1,6 +1,8 @@
 // The notification endpoint of a trend display: a datagram socket in the user's
 // runtime folder named from a token that the display writes into a trend block's
 // display-window field. Senders never block; a socket that is gone means no display.
+// Send and Exists: any thread (each call opens its own socket). A CEndpoint belongs to
+// the display that opened it (one thread) and owns its socket.
 #pragma once
 
 #include <cstdint>

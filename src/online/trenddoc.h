@@ -1,6 +1,8 @@
 // CTrendDoc: the document of a trend text file opened from the main window: it owns the
 // recorder that the file is read into, shown in a trend frame. Trend files are opened
 // through a template of their own and never join the recent-file list.
+// GUI thread only. The document owns the recorder read from the file (m_recorder); its
+// trend frame borrows it and the document outlives its frames.
 #pragma once
 
 #include "online/trendrecorder.h"

@@ -1,6 +1,7 @@
 // CTrendFileBase: the base of an online engine's recording file: the recording's
 // description as an archive tree, the file, the tables and columns the derived writer
 // fills per read block and item, and the sample clock.
+// One thread at a time; no lock. It owns its file, tables and word buffer.
 #pragma once
 
 #include "devmodel/textfile.h"

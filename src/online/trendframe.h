@@ -2,6 +2,13 @@
 // left, the trend graph on the right, a toolbar and a communication status bar. Live
 // trends are opened by the project document on the recorders of its online engine or
 // simulation; trend files get a CTrendDoc. The recorder notifies the frame by posts.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pRecorder
+// borrows the recorder it shows: one of an online engine or a simulation of the project,
+// or a CTrendDoc's; the frame lets go of it in OnFrameDestroy. The recorder posts its
+// notifications to the frame from whichever thread records; they are handled here.
+// m_pGrafView and m_pTextView keep their names but are QPointers to the frame's two pane
+// views (null once a view is gone).
 #pragma once
 
 #include "project/projectframe.h"
@@ -80,6 +87,7 @@ public:
     std::string m_strSection;
     CComboToolBar* m_pToolBar = nullptr;
     CCommStatusBar* m_pStatusBar = nullptr;
+    // The two pane views: named as pointers, held as QPointers (null once a view is gone).
     QPointer<CTrendGrafView> m_pGrafView;
     QPointer<CTrendTextView> m_pTextView;
 };

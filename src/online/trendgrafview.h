@@ -3,8 +3,13 @@
 // whose values the value panel shows, zoom by dragging, scrolling through the buffer, a
 // frozen "hold" copy, copying to the clipboard and printing. The chart is drawn into an
 // off-screen picture; a new sample scrolls the picture and adds one segment per channel.
-// GUI thread only. The view owns nothing it points to but the frozen copy of a hold; it
-// reads the recorder under the recorder's lock (CTrendRecorder::CScopedLock).
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The
+// recorder is shared with the thread that records into it (an engine's pass handler or a
+// simulation's worker): the view reads its samples under the recorder's lock
+// (CTrendRecorder::CScopedLock). The frame sets the shown and the live recorder and the
+// neighbouring value panel (m_pTextView); all three are borrowed from the frame's set-up.
+// The view owns only the frozen copy of a hold (m_pFrozen).
 #pragma once
 
 #include "online/dashline.h"

@@ -2,6 +2,8 @@
 // picture, clipped point by point, so that a line drawn column by column (the lowest to
 // the highest value of each pixel column, joined to the next column) sets exactly the
 // pixels that drawing every segment sets.
+//
+// GUI thread (drawing). It borrows the picture it draws into (m_image) for its life.
 #pragma once
 
 #include <QImage>

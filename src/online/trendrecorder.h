@@ -2,6 +2,16 @@
 // Its owner writes the set-up and the current values, calls Cycle once per sample
 // period (from any one thread), and is notified by posts to its message target that
 // are made after the recorder's lock is released.
+//
+// Cycle, Reset, Lock/Unlock, the copies and the file calls take the recorder's recursive
+// mutex (m_mutex); the simulation's worker and the engines' pass handlers (GUI thread)
+// call Cycle, and the trend windows read the samples under Lock/Unlock. The public
+// set-up fields are the owner's to write before Create; they are read without the lock.
+// The recorder owns its trend block (m_hTrend, released by Destroy); m_pBlock and
+// m_pChannelData point into that block and are valid only while it is locked. m_pOwner
+// keeps its name but holds the owner window's message-target id, not a pointer, so a
+// window that is gone is never touched. The m_b fields are int 0 or 1 (m_bDigital:
+// uint8_t).
 #pragma once
 
 #include "online/vytrend.h"
@@ -25,6 +35,7 @@ public:
     CTrendRecorder& operator=(const CTrendRecorder&) = delete;
 
     // Set-up and state (the owner writes them before Create).
+    // The window notified: named as a pointer, held as its message-target id (0: none).
     platform::TargetId m_pOwner = 0;
     int m_bOverflowNotified = 0;
     int m_bComplete = 0;

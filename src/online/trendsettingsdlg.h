@@ -1,5 +1,9 @@
 // CTrendSettingsDlg: the channel configuration of one trend (visibility, names, colours,
 // ranges) with its scales, time mode, sample cycle and ring mode.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It edits
+// plain copies of a recorder's settings (m_config and the fields); the trend frame fills
+// them before and applies them after. m_bInfinite is an int 0 or 1.
 #pragma once
 
 #include "online/vytrend.h"

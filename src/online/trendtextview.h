@@ -1,6 +1,10 @@
 // CTrendTextView: the narrow value panel left of the trend graph: the time and the value
 // of every visible analog channel at the graph's cursor, in the channels' colours. It
 // lends its picture to the graph's clipboard copy and printout.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the frame's recorder (read under its lock) and the graph view beside it; the frame
+// sets and clears both.
 #pragma once
 
 #include "ui/memorydc.h"

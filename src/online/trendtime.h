@@ -1,4 +1,5 @@
 // Time texts of the trend windows and trend files.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>

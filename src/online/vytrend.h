@@ -1,27 +1,31 @@
-/* The exported trend interface of libVyTrend.so: trend blocks (a fixed header with the
- * trend's set-up, counters and channel configuration, followed by one ring buffer per
- * channel) reached by handle from any process of the user, and the start of the trend
- * viewer Selvitra on a block. Plain C, usable from C and C++.
- *
- * A block lives in a per-user shared-memory object named from its handle. Every
- * function locks the block for the length of its work; a pointer from VyTrendLock
- * stays valid until the matching VyTrendUnlock. Lock counts are per process.
- * Texts in the block are zero-terminated code page 1252.
- *
- * Results: 0 for success, -1 for a handle that is no live block of this user, a block
- * whose header disagrees with its size, or a bad argument; functions that create a
- * block return its handle, or 0.
- *
- * The display-window field (displayWindow) holds a token that names a display's
- * notification endpoint: a datagram socket "vytrend-display.<token>" in the user's
- * runtime folder ($XDG_RUNTIME_DIR, else /tmp/vytrend-<uid>, which must be the user's
- * own and closed to others). Each notification is one datagram of three 32-bit
- * little-endian numbers (message, wParam, lParam); a socket that is gone means no display.
- *
- * A host with an event loop may define `void VyTrendHostPump(void)` with C linkage and
- * default visibility; VyTrendChannelConfigDialog calls it about every 10 ms while it
- * waits for the viewer.
- */
+// The exported trend interface of libVyTrend.so: trend blocks (a fixed header with the
+// trend's set-up, counters and channel configuration, followed by one ring buffer per
+// channel) reached by handle from any process of the user, and the start of the trend
+// viewer Selvitra on a block. Plain C, usable from C and C++.
+//
+// A block lives in a per-user shared-memory object named from its handle. Every
+// function locks the block for the length of its work; a pointer from VyTrendLock
+// stays valid until the matching VyTrendUnlock. Lock counts are per process.
+// Texts in the block are zero-terminated code page 1252.
+//
+// Results: 0 for success, -1 for a handle that is no live block of this user, a block
+// whose header disagrees with its size, or a bad argument; functions that create a
+// block return its handle, or 0.
+//
+// The display-window field (displayWindow) holds a token that names a display's
+// notification endpoint: a datagram socket "vytrend-display.<token>" in the user's
+// runtime folder ($XDG_RUNTIME_DIR, else /tmp/vytrend-<uid>, which must be the user's
+// own and closed to others). Each notification is one datagram of three 32-bit
+// little-endian numbers (message, wParam, lParam); a socket that is gone means no display.
+//
+// A host with an event loop may define `void VyTrendHostPump(void)` with C linkage and
+// default visibility; VyTrendChannelConfigDialog calls it about every 10 ms while it
+// waits for the viewer.
+//
+// Threads: any thread of any process of the user. The locks above pin the block's
+// mapping; they keep no other thread or process from the contents: whoever writes a
+// block serialises its own writers, and a reader in another process sees the block as it
+// is.
 #ifndef VYTREND_H
 #define VYTREND_H
 

@@ -1,6 +1,12 @@
 // Process-side store of trend blocks for the exported trend interface: creating,
 // opening by handle, locking and releasing the per-user shared-memory objects, and the
 // header checks every function makes before it touches a block.
+//
+// Any thread: this process's mappings are kept in a map under a process-wide mutex, with
+// a per-thread cache of the last one used. Locking a block pins its mapping (a count);
+// it keeps no other thread or process from the contents, so whoever writes a block
+// serialises its own writers (CTrendRecorder's mutex). A CLockedBlock pins its block
+// while alive; m_p is valid only that long.
 #pragma once
 
 #include "online/vytrend.h"

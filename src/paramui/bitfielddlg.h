@@ -1,6 +1,7 @@
 // CBitFieldDlg: edits a bit-field value as a row of up to 16 check boxes, one per
 // position; in decimal mode the positions are the value's decimal digits (each 0 or 1),
 // position 0 the highest shown digit, otherwise its bits, position 0 the lowest bit.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,3 +1,4 @@
+// The registration of the bit-field editor that the data table opens.
 #include "paramui/bitfieldeditor.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The bit-field editor that the data table opens from a bit-field cell's button. The
 // dialog registers itself here; until one is registered the table edits a bit field as
 // typed digits in its value cell.
+// GUI thread; the editor is a plain function registered once at start-up.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// CCategoryView: the category tree, the channel and table-kind lists and the selection
+// that drives the table view.
 #include "paramui/categoryview.h"
 #include "paramui/tabledataview.h"
 

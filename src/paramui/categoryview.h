@@ -1,6 +1,12 @@
 // CCategoryView: the left pane of the parameter frame: the tree of the categories of the
 // device-description tree for the current table kind, and the channel and table-kind
 // lists. Selecting an item makes the table view show that item's section.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current parameter set (set again at every update); m_pTableView
+// borrows the frame's table view, which the frame replaces only through this view. The
+// lists m_pChannelList and m_pKindList borrow the frame's toolbar lists (the channel
+// list may be the view's own m_pOwnChannel).
 #pragma once
 
 #include "ui/datacombobox.h"

@@ -1,3 +1,5 @@
+// CConnectorList: reading the connector sections, resolving their conditions against the
+// parameter set, the check of the descriptions and the text and CSV list files.
 #include "paramui/connectorlist.h"
 
 #include "devmodel/paramentry.h"

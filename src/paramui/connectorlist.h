@@ -4,6 +4,9 @@
 // through a small condition language, resolved here against the parameter set. The check
 // collects the problems of the descriptions (missing sections and entries, wrong pin
 // counts, false ranges, logic signals no pin refers to).
+//
+// GUI thread. It borrows the parameter set it resolves against (m_pParamSet, the
+// document's), and owns the description archive it reads (m_pDesc).
 #pragma once
 
 #include "devmodel/vyarchive.h"

@@ -1,3 +1,4 @@
+// CConnectorListDlg: the terminal-list window, its service export and the report window.
 #include "paramui/connectorlistdlg.h"
 
 #include "appcore/options.h"

@@ -2,6 +2,9 @@
 // each connector, CConnectorList) and its service export: both list files in the user's
 // documents folder and a modeless report window with the problems of the descriptions
 // and every connector's pins. The export runs only while the marker file is present.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set for the dialog's life.
 #pragma once
 
 #include "paramui/connectorlist.h"

@@ -2,6 +2,9 @@
 // a multi-channel device to other channels. The groups are the items of the description
 // sections "CONFIG" and "PARA" (of "COPY_CNF_CHANNEL_CONTR" and "COPY_PAR_CHANNEL_CONTR"
 // for the modular family and the soft controller) whose sections are per channel.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set for the dialog's life.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,3 +1,4 @@
+// CParameterDialog: the dialog around the parameter grid and its kept placement.
 #include "paramui/parameterdialog.h"
 
 #include "ui/windowsettings.h"

@@ -1,6 +1,8 @@
 // CParameterDialog: the resizable modal dialog that shows one description section of the
 // document's current device for one channel in a CParameterGrid. Edits are in the set as
 // soon as they are made; OK and Cancel both only close it.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the document and its current set (m_pDoc, m_pParamSet) for its modal life.
 #pragma once
 
 #include "paramui/parametergrid.h"

@@ -1,3 +1,5 @@
+// CParameterFrame: the table kinds and their views, the toolbar lists, menu merges and
+// the frame's commands.
 #include "paramui/parameterframe.h"
 
 #include "appcore/options.h"

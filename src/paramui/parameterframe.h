@@ -2,6 +2,10 @@
 // current device: the category tree on the left, one table view on the right, a toolbar
 // with the table-kind or channel list, and a menu merged per device type. The frame
 // chooses the table view of each table kind and replaces the right pane on a change.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set; the views are children of the frame's splitter,
+// the toolbar and its list children of the frame.
 #pragma once
 
 #include "project/projectframe.h"

@@ -1,3 +1,5 @@
+// CParameterGrid: filling and repainting the rows, cell edits into the parameter set and
+// the tooltips.
 #include "paramui/parametergrid.h"
 
 #include "appcore/options.h"

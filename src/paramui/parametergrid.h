@@ -2,6 +2,10 @@
 // for one channel outside the parameter frame (name, description, value, off switch and
 // limits per entry), with the quick-configuration guard and the parameter tooltips. Edits
 // go straight into the document's parameter set through the entries' one text parser.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the document and its current set (m_pDoc, m_pParamSet), which outlive the dialog that
+// holds the grid.
 #pragma once
 
 #include "ui/vsflexgridx.h"

@@ -1,3 +1,5 @@
+// CTableDataView: the data grid's layout, filling and painting of rows, and the cell edits
+// written to the device-library server.
 #include "paramui/tabledataview.h"
 
 #include "devmodel/lostserver.h"

@@ -2,6 +2,8 @@
 // the description tree: name, description, value, off switch and limits per entry. Every
 // change is written to the device-library server, recalculated where the entry asks for
 // it, and every row is repainted from the entries afterwards.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "devmodel/entrylistsink.h"

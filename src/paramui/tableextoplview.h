@@ -4,6 +4,8 @@
 // Wko modules and the two screen lists of the Hlm family. The upper grid shows the
 // parameters of the category chosen in the tree, the lower grid the slots of the list of
 // the table kind; the toolbar between them adds, deletes and moves slots.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "paramui/tableview.h"

@@ -1,3 +1,5 @@
+// CTableView: the shared part of the table views: node, channel and table kind, the
+// parameter cell painter, tooltips and context help.
 #include "paramui/tableview.h"
 
 #include "appcore/options.h"

@@ -2,6 +2,10 @@
 // device-description tree in a grid: the grid, the parameter set, node and channel,
 // the per-row tooltip and context help, and the painter of one parameter cell. The
 // category tree drives a table through ShowNode, SetChannel and SetTableKind.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set and is taken again at every update, so a slot
+// change never leaves it pointing at a deleted set.
 #pragma once
 
 #include "project/tableeditcommit.h"

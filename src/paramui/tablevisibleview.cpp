@@ -1,3 +1,5 @@
+// CTableVisibleView: the visibility grid and the check boxes that set the entries'
+// attribute flags.
 #include "paramui/tablevisibleview.h"
 
 #include "devmodel/paramentry.h"

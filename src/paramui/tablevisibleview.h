@@ -2,6 +2,8 @@
 // sets the entry's attribute flags, which decide whether the device offers the parameter;
 // on the function-block devices the node's "Tree_" entry in the first row switches the
 // whole node.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "paramui/tableview.h"

@@ -1,7 +1,9 @@
 // CWizard: the modal controller set-up wizard. It holds the six pages, moves between
 // them by the keys the pages post (CWizardRules decides where a key leads for the device
 // type), and owns the parameter set the device page creates, from the moment it is made
-// until the caller takes it after Finish; a cancelled wizard deletes it. GUI thread only.
+// until the caller takes it after Finish; a cancelled wizard deletes it.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "paramui/wizardpages.h"

@@ -2,6 +2,9 @@
 // input 1, input scaling, controller function and set-point range, manual mode, and the
 // analogue output 3 of the output-only types. Each page stores its choices into the
 // wizard's parameter set by key and posts a key to the sheet, which picks the next page.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. Each page
+// borrows its wizard (m_pSheet, the page's parent) and the wizard's parameter set.
 #pragma once
 
 #include "ui/dialog.h"

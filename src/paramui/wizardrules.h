@@ -2,6 +2,9 @@
 // key leads to and which buttons it shows there, what the move hands on between the
 // pages, the sensor groups of the input page, the set-point and output ranges by sensor
 // type, the manual-mode values, and the parameter set the device page builds.
+//
+// Pure rules; the GUI thread uses them (any thread could). CreateSet hands the new set
+// to the caller.
 #pragma once
 
 #include <memory>

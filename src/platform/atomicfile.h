@@ -3,6 +3,9 @@
 // a random name (never through a link), flushed to disk and renamed over the target;
 // the folder is flushed after the rename. Temporary files that an interrupted save left
 // for the same target are removed by the next save of it.
+//
+// One object per save, used by the thread that saves; it owns its two descriptors (the
+// folder and the temporary file) and closes them.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The in-memory clipboard and the process clipboard's registration.
 #include "platform/clipboard.h"
 
 namespace platform {

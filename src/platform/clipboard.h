@@ -1,5 +1,9 @@
 // The clipboard as core code sees it: named formats holding bytes. The GUI installs
 // a QClipboard-backed implementation; tests and command-line runs use the in-memory one.
+//
+// Any thread: CMemoryClipboard takes its own mutex per call, and the installed clipboard
+// is swapped under a lock of its own. Callers hold it by shared_ptr, so a replaced one
+// lives until its last user lets go.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// UTF-8 decoding and encoding and the code page 1252 table.
 #include "platform/codepage.h"
 
 #include <cstdint>

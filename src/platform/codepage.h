@@ -1,5 +1,6 @@
 // Conversion between UTF-8 (all text inside the program) and code page 1252
 // (archive files, device registers, the call channel and files given in 1252).
+// Pure functions; any thread.
 #pragma once
 
 #include <string>

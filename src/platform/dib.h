@@ -3,6 +3,9 @@
 // its handle. Handles, sizes and coordinates come from callers and files: every
 // function checks them against the block and reports failure by its result (0, null or
 // false), never reading outside the block.
+//
+// Any thread: the handle table takes its own lock for every call. A block belongs to its
+// handle; the address DibLock gives stays valid until the block is freed.
 #pragma once
 
 #include "platform/palette.h"

@@ -1,3 +1,4 @@
+// CFolderIndex: listing one folder and finding names in it ignoring case.
 #include "platform/folderindex.h"
 
 #include "platform/paths.h"

@@ -1,4 +1,5 @@
 // CFolderIndex: the names of one folder, listed once, for many look-ups ignoring case.
+// A value that does not change after it is made; any thread may read it.
 #pragma once
 
 #include <filesystem>

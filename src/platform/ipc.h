@@ -1,5 +1,9 @@
 // Named kernel objects shared between processes: events and semaphores (a process-shared
 // semaphore in a small shared-memory object) and shared-memory mappings, all per user.
+//
+// Each object is used by one thread at a time (its owner: a server link, a trend store),
+// which serialises it; the objects own their mappings and descriptors and release them
+// when they go. The kernel objects themselves are shared with the peer process.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The message-target registry: registering, unregistering and posting by target id.
 #include "platform/messages.h"
 
 #include <atomic>

@@ -2,6 +2,9 @@
 // queue) implements CMessageTarget and registers itself; senders post by target id,
 // so a post to a target that was destroyed meanwhile is dropped, never delivered to
 // freed memory. Workers only ever post; nothing blocks a worker on the GUI thread.
+//
+// Any thread posts; the target registry takes one lock. The registry does not own the
+// targets: a target registers itself when made and leaves (Unregister) before it goes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Locale-free number formatting and parsing on std::to_chars and std::from_chars.
 #include "platform/numtext.h"
 
 #include "platform/textutil.h"

@@ -1,5 +1,6 @@
 // Locale-free number texts for files, protocols and the call channel. Qt sets the
 // process locale, so printf/strtod are never used for these.
+// Pure functions; any thread.
 #pragma once
 
 #include <cstdint>

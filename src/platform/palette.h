@@ -1,6 +1,7 @@
 // Logical palettes. The display is true colour, so a palette is only a colour table:
 // realising or selecting it changes nothing; it still decides the colours of a
 // palette-based picture that is made from it.
+// A plain value; no lock, the owner serialises use (the GUI thread in practice).
 #pragma once
 
 #include <cstdint>

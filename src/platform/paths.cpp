@@ -1,3 +1,5 @@
+// The program, configuration and documents folders, the ASCII case helpers and the
+// case-insensitive file lookup.
 #include "platform/paths.h"
 
 #include "platform/privatefolder.h"

@@ -1,4 +1,5 @@
 // The program folder, the configuration folder and case-insensitive file lookup.
+// Any thread: the folders are worked out per call, the case helpers are pure.
 #pragma once
 
 #include <filesystem>

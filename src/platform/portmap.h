@@ -2,6 +2,9 @@
 // (stable names) and /sys/class/tty keep the number they were first given, kept in the
 // settings; VASKORA_PORT_MAP ("3=/dev/pts/7;4=/dev/ttyUSB1") points numbers at other
 // paths (pseudo-terminals for tests) on top of that.
+//
+// Any thread (the settings store locks itself); called by the interface dialogs on the
+// GUI thread and by the drivers when they open a line.
 #pragma once
 
 #include <map>

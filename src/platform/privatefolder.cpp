@@ -1,3 +1,4 @@
+// Making sure a folder is private to the user before it is used.
 #include "platform/privatefolder.h"
 
 #include <cerrno>

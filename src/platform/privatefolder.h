@@ -1,6 +1,7 @@
 // A folder private to the user: one the user owns, that is no link and that neither the
 // group nor others may use. Folders in a shared place (the temporary folder) are taken only
 // on these terms, so that another local user cannot plant a link or a file for us there.
+// Pure function over the file system; any thread.
 #pragma once
 
 #include <filesystem>

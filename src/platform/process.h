@@ -1,4 +1,6 @@
 // Starting child programs with posix_spawn (argv vector, never a shell) and reaping them.
+// A CChildProcess belongs to the object that started the child (a server link) and is
+// used by that owner's thread; Detach hands the reaping to a thread of its own.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The private profile (INI) reader and its atomic writer.
 #include "platform/profile.h"
 
 #include "platform/atomicfile.h"

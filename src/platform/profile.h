@@ -1,6 +1,8 @@
 // Private profile (INI) files: sections and "key=value" lines, names compared
 // ignoring case. Reads see the file as it is on disk; writes rewrite it atomically
 // and keep every other line, comment and spelling as it was.
+// Any thread for different files; two writers of one file in the same process are not
+// serialised here.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,11 @@
 // The progress and log sink through which core code reports long operations (range,
 // position, counter, log lines by text or resource id). The GUI registers its two
 // progress dialogs; command-line runs and tests use CConsoleProgressSink.
+//
+// The two registered sinks are used from the thread of the long operation, which is the
+// GUI thread in the program (the dialogs are widgets); the registry of sinks is locked.
+// A registered sink is borrowed: the registrar keeps it alive until it registers null.
+// CConsoleProgressSink writes to the stream it was given (borrowed, may be null).
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The pump hook, the GUI thread's identity and the pumping waits.
 #include "platform/pump.h"
 
 #include <atomic>

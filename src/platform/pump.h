@@ -1,6 +1,8 @@
 // Message pumping during long work on the GUI thread. The GUI installs a hook that
 // dispatches pending events (QCoreApplication::processEvents); without a hook, or
 // off the GUI thread, pumping only sleeps.
+// Any thread may call; only the thread that installed the hook (the GUI thread) pumps.
+// The hook is kept under a lock.
 #pragma once
 
 #include <chrono>

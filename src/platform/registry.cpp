@@ -1,3 +1,5 @@
+// CRegistry: loading, the locked key and value calls, batches and saving of the settings
+// store.
 #include "platform/registry.h"
 
 #include "platform/registrynode.h"

@@ -7,6 +7,10 @@
 // Key paths use backslashes ("Software\\Dravek\\Tavu\\Options"); key and value names
 // are compared ignoring case and keep the spelling of their first use. Values keep the
 // order in which they were created, in memory and in the file.
+//
+// Any thread: every call takes the store's recursive mutex (m_mutex), which also guards
+// the save hook's call. The one instance lives until the process ends. A CBatch borrows
+// the store it was given.
 #pragma once
 
 #include <cstdint>

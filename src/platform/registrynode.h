@@ -2,6 +2,10 @@
 // order and its subkeys, both found by name ignoring case through a hash index, so that
 // a key of many values or subkeys loads and changes in time proportional to its size.
 // Shared by the store's calls (registry.cpp) and its file format (registryfile.cpp).
+//
+// Used only under the store's lock (CRegistry::m_mutex); nothing here locks. A node owns
+// its values and subkeys; names and values may view the text of the last load, which the
+// store keeps alive (m_fileText) while they do.
 #pragma once
 
 #include "platform/paths.h"

@@ -2,6 +2,10 @@
 // of named resources. A resource is addressed by a number or by a name; a bitmap
 // resource is a packed DIB (information header, colour table and pixel rows, no file
 // header).
+//
+// Any thread reads; the program module is set once at start-up (an atomic pointer) and
+// is borrowed: the installer keeps it alive for the process (a static table of the
+// program).
 #pragma once
 
 #include <cstddef>

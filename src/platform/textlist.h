@@ -1,5 +1,6 @@
 // The text lists the build turns into tables (the device texts, the language libraries'
 // resource strings): UTF-8, one row per line, fields separated by TAB.
+// Pure functions; any thread.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Trimming, two-digit numbers and backslash unescaping.
 #include "platform/textutil.h"
 
 #include "platform/numtext.h"

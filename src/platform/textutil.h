@@ -1,5 +1,6 @@
 // Small text helpers shared by the parsers and writers: trimming, hex digits, two-digit
 // numbers and backslash escapes. The ASCII case helpers are in platform/paths.h.
+// Pure functions; any thread.
 #pragma once
 
 #include <array>

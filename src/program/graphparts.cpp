@@ -1,3 +1,5 @@
+// CGraphScroller, CGraphAxis and CGraphPlot: layout and drawing of the profile chart's
+// parts.
 #include "program/graphparts.h"
 
 #include <QApplication>

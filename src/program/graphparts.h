@@ -1,6 +1,7 @@
 // The parts of the profile chart: CGraphScroller (a scroll bar over a visible range),
 // CGraphAxis (ticks and labels of a value or time axis in a band beside a plot) and
 // CGraphPlot (an off-screen plot of value curves or on/off lanes over time, with zoom).
+// GUI thread only. A scroller's bar (m_pBar) is a child of the view that holds it.
 #pragma once
 
 #include "program/profilechart.h"

@@ -1,3 +1,5 @@
+// CProfile and CProfileSegment: segment list, packing of the transfer words and the
+// ".pfl" file.
 #include "program/profile.h"
 
 #include "devmodel/vyarchive.h"

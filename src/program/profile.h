@@ -3,6 +3,8 @@
 // Each segment carries its transfer words (what files and devices exchange) and the
 // per-type fields the editor works on; PackProfileSegment and CProfile::UnpackSegment
 // turn one into the other.
+//
+// A plain value with no lock; GUI thread (the profile editor and its file).
 #pragma once
 
 #include <cstdint>

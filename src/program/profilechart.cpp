@@ -1,3 +1,4 @@
+// The profile chart's model, axis ticks and labels, scroll mapping and zoom.
 #include "program/profilechart.h"
 
 #include "appcore/locstring.h"

@@ -3,6 +3,8 @@
 // scroll-bar mapping of a visible range and the zoom of a plot's ranges. Times are 64-bit
 // (seconds in the model, milliseconds on the axes): 255 segments of long ramps do not
 // fit 32 bits.
+//
+// Pure functions and plain values; any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CProfileFrame: the editor's panes, the current profile, file commands and printing.
 #include "program/profileframe.h"
 
 #include "appcore/locstring.h"

@@ -1,6 +1,10 @@
 // CProfileFrame: the MDI child window of the setpoint profile editor: the grids on the
 // left, the chart on the right, a toolbar with the view list; it owns the current
 // profile and files it as ".pfl" files, prints it and asks before unsaved changes go.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The frame
+// owns the current profile (m_pProfile); its views and grids borrow it and are given the
+// new one whenever it is replaced.
 #pragma once
 
 #include "ui/combotoolbar.h"

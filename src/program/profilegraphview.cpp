@@ -1,3 +1,5 @@
+// CProfileGraphView: building the chart from the profile, layout, drawing, zoom and
+// scrolling.
 #include "program/profilegraphview.h"
 
 #include "platform/registry.h"

@@ -2,6 +2,9 @@
 // profile in an upper plot with a value axis, the first five event flags as lanes in a
 // lower plot, a time axis between them, zoom by dragging a rectangle and scroll bars for
 // the zoomed view. It also draws the chart into an off-screen surface for the printout.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the frame's current profile (m_pProfile) and owns its two plots.
 #pragma once
 
 #include "program/graphparts.h"

@@ -1,3 +1,5 @@
+// CProfileGridView: the two grids of the profile editor, their layout and the printing
+// hooks.
 #include "program/profilegridview.h"
 
 #include "program/profile.h"

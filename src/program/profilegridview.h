@@ -1,6 +1,10 @@
 // CProfileGridView: the left pane of the profile editor: the parameter grid and the
 // segment grid over the current profile, one of them shown at a time; the segment
 // commands, and the printing hooks that print the profile through CProfilePrinter.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the frame's current profile and the sibling chart view (m_pGraphView), both kept by
+// the frame while the view exists.
 #pragma once
 
 #include "program/profileparagrid.h"

@@ -1,3 +1,4 @@
+// CProfileItemGrid: the rows bound to profile items, their values and enabled states.
 #include "program/profileitemgrid.h"
 
 #include "appcore/uilibrary.h"

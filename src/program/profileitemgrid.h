@@ -3,6 +3,9 @@
 // the parameter grid and the segment grid. It shows the values by the items' kinds,
 // colours the rows by their enable state, stores what the user enters and asks the
 // chart to redraw after every change.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. It borrows
+// the frame's current profile and the chart view (m_pProfile, m_pGraphView).
 #pragma once
 
 #include "program/profileitems.h"

@@ -1,3 +1,5 @@
+// The profile editor's items: parsing, formatting, clamping and storing of item values,
+// and the row list CProfileItemRows.
 #include "program/profileitems.h"
 
 #include "appcore/locstring.h"

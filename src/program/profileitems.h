@@ -2,6 +2,9 @@
 // member of the profile or a segment (how it is shown, entered and limited), the row
 // sets of the parameter and segment grids with their enable rules, the segment checks
 // after every change, and the printable lines of both grids.
+//
+// GUI thread (the profile editor's grids). Items point into the profile they bind, which
+// the editor's frame owns and keeps while the rows exist.
 #pragma once
 
 #include <memory>

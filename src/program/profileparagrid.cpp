@@ -1,3 +1,4 @@
+// CProfileParaGrid: the rows of the profile header.
 #include "program/profileparagrid.h"
 
 #include "program/profile.h"

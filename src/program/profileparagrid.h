@@ -1,5 +1,6 @@
 // CProfileParaGrid: the grid of the profile header (name, start, recovery, abort, cycles,
 // tracks).
+// GUI thread only.
 #pragma once
 
 #include "program/profileitemgrid.h"

@@ -1,3 +1,4 @@
+// CProfilePrinter: page set-up, header and footer, and the lines of the profile printout.
 #include "program/profileprinter.h"
 
 #include "appcore/locstring.h"

@@ -2,6 +2,9 @@
 // page, the header parameters as a two-column table, the chart, and the segments with a
 // heading per segment. Every page is composed from the start with drawing suppressed
 // for the other pages, after a first pass that only counts them.
+//
+// GUI thread (printing). It borrows the profile and the chart picture (m_pProfile,
+// m_pChart) for the length of the print job.
 #pragma once
 
 #include "ui/printrow.h"

@@ -1,3 +1,5 @@
+// CProfileSegmGrid: the segment rows, their checks and the insert, delete and collapse
+// commands.
 #include "program/profilesegmgrid.h"
 
 #include "program/profile.h"

@@ -2,6 +2,8 @@
 // collapsible heading row; keeps the profile ending in an end segment, checks loops
 // after every change, inserts and deletes segments and tells the chart which segment is
 // current.
+//
+// GUI thread only.
 #pragma once
 
 #include "program/profileitemgrid.h"

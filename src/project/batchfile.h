@@ -1,5 +1,6 @@
 // The batch-file test: whether a file is a batch file of device transfers (one device
 // per line, fields separated by "|"), as opposed to a project or anything else.
+// Pure function over a file; any thread.
 #pragma once
 
 #include <string>

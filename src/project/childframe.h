@@ -1,6 +1,7 @@
 // CChildFrame: the anchor frame of a project document. It holds the document's one
 // plain view and stays far outside every screen, so that it is never seen; while it is
 // open the document survives the closing of all its visible frames.
+// GUI thread only.
 #pragma once
 
 #include "ui/mdichildwndx.h"

@@ -1,5 +1,6 @@
 // CDeviceChooserDlg: picks one device of a multi-device project file (its section path),
 // listing the devices by number and type.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,6 +1,8 @@
 // CDeviceCompareDlg: the project's device type beside the connected device's when they
 // differ, with the question whether to adapt the project (Yes/No) or an information only
 // (Cancel). The caller sets the message and both descriptors.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The grid
+// borrows the two descriptors the dialog holds.
 #pragma once
 
 #include "devmodel/devicetype.h"

@@ -1,6 +1,10 @@
 // CDeviceInfoDlg: the identity of a connected device (type, options, software code,
 // serial number, version) after an identification, read-only. The caller sets the
 // descriptor.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set for the dialog's modal life; the grid borrows the
+// dialog's descriptor.
 #pragma once
 
 #include "devmodel/devicetype.h"

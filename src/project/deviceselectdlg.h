@@ -1,6 +1,8 @@
 // CDeviceSelectDlg: the choice of a device type and its hardware options before a
 // device is created or its type is changed. The caller copies its descriptor into
 // m_device and reads it back after OK.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. The grid
+// borrows the dialog's descriptor.
 #pragma once
 
 #include "devmodel/devicetype.h"

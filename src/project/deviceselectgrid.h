@@ -2,6 +2,10 @@
 // column and one or two descriptor columns. In selection mode every change re-derives
 // the descriptor's other options, rebuilds its order code and saves the choice as the
 // type's defaults; the read-only two-column form compares two devices.
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pDevice
+// and m_pCompareDevice borrow the descriptors of the dialog that holds the grid;
+// m_pPlcFiles points at m_plcFiles16 or m_plcFiles40 of the grid itself.
 #pragma once
 
 #include "devmodel/devicetype.h"

@@ -3,6 +3,12 @@
 // list, the cached objects of the current device that views and commands read, and
 // reading and writing the project file. The document adds the windows through the
 // hooks at the end.
+//
+// GUI thread: the document's commands and the batch run use it; the workers never do.
+// The core owns the slots (m_arrDevices). The cached pointers of the current slot
+// (m_pParamSet, m_pRefParamSet, m_pSimulation, m_pConnection, m_pOnline, m_pDevice) and
+// m_arrOpenDevices borrow from those slots and are set again whenever the current device
+// changes or a slot is deleted; m_pMainParamSet borrows slot 0's set.
 #pragma once
 
 #include "devmodel/devicetype.h"

@@ -2,6 +2,13 @@
 // descriptor is known), parked (its values held as packed archive text, nothing else
 // alive) or open (parameter set, reference copy and, as far as the family has them and
 // their subsystems are registered, simulation, connection and online engine).
+//
+// GUI thread. The slot owns its descriptor, parameter set, reference copy and, through
+// the runtime handles, its simulation, connection and online engine; it deletes the
+// engine first (its worker ended), then the connection and the simulation, so that
+// nothing is used after it went. The simulation is attached to m_devType, which the slot
+// keeps as long as the simulation lives. m_pSimulation, m_pOnline and m_pConnection keep
+// their names as pointers but are owning handles (CRuntimeHandle).
 #pragma once
 
 #include "devmodel/devicetype.h"

@@ -1,6 +1,10 @@
 // CProjectFrameHook: what a window of the project is told by the document before it is
 // created (the set it shows, the channel of a trend window). The window commands create
 // their frames by class name; a frame class that implements this hook gets the call.
+//
+// GUI thread (implemented by frames). The document and the recorder are borrowed for the
+// call; SetRecorder hands over a recorder that the project (an engine or a simulation)
+// owns and keeps while the window shows it.
 #pragma once
 
 class CTrendRecorder;

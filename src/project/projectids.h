@@ -1,5 +1,6 @@
 // Resource ids of the project document's messages and progress texts, and the one way
 // they reach the person: a message box through the registered core prompts.
+// Constants; any thread.
 #pragma once
 
 #include "devmodel/coreprompts.h"

@@ -1,6 +1,8 @@
 // CProjectInfoFrame and CProjectInfoView: the project information of the current
 // device's parameter set (name, user, version, description, creation and change dates)
 // in a form that writes every edit back at once.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain. m_pParamSet
+// borrows the document's current set, given when the document opens the frame.
 #pragma once
 
 #include "ui/mdichildwndx.h"

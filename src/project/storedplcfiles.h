@@ -1,5 +1,6 @@
 // The stored PLC engineering files of the template folder that a new function-block
 // device can start from: project files whose header names the device type.
+// Pure function over the file system; any thread.
 #pragma once
 
 #include <string>

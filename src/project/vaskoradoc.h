@@ -2,6 +2,11 @@
 // It joins the framework's document (views, frames, file commands) with the project's
 // device slots and file (CProjectCore), remembers its single-instance frames, and keeps
 // a hidden anchor frame that holds the document while its visible frames are rebuilt.
+//
+// GUI thread only. The workers reach it only by posts to windows. The frame pointers
+// borrow frames that belong to the MDI area: each frame holds the address of its pointer
+// here (SetOwnerRef) and clears it when it goes, and the document's destructor tells the
+// frames still open to forget it.
 #pragma once
 
 #include "project/newprojectrequest.h"

@@ -1,3 +1,4 @@
+// CCyclicTask: the worker's loop, start and stop, pause, turbo and the cycle counter.
 #include "sim/cyclictask.h"
 
 #include <system_error>

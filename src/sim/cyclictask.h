@@ -1,6 +1,11 @@
 // CCyclicTask: runs a piece of work at a fixed period on a worker thread of its own,
 // after a start step on the thread that started it; it can be paused, run in turbo
 // mode (cycles back to back) and count its cycles.
+//
+// Start, Stop and the switches are called on the GUI thread (any thread for the
+// switches: they are atomics); OnCycle runs on the task's own worker. m_bEvent is
+// guarded by m_mutex. Stop joins the worker, so nothing the worker uses may go before
+// it.
 #pragma once
 
 #include <atomic>

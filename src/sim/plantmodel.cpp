@@ -1,3 +1,5 @@
+// CPlantModel: the plant's texts, parameter items and their checks, settings and one
+// model step under its lock.
 #include "sim/plantmodel.h"
 
 #include "appcore/language.h"

@@ -2,6 +2,11 @@
 // channel, with its two parameter lists (plant, disturbance) through which dialogs,
 // stored schemes and copies reach the parameters, their defaults and range checks,
 // and the parameter texts of the plant-text library.
+//
+// The simulation's worker steps the model under the simulation's lock; dialogs on the
+// GUI thread edit the buffers and apply them through the owner's lock (SetOwnerLock), so
+// the worker never steps a half-copied state. The model owns its buffers and state; the
+// parameter lists point into the buffers. The text library is shared (shared_ptr).
 #pragma once
 
 #include "sim/plantparams.h"

@@ -1,3 +1,4 @@
+// CPlantModelAdapter: the plant-model library calls of one channel and their stored form.
 #include "sim/plantmodeladapter.h"
 
 #include "platform/paths.h"

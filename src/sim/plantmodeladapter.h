@@ -2,6 +2,11 @@
 // library kavorm.so, which models a heating and a cooling path from gain, delay time
 // and balance time. The adapter loads the library by name and calls its six
 // functions; with the library or its plant missing it calls nothing.
+//
+// Used under the simulation's lock: its worker cycles the adapters, the GUI thread loads
+// and stores their parameters. The adapter owns the plant it created (m_hPlant,
+// destroyed through the library) and its library handle (m_hLibrary); the function
+// pointers point into that library.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The parameter blocks of the built-in plant model: what the plant and disturbance
 // lists edit and what the running state is reset from. Plain values only, so that a
 // block is copied as a whole between the edit buffers and the running state.
+// Plain values; copied between threads only under the simulation's lock.
 #pragma once
 
 inline constexpr int kPlantMaxOrder = 10;  // lag chains and transfer functions

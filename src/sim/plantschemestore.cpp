@@ -1,3 +1,4 @@
+// CPlantSchemeStore: loading, saving and applying the plant-library parameter schemes.
 #include "sim/plantschemestore.h"
 
 #include "platform/numtext.h"

@@ -1,6 +1,10 @@
 // CPlantSchemeStore: the named parameter schemes of the plant-model library adapters
 // (gain, delay time and balance time of the heating and cooling path of every
 // channel), kept in the settings store, and their way into and out of the adapters.
+//
+// Used by the simulation's start step (InitPlants, on the thread that starts the
+// simulation) under the simulation's lock. It borrows the channels' adapters
+// (m_pAdapters, an array of m_nCount), which outlive the store.
 #pragma once
 
 #include <string>

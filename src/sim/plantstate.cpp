@@ -1,3 +1,5 @@
+// CPlantState: the lag, transfer, dead-time and disturbance arithmetic of the built-in
+// plant model.
 #include "sim/plantstate.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // CPlantState: the running state of one built-in plant model and the arithmetic of
 // one model step (actuator, disturbance generator, dead-time lines, the nine model
 // types, output scaling). A step allocates nothing.
+// One thread at a time: the simulation's worker steps it under the simulation's lock.
 #pragma once
 
 #include "sim/plantparams.h"

@@ -1,3 +1,4 @@
+// CPravikRelay: binding the port-request relay library and its three calls.
 #include "sim/pravikrelay.h"
 
 #include "platform/paths.h"

@@ -2,6 +2,10 @@
 // program folder. It carries requests that other programs send to a simulated device's
 // serial port to the simulation and its answers back. Without the library every call
 // reports failure.
+//
+// Used by the simulation: created and given ports on the GUI thread, polled by the
+// worker under the simulation's lock. It owns the relay (m_hRelay) and the library
+// (m_hLibrary), released in that order; the function pointers point into the library.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The simulation subsystem's factory at the project document's seam.
+// The family simulation chosen for a device slot and the simulation's installer at the
+// project document.
 #include "sim/simfactory.h"
 
 #include "sim/simfamilies.h"

@@ -1,5 +1,7 @@
 // The simulation subsystem's factory at the project document's seam: a device slot
 // gets the simulation of its family, created paused and attached to its descriptor.
+// GUI thread, at start-up (the registration) and when a slot makes its simulation. The
+// simulation made is owned by the slot's runtime handle.
 #pragma once
 
 #include "project/runtimefactory.h"

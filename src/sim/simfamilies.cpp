@@ -1,3 +1,5 @@
+// The family simulations: trend set-ups, the per-cycle recording and the project
+// storage of each family.
 #include "sim/simfamilies.h"
 
 #include "appcore/locstring.h"

@@ -1,6 +1,10 @@
 // The family simulations: each fixes its channel count and cycle period, sets up the
 // channel trend recorders from the family's channel records, records every cycle and
 // keeps the simulated device's EEPROM and the plant-library parameters in the project.
+//
+// Threads as for CSimulation: the start step runs on the GUI thread, OnCycle and the
+// recording on the simulation's worker, the project storage on the GUI thread under the
+// simulation's lock.
 #pragma once
 
 #include "sim/simulation.h"

@@ -1,3 +1,5 @@
+// CSimulation: start and stop, the server, the cycle with its plant models and port
+// requests, the snapshots for the online engine and the operator inputs.
 #include "sim/simulation.h"
 
 #include "appcore/language.h"

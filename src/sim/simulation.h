@@ -4,6 +4,17 @@
 // and channel images, relays port requests of other programs, closes each channel's
 // loop through a plant model, and hands snapshots of registered memory blocks to the
 // online engine.
+//
+// Threads: the GUI thread attaches, starts, stops and restarts the simulation and reads
+// its images; the task's worker runs the cycle; the online engine's worker reads
+// snapshots and does the hand-shake. m_lock (recursive) guards the images, channel
+// records, plants and adapters, the snapshot, the block registry, the relay and the
+// server link; the views take it through GetLock. m_syncMutex guards the hand-shake
+// flags. m_bServerLost and m_bOnlineAttached are atomics.
+// Ownership: the project slot owns the simulation (through its runtime handle) and
+// Shutdown ends the worker before anything goes. m_pDevice borrows the slot's
+// descriptor, which outlives the simulation; the worker reads it while recording. The
+// simulation owns its server link, relay, plants, adapters and recorders.
 #pragma once
 
 #include "comm/simulationlink.h"
@@ -196,6 +207,8 @@ protected:
     CServerLink m_link;
     const CDeviceType* m_pDevice = nullptr;
     std::recursive_mutex m_lock;
+    // The snapshot of the registered blocks (m_nSnapshotSize bytes, under m_lock): named
+    // as a pointer, held as a vector.
     std::vector<uint8_t> m_pSnapshot;
     std::unordered_map<uint32_t, int32_t> m_mapBlockOffset;
     int m_nSnapshotSize = 0;

@@ -1,6 +1,7 @@
 // CAccessCodeDlg: asks for a device or project password (masked, filled up to 16
 // characters), a numeric access code (at most four digits) or a plain text, optionally
 // twice with the confirmation template.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/dialog.h"

@@ -23,6 +23,9 @@
 // exactly when some target on the route has a command handler for it, so an item
 // nobody handles is greyed. A target may override OnCmdMsg to extend the route (for
 // example a view that forwards to an embedded control); it calls the base first.
+//
+// GUI thread only. A CRuntimeClass names a factory and a static class-name text; the
+// registry of classes holds them for the process.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 // CComboToolBar: a frame toolbar from a toolbar template that can hold drop-down
 // lists in place of buttons (the list takes the button's command id).
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/datacombobox.h"

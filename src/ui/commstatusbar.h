@@ -1,6 +1,7 @@
 // CCommStatusBar: the status bar of the online, trend and simulation frames that shows
 // the state of the connection to a device: a coloured background and, while running,
 // a small animation of three bars moving between dots.
+// GUI thread only.
 #pragma once
 
 #include <QColor>

@@ -1,8 +1,12 @@
+// ICycleControl: what the disconnect wait dialog needs of a cycle engine: a way to stop it
+// and to see whether its worker thread has ended. The online cycle engine implements it;
+// the dialog (and tests) know only this.
+//
+// The GUI thread calls it (the wait dialog); the engine behind it stops and joins its
+// own worker. The dialog borrows the engine, which the project slot owns and keeps until
+// the dialog is done.
 #pragma once
 
-// What the disconnect wait dialog needs of a cycle engine: a way to stop it and to see
-// whether its worker thread has ended. The online cycle engine implements it; the
-// dialog (and tests) know only this.
 class ICycleControl
 {
 public:

@@ -1,6 +1,7 @@
 // CDataComboBox: a drop-down list whose items carry a 32-bit value, and which can be
 // refilled without flicker: in deferred mode the items are collected, and at its end the
 // list is rebuilt only when they differ from what it shows.
+// GUI thread only.
 #pragma once
 
 #include <QComboBox>

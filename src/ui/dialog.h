@@ -2,6 +2,8 @@
 // a template is built in code (CreateControls), every control carrying its control id;
 // the caption and the texts of the controls made with the text-bearing helpers come from
 // the language library by template id and control id (see docs/dialogs.md).
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include <QDialog>

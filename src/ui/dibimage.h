@@ -1,5 +1,6 @@
 // Packed DIBs on the screen side: made into pictures and back, painted scaled, and
 // bitmap resources loaded as pictures with their palette.
+// Functions of the GUI thread (they make QPixmaps and pictures for widgets).
 #pragma once
 
 #include "platform/dib.h"

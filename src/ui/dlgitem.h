@@ -1,6 +1,7 @@
 // Control ids of dialog controls (kept as a widget property, as a dialog template
 // would give them), lookup by id, and tool tips of controls from the string resource
 // of the same id.
+// GUI thread only.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 // CDlgLayout: reads the edges of a dialog's controls in the dialog's client
 // coordinates and moves them, for dialogs that lay themselves out on resize.
+// GUI thread only. It borrows the dialog it lays out (m_pWnd), which outlives it.
 #pragma once
 
 #include <QRect>

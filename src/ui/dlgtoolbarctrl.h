@@ -1,6 +1,7 @@
 // CDlgToolBarCtrl: a flat toolbar inside a dialog or form view; its buttons come from
 // a list of command ids, their images from a toolbar template, their tool tips from the
 // string resources of the ids. A button click is sent to the owner's handler by id.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include <QToolBar>

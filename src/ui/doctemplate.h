@@ -1,5 +1,9 @@
 // The document template: resource id (menu, title strings), document, frame and view
 // classes by the named class factory, and the documents opened through it.
+//
+// GUI thread only. The application owns its templates; a template lists its documents
+// without owning them (a document leaves the list when it closes). The runtime classes
+// are static.
 #pragma once
 
 #include "ui/menutemplate.h"

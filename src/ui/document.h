@@ -3,6 +3,11 @@
 // carries the file commands Close, Save and Save As: a save asks for a path through the
 // registered file choice when the document has none (or for Save As) and writes through
 // OnSaveDocument, which derived documents implement.
+//
+// GUI thread only. The document lists its views without owning them (the views belong to
+// their frames and leave the list when they go); m_pDocTemplate borrows the template
+// that opened it, which the application keeps. A CHold borrows its document for its
+// scope.
 #pragma once
 
 #include "ui/cmdtarget.h"

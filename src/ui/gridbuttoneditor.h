@@ -1,5 +1,6 @@
 // CGridButtonEditor: the in-place editor of a grid cell with an ellipsis button: a
 // line edit and a "..." button beside it.
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include <QWidget>

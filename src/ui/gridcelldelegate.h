@@ -1,6 +1,7 @@
 // CGridCellDelegate: paints the cells of a CVSFlexGridX (also in its fixed panes) and
 // creates the in-place editor the grid chose for the cell at edit start: a line edit,
 // a drop-down list of (id, text) items, or a line edit with an ellipsis button.
+// GUI thread only. It borrows its grid (m_pGrid), which owns the delegate.
 #pragma once
 
 #include <QStyledItemDelegate>

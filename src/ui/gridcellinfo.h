@@ -1,5 +1,7 @@
 // CGridCellInfo: the record a grid keeps per touched cell (type, editable flag, user
 // data, kind-dependent text) and the text formats of list, bar and lamp cells.
+// Plain records of the GUI thread's grids. m_nData is the cell's user data,
+// pointer-sized (uintptr_t), never owned. m_bEditable is a uint8_t 0 or 1.
 #pragma once
 
 #include <cstdint>

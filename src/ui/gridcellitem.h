@@ -3,6 +3,9 @@
 // check-box state and the recipe of its bar or lamp picture as plain fields, so that
 // the grid sets them without a model change per value and paints the picture only
 // when the cell is painted.
+//
+// GUI thread only. The item owns its picture; the table widget owns the item. m_nKind
+// and m_nBackColor keep their names but hold an EKind and a COLORREF.
 #pragma once
 
 #include "ui/gridcellinfo.h"

@@ -1,5 +1,6 @@
 // CGridFixedPane: a view laid over a CVSFlexGridX that shows its fixed rows, fixed
 // columns or the corner of both, so that they stay in place while the cells scroll.
+// GUI thread only. A pane is a child of its grid and lives as long as it.
 #pragma once
 
 #include <QTableView>

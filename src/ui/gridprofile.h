@@ -1,6 +1,7 @@
 // CGridProfile: where a grid keeps its column widths and outline states in the
 // application profile (section and key prefix chosen by the owner) and the width-list
 // text those are kept in.
+// GUI thread (the grids); the settings store locks itself.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // CGridRecords: the cell records of one grid, numbered from 1, with the numbers of
 // records whose cells were removed handed out again last-in first-out.
+// GUI thread only, with its grid. It owns the record chunks; a record stays in place
+// while the store grows, until Clear.
 #pragma once
 
 #include "ui/gridcellinfo.h"

@@ -1,6 +1,8 @@
 // CGuiPrompts: the program's answers to the questions and file choices of core code:
 // message boxes over the main window with texts of the language library, and the open
 // and save dialogs. In quiet mode nothing is shown and the default button answers.
+// GUI thread only (core code asks only from there). The program's main function owns it,
+// registers it with SetCorePrompts and registers null again before it goes.
 #pragma once
 
 #include "devmodel/coreprompts.h"

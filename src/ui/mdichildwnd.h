@@ -5,6 +5,10 @@
 //   (OnShowWindow on every visibility change) -> close request: OnClose -> DestroyWindow:
 //   OnDestroy, views leave the document, the frame leaves the MDI area -> PostNcDestroy
 //   (the object deletes itself).
+//
+// GUI thread only. The frame owns its views through Qt (children); m_pViewActive is one
+// of them. m_pDocument borrows the document of the creation context and m_pMDIFrame the
+// main frame (cleared by DetachMDIFrame when that goes first).
 #pragma once
 
 #include "ui/cmdtarget.h"

@@ -5,6 +5,10 @@
 // the main frame (WM_QUERY_CLOSE_PROJECT) before the last frame of a document closes,
 // and four virtual steps that derived frames override instead of handling window
 // events: OnFrameCreate, OnFrameClose, OnFrameDestroy and OnFrameShow.
+//
+// GUI thread only. The frame owns the template it made for itself (m_pOwnTemplate).
+// m_ppOwnerRef points at the document's member that holds this frame (a pointer to a
+// pointer): the frame clears it when it goes, so the document never keeps a dead frame.
 #pragma once
 
 #include "ui/mdichildwnd.h"

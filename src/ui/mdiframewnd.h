@@ -3,6 +3,9 @@
 // replaces the frame's own while that child is active), toolbars built from toolbar
 // templates, and the command route (see cmdtarget.h): active view, active child frame,
 // its document, this frame, the application.
+//
+// GUI thread only. The MDI area, the idle timer and the bars are children of the frame.
+// m_pActiveChild and m_pMenuOwner borrow child frames and are cleared when those go.
 #pragma once
 
 #include "ui/cmdtarget.h"

@@ -2,6 +2,8 @@
 // "WindowPos.MainFrame" (restored on the first show, saved when destroyed), applies
 // its window class name, and handles Window New and the tiling commands. Palette
 // notifications are not needed with true colour and are left out.
+//
+// GUI thread only.
 #pragma once
 
 #include "ui/mdiframewnd.h"

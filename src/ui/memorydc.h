@@ -1,6 +1,8 @@
 // CMemoryDC: an off-screen drawing surface with its own picture, so that views draw
 // without flicker (draw into it between Begin and End, then copy the picture to the
 // window in one go).
+// GUI thread only. It owns its picture and painter; the palette is borrowed (the
+// caller's, kept while the surface is used).
 #pragma once
 
 #include <QBrush>

@@ -1,6 +1,8 @@
 // Menu and toolbar templates of the language library, parsed into item trees, and the
 // menu merge of child frames (a popup's items replaced by those of another menu's
 // popup). Formats: support/hullan/hullan.h.
+// Parsed templates are plain values; the menus they build are widgets of the GUI thread
+// and belong to the window they are put on.
 #pragma once
 
 #include <string>

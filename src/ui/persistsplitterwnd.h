@@ -2,6 +2,8 @@
 // and row heights are kept under "WindowSize.<name>.<column>.<row>" in section
 // "WindowSettings"; the name is the settings name of its frame (plus "." and the pane
 // id for a splitter nested in a pane of another).
+//
+// GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
 #include "ui/mdichildwnd.h"

@@ -1,3 +1,4 @@
+// CPrintDC: the page metrics, the mapping modes and the page set-up helpers.
 #include "ui/printdc.h"
 
 #include <QColor>

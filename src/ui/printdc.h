@@ -3,6 +3,9 @@
 // mapping mode from logical units to device units. The page helpers set up the
 // printouts' coordinate system: twips growing downwards from an origin measured from the
 // paper's top left corner.
+//
+// GUI thread (printing). It borrows the painter it was made on (m_pPainter), which the
+// print job keeps while the page is drawn.
 #pragma once
 
 #include <QPoint>

@@ -1,3 +1,4 @@
+// CPrintDib: making a packed DIB from a picture and stretching it onto a page.
 #include "ui/printdib.h"
 
 #include "ui/dibimage.h"

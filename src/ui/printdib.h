@@ -1,5 +1,6 @@
 // CPrintDib: a packed DIB made from a picture and stretched onto a printer page (the
 // graphs of the printouts).
+// GUI thread (printing). It owns its packed DIB (m_hDib) and frees it.
 #pragma once
 
 #include "platform/dib.h"

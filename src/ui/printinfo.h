@@ -1,5 +1,7 @@
 // CPrintInfo: the state of one print job as the views see it: page range, the page
 // being printed, whether it is a preview, and where the output goes.
+// GUI thread (printing). m_pPrinter borrows the job's printer, which the printing view
+// owns for the length of the job.
 #pragma once
 
 #include <QPageLayout>

@@ -1,3 +1,4 @@
+// CPrintRow: the row's set-up, frame and cell drawing.
 #include "ui/printrow.h"
 
 #include "appcore/uilibrary.h"

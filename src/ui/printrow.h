@@ -2,6 +2,8 @@
 // column widths and alignments, font, colours, cell margins and border styles. Draw
 // draws the row's frame, DrawCell the text of one cell. With m_bSuppress set nothing is
 // drawn (pages that are only counted) while the printers still move m_y.
+//
+// GUI thread (printing); a plain helper the printer owns for a page.
 #pragma once
 
 #include <QBrush>

@@ -5,6 +5,10 @@
 // g_progressDlg (device connections, transfers, batch) and g_progressDlg2 (program port,
 // data-logger upload, port enumeration). Their windows exist only between Show and
 // close, always after the application object, so the objects may be globals.
+//
+// GUI thread only: its setters pump messages, and core code reports through it only from
+// the GUI thread. m_pWnd and m_pParent keep their names as pointers but are QPointers:
+// null once the window they point to is gone.
 #pragma once
 
 #include "appcore/locstring.h"
@@ -91,6 +95,7 @@ private:
     void OnMinimized();
     void OnButton(int nResult);
 
+    // Named as pointers, held as QPointers: null once the window is gone.
     QPointer<QDialog> m_pWnd;
     QPointer<QWidget> m_pParent;
     bool m_bParentWasEnabled = false;

@@ -1,6 +1,8 @@
 // CPropertyGrid: a two-column name/value grid whose value rows are bound to variables
 // of the caller (an int shown as a check box or a list, a double shown as text), under
 // collapsible group rows. Transfer moves the values between the variables and the grid.
+// GUI thread only. The rows borrow the caller's variables (int or double), which must
+// outlive the grid or the last Transfer.
 #pragma once
 
 #include "ui/vsflexgridx.h"

@@ -3,6 +3,10 @@
 // by the first change of a burst writes the file once, kDelayMs later, with every change
 // made until then. Its end (Stop, or the destructor) takes the request back from the
 // store and writes what still waits, so that nothing set is lost when the program ends.
+//
+// GUI thread only: the save hook it installs may be called on any thread that changes
+// the store, and only posts the timer's start to the GUI thread's loop. The program's
+// main function owns the timer for the whole run.
 #pragma once
 
 #include <QTimer>

@@ -1,6 +1,8 @@
 // CSystemClipboard: the process clipboard of core code (platform/clipboard.h) on the
 // desktop's clipboard, so that what the program copies reaches other programs and what
 // they copy reaches the program. Used on the GUI thread only; elsewhere every call fails.
+// An SInstallation (held by the program's main function) installs it as the process
+// clipboard for its lifetime; the clipboard itself is shared (shared_ptr).
 #pragma once
 
 #include "platform/clipboard.h"

@@ -1,6 +1,7 @@
 // Toolbar pictures from the language library (one bitmap per toolbar, one picture per
 // button), drawn icons of the windows, and the tool-tip and status-prompt parts of a
 // command's resource string ("prompt\ntip").
+// GUI thread only.
 #pragma once
 
 #include <QIcon>

@@ -1,6 +1,7 @@
 // CValueEdit: an edit control that shows a number (or any text) in its own colours; the
 // numbers are formatted to a width with the user's decimal separator. A disabled value
 // edit keeps its text colour instead of greying it.
+// GUI thread only.
 #pragma once
 
 #include <QColor>

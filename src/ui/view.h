@@ -1,6 +1,11 @@
 // The view of the doc/view layer: a widget that shows (part of) a document inside a
 // child frame. First stop of command routing (view -> frame -> document -> main frame
 // -> application).
+//
+// GUI thread only. A view belongs to its frame (a Qt child); m_pDocument borrows its
+// document, which clears it when the view leaves. The view owns the printer of a running
+// print job (m_pPrinter). CCreateContext only borrows what it names, for a frame's
+// creation.
 #pragma once
 
 #include "ui/cmdtarget.h"

@@ -3,6 +3,12 @@
 // typed cells (text, check box, drop-down list, ellipsis button, bar, lamp), outline
 // group rows, merged rows, column widths in twips kept in the profile, and three
 // call-backs to the owner.
+//
+// GUI thread only. The grid owns its delegate, panes and records (Qt children and
+// members); m_pModel is the table's own model. The call-backs' data pointers
+// (m_pCellData, m_pRightClickData, m_pToolTipData) are borrowed from the owner that set
+// them, which outlives the grid. m_pEditor keeps its name but is a QPointer: null once
+// the in-place editor is gone.
 #pragma once
 
 #include "ui/gridcellinfo.h"
@@ -370,6 +376,7 @@ private:
 
     std::string m_strComboList;
     std::string m_strTipText;
+    // Named as a pointer, held as a QPointer: null once the in-place editor is gone.
     QPointer<QWidget> m_pEditor;
     std::vector<std::function<void()>> m_pending;
     bool m_bClosingEditor = false;

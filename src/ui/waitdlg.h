@@ -1,5 +1,7 @@
 // CWaitDlg: stops the online cycle of a device window and waits, with the windows alive,
 // until its worker thread has ended; asks first unless told not to.
+// GUI thread only. It borrows the engine it stops (m_pOnline), which the project slot
+// keeps until the dialog has ended; the timer is its child.
 #pragma once
 
 #include "ui/dialog.h"

@@ -1,5 +1,9 @@
 // The application object of the doc/view layer: the last stop of command routing,
 // owner of the document templates and the main frame pointer.
+//
+// GUI thread only. The application owns the document templates; m_pMainWnd borrows the
+// main frame, which the program's application object makes and deletes (it clears this
+// pointer then).
 #pragma once
 
 #include "ui/cmdtarget.h"

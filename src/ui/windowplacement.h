@@ -2,6 +2,8 @@
 // show command, minimised and maximised positions, normal rectangle) and its text
 // form in section "WindowSettings", and the plain "left,top,width,height" form of
 // dialogs and other plain windows.
+//
+// Plain values and functions of the GUI thread (they read and move windows).
 #pragma once
 
 #include <string>

@@ -2,6 +2,9 @@
 // ("WindowPos.<name>" in section "WindowSettings"), its visibility, and its optional
 // static splitter with the views in its panes. Also the placement helpers of plain
 // windows (SaveWindowPos / RestoreWindowPos).
+//
+// GUI thread only. It borrows its frame (m_pFrame, the frame that holds this object) and
+// the splitter it made in that frame (m_pSplitter, a child of the frame).
 #pragma once
 
 #include "ui/view.h"

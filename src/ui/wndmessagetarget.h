@@ -3,6 +3,9 @@
 // from any thread (platform::Post with GetTargetId()) is queued to the window's event
 // loop and then handled by the same SendMessage. A window that is destroyed stops
 // taking posts first, so a late post is dropped.
+//
+// Posts from any thread, handled on the GUI thread. m_pCourier is a QObject child of the
+// window that receives the queued events; it forgets this target when the target goes.
 #pragma once
 
 #include "platform/messages.h"
