@@ -3,12 +3,12 @@
 // alive) or open (parameter set, reference copy and, as far as the family has them and
 // their subsystems are registered, simulation, connection and online engine).
 //
-// GUI thread. The slot owns its descriptor, parameter set, reference copy and, through
-// the runtime handles, its simulation, connection and online engine; it deletes the
+// GUI thread. The slot owns its descriptor, parameter set, reference copy and its
+// simulation, connection and online engine (through the interfaces the factories give); it deletes the
 // engine first (its worker ended), then the connection and the simulation, so that
 // nothing is used after it went. The simulation is attached to m_devType, which the slot
 // keeps as long as the simulation lives. m_pSimulation, m_pOnline and m_pConnection keep
-// their names as pointers but are owning handles (CRuntimeHandle).
+// their names as pointers but are std::unique_ptr of those interfaces.
 #pragma once
 
 #include "devmodel/devicetype.h"
