@@ -57,6 +57,13 @@ public:
     const CNewProjectRequest& GetNewProjectRequest() const { return m_newProject; }
     // The template's preparation of a new document that gives it the request.
     static CMultiDocTemplate::NewDocumentSetup ForNewProject(CNewProjectRequest request);
+    // The same for a request of only a device.
+    static CMultiDocTemplate::NewDocumentSetup ForNewProject(const CDeviceType& device)
+    {
+        CNewProjectRequest request;
+        request.m_device = device;
+        return ForNewProject(std::move(request));
+    }
     // Where a read that found another device type hands the next new project's device
     // and title path (registered by the application; without one they are dropped).
     using NextProjectHandler = std::function<void(const CDeviceType& device, const std::string& titlePath)>;

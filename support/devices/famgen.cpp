@@ -8,30 +8,14 @@
 #include "devmodel/vyarchive.h"
 #include "platform/textutil.h"
 
+#include "wholefile.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
 
 // Writes the description tree through the archive writer: the tree's sections with their
 // lines in source order (repeated keys kept, so from the item log), the family's date as
@@ -207,7 +191,7 @@ int main(int argc, char** argv)
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string arg = argv[i];
         std::string tsv, error;
-        if (arg.size() < 3 || arg[1] != '=' || !ReadFile(arg.substr(2), tsv) || !texts.Add(arg[0], tsv, error)) {
+        if (arg.size() < 3 || arg[1] != '=' || !wholefile::Read(arg.substr(2), tsv) || !texts.Add(arg[0], tsv, error)) {
             std::cerr << "famgen: bad text list " << arg << " " << error << "\n";
             return 1;
         }
@@ -219,7 +203,7 @@ int main(int argc, char** argv)
     }
     for (++i; i < argc; ++i) {
         std::string source, error;
-        if (!ReadFile(argv[i], source)) {
+        if (!wholefile::Read(argv[i], source)) {
             std::cerr << "famgen: cannot read " << argv[i] << "\n";
             return 1;
         }
@@ -250,7 +234,7 @@ int main(int argc, char** argv)
     inc += "struct EmbeddedText { char letter; famdata::PackedTextList rows; };\n";
     inc += "struct EmbeddedFamily { const char* stem; std::string_view image; famdata::EntryIndex index; };\n";
     inc += textRows + textArray + "};\n" + famIndexes + famArray + "};\n";
-    if (!WriteFile(incFile, inc)) {
+    if (!wholefile::Write(incFile, inc)) {
         std::cerr << "famgen: cannot write " << incFile << "\n";
         return 1;
     }

@@ -8,6 +8,8 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
 
+#include "wholefile.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -22,24 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
 
 // Text as HTML text or attribute value.
 std::string Html(std::string_view text)
@@ -270,7 +254,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
             keywords += "<keyword name=\"" + Html(title) + "\" id=\"value_" + Html(topic) + "\" ref=\"" +
                         Html(FileName(topic)) + "\"/>\n";
         files += "<file>" + Html(FileName(topic)) + "</file>\n";
-        return WriteFile(dir / FileName(topic), Page(title, body));
+        return wholefile::Write(dir / FileName(topic), Page(title, body));
     };
 
     // The contents page: the device, its categories and every parameter.
@@ -389,7 +373,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
         }
     }
     sections += "</section>\n";
-    if (!WriteFile(dir / "help.css", kStyle)) {
+    if (!wholefile::Write(dir / "help.css", kStyle)) {
         error = "cannot write " + (dir / "help.css").string();
         return false;
     }
@@ -403,7 +387,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
                                 sections + "</toc>\n<keywords>\n" + keywords + "</keywords>\n<files>\n" + files +
                                 "</files>\n</filterSection>\n</QtHelpProject>\n";
     const fs::path qhp = dir / "help.qhp";
-    if (!WriteFile(qhp, project)) {
+    if (!wholefile::Write(qhp, project)) {
         error = "cannot write " + qhp.string();
         return false;
     }
@@ -416,7 +400,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
 bool ReadParagraphs(const std::string& path, std::map<std::string, std::string>& paragraphs, std::string& error)
 {
     std::string text;
-    if (!ReadFile(path, text)) {
+    if (!wholefile::Read(path, text)) {
         error = "cannot read " + path;
         return false;
     }
@@ -461,7 +445,7 @@ int main(int argc, char** argv)
             }
             continue;
         }
-        if (arg.size() < 3 || arg[1] != '=' || !ReadFile(arg.substr(2), tsv) || !texts.Add(arg[0], tsv, error)) {
+        if (arg.size() < 3 || arg[1] != '=' || !wholefile::Read(arg.substr(2), tsv) || !texts.Add(arg[0], tsv, error)) {
             std::cerr << "helpgen: bad text list " << arg << " " << error << "\n";
             return 1;
         }
@@ -472,7 +456,7 @@ int main(int argc, char** argv)
     for (++i; i < argc; ++i) {
         std::string source, error;
         std::vector<famdata::StemDef> stems;
-        if (!ReadFile(argv[i], source) || !famdata::ReadStems(source, stems, error)) {
+        if (!wholefile::Read(argv[i], source) || !famdata::ReadStems(source, stems, error)) {
             std::cerr << argv[i] << ": cannot read its stems " << error << "\n";
             return 1;
         }
@@ -519,7 +503,7 @@ int main(int argc, char** argv)
         t.join();
     if (failed)
         return 1;
-    if (!WriteFile(stamp, made)) {
+    if (!wholefile::Write(stamp, made)) {
         std::cerr << "helpgen: cannot write " << stamp << "\n";
         return 1;
     }

@@ -121,7 +121,7 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
     auto* pDoc =
-        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
+        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_QV90))));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     const unsigned nSingle = CVaskoraDoc::ID_WINDOW_TREND;
@@ -266,7 +266,7 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
             std::string(c.unit) + ",version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
         ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
         auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(c.type)})));
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(c.type))));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         ASSERT_TRUE(pDoc->m_pParamSet->m_Device.m_bIsMultiChannel);
@@ -324,7 +324,7 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     m_emulator.Ok("set 1 sig_Rmp2_State 4");
     const CDeviceType newDevice = Device(TYPE_QV108F);
     ASSERT_EQ(newDevice.m_nOpVersion, 1) << "the version-less support is installed";
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({newDevice})));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(newDevice)));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
@@ -361,7 +361,7 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
 
     const CDeviceType hlmDevice = Device(TYPE_HLM4);
     ASSERT_NE(hlmDevice.m_nOpVersion, 0);
-    pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({hlmDevice})));
+    pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(hlmDevice)));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     EXPECT_NE(dynamic_cast<COnlineCycleHlm*>(pDoc->m_pOnline), nullptr);

@@ -126,7 +126,7 @@ protected:
     CVaskoraDoc* NewProject()
     {
         auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_QV90))));
         QApplication::processEvents();
         return pDoc;
     }
@@ -195,8 +195,9 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         ASSERT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
         EXPECT_EQ(m_nInterfaceDialogs, dialogs + 1);
-        if (direction == 1)
+        if (direction == 1) {
             EXPECT_EQ(m_nPortBefore, PORT_SIMULATION) << "the dialog offers the port chosen last";
+        }
         EXPECT_EQ(g_InterfaceSettings.m_nPort, PORT_SIMULATION);
         ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
         ASSERT_EQ(pDoc->m_pSimulation, pSim);

@@ -109,7 +109,7 @@ protected:
 TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
 {
     auto* pDoc =
-        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_NPX)})));
+        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_NPX))));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);

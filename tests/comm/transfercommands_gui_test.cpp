@@ -87,7 +87,7 @@ protected:
     }
     CVaskoraDoc* NewProject(const CDeviceType& device)
     {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(device)));
         QApplication::processEvents();
         return pDoc;
     }

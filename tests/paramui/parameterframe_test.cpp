@@ -66,7 +66,7 @@ protected:
     // document does.
     CParameterFrame* Open(const CDeviceType& device)
     {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(device)));
         EXPECT_NE(pDoc, nullptr);
         if (!pDoc)
             return nullptr;
@@ -122,7 +122,7 @@ TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
     CDeviceType d = Device(TYPE_QV90P);
     d.m_nBus = 2;
     d.UpdateFamilyFlags();
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({d})));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(d)));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
@@ -228,8 +228,9 @@ TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
     for (int kind : {1, 6, 9})
         EXPECT_EQ(CParameterFrame::KindViewClass(kind), RUNTIME_CLASS(CTableDataView)) << kind;
     for (int kind = 3; kind <= 19; ++kind)
-        if (kind != 6 && kind != 9)
+        if (kind != 6 && kind != 9) {
             EXPECT_EQ(CParameterFrame::KindViewClass(kind), RUNTIME_CLASS(CTableExtoplView)) << kind;
+        }
     // The level-assignment table in the frame: kind 3 and its root.
     f->m_pCombo->SelectByData(3, false);
     f->OnTableKindSelected();
@@ -514,7 +515,7 @@ TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
     const unsigned menus[7] = {383, 381, 385, 380, 382, 387, 384};
     for (const Row& r : rows) {
         auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(r.nType)})));
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(r.nType))));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
@@ -568,7 +569,7 @@ TEST_F(ParameterFrame, ProjectInformationMergedMenus)
     const unsigned menus[6] = {383, 385, 380, 382, 387, 384};
     for (const Row& r : rows) {
         auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(r.nType)})));
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(r.nType))));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         if (!pDoc->m_pProjectInfoFrame) {
@@ -607,7 +608,7 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
         return true;
     });
     CDeviceType d = Device(TYPE_QV90P);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({d})));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(d)));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);

@@ -92,7 +92,7 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
 {
     const CDeviceType newDevice = Device(TYPE_HLM4);
     ASSERT_TRUE(newDevice.m_bIsHlm);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({newDevice})));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(newDevice)));
     ASSERT_NE(pDoc, nullptr);
     Pump();
     EXPECT_EQ(pDoc->m_pProfileFrame, nullptr);

@@ -124,7 +124,7 @@ protected:
     CVaskoraDoc* NewProject()
     {
         auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_QV90))));
         EXPECT_NE(pDoc, nullptr);
         QApplication::processEvents();
         return pDoc;
