@@ -3,6 +3,7 @@
 // support the build puts into the program folder (the QV90P, a Qv90 with programmer).
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -54,6 +55,7 @@ std::string ReadFile(const fs::path& path)
 class ParamStoreTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);

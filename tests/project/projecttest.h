@@ -5,6 +5,7 @@
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/supporttable.h"
@@ -164,6 +165,7 @@ public:
 class ProjectTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);
