@@ -4,6 +4,7 @@
 #include "appcore/options.h"
 #include "appcore/versiontext.h"
 #include "common/scopedenv.h"
+#include "common/waituntil.h"
 #include "devicetest.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetype_support.h"
@@ -403,8 +404,7 @@ TEST_F(SupportFolderTest, HelpStartsTheViewerWithArguments)
     d.ResolveSupportFiles();
     // A topic with shell characters reaches the viewer as one argument.
     ASSERT_TRUE(d.ShowDeviceHelp("A;B $(x).1"));
-    for (int i = 0; i < 200 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testutil::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(4));
     std::ifstream in(record);
     std::string file, topic;
     std::getline(in, file);
