@@ -19,6 +19,7 @@
 #include "appcore/versiontext.h"
 #include "common/answermodal.h"
 #include "common/dialogtexts.h"
+#include "common/optionsguard.h"
 #include "common/programpump.h"
 #include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
@@ -144,6 +145,7 @@ std::string ReadText(const fs::path& file)
 class Application : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {

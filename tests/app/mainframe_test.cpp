@@ -4,6 +4,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
+#include "common/optionsguard.h"
 #include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -43,6 +44,7 @@ namespace {
 class MainFrame : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override
     {
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));

@@ -12,6 +12,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
+#include "common/optionsguard.h"
 #include "common/programpump.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
@@ -197,6 +198,7 @@ class Reentry : public ::testing::Test
 {
 public:                  // the cases' steps are lambdas that take the fixture
     CProgramPump m_pump; // the program's pumping
+    testutil::COptionsGuard m_options; // the options as the test found them
 
     static void SetUpTestSuite()
     {

@@ -3,6 +3,7 @@
 // configuration, tooltips and help topics.
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
@@ -494,8 +495,7 @@ TEST_F(TableDataViewTest, ALostServerTakesNoEditAndTheTableShowsTheLossInPlaceOf
     ASSERT_FALSE(shown.empty());
 
     ASSERT_EQ(::kill(m_set.m_Server.GetServerPid(), SIGKILL), 0);
-    for (int i = 0; i < 500 && !m_set.IsServerLost(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testutil::WaitUntil([&] { return m_set.IsServerLost(); });
     ASSERT_TRUE(m_set.IsServerLost());
     m_prompts.answer = CCorePrompts::kIdNo;
     Choose("ConF_InP1_SEnS", 10);
