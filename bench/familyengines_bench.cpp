@@ -59,9 +59,9 @@ public:
     bool Pass()
     {
         bool ok = true;
-        for (auto& b : m_highBlocks)
+        for (auto& b : GetHighBlocks())
             ok = ReadBlock(*b, false) == 0 && ok;
-        for (auto& b : m_rrBlocks)
+        for (auto& b : GetRoundRobinBlocks())
             ok = ReadBlock(*b, false) == 0 && ok;
         return ok;
     }
@@ -91,9 +91,9 @@ CNpxSetup& NpxSetup()
             Fail("emulator: " + s->emulator.Error());
         g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
-        s->engine.m_pConnection = &s->conn;
-        s->engine.m_pParamSet = &s->set;
-        s->engine.m_pRefParamSet = &s->set;
+        s->engine.SetConnection(&s->conn);
+        s->engine.SetParamSet(&s->set);
+        s->engine.SetRefParamSet(&s->set);
         s->engine.BuildReadLists();
         if (s->conn.Open() != 0)
             Fail("the connection does not open");
@@ -119,9 +119,9 @@ CNpxSetup& NpxSetup()
             r.count = floats ? 2 * b.m_nCount : b.m_nCount;
             s->requests.push_back(r);
         };
-        for (auto& b : s->engine.m_highBlocks)
+        for (auto& b : s->engine.GetHighBlocks())
             add(*b);
-        for (auto& b : s->engine.m_rrBlocks)
+        for (auto& b : s->engine.GetRoundRobinBlocks())
             add(*b);
         s->emulator.Ok("log clear");
         if (!s->engine.Pass())
@@ -190,21 +190,21 @@ void BM_MrxHandler30Channels(benchmark::State& state)
     g_InterfaceSettings = CInterfaceSettings();
     g_InterfaceSettings.m_nPort = PORT_ETHERNET;
     CBenchMrx engine;
-    engine.m_pParamSet = set;
-    engine.m_pRefParamSet = set;
+    engine.SetParamSet(set);
+    engine.SetRefParamSet(set);
     engine.BuildReadLists();
     if (engine.Channels() != 30)
         Fail("the modular set has " + std::to_string(engine.Channels()) + " channels");
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mrxbench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     for (int ch = 0; ch < 30; ++ch)
-        if (!engine.m_csvLoggers[static_cast<size_t>(ch)].OpenPath(
-                (dir / ("ch" + std::to_string(ch + 1) + ".csv")).string(), ";W;X;Y;F;O;M", 3, 3))
+        if (!engine.GetCsvLogger(ch)->OpenPath((dir / ("ch" + std::to_string(ch + 1) + ".csv")).string(),
+                                               ";W;X;Y;F;O;M", 3, 3))
             Fail("CSV log does not open");
     for (auto _ : state)
         engine.Handle();
     for (int ch = 0; ch < 30; ++ch)
-        engine.m_csvLoggers[static_cast<size_t>(ch)].Toggle(nullptr, 0, 0);
+        engine.GetCsvLogger(ch)->Toggle(nullptr, 0, 0);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_MrxHandler30Channels)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -28,9 +28,9 @@ public:
     bool Pass()
     {
         bool ok = true;
-        for (auto& b : m_highBlocks)
+        for (auto& b : GetHighBlocks())
             ok = ReadBlock(*b, false) == 0 && ok;
-        for (auto& b : m_rrBlocks)
+        for (auto& b : GetRoundRobinBlocks())
             ok = ReadBlock(*b, false) == 0 && ok;
         return ok;
     }
@@ -78,9 +78,9 @@ CSetup& Setup()
             Fail("emulator: " + s->emulator.Error());
         g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
-        s->engine.m_pConnection = &s->conn;
-        s->engine.m_pParamSet = &s->set;
-        s->engine.m_pRefParamSet = &s->set;
+        s->engine.SetConnection(&s->conn);
+        s->engine.SetParamSet(&s->set);
+        s->engine.SetRefParamSet(&s->set);
         s->engine.BuildReadLists();
         if (s->conn.Open() != 0)
             Fail("the connection does not open");
@@ -99,7 +99,7 @@ CSetup& Setup()
         if (s->requests.empty())
             Fail("no requests logged");
         std::fprintf(stderr, "one pass: %zu blocks, %zu requests\n",
-                     s->engine.m_highBlocks.size() + s->engine.m_rrBlocks.size(), s->requests.size());
+                     s->engine.GetHighBlocks().size() + s->engine.GetRoundRobinBlocks().size(), s->requests.size());
         return s;
     }();
     return *s;

@@ -8,36 +8,35 @@
 
 #include <cstdio>
 
+namespace {
+
+// The program-wide side of the communication: the current connection and the current
+// interface settings.
+class CConnectionEnvironment : public IConnectionEnvironment
+{
+public:
+    void SetCurrent(IDeviceLink* pLink) override { g_pConnection = dynamic_cast<CDeviceConnection*>(pLink); }
+    void LoadInterfaceSettings(const CDeviceType& device) override { LoadCurrentInterface(device); }
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = g_InterfaceSettings.m_nPort;
+        bFront = g_InterfaceSettings.m_bFront != 0;
+    }
+};
+
+} // namespace
+
 bool InstallCommunication()
 {
-    CRuntimeFactory::CConnectionOps ops;
-    ops.create = [](CRuntimeFactory::EConnection kind, CParamSet& set) -> CRuntimeHandle<CDeviceConnection> {
-        if (kind != CRuntimeFactory::EConnection::Modbus)
-            return NoRuntimeObject<CDeviceConnection>(); // the ISO 1745 driver is not part of this build yet
-        auto* conn = new CDeviceConnectionModbus();
-        conn->SetParamSet(&set);
-        return CRuntimeHandle<CDeviceConnection>(conn, [](CDeviceConnection* p) {
-            if (g_pConnection == p)
-                g_pConnection = nullptr;
-            delete p;
+    CRuntimeFactory::SetConnectionFactory(
+        [](CRuntimeFactory::EConnection kind, CParamSet& set) -> std::unique_ptr<IDeviceLink> {
+            if (kind != CRuntimeFactory::EConnection::Modbus)
+                return nullptr; // the ISO 1745 driver is not part of this build yet
+            auto conn = std::make_unique<CDeviceConnectionModbus>();
+            conn->SetParamSet(&set);
+            return conn;
         });
-    };
-    ops.setCurrent = [](CDeviceConnection* conn) { g_pConnection = conn; };
-    ops.loadInterfaceSettings = [](const CDeviceType& device) { LoadCurrentInterface(device); };
-    ops.bind = [](CDeviceConnection& conn, CParamSet* set) { conn.SetParamSet(set); };
-    ops.identify = [](CDeviceConnection& conn, CDeviceType& found, bool bAny) {
-        return conn.IdentifyDevice(&found, bAny);
-    };
-    ops.readAll = [](CDeviceConnection& conn, CParamSet& set) { return conn.ReadAll(&set); };
-    ops.writeAll = [](CDeviceConnection& conn, CParamSet& set, CParamSet* ref) { return conn.WriteAll(&set, ref); };
-    ops.readLockState = [](CDeviceConnection& conn, int16_t* state) { return conn.ReadLockState(state); };
-    ops.sendAccessCode = [](CDeviceConnection& conn, const std::string& code) { return conn.SendAccessCode(code); };
-    ops.restoreLock = [](CDeviceConnection& conn) { return conn.RestoreLock(); };
-    ops.currentInterface = [](int& port, bool& front) {
-        port = g_InterfaceSettings.m_nPort;
-        front = g_InterfaceSettings.m_bFront != 0;
-    };
-    CRuntimeFactory::SetConnectionOps(std::move(ops));
+    CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CConnectionEnvironment>());
     if (!tolvane::Bind()) {
         std::fprintf(stderr, "Orvandel: %s\n", tolvane::BindError().c_str());
         return false;

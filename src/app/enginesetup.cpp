@@ -1,10 +1,11 @@
 // Registration of the online engines at the project document's seam.
 #include "app/enginesetup.h"
 
-#include "comm/onlinecyclemrx.h"
-#include "comm/onlinecyclenpx.h"
+#include "comm/deviceconnection.h"
 #include "comm/onlinecyclefb.h"
 #include "comm/onlinecyclehlm.h"
+#include "comm/onlinecyclemrx.h"
+#include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
@@ -12,134 +13,83 @@
 #include "devmodel/paramset.h"
 #include "project/runtimefactory.h"
 #include "sim/simulation.h"
-#include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QObject>
 
-#include <unordered_map>
+#include <memory>
 
 namespace {
 
-// The engines that have a window, by message-target id (GUI thread only): a posted
-// dispatch that arrives after its engine went finds nothing.
-std::unordered_map<platform::TargetId, COnlineCycle*> g_engines;
-
-void DispatchEngine(platform::TargetId id)
+// The family's engine for the slot's class (null: not part of this build yet).
+std::unique_ptr<COnlineCycle> NewFamilyEngine(CRuntimeFactory::EEngine kind)
 {
-    const auto it = g_engines.find(id);
-    if (it != g_engines.end())
-        it->second->DispatchMessages();
+    switch (kind) {
+    case CRuntimeFactory::EEngine::Qvx1:
+        return std::make_unique<COnlineCycleQvx1>();
+    case CRuntimeFactory::EEngine::Sinta:
+        return std::make_unique<COnlineCycleSinta>();
+    // The multi-channel controllers and the Orsolan modular system.
+    case CRuntimeFactory::EEngine::Npx:
+        return std::make_unique<COnlineCycleNpx>();
+    case CRuntimeFactory::EEngine::Mrx2:
+        return std::make_unique<COnlineCycleMrx2>();
+    case CRuntimeFactory::EEngine::Mrx:
+        return std::make_unique<COnlineCycleMrx>();
+    // The Sinta system, Qv800, Hlm and function-block engines.
+    case CRuntimeFactory::EEngine::SintaSystem:
+        return std::make_unique<COnlineCycleSintaSystem>();
+    case CRuntimeFactory::EEngine::Module:
+        return std::make_unique<COnlineCycleModule>();
+    case CRuntimeFactory::EEngine::Qv800:
+        return std::make_unique<COnlineCycleQv800>();
+    case CRuntimeFactory::EEngine::Hlm:
+        return std::make_unique<COnlineCycleHlm>();
+    case CRuntimeFactory::EEngine::Fb:
+        return std::make_unique<COnlineCycleFb>();
+    default:
+        return nullptr;
+    }
 }
 
-// A frame as a window of an engine's view list. It lives as a child of the frame, so it
-// goes with the frame, and the list stops calling it as soon as the frame's target dies.
-class CFrameRefreshLink : public QObject, public IRefreshWindow
+// The engine's hidden window: a post from the worker queues a dispatch on the GUI thread.
+// The engine leaves the message registry when its window or the engine itself goes (target
+// ids are never reused), so a dispatch that arrives after that finds nothing.
+void CreateEngineWindow(COnlineCycle& engine)
 {
-public:
-    explicit CFrameRefreshLink(CMDIChildWnd& frame) : QObject(&frame), m_frame(frame) {}
-    platform::TargetId GetRefreshTargetId() const override { return m_frame.GetTargetId(); }
-    intptr_t SendRefreshMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override
-    {
-        return m_frame.SendMessage(msg, wParam, lParam);
-    }
-
-private:
-    CMDIChildWnd& m_frame;
-};
+    const platform::TargetId id = engine.GetTargetId();
+    COnlineCycle* pEngine = &engine;
+    engine.CreateWnd([id, pEngine] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [id, pEngine] {
+                    if (platform::IsTargetAlive(id))
+                        pEngine->DispatchMessages();
+                },
+                Qt::QueuedConnection);
+    });
+}
 
 } // namespace
 
 void InstallOnlineEngines()
 {
-    CRuntimeFactory::CEngineOps ops;
-    ops.create = [](CRuntimeFactory::EEngine kind, CDeviceConnection* conn, CSimulation* sim, CParamSet& set,
-                    CParamSet& ref) -> CRuntimeHandle<COnlineCycle> {
-        COnlineCycle* engine = nullptr;
-        switch (kind) {
-        case CRuntimeFactory::EEngine::Qvx1:
-            engine = new COnlineCycleQvx1();
-            break;
-        case CRuntimeFactory::EEngine::Sinta:
-            engine = new COnlineCycleSinta();
-            break;
-        // The multi-channel controllers and the Orsolan modular system.
-        case CRuntimeFactory::EEngine::Npx:
-            engine = new COnlineCycleNpx();
-            break;
-        case CRuntimeFactory::EEngine::Mrx2:
-            engine = new COnlineCycleMrx2();
-            break;
-        case CRuntimeFactory::EEngine::Mrx:
-            engine = new COnlineCycleMrx();
-            break;
-        // The Sinta system, Qv800, Hlm and function-block engines.
-        case CRuntimeFactory::EEngine::SintaSystem:
-            engine = new COnlineCycleSintaSystem();
-            break;
-        case CRuntimeFactory::EEngine::Module:
-            engine = new COnlineCycleModule();
-            break;
-        case CRuntimeFactory::EEngine::Qv800:
-            engine = new COnlineCycleQv800();
-            break;
-        case CRuntimeFactory::EEngine::Hlm:
-            engine = new COnlineCycleHlm();
-            break;
-        case CRuntimeFactory::EEngine::Fb:
-            engine = new COnlineCycleFb();
-            break;
-        default:
-            // The engines of the other families are not part of this build yet.
-            return NoRuntimeObject<COnlineCycle>();
-        }
+    CRuntimeFactory::SetEngineFactory([](CRuntimeFactory::EEngine kind, IDeviceLink* pLink, ISimulationControl* pSim,
+                                         CParamSet& set, CParamSet& ref) -> std::unique_ptr<IOnlineEngine> {
+        std::unique_ptr<COnlineCycle> engine = NewFamilyEngine(kind);
+        if (!engine)
+            return nullptr;
         if (CMDIFrameWnd* main = AfxGetMainWnd())
             COnlineCycleQvx1::SetMainWindow(main->GetTargetId());
-        engine->m_pConnection = conn;
-        engine->m_pSimulation = sim;
-        engine->m_pParamSet = &set;
-        engine->m_pRefParamSet = &ref;
-        return CRuntimeHandle<COnlineCycle>(engine, [](COnlineCycle* p) {
-            g_engines.erase(p->GetTargetId());
-            p->DestroyWnd();
-            delete p;
-        });
-    };
-    ops.createWnd = [](COnlineCycle& engine) {
-        const platform::TargetId id = engine.GetTargetId();
-        g_engines[id] = &engine;
-        engine.CreateWnd([id] {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [id] { DispatchEngine(id); }, Qt::QueuedConnection);
-        });
-    };
-    ops.buildReadLists = [](COnlineCycle& engine) { engine.BuildReadLists(); };
-    // The document passes the view as its refresh-window interface (null: drop the gone ones).
-    ops.detachView = [](COnlineCycle& engine, const void* pView) {
-        engine.DetachView(static_cast<const IRefreshWindow*>(pView));
-    };
-    ops.run = [](COnlineCycle& engine, bool bStart, bool bRebuild) { engine.Run(bStart, bRebuild); };
-    ops.queueWriteInt = [](COnlineCycle& engine, uint32_t address, int16_t value) {
-        return engine.QueueWriteInt(address, value);
-    };
-    ops.stopLoggers = [](COnlineCycle& engine, int channels) {
-        for (int i = 0; i < channels && i < COnlineCycle::kRecorders; ++i)
-            engine.m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
-    };
-    ops.cycleControl = [](COnlineCycle& engine) -> ICycleControl* { return &engine; };
-    ops.trendRecorder = [](COnlineCycle& engine, int nChannel) { return engine.GetTrendRecorder(nChannel); };
-    ops.attachFrame = [](COnlineCycle& engine, CMDIChildWnd& frame) {
-        CFrameRefreshLink* link = nullptr;
-        for (QObject* child : frame.children())
-            if (auto* p = dynamic_cast<CFrameRefreshLink*>(child))
-                link = p;
-        if (!link)
-            link = new CFrameRefreshLink(frame);
-        engine.AttachView(link);
-    };
-    CRuntimeFactory::SetEngineOps(std::move(ops));
+        // The slot's objects are the subsystems' own classes.
+        engine->SetConnection(dynamic_cast<CDeviceConnection*>(pLink));
+        engine->SetSimulation(dynamic_cast<ISimulationLink*>(pSim));
+        engine->SetParamSet(&set);
+        engine->SetRefParamSet(&ref);
+        CreateEngineWindow(*engine);
+        return engine;
+    });
 }

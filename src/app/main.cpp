@@ -12,8 +12,8 @@
 #include "app/quitrequest.h"
 #include "app/vaskoraapp.h"
 #include "app/windowtrace.h"
+#include "appcore/appstate.h"
 #include "appcore/language.h"
-#include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype_support.h"
@@ -178,7 +178,8 @@ int main(int argc, char** argv)
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
 
-    CSimulation::SetCommandLine(args);
+    // A simulation opens the command line's relay port beside its own.
+    CSimulation::SetCommandLinePort(ParseStartArgs(args).m_nSimPort);
     int rc = 0;
     {
         CVaskoraApp theApp;
@@ -219,6 +220,6 @@ int main(int argc, char** argv)
     // session that failed is tried again).
     settingsSaver.Stop();
     // A settings folder that cannot be written loses the session's settings: say so.
-    ReportSettingsNotSaved(g_options.m_bQuiet);
+    ReportSettingsNotSaved(g_appState.m_bQuiet);
     return rc;
 }

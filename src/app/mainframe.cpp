@@ -7,6 +7,7 @@
 #include "appcore/language.h"
 #include "ui/dialog.h"
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 
 #include "appcore/uilibrary.h"
@@ -239,11 +240,11 @@ intptr_t CMainFrame::OnQueryCloseProject()
 
 void CMainFrame::OnClose()
 {
-    g_options.m_bClosing = true;
+    g_appState.m_bClosing = true;
     CMDIFrameWndX::OnClose();
     // A close that a save question cancelled leaves the program running as before.
     if (!IsDestroyed())
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
 }
 
 intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)

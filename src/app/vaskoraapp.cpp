@@ -7,6 +7,7 @@
 #include "app/templateselectdlg.h"
 #include "app/tipdlg.h"
 #include "app/welcomedlg.h"
+#include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
@@ -45,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -52,10 +54,23 @@ namespace {
 
 CVaskoraApp* g_pVaskoraApp = nullptr;
 
-// Whole-argument switches; "/language=" and "/simadr=" are read elsewhere.
+// Whole-argument switches; "/language=" is read by the language selection.
 bool IsSwitch(const std::string& arg, std::string_view name)
 {
     return platform::EqualsNoCase(arg, name);
+}
+
+// The number of a "/name=<n>" switch: its decimal digits up to the first non-digit; a
+// switch without digits, or with a number past INT_MAX, counts as none (-1).
+int SwitchNumber(const std::string& arg, size_t nPrefix)
+{
+    const char* first = arg.c_str() + nPrefix;
+    const char* last = first;
+    while (*last >= '0' && *last <= '9')
+        ++last;
+    long long value = -1;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    return (ec == std::errc() && ptr != first && value <= INT_MAX) ? static_cast<int>(value) : -1;
 }
 
 std::string FolderOf(const std::string& path)
@@ -69,22 +84,21 @@ std::string FolderOf(const std::string& path)
 SStartArgs ParseStartArgs(const std::vector<std::string>& args)
 {
     SStartArgs start;
+    bool bSimPortSeen = false;
     for (const std::string& arg : args) {
         if (IsSwitch(arg, "/quiet")) {
             start.m_bQuiet = true;
         } else if (IsSwitch(arg, "/restart")) {
             start.m_bRestart = true;
         } else if (platform::StartsWithNoCase(arg, "/id=")) {
-            // Digits up to the first non-digit; a number out of range counts as none.
-            const char* first = arg.c_str() + 4;
-            const char* last = first;
-            while (*last >= '0' && *last <= '9')
-                ++last;
-            long long value = -1;
-            const auto [ptr, ec] = std::from_chars(first, last, value);
-            start.m_nJobId = (ec == std::errc() && ptr != first && value <= INT_MAX) ? static_cast<int>(value) : -1;
-        } else if (platform::StartsWithNoCase(arg, "/language=") || platform::StartsWithNoCase(arg, "/simadr=")) {
-            // read by the language and the simulation set-up
+            start.m_nJobId = SwitchNumber(arg, 4);
+        } else if (platform::StartsWithNoCase(arg, "/simadr=")) {
+            // The first one counts.
+            if (!bSimPortSeen)
+                start.m_nSimPort = SwitchNumber(arg, 8);
+            bSimPortSeen = true;
+        } else if (platform::StartsWithNoCase(arg, "/language=")) {
+            // read by the language selection
         } else if (start.m_strFile.empty() && !arg.empty()) {
             start.m_strFile = arg;
         }
@@ -225,6 +239,11 @@ CVaskoraApp* GetVaskoraApp()
 CVaskoraApp::CVaskoraApp()
 {
     g_pVaskoraApp = this;
+    // A read that found another device type: the next new project starts with it.
+    CVaskoraDoc::SetNextProjectHandler([this](const CDeviceType& device, const std::string& titlePath) {
+        m_newDevice = device;
+        m_strNewDocTitlePath = titlePath;
+    });
     m_restart = [](const std::vector<std::string>& args) {
         platform::CChildProcess child;
         if (!child.Start(platform::ProgramFile(), args))
@@ -252,8 +271,10 @@ CVaskoraApp::~CVaskoraApp()
         m_pMainFrame = nullptr;
         m_pMainWnd = nullptr;
     }
-    if (g_pVaskoraApp == this)
+    if (g_pVaskoraApp == this) {
         g_pVaskoraApp = nullptr;
+        CVaskoraDoc::SetNextProjectHandler(nullptr);
+    }
 }
 
 void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
@@ -261,7 +282,7 @@ void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
     // The program's own copy where it has one (the language library may be missing).
     const std::string text = FindOwnString(nId).value_or(LoadResString(nId));
     std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
-    if (bBox && !g_options.m_bQuiet && qApp) {
+    if (bBox && !g_appState.m_bQuiet && qApp) {
         const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     }
@@ -295,9 +316,10 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     // Edition, neutral branding, template folder, settings root and options.
     const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
     g_options.InitForStartup(title);
+    g_appState.m_bRestart = false;
     m_bSingleProject = true;
     m_start = ParseStartArgs(args);
-    g_options.m_bQuiet = m_start.m_bQuiet;
+    g_appState.m_bQuiet = m_start.m_bQuiet;
 
     if (!InitUiLanguage(args)) {
         ReportStartMessage(IDS_NO_LANGUAGE_LIBRARY, true);
@@ -322,7 +344,7 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     RegisterCommands();
 
     if (!CreateMainWindow(res.m_nFrameId)) {
-        g_options.m_messageLog.push_back(LoadResString(IDS_MAIN_WINDOW_FAILED));
+        g_appState.m_messageLog.push_back(LoadResString(IDS_MAIN_WINDOW_FAILED));
         ReportStartMessage(IDS_MAIN_WINDOW_FAILED, false);
         return false;
     }
@@ -333,13 +355,13 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     if (!file.empty()) {
         if (IsBatchFile(file) == 1) {
             m_strBatchDir = FolderOf(fs::absolute(file).string());
-            g_newDevice.LoadDefaults(-1);
-            g_options.m_bBatchMode = true;
-            g_options.m_bBatchAutoClose = true;
-            g_options.m_strBatchFile = file;
-            g_options.m_nBatchJobId = m_start.m_nJobId;
+            m_newDevice.LoadDefaults(-1);
+            g_appState.m_bBatchMode = true;
+            g_appState.m_bBatchAutoClose = true;
+            g_appState.m_strBatchFile = file;
+            g_appState.m_nBatchJobId = m_start.m_nJobId;
         } else if (!OpenDocumentFile(file.c_str())) {
-            g_options.m_messageLog.push_back(LoadResString(IDS_COMMAND_LINE_FILE_FAILED));
+            g_appState.m_messageLog.push_back(LoadResString(IDS_COMMAND_LINE_FILE_FAILED));
             ReportStartMessage(IDS_COMMAND_LINE_FILE_FAILED, false);
             return false;
         }
@@ -353,7 +375,7 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
             m_pMainFrame->showNormal();
     }
 
-    if (g_options.m_bBatchMode) {
+    if (g_appState.m_bBatchMode) {
         platform::Post(m_pMainFrame->GetTargetId(), platform::WM_START_BATCH);
         return true;
     }
@@ -456,19 +478,19 @@ void CVaskoraApp::StartAction(int nAction)
 int CVaskoraApp::ExitInstance()
 {
     g_options.Save();
-    if (g_options.m_bBatchMode) {
+    if (g_appState.m_bBatchMode) {
         const fs::path log = fs::path(m_strBatchDir.empty() ? std::string(".") : m_strBatchDir) / "VaskBatch.prt";
         std::ofstream out(log, std::ios::binary | std::ios::app);
         if (out) {
-            for (const std::string& line : g_options.m_messageLog)
+            for (const std::string& line : g_appState.m_messageLog)
                 out << line << "\r\n";
         }
         if (!out)
-            ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_options.m_bQuiet);
+            ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_appState.m_bQuiet);
     }
-    g_options.m_messageLog.clear();
-    if (g_options.m_bRestart) {
-        g_options.m_bRestart = false;
+    g_appState.m_messageLog.clear();
+    if (g_appState.m_bRestart) {
+        g_appState.m_bRestart = false;
         // The new process reads the settings file: what waits for a save goes first.
         CRegistry::Instance().Flush();
         if (m_restart)
@@ -482,12 +504,12 @@ CDocument* CVaskoraApp::OpenDocumentFile(const char* pszPath)
     CDocument* pDoc = CWinAppX::OpenDocumentFile(pszPath);
     if (!pDoc)
         return nullptr;
-    if (!g_options.m_strPresetPath.empty()) {
-        pDoc->SetPathName(g_options.m_strPresetPath);
+    if (!g_appState.m_strPresetPath.empty()) {
+        pDoc->SetPathName(g_appState.m_strPresetPath);
         return pDoc;
     }
     const fs::path title(pDoc->GetTitle());
-    if (platform::EqualsNoCase(title.extension().string(), ".vkd") && !g_options.m_bOpenAsTemplate) {
+    if (platform::EqualsNoCase(title.extension().string(), ".vkd") && !g_appState.m_bOpenAsTemplate) {
         // A stored PLC file opened as a project becomes a new project beside the last one.
         const std::string name = title.stem().string();
         const std::string path = FolderOf(g_options.m_strLastFile) + name + ".VKT";
@@ -502,36 +524,55 @@ CDocument* CVaskoraApp::OpenDocumentFile(const char* pszPath)
     return pDoc;
 }
 
+CMultiDocTemplate::NewDocumentSetup CVaskoraApp::PrepareNewDocument()
+{
+    // Taken when the document is made (a File New runs a moment after its command).
+    return [this](CDocument& doc) {
+        if (auto* pProject = dynamic_cast<CVaskoraDoc*>(&doc))
+            pProject->SetNewProjectRequest(TakeNewProjectRequest());
+    };
+}
+
+CNewProjectRequest CVaskoraApp::TakeNewProjectRequest()
+{
+    CNewProjectRequest request;
+    request.m_device = m_newDevice;
+    request.m_pendingCommands = std::exchange(m_pendingCommands, {});
+    request.m_wizardArchive = std::exchange(m_wizardArchive, {});
+    request.m_strTitlePath = std::exchange(m_strNewDocTitlePath, {});
+    return request;
+}
+
 void CVaskoraApp::OnFileNew()
 {
-    if (!g_options.m_pendingCommands.empty()) {
-        if (g_options.m_bBatchMode)
+    if (!m_pendingCommands.empty()) {
+        if (g_appState.m_bBatchMode)
             CWinApp::OnFileNew();
         else
             CWinAppX::OnFileNew();
-        g_options.m_strNewDocTitlePath.clear();
+        m_strNewDocTitlePath.clear();
         return;
     }
     CDeviceSelectDlg dlg(m_pMainFrame);
     dlg.m_device.LoadDefaults(-1);
     if (g_options.m_bEditionExpert) {
-        g_newDevice.m_nType = dlg.m_device.m_nType;
-        g_newDevice.SetPresetOptions();
+        m_newDevice.m_nType = dlg.m_device.m_nType;
+        m_newDevice.SetPresetOptions();
         dlg.m_device.SetPresetOptions();
     }
     if (dlg.DoModal() == IDOK) {
-        g_newDevice = dlg.m_device;
-        if (g_newDevice.m_nType == 16 || g_newDevice.m_nType == 40) {
-            g_options.m_bOpenAsTemplate = false;
-            if (CDocument* pDoc = OpenDocumentFile(g_newDevice.m_strPlcFile.c_str()))
+        m_newDevice = dlg.m_device;
+        if (m_newDevice.m_nType == 16 || m_newDevice.m_nType == 40) {
+            g_appState.m_bOpenAsTemplate = false;
+            if (CDocument* pDoc = OpenDocumentFile(m_newDevice.m_strPlcFile.c_str()))
                 if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc))
                     if (pProject->GetDeviceCount() > 0 && pProject->GetDevice(0))
-                        g_newDevice = pProject->GetDevice(0)->m_devType;
+                        m_newDevice = pProject->GetDevice(0)->m_devType;
         } else {
             CWinAppX::OnFileNew();
         }
     }
-    g_options.m_strNewDocTitlePath.clear();
+    m_strNewDocTitlePath.clear();
 }
 
 bool WizardProjectEnabled(const COptions& options)
@@ -550,7 +591,7 @@ void CVaskoraApp::OnWizardProject()
     if (!pSet)
         return;
     CloseAllDocuments();
-    CDeviceType& d = g_newDevice;
+    CDeviceType& d = m_newDevice;
     d.m_nType = pSet->m_Device.m_nType;
     d.m_nInput = 0;
     d.m_nHlmOut2 = d.m_nHlmOut3 = d.m_nHlmOut4 = 0;
@@ -580,23 +621,23 @@ void CVaskoraApp::OnWizardProject()
     d.UpdateFamilyFlags();
     d.UpdateTexts(false);
     CVyArchive ar;
-    g_options.m_wizardArchive.clear();
+    m_wizardArchive.clear();
     if (pSet->Write(ar))
-        ar.WriteToText(g_options.m_wizardArchive, "Wizard");
+        ar.WriteToText(m_wizardArchive, "Wizard");
     pSet.reset();
-    g_options.m_pendingCommands.push_back(CMD_PENDING_WIZARD);
+    m_pendingCommands.push_back(CMD_PENDING_WIZARD);
     CWinAppX::OnFileNew();
 }
 
 void CVaskoraApp::OnFileOpen()
 {
-    g_options.m_bOpenAsTemplate = false;
+    g_appState.m_bOpenAsTemplate = false;
     CWinAppX::OnFileOpen();
 }
 
 CDocument* CVaskoraApp::NewProjectForBatch()
 {
-    g_options.m_pendingCommands.push_back(CMD_PENDING_BATCH);
+    m_pendingCommands.push_back(CMD_PENDING_BATCH);
     OnFileNew();
     if (CDocument* pDoc = GetActiveDoc())
         return pDoc;
@@ -613,7 +654,7 @@ void CVaskoraApp::OnLanguage(int nIndex)
         return pPrompts && pPrompts->AskMessage(nId, CCorePrompts::kYesNo) == CCorePrompts::kIdYes;
     });
     if (bExit) {
-        g_options.m_bRestart = true;
+        g_appState.m_bRestart = true;
         if (m_pMainFrame)
             QMetaObject::invokeMethod(
                 m_pMainFrame,
@@ -693,7 +734,7 @@ void CVaskoraApp::OnNewFromTemplate(int nType)
     CTemplateSelectDlg dlg(nType, m_pMainFrame);
     if (dlg.DoModal() != IDOK || !CanCloseProject())
         return;
-    g_options.m_bOpenAsTemplate = true;
+    g_appState.m_bOpenAsTemplate = true;
     CDocument* pDoc = OpenDocumentFile(dlg.m_strPath.c_str());
     if (!pDoc) {
         if (CCorePrompts* pPrompts = GetCorePrompts())
@@ -705,7 +746,7 @@ void CVaskoraApp::OnNewFromTemplate(int nType)
     title.FormatRes(IDS_PROJECT_FROM_TEMPLATE, fs::path(dlg.m_strPath).stem().string());
     pDoc->SetTitle(title);
     if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc); pProject && pProject->GetDeviceCount() > 0)
-        g_newDevice = pProject->GetDevice(0)->m_devType;
+        m_newDevice = pProject->GetDevice(0)->m_devType;
 }
 
 void CVaskoraApp::OnImportTemplate(int nType)

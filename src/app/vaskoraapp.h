@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/recentfilelist.h"
+#include "project/newprojectrequest.h"
 #include "ui/winapp.h"
 
 #include <QPointer>
@@ -64,6 +65,7 @@ struct SStartArgs
     bool m_bQuiet = false;
     bool m_bRestart = false;
     int m_nJobId = -1;     // "/id=<n>": decimal digits up to the first non-digit, 0..INT_MAX
+    int m_nSimPort = -1;   // "/simadr=<n>" (the first one), read as "/id=" is; -1 when none
     std::string m_strFile; // the first plain argument; empty when none
 };
 SStartArgs ParseStartArgs(const std::vector<std::string>& args);
@@ -132,6 +134,12 @@ public:
     CDocument* OpenDocumentFile(const char* pszPath) override;
     void OnFileNew() override;
     void OnFileOpen() override;
+    // The new document of a File New takes the next new project's request.
+    CMultiDocTemplate::NewDocumentSetup PrepareNewDocument() override;
+    // The next new project's request, taken: the device it starts with, the queued
+    // commands, the wizard's values and the title path (all but the device are emptied).
+    CNewProjectRequest TakeNewProjectRequest();
+    const std::vector<uint16_t>& GetPendingCommands() const { return m_pendingCommands; }
     void OnTipOfTheDay();
     // Command 33039: the controller set-up wizard; after Finish a new project with its
     // values (pending command 32894).
@@ -150,6 +158,9 @@ public:
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     std::string m_strBatchDir;
+    // The descriptor the next new project starts with: filled by the new-project
+    // commands, the wizard, the batch start and a read that found another type.
+    CDeviceType m_newDevice;
 
     // Starts the program again (after a language change); replaceable by tests.
     std::function<bool(const std::vector<std::string>& args)> m_restart;
@@ -179,6 +190,12 @@ private:
 
     std::vector<std::string> m_args;
     SStartArgs m_start;
+    // Commands the next new project carries out (CMD_PENDING_...), in order.
+    std::vector<uint16_t> m_pendingCommands;
+    // The set-up wizard's values for the next new project (archive text).
+    std::string m_wizardArchive;
+    // A path whose file name titles the next new project; emptied after every File New.
+    std::string m_strNewDocTitlePath;
     CMainFrame* m_pMainFrame = nullptr;
     QPointer<QWidget> m_pTipDlg;
 };

@@ -2,6 +2,7 @@
 # file paths, the version text, waiting, the language selection and the loader of the
 # user-interface language libraries, and the program's own strings.
 list(APPEND CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/appstate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apputil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filepath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/language.cpp

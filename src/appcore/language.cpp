@@ -1,6 +1,7 @@
 // CLanguage: language selection and the user-interface library.
 #include "appcore/language.h"
 
+#include "appcore/appstate.h"
 #include "appcore/filepath.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -108,7 +109,7 @@ bool CLanguage::ChangeLanguage(int index, const std::function<bool(unsigned)>& a
     if (!askYesNo || !askYesNo(IDS_ASK_LANGUAGE_RESTART))
         return false;
     CRegistry::Instance().WriteProfileInt("Options", "Language", index);
-    g_options.m_bRestart = true;
+    g_appState.m_bRestart = true;
     return true;
 }
 
@@ -135,6 +136,6 @@ bool InitUiLanguage(const std::vector<std::string>& args)
     if (g_language.Init(args))
         return true;
     // No library is loaded: the text comes from the program's own table.
-    g_options.m_messageLog.push_back(FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or(std::string()));
+    g_appState.m_messageLog.push_back(FindOwnString(IDS_NO_LANGUAGE_LIBRARY).value_or(std::string()));
     return false;
 }

@@ -173,13 +173,11 @@ void COptions::InitForStartup(std::string_view appTitle)
     const std::string company = m_bNeutralBranding ? std::string() : FindOwnString(IDS_COMPANY_KEY, 'E').value_or("");
     CRegistry::Instance().SetProfileRoot(company, appTitle);
     Load(false);
-    m_bRestart = false;
 }
 
 void COptions::Load(bool switchesOnly)
 {
     auto& reg = CRegistry::Instance();
-    m_bClosing = false;
     const bool brandJvk = ReadBool("DevBrandJvk", true);
     const bool brandVuda = ReadBool("DevBrandVuda", false);
     const bool brandTavu = ReadBool("DevBrandTavu", false);

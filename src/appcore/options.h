@@ -1,8 +1,10 @@
-// COptions: the one global settings-and-state object of the program (g_options):
-// the profile section "Options", the edition flags, batch and quiet state, the
-// device switches, the device-support state, paths, the commands queued for the
-// next new project and the message log. IsMarkerFile tests the marker files that
-// switch service functions.
+// COptions: the program's settings (g_options): the profile section "Options" with the
+// device switches, and what the start-up reads once and keeps for the run: the edition
+// flags the title sets, the marker files, the device support found and the program's
+// paths. The run's changing state is CAppState's (appcore/appstate.h); what one command
+// hands to the next new project travels in that project's request. IsMarkerFile tests
+// the marker files that switch service functions.
+// Used on the GUI thread only (start-up, dialogs, commands); core code reads it there.
 #pragma once
 
 #include <array>
@@ -112,14 +114,6 @@ inline constexpr uint32_t kMarkerModbusDelay = MarkerValue("VMbD");
 // four bytes, as a 32-bit little-endian number, equal `value`.
 bool IsMarkerFile(const char* name, uint32_t value);
 
-// Pending commands for the next new project document.
-enum : uint16_t {
-    CMD_PENDING_IMPORT_E80 = 32892,
-    CMD_PENDING_IMPORT_EDW = 32893,
-    CMD_PENDING_WIZARD = 32894,
-    CMD_PENDING_BATCH = 33042,
-};
-
 class COptions
 {
 public:
@@ -140,13 +134,9 @@ public:
     // The start-up steps before the language is chosen: neutral branding from its
     // marker file, the edition flags, the template folder, the settings store's
     // root (company key 62849 of the program's own table, none under neutral
-    // branding, then the title), the profile values; m_bRestart cleared.
+    // branding, then the title), the profile values.
     void InitForStartup(std::string_view appTitle);
 
-    bool m_bRestart = false;
-    // The parameter values the set-up wizard prepared for the next new project: the text
-    // of an archive holding the wizard's set (the new document reads it).
-    std::string m_wizardArchive;
     std::array<bool, kFamilyCount> m_bFamilySupported{};
     // The support files of the function-block family (device type 40) are installed.
     bool m_bQv108Supported = false;
@@ -176,40 +166,28 @@ public:
     bool m_bVisibleConnectionBargraf = true;
     bool m_bVisibleConnectionTune = false;
     int m_bWindowToolbar = 1;
-    bool m_bClosing = false;
     bool m_bTrendStandard = false;
     bool m_bHelpAvailable = true;
     bool m_bProgramWithParams = true;
     bool m_bProgramOnly = false;
     bool m_bBuiltInPlant = false;
-    bool m_bBatchMode = false;
-    bool m_bQuiet = false;
-    int m_nBatchJobId = -1;
-    bool m_bBatchAutoClose = false;
     bool m_bTooltipsParameter = true;
     bool m_bCustomerVariant = false;
     bool m_bNeutralBranding = false;
     int m_bDownloadXcorr = 0;
     int m_bDownloadComPara = 0;
     int m_nStartup = 0;
-    bool m_bOpenAsTemplate = false;
-    bool m_bPlcFileOpen = false;
 
     std::string m_strAppTitle;
-    std::string m_strNewDocTitlePath;
-    std::string m_strBatchFile;
     std::string m_strLastFile;
     std::string m_strCoDeSysProject;
     std::string m_strImportFile;
-    CLocString m_strPresetPath;
     std::string m_strExeDrive;
     std::string m_strTemplateDir;
     std::string m_strDeviceName1;
     std::string m_strDeviceName2;
     std::string m_strDeviceName3;
-    std::vector<uint16_t> m_pendingCommands;
     std::array<std::vector<uint8_t>, kFamilyVersionLists> m_familyVersions{};
-    std::vector<std::string> m_messageLog;
 };
 
 extern COptions g_options;

@@ -9,7 +9,11 @@
 CDeviceConnection* g_pConnection = nullptr;
 
 CDeviceConnection::CDeviceConnection() = default;
-CDeviceConnection::~CDeviceConnection() = default;
+CDeviceConnection::~CDeviceConnection()
+{
+    if (g_pConnection == this)
+        g_pConnection = nullptr;
+}
 
 int32_t CDeviceConnection::Open()
 {

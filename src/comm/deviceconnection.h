@@ -5,6 +5,7 @@
 #pragma once
 
 #include "comm/interfacesettings.h"
+#include "project/devicelink.h"
 
 #include <cstdint>
 #include <string>
@@ -38,11 +39,12 @@ struct CListRequest
     int16_t nCount = 0;
 };
 
-class CDeviceConnection
+class CDeviceConnection : public IDeviceLink
 {
 public:
     CDeviceConnection();
-    virtual ~CDeviceConnection();
+    // Stops being the program's current connection (g_pConnection) when it was.
+    ~CDeviceConnection() override;
     CDeviceConnection(const CDeviceConnection&) = delete;
     CDeviceConnection& operator=(const CDeviceConnection&) = delete;
 
@@ -51,9 +53,9 @@ public:
     virtual int32_t EnterConfigMode();
     virtual int32_t LeaveConfigMode();
     virtual int32_t LeaveConfigModeNoReset();
-    virtual int32_t IdentifyDevice(CDeviceType* pDevice, bool bAnyAddress);
-    virtual int32_t ReadAll(CParamSet* pSet);
-    virtual int32_t WriteAll(CParamSet* pSet, CParamSet* pReference);
+    int32_t IdentifyDevice(CDeviceType* pDevice, bool bAnyAddress) override;
+    int32_t ReadAll(CParamSet* pSet) override;
+    int32_t WriteAll(CParamSet* pSet, CParamSet* pReference) override;
     virtual int32_t ReadFloats(uint32_t address, float* pOut, int nCount);
     virtual int32_t ReadInts(uint32_t address, int16_t* pOut, int nCount);
     virtual int32_t WriteFloats(uint32_t address, const float* pValues, int nCount);
@@ -72,12 +74,12 @@ public:
                                   int16_t* pWords);
     virtual void Reserved();
     virtual int32_t SendResetCommand();
-    virtual int32_t SendAccessCode(std::string code);
-    virtual int32_t ReadLockState(int16_t* pState);
-    virtual int32_t RestoreLock();
+    int32_t SendAccessCode(std::string code) override;
+    int32_t ReadLockState(int16_t* pState) override;
+    int32_t RestoreLock() override;
     virtual bool CanTransfer(const CParamEntry* pEntry, bool bDownload);
 
-    void SetParamSet(CParamSet* pSet) { m_pParamSet = pSet; }
+    void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
     CParamSet* GetParamSet() const { return m_pParamSet; }
     int GetOpenCount() const { return m_nOpenCount; }
 

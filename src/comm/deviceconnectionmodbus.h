@@ -27,8 +27,30 @@ public:
     static constexpr uint32_t kDataBlockRegister = 8191;
     static constexpr int kDataBlockRetries = 3;
     static constexpr int kMaxDataBlockWords = 128;
+    // A chunk starts with block id, 32-bit byte address and word count; a read request is
+    // block id and the address's high and low word.
+    static constexpr int kDataChunkHeaderWords = 4;
+    static constexpr int kDataReadRequestWords = 3;
+    // Block ids of the data-block requests: the device memory read back from an address,
+    // the display logo, and the device memory written at an address (the data file and
+    // the Hlm screen lists).
+    static constexpr int kBlockIdReadMemory = 1;
+    static constexpr int kBlockIdLogo = 5;
+    static constexpr int kBlockIdWriteMemory = 6;
+    // The pause after each data-block chunk, while the device stores it; the progress
+    // advances by kDataBlockProgressStep per chunk.
+    static constexpr int kDataBlockPauseMs = 200;
+    static constexpr int kDataBlockProgressStep = 20;
+    // The pause before the reset that ends a download, while the device finishes writing
+    // its memory; and the pause after it, while the device restarts, before the memory
+    // area of the types that need it is read back.
+    static constexpr int kResetDelayMs = 500;
+    static constexpr int kRecheckDelayMs = 1000;
     // Function-block lists: the request register, the codes, the batch limits.
     static constexpr uint32_t kListRegister = 0;
+    // The request record: code, 32-bit block base, first item, item count.
+    static constexpr int kListRecordWords = 5;
+    static constexpr int kListRecordBytes = 2 * kListRecordWords;
     static constexpr int16_t kListHeader = 101;
     static constexpr int16_t kListValues = 102;
     static constexpr int16_t kListTexts = 103;

@@ -7,6 +7,7 @@
 
 #include "appcore/locstring.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
@@ -32,9 +33,10 @@ enum : unsigned {
     IDS_SCREENS_READ_FAILED_2 = 63051,
 };
 
-// Device types whose second memory block is checked again after the reset.
-constexpr int kRecheckTypes[] = {8, 12, 53};
-constexpr uint32_t kRecheckRegister = 200;
+// Device types whose second memory block is checked again after the reset; the register
+// read first, to see that the device answers again.
+constexpr int kRecheckTypes[] = {TYPE_QV40B, TYPE_QV40WH, TYPE_QV20B};
+constexpr uint32_t kRecheckRegister = CDeviceConnectionModbus::kIdentRegister;
 constexpr int kDiagChunk = 512;
 
 void SleepMs(int ms)
@@ -350,7 +352,7 @@ int32_t CDeviceConnectionModbus::ReadScreenLists(CParamSet* pSet)
             address = ex.Call(ECallFn::BlockAddress, k);
         }
         uint16_t words[kMaxDataBlockWords] = {};
-        const int32_t result = ReadDataBlock(1, static_cast<uint32_t>(address), words, n);
+        const int32_t result = ReadDataBlock(kBlockIdReadMemory, static_cast<uint32_t>(address), words, n);
         if (tolvane::IsNoAnswer(result)) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
             Close();
@@ -566,7 +568,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
         if (noAnswer(LeaveConfigModeNoReset()))
             return kConnFailed;
     } else {
-        SleepMs(500);
+        SleepMs(kResetDelayMs);
         if (noAnswer(SendResetCommand()))
             return kConnFailed;
         RecheckEepromArea(pSet);
@@ -663,7 +665,7 @@ int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
             }
             address = ex.Call(ECallFn::BlockAddress, k);
         }
-        const int32_t result = SendDataBlock(6, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
+        const int32_t result = SendDataBlock(kBlockIdWriteMemory, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
         if (tolvane::IsNoAnswer(result)) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
             Close();
@@ -685,7 +687,7 @@ int32_t CDeviceConnectionModbus::RecheckEepromArea(CParamSet* pSet)
     if (pSet->m_TransferBlocks.size() < 2 || pSet->m_TransferBlocks[1].nLength <= 0)
         return kConnOk;
     const CTransferBlock& block = pSet->m_TransferBlocks[1];
-    SleepMs(1000);
+    SleepMs(kRecheckDelayMs);
     int16_t probe = 0;
     ReadInts(kRecheckRegister, &probe, 1);
     std::vector<uint8_t> packed(static_cast<size_t>(block.nLength));
@@ -713,7 +715,7 @@ int32_t CDeviceConnectionModbus::UnlockDataWrite()
 int32_t CDeviceConnectionModbus::SendDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength,
                                                int nChunk)
 {
-    if (nLength < 0 || (nLength > 0 && !pData) || nChunk < 2 || nChunk > 2 * (kMaxWords - 4))
+    if (nLength < 0 || (nLength > 0 && !pData) || nChunk < 2 || nChunk > 2 * (kMaxWords - kDataChunkHeaderWords))
         return kConnFailed;
     int32_t result = UnlockDataWrite();
     if (result != 0)
@@ -729,10 +731,10 @@ int32_t CDeviceConnectionModbus::SendDataBlock(int nBlockId, uint32_t address, c
         PutBigWord(chunk, static_cast<uint16_t>(nBlockId));
         PutBigLong(chunk + 2, address + static_cast<uint32_t>(2 * k * w));
         PutBigWord(chunk + 6, static_cast<uint16_t>(words));
-        std::memcpy(chunk + 8, data + 2 * k * w, static_cast<size_t>(2 * words));
+        std::memcpy(chunk + 2 * kDataChunkHeaderWords, data + 2 * k * w, static_cast<size_t>(2 * words));
         for (int attempt = 0;; ++attempt) {
-            result = WriteBytes(kDataBlockRegister, chunk, 8 + 2 * words);
-            SleepMs(200);
+            result = WriteBytes(kDataBlockRegister, chunk, 2 * (kDataChunkHeaderWords + words));
+            SleepMs(kDataBlockPauseMs);
             if (result == 0 || tolvane::IsNoAnswer(result) || attempt >= kDataBlockRetries)
                 break;
             const int32_t unlock = UnlockDataWrite();
@@ -741,7 +743,7 @@ int32_t CDeviceConnectionModbus::SendDataBlock(int nBlockId, uint32_t address, c
         }
         if (result != 0)
             return result;
-        position += 20;
+        position += kDataBlockProgressStep;
         Sink().SetPos(position);
     }
     return kConnOk;
@@ -775,9 +777,9 @@ int32_t CDeviceConnectionModbus::ReadDataBlock(int nBlockId, uint32_t address, v
     int32_t result = UnlockDataWrite();
     if (result != 0)
         return result;
-    const int16_t request[3] = {static_cast<int16_t>(nBlockId), static_cast<int16_t>(address >> 16),
-                                static_cast<int16_t>(address & 0xFFFF)};
-    result = WriteInts(kDataBlockRegister, request, 3);
+    const int16_t request[kDataReadRequestWords] = {static_cast<int16_t>(nBlockId), static_cast<int16_t>(address >> 16),
+                                                    static_cast<int16_t>(address & 0xFFFF)};
+    result = WriteInts(kDataBlockRegister, request, kDataReadRequestWords);
     if (result != 0)
         return result;
     return ReadBytes(kDataBlockRegister, pBuffer, 2 * nWords);
@@ -806,20 +808,20 @@ int32_t CDeviceConnectionModbus::SendListRequest(const uint8_t* pRequest, int nW
 
 int32_t CDeviceConnectionModbus::ReadList(const CListRequest& request, uint8_t* pAnswer, int nExpectedWords)
 {
-    uint8_t buffer[10] = {};
+    uint8_t buffer[kListRecordBytes] = {};
     PutRequest(buffer, request);
-    return SendListRequest(buffer, 5, pAnswer, nExpectedWords);
+    return SendListRequest(buffer, kListRecordWords, pAnswer, nExpectedWords);
 }
 
 int32_t CDeviceConnectionModbus::WriteValueList(const CListRequest& request, int nFloats, const float* pFloats,
                                                 int nWords, const int16_t* pWords)
 {
-    const int count = 5 + 2 * nFloats + nWords;
+    const int count = kListRecordWords + 2 * nFloats + nWords;
     if (nFloats < 0 || nWords < 0 || count > kMaxWords || (nFloats > 0 && !pFloats) || (nWords > 0 && !pWords))
         return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
     PutRequest(buffer, request);
-    uint8_t* p = buffer + 10;
+    uint8_t* p = buffer + kListRecordBytes;
     for (int i = 0; i < nFloats; ++i, p += 4) {
         uint32_t bits = 0;
         std::memcpy(&bits, &pFloats[i], 4);
@@ -832,12 +834,12 @@ int32_t CDeviceConnectionModbus::WriteValueList(const CListRequest& request, int
 
 int32_t CDeviceConnectionModbus::WriteStringList(const CListRequest& request, int nStrings, const char* pStrings)
 {
-    const int count = 5 + 10 * nStrings;
+    const int count = kListRecordWords + kListTextBytes / 2 * nStrings;
     if (nStrings < 0 || count > kMaxWords || (nStrings > 0 && !pStrings))
         return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
     PutRequest(buffer, request);
-    std::memcpy(buffer + 10, pStrings, static_cast<size_t>(kListTextBytes * nStrings));
+    std::memcpy(buffer + kListRecordBytes, pStrings, static_cast<size_t>(kListTextBytes * nStrings));
     return SendListRequest(buffer, count, nullptr, 0);
 }
 
@@ -863,7 +865,7 @@ int32_t CDeviceConnectionModbus::ReadValueList(const CListRequest& request, int 
 
 int32_t CDeviceConnectionModbus::ReadStringList(const CListRequest& request, int nStrings, char* pOut)
 {
-    const int expected = 10 * nStrings;
+    const int expected = kListTextBytes / 2 * nStrings;
     if (nStrings < 0 || expected > kMaxWords || (nStrings > 0 && !pOut))
         return kConnFailed;
     uint8_t answer[2 * kMaxWords + 2] = {};
@@ -919,7 +921,7 @@ int32_t CDeviceConnectionModbus::CollectBlockBases(CParamSet* pSet)
         // The block type is the 16-bit value after the leading 16-bit and 32-bit fields.
         if (result == 0 && static_cast<int16_t>(header[3]) == static_cast<int16_t>(expected))
             continue;
-        if (result == 0 || result == -105 || result == 8211)
+        if (result == 0 || tolvane::IsNoSuchBlock(result))
             ReportConnMessage(IDS_BLOCK_HEADER_WRONG);
         else
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -138,13 +139,77 @@ CTrendRecorder* COnlineCycle::GetTrendRecorder(int i)
     return &m_recorders[static_cast<size_t>(i)];
 }
 
+void COnlineCycle::StopLoggers(int nChannels)
+{
+    for (int i = 0; i < nChannels && i < kRecorders; ++i)
+        m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
+}
+
+CCsvLogger* COnlineCycle::GetCsvLogger(int i)
+{
+    if (i < 0 || i >= kRecorders)
+        return nullptr;
+    return &m_csvLoggers[static_cast<size_t>(i)];
+}
+
+CTrendRecorder& COnlineCycle::Recorder(int i)
+{
+    assert(i >= 0 && i < kRecorders);
+    return m_recorders[static_cast<size_t>(i)];
+}
+
+CCsvLogger& COnlineCycle::CsvLogger(int i)
+{
+    assert(i >= 0 && i < kRecorders);
+    return m_csvLoggers[static_cast<size_t>(i)];
+}
+
 bool COnlineCycle::IsSimulating()
 {
     return g_InterfaceSettings.m_nPort == PORT_SIMULATION;
 }
 
+// ---- set-up (while stopped) -------------------------------------------------------------
+
+void COnlineCycle::SetConnection(CDeviceConnection* pConnection)
+{
+    assert(IsStopped());
+    m_pConnection = pConnection;
+}
+
+void COnlineCycle::SetSimulation(ISimulationLink* pSimulation)
+{
+    assert(IsStopped());
+    m_pSimulation = pSimulation;
+}
+
+void COnlineCycle::SetParamSet(CParamSet* pSet)
+{
+    assert(IsStopped());
+    m_pParamSet = pSet;
+}
+
+void COnlineCycle::SetRefParamSet(CParamSet* pRefSet)
+{
+    assert(IsStopped());
+    m_pRefParamSet = pRefSet;
+}
+
+void COnlineCycle::SetPeriod(int32_t nMs)
+{
+    assert(IsStopped());
+    m_nPeriod = nMs;
+}
+
+void COnlineCycle::SetMargin(int32_t nMs)
+{
+    assert(IsStopped());
+    m_nMargin = nMs;
+}
+
 void COnlineCycle::SetTickSource(const CTickSource* pSource)
 {
+    assert(IsStopped());
     m_pClock = pSource ? pSource : &CTickSource::System();
     m_tickTimer.SetSource(m_pClock);
 }
@@ -166,6 +231,8 @@ void COnlineCycle::BuildReadLists()
 
 void COnlineCycle::ClearReadLists()
 {
+    // Every list build starts here; the worker walks the lists without a lock.
+    assert(IsStopped());
     FreeReadLists();
     for (CTrendRecorder& r : m_recorders)
         r.Destroy();
@@ -274,7 +341,7 @@ bool COnlineCycle::QueueWriteInt(uint32_t address, int16_t value)
     r->m_nKind = CWriteRequest::KIND_WORD;
     r->m_dwAddress = address;
     r->m_nValue = value;
-    std::lock_guard lock(m_lock);
+    const CDataLock lock = LockData();
     m_writeQueue.push_back(std::move(r));
     return true;
 }
@@ -287,9 +354,15 @@ bool COnlineCycle::QueueWriteFloat(uint32_t address, float value)
     r->m_nKind = CWriteRequest::KIND_FLOAT;
     r->m_dwAddress = address;
     r->m_fValue = value;
-    std::lock_guard lock(m_lock);
+    const CDataLock lock = LockData();
     m_writeQueue.push_back(std::move(r));
     return true;
+}
+
+bool COnlineCycle::IsWriteQueueEmpty()
+{
+    const CDataLock lock = LockData();
+    return m_writeQueue.empty();
 }
 
 void COnlineCycle::StoreItem(const CReadItem& item, float value)
@@ -346,6 +419,9 @@ void COnlineCycle::Run(bool bStart, bool bRebuild)
     }
     if (m_pConnection)
         m_pConnection->SetParamSet(m_pParamSet);
+    // The worker goes by this copy: a change of the settings while it runs counts from
+    // the next start.
+    m_runSettings = g_InterfaceSettings;
     // The GUI side owns the worker's life: stop cleared and alive set before it starts,
     // so a second Run sees it at once.
     m_bStop = false;
@@ -379,7 +455,7 @@ bool COnlineCycle::WaitStop(uint32_t nMs)
 
 void COnlineCycle::Worker()
 {
-    const bool simulating = IsSimulating();
+    const bool simulating = m_runSettings.m_nPort == PORT_SIMULATION;
     ISimulationLink* sim = m_pSimulation;
     int32_t startError = 0;
     m_bLineOpen = false;
@@ -408,7 +484,7 @@ void COnlineCycle::Worker()
             for (;;) {
                 std::unique_ptr<CWriteRequest> request;
                 {
-                    std::lock_guard lock(m_lock);
+                    const CDataLock lock = LockData();
                     if (m_writeQueue.empty())
                         break;
                     request = std::move(m_writeQueue.front());
@@ -514,7 +590,7 @@ int32_t COnlineCycle::WriteRequest(const CWriteRequest& r, bool bSimulating)
 int32_t COnlineCycle::ReadBlock(CReadBlock& block, bool bSimulating)
 {
     if (block.m_nKind == CReadBlock::KIND_VALUE_LIST)
-        return ReadListBlock(block);
+        return ReadListBlock(block, bSimulating);
     // The worker's buffers; every transfer lands at its first index.
     int16_t words[kMaxBlockValues] = {};
     float floats[kMaxBlockValues] = {};
@@ -556,7 +632,7 @@ int32_t COnlineCycle::ReadBlock(CReadBlock& block, bool bSimulating)
 void COnlineCycle::StoreBlock(const CReadBlock& block, const int16_t* pWords, const float* pFloats,
                               const uint8_t* pBytes)
 {
-    std::lock_guard lock(m_lock);
+    const CDataLock lock = LockData();
     for (const CReadItem& item : block.m_items) {
         const int off = item.m_nOffset;
         switch (block.m_nKind) {
@@ -575,7 +651,7 @@ void COnlineCycle::StoreBlock(const CReadBlock& block, const int16_t* pWords, co
     }
 }
 
-int32_t COnlineCycle::ReadListBlock(CReadBlock& block)
+int32_t COnlineCycle::ReadListBlock(CReadBlock& block, bool bSimulating)
 {
     if (!m_pConnection)
         return kNoSource;
@@ -600,10 +676,10 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block)
         done += n;
     }
     if (rc != 0) {
-        OnCommError(rc, IsSimulating());
+        OnCommError(rc, bSimulating);
         return rc;
     }
-    std::lock_guard lock(m_lock);
+    const CDataLock lock = LockData();
     for (size_t j = 0; j < block.m_items.size() && j < static_cast<size_t>(nF + nW); ++j) {
         const int i = static_cast<int>(j);
         StoreItem(block.m_items[j], i < nF ? floats[i] : static_cast<float>(words[i - nF]));

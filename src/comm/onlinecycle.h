@@ -3,15 +3,36 @@
 // carries out the writes queued for it, and posts WM_CYCLE_DONE to the engine's hidden
 // window; the family engine handles that message on the GUI thread. With the simulation
 // interface (port 0) the values come from the device simulation instead.
+//
+// Threads. The GUI thread builds the read lists, sets up, starts and stops the worker and
+// handles the posted messages; only the worker (one std::thread, started by Run and joined
+// by every stop) talks to the device. What the worker touches comes in three kinds:
+//  - the set-up (connection, simulation, parameter sets, period and margin, clock) and the
+//    read lists: the GUI thread changes them only while the worker is stopped, the worker
+//    reads them without a lock;
+//  - the data image and the write queue: shared, only under the data lock (LockData, a
+//    guard over m_lock); m_waitMutex serves the worker's waits, m_postMutex the queue of
+//    posted messages;
+//  - the interface settings: Run copies them for the worker, which never reads
+//    g_InterfaceSettings, so a change of the settings counts from the next start.
+// Everything else (views, recorders, CSV loggers, the pass handler's state) is the GUI
+// thread's alone; the pass handler fills the recorders under the data lock.
+// Ownership: the project slot owns the engine and deletes it before its connection and
+// simulation. The engine owns its read lists, image, recorders and loggers; the
+// connection, the simulation, the parameter sets and the clock are borrowed (the clock is
+// the machine's or a test's). A CReadItem's m_pTarget points into the engine's image,
+// m_pCurrentBlock into the read lists. m_bRunning keeps its name but is an
+// atomic<int32_t>.
 #pragma once
 
 #include "comm/csvlogger.h"
+#include "comm/interfacesettings.h"
 #include "comm/simulationlink.h"
 #include "comm/ticktimer.h"
 #include "comm/viewlist.h"
 #include "online/trendrecorder.h"
 #include "platform/messages.h"
-#include "ui/cyclecontrol.h"
+#include "project/onlineengine.h"
 
 #include <array>
 #include <atomic>
@@ -64,7 +85,7 @@ struct CWriteRequest
     int16_t m_nValue = 0;
 };
 
-class COnlineCycle : public platform::CMessageTarget, public ICycleControl
+class COnlineCycle : public platform::CMessageTarget, public IOnlineEngine
 {
 public:
     // Capacity of the worker's block buffers and of a function-block value list.
@@ -81,6 +102,10 @@ public:
     // Read code of a block whose source is missing (simulating without a simulation).
     static constexpr int32_t kNoSource = -1;
 
+    // The held data lock; it is released when the guard goes.
+    using CDataLock = std::unique_lock<std::recursive_mutex>;
+    using CBlockList = std::vector<std::unique_ptr<CReadBlock>>;
+
     COnlineCycle();
     ~COnlineCycle() override;
 
@@ -95,10 +120,12 @@ public:
     size_t DispatchMessages();
     void OnPosted(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
-    // Start (after BuildReadLists with bRebuild) or stop the worker. A stop wakes the
-    // worker from any wait and returns after it has ended.
-    void Run(bool bStart, bool bRebuild);
-    virtual void BuildReadLists();
+    // Start (after BuildReadLists with bRebuild) or stop the worker. A start takes a copy
+    // of g_InterfaceSettings for the worker. A stop wakes the worker from any wait and
+    // returns after it has ended.
+    void Run(bool bStart, bool bRebuild) override;
+    // Builds the read lists; only while the worker is stopped.
+    void BuildReadLists() override;
 
     // A value list's count is given as floats * 100 + words (fewer than 100 words).
     bool AddBlock(bool bHighPriority, uint32_t address, int16_t kind, int16_t count, int16_t first);
@@ -110,49 +137,64 @@ public:
     // The most words one list request names: its count is floats * 100 + words.
     static constexpr int kWordsPerRequest = 99;
     bool AddItem(int16_t offset, uint16_t mask, int16_t width, void* pTarget);
-    bool QueueWriteInt(uint32_t address, int16_t value);
+    // Queue a write for the worker's next pass (any time; under the data lock).
+    bool QueueWriteInt(uint32_t address, int16_t value) override;
     bool QueueWriteFloat(uint32_t address, float value);
+    bool IsWriteQueueEmpty();
 
-    CTrendRecorder* GetTrendRecorder(int i);
-    void AttachView(IRefreshWindow* pWnd) { m_viewList.Add(pWnd); }
+    // Recorder and CSV logger i (null outside 0 ... kRecorders - 1); GUI thread.
+    CTrendRecorder* GetTrendRecorder(int i) override;
+    CCsvLogger* GetCsvLogger(int i);
+    // Stops the CSV loggers of channels 0 .. nChannels - 1 (GUI thread).
+    void StopLoggers(int nChannels) override;
+    void AttachView(IRefreshWindow* pWnd) override { m_viewList.Add(pWnd); }
     // Drops the window (null: only the windows that are gone).
-    void DetachView(const IRefreshWindow* pWnd);
-    void LockData() { m_lock.lock(); }
-    void UnlockData() { m_lock.unlock(); }
+    void DetachView(const IRefreshWindow* pWnd) override;
+    // Takes the data lock (recursive) over the data image, the write queue and the
+    // recorders; the views read the image under it.
+    [[nodiscard]] CDataLock LockData() { return CDataLock(m_lock); }
 
     // ICycleControl
     void StopCycle() override { Run(false, false); }
     bool IsWorkerAlive() const override { return m_bAlive.load(); }
+    // Between a start and a stop (the worker may have ended on its own meanwhile).
+    bool IsRunning() const { return m_bRunning.load() != 0; }
 
     // Stores one value into an item's target (exposed for the families and tests).
     static void StoreItem(const CReadItem& item, float value);
-    // The clock of the worker and of m_tickTimer (null: the machine's); set while stopped.
-    void SetTickSource(const CTickSource* pSource);
 
-    // Whether the current interface is the built-in simulation.
+    // Whether the current interface is the built-in simulation (g_InterfaceSettings; GUI
+    // thread: the worker asks its own copy).
     static bool IsSimulating();
 
-    std::array<CTrendRecorder, kRecorders> m_recorders;
-    int32_t m_nPeriod = 2000;
-    int32_t m_nMargin = 200;
-    CDeviceConnection* m_pConnection = nullptr;
-    std::atomic<int32_t> m_bRunning{0};
-    int32_t m_nLastError = 0;
-    CParamSet* m_pParamSet = nullptr;
-    CParamSet* m_pRefParamSet = nullptr;
-    ISimulationLink* m_pSimulation = nullptr;
-    std::array<CCsvLogger, kRecorders> m_csvLoggers;
-    std::deque<std::unique_ptr<CWriteRequest>> m_writeQueue;
-    CViewList m_viewList;
-    std::vector<std::unique_ptr<CReadBlock>> m_highBlocks;
-    std::vector<std::unique_ptr<CReadBlock>> m_rrBlocks;
-    CTickTimer m_tickTimer;
-    std::atomic<bool> m_bAlive{false};
-    std::atomic<bool> m_bStop{false};
-    CReadBlock* m_pCurrentBlock = nullptr;
-    int32_t m_nChangeCount = 0;
-    int32_t m_bChangeAsked = 0;
-    std::recursive_mutex m_lock;
+    // ---- Set up only while the worker is stopped -------------------------------------
+    // The worker reads these and the read lists without a lock: the setters are called
+    // only while IsWorkerAlive() is false (checked in debug builds); the getters any time
+    // on the GUI thread.
+    void SetConnection(CDeviceConnection* pConnection);
+    CDeviceConnection* GetConnection() const { return m_pConnection; }
+    void SetSimulation(ISimulationLink* pSimulation);
+    ISimulationLink* GetSimulation() const { return m_pSimulation; }
+    // The set the engine reads for and the reference set (the device image).
+    void SetParamSet(CParamSet* pSet);
+    CParamSet* GetParamSet() const { return m_pParamSet; }
+    void SetRefParamSet(CParamSet* pRefSet);
+    CParamSet* GetRefParamSet() const { return m_pRefParamSet; }
+    // The pass period and the time a pass leaves free of round-robin reads (ms).
+    void SetPeriod(int32_t nMs);
+    int32_t GetPeriod() const { return m_nPeriod; }
+    void SetMargin(int32_t nMs);
+    int32_t GetMargin() const { return m_nMargin; }
+    // The clock of the worker and of m_tickTimer (null: the machine's).
+    void SetTickSource(const CTickSource* pSource);
+    // The read lists as built.
+    const CBlockList& GetHighBlocks() const { return m_highBlocks; }
+    const CBlockList& GetRoundRobinBlocks() const { return m_rrBlocks; }
+
+    // The pass handler's count of passes with the device's change flag, and whether the
+    // question was asked (GUI thread).
+    int32_t GetChangeCount() const { return m_nChangeCount; }
+    bool IsChangeAsked() const { return m_bChangeAsked != 0; }
 
 protected:
     // Handles one posted WM_CYCLE_DONE (wParam 1: the pass failed). The base sets
@@ -163,6 +205,10 @@ protected:
     // WM_REFRESH_DATA to the attached views with the engine's state; returns how many got it.
     int RefreshViews();
 
+    // Recorder and logger i of the family's channels (0 ... kRecorders - 1); GUI thread,
+    // filled by the pass handler under the data lock.
+    CTrendRecorder& Recorder(int i);
+    CCsvLogger& CsvLogger(int i);
     // Shows the write failures of the CSV loggers (outside the data lock).
     void ReportCsvFailures();
 
@@ -171,7 +217,7 @@ protected:
 
     // The data image: raw storage the family lays out, zeroed when it is made. Items
     // point into it, so it lives as long as the engine and the worker has ended before
-    // it goes.
+    // it goes. The worker writes it under the data lock.
     void AllocateImage(size_t nBytes);
     template <class T> T* Image() { return reinterpret_cast<T*>(m_image.get()); }
     size_t ImageSize() const { return m_nImageSize; }
@@ -183,24 +229,63 @@ protected:
     // Stops the worker; family destructors call it before anything the worker uses goes.
     void StopWorker();
 
+    // ---- The pass handler's state (GUI thread only) ----------------------------------
+    int32_t m_nLastError = 0;   // the pass being handled failed (1) while the views refresh
+    int32_t m_nChangeCount = 0; // passes with the change flag set (reset by each start)
+    int32_t m_bChangeAsked = 0;
+
 private:
     void Worker();
-    int32_t ReadListBlock(CReadBlock& block);
+    int32_t ReadListBlock(CReadBlock& block, bool bSimulating);
     void StoreBlock(const CReadBlock& block, const int16_t* pWords, const float* pFloats, const uint8_t* pBytes);
     int32_t WriteRequest(const CWriteRequest& request, bool bSimulating);
     // Waits up to nMs; true when a stop was requested.
     bool WaitStop(uint32_t nMs);
     std::unique_ptr<CReadBlock> MakeBlock(uint32_t address, int16_t kind, int16_t count, int16_t first) const;
+    // No worker is running: what the setters of the set-up assert.
+    bool IsStopped() const { return !m_bAlive.load(); }
 
+    // ---- Set up while stopped; the worker reads it without a lock ----------------------
+    int32_t m_nPeriod = 2000;
+    int32_t m_nMargin = 200;
+    CDeviceConnection* m_pConnection = nullptr; // lent
+    ISimulationLink* m_pSimulation = nullptr;   // lent
+    CParamSet* m_pParamSet = nullptr;           // lent
+    CParamSet* m_pRefParamSet = nullptr;        // lent
     const CTickSource* m_pClock = &CTickSource::System();
-    std::thread m_thread;
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
-    bool m_bLineOpen = false;
+    CBlockList m_highBlocks;               // read every pass
+    CBlockList m_rrBlocks;                 // read round-robin within the pass's budget
+    CReadBlock* m_pCurrentBlock = nullptr; // the block AddItem appends to (list building)
+    // The worker's copy of g_InterfaceSettings, taken by Run before the worker starts.
+    CInterfaceSettings m_runSettings;
 
+    // ---- Shared under the data lock ----------------------------------------------------
+    std::recursive_mutex m_lock;
+    std::deque<std::unique_ptr<CWriteRequest>> m_writeQueue;
+    // The data image; its storage is made while stopped (AllocateImage), its values change
+    // under the lock.
     std::unique_ptr<std::max_align_t[]> m_image;
     size_t m_nImageSize = 0;
 
+    // ---- The worker's life ---------------------------------------------------------------
+    std::thread m_thread;
+    // Named as a flag, held as an atomic<int32_t>: 1 from a start to the next stop.
+    std::atomic<int32_t> m_bRunning{0};
+    std::atomic<bool> m_bAlive{false}; // the worker has not ended yet (set by Run)
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_waitMutex; // the worker's waits; a stop notifies m_wake under it
+    std::condition_variable m_wake;
+
+    // ---- Worker thread only ---------------------------------------------------------------
+    bool m_bLineOpen = false;
+    CTickTimer m_tickTimer; // posts of the simulated passes (its clock is set while stopped)
+
+    // ---- GUI thread only -------------------------------------------------------------------
+    std::array<CTrendRecorder, kRecorders> m_recorders;
+    std::array<CCsvLogger, kRecorders> m_csvLoggers;
+    CViewList m_viewList;
+
+    // ---- The hidden window's queue (any thread posts, the GUI thread dispatches) -------------
     std::mutex m_postMutex;
     struct CPosted
     {

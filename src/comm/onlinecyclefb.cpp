@@ -9,8 +9,8 @@
 
 COnlineCycleFb::COnlineCycleFb()
 {
-    m_nPeriod = 2000;
-    m_nMargin = 200;
+    SetPeriod(2000);
+    SetMargin(200);
     AllocateImage(sizeof(CImageFb));
 }
 
@@ -54,12 +54,12 @@ void COnlineCycleFb::PlanList(const std::vector<bool>& floats, const std::vector
 void COnlineCycleFb::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     m_blocks.clear();
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
-    CParamSet& set = *m_pParamSet;
+    CParamSet& set = *GetParamSet();
     set.BuildTransferList(false);
 
     // The signals of each block in server order, floats and words apart.

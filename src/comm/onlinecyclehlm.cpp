@@ -7,8 +7,8 @@
 
 COnlineCycleHlm::COnlineCycleHlm()
 {
-    m_nPeriod = 2000;
-    m_nMargin = 200;
+    SetPeriod(2000);
+    SetMargin(200);
     AllocateImage(sizeof(CImageHlm));
 }
 
@@ -19,11 +19,11 @@ COnlineCycleHlm::~COnlineCycleHlm()
 
 void COnlineCycleHlm::SetupRecorder(const char* section)
 {
-    CTrendRecorder& r = m_recorders[0];
+    CTrendRecorder& r = Recorder(0);
     r.m_strSection = section;
     r.m_strCycleList = "2000;5000;10000;20000";
-    r.m_nCycle = static_cast<unsigned>(m_nPeriod);
-    r.m_nPeriod = m_nPeriod;
+    r.m_nCycle = static_cast<unsigned>(GetPeriod());
+    r.m_nPeriod = GetPeriod();
     r.m_nAnalog = 1;
     r.m_nDigital = 1;
     for (int i = 0; i < 8; ++i) {
@@ -50,8 +50,8 @@ void COnlineCycleHlm::SetupRecorder(const char* section)
 void COnlineCycleHlm::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     SetupRecorder("Trend.Dev.HLM.1");
 }
 
@@ -59,11 +59,11 @@ void COnlineCycleHlm::OnCycleDone(uintptr_t wParam)
 {
     m_nLastError = static_cast<int32_t>(wParam);
     if (!IsSimulating()) {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         // Every image these engines keep starts with its first value.
         float value = 0;
         std::memcpy(&value, Image<unsigned char>(), sizeof value);
-        m_recorders[0].m_fAnalog[0] = value;
+        Recorder(0).m_fAnalog[0] = value;
     }
     RefreshViews();
     m_nLastError = 0;

@@ -12,8 +12,8 @@ COnlineCycleMrx::COnlineCycleMrx() : COnlineCycleMrx(false) {}
 
 COnlineCycleMrx::COnlineCycleMrx(bool bSoft) : m_bSoft(bSoft)
 {
-    m_nPeriod = 2000;
-    m_nMargin = 200;
+    SetPeriod(2000);
+    SetMargin(200);
     m_nDigital = bSoft ? 11 : 12;
 }
 
@@ -38,7 +38,7 @@ void COnlineCycleMrx::SetupRecorders()
 {
     m_nAnalog = !m_bSoft && OpVersion() >= 5 ? 6 : 4;
     for (int ch = 0; ch < m_nChannels; ++ch) {
-        CTrendRecorder& r = m_recorders[static_cast<size_t>(ch)];
+        CTrendRecorder& r = Recorder(ch);
         if (m_nAnalog == 6) {
             CLocString text;
             if (const char* t = text.LoadRes(IDS_DEV_PERCENT); t && *t)
@@ -92,9 +92,9 @@ void COnlineCycleMrx::AddGroup(int first)
 void COnlineCycleMrx::BuildReadLists()
 {
     BeginLists(true);
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
-    m_nChannels = std::clamp(m_pParamSet->m_iChannel, 0, onlineimage::kMaxChannels);
+    m_nChannels = std::clamp(GetParamSet()->m_iChannel, 0, onlineimage::kMaxChannels);
     SetupRecorders();
     CImageMulti* img = GetImage();
     for (int first : kGroupFirst)

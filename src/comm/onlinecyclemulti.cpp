@@ -21,27 +21,28 @@ COnlineCycleMulti::~COnlineCycleMulti()
 
 int COnlineCycleMulti::Type() const
 {
-    return m_pParamSet ? m_pParamSet->m_Device.m_nType : -1;
+    return GetParamSet() ? GetParamSet()->m_Device.m_nType : -1;
 }
 
 int COnlineCycleMulti::OpVersion() const
 {
-    return m_pParamSet ? m_pParamSet->m_Device.m_nOpVersion : 0;
+    return GetParamSet() ? GetParamSet()->m_Device.m_nOpVersion : 0;
 }
 
 uint32_t COnlineCycleMulti::Addr(const char* key, int index) const
 {
-    return m_pParamSet ? static_cast<uint32_t>(m_pParamSet->GetEntryId(key, index)) : 0;
+    return GetParamSet() ? static_cast<uint32_t>(GetParamSet()->GetEntryId(key, index)) : 0;
 }
 
 bool COnlineCycleMulti::Has(const char* key, int index) const
 {
-    return m_pParamSet && m_pParamSet->FindEntry(key, index) != nullptr;
+    return GetParamSet() && GetParamSet()->FindEntry(key, index) != nullptr;
 }
 
 double COnlineCycleMulti::Ref(const char* key, int index) const
 {
-    const CParamSet* set = m_pRefParamSet && m_pRefParamSet->FindEntry(key, index) ? m_pRefParamSet : m_pParamSet;
+    const CParamSet* set =
+        GetRefParamSet() && GetRefParamSet()->FindEntry(key, index) ? GetRefParamSet() : GetParamSet();
     if (!set || !set->FindEntry(key, index))
         return 0;
     return set->GetValue(key, index);
@@ -50,10 +51,10 @@ double COnlineCycleMulti::Ref(const char* key, int index) const
 void COnlineCycleMulti::BeginLists(bool bClearDisplay)
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     if (bClearDisplay) {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         for (CMultiChannel& c : GetImage()->m_channels)
             std::memset(static_cast<void*>(&c.m_display), 0, sizeof c.m_display);
     }
@@ -61,13 +62,13 @@ void COnlineCycleMulti::BeginLists(bool bClearDisplay)
 
 void COnlineCycleMulti::SetupRecorder(int ch, const char* sectionFormat, const char* cycleList, int analog, int digital)
 {
-    CTrendRecorder& r = m_recorders[static_cast<size_t>(ch)];
+    CTrendRecorder& r = Recorder(ch);
     char section[64];
     std::snprintf(section, sizeof section, sectionFormat, ch + 1);
     r.m_strSection = section;
     r.m_strCycleList = cycleList;
-    r.m_nCycle = static_cast<unsigned>(m_nPeriod);
-    r.m_nPeriod = m_nPeriod;
+    r.m_nCycle = static_cast<unsigned>(GetPeriod());
+    r.m_nPeriod = GetPeriod();
     r.m_nAnalog = analog;
     r.m_nDigital = digital;
     // Setpoint and process value 0..900, output -100..100, deviation -50..50, the two
@@ -210,7 +211,7 @@ void COnlineCycleMulti::OnCycleDone(uintptr_t wParam)
     const bool failed = wParam != 0;
     const bool simulating = IsSimulating();
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         CImageMulti* img = GetImage();
         for (int ch = 1; ch <= m_nChannels; ++ch) {
             CMultiChannel& c = img->m_channels[ch - 1];
@@ -218,7 +219,7 @@ void COnlineCycleMulti::OnCycleDone(uintptr_t wParam)
             DeriveCommon(c, ch);
             if (simulating)
                 continue;
-            CTrendRecorder& r = m_recorders[static_cast<size_t>(ch - 1)];
+            CTrendRecorder& r = Recorder(ch - 1);
             RecorderValues(c, r.m_fAnalog, m_nAnalog);
             DigitalValues(c, r.m_bDigital);
             r.Cycle(!failed, true);
@@ -228,7 +229,7 @@ void COnlineCycleMulti::OnCycleDone(uintptr_t wParam)
                 std::memset(analog, 0, sizeof analog);
                 std::memset(digital, 0, sizeof digital);
             }
-            m_csvLoggers[static_cast<size_t>(ch - 1)].WriteLine(analog, digital);
+            CsvLogger(ch - 1).WriteLine(analog, digital);
         }
     }
     ReportCsvFailures();

@@ -6,8 +6,8 @@
 
 COnlineCycleNpx::COnlineCycleNpx()
 {
-    m_nPeriod = 1000;
-    m_nMargin = 200;
+    SetPeriod(1000);
+    SetMargin(200);
     m_nChannels = kChannels;
     m_nAnalog = 4;
     m_nDigital = 11;
@@ -43,7 +43,7 @@ void COnlineCycleNpx::BuildReadLists()
 {
     // The display state of the Npx is kept over a rebuild.
     BeginLists(false);
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     for (int ch = 0; ch < kChannels; ++ch)
         SetupRecorder(ch, "Trend.Dev.Npx2.%d", "1000;2000;4000;8000;16000;32000;64000", m_nAnalog, m_nDigital);

@@ -21,8 +21,8 @@ constexpr double kOffValue = -32000.0;
 
 COnlineCycleQv800::COnlineCycleQv800()
 {
-    m_nPeriod = 2000;
-    m_nMargin = 200;
+    SetPeriod(2000);
+    SetMargin(200);
     AllocateImage(sizeof(CImageQv800));
 }
 
@@ -33,7 +33,7 @@ COnlineCycleQv800::~COnlineCycleQv800()
 
 int COnlineCycleQv800::Type() const
 {
-    return m_pParamSet ? m_pParamSet->m_Device.m_nType : -1;
+    return GetParamSet() ? GetParamSet()->m_Device.m_nType : -1;
 }
 
 std::string COnlineCycleQv800::TrendSection(int type, int channel)
@@ -52,13 +52,14 @@ uint8_t COnlineCycleQv800::LimitState(bool present, double value, bool alarm, ui
 
 bool COnlineCycleQv800::HasRef(const char* key, int channel) const
 {
-    return (m_pRefParamSet && m_pRefParamSet->FindEntry(key, channel)) ||
-           (m_pParamSet && m_pParamSet->FindEntry(key, channel));
+    return (GetRefParamSet() && GetRefParamSet()->FindEntry(key, channel)) ||
+           (GetParamSet() && GetParamSet()->FindEntry(key, channel));
 }
 
 double COnlineCycleQv800::Ref(const char* key, int channel) const
 {
-    const CParamSet* set = m_pRefParamSet && m_pRefParamSet->FindEntry(key, channel) ? m_pRefParamSet : m_pParamSet;
+    const CParamSet* set =
+        GetRefParamSet() && GetRefParamSet()->FindEntry(key, channel) ? GetRefParamSet() : GetParamSet();
     if (!set || !set->FindEntry(key, channel))
         return 0;
     return set->GetValue(key, channel);
@@ -81,31 +82,31 @@ void COnlineCycleQv800::AddBits(int offset, uint16_t firstMask, int count, uint8
 void COnlineCycleQv800::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     CImageQv800* img = GetImage();
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         for (CMultiChannel& ch : img->m_multi.m_channels)
             std::memset(static_cast<void*>(&ch.m_display), 0, sizeof ch.m_display);
     }
     m_nChannels = 0;
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     const int type = Type();
-    const int version = m_pParamSet->m_Device.m_nOpVersion;
-    m_nChannels = std::clamp(m_pParamSet->m_iChannel, 0, onlineimage::kMaxChannels);
+    const int version = GetParamSet()->m_Device.m_nOpVersion;
+    m_nChannels = std::clamp(GetParamSet()->m_iChannel, 0, onlineimage::kMaxChannels);
     CLocString title;
     const char* titleText = title.LoadRes(IDS_TREND_TITLE);
 
     for (int i = 0; i < m_nChannels; ++i) {
         const int c = i + 1;
         // The channel's recorder.
-        CTrendRecorder& r = m_recorders[static_cast<size_t>(i)];
+        CTrendRecorder& r = Recorder(i);
         r.m_strSection = TrendSection(type, c);
         r.m_strCycleList = "2000;4000;8000;16000;32000;64000";
-        r.m_nCycle = static_cast<unsigned>(m_nPeriod);
-        r.m_nPeriod = m_nPeriod;
+        r.m_nCycle = static_cast<unsigned>(GetPeriod());
+        r.m_nPeriod = GetPeriod();
         r.m_nAnalog = 4;
         r.m_nDigital = 7;
         static const float kMin[4] = {0, 0, -100, -50}, kMax[4] = {900, 900, 100, 50};
@@ -194,7 +195,7 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
     const bool failed = wParam != 0;
     const int type = Type();
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         CImageQv800* img = GetImage();
         const bool simulating = IsSimulating();
         for (int i = 0; i < m_nChannels; ++i) {
@@ -231,7 +232,7 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
                                             : static_cast<uint8_t>(onlineimage::LIM_OFF);
 
             if (!simulating) {
-                CTrendRecorder& r = m_recorders[static_cast<size_t>(i)];
+                CTrendRecorder& r = Recorder(i);
                 const float analog[4] = {h.m_fWeff, h.m_fXeff, h.m_fY, h.m_fXw};
                 for (int a = 0; a < 4; ++a)
                     r.m_fAnalog[a] = analog[a];
@@ -247,7 +248,7 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
                     std::memset(csvAnalog, 0, sizeof csvAnalog);
                     std::memset(csvDigital, 0, sizeof csvDigital);
                 }
-                m_csvLoggers[static_cast<size_t>(i)].WriteLine(csvAnalog, csvDigital);
+                CsvLogger(i).WriteLine(csvAnalog, csvDigital);
             }
         }
     }

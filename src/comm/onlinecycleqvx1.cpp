@@ -32,8 +32,8 @@ void CopyText(char* out, size_t size, const std::string& text)
 
 COnlineCycleQvx1::COnlineCycleQvx1()
 {
-    m_nPeriod = 1000;
-    m_nMargin = 100;
+    SetPeriod(1000);
+    SetMargin(100);
     AllocateImage(sizeof(CImageQvx1));
 }
 
@@ -73,22 +73,22 @@ float COnlineCycleQvx1::DeviationPercent(float deviation, double spLo, double sp
 
 int COnlineCycleQvx1::Type() const
 {
-    return m_pParamSet ? m_pParamSet->m_Device.m_nType : -1;
+    return GetParamSet() ? GetParamSet()->m_Device.m_nType : -1;
 }
 
 uint32_t COnlineCycleQvx1::Addr(const char* key) const
 {
-    return m_pParamSet ? static_cast<uint32_t>(m_pParamSet->GetEntryId(key)) : 0;
+    return GetParamSet() ? static_cast<uint32_t>(GetParamSet()->GetEntryId(key)) : 0;
 }
 
 bool COnlineCycleQvx1::Has(const char* key) const
 {
-    return m_pParamSet && m_pParamSet->FindEntry(key) != nullptr;
+    return GetParamSet() && GetParamSet()->FindEntry(key) != nullptr;
 }
 
 double COnlineCycleQvx1::Ref(const char* key) const
 {
-    const CParamSet* set = m_pRefParamSet && m_pRefParamSet->FindEntry(key) ? m_pRefParamSet : m_pParamSet;
+    const CParamSet* set = GetRefParamSet() && GetRefParamSet()->FindEntry(key) ? GetRefParamSet() : GetParamSet();
     if (!set || !set->FindEntry(key))
         return 0;
     return set->GetValue(key);
@@ -96,7 +96,7 @@ double COnlineCycleQvx1::Ref(const char* key) const
 
 void COnlineCycleQvx1::ClearDisplay()
 {
-    std::lock_guard lock(m_lock);
+    const CDataLock lock = LockData();
     CImageQvx1* img = GetImage();
     std::memset(static_cast<void*>(&img->m_display), 0, sizeof img->m_display);
 }
@@ -105,7 +105,7 @@ void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digita
                                      std::initializer_list<SChannelName> analogNames,
                                      std::initializer_list<SChannelName> digitalNames)
 {
-    CTrendRecorder& r = m_recorders[0];
+    CTrendRecorder& r = Recorder(0);
     // The channels' names in the user's language (a text the library lacks keeps the
     // recorder's own name).
     auto name = [](const SChannelName& n, std::string& target) {
@@ -127,8 +127,8 @@ void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digita
             name(n, r.m_strDigitalName[i++]);
     r.m_strSection = section;
     r.m_strCycleList = "1000;2000;5000;10000;20000";
-    r.m_nCycle = static_cast<unsigned>(m_nPeriod);
-    r.m_nPeriod = m_nPeriod;
+    r.m_nCycle = static_cast<unsigned>(GetPeriod());
+    r.m_nPeriod = GetPeriod();
     r.m_bAbsTime = 1;
     r.m_nAnalog = analog;
     r.m_nDigital = digital;
@@ -202,7 +202,7 @@ void COnlineCycleQvx1::AddControllerBlocks()
     else
         AddWords(false, "Signal_LOGI_LocalRemote", type == 20 ? 4 : 3, v.m_wLocalRemote);
     AddFloats(true, "Signal_SEtP_SetpInterface", 1, &v.m_fSetpInterface);
-    if (m_pParamSet && m_pParamSet->m_Device.m_bIsQv50Family)
+    if (GetParamSet() && GetParamSet()->m_Device.m_bIsQv50Family)
         AddWords(false, "Signal_LOGI_Boost", 1, &v.m_wBoost);
     const int tune = Has("Signal_Cntr_OptState") ? 10 : 9;
     if (AddBlock(false, Addr("Signal_Cntr_TuneStatus"), CReadBlock::KIND_FLOATS, static_cast<int16_t>(tune), 0)) {
@@ -215,10 +215,10 @@ void COnlineCycleQvx1::AddControllerBlocks()
 
 void COnlineCycleQvx1::AddEepromAreas()
 {
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     CDiagValues& d = GetImage()->m_diag;
-    CServerLink& server = m_pParamSet->m_Server;
+    CServerLink& server = GetParamSet()->m_Server;
     const int32_t counterAddress = server.Call(ECallFn::CounterAreaAddress, 0);
     const int32_t counterLength = server.Call(ECallFn::CounterAreaLength, 0);
     if (counterLength > 0 && counterAddress >= 0 &&
@@ -227,7 +227,7 @@ void COnlineCycleQvx1::AddEepromAreas()
         // Each item lies at its entry's device-memory address within the area; an item
         // outside the block is refused by AddItem.
         auto item = [&](const char* key, int width, void* target) {
-            const int eep = m_pParamSet->GetEntryAddress(key);
+            const int eep = GetParamSet()->GetEntryAddress(key);
             if (eep != 0)
                 AddItem(static_cast<int16_t>(eep - counterAddress), 0, static_cast<int16_t>(width), target);
         };
@@ -240,8 +240,8 @@ void COnlineCycleQvx1::AddEepromAreas()
         item("ConF_Tool_Diagnose", 1, &d.m_bDiagnose);
         item("ConF_Tool_CountAllHour", 4, d.m_bCountAllHour);
         item("ConF_Tool_CountPerHour", 4, d.m_bCountPerHour);
-        const bool out4 = m_pParamSet->GetEntryAddress("ConF_Tool_SwitchAllOut4") != 0;
-        const bool out56 = m_pParamSet->GetEntryAddress("ConF_Tool_SwitchAllOut5") != 0;
+        const bool out4 = GetParamSet()->GetEntryAddress("ConF_Tool_SwitchAllOut4") != 0;
+        const bool out56 = GetParamSet()->GetEntryAddress("ConF_Tool_SwitchAllOut5") != 0;
         for (int n = 1; n <= 6; ++n) {
             if ((n == 4 && !out4) || (n >= 5 && !out56))
                 continue;
@@ -267,10 +267,10 @@ void COnlineCycleQvx1::AddEepromAreas()
 void COnlineCycleQvx1::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     ClearDisplay();
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     const int type = Type();
     const char* section = type == 4 ? "Trend.Dev.Wd40" : type == 20 ? "Trend.Dev.N280" : "Trend.Dev.Qvx1";
@@ -312,7 +312,7 @@ void COnlineCycleQvx1::BuildReadLists()
     AddControllerBlocks();
     if (Has("Signal_ProG_ProgStatus")) {
         AddWords(false, "Signal_LOGI_PrgRunStop", 1, &v.m_wPrgRunStop);
-        const bool programmer = m_pParamSet->m_Device.m_bHasProgrammer != 0;
+        const bool programmer = GetParamSet()->m_Device.m_bHasProgrammer != 0;
         const int count = programmer ? 8 : 7;
         if (AddBlock(false, Addr("Signal_ProG_ProgStatus"), CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0)) {
             // With the programmer the status bits sit one bit higher.
@@ -419,7 +419,7 @@ void COnlineCycleQvx1::OnCycleDone(uintptr_t wParam)
     const int type = Type();
     bool ask = false;
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         CImageQvx1* img = GetImage();
         const CChannelHead& h = img->m_head;
         CControllerValues& v = img->m_values;
@@ -444,7 +444,7 @@ void COnlineCycleQvx1::OnCycleDone(uintptr_t wParam)
         DeriveIdentTexts();
 
         if (!IsSimulating()) {
-            CTrendRecorder& r = m_recorders[0];
+            CTrendRecorder& r = Recorder(0);
             const float analog[8] = {h.m_fWeff,          h.m_fXeff,        h.m_fY,           h.m_fXw,
                                      disp.m_fDevPercent, disp.m_fInput[1], disp.m_fInput[2], v.m_fTempPrg};
             const uint8_t digital[12] = {h.m_bFail,
@@ -472,7 +472,7 @@ void COnlineCycleQvx1::OnCycleDone(uintptr_t wParam)
                 std::memset(csvAnalog, 0, sizeof csvAnalog);
                 std::memset(csvDigital, 0, sizeof csvDigital);
             }
-            m_csvLoggers[0].WriteLine(csvAnalog, csvDigital);
+            CsvLogger(0).WriteLine(csvAnalog, csvDigital);
             ask = CountChange();
         }
     }

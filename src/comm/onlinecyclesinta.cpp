@@ -7,8 +7,8 @@
 
 COnlineCycleSinta::COnlineCycleSinta()
 {
-    m_nPeriod = 1000;
-    m_nMargin = 100;
+    SetPeriod(1000);
+    SetMargin(100);
 }
 
 COnlineCycleSinta::~COnlineCycleSinta()
@@ -59,13 +59,13 @@ void COnlineCycleSinta::CsvColumns(int type, int& analog, int& digital)
 void COnlineCycleSinta::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     ClearDisplay();
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     const int type = Type();
-    const int version = m_pParamSet->m_Device.m_nOpVersion;
+    const int version = GetParamSet()->m_Device.m_nOpVersion;
     int analog = 0, digital = 0;
     CsvColumns(type, analog, digital);
     // The values recorded (see OnCycleDone): the controller's setpoint, process value and
@@ -122,7 +122,7 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
     const int type = Type();
     bool ask = false;
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         CImageQvx1* img = GetImage();
         const CChannelHead& h = img->m_head;
         const CControllerValues& v = img->m_values;
@@ -164,7 +164,7 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
                 for (int i = 0; i < nDigital && i < 3; ++i)
                     digital[i] = v.m_wLimStatus[i];
             }
-            CTrendRecorder& r = m_recorders[0];
+            CTrendRecorder& r = Recorder(0);
             for (int i = 0; i < 8; ++i)
                 r.m_fAnalog[i] = analog[i];
             for (int i = 0; i < 8; ++i)
@@ -174,7 +174,7 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
                 std::memset(analog, 0, sizeof analog);
                 std::memset(digital, 0, sizeof digital);
             }
-            m_csvLoggers[0].WriteLine(analog, digital);
+            CsvLogger(0).WriteLine(analog, digital);
             ask = CountChange();
         }
     }

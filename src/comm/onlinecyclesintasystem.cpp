@@ -26,8 +26,8 @@ double RefValue(const CParamSet* ref, const CParamSet* set, const std::string& k
 
 COnlineCycleSintaSystem::COnlineCycleSintaSystem()
 {
-    m_nPeriod = 1000;
-    m_nMargin = 100;
+    SetPeriod(1000);
+    SetMargin(100);
     AllocateImage(sizeof(CImageSintaSystem));
 }
 
@@ -39,16 +39,16 @@ COnlineCycleSintaSystem::~COnlineCycleSintaSystem()
 void COnlineCycleSintaSystem::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     CImageSintaSystem* img = GetImage();
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         std::memset(static_cast<void*>(img), 0, sizeof *img);
     }
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
-    const double count = RefValue(m_pRefParamSet, m_pParamSet, "ConF_Cplr_MCnt");
+    const double count = RefValue(GetRefParamSet(), GetParamSet(), "ConF_Cplr_MCnt");
     // The count comes from the device: one beyond the image's modules is refused whole.
     if (!std::isfinite(count) || count < 1 || count >= onlineimage::kMaxModules + 1)
         return;
@@ -64,7 +64,7 @@ void COnlineCycleSintaSystem::BuildReadLists()
         int values = 0;
         uint32_t address = 0;
         {
-            CServerLink::CExchange x = m_pParamSet->m_Server.Lock();
+            CServerLink::CExchange x = GetParamSet()->m_Server.Lock();
             if (x.Call(ECallFn::ModuleRecord, m) != 0)
                 continue;
             kind = x.GetI32(2);
@@ -91,8 +91,8 @@ void COnlineCycleSintaSystem::BuildReadLists()
 
 COnlineCycleModule::COnlineCycleModule()
 {
-    m_nPeriod = 1000;
-    m_nMargin = 100;
+    SetPeriod(1000);
+    SetMargin(100);
     AllocateImage(sizeof(CImageModule));
 }
 
@@ -103,7 +103,7 @@ COnlineCycleModule::~COnlineCycleModule()
 
 double COnlineCycleModule::Ref(const std::string& key) const
 {
-    return RefValue(m_pRefParamSet, m_pParamSet, key);
+    return RefValue(GetRefParamSet(), GetParamSet(), key);
 }
 
 int COnlineCycleModule::InputOrder(int type, int opVersion, int order[onlineimage::kMaxInputs])
@@ -137,17 +137,17 @@ float COnlineCycleModule::ScaleInput(int mode, float x, float offset, float fiel
 void COnlineCycleModule::BuildReadLists()
 {
     ClearReadLists();
-    if (m_pSimulation)
-        m_pSimulation->ClearBlocks();
+    if (ISimulationLink* sim = GetSimulation())
+        sim->ClearBlocks();
     CImageModule* img = GetImage();
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         std::memset(static_cast<void*>(img), 0, sizeof *img);
     }
-    if (!m_pParamSet)
+    if (!GetParamSet())
         return;
     int order[onlineimage::kMaxInputs] = {};
-    const int inputs = InputOrder(m_pParamSet->m_Device.m_nType, m_pParamSet->m_Device.m_nOpVersion, order);
+    const int inputs = InputOrder(GetParamSet()->m_Device.m_nType, GetParamSet()->m_Device.m_nOpVersion, order);
     for (int k = 0; k < inputs; ++k) {
         const int n = order[k];
         const std::string d = std::to_string(n);
@@ -164,7 +164,7 @@ void COnlineCycleModule::BuildReadLists()
         in.m_bRead = 1;
         // Each signal is a block of one value, read when the device has it.
         const auto add = [&](const std::string& key, int16_t kind, int16_t width, void* target) {
-            const uint32_t address = static_cast<uint32_t>(m_pParamSet->GetEntryId(key));
+            const uint32_t address = static_cast<uint32_t>(GetParamSet()->GetEntryId(key));
             if (address != 0 && AddBlock(false, address, kind, 1, 0))
                 AddItem(0, 0, width, target);
         };
@@ -178,7 +178,7 @@ void COnlineCycleModule::OnCycleDone(uintptr_t wParam)
 {
     m_nLastError = static_cast<int32_t>(wParam);
     {
-        std::lock_guard lock(m_lock);
+        const CDataLock lock = LockData();
         CImageModule* img = GetImage();
         for (int n = 0; n < onlineimage::kMaxInputs; ++n) {
             CModuleInput& in = img->m_inputs[n];

@@ -13,6 +13,15 @@ inline constexpr int32_t kConnectionLost = 8200;  // the TCP connection went awa
 inline constexpr int32_t kExceptionBase = 8192;   // + the exception code of the reply
 inline constexpr int32_t kWriteRefused = 8196;    // exception 4 on a multi-register write
 inline constexpr int32_t kWriteRefusedAlt = -203; // the same from a fieldbus card
+// A function-block request at an address where the device has no such block: exception 19
+// of the reply, or the same from a fieldbus card.
+inline constexpr int32_t kNoSuchBlock = kExceptionBase + 19;
+inline constexpr int32_t kNoSuchBlockAlt = -105;
+
+inline bool IsNoSuchBlock(int32_t code)
+{
+    return code == kNoSuchBlock || code == kNoSuchBlockAlt;
+}
 
 inline bool IsNoAnswer(int32_t code)
 {

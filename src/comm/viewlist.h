@@ -4,20 +4,11 @@
 #pragma once
 
 #include "platform/messages.h"
+#include "ui/refreshwindow.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// What an attached window offers the engine: its message-target id (alive while the
-// window exists) and its window procedure, called on the GUI thread.
-class IRefreshWindow
-{
-public:
-    virtual ~IRefreshWindow() = default;
-    virtual platform::TargetId GetRefreshTargetId() const = 0;
-    virtual intptr_t SendRefreshMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
-};
 
 class CViewList
 {

@@ -1,6 +1,7 @@
 // Edition flags and device switches as the device descriptor sees them.
 #include "devmodel/deviceoptions.h"
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 
 namespace devopt {
@@ -51,7 +52,7 @@ bool ProgramOnly()
 }
 bool OpenAsTemplate()
 {
-    return g_options.m_bOpenAsTemplate;
+    return g_appState.m_bOpenAsTemplate;
 }
 const std::string& ImportFile()
 {

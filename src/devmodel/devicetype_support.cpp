@@ -3,6 +3,7 @@
 #include "devmodel/devicetype_support.h"
 #include "devmodel/devicetype.h"
 
+#include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
@@ -398,6 +399,6 @@ bool InitDeviceSupport()
     if (CDeviceType::DetectDeviceSupport())
         return true;
     // The program's own copy, so that the text is there whatever library is loaded.
-    g_options.m_messageLog.push_back(FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or(std::string()));
+    g_appState.m_messageLog.push_back(FindOwnString(IDS_NO_DEVICE_SUPPORT).value_or(std::string()));
     return false;
 }

@@ -1,8 +1,8 @@
 // The report of a lost device-library server and the offer to start it again.
 #include "devmodel/lostserver.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -22,7 +22,7 @@ std::string Format(unsigned nId, const std::string& name)
 int Ask(const std::string& text, unsigned nButtons)
 {
     CCorePrompts* pPrompts = GetCorePrompts();
-    return pPrompts && !g_options.m_bQuiet ? pPrompts->AskText(text, nButtons) : CCorePrompts::kIdCancel;
+    return pPrompts && !g_appState.m_bQuiet ? pPrompts->AskText(text, nButtons) : CCorePrompts::kIdCancel;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ bool ReportLostServer(CParamSet& set)
 {
     const std::string lost = LostText(set);
     platform::GetProgressSink(0).AppendLog(lost + "\n");
-    if (g_options.m_bBatchMode) {
+    if (g_appState.m_bBatchMode) {
         Ask(lost, CCorePrompts::kOk);
         return false;
     }

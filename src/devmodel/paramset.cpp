@@ -6,6 +6,7 @@
 #include "appcore/locstring.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/deviceoptions.h"
+#include "devmodel/identityblock.h"
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -15,13 +16,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <new>
 
 namespace {
 
-using callproto::kIdentitySize;
 using callproto::kTextField;
-constexpr size_t kOrderCodeField = 64; // identity block: order code at 28, software code at 92
+constexpr size_t kOrderCodeField = callproto::kIdentOrderCodeField; // an order-code text in the data area
 // Message and string ids of the engineering import.
 constexpr unsigned kStrEdgFilter1 = 62483;
 constexpr unsigned kStrEdgFilter2 = 62201;
@@ -76,13 +75,9 @@ void CParamSet::Close()
 
 void CParamSet::ResetLink()
 {
-    // Goodbye, then a fresh link in the same place: the block is unmapped and every
-    // handle closed, so the set counts as unconnected (entries keep pointing here).
-    m_Server.Disconnect();
-    if (m_Server.IsConnected()) {
-        m_Server.~CServerLink();
-        new (&m_Server) CServerLink();
-    }
+    // Goodbye and every handle closed: the set counts as unconnected; the entries keep
+    // pointing at the same link.
+    m_Server.Reset();
 }
 
 void CParamSet::Fail()
@@ -259,28 +254,9 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
 
 void CParamSet::SendIdentityBlock(CServerLink::CExchange& ex) const
 {
-    const CDeviceType& d = m_Device;
-    CDeviceType forCode = m_Device;
-    forCode.BuildOrderCode(true);
-    ex.Clear(0, kIdentitySize);
-    ex.PutI16(0, static_cast<int16_t>(d.m_nType));
-    ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
-    ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
-    ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
-    ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
-    if (d.m_bIsHlm) {
-        ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4));
-        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
-                                           (d.m_nHlmOut4 & 0xF) << 12));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
-    } else {
-        ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
-        ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
-    }
-    ex.PutI16(16,
-              static_cast<int16_t>((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) ? d.m_nOption : d.m_nSwOption));
-    ex.PutText(28, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+    const callproto::IdentityBlock block =
+        callproto::PackDeviceIdentity(m_Device, callproto::EIdentityReader::DeviceLibrary);
+    ex.PutBytes(0, block.data(), block.size());
     ex.Call(ECallFn::TakeIdentity, 0);
 }
 

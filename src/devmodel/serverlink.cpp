@@ -399,3 +399,20 @@ void CServerLink::Disconnect()
         m_Child.Detach();
     }
 }
+
+void CServerLink::Reset()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Disconnect();
+    CloseObjects();
+    if (m_Child.Pid() > 0 && !m_Child.IsRunning())
+        RemoveObjectsOfDeadServer();
+    m_Child.Detach();
+    m_strBase.clear();
+    m_nServerPid = 0;
+    m_nHello = 0;
+    m_nAckTimeout = kAckTimeoutMs;
+    m_bBroken = false;
+    m_bGoodbyeSent = false;
+    m_nCalls = 0;
+}

@@ -78,6 +78,10 @@ public:
     void SetParentWindow(intptr_t window);
     // Sends goodbye (only once) and reaps a server this link started.
     void Disconnect();
+    // Disconnect, then back to the state of a new link: the block unmapped, every handle
+    // closed, no server, not broken, no calls counted; Connect may follow. The object
+    // stays where it is, so whoever points at it keeps a valid, unconnected link.
+    void Reset();
     bool IsConnected() const { return m_pBlock != nullptr; }
 
     CExchange Lock() { return CExchange(this); }

@@ -2,7 +2,7 @@
 // in trendgrafview_draw.cpp.
 #include "online/trendgrafview.h"
 
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "online/trendrecorder.h"
 #include "online/trendtextview.h"
 #include "platform/clipboard.h"
@@ -114,9 +114,11 @@ CTrendGrafView::CTrendGrafView()
         if (m_pRecorder) {
             bComplete = m_pRecorder->m_bComplete != 0;
             bool bOverflow = false;
-            if (const VyTrendBlock* b = m_pRecorder->Lock())
-                bOverflow = b->overflow != 0;
-            m_pRecorder->Unlock();
+            {
+                CTrendRecorder::CScopedLock lock(*m_pRecorder);
+                if (const VyTrendBlock* b = lock.Block())
+                    bOverflow = b->overflow != 0;
+            }
             bEnable = m_pRecorder->m_bLive && !bOverflow;
         }
         ui.SetCheck(bComplete ? 1 : 0);
@@ -144,11 +146,6 @@ CTrendGrafView::CTrendGrafView()
 CTrendGrafView::~CTrendGrafView()
 {
     Unregister();
-    if (m_pLiveRecorder) {
-        delete m_pRecorder; // the frozen copy
-        m_pRecorder = m_pLiveRecorder;
-        m_pLiveRecorder = nullptr;
-    }
 }
 
 void CTrendGrafView::OnInitialUpdate()
@@ -179,7 +176,7 @@ void CTrendGrafView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
     PlaceScrollBars();
-    if (!g_options.m_bClosing)
+    if (!g_appState.m_bClosing)
         Rebuild();
 }
 
@@ -236,20 +233,20 @@ void CTrendGrafView::Rebuild(QPaintDevice* pPrinter)
     const int cx = ClientWidth(), cy = ClientHeight();
     if (cx <= 0 || cy <= 0 || !m_pRecorder)
         return;
-    VyTrendBlock* b = m_pRecorder->Lock();
-    if (!b) {
-        m_pRecorder->Unlock();
-        return;
+    {
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        VyTrendBlock* b = lock.Block();
+        if (!b)
+            return;
+        if (m_bFirstUse) {
+            BuildFromBlock(b);
+            m_bFirstUse = false;
+            m_bMonochrome = pPrinter && pPrinter->depth() < 4;
+        }
+        m_backBuffer.SetSize(cx, cy);
+        m_backBuffer.Fill(nullptr, palette().color(QPalette::Base));
+        Layout(b, QFontMetrics(font()), 0, 0, cx, cy, false);
     }
-    if (m_bFirstUse) {
-        BuildFromBlock(b);
-        m_bFirstUse = false;
-        m_bMonochrome = pPrinter && pPrinter->depth() < 4;
-    }
-    m_backBuffer.SetSize(cx, cy);
-    m_backBuffer.Fill(nullptr, palette().color(QPalette::Base));
-    Layout(b, QFontMetrics(font()), 0, 0, cx, cy, false);
-    m_pRecorder->Unlock();
     UpdateScrollBars();
     PlaceCursorAtRight();
     m_nPrevCursorX = -1;
@@ -466,27 +463,30 @@ void CTrendGrafView::UpdateCursor()
 {
     if (!m_pRecorder)
         return;
-    const VyTrendBlock* b = m_pRecorder->Lock();
-    if (b && b->samples > 0 && m_nSamples > 0) {
-        const SRect& area = m_rcAnalog.IsEmpty() ? m_rcDigital : m_rcAnalog;
-        const int plotLeft = area.left + 1;
-        const double span = std::isfinite(b->span) ? b->span : 0.0;
-        const double T = b->elapsedMs * 0.001 + b->elapsed - static_cast<double>(m_nOffset) * span / m_nSamples;
-        long long index = static_cast<long long>(b->ringIndex) - m_nOffset - 1;
-        if (m_bCursor && m_nPlotWidth > 0) {
-            const double S = T - span * m_nVisible / m_nSamples;
-            m_fCursorTime = static_cast<float>(S + (m_nCursorX - plotLeft) * (T - S) / m_nPlotWidth);
-            index -= std::lround(static_cast<double>(plotLeft + m_nPlotWidth - m_nCursorX) * m_nVisible / m_nPlotWidth);
-        } else {
-            m_fCursorTime = static_cast<float>(T);
+    {
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        const VyTrendBlock* b = lock.Block();
+        if (b && b->samples > 0 && m_nSamples > 0) {
+            const SRect& area = m_rcAnalog.IsEmpty() ? m_rcDigital : m_rcAnalog;
+            const int plotLeft = area.left + 1;
+            const double span = std::isfinite(b->span) ? b->span : 0.0;
+            const double T = b->elapsedMs * 0.001 + b->elapsed - static_cast<double>(m_nOffset) * span / m_nSamples;
+            long long index = static_cast<long long>(b->ringIndex) - m_nOffset - 1;
+            if (m_bCursor && m_nPlotWidth > 0) {
+                const double S = T - span * m_nVisible / m_nSamples;
+                m_fCursorTime = static_cast<float>(S + (m_nCursorX - plotLeft) * (T - S) / m_nPlotWidth);
+                index -=
+                    std::lround(static_cast<double>(plotLeft + m_nPlotWidth - m_nCursorX) * m_nVisible / m_nPlotWidth);
+            } else {
+                m_fCursorTime = static_cast<float>(T);
+            }
+            const long long n = b->samples;
+            index %= n;
+            if (index < 0)
+                index += n;
+            m_nCursorIndex = static_cast<int>(index);
         }
-        const long long n = b->samples;
-        index %= n;
-        if (index < 0)
-            index += n;
-        m_nCursorIndex = static_cast<int>(index);
     }
-    m_pRecorder->Unlock();
     if (m_pTextView)
         m_pTextView->SendMessage(platform::WM_TREND_SAMPLE, 0, 0);
 }
@@ -514,23 +514,24 @@ void CTrendGrafView::OnHold()
         return;
     if (m_pRecorder->m_bComplete) {
         m_pRecorder->m_bComplete = 0;
-        if (m_pLiveRecorder) {
-            delete m_pRecorder;
+        // The end of the hold: back to the live recorder, unless the frame has given the
+        // view another recorder meanwhile.
+        if (m_pFrozen && m_pRecorder == m_pFrozen.get()) {
             m_pRecorder = m_pLiveRecorder;
             m_pLiveRecorder = nullptr;
             if (m_pTextView)
                 m_pTextView->m_pRecorder = m_pRecorder;
+            m_pFrozen.reset();
         }
     } else {
-        auto* pCopy = new CTrendRecorder;
-        if (!pCopy->CopyFrom(*m_pRecorder)) {
-            delete pCopy;
+        auto pCopy = std::make_unique<CTrendRecorder>();
+        if (!pCopy->CopyFrom(*m_pRecorder))
             return;
-        }
         pCopy->m_bComplete = 1;
         pCopy->SetOwner(0); // never fed, never notifies
         m_pLiveRecorder = m_pRecorder;
-        m_pRecorder = pCopy;
+        m_pFrozen = std::move(pCopy);
+        m_pRecorder = m_pFrozen.get();
         if (m_pTextView)
             m_pTextView->m_pRecorder = m_pRecorder;
         UpdateCursor();

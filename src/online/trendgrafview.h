@@ -3,6 +3,8 @@
 // whose values the value panel shows, zoom by dragging, scrolling through the buffer, a
 // frozen "hold" copy, copying to the clipboard and printing. The chart is drawn into an
 // off-screen picture; a new sample scrolls the picture and adds one segment per channel.
+// GUI thread only. The view owns nothing it points to but the frozen copy of a hold; it
+// reads the recorder under the recorder's lock (CTrendRecorder::CScopedLock).
 #pragma once
 
 #include "online/dashline.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QPoint>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +94,10 @@ public:
     int GetScrollRange(bool bHorz) const;
     bool IsScrollEnabled(bool bHorz) const;
 
-    // Recorder and neighbours (set by the frame and the program graph).
+    // Recorder and neighbours (set by the frame and the program graph). m_pRecorder is the
+    // recorder drawn, never owned by the view: the frame's recorder, or the frozen copy of
+    // a hold (m_pFrozen). While held, m_pLiveRecorder is the recorder the copy was taken
+    // from (not owned either), drawn again when the hold ends.
     CTrendRecorder* m_pRecorder = nullptr;
     CTrendRecorder* m_pLiveRecorder = nullptr;
     CTrendTextView* m_pTextView = nullptr;
@@ -178,6 +184,10 @@ private:
     // Layout of the areas inside (x0, y0, W, H).
     void Layout(const VyTrendBlock* b, const QFontMetrics& fm, int x0, int y0, int W, int H, bool bPaper);
     void DrawAll(SCanvas& c, const VyTrendBlock* b);
+    // Redraw and PrintPage with the recorder locked and its block at hand.
+    void DrawBackBuffer(QImage* pImage, const VyTrendBlock* b);
+    void PrintChart(QPainter& painter, QPaintDevice& device, const std::string& title, int panel,
+                    const VyTrendBlock* b);
     void DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, int xTo, bool bWholeBand);
     void DrawValueScales(SCanvas& c, const VyTrendBlock* b);
     void DrawDigitalRows(SCanvas& c, const VyTrendBlock* b);
@@ -191,6 +201,10 @@ private:
     void InvalidatePanel();
     QColor BackgroundColour(const VyTrendBlock* b) const;
 
+    // The frozen copy of a hold, owned here (null when not held). It outlives any change of
+    // m_pRecorder by the frame and is freed by the next hold, the end of the hold or the
+    // view's end.
+    std::unique_ptr<CTrendRecorder> m_pFrozen;
     CMemoryDC m_backBuffer;
     QScrollBar* m_pHBar = nullptr;
     QScrollBar* m_pVBar = nullptr;

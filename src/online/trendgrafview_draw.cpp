@@ -633,11 +633,18 @@ void CTrendGrafView::Redraw()
     QImage* pImage = m_backBuffer.GetBitmap();
     if (!pImage || !m_pRecorder)
         return;
-    const VyTrendBlock* b = m_pRecorder->Lock();
-    if (!b) {
-        m_pRecorder->Unlock();
-        return;
+    {
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        const VyTrendBlock* b = lock.Block();
+        if (!b)
+            return;
+        DrawBackBuffer(pImage, b);
     }
+    update();
+}
+
+void CTrendGrafView::DrawBackBuffer(QImage* pImage, const VyTrendBlock* b)
+{
     if (m_bBlank) {
         m_backBuffer.Fill(nullptr, palette().color(QPalette::Button));
     } else {
@@ -651,8 +658,6 @@ void CTrendGrafView::Redraw()
             m_backBuffer.End();
         }
     }
-    m_pRecorder->Unlock();
-    update();
 }
 
 namespace {
@@ -679,18 +684,17 @@ void CTrendGrafView::AddSample()
     QImage* pImage = m_backBuffer.GetBitmap();
     if (!m_pRecorder)
         return;
-    VyTrendBlock* b = m_pRecorder->Lock();
+    CTrendRecorder::CScopedLock lock(*m_pRecorder);
+    VyTrendBlock* b = lock.Block();
     if (!b || !pImage || m_nPlotWidth <= 0 || m_nVisible <= 0 || m_bBlank) {
         if (b && b->newSamples > 0)
             --b->newSamples;
-        m_pRecorder->Unlock();
         return;
     }
     // A calendar axis drawn before the recording had its start (or for another start)
     // shows the wrong clock times: the first sample of a recording redraws the chart.
     if (b->AbsTime && b->start != m_nLabelStart && !m_bTooSmall) {
-        m_pRecorder->Unlock();
-        Redraw();
+        Redraw(); // locks the recorder again (its lock is re-entrant)
         return;
     }
     const int total = m_nPlotWidth + m_nStepRemainder;
@@ -766,7 +770,6 @@ void CTrendGrafView::AddSample()
     }
     if (b->newSamples > 0)
         --b->newSamples;
-    m_pRecorder->Unlock();
     if (!m_bTooSmall && !m_bDragging)
         update();
 }
@@ -810,11 +813,20 @@ void CTrendGrafView::PrintPage(QPainter& painter, QPaintDevice& device, const st
         panel = static_cast<int>(
             m_pTextView->SendMessage(platform::WM_TREND_PRINT_PANEL, 0, reinterpret_cast<intptr_t>(&target)));
     }
-    const VyTrendBlock* b = m_pRecorder->Lock();
-    if (!b) {
-        m_pRecorder->Unlock();
-        return;
+    {
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        const VyTrendBlock* b = lock.Block();
+        if (!b)
+            return;
+        PrintChart(painter, device, title, panel, b);
     }
+    // The screen layout again.
+    Rebuild();
+}
+
+void CTrendGrafView::PrintChart(QPainter& painter, QPaintDevice& device, const std::string& title, int panel,
+                                const VyTrendBlock* b)
+{
     painter.save();
     QFont font(PrintFontFamily("Arial"));
     font.setPointSizeF(9);
@@ -855,7 +867,4 @@ void CTrendGrafView::PrintPage(QPainter& painter, QPaintDevice& device, const st
     DrawAll(c, b);
     m_sampleX = keepX;
     painter.restore();
-    m_pRecorder->Unlock();
-    // The screen layout again.
-    Rebuild();
 }

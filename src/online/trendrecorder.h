@@ -80,6 +80,21 @@ public:
     // locked until Unlock either way).
     VyTrendBlock* Lock();
     void Unlock();
+    // Lock for a scope: the block (or null) while it lives, Unlock when it ends, on every
+    // path, whether Lock gave a block or not.
+    class CScopedLock
+    {
+    public:
+        explicit CScopedLock(CTrendRecorder& recorder) : m_recorder(recorder), m_pBlock(recorder.Lock()) {}
+        ~CScopedLock() { m_recorder.Unlock(); }
+        CScopedLock(const CScopedLock&) = delete;
+        CScopedLock& operator=(const CScopedLock&) = delete;
+        VyTrendBlock* Block() const { return m_pBlock; }
+
+    private:
+        CTrendRecorder& m_recorder;
+        VyTrendBlock* m_pBlock;
+    };
     void BindBuffers();
     float GetAnalogValue(int channel, int position, bool absolute) const;
     int GetDigitalValue(int channel, int position, bool absolute) const;

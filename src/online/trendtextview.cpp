@@ -1,7 +1,7 @@
 // The trend value panel.
 #include "online/trendtextview.h"
 
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "online/dashline.h"
 #include "online/trendgrafview.h"
 #include "online/trendrecorder.h"
@@ -86,7 +86,7 @@ void CTrendTextView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
     m_bCollapsed = width() < 10;
-    if (width() <= 0 || height() <= 0 || g_options.m_bClosing)
+    if (width() <= 0 || height() <= 0 || g_appState.m_bClosing)
         return;
     m_backBuffer.SetSize(width(), height());
     m_backBuffer.Fill(nullptr, palette().color(QPalette::Base));

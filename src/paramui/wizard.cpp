@@ -37,9 +37,9 @@ CWizard::~CWizard()
     ReplaceParamSet(nullptr);
 }
 
-CParamSet* CWizard::TakeParamSet()
+std::unique_ptr<CParamSet> CWizard::TakeParamSet()
 {
-    CParamSet* pSet = m_pParamSet;
+    std::unique_ptr<CParamSet> pSet = std::move(m_pOwnedSet);
     m_pParamSet = nullptr;
     for (int i = 0; i < WIZ_PAGE_COUNT; ++i)
         GetPage(i)->m_pParamSet = nullptr;
@@ -90,8 +90,8 @@ void CWizard::Create()
     m_pBack = new QPushButton(SheetText(IDC_WIZ_TEXT_BACK, "< Back"), this);
     m_pNext = new QPushButton(SheetText(IDC_WIZ_TEXT_NEXT, "Next >"), this);
     m_pFinish = new QPushButton(SheetText(IDC_WIZ_TEXT_FINISH, "Finish"), this);
-    m_pCancel = new QPushButton(SheetText(2, "Cancel"), this);
-    m_pHelp = new QPushButton(SheetText(9, "Help"), this);
+    m_pCancel = new QPushButton(SheetText(IDCANCEL, "Cancel"), this);
+    m_pHelp = new QPushButton(SheetText(IDHELP, "Help"), this);
     for (QPushButton* pButton : {m_pBack, m_pNext, m_pFinish, m_pCancel, m_pHelp}) {
         pButton->setAutoDefault(false);
         pRow->addWidget(pButton);
@@ -133,7 +133,7 @@ std::unique_ptr<CParamSet> CWizard::RunForNewProject(QWidget* pParent)
     CWizard wizard(kCaptionId, pParent, 0);
     if (wizard.DoModal() != IDOK)
         return nullptr;
-    return std::unique_ptr<CParamSet>(wizard.TakeParamSet());
+    return wizard.TakeParamSet();
 }
 
 int CWizard::GetActiveIndex() const
@@ -164,13 +164,12 @@ QPushButton* CWizard::GetButton(int nWhich) const
     }
 }
 
-void CWizard::ReplaceParamSet(CParamSet* pSet)
+void CWizard::ReplaceParamSet(std::unique_ptr<CParamSet> pSet)
 {
-    if (m_pParamSet && m_pParamSet != pSet)
-        delete m_pParamSet;
-    m_pParamSet = pSet;
+    m_pOwnedSet = std::move(pSet);
+    m_pParamSet = m_pOwnedSet.get();
     for (int i = 0; i < WIZ_PAGE_COUNT; ++i)
-        GetPage(i)->m_pParamSet = pSet;
+        GetPage(i)->m_pParamSet = m_pParamSet;
 }
 
 void CWizard::SetActivePage(int nIndex)
@@ -217,7 +216,7 @@ void CWizard::OnKeyDown(unsigned nKey)
         return;
     switch (move.m_handOver) {
     case EWizardHandOver::TakeDeviceSet:
-        ReplaceParamSet(m_device.m_pParamSet);
+        // The set is the sheet's already (the device page gave it over as it made it).
         m_input.Prepare();
         break;
     case EWizardHandOver::ReinitScaling:

@@ -1,7 +1,7 @@
 // CWizard: the modal controller set-up wizard. It holds the six pages, moves between
 // them by the keys the pages post (CWizardRules decides where a key leads for the device
-// type), and owns the parameter set the device page creates until the caller takes it
-// after Finish; a cancelled wizard deletes it.
+// type), and owns the parameter set the device page creates, from the moment it is made
+// until the caller takes it after Finish; a cancelled wizard deletes it. GUI thread only.
 #pragma once
 
 #include "paramui/wizardpages.h"
@@ -37,18 +37,18 @@ public:
     CWizardContr m_controller;
     CWizardContrManual m_manual;
     CWizardOutput m_output;
-    // The set the device page created (null before); the wizard deletes it unless the
-    // caller took it (TakeParamSet).
+    // The set the device page created (null before), owned by the wizard (m_pOwnedSet);
+    // this pointer and the pages' pointers only look at it. The wizard deletes it unless
+    // the caller took it (TakeParamSet).
     CParamSet* m_pParamSet = nullptr;
-    CParamSet* TakeParamSet();
+    std::unique_ptr<CParamSet> TakeParamSet();
 
     // A page posts a key; the sheet moves once the page's handler has returned.
     void PostKey(unsigned nKey);
     // The move a key makes on the active page.
     void OnKeyDown(unsigned nKey);
-    // The set the device page made becomes the set of the sheet and every page (null
-    // deletes the current one).
-    void ReplaceParamSet(CParamSet* pSet);
+    // pSet becomes the set of the sheet and every page; the set held before is deleted.
+    void ReplaceParamSet(std::unique_ptr<CParamSet> pSet);
     // The device type of the set (-1 without one).
     int GetDeviceType() const;
 
@@ -74,6 +74,7 @@ private:
     void SetWizardButtons(unsigned nButtons);
     void RunPendingKeys();
 
+    std::unique_ptr<CParamSet> m_pOwnedSet;
     unsigned m_nCaptionId;
     int m_nStartPage;
     bool m_bCreated = false;

@@ -56,7 +56,8 @@ constexpr std::array<SDeviceRow, 15> kDeviceRows{{
 
 constexpr std::array<int, 6> kGroupRadioIds{IDC_WIZ_GROUP_FIRST,     IDC_WIZ_GROUP_FIRST + 1, IDC_WIZ_GROUP_FIRST + 2,
                                             IDC_WIZ_GROUP_FIRST + 3, IDC_WIZ_GROUP_FIRST + 4, IDC_WIZ_GROUP_SPECIAL};
-constexpr std::array<int, 6> kManualRadioIds{IDC_WIZ_MANUAL_FIRST, 1004, 1005, 1006, 1007, 1165};
+constexpr std::array<int, 6> kManualRadioIds{IDC_WIZ_MANUAL_LOCKED,  IDC_WIZ_MANUAL_KEYS,     IDC_WIZ_MANUAL_INTERFACE,
+                                             IDC_WIZ_MANUAL_LOGIC,   IDC_WIZ_MANUAL_BUMPLESS, IDC_WIZ_MANUAL_MEMORY};
 
 constexpr float kValueMin = -1999;
 constexpr float kValueMax = 9999;
@@ -181,18 +182,17 @@ void CWizardDevice::CreateControls()
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(AddCaption());
     pLayout->addSpacing(8);
-    QLabel* pText = AddStatic(4002);
+    QLabel* pText = AddStatic(IDC_WIZ_DEVICE_TEXT);
     pText->setWordWrap(true);
     pLayout->addWidget(pText);
     m_pList = AddControl(new CDataComboBox(this), IDC_WIZ_DEVICE_LIST);
-    pLayout->addWidget(AddStatic(4001, m_pList));
+    pLayout->addWidget(AddStatic(IDC_WIZ_DEVICE_LABEL, m_pList));
     pLayout->addWidget(m_pList);
     pLayout->addStretch(1);
 }
 
 bool CWizardDevice::OnInitDialog()
 {
-    m_pParamSet = nullptr;
     m_pList->clear();
     for (const SDeviceRow& row : kDeviceRows)
         if (CDeviceType::FindSupportVersion(row.m_nType, 0) != 0 && CDeviceType::IsTypeEnabled(row.m_nType)) {
@@ -214,23 +214,21 @@ void CWizardDevice::OnWizardNext()
         return;
     const int nType = static_cast<int16_t>(nData);
     CRegistry::Instance().WriteProfileInt("Startup", "DeviceType", nType);
-    if (m_pParamSet && m_pParamSet->m_Device.m_nType != nType) {
-        // Another type starts from a new set.
-        if (m_pSheet && m_pSheet->m_pParamSet == m_pParamSet)
-            m_pSheet->ReplaceParamSet(nullptr);
-        else
-            delete m_pParamSet;
-        m_pParamSet = nullptr;
-    }
+    if (!m_pSheet)
+        return;
+    // The sheet owns the set: a set of another type is dropped, a new one given to the
+    // sheet as soon as it exists (which points every page at it).
+    if (m_pParamSet && m_pParamSet->m_Device.m_nType != nType)
+        m_pSheet->ReplaceParamSet(nullptr);
     if (!m_pParamSet) {
         std::unique_ptr<CParamSet> pSet = CWizardRules::CreateSet(nType);
         if (!pSet) {
             // The type's support is missing or its server does not answer: the page stays.
             if (CCorePrompts* pPrompts = GetCorePrompts())
-                pPrompts->AskMessage(62938, CCorePrompts::kOk);
+                pPrompts->AskMessage(IDS_WIZ_NO_SUPPORT, CCorePrompts::kOk);
             return;
         }
-        m_pParamSet = pSet.release();
+        m_pSheet->ReplaceParamSet(std::move(pSet));
     }
     PostKey(WIZ_KEY_NEXT);
 }
@@ -242,7 +240,7 @@ void CWizardInput1Main::CreateControls()
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(AddCaption());
     pLayout->addSpacing(8);
-    QGroupBox* pGroup = AddGroup(4001);
+    QGroupBox* pGroup = AddGroup(IDC_WIZ_SENSOR_BOX);
     auto* pGrid = new QGridLayout(pGroup);
     m_pListTc = AddControl(new CDataComboBox(this), IDC_WIZ_LIST_TC);
     m_pListPt = AddControl(new CDataComboBox(this), IDC_WIZ_LIST_PT100);
@@ -382,7 +380,7 @@ void CWizardInput1Para::CreateControls()
     pLayout->addSpacing(8);
     auto* pForm = new QFormLayout;
     QLineEdit* pFilter = AddEdit(IDC_WIZ_FILTER, 12);
-    pForm->addRow(AddStatic(4001, pFilter), pFilter);
+    pForm->addRow(AddStatic(IDC_WIZ_FILTER_LABEL, pFilter), pFilter);
     pLayout->addLayout(pForm);
     QGroupBox* pGroup = AddGroup(IDC_WIZ_SCALE_GROUP);
     auto* pGrid = new QGridLayout(pGroup);
@@ -487,11 +485,11 @@ void CWizardContr::CreateControls()
     QLineEdit* pHigh = AddEdit(IDC_WIZ_SP_HIGH, 12);
     m_pHeating = AddControl(new CDataComboBox(this), IDC_WIZ_HEATING);
     m_pCooling = AddControl(new CDataComboBox(this), IDC_WIZ_COOLING);
-    pForm->addRow(AddStatic(4001, m_pFunction), m_pFunction);
-    pForm->addRow(AddStatic(4002, m_pFail), m_pFail);
-    pForm->addRow(AddStatic(4003, pLow), pLow);
-    pForm->addRow(AddStatic(4004, pHigh), pHigh);
-    pForm->addRow(AddStatic(4005, m_pHeating), m_pHeating);
+    pForm->addRow(AddStatic(IDC_WIZ_FUNCTION_LABEL, m_pFunction), m_pFunction);
+    pForm->addRow(AddStatic(IDC_WIZ_SENSOR_FAIL_LABEL, m_pFail), m_pFail);
+    pForm->addRow(AddStatic(IDC_WIZ_SP_LOW_LABEL, pLow), pLow);
+    pForm->addRow(AddStatic(IDC_WIZ_SP_HIGH_LABEL, pHigh), pHigh);
+    pForm->addRow(AddStatic(IDC_WIZ_HEATING_LABEL, m_pHeating), m_pHeating);
     pForm->addRow(AddStatic(IDC_WIZ_COOLING_LABEL, m_pCooling), m_pCooling);
     pLayout->addLayout(pForm);
     pLayout->addStretch(1);
@@ -512,7 +510,7 @@ void CWizardContr::Fill()
         pList->clear();
         for (int k = 1; k <= outputs; ++k) {
             CLocString text;
-            text.FormatRes(62946, k);
+            text.FormatRes(IDS_WIZ_OUTPUT_ITEM, k);
             pList->AddItem(k, QString::fromStdString(text));
         }
     }
@@ -590,7 +588,7 @@ void CWizardContrManual::CreateControls()
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(AddCaption());
     pLayout->addSpacing(8);
-    QGroupBox* pGroup = AddGroup(4001);
+    QGroupBox* pGroup = AddGroup(IDC_WIZ_MANUAL_BOX);
     auto* pBox = new QVBoxLayout(pGroup);
     auto* pButtons = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
@@ -610,9 +608,9 @@ void CWizardContrManual::OnSetActive()
     if (m_nFilledType == type)
         return;
     m_nFilledType = type;
-    // Radio 1005 belongs to the compact types only.
+    // The interface choice belongs to the compact types only.
     for (const int id : kManualRadioIds)
-        GetDlgItem(id)->setVisible(id != 1005);
+        GetDlgItem(id)->setVisible(id != IDC_WIZ_MANUAL_INTERFACE);
     switch (type) {
     case TYPE_FY45:
     case TYPE_QV45:
@@ -620,18 +618,18 @@ void CWizardContrManual::OnSetActive()
     case TYPE_FY35X:
     case TYPE_LP45:
     case TYPE_TX38:
-        GetDlgItem(1007)->setVisible(false);
-        GetDlgItem(1165)->setVisible(false);
-        GetDlgItem(1005)->setVisible(true);
+        GetDlgItem(IDC_WIZ_MANUAL_BUMPLESS)->setVisible(false);
+        GetDlgItem(IDC_WIZ_MANUAL_MEMORY)->setVisible(false);
+        GetDlgItem(IDC_WIZ_MANUAL_INTERFACE)->setVisible(true);
         break;
     case TYPE_QV40:
     case TYPE_QV41:
     case TYPE_QV42:
-        GetDlgItem(1165)->setVisible(false);
+        GetDlgItem(IDC_WIZ_MANUAL_MEMORY)->setVisible(false);
         break;
     case TYPE_QV20B:
-        GetDlgItem(1007)->setVisible(false);
-        GetDlgItem(1004)->setVisible(false);
+        GetDlgItem(IDC_WIZ_MANUAL_BUMPLESS)->setVisible(false);
+        GetDlgItem(IDC_WIZ_MANUAL_KEYS)->setVisible(false);
         break;
     default:
         break;
@@ -664,7 +662,7 @@ void CWizardOutput::CreateControls()
     m_pFail = AddControl(new CDataComboBox(this), IDC_WIZ_OUT_FAIL);
     QLineEdit* p0 = AddEdit(IDC_WIZ_OUT_VALUE0, 12);
     QLineEdit* p1 = AddEdit(IDC_WIZ_OUT_VALUE1, 12);
-    pForm->addRow(AddStatic(4001, m_pType), m_pType);
+    pForm->addRow(AddStatic(IDC_WIZ_OUT_TYPE_LABEL, m_pType), m_pType);
     pForm->addRow(AddStatic(IDC_WIZ_OUT_SOURCE_LABEL, m_pSource), m_pSource);
     pForm->addRow(AddStatic(IDC_WIZ_OUT_FAIL_LABEL, m_pFail), m_pFail);
     pForm->addRow(AddStatic(IDC_WIZ_OUT_VALUE0_LABEL, p0), p0);

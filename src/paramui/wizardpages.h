@@ -26,13 +26,19 @@ enum : unsigned {
 
 enum : int {
     IDC_WIZ_CAPTION = 1198,
+    // Device page: the list, its label and the wizard's introduction.
     IDC_WIZ_DEVICE_LIST = 1155,
+    IDC_WIZ_DEVICE_LABEL = 4001,
+    IDC_WIZ_DEVICE_TEXT = 4002,
+    // Input page: the sensor group box.
+    IDC_WIZ_SENSOR_BOX = 4001,
     IDC_WIZ_GROUP_FIRST = 1387, // radio buttons 1387-1391, then 1359 (special, line controllers)
     IDC_WIZ_GROUP_SPECIAL = 1359,
     IDC_WIZ_LIST_TC = 1341,
     IDC_WIZ_LIST_PT100 = 1339,
     IDC_WIZ_LIST_SPECIAL = 1340,
     IDC_WIZ_FILTER = 1163,
+    IDC_WIZ_FILTER_LABEL = 4001,
     IDC_WIZ_SCALE_GROUP = 1178,
     IDC_WIZ_IN_LOW_LABEL = 1486,
     IDC_WIZ_IN_HIGH_LABEL = 1485,
@@ -43,14 +49,28 @@ enum : int {
     IDC_WIZ_OUT_LOW = 1302,
     IDC_WIZ_OUT_HIGH = 1301,
     IDC_WIZ_FUNCTION = 1131,
+    IDC_WIZ_FUNCTION_LABEL = 4001,
+    IDC_WIZ_SENSOR_FAIL_LABEL = 4002,
+    IDC_WIZ_SP_LOW_LABEL = 4003,
+    IDC_WIZ_SP_HIGH_LABEL = 4004,
+    IDC_WIZ_HEATING_LABEL = 4005,
     IDC_WIZ_SENSOR_FAIL = 1130,
     IDC_WIZ_SP_LOW = 1237,
     IDC_WIZ_SP_HIGH = 1588,
     IDC_WIZ_HEATING = 1299,
     IDC_WIZ_COOLING = 1300,
     IDC_WIZ_COOLING_LABEL = 1530,
-    IDC_WIZ_MANUAL_FIRST = 1008, // radio buttons 1008, 1004, 1005, 1006, 1007, 1165
+    // Manual-mode page: the group box and its radio buttons, in the page's order.
+    IDC_WIZ_MANUAL_BOX = 4001,
+    IDC_WIZ_MANUAL_LOCKED = 1008,
+    IDC_WIZ_MANUAL_KEYS = 1004,
+    IDC_WIZ_MANUAL_INTERFACE = 1005, // the compact types only
+    IDC_WIZ_MANUAL_LOGIC = 1006,
+    IDC_WIZ_MANUAL_BUMPLESS = 1007,
+    IDC_WIZ_MANUAL_MEMORY = 1165,
+    IDC_WIZ_MANUAL_FIRST = IDC_WIZ_MANUAL_LOCKED,
     IDC_WIZ_OUT_TYPE = 1263,
+    IDC_WIZ_OUT_TYPE_LABEL = 4001,
     IDC_WIZ_OUT_SOURCE = 1262,
     IDC_WIZ_OUT_FAIL = 1254,
     IDC_WIZ_OUT_VALUE0 = 1264,
@@ -64,6 +84,12 @@ enum : int {
     IDC_WIZ_TEXT_NEXT = 12324,
     IDC_WIZ_TEXT_FINISH = 12325,
     IDC_WIZ_TEXT_RANGE = 4090,
+};
+
+// Resource strings of the pages.
+enum : unsigned {
+    IDS_WIZ_NO_SUPPORT = 62938,  // the chosen type's support is missing or does not answer
+    IDS_WIZ_OUTPUT_ITEM = 62946, // "output %d" in the output lists
 };
 
 // The base of the pages: a template-built panel in the sheet with its own set pointer.

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <ctime>
 
-CDeviceType g_newDevice;
-
 CProjectCore::CProjectCore() = default;
 
 CProjectCore::~CProjectCore()
@@ -113,8 +111,7 @@ void CProjectCore::SetCurrentDevice(int i)
     m_nDevice = i;
     m_pDevice = pSlot;
     m_pConnection = pSlot->GetConnection();
-    if (const auto& setCurrent = CRuntimeFactory::Connection().setCurrent)
-        setCurrent(m_pConnection);
+    CRuntimeFactory::Environment().SetCurrent(m_pConnection);
     m_pOnline = pSlot->GetOnline();
     m_pParamSet = pSlot->GetParamSet();
     m_pRefParamSet = pSlot->GetRefParamSet();

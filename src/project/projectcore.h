@@ -16,9 +16,6 @@
 
 class CParamSet;
 
-// The descriptor the next new project starts with.
-extern CDeviceType g_newDevice;
-
 class CProjectCore
 {
 public:
@@ -155,11 +152,11 @@ public:
     CParamSet* m_pParamSet = nullptr;
     CParamSet* m_pRefParamSet = nullptr;
     CParamSet* m_pMainParamSet = nullptr;
-    CSimulation* m_pSimulation = nullptr;
+    ISimulationControl* m_pSimulation = nullptr;
     int m_bOnline = 0;
     CDeviceType m_devIdent;
-    CDeviceConnection* m_pConnection = nullptr;
-    COnlineCycle* m_pOnline = nullptr;
+    IDeviceLink* m_pConnection = nullptr;
+    IOnlineEngine* m_pOnline = nullptr;
     CProjectDevice* m_pDevice = nullptr;
     int m_nDevice = 0;
     // All slots; index 0 is the single device or the coupler.
@@ -199,6 +196,13 @@ protected:
     virtual void SetProjectModified(bool bModified) { (void)bModified; }
     // The document's path name (the read of another type titles the new project with it).
     virtual std::string GetProjectPath() const { return std::string(); }
+    // A read found another device type: the next new project starts with `device` and
+    // is titled after `titlePath`. The document hands both to whoever opens new projects.
+    virtual void OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath)
+    {
+        (void)device;
+        (void)titlePath;
+    }
 
 private:
     CServerLink* SimulationLink() const;

@@ -1,4 +1,5 @@
 // CProjectCore: reading and writing the project file, and the project password.
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -41,19 +42,19 @@ bool CProjectCore::ReadProject(const std::string& path)
     arc.m_bEscape = 1;
     if (!arc.Read(path.c_str())) {
         sink.Close();
-        if (g_options.m_bBatchMode) {
+        if (g_appState.m_bBatchMode) {
             sink.AppendLog(FormatWithPath(IDP_FILE_CANNOT_OPEN, path) + "\n");
             return false;
         }
         switch (IsBatchFile(path)) {
         case -1:
-            if (!g_options.m_bQuiet)
+            if (!g_appState.m_bQuiet)
                 ShowProjectText(FormatWithPath(IDP_FILE_CANNOT_OPEN, path));
             break;
         case 1:
-            g_options.m_bBatchMode = true;
-            g_options.m_bBatchAutoClose = false; // a batch started from File Open stays open
-            g_options.m_strBatchFile = path;
+            g_appState.m_bBatchMode = true;
+            g_appState.m_bBatchAutoClose = false; // a batch started from File Open stays open
+            g_appState.m_strBatchFile = path;
             StartBatch();
             break;
         default:
@@ -72,7 +73,7 @@ bool CProjectCore::ReadProject(const std::string& path)
         return refuse();
     if (std::filesystem::path(path).extension() != ".vkd") {
         g_options.m_strLastFile = path;
-        g_options.m_strPresetPath = "";
+        g_appState.m_strPresetPath = "";
     }
 
     // The count comes from the file: read wide, and a negative count or one that names
@@ -175,7 +176,7 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
 
 bool CProjectCore::CheckProjectPassword(CParamSet* pSet)
 {
-    if (!pSet || !g_options.m_bOpenAsTemplate || pSet->m_strProjectPassword.empty())
+    if (!pSet || !g_appState.m_bOpenAsTemplate || pSet->m_strProjectPassword.empty())
         return true;
     std::string code;
     if (!EnterProjectPassword(code))

@@ -1,6 +1,7 @@
 // CProjectCore: going online and offline on a line port.
 #include "project/projectcore.h"
 
+#include "devmodel/identityblock.h"
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
 #include "project/runtimefactory.h"
@@ -15,8 +16,7 @@ int CurrentPort()
 {
     int nPort = 1;
     bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
     return nPort;
 }
 
@@ -52,10 +52,9 @@ int CProjectCore::GoOnline(int nDirection)
 {
     if (!m_pParamSet)
         return -1;
-    const auto& engine = CRuntimeFactory::Engine();
     // The function-block engineering's lists follow its blocks: rebuilt first.
-    if (m_pOnline && m_pParamSet->m_Device.m_nType == 40 && engine.buildReadLists)
-        engine.buildReadLists(*m_pOnline);
+    if (m_pOnline && m_pParamSet->m_Device.m_nType == 40)
+        m_pOnline->BuildReadLists();
     const bool bSimulation = CurrentPort() == 0;
     // A read replaces the project's values: what it held before tells whether the project
     // has changed.
@@ -81,9 +80,8 @@ int CProjectCore::GoOnline(int nDirection)
     if (bSimulation)
         TakeSimulatedIdentity();
     // The device forgets the changes it reported before: the worker's first pass clears its flag.
-    if (!m_pParamSet->m_Device.m_bIsQv800Or98 && m_pOnline && engine.queueWriteInt)
-        engine.queueWriteInt(*m_pOnline, static_cast<uint32_t>(m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag")),
-                             0);
+    if (!m_pParamSet->m_Device.m_bIsQv800Or98 && m_pOnline)
+        m_pOnline->QueueWriteInt(static_cast<uint32_t>(m_pParamSet->GetEntryId("Signal_ohnE_Aenderungsflag")), 0);
     if (nDirection == 1) {
         SyncModuleDevices();
         m_pParamSet->ConvertModuleReferences();
@@ -94,8 +92,8 @@ int CProjectCore::GoOnline(int nDirection)
     m_pParamSet->UpdateAvailability();
     if (m_pRefParamSet)
         m_pRefParamSet->CopyValues(*m_pParamSet);
-    if (m_pOnline && engine.run)
-        engine.run(*m_pOnline, true, true);
+    if (m_pOnline)
+        m_pOnline->Run(true, true);
     return 0;
 }
 
@@ -104,11 +102,9 @@ void CProjectCore::GoOffline()
     m_bOnline = 0;
     if (!m_pOnline)
         return;
-    const auto& engine = CRuntimeFactory::Engine();
-    if (engine.run)
-        engine.run(*m_pOnline, false, false);
-    if (m_pParamSet && !m_pParamSet->m_Device.m_bIsSintaModule && engine.stopLoggers)
-        engine.stopLoggers(*m_pOnline, m_pParamSet->m_iChannel);
+    m_pOnline->Run(false, false);
+    if (m_pParamSet && !m_pParamSet->m_Device.m_bIsSintaModule)
+        m_pOnline->StopLoggers(m_pParamSet->m_iChannel);
 }
 
 void CProjectCore::TakeSimulatedIdentity()
@@ -119,13 +115,13 @@ void CProjectCore::TakeSimulatedIdentity()
     {
         auto ex = m_pParamSet->m_Server.Lock();
         if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
-            d.m_strSwCode = platform::Cp1252ToUtf8(ex.GetText(92, 32));
+            d.m_strSwCode = platform::Cp1252ToUtf8(ex.GetText(callproto::kIdentSwCode, callproto::kIdentSwCodeField));
             char serial[32];
-            std::snprintf(serial, sizeof serial, "%09ld %04ld", static_cast<long>(ex.GetI32(18)),
-                          static_cast<long>(ex.GetI16(22)));
+            std::snprintf(serial, sizeof serial, "%09ld %04ld", static_cast<long>(ex.GetI32(callproto::kIdentSerial)),
+                          static_cast<long>(ex.GetI16(callproto::kIdentSerialSuffix)));
             d.m_strSerial = serial;
-            d.m_nSwVersion = ex.GetI16(24);
-            d.m_nSwSubVersion = ex.GetI16(26);
+            d.m_nSwVersion = ex.GetI16(callproto::kIdentSwVersion);
+            d.m_nSwSubVersion = ex.GetI16(callproto::kIdentSwSubVersion);
         }
     }
     m_devIdent = d;

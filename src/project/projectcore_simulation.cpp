@@ -34,11 +34,6 @@ std::string ResText(unsigned nId)
     return s;
 }
 
-const CRuntimeFactory::CSimulationOps& SimOps()
-{
-    return CRuntimeFactory::Simulation();
-}
-
 // True when the exchange's channel can no longer carry calls (no server, time-out,
 // server gone): the transfer then fails.
 bool ChannelFailed(const CServerLink& link)
@@ -91,21 +86,19 @@ bool BlockFits(int32_t offset, int32_t length, int32_t size)
 
 CServerLink* CProjectCore::SimulationLink() const
 {
-    if (!m_pSimulation || !SimOps().serverLink)
-        return nullptr;
-    return SimOps().serverLink(*m_pSimulation);
+    return m_pSimulation ? &m_pSimulation->GetLink() : nullptr;
 }
 
 bool CProjectCore::IsSimulationServerLost() const
 {
-    return m_pSimulation && SimOps().isServerLost && SimOps().isServerLost(*m_pSimulation);
+    return m_pSimulation && m_pSimulation->IsServerLost();
 }
 
 int CProjectCore::PauseSimulation()
 {
     int prev = 0;
-    if (m_pSimulation && SimOps().setPause)
-        prev = SimOps().setPause(*m_pSimulation, 1);
+    if (m_pSimulation)
+        prev = m_pSimulation->SetPause(1);
     if (m_pDevice)
         m_pDevice->WaitSimulationPaused();
     return prev;
@@ -113,8 +106,8 @@ int CProjectCore::PauseSimulation()
 
 void CProjectCore::RestoreSimulationPause(int nPrevious)
 {
-    if (m_pSimulation && SimOps().setPause)
-        SimOps().setPause(*m_pSimulation, nPrevious);
+    if (m_pSimulation)
+        m_pSimulation->SetPause(nPrevious);
 }
 
 // The common end of the transfers: the pause as before, the bar at 0 and the result in
@@ -270,12 +263,11 @@ bool CProjectCore::WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChan
 
 int CProjectCore::RestartSimulation()
 {
-    const auto& ops = SimOps();
-    if (!m_pSimulation || !m_pParamSet || !m_pRefParamSet || !ops.restartServer || !ops.setRunning)
+    if (!m_pSimulation || !m_pParamSet || !m_pRefParamSet)
         return -1;
     // No cycle runs while the server is exchanged and written.
     const int nPause = PauseSimulation();
-    bool failed = !ops.restartServer(*m_pSimulation);
+    bool failed = !m_pSimulation->RestartServer();
     CServerLink* link = SimulationLink();
     failed = failed || !link;
     if (!failed) {
@@ -287,7 +279,7 @@ int CProjectCore::RestartSimulation()
                                                           : !WriteSetIntoSimulation(*link, false);
     }
     if (!failed)
-        ops.setRunning(*m_pSimulation, 1);
+        m_pSimulation->SetCounting(1);
     RestoreSimulationPause(nPause);
     Sink().SetPos(0);
     return failed ? -1 : 0;

@@ -6,8 +6,8 @@
 // the document overrides.
 #include "project/projectcore.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/lostserver.h"
 #include "devmodel/modeltable.h"
@@ -42,24 +42,18 @@ bool Among(int value, std::initializer_list<int> list)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-const CRuntimeFactory::CConnectionOps& Ops()
-{
-    return CRuntimeFactory::Connection();
-}
-
 void CurrentInterface(int& nPort, bool& bFront)
 {
     nPort = 1;
     bFront = true;
-    if (Ops().currentInterface)
-        Ops().currentInterface(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
 }
 
 // Stops or restarts the online engine's polling while a transfer uses the line.
-void RunEngine(COnlineCycle* pOnline, bool bStart)
+void RunEngine(IOnlineEngine* pOnline, bool bStart)
 {
-    if (pOnline && CRuntimeFactory::Engine().run)
-        CRuntimeFactory::Engine().run(*pOnline, bStart, false);
+    if (pOnline)
+        pOnline->Run(bStart, false);
 }
 
 // The Qv108 family reports one device code for both its models, which identification
@@ -156,8 +150,8 @@ void CProjectCore::AdaptDeviceOptions(const CDeviceType& type)
     m_pParamSet->SendDeviceIdentity(m_pParamSet->m_Device, false);
     m_pParamSet->m_Device.SaveDefaults();
     m_pDevice->m_devType = type;
-    if (m_pSimulation && CRuntimeFactory::Simulation().setDeviceIdentity)
-        CRuntimeFactory::Simulation().setDeviceIdentity(*m_pSimulation, m_pParamSet->m_Device, false);
+    if (m_pSimulation)
+        m_pSimulation->SetDeviceIdentity(m_pParamSet->m_Device, false);
     m_pDevice->InitSimulationValues();
     OnDeviceOptionsAdapted();
     m_pParamSet->ValidateValues();
@@ -174,7 +168,7 @@ bool CProjectCore::ChangeDeviceType(const CDeviceType& type, bool bAsk)
     }
     if (!RecreateCurrentDevice(type))
         return false;
-    if (!g_options.m_bBatchMode)
+    if (!g_appState.m_bBatchMode)
         SetProjectModified(true);
     return true;
 }
@@ -200,7 +194,7 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
         if (bPassword || ReadSimulationLockState(&state) != 0)
             return false;
     } else {
-        if (!m_pConnection || !Ops().readLockState || Ops().readLockState(*m_pConnection, &state) != 0)
+        if (!m_pConnection || m_pConnection->ReadLockState(&state) != 0)
             return false;
     }
     if (state == kLockUnlocked)
@@ -215,7 +209,7 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
         }
     }
     if (!bHaveCode) {
-        if (g_options.m_bBatchMode) {
+        if (g_appState.m_bBatchMode) {
             code = std::to_string(static_cast<long>(m_pParamSet->GetValue("ConF_ohnE_Password")));
         } else if (bFront && nPort == 0) {
             if (ReadSimulatedPassword(code) != 0 && state == 0)
@@ -229,14 +223,14 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
         return true;
     if (nPort == 0)
         return SendAccessCodeToSimulation(code) == 0;
-    return Ops().sendAccessCode && Ops().sendAccessCode(*m_pConnection, code) == 0;
+    return m_pConnection && m_pConnection->SendAccessCode(code) == 0;
 }
 
 // ---- write --------------------------------------------------------------------------------
 
 int CProjectCore::WriteToDevice(bool bFromOnline)
 {
-    if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().writeAll)
+    if (!m_pParamSet || !m_pConnection)
         return -1;
     // The values that go to the device are the server's packed image of them: without
     // the server nothing is written, and the device is not even asked.
@@ -259,9 +253,8 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     bool bFront = true;
     CurrentInterface(nPort, bFront);
     const bool bAnyAddress = m_pParamSet->m_nDeviceIndex != 0 && bFront;
-    if (Ops().bind)
-        Ops().bind(*m_pConnection, m_pParamSet);
-    const int32_t ident = Ops().identify(*m_pConnection, m_devIdent, bAnyAddress);
+    m_pConnection->SetParamSet(m_pParamSet);
+    const int32_t ident = m_pConnection->IdentifyDevice(&m_devIdent, bAnyAddress);
     sink.SetBarActive(true);
     if (ident != 0)
         return -1;
@@ -272,7 +265,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
         EDifference diff = CompareDevices(project, m_devIdent, 'W');
         if (diff == EDifference::None)
             diff = EDifference::Options;
-        if (g_options.m_bBatchMode) {
+        if (g_appState.m_bBatchMode) {
             CLocString line;
             if (!line.FormatResList(IDS_BATCH_WRONG_DEVICE, {m_devIdent.m_strDisplayTexts[0], m_devIdent.m_nOpVersion}))
                 line.assign("#" + std::to_string(IDS_BATCH_WRONG_DEVICE));
@@ -309,9 +302,8 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     // Adapting the options above talks to the server again.
     if (lostserver::StopForLostServer(m_pParamSet))
         return -1;
-    const int32_t result = Ops().writeAll(*m_pConnection, *m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
-    if (Ops().restoreLock)
-        Ops().restoreLock(*m_pConnection);
+    const int32_t result = m_pConnection->WriteAll(m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
+    m_pConnection->RestoreLock();
     if (m_bOnline)
         RunEngine(m_pOnline, true);
     if (m_pMainParamSet)
@@ -380,7 +372,7 @@ void PostProcessRead(CParamSet& set)
 
 int CProjectCore::ReadFromDevice(bool bFromOnline)
 {
-    if (!m_pParamSet || !m_pConnection || !Ops().identify || !Ops().readAll)
+    if (!m_pParamSet || !m_pConnection)
         return -1;
     // What is read goes through the server into the set: without it nothing is read.
     if (lostserver::StopForLostServer(m_pParamSet))
@@ -396,15 +388,14 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     bool bFront = true;
     CurrentInterface(nPort, bFront);
     const bool bAnyAddress = m_pParamSet->m_nDeviceIndex != 0 && bFront;
-    if (Ops().bind)
-        Ops().bind(*m_pConnection, m_pParamSet);
-    const int32_t ident = Ops().identify(*m_pConnection, m_devIdent, bAnyAddress);
+    m_pConnection->SetParamSet(m_pParamSet);
+    const int32_t ident = m_pConnection->IdentifyDevice(&m_devIdent, bAnyAddress);
     sink.SetBarActive(true);
     if (ident != 0)
         return ident;
     KeepQv108Model(project, m_devIdent);
 
-    const bool bBatch = g_options.m_bBatchMode;
+    const bool bBatch = g_appState.m_bBatchMode;
     if (project != m_devIdent) {
         EDifference diff = CompareDevices(project, m_devIdent, 'R');
         if (diff == EDifference::None)
@@ -419,14 +410,15 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
             }
             if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
                 return -1;
-            g_options.m_strNewDocTitlePath = GetProjectPath();
+            const std::string titlePath = GetProjectPath();
             SetProjectModified(false);
             CDeviceType found = m_devIdent;
             if (!bBatch)
                 ApplyType19Rule(project, found);
             m_devIdent = found;
-            g_newDevice = found;
-            g_newDevice.SaveDefaults();
+            CDeviceType next = found;
+            next.SaveDefaults();
+            OnNextProjectChosen(next, titlePath);
             const bool bChanged = ChangeDeviceType(found, false);
             if (!bBatch) {
                 PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_READ);
@@ -450,11 +442,9 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     sink.SetBarActive(false);
     int32_t result = -1;
     if (CheckDevicePassword(false)) {
-        if (Ops().bind)
-            Ops().bind(*m_pConnection, m_pParamSet);
-        result = Ops().readAll(*m_pConnection, *m_pParamSet);
-        if (Ops().restoreLock)
-            Ops().restoreLock(*m_pConnection);
+        m_pConnection->SetParamSet(m_pParamSet);
+        result = m_pConnection->ReadAll(m_pParamSet);
+        m_pConnection->RestoreLock();
     }
     sink.SetBarActive(false);
     PostProcessRead(*m_pParamSet);

@@ -46,8 +46,6 @@ bool StartsWithSection(const std::string& path, const std::string& section)
 } // namespace
 
 CProjectDevice::CProjectDevice()
-    : m_pSimulation(NoRuntimeObject<CSimulation>()), m_pOnline(NoRuntimeObject<COnlineCycle>()),
-      m_pConnection(NoRuntimeObject<CDeviceConnection>())
 {
     m_arcParked.m_nFileVersion = 3;
     m_arcParked.m_bEscape = 1;
@@ -92,12 +90,9 @@ bool CProjectDevice::Create(const CDeviceType& type)
     m_pRefParamSet = std::move(pRef);
     m_nState = kOpen;
     CreateRuntime();
-    const auto& sim = CRuntimeFactory::Simulation();
     if (m_pSimulation) {
-        if (sim.setDeviceIdentity)
-            sim.setDeviceIdentity(*m_pSimulation, m_devType, false);
-        if (sim.setPause)
-            sim.setPause(*m_pSimulation, 0);
+        m_pSimulation->SetDeviceIdentity(m_devType, false);
+        m_pSimulation->SetPause(0);
     }
     InitSimulationValues();
     m_pParamSet->m_strVersion = "1.0";
@@ -158,15 +153,11 @@ bool CProjectDevice::Load(CVyArchive& arc)
     m_pRefParamSet = std::move(pRef);
     m_nState = kOpen;
     CreateRuntime();
-    const auto& sim = CRuntimeFactory::Simulation();
     if (m_pSimulation) {
         arc.EnterSection(base);
-        if (sim.loadFromProject)
-            sim.loadFromProject(*m_pSimulation, arc);
-        if (sim.setDeviceIdentity)
-            sim.setDeviceIdentity(*m_pSimulation, m_pParamSet->m_Device, false);
-        if (sim.setPause)
-            sim.setPause(*m_pSimulation, 0);
+        m_pSimulation->LoadFromProject(arc);
+        m_pSimulation->SetDeviceIdentity(m_pParamSet->m_Device, false);
+        m_pSimulation->SetPause(0);
     }
     return true;
 }
@@ -188,10 +179,9 @@ bool CProjectDevice::Save(CVyArchive& arc)
         return true;
     }
     m_pParamSet->BuildTransferList(false);
-    const auto& sim = CRuntimeFactory::Simulation();
     int nPause = 0;
-    if (m_pSimulation && sim.setPause)
-        nPause = sim.setPause(*m_pSimulation, 1);
+    if (m_pSimulation)
+        nPause = m_pSimulation->SetPause(1);
     WaitSimulationPaused();
 
     platform::CProgressSink& sink = Progress();
@@ -203,18 +193,16 @@ bool CProjectDevice::Save(CVyArchive& arc)
     bWritten = bWritten && m_pParamSet->Write(arc);
     m_pParamSet->SetProgressSink(nullptr);
     if (!bWritten) {
-        if (m_pSimulation && sim.setPause)
-            sim.setPause(*m_pSimulation, nPause);
+        if (m_pSimulation)
+            m_pSimulation->SetPause(nPause);
         SetOpen(prev == kOpen);
         return false;
     }
 
     if (m_pSimulation) {
         arc.OpenSection(base);
-        if (sim.saveToProject)
-            sim.saveToProject(*m_pSimulation, arc);
-        if (sim.setPause)
-            sim.setPause(*m_pSimulation, nPause);
+        m_pSimulation->SaveToProject(arc);
+        m_pSimulation->SetPause(nPause);
     }
     SetOpen(prev == kOpen);
     return true;
@@ -250,8 +238,7 @@ void CProjectDevice::DeleteRuntime()
     m_pOnline.reset();
     if (m_pConnection) {
         m_pConnection.reset();
-        if (const auto& setCurrent = CRuntimeFactory::Connection().setCurrent)
-            setCurrent(nullptr);
+        CRuntimeFactory::Environment().SetCurrent(nullptr);
     }
     m_pSimulation.reset();
 }
@@ -325,41 +312,27 @@ void CProjectDevice::CreateRuntime()
         return;
     CDeviceType& d = m_pParamSet->m_Device;
 
-    const auto& sim = CRuntimeFactory::Simulation();
     const CRuntimeFactory::ESimulation simClass = CRuntimeFactory::ChooseSimulation(d);
     if (simClass == CRuntimeFactory::ESimulation::None && d.m_bIsSintaModule && !IsSintaCouplerType(d.m_nType))
         d.m_bModuleContext = 1; // the module stands inside a Sinta system
     m_pSimulation.reset();
-    if (simClass != CRuntimeFactory::ESimulation::None && sim.create)
-        m_pSimulation = sim.create(simClass, d);
+    m_pSimulation = CRuntimeFactory::CreateSimulation(simClass, d);
 
-    const auto& conn = CRuntimeFactory::Connection();
+    IConnectionEnvironment& environment = CRuntimeFactory::Environment();
     if (m_pConnection) {
         m_pConnection.reset();
-        if (conn.setCurrent)
-            conn.setCurrent(nullptr);
+        environment.SetCurrent(nullptr);
     }
-    if (conn.create) {
-        m_pConnection = conn.create(CRuntimeFactory::ChooseConnection(d), *m_pParamSet);
-        if (conn.setCurrent)
-            conn.setCurrent(m_pConnection.get());
-    }
+    m_pConnection = CRuntimeFactory::CreateConnection(CRuntimeFactory::ChooseConnection(d), *m_pParamSet);
+    environment.SetCurrent(m_pConnection.get());
 
-    const auto& engine = CRuntimeFactory::Engine();
     m_pOnline.reset();
-    if (engine.create) {
-        m_pOnline = engine.create(CRuntimeFactory::ChooseEngine(d), m_pConnection.get(), m_pSimulation.get(),
-                                  *m_pParamSet, *m_pRefParamSet);
-        if (m_pOnline) {
-            if (engine.createWnd)
-                engine.createWnd(*m_pOnline);
-            if (engine.buildReadLists)
-                engine.buildReadLists(*m_pOnline);
-        }
-    }
+    m_pOnline = CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(d), m_pConnection.get(),
+                                              m_pSimulation.get(), *m_pParamSet, *m_pRefParamSet);
+    if (m_pOnline)
+        m_pOnline->BuildReadLists();
     // Every slot that is set up makes its interface the current one.
-    if (conn.loadInterfaceSettings)
-        conn.loadInterfaceSettings(d);
+    environment.LoadInterfaceSettings(d);
 }
 
 int CProjectDevice::GetProgressSteps() const
@@ -372,25 +345,20 @@ void CProjectDevice::InitSimulationValues()
     if (!m_pParamSet || !m_pParamSet->m_Device.m_bIsMultiChannel)
         return;
     m_pParamSet->StoreValues();
-    const auto& sim = CRuntimeFactory::Simulation();
     if (!m_pSimulation || !m_pParamSet->FindEntry("ConF_othr_MaxUsedChannels"))
         return;
-    if (sim.writeWord)
-        sim.writeWord(*m_pSimulation, static_cast<uint32_t>(m_pParamSet->GetEntryAddress("ConF_othr_MaxUsedChannels")),
-                      static_cast<int16_t>(m_pParamSet->m_iChannel));
-    if (sim.callServer) {
-        sim.callServer(*m_pSimulation, ECallFn::RecalcDevice, 0);
-        sim.callServer(*m_pSimulation, ECallFn::TakeChangedValues, 0);
-    }
+    m_pSimulation->WriteWord(static_cast<uint32_t>(m_pParamSet->GetEntryAddress("ConF_othr_MaxUsedChannels")),
+                             static_cast<int16_t>(m_pParamSet->m_iChannel));
+    m_pSimulation->CallServer(ECallFn::RecalcDevice, 0);
+    m_pSimulation->CallServer(ECallFn::TakeChangedValues, 0);
 }
 
 bool CProjectDevice::WaitSimulationPaused()
 {
-    const auto& sim = CRuntimeFactory::Simulation();
-    if (!m_pSimulation || !sim.isPaused)
+    if (!m_pSimulation)
         return true;
     for (int i = 0; i < kPauseTries; ++i) {
-        if (sim.isPaused(*m_pSimulation, true))
+        if (m_pSimulation->IsPaused(true))
             return true;
         WaitPumping(kPauseWaitMs, true);
     }

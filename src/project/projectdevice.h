@@ -60,17 +60,19 @@ public:
 
     CParamSet* GetParamSet() const { return m_pParamSet.get(); }
     CParamSet* GetRefParamSet() const { return m_pRefParamSet.get(); }
-    CSimulation* GetSimulation() const { return m_pSimulation.get(); }
-    CDeviceConnection* GetConnection() const { return m_pConnection.get(); }
-    COnlineCycle* GetOnline() const { return m_pOnline.get(); }
+    ISimulationControl* GetSimulation() const { return m_pSimulation.get(); }
+    IDeviceLink* GetConnection() const { return m_pConnection.get(); }
+    IOnlineEngine* GetOnline() const { return m_pOnline.get(); }
 
     int m_nState = kNotCreated;
     CDeviceType m_devType;
     std::unique_ptr<CParamSet> m_pParamSet;
     std::unique_ptr<CParamSet> m_pRefParamSet;
-    CRuntimeHandle<CSimulation> m_pSimulation;
-    CRuntimeHandle<COnlineCycle> m_pOnline;
-    CRuntimeHandle<CDeviceConnection> m_pConnection;
+    // The runtime objects the factories made (null: none); the engine goes first, since
+    // its worker uses the connection and the simulation.
+    std::unique_ptr<ISimulationControl> m_pSimulation;
+    std::unique_ptr<IOnlineEngine> m_pOnline;
+    std::unique_ptr<IDeviceLink> m_pConnection;
     CVyArchive m_arcParked;
 
 private:

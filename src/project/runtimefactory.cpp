@@ -1,13 +1,28 @@
-// CRuntimeFactory: the family class tables and the registered operations.
+// CRuntimeFactory: the family class tables, the registered factories and the connection
+// environment.
 #include "project/runtimefactory.h"
 
 #include "devmodel/devicetype.h"
 
 namespace {
 
-CRuntimeFactory::CSimulationOps g_simulation;
-CRuntimeFactory::CConnectionOps g_connection;
-CRuntimeFactory::CEngineOps g_engine;
+// The environment while the communication subsystem has registered none.
+class CQuietEnvironment : public IConnectionEnvironment
+{
+public:
+    void SetCurrent(IDeviceLink*) override {}
+    void LoadInterfaceSettings(const CDeviceType&) override {}
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = 1;
+        bFront = true;
+    }
+};
+
+CRuntimeFactory::SimulationFactory g_simulation;
+CRuntimeFactory::ConnectionFactory g_connection;
+CRuntimeFactory::EngineFactory g_engine;
+std::unique_ptr<IConnectionEnvironment> g_pEnvironment;
 
 } // namespace
 
@@ -62,39 +77,54 @@ CRuntimeFactory::EEngine CRuntimeFactory::ChooseEngine(const CDeviceType& d)
     return EEngine::Qvx1;
 }
 
-void CRuntimeFactory::SetSimulationOps(CSimulationOps ops)
+void CRuntimeFactory::SetSimulationFactory(SimulationFactory factory)
 {
-    g_simulation = std::move(ops);
+    g_simulation = std::move(factory);
 }
 
-void CRuntimeFactory::SetConnectionOps(CConnectionOps ops)
+void CRuntimeFactory::SetConnectionFactory(ConnectionFactory factory)
 {
-    g_connection = std::move(ops);
+    g_connection = std::move(factory);
 }
 
-void CRuntimeFactory::SetEngineOps(CEngineOps ops)
+void CRuntimeFactory::SetEngineFactory(EngineFactory factory)
 {
-    g_engine = std::move(ops);
+    g_engine = std::move(factory);
+}
+
+void CRuntimeFactory::SetConnectionEnvironment(std::unique_ptr<IConnectionEnvironment> pEnvironment)
+{
+    g_pEnvironment = std::move(pEnvironment);
 }
 
 void CRuntimeFactory::Reset()
 {
-    g_simulation = {};
-    g_connection = {};
-    g_engine = {};
+    g_simulation = nullptr;
+    g_connection = nullptr;
+    g_engine = nullptr;
+    g_pEnvironment.reset();
 }
 
-const CRuntimeFactory::CSimulationOps& CRuntimeFactory::Simulation()
+std::unique_ptr<ISimulationControl> CRuntimeFactory::CreateSimulation(ESimulation kind, const CDeviceType& device)
 {
-    return g_simulation;
+    if (kind == ESimulation::None || !g_simulation)
+        return nullptr;
+    return g_simulation(kind, device);
 }
 
-const CRuntimeFactory::CConnectionOps& CRuntimeFactory::Connection()
+std::unique_ptr<IDeviceLink> CRuntimeFactory::CreateConnection(EConnection kind, CParamSet& set)
 {
-    return g_connection;
+    return g_connection ? g_connection(kind, set) : nullptr;
 }
 
-const CRuntimeFactory::CEngineOps& CRuntimeFactory::Engine()
+std::unique_ptr<IOnlineEngine> CRuntimeFactory::CreateEngine(EEngine kind, IDeviceLink* pLink, ISimulationControl* pSim,
+                                                             CParamSet& set, CParamSet& ref)
 {
-    return g_engine;
+    return g_engine ? g_engine(kind, pLink, pSim, set, ref) : nullptr;
+}
+
+IConnectionEnvironment& CRuntimeFactory::Environment()
+{
+    static CQuietEnvironment quiet;
+    return g_pEnvironment ? *g_pEnvironment : quiet;
 }

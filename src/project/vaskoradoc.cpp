@@ -2,6 +2,7 @@
 // frame and the document's part of a device switch.
 #include "project/vaskoradoc.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "devmodel/paramset.h"
@@ -49,6 +50,7 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
             pTarget->SendMessage(msg, 0, 0);
 }
 
+CVaskoraDoc::NextProjectHandler g_nextProjectHandler;
 CVaskoraDoc::ConnectorExport g_connectorExport = nullptr;
 CVaskoraDoc::ConnectorAvailable g_connectorAvailable = nullptr;
 
@@ -81,6 +83,25 @@ void CVaskoraDoc::SetConnectorExport(ConnectorExport fn, ConnectorAvailable avai
     g_connectorAvailable = available;
 }
 
+CMultiDocTemplate::NewDocumentSetup CVaskoraDoc::ForNewProject(CNewProjectRequest request)
+{
+    return [request = std::move(request)](CDocument& doc) {
+        if (auto* pDoc = dynamic_cast<CVaskoraDoc*>(&doc))
+            pDoc->SetNewProjectRequest(request);
+    };
+}
+
+void CVaskoraDoc::SetNextProjectHandler(NextProjectHandler handler)
+{
+    g_nextProjectHandler = std::move(handler);
+}
+
+void CVaskoraDoc::OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath)
+{
+    if (g_nextProjectHandler)
+        g_nextProjectHandler(device, titlePath);
+}
+
 CVaskoraDoc::~CVaskoraDoc()
 {
     // A frame may end after its document (the document goes with its last view): it
@@ -102,7 +123,7 @@ CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplat
     app.AddDocTemplate(pTemplate);
     app.m_bSingleProject = true;
     app.OnCommand(ID_FILE_OPEN, [&app] {
-        g_options.m_bOpenAsTemplate = false;
+        g_appState.m_bOpenAsTemplate = false;
         app.OnFileOpen();
     });
     // A new project starts from the device-type selection: the last choice is offered,
@@ -112,9 +133,10 @@ CMultiDocTemplate* CVaskoraDoc::RegisterTemplate(CWinApp& app, unsigned nTemplat
         dlg.m_device.LoadDefaults(-1);
         if (dlg.DoModal() != IDOK)
             return;
-        g_newDevice = dlg.m_device;
-        g_options.m_bOpenAsTemplate = false;
-        app.OnFileNew();
+        g_appState.m_bOpenAsTemplate = false;
+        CNewProjectRequest request;
+        request.m_device = dlg.m_device;
+        app.NewDocument(ForNewProject(std::move(request)));
     });
     return pTemplate;
 }
@@ -139,9 +161,8 @@ void CVaskoraDoc::NoteChange()
 
 void CVaskoraDoc::OnChangedViewList()
 {
-    if (!g_options.m_bClosing && m_pOnline)
-        if (const auto& detach = CRuntimeFactory::Engine().detachView)
-            detach(*m_pOnline, nullptr);
+    if (!g_appState.m_bClosing && m_pOnline)
+        m_pOnline->DetachView(nullptr);
     CDocument::OnChangedViewList();
 }
 
@@ -151,22 +172,21 @@ bool CVaskoraDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
-    if (!g_options.m_strNewDocTitlePath.empty()) {
-        const std::string name = std::filesystem::path(g_options.m_strNewDocTitlePath).filename().string();
+    if (!m_newProject.m_strTitlePath.empty()) {
+        const std::string name = std::filesystem::path(m_newProject.m_strTitlePath).filename().string();
         if (!name.empty())
             SetTitle(name);
         SetPathName("");
-        g_options.m_strNewDocTitlePath.clear();
     }
     CWaitCursor wait;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.Show(IDD_PROJECT_PROGRESS);
     auto pSlot = std::make_unique<CProjectDevice>();
-    if (!pSlot->Create(g_newDevice)) {
+    if (!pSlot->Create(m_newProject.m_device)) {
         sink.Close();
         return false;
     }
-    if (g_options.m_bOpenAsTemplate) {
+    if (g_appState.m_bOpenAsTemplate) {
         CLocString title;
         title.FormatRes(IDS_PROJECT_FROM_TEMPLATE,
                         std::filesystem::path(g_options.m_strImportFile).filename().string());
@@ -179,9 +199,10 @@ bool CVaskoraDoc::OnNewDocument()
     OpenDefaultWindows(true);
     // Commands queued for the new project: the wizard hands over its values here (the
     // importers will once they are part of the program); each entry is taken off the queue.
-    while (!g_options.m_pendingCommands.empty()) {
-        const uint16_t nCommand = g_options.m_pendingCommands.front();
-        g_options.m_pendingCommands.erase(g_options.m_pendingCommands.begin());
+    std::vector<uint16_t>& pending = m_newProject.m_pendingCommands;
+    while (!pending.empty()) {
+        const uint16_t nCommand = pending.front();
+        pending.erase(pending.begin());
         if (nCommand == CMD_PENDING_WIZARD)
             TakeWizardValues();
         UpdateAllViews(nullptr);
@@ -194,10 +215,10 @@ bool CVaskoraDoc::OnNewDocument()
 void CVaskoraDoc::TakeWizardValues()
 {
     CVyArchive ar;
-    if (!m_pParamSet || !ar.ReadFromText(g_options.m_wizardArchive))
+    if (!m_pParamSet || !ar.ReadFromText(m_newProject.m_wizardArchive))
         return;
     m_pParamSet->Read(ar);
-    m_pParamSet->SendDeviceIdentity(g_newDevice, false);
+    m_pParamSet->SendDeviceIdentity(m_newProject.m_device, false);
     SetModifiedFlag(true);
 }
 

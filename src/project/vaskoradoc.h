@@ -4,7 +4,9 @@
 // a hidden anchor frame that holds the document while its visible frames are rebuilt.
 #pragma once
 
+#include "project/newprojectrequest.h"
 #include "project/projectcore.h"
+#include "ui/doctemplate.h"
 #include "ui/document.h"
 
 #include <array>
@@ -41,8 +43,19 @@ public:
     void SetModifiedFlag(bool bModified = true) override;
     void OnChangedViewList() override;
     void DeleteContents() override;
-    // A new single-device project from g_newDevice.
+    // A new single-device project from the request it was given (SetNewProjectRequest;
+    // without one, from a default descriptor).
     bool OnNewDocument() override;
+    // What the new project is made from, given once before OnNewDocument.
+    void SetNewProjectRequest(CNewProjectRequest request) { m_newProject = std::move(request); }
+    // The request the project was made from (its pending commands are used up).
+    const CNewProjectRequest& GetNewProjectRequest() const { return m_newProject; }
+    // The template's preparation of a new document that gives it the request.
+    static CMultiDocTemplate::NewDocumentSetup ForNewProject(CNewProjectRequest request);
+    // Where a read that found another device type hands the next new project's device
+    // and title path (registered by the application; without one they are dropped).
+    using NextProjectHandler = std::function<void(const CDeviceType& device, const std::string& titlePath)>;
+    static void SetNextProjectHandler(NextProjectHandler handler);
     bool OnOpenDocument(const std::string& path) override;
     // Saves the whole project; the modified flag is cleared only when the file was written.
     bool OnSaveDocument(const std::string& path) override;
@@ -168,11 +181,13 @@ protected:
     void OnDeviceOptionsAdapted() override;
     void SetProjectModified(bool bModified) override { SetModifiedFlag(bModified); }
     std::string GetProjectPath() const override { return GetPathName(); }
+    void OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath) override;
 
 private:
-    // Pending command 32894: the set-up wizard's values (the archive text the options hold)
-    // read into the new set, the new device's identity sent, the project modified.
+    // Pending command 32894: the set-up wizard's values (the request's archive text) read
+    // into the new set, the new device's identity sent, the project modified.
     void TakeWizardValues();
+    CNewProjectRequest m_newProject;
     void RegisterWindowCommands();
     void RegisterTransferCommands();
     // Going online and offline (vaskoradoc_online.cpp).

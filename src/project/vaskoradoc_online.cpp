@@ -24,11 +24,6 @@ constexpr int kCloseDelayMs = 500;
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kConnectionSource = "ConnectionSource";
 
-const CRuntimeFactory::CSimulationOps& SimOps()
-{
-    return CRuntimeFactory::Simulation();
-}
-
 std::string ResText(unsigned nId)
 {
     CLocString s;
@@ -48,7 +43,7 @@ void CVaskoraDoc::RegisterOnlineCommands()
 
     // The simulation's switches. The Hlm models, whose simulation has no panel of its
     // own, take none of them.
-    auto simulation = [this]() -> CSimulation* {
+    auto simulation = [this]() -> ISimulationControl* {
         if (!m_pSimulation || !m_pParamSet)
             return nullptr;
         const int type = m_pParamSet->m_Device.m_nType;
@@ -56,8 +51,8 @@ void CVaskoraDoc::RegisterOnlineCommands()
                                                                                                 : m_pSimulation;
     };
     OnCommand(ID_SIMULATION_RUNNING, [this, simulation] {
-        CSimulation* sim = simulation();
-        if (!sim || !SimOps().setRunning)
+        ISimulationControl* sim = simulation();
+        if (!sim)
             return;
         // A lost server is started again only here, on the person's word, and with the
         // project's values; it never comes back by itself with the family's defaults.
@@ -66,7 +61,7 @@ void CVaskoraDoc::RegisterOnlineCommands()
                 ShowProjectText(ResText(IDS_SIMULATION_TRANSFER_FAILED) + "\n" + ResText(IDS_SIMULATION_SERVER_LOST));
             return;
         }
-        SimOps().setRunning(*sim, 2);
+        sim->SetCounting(2);
     });
     // The pane stays empty while the simulation is sound.
     OnUpdateCommand(ID_INDICATOR_SIMULATION, [this](CCmdUI& ui) {
@@ -75,27 +70,27 @@ void CVaskoraDoc::RegisterOnlineCommands()
         ui.SetText(bLost ? ResText(IDS_SIMULATION_SERVER_LOST) : std::string());
     });
     OnUpdateCommand(ID_SIMULATION_RUNNING, [simulation](CCmdUI& ui) {
-        CSimulation* sim = simulation();
-        ui.Enable(sim && SimOps().setRunning);
-        ui.SetCheck(sim && SimOps().isRunning && SimOps().isRunning(*sim) ? 1 : 0);
+        ISimulationControl* sim = simulation();
+        ui.Enable(sim != nullptr);
+        ui.SetCheck(sim && sim->IsCounting() ? 1 : 0);
     });
     OnCommand(ID_SIMULATION_PAUSE, [simulation] {
-        if (CSimulation* sim = simulation(); sim && SimOps().setPause)
-            SimOps().setPause(*sim, 2);
+        if (ISimulationControl* sim = simulation())
+            sim->SetPause(2);
     });
     OnUpdateCommand(ID_SIMULATION_PAUSE, [simulation](CCmdUI& ui) {
-        CSimulation* sim = simulation();
-        ui.Enable(sim && SimOps().setPause);
-        ui.SetCheck(sim && SimOps().isPaused && SimOps().isPaused(*sim, false) ? 1 : 0);
+        ISimulationControl* sim = simulation();
+        ui.Enable(sim != nullptr);
+        ui.SetCheck(sim && sim->IsPaused(false) ? 1 : 0);
     });
     OnCommand(ID_SIMULATION_TURBO, [simulation] {
-        if (CSimulation* sim = simulation(); sim && SimOps().setTurbo)
-            SimOps().setTurbo(*sim, 2);
+        if (ISimulationControl* sim = simulation())
+            sim->SetTurbo(2);
     });
     OnUpdateCommand(ID_SIMULATION_TURBO, [simulation](CCmdUI& ui) {
-        CSimulation* sim = simulation();
-        ui.Enable(sim && SimOps().setTurbo);
-        ui.SetCheck(sim && SimOps().isTurbo && SimOps().isTurbo(*sim) ? 1 : 0);
+        ISimulationControl* sim = simulation();
+        ui.Enable(sim != nullptr);
+        ui.SetCheck(sim && sim->IsTurbo() ? 1 : 0);
     });
 }
 
@@ -105,8 +100,7 @@ void CVaskoraDoc::OnDeviceOnline()
         // Offline once the wait dialog has seen the worker end; anything else stays online.
         if (m_pOnline) {
             CWaitDlg dlg(AfxGetMainWnd());
-            if (const auto& control = CRuntimeFactory::Engine().cycleControl)
-                dlg.m_pOnline = control(*m_pOnline);
+            dlg.m_pOnline = m_pOnline;
             if (dlg.DoModal() != IDOK)
                 return;
         }
@@ -117,8 +111,7 @@ void CVaskoraDoc::OnDeviceOnline()
     }
     if (!m_pParamSet || !m_pConnection)
         return;
-    if (const auto& bind = CRuntimeFactory::Connection().bind)
-        bind(*m_pConnection, m_pParamSet);
+    m_pConnection->SetParamSet(m_pParamSet);
     CRegistry& reg = CRegistry::Instance();
     m_nConnectDirection = reg.GetProfileInt(kSettingsSection, kConnectionSource, 1) == 0 ? 0 : 1;
     if (!RunInterfaceDialog(EInterfaceMode::Connect))

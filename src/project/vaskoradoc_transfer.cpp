@@ -3,10 +3,11 @@
 // access-code dialogs when asked, and the frames rebuilt after a type change.
 #include "project/vaskoradoc.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
+#include "devmodel/identityblock.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/devicecomparedlg.h"
@@ -47,8 +48,7 @@ int CurrentPort()
 {
     int nPort = 1;
     bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
     return nPort;
 }
 
@@ -78,7 +78,9 @@ bool CVaskoraDoc::RunInterfaceDialog(EInterfaceMode mode)
 
 void CVaskoraDoc::RegisterTransferCommands()
 {
-    auto plcFileQv98 = [this] { return g_options.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98; };
+    auto plcFileQv98 = [this] {
+        return g_appState.m_bOpenAsTemplate && m_pParamSet && m_pParamSet->m_Device.m_bIsQv98;
+    };
     OnCommand(ID_DEVICE_WRITE, [this] { OnDeviceWrite(); });
     OnUpdateCommand(ID_DEVICE_WRITE, [this, plcFileQv98](CCmdUI& ui) { ui.Enable(m_pParamSet && !plcFileQv98()); });
     OnCommand(ID_DEVICE_READ, [this] { OnDeviceRead(); });
@@ -106,9 +108,8 @@ void CVaskoraDoc::OnDeviceWrite()
     CommitTableEdits();
     if (!m_pParamSet || !m_pConnection)
         return;
-    if (const auto& bind = CRuntimeFactory::Connection().bind)
-        bind(*m_pConnection, m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
+    m_pConnection->SetParamSet(m_pParamSet);
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
         return;
     if (devopt::EditionHalvexEdit()) {
         // The program-editing edition sends the edited program as the chosen program number.
@@ -152,9 +153,8 @@ void CVaskoraDoc::OnDeviceRead()
 {
     if (!m_pConnection || !m_pParamSet)
         return;
-    if (const auto& bind = CRuntimeFactory::Connection().bind)
-        bind(*m_pConnection, m_pParamSet);
-    if (!m_bOnline && !g_options.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
+    m_pConnection->SetParamSet(m_pParamSet);
+    if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
         return;
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();
@@ -213,8 +213,7 @@ void CVaskoraDoc::OnDeviceIdentify()
         return;
     }
     if (m_pConnection)
-        if (const auto& bind = CRuntimeFactory::Connection().bind)
-            bind(*m_pConnection, m_pParamSet);
+        m_pConnection->SetParamSet(m_pParamSet);
     if (!RunInterfaceDialog(EInterfaceMode::Identify))
         return;
     if (CurrentPort() == 0) {
@@ -222,9 +221,9 @@ void CVaskoraDoc::OnDeviceIdentify()
         auto ex = m_pParamSet->m_Server.Lock();
         CDeviceType device = m_pParamSet->m_Device;
         if (ex.IsConnected() && ex.Call(ECallFn::ImportedIdentity, 0) == 0) {
-            device.m_strSwCode = ex.GetText(92, 32);
+            device.m_strSwCode = ex.GetText(callproto::kIdentSwCode, callproto::kIdentSwCodeField);
             device.m_strSerial = "000000000 0000";
-            device.m_nSwVersion = ex.GetI16(24);
+            device.m_nSwVersion = ex.GetI16(callproto::kIdentSwVersion);
         } else {
             device.m_strSwCode.clear();
             device.m_strSerial.clear();
@@ -234,8 +233,7 @@ void CVaskoraDoc::OnDeviceIdentify()
         showInfo();
         return;
     }
-    const auto& identify = CRuntimeFactory::Connection().identify;
-    if (!m_pConnection || !identify)
+    if (!m_pConnection)
         return;
     platform::CProgressSink& sink = Sink();
     sink.SetTitle(ResText(IDS_READING_DEVICE));
@@ -245,7 +243,7 @@ void CVaskoraDoc::OnDeviceIdentify()
     sink.SetRange(0, 100, 1);
     WaitPumping(kCloseDelayMs, true);
     sink.SetPos(50);
-    const int32_t result = identify(*m_pConnection, m_devIdent, false);
+    const int32_t result = m_pConnection->IdentifyDevice(&m_devIdent, false);
     sink.EnableOk(true);
     if (result != 0)
         return; // the window stays with its log

@@ -8,6 +8,7 @@
 #include "project/runtimefactory.h"
 #include "project/vaskoradoc.h"
 #include "ui/doctemplate.h"
+#include "ui/framerefreshlink.h"
 #include "ui/mdichildwndx.h"
 #include "ui/mdiframewnd.h"
 #include "ui/menutemplate.h"
@@ -60,8 +61,7 @@ int CurrentPort()
 {
     int nPort = 1;
     bool bFront = true;
-    if (const auto& current = CRuntimeFactory::Connection().currentInterface)
-        current(nPort, bFront);
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
     return nPort;
 }
 
@@ -141,12 +141,9 @@ CTrendRecorder* CVaskoraDoc::GetTrendRecorder(int nChannel) const
     if (!m_bOnline || !m_pOnline)
         return nullptr;
     const int channel = nChannel < 0 ? 0 : nChannel;
-    if (CurrentPort() == 0 && m_pSimulation) {
-        const auto& simRecorderOf = CRuntimeFactory::Simulation().trendRecorder;
-        return simRecorderOf ? simRecorderOf(*m_pSimulation, channel) : nullptr;
-    }
-    const auto& recorderOf = CRuntimeFactory::Engine().trendRecorder;
-    return recorderOf ? recorderOf(*m_pOnline, channel) : nullptr;
+    if (CurrentPort() == 0 && m_pSimulation)
+        return m_pSimulation->GetTrendRecorder(channel);
+    return m_pOnline->GetTrendRecorder(channel);
 }
 
 void CVaskoraDoc::OpenTrendFrame(int nChannel)
@@ -181,8 +178,8 @@ void CVaskoraDoc::OpenTrendFrame(int nChannel)
     pFrame->MDIActivate();
     pFrame->ShowFrame(SW_SHOW);
     pHook->SetRecorder(pRecorder);
-    if (const auto& attach = CRuntimeFactory::Engine().attachFrame; attach && m_pOnline)
-        attach(*m_pOnline, *pFrame);
+    if (m_pOnline)
+        m_pOnline->AttachView(&CFrameRefreshLink::Of(*pFrame));
 }
 
 void CVaskoraDoc::OnWindowCommand(unsigned nId)

@@ -22,7 +22,5 @@ void CVaskoraView::OnInitialUpdate()
     if (pDoc->m_pParamSet)
         pDoc->m_pParamSet->m_Server.SetParentWindow(window);
     if (pDoc->m_pSimulation)
-        if (const auto& link = CRuntimeFactory::Simulation().serverLink)
-            if (CServerLink* pLink = link(*pDoc->m_pSimulation))
-                pLink->SetParentWindow(window);
+        pDoc->m_pSimulation->GetLink().SetParentWindow(window);
 }

@@ -1,3 +1,4 @@
+// The simulation subsystem's factory at the project document's seam.
 #include "sim/simfactory.h"
 
 #include "sim/simfamilies.h"
@@ -28,40 +29,14 @@ CSimulation* NewFamilySimulation(CRuntimeFactory::ESimulation kind)
 
 void InstallSimulations()
 {
-    CRuntimeFactory::CSimulationOps ops;
-    ops.create = [](CRuntimeFactory::ESimulation kind, const CDeviceType& device) -> CRuntimeHandle<CSimulation> {
-        CSimulation* sim = NewFamilySimulation(kind);
-        if (!sim)
-            return NoRuntimeObject<CSimulation>();
-        // Paused until the slot has sent the identity (and loaded the project's part).
-        sim->SetPause(1);
-        sim->Attach(&device);
-        return CRuntimeHandle<CSimulation>(sim, [](CSimulation* p) {
-            p->Shutdown();
-            delete p;
+    CRuntimeFactory::SetSimulationFactory(
+        [](CRuntimeFactory::ESimulation kind, const CDeviceType& device) -> std::unique_ptr<ISimulationControl> {
+            std::unique_ptr<CSimulation> sim(NewFamilySimulation(kind));
+            if (!sim)
+                return nullptr;
+            // Paused until the slot has sent the identity (and loaded the project's part).
+            sim->SetPause(1);
+            sim->Attach(&device);
+            return sim;
         });
-    };
-    ops.setDeviceIdentity = [](CSimulation& sim, const CDeviceType& device, bool bLoad) {
-        sim.SetDeviceIdentity(device, bLoad);
-    };
-    ops.setPause = [](CSimulation& sim, int nRequest) { return sim.SetPause(nRequest) ? 1 : 0; };
-    ops.isPaused = [](CSimulation& sim, bool bApplied) {
-        // A simulation whose task does not run has no cycle that could be in progress.
-        return sim.IsPaused(bApplied) || (bApplied && !sim.IsRunning());
-    };
-    ops.loadFromProject = [](CSimulation& sim, CVyArchive& ar) { sim.LoadFromProject(ar); };
-    ops.saveToProject = [](CSimulation& sim, CVyArchive& ar) { sim.SaveToProject(ar); };
-    ops.writeWord = [](CSimulation& sim, uint32_t address, int16_t value) { return sim.WriteWord(address, value); };
-    ops.callServer = [](CSimulation& sim, ECallFn function, int32_t nArgument) {
-        return sim.CallServer(function, nArgument);
-    };
-    ops.serverLink = [](CSimulation& sim) -> CServerLink* { return &sim.GetLink(); };
-    ops.setRunning = [](CSimulation& sim, int nMode) { return sim.SetCounting(nMode); };
-    ops.isRunning = [](CSimulation& sim) { return sim.IsCounting(); };
-    ops.setTurbo = [](CSimulation& sim, int nMode) { return sim.SetTurbo(nMode); };
-    ops.isTurbo = [](CSimulation& sim) { return sim.IsTurbo(); };
-    ops.trendRecorder = [](CSimulation& sim, int nChannel) { return sim.GetTrendRecorder(nChannel); };
-    ops.isServerLost = [](CSimulation& sim) { return sim.IsServerLost(); };
-    ops.restartServer = [](CSimulation& sim) { return sim.RestartServer(); };
-    CRuntimeFactory::SetSimulationOps(std::move(ops));
 }

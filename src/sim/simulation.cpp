@@ -6,8 +6,8 @@
 #include "appcore/timetext.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/identityblock.h"
 #include "devmodel/vyarchive.h"
-#include "platform/codepage.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
@@ -15,10 +15,8 @@
 #include "sim/pravikrelay.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -27,11 +25,8 @@ using callproto::kDataSize;
 // The simulation server answers ConnectionTable with its panel image.
 constexpr ECallFn kFnPanelImage = ECallFn::ConnectionTable;
 
-constexpr size_t kOrderCodeOffset = 28;
-constexpr size_t kOrderCodeField = 64;
-
-// The options of the program's command line, kept for the start step.
-std::vector<std::string> g_commandLine;
+// The further relay port the command line names, kept for the start step (-1: none).
+std::atomic<int> g_commandLinePort{-1};
 std::atomic<intptr_t> g_mainWindow{0};
 
 // The plant library's model takes its range, times and actuator from the channel record.
@@ -49,9 +44,14 @@ void TakeChannelRecord(CPlantModelAdapter& a, const SimChannelRecord& rec)
 
 } // namespace
 
-void CSimulation::SetCommandLine(const std::vector<std::string>& args)
+void CSimulation::SetCommandLinePort(int port)
 {
-    g_commandLine = args;
+    g_commandLinePort = port;
+}
+
+int CSimulation::GetCommandLinePort()
+{
+    return g_commandLinePort.load();
 }
 
 void CSimulation::SetMainWindow(intptr_t window)
@@ -112,27 +112,9 @@ void CSimulation::SetDeviceIdentity(const CDeviceType& d, bool bColdStart)
     std::lock_guard lock(m_lock);
     if (!m_link.IsConnected())
         return;
-    CDeviceType forCode = d;
-    forCode.BuildOrderCode(true);
+    const callproto::IdentityBlock block = callproto::PackDeviceIdentity(d, callproto::EIdentityReader::Simulation);
     auto ex = m_link.Lock();
-    ex.Clear(0, callproto::kIdentitySize);
-    ex.PutI16(0, static_cast<int16_t>(d.m_nType));
-    ex.PutI16(2, static_cast<int16_t>(d.m_nOpVersion));
-    ex.PutI16(4, static_cast<int16_t>(d.m_nConnector));
-    ex.PutI16(6, static_cast<int16_t>(d.m_nPower));
-    ex.PutI16(8, static_cast<int16_t>(d.m_nBus));
-    if (d.m_bIsHlm) {
-        ex.PutI16(10, static_cast<int16_t>((d.m_nHlmIn1 & 0xF) | (d.m_nHlmIn2 & 0xF) << 4 | (d.m_nHlmIn3 & 0xF) << 8));
-        ex.PutI16(12, static_cast<int16_t>((d.m_nOption & 0xF) | (d.m_nHlmOut2 & 0xF) << 4 | (d.m_nHlmOut3 & 0xF) << 8 |
-                                           (d.m_nHlmOut4 & 0xF) << 12));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nHwOption));
-    } else {
-        ex.PutI16(10, static_cast<int16_t>(d.m_nInput));
-        ex.PutI16(12, static_cast<int16_t>(d.m_nOutput));
-        ex.PutI16(14, static_cast<int16_t>(d.m_nOption));
-    }
-    ex.PutI16(16, static_cast<int16_t>(d.m_nSwOption));
-    ex.PutText(kOrderCodeOffset, platform::Utf8ToCp1252(forCode.m_strHwCode), kOrderCodeField);
+    ex.PutBytes(0, block.data(), block.size());
     ex.Call(ECallFn::TakeIdentity, 0);
     if (bColdStart) {
         ex.PutText(0, "");
@@ -157,18 +139,8 @@ bool CSimulation::OpenPort(int port)
 void CSimulation::OnStart()
 {
     OpenPort(kRelayPort);
-    for (const std::string& arg : g_commandLine) {
-        std::string lower = arg;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const size_t at = lower.find("/simadr=");
-        if (at == std::string::npos)
-            continue;
-        const int port = std::atoi(lower.c_str() + at + 8);
-        if (port >= 0 && port != kRelayPort)
-            OpenPort(port);
-        break;
-    }
+    if (const int port = g_commandLinePort.load(); port >= 0 && port != kRelayPort)
+        OpenPort(port);
     {
         std::lock_guard lock(m_syncMutex);
         m_bSyncRequest = false;

@@ -11,6 +11,7 @@
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
 #include "online/trendrecorder.h"
+#include "project/simulationcontrol.h"
 #include "sim/cyclictask.h"
 #include "sim/plantmodel.h"
 #include "sim/plantmodeladapter.h"
@@ -76,7 +77,7 @@ struct SimChannelRecord
 };
 static_assert(sizeof(SimChannelRecord) == SimChannelRecord::kSize);
 
-class CSimulation : public CCyclicTask, public ISimulationLink
+class CSimulation : public CCyclicTask, public ISimulationLink, public ISimulationControl
 {
 public:
     static constexpr int kMaxChannels = simproto::kChannels;
@@ -111,21 +112,32 @@ public:
     // the loss stick: the simulated device stops (not running, no turbo), the cycle calls
     // nothing, and no server is started behind the project's back. A server that could
     // not be started at the attach counts as lost as well. Any thread.
-    bool IsServerLost();
+    bool IsServerLost() override;
     // The explicit restart of a lost server (GUI thread): a new server, cold-started with
     // the device's identity, then the simulated EEPROM the project last loaded or saved
     // and the registered snapshot blocks. The project's parameter values follow from the
     // document. False when the server cannot be started; the loss then stays.
-    bool RestartServer();
-    CTrendRecorder* GetTrendRecorder(int i);
+    bool RestartServer() override;
+    CTrendRecorder* GetTrendRecorder(int i) override;
     CPlantModelAdapter* GetPlantAdapter(int i);
     int GetChannelCount() const { return m_nChannels; }
 
-    virtual void SetDeviceIdentity(const CDeviceType& device, bool bColdStart);
+    void SetDeviceIdentity(const CDeviceType& device, bool bColdStart) override;
     virtual void OnCycleDone() {}
     virtual void OnChannelsRead() {}
-    virtual bool LoadFromProject(CVyArchive& ar);
-    virtual bool SaveToProject(CVyArchive& ar);
+    bool LoadFromProject(CVyArchive& ar) override;
+    bool SaveToProject(CVyArchive& ar) override;
+
+    // The task's switches as the project document uses them. A simulation whose worker
+    // does not run counts as having applied its pause: no cycle can be in progress.
+    bool SetPause(int nMode) override { return CCyclicTask::SetPause(nMode); }
+    bool IsPaused(bool bApplied) const override
+    {
+        return CCyclicTask::IsPaused(bApplied) || (bApplied && !IsRunning());
+    }
+    bool SetCounting(int nMode) override { return CCyclicTask::SetCounting(nMode); }
+    bool IsCounting() const override { return CCyclicTask::IsCounting(); }
+    bool SetTurbo(int nMode) override { return CCyclicTask::SetTurbo(nMode); }
 
     // Snapshot blocks and writes (the online engine and the project document).
     int ReadWords(uint32_t address, int16_t* pBuffer, int16_t count) override;
@@ -142,8 +154,8 @@ public:
     uint32_t GetHandshakeInterval() const override { return m_nSyncInterval; }
 
     // One call of the simulation server under the simulation's lock (-1 without a link).
-    int32_t CallServer(ECallFn function, int32_t argument);
-    CServerLink& GetLink() { return m_link; }
+    int32_t CallServer(ECallFn function, int32_t argument) override;
+    CServerLink& GetLink() override { return m_link; }
     // The lock over images, records, plants, snapshot, blocks and link.
     std::recursive_mutex& GetLock() { return m_lock; }
     int GetSnapshotSize() const { return m_nSnapshotSize; }
@@ -152,8 +164,10 @@ public:
     bool IsOnlineAttached() const { return m_bOnlineAttached.load(); }
     const CDeviceType* GetDevice() const { return m_pDevice; }
 
-    // The program's command line (its "/simadr=" switch names a further relay port).
-    static void SetCommandLine(const std::vector<std::string>& args);
+    // The further relay port the program's command line names ("/simadr="), opened
+    // beside port 98 when a simulation starts; -1 (or 98) for none.
+    static void SetCommandLinePort(int port);
+    static int GetCommandLinePort();
     // The window handle the relay is created on (the main window; 0 for none).
     static void SetMainWindow(intptr_t window);
 

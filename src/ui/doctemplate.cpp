@@ -96,6 +96,18 @@ void CMultiDocTemplate::SetDefaultTitle(CDocument* pDoc)
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pszPath, bool bMakeVisible)
 {
+    if (!pszPath || !*pszPath)
+        return OpenNewDocument(nullptr, bMakeVisible);
+    return Open(pszPath, nullptr, bMakeVisible);
+}
+
+CDocument* CMultiDocTemplate::OpenNewDocument(const NewDocumentSetup& setup, bool bMakeVisible)
+{
+    return Open(nullptr, setup, bMakeVisible);
+}
+
+CDocument* CMultiDocTemplate::Open(const char* pszPath, const NewDocumentSetup& setup, bool bMakeVisible)
+{
     CDocument* pDoc = CreateNewDocument();
     if (!pDoc)
         return nullptr;
@@ -112,6 +124,8 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pszPath, bool bMakeVi
         if (bFrameMade) {
             if (!pszPath || !*pszPath) {
                 SetDefaultTitle(pDoc);
+                if (setup)
+                    setup(*pDoc);
                 ok = pDoc->OnNewDocument();
             } else {
                 ok = pDoc->OnOpenDocument(pszPath);

@@ -4,6 +4,7 @@
 
 #include "ui/menutemplate.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
 
     // New document (path empty) or open a file; null when it fails.
     CDocument* OpenDocumentFile(const char* pszPath, bool bMakeVisible = true);
+    // What a new document is given before it builds itself (OnNewDocument); called once
+    // with the document just created.
+    using NewDocumentSetup = std::function<void(CDocument& doc)>;
+    // A new document that `setup` (when set) prepares first; null when it fails.
+    CDocument* OpenNewDocument(const NewDocumentSetup& setup, bool bMakeVisible = true);
     CDocument* CreateNewDocument();
     CMDIChildWnd* CreateNewFrame(CDocument* pDoc, CMDIChildWnd* pOther);
     void InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument* pDoc, bool bMakeVisible = true);
@@ -43,6 +49,9 @@ public:
     const std::vector<CDocument*>& GetDocuments() const { return m_docs; }
 
 private:
+    // A new document (no path; prepared by `setup`) or the file's.
+    CDocument* Open(const char* pszPath, const NewDocumentSetup& setup, bool bMakeVisible);
+
     unsigned m_nIDResource;
     const CRuntimeClass* m_pDocClass;
     const CRuntimeClass* m_pFrameClass;

@@ -1,7 +1,7 @@
 // CGuiPrompts: message boxes and file dialogs for core code.
 #include "ui/guiprompts.h"
 
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "ui/mdiframewnd.h"
@@ -40,7 +40,7 @@ int DefaultAnswer(unsigned nButtons)
 
 int Show(const QString& text, unsigned nButtons)
 {
-    if (g_options.m_bQuiet)
+    if (g_appState.m_bQuiet)
         return DefaultAnswer(nButtons);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -113,7 +113,7 @@ std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
 bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, const std::string& folder,
                                  std::string& path)
 {
-    if (g_options.m_bQuiet)
+    if (g_appState.m_bQuiet)
         return false;
     const QString chosen = QFileDialog::getOpenFileName(Parent(), QString(), QString::fromStdString(folder),
                                                         QString::fromStdString(ToDialogFilter(filter)));
@@ -124,7 +124,7 @@ bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, 
 bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                                  std::string& path)
 {
-    if (g_options.m_bQuiet)
+    if (g_appState.m_bQuiet)
         return false;
     QFileDialog dialog(Parent(), QString(), QString(), QString::fromStdString(ToDialogFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

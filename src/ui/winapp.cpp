@@ -52,8 +52,14 @@ std::vector<CMultiDocTemplate*> CWinApp::GetDocTemplates() const
 
 void CWinApp::OnFileNew()
 {
-    if (!m_templates.empty() && CanCloseProject())
-        m_templates.front()->OpenDocumentFile(nullptr, true);
+    NewDocument(PrepareNewDocument());
+}
+
+CDocument* CWinApp::NewDocument(const CMultiDocTemplate::NewDocumentSetup& setup)
+{
+    if (m_templates.empty() || !CanCloseProject())
+        return nullptr;
+    return m_templates.front()->OpenNewDocument(setup, true);
 }
 
 void CWinApp::OnFileOpen()

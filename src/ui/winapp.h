@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/cmdtarget.h"
+#include "ui/doctemplate.h"
 
 #include <memory>
 #include <string>
@@ -57,8 +58,13 @@ public:
     void AddDocTemplate(CMultiDocTemplate* pTemplate);
     std::vector<CMultiDocTemplate*> GetDocTemplates() const;
 
-    // File New with the first template.
+    // File New with the first template (the new document prepared by PrepareNewDocument).
     virtual void OnFileNew();
+    // What File New gives the new document before it builds itself; none here.
+    virtual CMultiDocTemplate::NewDocumentSetup PrepareNewDocument() { return nullptr; }
+    // File New with the first template, the new document prepared by `setup` before it
+    // builds itself; null when nothing was opened (or the open project refused to close).
+    CDocument* NewDocument(const CMultiDocTemplate::NewDocumentSetup& setup);
     // File Open: a file of the first template's type, chosen through the registered file
     // choice, opened with OpenDocumentFile.
     virtual void OnFileOpen();

@@ -212,7 +212,8 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
             m_faults.erase(m_faults.begin() + (fault - m_faults.data()));
     }
     if (fault && applied.kind == CFault::EKind::Exception) {
-        reply.pdu = {static_cast<uint8_t>(outcome.function | 0x80), static_cast<uint8_t>(applied.parameter)};
+        reply.pdu = {static_cast<uint8_t>(outcome.function | CEmulatedUnit::kExceptionFlag),
+                     static_cast<uint8_t>(applied.parameter)};
         outcome.text = "fault " + applied.Name();
     } else if (fault && (applied.kind == CFault::EKind::Silence || applied.kind == CFault::EKind::Drop)) {
         reply.silent = applied.kind == CFault::EKind::Silence;
@@ -232,7 +233,7 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
                 reply.trickleMs = applied.parameter;
             // A well-formed read answer one word shorter than the request calls for.
             std::vector<uint8_t>& a = reply.pdu;
-            const bool readAnswer = !a.empty() && (a[0] == 3 || a[0] == 4 || a[0] == 23);
+            const bool readAnswer = !a.empty() && CEmulatedUnit::AnswersWithRegisters(a[0]);
             if (applied.kind == CFault::EKind::Short && readAnswer && a.size() >= 4 && a[1] >= 2) {
                 a.resize(a.size() - 2);
                 a[1] = static_cast<uint8_t>(a[1] - 2);

@@ -57,7 +57,7 @@ bool Send(int fd, const std::vector<uint8_t>& frame, int trickleMs)
 void GarbleLength(std::vector<uint8_t>& pdu)
 {
     const int function = pdu.empty() ? 0 : pdu[0];
-    if ((function == 3 || function == 4 || function == 23) && pdu.size() >= 2)
+    if (CEmulatedUnit::AnswersWithRegisters(function) && pdu.size() >= 2)
         pdu[1] = static_cast<uint8_t>(pdu[1] + 2);
     else if (!pdu.empty())
         pdu.pop_back();
@@ -306,13 +306,13 @@ int CTransports::RtuRequestLength(const uint8_t* data, size_t length)
     if (length < 2)
         return 0;
     switch (data[1]) {
-    case 3:
-    case 4:
-    case 6:
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
         return 8;
-    case 16:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
         return length < 7 ? 0 : 9 + data[6];
-    case 23:
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
         return length < 11 ? 0 : 13 + data[10];
     default:
         return -1;

@@ -359,7 +359,7 @@ const uint8_t* CEmulatedUnit::EntryBytes(size_t index) const
 std::vector<uint8_t> CEmulatedUnit::Exception(int function, int code, Outcome& outcome, const char* why)
 {
     outcome.text = "exception " + std::to_string(code) + " (" + why + ")";
-    return {static_cast<uint8_t>(function | 0x80), static_cast<uint8_t>(code)};
+    return {static_cast<uint8_t>(function | kExceptionFlag), static_cast<uint8_t>(code)};
 }
 
 std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header, const uint8_t* data, int dataWords,
@@ -376,16 +376,16 @@ std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header,
         const bool eeprom = header[0] == kWinEepromRead;
         const int words = eeprom ? (units + 1) / 2 : units;
         outcome.text = eeprom ? "ok (device memory read)" : "ok (paged read)";
-        if (function != 23 || readStart != m_layout.functionOffset + famdata::kWindowHeaderWords ||
-            readCount != words || units <= 0)
-            return Exception(function, 3, outcome, "window request does not fit");
+        if (function != MODBUS_FC_WRITE_AND_READ_REGISTERS ||
+            readStart != m_layout.functionOffset + famdata::kWindowHeaderWords || readCount != words || units <= 0)
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "window request does not fit");
         if (eeprom && !Inside(address, static_cast<uint64_t>(units), kDeviceMemory))
-            return Exception(function, 2, outcome, "beyond the device memory");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the device memory");
         if (!eeprom && !Inside(address, static_cast<uint64_t>(units), uint64_t{1} << 32))
-            return Exception(function, 2, outcome, "no such register");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no such register");
         for (int i = 0; !eeprom && i < units; ++i)
             if (!Readable(address + static_cast<uint32_t>(i)))
-                return Exception(function, 2, outcome, "no such register");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no such register");
         answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * words)};
         for (int i = 0; i < words; ++i) {
             if (eeprom) {
@@ -403,18 +403,18 @@ std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header,
         const bool eeprom = header[0] == kWinEepromWrite;
         const int words = eeprom ? (units + 1) / 2 : units;
         outcome.text = eeprom ? "ok (device memory write)" : "ok (paged write)";
-        if (function != 16 || dataWords != words || units <= 0)
-            return Exception(function, 3, outcome, "window request does not fit");
+        if (function != MODBUS_FC_WRITE_MULTIPLE_REGISTERS || dataWords != words || units <= 0)
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "window request does not fit");
         if (eeprom) {
             if (!Inside(address, static_cast<uint64_t>(units), kDeviceMemory))
-                return Exception(function, 2, outcome, "beyond the device memory");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the device memory");
             std::memcpy(m_memory.data() + address, data, static_cast<size_t>(units));
         } else {
             if (!Inside(address, static_cast<uint64_t>(units), uint64_t{1} << 32))
-                return Exception(function, 2, outcome, "register not writable");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "register not writable");
             for (int i = 0; i < units; ++i)
                 if (!Writable(address + static_cast<uint32_t>(i)))
-                    return Exception(function, 2, outcome, "register not writable");
+                    return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "register not writable");
             for (int i = 0; i < units; ++i)
                 Write(address + static_cast<uint32_t>(i), Word(data + 2 * i), outcome);
         }
@@ -423,7 +423,7 @@ std::vector<uint8_t> CEmulatedUnit::Window(int function, const uint16_t* header,
                 static_cast<uint8_t>(famdata::kWindowHeaderWords + dataWords)};
     }
     default:
-        return Exception(function, 1, outcome, "unknown window function");
+        return Exception(function, MODBUS_EXCEPTION_ILLEGAL_FUNCTION, outcome, "unknown window function");
     }
 }
 
@@ -435,48 +435,48 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
     outcome.function = function;
     const int limitWords = std::max(1, m_family.requestLimit / 2);
     switch (function) {
-    case 3:
-    case 4: {
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS: {
         if (length != 5)
-            return Exception(function, 3, outcome, "bad length");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad length");
         const uint32_t start = Word(pdu + 1);
         const int count = Word(pdu + 3);
         outcome.reg = start;
         outcome.count = count;
         if (count < 1 || count > kMaxRead)
-            return Exception(function, 3, outcome, "bad count");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad count");
         if (start == famdata::kDataBlockRegister)
             return DataBlockRead(function, count, outcome);
         if (count > limitWords)
-            return Exception(function, 3, outcome, "beyond the request limit");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "beyond the request limit");
         for (int i = 0; i < count; ++i)
             if (!Readable(start + static_cast<uint32_t>(i)))
-                return Exception(function, 2, outcome, "no such register");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no such register");
         std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
         for (int i = 0; i < count; ++i)
             PutWord(answer, Read(start + static_cast<uint32_t>(i)));
         return answer;
     }
-    case 6: {
+    case MODBUS_FC_WRITE_SINGLE_REGISTER: {
         if (length != 5)
-            return Exception(function, 3, outcome, "bad length");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad length");
         const uint32_t reg = Word(pdu + 1);
         outcome.reg = reg;
         outcome.count = 1;
         if (!Writable(reg))
-            return Exception(function, 2, outcome, "register not writable");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "register not writable");
         Write(reg, Word(pdu + 3), outcome);
         return std::vector<uint8_t>(pdu, pdu + 5);
     }
-    case 16: {
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS: {
         if (length < 6)
-            return Exception(function, 3, outcome, "bad length");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad length");
         const uint32_t start = Word(pdu + 1);
         const int count = Word(pdu + 3);
         outcome.reg = start;
         outcome.count = count;
         if (count < 1 || count > kMaxWrite || pdu[5] != 2 * count || length != 6 + static_cast<size_t>(2 * count))
-            return Exception(function, 3, outcome, "bad count");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad count");
         if (m_layout.functionOffset != 0 && start == m_layout.functionOffset && count >= famdata::kWindowHeaderWords) {
             uint16_t header[famdata::kWindowHeaderWords];
             for (int i = 0; i < famdata::kWindowHeaderWords; ++i)
@@ -489,17 +489,17 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
             return answer.empty() ? std::vector<uint8_t>(pdu, pdu + 5) : answer;
         }
         if (count > limitWords)
-            return Exception(function, 3, outcome, "beyond the request limit");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "beyond the request limit");
         for (int i = 0; i < count; ++i)
             if (!Writable(start + static_cast<uint32_t>(i)))
-                return Exception(function, 2, outcome, "register not writable");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "register not writable");
         for (int i = 0; i < count; ++i)
             Write(start + static_cast<uint32_t>(i), Word(pdu + 6 + 2 * i), outcome);
         return std::vector<uint8_t>(pdu, pdu + 5);
     }
-    case 23: {
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: {
         if (length < 10)
-            return Exception(function, 3, outcome, "bad length");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad length");
         const uint32_t readStart = Word(pdu + 1);
         const int readCount = Word(pdu + 3);
         const uint32_t writeStart = Word(pdu + 5);
@@ -508,7 +508,7 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
         outcome.count = writeCount;
         if (readCount > kMaxRead || writeCount > kMaxRwWrite || pdu[9] != 2 * writeCount ||
             length != 10 + static_cast<size_t>(2 * writeCount))
-            return Exception(function, 3, outcome, "bad count");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad count");
         if (writeStart == kListRegister && readStart == kListRegister && writeCount >= kListRecordWords &&
             !m_family.functionBlocks.empty())
             return ListRequest(pdu + 10, writeCount, readCount, outcome);
@@ -520,13 +520,13 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
             return Window(function, header, nullptr, 0, static_cast<int>(readStart), readCount, outcome);
         }
         if (readCount > limitWords || writeCount > limitWords)
-            return Exception(function, 3, outcome, "beyond the request limit");
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "beyond the request limit");
         for (int i = 0; i < writeCount; ++i)
             if (!Writable(writeStart + static_cast<uint32_t>(i)))
-                return Exception(function, 2, outcome, "register not writable");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "register not writable");
         for (int i = 0; i < readCount; ++i)
             if (!Readable(readStart + static_cast<uint32_t>(i)))
-                return Exception(function, 2, outcome, "no such register");
+                return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no such register");
         for (int i = 0; i < writeCount; ++i)
             Write(writeStart + static_cast<uint32_t>(i), Word(pdu + 10 + 2 * i), outcome);
         std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * readCount)};
@@ -535,13 +535,13 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
         return answer;
     }
     default:
-        return Exception(function, 1, outcome, "function not served");
+        return Exception(function, MODBUS_EXCEPTION_ILLEGAL_FUNCTION, outcome, "function not served");
     }
 }
 
 std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCount, int readCount, Outcome& outcome)
 {
-    constexpr int kFc = 23;
+    constexpr int kFc = MODBUS_FC_WRITE_AND_READ_REGISTERS;
     const uint16_t code = Word(data);
     const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(Word(data + 2)) << 16 | Word(data + 4));
     const int first = Word(data + 6);
@@ -553,19 +553,20 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
                    " from " + std::to_string(first) + " count " + std::to_string(count) +
                    (payloadWords > 0 ? " written)" : " read)");
     if (!block)
-        return Exception(kFc, 2, outcome, "no function block at that base");
+        return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no function block at that base");
     const famdata::FunctionBlockLists& lists = m_fbLists[block->number];
     std::vector<uint8_t> answer = {static_cast<uint8_t>(kFc), 0};
     auto finish = [&]() -> std::vector<uint8_t> {
         const size_t words = (answer.size() - 2) / 2;
         if (static_cast<int>(words) > readCount || static_cast<int>(words) > kMaxRead)
-            return Exception(kFc, 3, outcome, "list answer longer than the read count");
+            return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome,
+                             "list answer longer than the read count");
         answer[1] = static_cast<uint8_t>(2 * words);
         return answer;
     };
     if (code == kListHeader) {
         if (payloadWords != 0)
-            return Exception(kFc, 3, outcome, "a block header is only read");
+            return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "a block header is only read");
         const uint16_t words[kListHeaderWords] = {static_cast<uint16_t>(block->number),
                                                   static_cast<uint16_t>(static_cast<uint32_t>(base) >> 16),
                                                   static_cast<uint16_t>(base),
@@ -582,16 +583,16 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
     if (code == kListTexts) {
         const int n = static_cast<int>(lists.texts.size());
         if (count < 1 || first < 1 || first + count - 1 > n)
-            return Exception(kFc, 2, outcome, "beyond the text list");
+            return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the text list");
         if (payloadWords > 0 && payloadWords != count * kListTextBytes / 2)
-            return Exception(kFc, 3, outcome, "text list length does not fit");
+            return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "text list length does not fit");
         for (int k = 0; k < count; ++k) {
             const size_t index = static_cast<size_t>(lists.texts[static_cast<size_t>(first - 1 + k)]);
             const famdata::EntryDef& e = m_family.entries[index];
             uint8_t* bytes = EntryBytes(index);
             if (payloadWords > 0) {
                 if (e.readOnly)
-                    return Exception(kFc, 2, outcome, "read-only text in the list");
+                    return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "read-only text in the list");
                 const uint8_t* field = payload + kListTextBytes * k;
                 std::memset(bytes, 0, static_cast<size_t>(e.size));
                 std::memcpy(bytes, field, static_cast<size_t>(std::min(e.size, kListTextBytes)));
@@ -604,7 +605,7 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
         return payloadWords > 0 ? std::vector<uint8_t>{static_cast<uint8_t>(kFc), 0} : finish();
     }
     if (code != kListValues && code != kListSignals)
-        return Exception(kFc, 1, outcome, "unknown list code");
+        return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_FUNCTION, outcome, "unknown list code");
     // Values and signals: floats first, then 16-bit values, counted from 1.
     const std::vector<int>& floats = code == kListValues ? lists.floats : lists.signalFloats;
     const std::vector<int>& words = code == kListValues ? lists.words : lists.signalWords;
@@ -621,24 +622,24 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
             items.push_back(start + k);
         for (int k = 0; k < f; ++k)
             if (items[static_cast<size_t>(k)] > nFloats)
-                return Exception(kFc, 2, outcome, "beyond the float signals");
+                return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the float signals");
         for (int k = f; k < f + w; ++k)
             if (items[static_cast<size_t>(k)] <= nFloats)
-                return Exception(kFc, 2, outcome, "beyond the word signals");
+                return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the word signals");
     } else {
         for (int k = 0; k < count; ++k)
             items.push_back(first + k);
     }
     if (items.empty())
-        return Exception(kFc, 2, outcome, "empty list");
+        return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "empty list");
     int needed = 0;
     for (int item : items) {
         if (item < 1 || item > nFloats + nWords)
-            return Exception(kFc, 2, outcome, "beyond the list");
+            return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the list");
         needed += item <= nFloats ? 2 : 1;
     }
     if (payloadWords > 0 && payloadWords != needed)
-        return Exception(kFc, 3, outcome, "list length does not fit");
+        return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "list length does not fit");
     const uint8_t* in = payload;
     for (int item : items) {
         const bool isFloat = item <= nFloats;
@@ -648,7 +649,7 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
         uint8_t* bytes = EntryBytes(index);
         if (payloadWords > 0) {
             if (e.readOnly)
-                return Exception(kFc, 2, outcome, "read-only value in the list");
+                return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "read-only value in the list");
             // A word lands in the entry's bytes most significant first (a byte entry keeps
             // the low byte).
             if (isFloat)
@@ -670,7 +671,8 @@ std::vector<uint8_t> CEmulatedUnit::ListRequest(const uint8_t* data, int writeCo
 std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int count, Outcome& outcome)
 {
     if (!m_bUnlocked)
-        return Exception(16, 4, outcome, "data blocks locked");
+        return Exception(MODBUS_FC_WRITE_MULTIPLE_REGISTERS, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE, outcome,
+                         "data blocks locked");
     const int block = Word(data);
     const uint32_t address = static_cast<uint32_t>(Word(data + 2)) << 16 | Word(data + 4);
     if (count == 3) {
@@ -680,12 +682,15 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int coun
         return {};
     }
     if (count < 4)
-        return Exception(16, 3, outcome, "data block request does not fit");
+        return Exception(MODBUS_FC_WRITE_MULTIPLE_REGISTERS, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome,
+                         "data block request does not fit");
     const int words = Word(data + 6);
     if (words != count - 4)
-        return Exception(16, 3, outcome, "data block word count does not fit");
+        return Exception(MODBUS_FC_WRITE_MULTIPLE_REGISTERS, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome,
+                         "data block word count does not fit");
     if (!Inside(address, 2 * static_cast<uint64_t>(words), kDeviceMemory))
-        return Exception(16, 2, outcome, "beyond the data block");
+        return Exception(MODBUS_FC_WRITE_MULTIPLE_REGISTERS, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome,
+                         "beyond the data block");
     std::vector<uint8_t>& bytes = m_dataBlocks[block];
     if (bytes.empty())
         bytes.assign(kDeviceMemory, 0);
@@ -698,9 +703,9 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int coun
 std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outcome& outcome)
 {
     if (m_nReadBlock < 0)
-        return Exception(function, 2, outcome, "no data block read requested");
+        return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no data block read requested");
     if (!Inside(m_nReadAddress, 2 * static_cast<uint64_t>(count), kDeviceMemory))
-        return Exception(function, 2, outcome, "beyond the data block");
+        return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the data block");
     auto it = m_dataBlocks.find(m_nReadBlock);
     std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
     for (int i = 0; i < 2 * count; ++i)

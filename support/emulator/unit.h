@@ -9,6 +9,8 @@
 #include "famdata.h"
 #include "famdata_line.h"
 
+#include <modbus.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,10 +35,18 @@ struct UnitConfig
 class CEmulatedUnit
 {
 public:
-    // Protocol limits (Modbus application protocol).
-    static constexpr int kMaxRead = 125;
-    static constexpr int kMaxWrite = 123;
-    static constexpr int kMaxRwWrite = 121;
+    // Protocol limits (Modbus application protocol, as libmodbus names them).
+    static constexpr int kMaxRead = MODBUS_MAX_READ_REGISTERS;
+    static constexpr int kMaxWrite = MODBUS_MAX_WRITE_REGISTERS;
+    static constexpr int kMaxRwWrite = MODBUS_MAX_WR_WRITE_REGISTERS;
+    // An exception reply: the request's function code with this bit set, then the code.
+    static constexpr uint8_t kExceptionFlag = 0x80;
+    // The functions whose answer is a byte count followed by the registers read.
+    static constexpr bool AnswersWithRegisters(int function)
+    {
+        return function == MODBUS_FC_READ_HOLDING_REGISTERS || function == MODBUS_FC_READ_INPUT_REGISTERS ||
+               function == MODBUS_FC_WRITE_AND_READ_REGISTERS;
+    }
     static constexpr size_t kDeviceMemory = 65536;
     // List requests: register, record length (words) and codes; texts travel in 20 bytes.
     static constexpr uint32_t kListRegister = 0;

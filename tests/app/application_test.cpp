@@ -13,6 +13,7 @@
 #include "app/tipdlg.h"
 #include "app/vaskoraapp.h"
 #include "app/welcomedlg.h"
+#include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -87,8 +88,7 @@ public:
         m_texts.push_back(text);
         return Next();
     }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed,
-                        std::string& path) override
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string& proposed, std::string& path) override
     {
         m_proposed.push_back(proposed);
         if (m_saveFiles.empty())
@@ -151,6 +151,7 @@ protected:
     {
         SetCorePrompts(&m_prompts);
         g_options = COptions();
+        g_appState = CAppState();
     }
     void TearDown() override
     {
@@ -158,6 +159,7 @@ protected:
         SetCorePrompts(nullptr);
         SetDialogHelpHandler(nullptr);
         g_options = COptions();
+        g_appState = CAppState();
     }
     // The start-up's settings for this test: the program's root below the test folder.
     CRegistry& Settings() { return CRegistry::Instance(); }
@@ -188,7 +190,7 @@ protected:
     std::unique_ptr<CVaskoraApp> m_pApp;
 };
 
-TEST(StartArgs, SwitchesAreWholeArgumentsAndTheJobIdIsRangeChecked)
+TEST(StartArgs, SwitchesAreWholeArgumentsAndTheirNumbersAreRangeChecked)
 {
     struct SCase
     {
@@ -197,6 +199,7 @@ TEST(StartArgs, SwitchesAreWholeArgumentsAndTheJobIdIsRangeChecked)
         bool bRestart;
         int nJobId;
         std::string file;
+        int nSimPort = -1;
     };
     const SCase cases[] = {
         {{"/QUIET"}, true, false, -1, ""},
@@ -210,6 +213,19 @@ TEST(StartArgs, SwitchesAreWholeArgumentsAndTheJobIdIsRangeChecked)
         {{"/id=99999999999999999999999"}, false, false, -1, ""},
         {{"/id=-5"}, false, false, -1, ""},
         {{"/id="}, false, false, -1, ""},
+        // The relay port: read as the job id is, the first switch counts.
+        {{"p.vkt", "/simadr=12"}, false, false, -1, "p.vkt", 12},
+        {{"/SimAdr=7", "/simadr=9"}, false, false, -1, "", 7},
+        {{"/simadr=12abc"}, false, false, -1, "", 12},
+        {{"/simadr=0"}, false, false, -1, "", 0},
+        {{"/simadr=abc"}, false, false, -1, "", -1},
+        {{"/simadr=-4"}, false, false, -1, "", -1},
+        {{"/simadr=2147483648"}, false, false, -1, "", -1},
+        {{"/simadr="}, false, false, -1, "", -1},
+        {{"/simadr=x", "/simadr=5"}, false, false, -1, "", -1},
+        // Only a whole argument is the switch: a path holding its text is a file.
+        {{"/home/u/simadr=5/p.vkt"}, false, false, -1, "/home/u/simadr=5/p.vkt", -1},
+        {{"x/simadr=5"}, false, false, -1, "x/simadr=5", -1},
     };
     for (const SCase& c : cases) {
         const SStartArgs start = ParseStartArgs(c.args);
@@ -218,7 +234,17 @@ TEST(StartArgs, SwitchesAreWholeArgumentsAndTheJobIdIsRangeChecked)
         EXPECT_EQ(start.m_bRestart, c.bRestart) << what;
         EXPECT_EQ(start.m_nJobId, c.nJobId) << what;
         EXPECT_EQ(start.m_strFile, c.file) << what;
+        EXPECT_EQ(start.m_nSimPort, c.nSimPort) << what;
     }
+}
+
+// A start begins with no restart pending (a restart asked for before is done).
+TEST_F(Application, StartBeginsWithNoRestartPending)
+{
+    PrepareQuietStartSettings();
+    g_appState.m_bRestart = true;
+    ASSERT_TRUE(App().InitInstance({"/language=english"}));
+    EXPECT_FALSE(g_appState.m_bRestart);
 }
 
 TEST_F(Application, EditionsChooseTheirFrameAndTemplate)
@@ -339,15 +365,15 @@ TEST_F(Application, BatchStartTakesTheJobIdAndExitAppendsTheLog)
         if (bWithId)
             args.push_back("/id=12");
         ASSERT_TRUE(App().InitInstance(args));
-        EXPECT_TRUE(g_options.m_bBatchMode);
-        EXPECT_TRUE(g_options.m_bBatchAutoClose);
-        EXPECT_EQ(g_options.m_strBatchFile, batch.string());
-        EXPECT_EQ(g_options.m_nBatchJobId, bWithId ? 12 : -1);
+        EXPECT_TRUE(g_appState.m_bBatchMode);
+        EXPECT_TRUE(g_appState.m_bBatchAutoClose);
+        EXPECT_EQ(g_appState.m_strBatchFile, batch.string());
+        EXPECT_EQ(g_appState.m_nBatchJobId, bWithId ? 12 : -1);
         EXPECT_EQ(fs::path(App().m_strBatchDir), fs::path(dir.string() + "/"));
         if (bWithId) {
-            g_options.m_messageLog = {"device 1 written", "device 2 failed"};
+            g_appState.m_messageLog = {"device 1 written", "device 2 failed"};
             App().ExitInstance();
-            EXPECT_TRUE(g_options.m_messageLog.empty());
+            EXPECT_TRUE(g_appState.m_messageLog.empty());
         }
     }
     EXPECT_EQ(ReadText(dir / "VaskBatch.prt"), "earlier run\r\ndevice 1 written\r\ndevice 2 failed\r\n");
@@ -395,18 +421,18 @@ TEST_F(Application, LanguageMenuListsInstalledLanguagesAndRestartsOnChange)
     pFrame->ExecuteCommand(32918);
     EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDS_ASK_LANGUAGE_RESTART}));
     EXPECT_EQ(Settings().GetProfileInt("Options", "Language", -1), 1);
-    EXPECT_FALSE(g_options.m_bRestart);
+    EXPECT_FALSE(g_appState.m_bRestart);
 
     m_prompts.m_answers = {CCorePrompts::kIdYes};
     pFrame->ExecuteCommand(32918);
     EXPECT_EQ(Settings().GetProfileInt("Options", "Language", -1), 0);
-    EXPECT_TRUE(g_options.m_bRestart);
+    EXPECT_TRUE(g_appState.m_bRestart);
     ProcessEvents(); // the exit command reaches the main window
     EXPECT_TRUE(pFrame->IsDestroyed());
     App().ExitInstance();
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0], (std::vector<std::string>{"/restart"}));
-    EXPECT_FALSE(g_options.m_bRestart);
+    EXPECT_FALSE(g_appState.m_bRestart);
 }
 
 // The recent files: newest first, eight at most, a repeated path moves up, and the list
@@ -461,7 +487,7 @@ protected:
         ASSERT_TRUE(App().InitInstance({"/language=english"}));
         g_options.m_bVisibleNewInfo = false;
         g_options.m_bVisibleOpenInfo = false;
-        g_newDevice = projecttest::Device(TYPE_QV90);
+        App().m_newDevice = projecttest::Device(TYPE_QV90);
         m_dir = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "projects";
         fs::create_directories(m_dir);
     }
@@ -754,7 +780,7 @@ TEST_F(ProjectCommands, CloseQuestionsAndACancelledProgramClose)
     m_prompts.m_answers = {CCorePrompts::kIdCancel}; // the save question of the close
     App().GetMainFrame()->close();
     EXPECT_FALSE(App().GetMainFrame()->IsDestroyed());
-    EXPECT_FALSE(g_options.m_bClosing);
+    EXPECT_FALSE(g_appState.m_bClosing);
     EXPECT_EQ(OnlyDocument(), pDoc);
 }
 
@@ -1084,7 +1110,7 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     }
     ProcessEvents();
     EXPECT_EQ(OnlyDocument(), pOld);
-    EXPECT_TRUE(g_options.m_pendingCommands.empty());
+    EXPECT_TRUE(App().GetPendingCommands().empty());
 
     {
         CModalSteps script({[](QWidget* pModal) {
@@ -1107,15 +1133,16 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
         EXPECT_EQ(script.Handled(), 1u);
     }
     ProcessEvents();
-    EXPECT_TRUE(g_options.m_pendingCommands.empty());
-    // The values travel as the archive text the options hold (the wizard's server has ended).
-    EXPECT_NE(g_options.m_wizardArchive.find("ConF_Cntr_rnGH"), std::string::npos);
+    EXPECT_TRUE(App().GetPendingCommands().empty());
     auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
     ASSERT_NE(pDoc, nullptr);
+    // The values travel as the archive text of the new project's request (the wizard's
+    // server has ended).
+    EXPECT_NE(pDoc->GetNewProjectRequest().m_wizardArchive.find("ConF_Cntr_rnGH"), std::string::npos);
     EXPECT_NE(static_cast<CDocument*>(pDoc), pOld);
     EXPECT_TRUE(pDoc->IsModified());
-    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90);
-    EXPECT_EQ(g_newDevice.m_nOpVersion, CDeviceType::FindSupportVersion(TYPE_QV90, 0));
+    EXPECT_EQ(App().m_newDevice.m_nType, TYPE_QV90);
+    EXPECT_EQ(App().m_newDevice.m_nOpVersion, CDeviceType::FindSupportVersion(TYPE_QV90, 0));
     CParamSet* pSet = pDoc->m_pParamSet;
     ASSERT_NE(pSet, nullptr);
     EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV90);

@@ -1,7 +1,7 @@
 // The main window: menus, toolbar and status bar from the language library, toolbar
 // exchange, button positions, title, readme timer, and a screenshot for people to see.
 #include "app/mainframe.h"
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
 #include "common/optionsguard.h"
@@ -188,11 +188,11 @@ TEST_F(MainFrame, CloseRequestTellsTheOptionsTheProgramIsClosing)
     ASSERT_TRUE(frame.Create(137));
     m_pApp->m_pMainWnd = &frame;
     frame.ShowWindow(SW_SHOW);
-    g_options.m_bClosing = false;
+    g_appState.m_bClosing = false;
     EXPECT_TRUE(frame.close());
-    EXPECT_TRUE(g_options.m_bClosing);
+    EXPECT_TRUE(g_appState.m_bClosing);
     EXPECT_TRUE(frame.isHidden());
-    g_options.m_bClosing = false;
+    g_appState.m_bClosing = false;
 }
 
 TEST_F(MainFrame, GermanLibraryGivesGermanMenus)

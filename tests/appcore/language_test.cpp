@@ -2,6 +2,7 @@
 // program's own string table.
 #include "appcore/language.h"
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -37,6 +38,7 @@ protected:
         CRegistry::Instance().DeleteTree(HKey::CurrentUser, CRegistry::Instance().GetProfileKey("Options"));
         SetResourceModule(nullptr);
         g_options = COptions();
+        g_appState = CAppState();
     }
     void TearDown() override
     {
@@ -44,6 +46,7 @@ protected:
         setenv("VASKORA_PROGRAM_DIR", m_savedDir.c_str(), 1);
         fs::remove_all(m_dir);
         g_options = COptions();
+        g_appState = CAppState();
     }
     void Install(const char* name, const char* as = nullptr)
     {
@@ -106,8 +109,8 @@ TEST_F(LanguageTest, NoLibraryGivesMessage63112)
 {
     CScopedEnv lang("LC_ALL", "C");
     EXPECT_FALSE(InitUiLanguage({}));
-    ASSERT_EQ(g_options.m_messageLog.size(), 1u);
-    EXPECT_EQ(g_options.m_messageLog[0], "The language library is not installed. Please reinstall the program.");
+    ASSERT_EQ(g_appState.m_messageLog.size(), 1u);
+    EXPECT_EQ(g_appState.m_messageLog[0], "The language library is not installed. Please reinstall the program.");
     EXPECT_FALSE(GetResourceModule());
     // Both languages of the program's own table have the text.
     EXPECT_NE(FindOwnString(63112, 'G'), FindOwnString(63112, 'E'));
@@ -148,9 +151,9 @@ TEST_F(LanguageTest, ChangeLanguageAsksAndStores)
         return false;
     }));
     EXPECT_EQ(asked, IDS_ASK_LANGUAGE_RESTART);
-    EXPECT_FALSE(g_options.m_bRestart);
+    EXPECT_FALSE(g_appState.m_bRestart);
     EXPECT_TRUE(lang.ChangeLanguage(1, [](unsigned) { return true; }));
-    EXPECT_TRUE(g_options.m_bRestart);
+    EXPECT_TRUE(g_appState.m_bRestart);
     EXPECT_EQ(CRegistry::Instance().GetProfileInt("Options", "Language", -1), 1);
     EXPECT_EQ(lang.GetIndex(), 0); // the change takes effect after the restart
 }

@@ -212,11 +212,9 @@ TEST(OptionsStartup, NeutralBrandingDropsTheCompanyKey)
     auto& reg = CRegistry::Instance();
 
     COptions o;
-    o.m_bRestart = true;
     o.InitForStartup("TAVU Vadavoziduzi");
     EXPECT_TRUE(o.m_bEditionTavu);
     EXPECT_FALSE(o.m_bNeutralBranding);
-    EXPECT_FALSE(o.m_bRestart);
     EXPECT_EQ(o.m_strTemplateDir, dir.string() + "/Template/");
     EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Dravek\\TAVU Vadavoziduzi\\Options");
 

@@ -77,6 +77,22 @@ TEST_F(CommSetupTest, ASlotGetsAModbusConnectionThatReachesTheDevice)
     EXPECT_EQ(g_pConnection, nullptr) << "a released slot leaves no current connection behind";
 }
 
+// The program's current connection never outlives its object, whoever destroys it.
+TEST_F(CommSetupTest, ADestroyedConnectionIsNoLongerTheCurrentOne)
+{
+    CParamSet set;
+    std::unique_ptr<IDeviceLink> link = CRuntimeFactory::CreateConnection(CRuntimeFactory::EConnection::Modbus, set);
+    ASSERT_NE(link, nullptr);
+    CRuntimeFactory::Environment().SetCurrent(link.get());
+    EXPECT_EQ(g_pConnection, dynamic_cast<CDeviceConnection*>(link.get()));
+    std::unique_ptr<IDeviceLink> other =
+        CRuntimeFactory::CreateConnection(CRuntimeFactory::EConnection::Modbus, set);
+    other.reset();
+    EXPECT_NE(g_pConnection, nullptr) << "another connection going leaves the current one";
+    link.reset();
+    EXPECT_EQ(g_pConnection, nullptr);
+}
+
 TEST_F(CommSetupTest, TheFrontInterfaceIsTheDefaultWithTheFamilysLineSettings)
 {
     CRegistry& reg = CRegistry::Instance();
@@ -105,32 +121,32 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
         SCOPED_TRACE(c.type);
         CProjectDevice slot;
         ASSERT_TRUE(slot.Create(Device(c.type)));
-        COnlineCycle* engine = slot.GetOnline();
+        auto* engine = dynamic_cast<COnlineCycle*>(slot.GetOnline());
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(dynamic_cast<COnlineCycleSinta*>(engine) != nullptr, c.sinta);
         ASSERT_NE(dynamic_cast<COnlineCycleQvx1*>(engine), nullptr);
-        EXPECT_EQ(engine->m_pParamSet, slot.GetParamSet());
-        EXPECT_EQ(engine->m_pConnection, slot.GetConnection());
+        EXPECT_EQ(engine->GetParamSet(), slot.GetParamSet());
+        EXPECT_EQ(engine->GetConnection(), slot.GetConnection());
         EXPECT_TRUE(engine->IsWindowAlive());
-        EXPECT_EQ(engine->m_nPeriod, c.period);
-        EXPECT_FALSE(engine->m_highBlocks.empty()) << "the slot built the lists";
-        EXPECT_FALSE(engine->m_rrBlocks.empty());
+        EXPECT_EQ(engine->GetPeriod(), c.period);
+        EXPECT_FALSE(engine->GetHighBlocks().empty()) << "the slot built the lists";
+        EXPECT_FALSE(engine->GetRoundRobinBlocks().empty());
         slot.Release();
     }
     // The multi-channel families get their own engines, lists built as well.
     CProjectDevice npx;
     ASSERT_TRUE(npx.Create(Device(TYPE_NPX)));
     ASSERT_NE(dynamic_cast<COnlineCycleNpx*>(npx.GetOnline()), nullptr);
-    EXPECT_EQ(npx.GetOnline()->m_nPeriod, 1000);
-    EXPECT_EQ(npx.GetOnline()->m_highBlocks.size(), 3u);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(npx.GetOnline())->GetPeriod(), 1000);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(npx.GetOnline())->GetHighBlocks().size(), 3u);
     npx.Release();
     CProjectDevice mrx;
     ASSERT_TRUE(mrx.Create(Device(TYPE_MRX)));
     ASSERT_NE(dynamic_cast<COnlineCycleMrx*>(mrx.GetOnline()), nullptr);
-    EXPECT_EQ(mrx.GetOnline()->m_nPeriod, 2000);
-    EXPECT_EQ(mrx.GetOnline()->m_highBlocks.size(), 5u) << "four status groups and the alarm words";
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->GetPeriod(), 2000);
+    EXPECT_EQ(dynamic_cast<COnlineCycle*>(mrx.GetOnline())->GetHighBlocks().size(), 5u) << "four status groups and the alarm words";
     mrx.Release();
-    CRuntimeFactory::SetEngineOps({});
+    CRuntimeFactory::SetEngineFactory(nullptr);
 }
 #endif
 

@@ -39,10 +39,10 @@ protected:
     {
         auto* e = new CProbe<E>();
         m_engine.reset(e);
-        e->m_pConnection = &m_conn;
-        e->m_pParamSet = &m_set;
-        e->m_pRefParamSet = &m_set;
-        e->m_nMargin = 0; // every round-robin block in every pass
+        e->SetConnection(&m_conn);
+        e->SetParamSet(&m_set);
+        e->SetRefParamSet(&m_set);
+        e->SetMargin(0); // every round-robin block in every pass
         e->SetTickSource(&m_clock);
         e->CreateWnd(nullptr);
         return e;

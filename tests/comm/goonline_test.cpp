@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         m_project.RemoveAllDevices();
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         ProjectTest::TearDown();
     }
@@ -92,10 +92,8 @@ protected:
     template <class E, class F> bool AwaitImage(E& engine, F holds)
     {
         return Await([&] {
-            engine.LockData();
-            const bool held = holds();
-            engine.UnlockData();
-            return held;
+            const auto lock = engine.LockData();
+            return holds();
         });
     }
     // Until the emulator logged a line with the text.
@@ -121,7 +119,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     // A CSV log open from an earlier session of the window.
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("goonline_" + std::to_string(getpid()) + ".csv");
-    ASSERT_TRUE(engine->m_csvLoggers[0].OpenPath(csv.string(), ";X", 1, 0));
+    ASSERT_TRUE(engine->GetCsvLogger(0)->OpenPath(csv.string(), ";X", 1, 0));
     UseSteppedClock(*engine);
 
     ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
@@ -142,7 +140,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     m_project.GoOffline();
     EXPECT_EQ(m_project.m_bOnline, 0);
     EXPECT_FALSE(engine->IsWorkerAlive());
-    EXPECT_FALSE(engine->m_csvLoggers[0].IsActive()) << "the CSV log of the channel is closed";
+    EXPECT_FALSE(engine->GetCsvLogger(0)->IsActive()) << "the CSV log of the channel is closed";
     m_emulator.Ok("log clear");
     EXPECT_TRUE(enginetest::NoPassAfterOffline(m_clock)) << "passes let run after offline run nowhere";
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
@@ -178,10 +176,10 @@ TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
         CParamSet set, ref;
         set.m_Device = c.device;
         auto engine =
-            CRuntimeFactory::Engine().create(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
+            CRuntimeFactory::CreateEngine(CRuntimeFactory::ChooseEngine(c.device), nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << c.device.m_nType;
         EXPECT_EQ(typeid(*engine), c.cls) << c.device.m_nType;
-        EXPECT_EQ(engine->m_pParamSet, &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetParamSet(), &set);
     }
 }
 
@@ -262,23 +260,23 @@ TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
     const struct
     {
         E kind;
-        std::function<bool(COnlineCycle*)> is;
+        std::function<bool(IOnlineEngine*)> is;
     } cases[] = {
-        {E::Qvx1, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQvx1*>(p) != nullptr; }},
-        {E::Sinta, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSinta*>(p) != nullptr; }},
-        {E::SintaSystem, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
-        {E::Module, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
-        {E::Qv800, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
+        {E::Qvx1, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQvx1*>(p) != nullptr; }},
+        {E::Sinta, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSinta*>(p) != nullptr; }},
+        {E::SintaSystem, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
+        {E::Module, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
+        {E::Qv800, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
         {E::Hlm,
-         [](COnlineCycle* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
-        {E::Fb, [](COnlineCycle* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
+         [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
+        {E::Fb, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
     };
     for (const auto& c : cases) {
-        auto engine = CRuntimeFactory::Engine().create(c.kind, nullptr, nullptr, set, ref);
+        auto engine = CRuntimeFactory::CreateEngine(c.kind, nullptr, nullptr, set, ref);
         ASSERT_NE(engine.get(), nullptr) << static_cast<int>(c.kind);
         EXPECT_TRUE(c.is(engine.get())) << static_cast<int>(c.kind);
-        EXPECT_EQ(engine->m_pParamSet, &set);
-        EXPECT_EQ(engine->m_pRefParamSet, &ref);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetParamSet(), &set);
+        EXPECT_EQ(dynamic_cast<COnlineCycle&>(*engine).GetRefParamSet(), &ref);
     }
 }
 
@@ -292,10 +290,10 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     Open(m_emulator.TcpPort(), TYPE_SN40_C2);
     auto* engine = dynamic_cast<COnlineCycleSintaSystem*>(m_project.m_pOnline);
     ASSERT_NE(engine, nullptr);
-    ASSERT_NE(engine->m_pConnection, nullptr);
+    ASSERT_NE(engine->GetConnection(), nullptr);
     ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Cplr_MCnt", 3));
     m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
-    CRuntimeFactory::Engine().run(*m_project.m_pOnline, true, true);
+    m_project.m_pOnline->Run(true, true);
     ASSERT_TRUE(AwaitLogged("fc 3 reg 1 count 3 ok")) << "polling the module status words";
     EXPECT_TRUE(AwaitImage(*engine, [&] {
         return engine->GetImage()->m_wModuleStatus[1] == 5 && engine->GetImage()->m_fModuleValues[0][2] == -4.5f;

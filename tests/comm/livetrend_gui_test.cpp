@@ -56,8 +56,8 @@ protected:
 TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
-    g_newDevice = Device(TYPE_QV90);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    auto* pDoc =
+        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     const unsigned nSingle = CVaskoraDoc::ID_WINDOW_TREND;
@@ -74,7 +74,7 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
-    COnlineCycle* pEngine = pDoc->m_pOnline;
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
     ASSERT_NE(pEngine, nullptr);
     EXPECT_TRUE(IsEnabled(nSingle));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(nSingle));
@@ -193,15 +193,15 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         const std::string unit =
             std::string(c.unit) + ",version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
         ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
-        g_newDevice = Device(c.type);
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(c.type)})));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         ASSERT_TRUE(pDoc->m_pParamSet->m_Device.m_bIsMultiChannel);
         m_emulator.Ok(std::string("set 1 ") + c.xeff + " 345");
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
         ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
-        COnlineCycle* pEngine = pDoc->m_pOnline;
+        auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
         ASSERT_NE(pEngine, nullptr);
         const unsigned nCommand = CVaskoraDoc::ID_WINDOW_TREND_FIRST_CHANNEL + static_cast<unsigned>(c.channel);
         EXPECT_TRUE(IsEnabled(nCommand));
@@ -215,9 +215,10 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         const int before = StoredSamples(*pRecorder);
         ASSERT_TRUE(WaitUntil([&] { return StoredSamples(*pRecorder) >= before + 2; }, kOnlineDeadline))
             << "stored " << StoredSamples(*pRecorder);
-        pEngine->LockData();
-        EXPECT_EQ(pRecorder->m_fAnalog[1], 345.0f) << "the channel's process value is recorded";
-        pEngine->UnlockData();
+        {
+            const auto lock = pEngine->LockData();
+            EXPECT_EQ(pRecorder->m_fAnalog[1], 345.0f) << "the channel's process value is recorded";
+        }
         pTrend->resize(900, 500);
         if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
             pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend_" + QString::number(c.type) + ".png");
@@ -241,9 +242,9 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     m_emulator.Ok("set 1 PArA_PID1_Xp 35.5");
     m_emulator.Ok("set 1 sig_PID1_W 310");
     m_emulator.Ok("set 1 sig_Rmp2_State 4");
-    g_newDevice = Device(TYPE_QV108F);
-    ASSERT_EQ(g_newDevice.m_nOpVersion, 1) << "the version-less support is installed";
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    const CDeviceType newDevice = Device(TYPE_QV108F);
+    ASSERT_EQ(newDevice.m_nOpVersion, 1) << "the version-less support is installed";
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({newDevice})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
@@ -255,9 +256,11 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
     EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_PID1_Xp")), 35.5f);
     ASSERT_TRUE(WaitUntil([&] {
-        pFb->LockData();
-        const bool read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
-        pFb->UnlockData();
+        bool read = false;
+        {
+            const auto lock = pFb->LockData();
+            read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
+        }
         return read;
     }, kOnlineDeadline)) << "the setpoint signal of block 1 and the state word of block 2 in the image";
     // Offline through the menu, once the wait dialog has seen the worker end.
@@ -268,9 +271,9 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     QApplication::processEvents();
     m_emulator.Stop();
 
-    g_newDevice = Device(TYPE_HLM4);
-    ASSERT_NE(g_newDevice.m_nOpVersion, 0);
-    pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    const CDeviceType hlmDevice = Device(TYPE_HLM4);
+    ASSERT_NE(hlmDevice.m_nOpVersion, 0);
+    pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({hlmDevice})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     EXPECT_NE(dynamic_cast<COnlineCycleHlm*>(pDoc->m_pOnline), nullptr);

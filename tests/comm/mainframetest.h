@@ -41,7 +41,7 @@ protected:
     {
         CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
         CloseMainWindow();
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         MainWindowTest::TearDown();
     }

@@ -64,8 +64,8 @@ protected:
         ASSERT_TRUE(m_set.LoadEntries());
         ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90P:type=26", "--tcp"})) << m_emulator.Error();
         g_InterfaceSettings = EmulatorTcpSettings(m_emulator);
-        m_engine.m_pConnection = &m_conn;
-        m_engine.m_pParamSet = &m_set;
+        m_engine.SetConnection(&m_conn);
+        m_engine.SetParamSet(&m_set);
         m_engine.SetTickSource(&m_clock);
         m_engine.CreateWnd(nullptr);
     }
@@ -116,8 +116,8 @@ TEST_F(EngineOnEmulator, AQueuedWriteSuppressesThatPasssReadsAndTheNextPassGoesO
     m_emulator.Ok("set 1 Signal_InP1_PV 123.5");
     m_emulator.Ok("set 1 ConF_InP1_SEnS 3");
     m_emulator.Ok("set 1 ConF_InP2_FnC 2");
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 1000; // one round-robin block per pass
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(1000); // one round-robin block per pass
     Img* img = m_engine.Img<Img>();
     const CParamSet& set = m_set;
     m_engine.m_build = [img, &set](CTestEngine& e) {
@@ -134,13 +134,14 @@ TEST_F(EngineOnEmulator, AQueuedWriteSuppressesThatPasssReadsAndTheNextPassGoesO
     };
     Start();
     {
-        m_engine.LockData();
-        EXPECT_EQ(img->pv, 123.5f);
-        EXPECT_EQ(img->sens, 3);
-        EXPECT_EQ(img->sensLow, 3);
-        EXPECT_EQ(img->fnc, 2);
-        EXPECT_EQ(img->sp[0], 0.0f) << "the second round-robin block waits for the next pass";
-        m_engine.UnlockData();
+        {
+            const auto lock = m_engine.LockData();
+            EXPECT_EQ(img->pv, 123.5f);
+            EXPECT_EQ(img->sens, 3);
+            EXPECT_EQ(img->sensLow, 3);
+            EXPECT_EQ(img->fnc, 2);
+            EXPECT_EQ(img->sp[0], 0.0f) << "the second round-robin block waits for the next pass";
+        }
     }
     EXPECT_EQ(Logged("fc 3 reg " + std::to_string(FloatRegister("Signal_InP1_PV")) + " count 4 ok"), 1u);
     m_emulator.Ok("log clear");
@@ -158,16 +159,17 @@ TEST_F(EngineOnEmulator, AQueuedWriteSuppressesThatPasssReadsAndTheNextPassGoesO
     EXPECT_EQ(Logged("fc 3 reg " + std::to_string(m_set.GetEntryId("ConF_InP1_SEnS"))), 0u);
     ASSERT_TRUE(m_engine.AwaitPasses(2));
     EXPECT_EQ(m_engine.m_passes, (std::vector<uintptr_t>{0, 0}));
-    m_engine.LockData();
-    EXPECT_EQ(img->sp[0], 55.5f);
-    m_engine.UnlockData();
+    {
+        const auto lock = m_engine.LockData();
+        EXPECT_EQ(img->sp[0], 55.5f);
+    }
 }
 
 TEST_F(EngineOnEmulator, SilenceKeepsTheTcpConnectionAndAnExceptionReplyReopensIt)
 {
     g_InterfaceSettings.m_lTimeout = 300;
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 0;
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(0);
     const uint32_t pv = static_cast<uint32_t>(m_set.GetEntryId("Signal_InP1_PV"));
     m_engine.m_build = [pv](CTestEngine& e) {
         e.AddBlock(true, pv, CReadBlock::KIND_FLOATS, 2, 0);

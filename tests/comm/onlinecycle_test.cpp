@@ -23,7 +23,7 @@ protected:
     {
         g_InterfaceSettings = CInterfaceSettings();
         g_InterfaceSettings.m_nPort = PORT_ETHERNET;
-        m_engine.m_pConnection = &m_conn;
+        m_engine.SetConnection(&m_conn);
         m_engine.SetTickSource(&m_clock);
         m_engine.CreateWnd(nullptr);
         m_conn.m_pClock = &m_clock;
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(EngineTest, WithoutBlocksEveryPassSleepsOutItsPeriodAndReportsSuccess)
 {
-    m_engine.m_nPeriod = 1000;
+    m_engine.SetPeriod(1000);
     Start();
     NextPass(2);
     NextPass(3);
@@ -73,8 +73,8 @@ TEST_F(EngineTest, WithoutBlocksEveryPassSleepsOutItsPeriodAndReportsSuccess)
 
 TEST_F(EngineTest, AnOverrunPassDoesNotSleepAndTheDeadlineStaysOnTheGrid)
 {
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 0;
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(0);
     m_engine.m_build = [](CTestEngine& e) { e.AddBlock(true, 10, CReadBlock::KIND_WORDS, 1, 0); };
     m_conn.m_nReadMs = 2500; // the first pass's read overruns by one and a half periods
     m_conn.m_nSlowReads = 1;
@@ -91,8 +91,8 @@ TEST_F(EngineTest, AnOverrunPassDoesNotSleepAndTheDeadlineStaysOnTheGrid)
 
 TEST_F(EngineTest, RoundRobinStopsAtTheMarginAndTheNextPassGoesOnFromThere)
 {
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 200;
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(200);
     m_engine.m_build = [](CTestEngine& e) {
         for (uint32_t a = 1; a <= 5; ++a)
             e.AddBlock(false, a, CReadBlock::KIND_WORDS, 1, 0);
@@ -108,8 +108,8 @@ TEST_F(EngineTest, RoundRobinStopsAtTheMarginAndTheNextPassGoesOnFromThere)
 
 TEST_F(EngineTest, HighPriorityFailureSkipsTheRoundRobinListAndFailsThePass)
 {
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 0;
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(0);
     m_engine.m_build = [](CTestEngine& e) {
         e.AddBlock(true, 1, CReadBlock::KIND_WORDS, 1, 0);
         e.AddBlock(true, 2, CReadBlock::KIND_WORDS, 1, 0);
@@ -128,8 +128,8 @@ TEST_F(EngineTest, HighPriorityFailureSkipsTheRoundRobinListAndFailsThePass)
 
 TEST_F(EngineTest, AFailedRoundRobinBlockIsReadAgainAtOnceAndFirstInTheNextPass)
 {
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 0;
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(0);
     m_engine.m_build = [](CTestEngine& e) {
         for (uint32_t a = 1; a <= 3; ++a)
             e.AddBlock(false, a, CReadBlock::KIND_WORDS, 1, 0);
@@ -148,8 +148,8 @@ TEST_F(EngineTest, AFailedRoundRobinBlockIsReadAgainAtOnceAndFirstInTheNextPass)
 
 TEST_F(EngineTest, QueuedWritesSuppressTheReadsOfTheirPass)
 {
-    m_engine.m_nPeriod = 1000;
-    m_engine.m_nMargin = 1000; // one round-robin block per pass
+    m_engine.SetPeriod(1000);
+    m_engine.SetMargin(1000); // one round-robin block per pass
     m_engine.m_build = [](CTestEngine& e) {
         for (uint32_t a = 1; a <= 3; ++a)
             e.AddBlock(false, a, CReadBlock::KIND_WORDS, 1, 0);
@@ -165,12 +165,12 @@ TEST_F(EngineTest, QueuedWritesSuppressTheReadsOfTheirPass)
     EXPECT_EQ(m_conn.Reads(), (std::vector<uint32_t>{1, 2})) << "the saved index goes on";
     EXPECT_FALSE(m_engine.QueueWriteInt(0, 1));
     EXPECT_FALSE(m_engine.QueueWriteFloat(0, 1.0f));
-    EXPECT_TRUE(m_engine.m_writeQueue.empty());
+    EXPECT_TRUE(m_engine.IsWriteQueueEmpty());
 }
 
 TEST_F(EngineTest, AFailedFirstOpenFailsEveryPassWithoutTouchingTheDevice)
 {
-    m_engine.m_nPeriod = 1000;
+    m_engine.SetPeriod(1000);
     m_engine.m_build = [](CTestEngine& e) { e.AddBlock(true, 1, CReadBlock::KIND_WORDS, 1, 0); };
     m_conn.m_openResult = -1;
     Start();
@@ -247,7 +247,7 @@ TEST(EngineItems, AddItemComputesTheShiftAndBlocksLandWhereTheirFirstIndexSays)
     g_InterfaceSettings.m_nPort = PORT_ETHERNET;
     CFakeConnection conn;
     CTestEngine engine;
-    engine.m_pConnection = &conn;
+    engine.SetConnection(&conn);
     struct Img
     {
         float f[3];
@@ -261,9 +261,9 @@ TEST(EngineItems, AddItemComputesTheShiftAndBlocksLandWhereTheirFirstIndexSays)
     ASSERT_TRUE(engine.AddBlock(true, 50, CReadBlock::KIND_WORDS, 2, 0));
     ASSERT_TRUE(engine.AddItem(0, 0x0030, 2, &img->w[0]));
     ASSERT_TRUE(engine.AddItem(1, 0, 2, &img->w[1]));
-    EXPECT_EQ(engine.m_highBlocks[1]->m_items[0].m_nShift, 4);
-    EXPECT_EQ(engine.ReadBlock(*engine.m_highBlocks[0], false), 0);
-    EXPECT_EQ(engine.ReadBlock(*engine.m_highBlocks[1], false), 0);
+    EXPECT_EQ(engine.GetHighBlocks()[1]->m_items[0].m_nShift, 4);
+    EXPECT_EQ(engine.ReadBlock(*engine.GetHighBlocks()[0], false), 0);
+    EXPECT_EQ(engine.ReadBlock(*engine.GetHighBlocks()[1], false), 0);
     // The fake answers each value with its address: the float block starts at 100 + 2.
     EXPECT_EQ(conn.Reads(), (std::vector<uint32_t>{102, 50}));
     EXPECT_EQ(img->f[0], 102.0f);
@@ -372,13 +372,13 @@ TEST(EngineTickTimer, ElapsedWithRestartIsTrueOnceAWithinSpanAcrossTheWrap)
 // Mended: a stop gave up after two periods and left the worker on the line.
 TEST_F(EngineTest, RunFalseReturnsAfterTheWorkerHasEnded)
 {
-    m_engine.m_nPeriod = 3600000; // an hour: the worker sleeps far longer than any stop waits
+    m_engine.SetPeriod(3600000); // an hour: the worker sleeps far longer than any stop waits
     Start();
     ASSERT_TRUE(m_clock.AwaitEntered(2));
     ASSERT_TRUE(m_engine.IsWorkerAlive());
     m_engine.Run(false, false);
     EXPECT_FALSE(m_engine.IsWorkerAlive());
-    EXPECT_EQ(m_engine.m_bRunning.load(), 0);
+    EXPECT_FALSE(m_engine.IsRunning());
     EXPECT_EQ(m_conn.m_nCloses.load(), 1) << "the worker closed its line before Run returned";
     EXPECT_EQ(m_conn.GetOpenCount(), 0);
 }
@@ -391,8 +391,8 @@ TEST(EngineLife, BackToBackRunsStartOneWorkerAndNeverLoseTheStop)
     g_InterfaceSettings.m_nPort = PORT_ETHERNET;
     CFakeConnection conn;
     CTestEngine engine;
-    engine.m_pConnection = &conn;
-    engine.m_nPeriod = 20;
+    engine.SetConnection(&conn);
+    engine.SetPeriod(20);
     engine.m_build = [](CTestEngine& e) { e.AddBlock(true, 1, CReadBlock::KIND_WORDS, 1, 0); };
     for (int round = 0; round < 30; ++round) {
         engine.Run(true, round % 2 == 0);
@@ -400,12 +400,12 @@ TEST(EngineLife, BackToBackRunsStartOneWorkerAndNeverLoseTheStop)
         EXPECT_TRUE(engine.IsWorkerAlive());
         engine.Run(false, false);
         EXPECT_FALSE(engine.IsWorkerAlive());
-        EXPECT_EQ(engine.m_bRunning.load(), 0);
+        EXPECT_FALSE(engine.IsRunning());
     }
     EXPECT_EQ(conn.m_nOpens.load(), 30) << "one worker, one opening per start";
     EXPECT_EQ(conn.m_nCloses.load(), 30);
     engine.Run(false, false);
-    EXPECT_EQ(engine.m_bRunning.load(), 0);
+    EXPECT_FALSE(engine.IsRunning());
     engine.DispatchMessages();
     g_InterfaceSettings = CInterfaceSettings();
 }
@@ -417,9 +417,9 @@ TEST(EngineLife, StartStopLoopsWhileTheGuiThreadQueuesLocksAndDispatches)
     CFakeConnection conn;
     CTestEngine engine;
     engine.CreateWnd(nullptr);
-    engine.m_pConnection = &conn;
-    engine.m_nPeriod = 1;
-    engine.m_nMargin = 0;
+    engine.SetConnection(&conn);
+    engine.SetPeriod(1);
+    engine.SetMargin(0);
     int16_t value = 0;
     engine.m_build = [&value](CTestEngine& e) {
         e.AddBlock(true, 9, CReadBlock::KIND_WORDS, 1, 0);
@@ -429,9 +429,11 @@ TEST(EngineLife, StartStopLoopsWhileTheGuiThreadQueuesLocksAndDispatches)
         engine.Run(true, true);
         for (int i = 0; i < 20; ++i) {
             engine.QueueWriteInt(5, static_cast<int16_t>(i));
-            engine.LockData();
-            const int16_t seen = value;
-            engine.UnlockData();
+            int16_t seen = 0;
+            {
+                const auto lock = engine.LockData();
+                seen = value;
+            }
             EXPECT_TRUE(seen == 0 || seen == 9);
             engine.DispatchMessages();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -500,8 +502,8 @@ TEST(EngineSimulation, AFailedSimulatedReadLeavesTheConnectionAlone)
     FakeSimulation sim;
     CTestEngine engine;
     engine.CreateWnd(nullptr);
-    engine.m_pConnection = &conn;
-    engine.m_pSimulation = &sim;
+    engine.SetConnection(&conn);
+    engine.SetSimulation(&sim);
     engine.m_build = [](CTestEngine& e) {
         e.AddBlock(true, 40, CReadBlock::KIND_FLOATS, 5, 2);
         e.AddBlock(false, 10, CReadBlock::KIND_WORDS, 3, 0);
@@ -528,6 +530,62 @@ TEST(EngineSimulation, AFailedSimulatedReadLeavesTheConnectionAlone)
     EXPECT_EQ(conn.m_nOpens.load(), 0) << "the connection was never opened while simulating";
     EXPECT_EQ(conn.m_nCloses.load(), 0);
     g_InterfaceSettings = CInterfaceSettings();
+}
+
+// A connection that also answers value lists: every list read fails with the code given.
+class CListConnection : public CFakeConnection
+{
+public:
+    int32_t ReadValueList(const CListRequest&, int, float*, int, int16_t*) override
+    {
+        ++m_nListReads;
+        return m_listCode.load();
+    }
+    std::atomic<int> m_nListReads{0};
+    std::atomic<int32_t> m_listCode{-5};
+};
+
+// Mended: the worker asked g_InterfaceSettings again for a failed value list (and took its
+// line from them when its thread began), so a change of the settings while it ran changed
+// whether it recovered the line it had opened.
+TEST_F(EngineTest, TheWorkerKeepsTheInterfaceSettingsOfItsStartUntilTheNextStart)
+{
+    CListConnection conn;
+    FakeSimulation sim;
+    m_engine.SetConnection(&conn);
+    m_engine.SetSimulation(&sim);
+    m_engine.SetPeriod(1000);
+    m_engine.m_build = [](CTestEngine& e) { e.AddValueList(500, 1, 1, 1, 2); };
+
+    // Started on the device line; the settings turn to the simulation at once.
+    m_engine.Run(true, true);
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    ASSERT_TRUE(m_clock.AwaitEntered(1));
+    m_clock.Release();
+    NextPass(2); // two passes have read
+    ASSERT_TRUE(m_engine.AwaitPasses(1));
+    EXPECT_EQ(m_engine.m_passes[0], 1u);
+    EXPECT_EQ(conn.m_nListReads.load(), 2);
+    EXPECT_EQ(conn.m_nCloses.load(), 2) << "each failed list closed and reopened the line";
+    EXPECT_EQ(conn.m_nOpens.load(), 3);
+    EXPECT_FALSE(sim.m_attached.load()) << "the simulation is not the worker's source";
+    m_engine.Run(false, false);
+    EXPECT_EQ(conn.m_nCloses.load(), 3);
+
+    // The next start takes the simulation; turning back to the line meanwhile changes nothing.
+    m_engine.Run(true, false);
+    g_InterfaceSettings.m_nPort = PORT_ETHERNET;
+    ASSERT_TRUE(m_clock.AwaitEntered(4));
+    m_clock.Release();
+    sim.m_ready = 1;
+    for (int i = 0; i < 20000 && sim.m_passDone.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(sim.m_passDone.load(), 1);
+    EXPECT_TRUE(sim.m_attached.load());
+    EXPECT_EQ(conn.m_nListReads.load(), 3);
+    m_engine.Run(false, false);
+    EXPECT_EQ(conn.m_nOpens.load(), 3) << "a simulating worker neither opens the line";
+    EXPECT_EQ(conn.m_nCloses.load(), 3) << "nor recovers it";
 }
 
 } // namespace

@@ -216,21 +216,22 @@ TEST_F(FamilyEngine, Q90PListsLandInTheImageAndTheHandlerDerivesTheDisplay)
     ASSERT_TRUE(e->AwaitPasses(1));
     EXPECT_EQ(e->m_passes[0], 0u);
     CImageQvx1& img = *e->GetImage();
-    e->LockData();
-    CheckQ90PLists(*this, *e, img);
-    // The handler: a failed sensor shows -31000, the deviation in percent of 0..150, the
-    // limit states from the functions (limit 1 off, limit 2 in state 2).
-    EXPECT_EQ(img.m_display.m_fX, onlineimage::kSensorFailure);
-    EXPECT_FLOAT_EQ(img.m_display.m_fDevPercent, -1.0f);
-    EXPECT_EQ(img.m_display.m_nLimState[0], onlineimage::LIM_OFF);
-    EXPECT_EQ(img.m_display.m_nLimState[1], onlineimage::LIM_STATE_2);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        CheckQ90PLists(*this, *e, img);
+        // The handler: a failed sensor shows -31000, the deviation in percent of 0..150, the
+        // limit states from the functions (limit 1 off, limit 2 in state 2).
+        EXPECT_EQ(img.m_display.m_fX, onlineimage::kSensorFailure);
+        EXPECT_FLOAT_EQ(img.m_display.m_fDevPercent, -1.0f);
+        EXPECT_EQ(img.m_display.m_nLimState[0], onlineimage::LIM_OFF);
+        EXPECT_EQ(img.m_display.m_nLimState[1], onlineimage::LIM_STATE_2);
+    }
     // The lists: the status block high (5 floats), the program status 8 floats.
-    ASSERT_FALSE(e->m_highBlocks.empty());
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 5);
-    EXPECT_EQ(e->m_highBlocks[0]->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_Cntr_CntrStatus")));
+    ASSERT_FALSE(e->GetHighBlocks().empty());
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 5);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_Cntr_CntrStatus")));
     bool prog = false;
-    for (auto& b : e->m_rrBlocks)
+    for (auto& b : e->GetRoundRobinBlocks())
         if (b->m_dwAddress == static_cast<uint32_t>(m_set.GetEntryId("Signal_ProG_ProgStatus")))
             prog = b->m_nCount == 8;
     EXPECT_TRUE(prog);
@@ -257,9 +258,10 @@ TEST_F(FamilyEngine, Q90PListsOverRtu)
     NextPass(2);
     ASSERT_TRUE(e->AwaitPasses(1));
     EXPECT_EQ(e->m_passes[0], 0u);
-    e->LockData();
-    CheckQ90PLists(*this, *e, *e->GetImage());
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        CheckQ90PLists(*this, *e, *e->GetImage());
+    }
 }
 
 TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
@@ -277,7 +279,7 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     auto* e = Make<COnlineCycleSinta>();
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("fy35_" + std::to_string(getpid()) + ".csv");
-    ASSERT_TRUE(e->m_csvLoggers[0].OpenPath(csv.string(), ";Xeff;Min;Max;Out;Inp1;Lim1", 5, 1));
+    ASSERT_TRUE(e->GetCsvLogger(0)->OpenPath(csv.string(), ";Xeff;Min;Max;Out;Inp1;Lim1", 5, 1));
     CScopedEnv c("LC_ALL", "C.UTF-8");
     Start();
     NextPass(2);
@@ -294,21 +296,22 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     }
     SetResourceModule(nullptr);
     CImageQvx1& img = *e->GetImage();
-    e->LockData();
-    EXPECT_EQ(img.m_fFuncValues[0], 21.5f);
-    EXPECT_EQ(img.m_fFuncValues[4], 0.004f);
-    EXPECT_EQ(img.m_values.m_wLimStatus[0], 1);
-    EXPECT_EQ(img.m_diag.m_wErr[20], 9);
-    EXPECT_EQ(img.m_display.m_nLimState[0], onlineimage::LIM_STATE_1);
-    e->UnlockData();
-    for (auto& b : e->m_rrBlocks)
+    {
+        const auto lock = e->LockData();
+        EXPECT_EQ(img.m_fFuncValues[0], 21.5f);
+        EXPECT_EQ(img.m_fFuncValues[4], 0.004f);
+        EXPECT_EQ(img.m_values.m_wLimStatus[0], 1);
+        EXPECT_EQ(img.m_diag.m_wErr[20], 9);
+        EXPECT_EQ(img.m_display.m_nLimState[0], onlineimage::LIM_STATE_1);
+    }
+    for (auto& b : e->GetRoundRobinBlocks())
         EXPECT_NE(b->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_Lim2_LimStatus")))
             << "no second limit on the FY35";
     // A failed pass writes zeros.
     platform::Post(e->GetTargetId(), platform::WM_CYCLE_DONE, 1, 0);
     ASSERT_TRUE(e->AwaitPasses(2));
     e->Run(false, false);
-    e->m_csvLoggers[0].Toggle(nullptr, 0, 0);
+    e->GetCsvLogger(0)->Toggle(nullptr, 0, 0);
     std::ifstream in(csv);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
@@ -338,8 +341,8 @@ void FamilyEngine::ChangedQuestion(int answer)
     NextPass(4);
     ASSERT_TRUE(e->AwaitPasses(3));
     EXPECT_EQ(prompts.m_asked, (std::vector<unsigned>{COnlineCycleQvx1::IDS_PARAMS_CHANGED}));
-    EXPECT_EQ(e->m_nChangeCount, 0);
-    EXPECT_EQ(e->m_bChangeAsked, 0);
+    EXPECT_EQ(e->GetChangeCount(), 0);
+    EXPECT_FALSE(e->IsChangeAsked());
     const auto posted = main.Posted();
     if (answer == CCorePrompts::kIdYes) {
         ASSERT_EQ(posted.size(), 1u);

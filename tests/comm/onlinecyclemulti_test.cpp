@@ -95,8 +95,8 @@ TEST_F(MultiEngine, NpxReadsItsEightChannelsAndDerivesTheirState)
     Begin(TYPE_NPX, "NPX", 1);
     {
         COnlineCycleNpx fresh;
-        EXPECT_EQ(fresh.m_nPeriod, 1000);
-        EXPECT_EQ(fresh.m_nMargin, 200);
+        EXPECT_EQ(fresh.GetPeriod(), 1000);
+        EXPECT_EQ(fresh.GetMargin(), 200);
         EXPECT_EQ(fresh.Channels(), 8);
     }
     // Channel 2 (the second of the first status block, on the page of channel 1): fail
@@ -125,13 +125,14 @@ TEST_F(MultiEngine, NpxReadsItsEightChannelsAndDerivesTheirState)
     OnePass(e);
 
     // The lists: both status blocks of 32 floats high, at the first channel of each.
-    ASSERT_GE(e->m_highBlocks.size(), 3u);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 32);
-    EXPECT_EQ(e->m_highBlocks[0]->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_ohnE_CntrStatus", 1)));
-    EXPECT_EQ(e->m_highBlocks[1]->m_nCount, 32);
-    EXPECT_EQ(e->m_highBlocks[1]->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_ohnE5_CntrStatus", 5)));
-    EXPECT_EQ(e->m_highBlocks[2]->m_nKind, CReadBlock::KIND_WORDS);
-    EXPECT_EQ(e->m_highBlocks[2]->m_nCount, 4);
+    ASSERT_GE(e->GetHighBlocks().size(), 3u);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 32);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_ohnE_CntrStatus", 1)));
+    EXPECT_EQ(e->GetHighBlocks()[1]->m_nCount, 32);
+    EXPECT_EQ(e->GetHighBlocks()[1]->m_dwAddress,
+              static_cast<uint32_t>(m_set.GetEntryId("Signal_ohnE5_CntrStatus", 5)));
+    EXPECT_EQ(e->GetHighBlocks()[2]->m_nKind, CReadBlock::KIND_WORDS);
+    EXPECT_EQ(e->GetHighBlocks()[2]->m_nCount, 4);
     for (int ch = 0; ch < 8; ++ch) {
         const CTrendRecorder& r = *e->GetTrendRecorder(ch);
         EXPECT_EQ(r.m_strSection, "Trend.Dev.Npx2." + std::to_string(ch + 1));
@@ -141,48 +142,49 @@ TEST_F(MultiEngine, NpxReadsItsEightChannelsAndDerivesTheirState)
         EXPECT_EQ(r.m_nPeriod, 1000);
     }
 
-    e->LockData();
-    const CImageMulti& img = *e->GetImage();
-    const CMultiChannel& c2 = img.m_channels[1];
-    EXPECT_EQ(c2.m_head.m_bFail, 1);
-    EXPECT_EQ(c2.m_head.m_bManual, 1);
-    EXPECT_EQ(c2.m_head.m_bOff, 0);
-    EXPECT_EQ(c2.m_head.m_fY, 33.0f);
-    EXPECT_EQ(c2.m_head.m_fXeff, 48.5f);
-    EXPECT_EQ(c2.m_head.m_fWeff, 50.0f);
-    EXPECT_EQ(c2.m_head.m_fXw, -1.5f) << "the deviation is computed";
-    EXPECT_EQ(c2.m_bBytes[1], 7);
-    EXPECT_EQ(c2.m_display.m_fX, onlineimage::kSensorFailure);
-    const CMultiChannel& c6 = img.m_channels[5];
-    EXPECT_EQ(c6.m_head.m_bOff, 1);
-    EXPECT_EQ(c6.m_head.m_bStat256, 1);
-    EXPECT_EQ(c6.m_bBits4[0], 1);
-    EXPECT_EQ(c6.m_head.m_fXeff, 0.0f) << "a value below -99999 shows 0";
-    EXPECT_EQ(c6.m_display.m_fX, 0.0f);
-    EXPECT_EQ(c6.m_head.m_fWeff, 20.0f);
-    // Alarms and heating currents: an alarm limit off (-32000) means state 4 and no current.
-    EXPECT_EQ(img.m_channels[2].m_wLimStatus[0], 2);
-    EXPECT_EQ(img.m_channels[3].m_wLimStatus[0], 1);
-    EXPECT_EQ(img.m_channels[3].m_bLoopAlarm, 1);
-    EXPECT_EQ(img.m_channels[2].m_bHeatAlarm, 1);
-    EXPECT_EQ(img.m_channels[2].m_fHeatCurrent, 4.5f);
-    EXPECT_EQ(img.m_channels[2].m_display.m_nHeatCurrentState, onlineimage::LIM_STATE_1);
-    EXPECT_EQ(img.m_channels[3].m_display.m_nHeatCurrentState, onlineimage::LIM_OK);
-    for (int ch : {0, 1, 4, 5, 6, 7}) {
-        EXPECT_EQ(img.m_channels[ch].m_display.m_nHeatCurrentState, onlineimage::LIM_OFF) << ch;
-        EXPECT_EQ(img.m_channels[ch].m_fHeatCurrent, onlineimage::kNoValue) << ch;
+    {
+        const auto lock = e->LockData();
+        const CImageMulti& img = *e->GetImage();
+        const CMultiChannel& c2 = img.m_channels[1];
+        EXPECT_EQ(c2.m_head.m_bFail, 1);
+        EXPECT_EQ(c2.m_head.m_bManual, 1);
+        EXPECT_EQ(c2.m_head.m_bOff, 0);
+        EXPECT_EQ(c2.m_head.m_fY, 33.0f);
+        EXPECT_EQ(c2.m_head.m_fXeff, 48.5f);
+        EXPECT_EQ(c2.m_head.m_fWeff, 50.0f);
+        EXPECT_EQ(c2.m_head.m_fXw, -1.5f) << "the deviation is computed";
+        EXPECT_EQ(c2.m_bBytes[1], 7);
+        EXPECT_EQ(c2.m_display.m_fX, onlineimage::kSensorFailure);
+        const CMultiChannel& c6 = img.m_channels[5];
+        EXPECT_EQ(c6.m_head.m_bOff, 1);
+        EXPECT_EQ(c6.m_head.m_bStat256, 1);
+        EXPECT_EQ(c6.m_bBits4[0], 1);
+        EXPECT_EQ(c6.m_head.m_fXeff, 0.0f) << "a value below -99999 shows 0";
+        EXPECT_EQ(c6.m_display.m_fX, 0.0f);
+        EXPECT_EQ(c6.m_head.m_fWeff, 20.0f);
+        // Alarms and heating currents: an alarm limit off (-32000) means state 4 and no current.
+        EXPECT_EQ(img.m_channels[2].m_wLimStatus[0], 2);
+        EXPECT_EQ(img.m_channels[3].m_wLimStatus[0], 1);
+        EXPECT_EQ(img.m_channels[3].m_bLoopAlarm, 1);
+        EXPECT_EQ(img.m_channels[2].m_bHeatAlarm, 1);
+        EXPECT_EQ(img.m_channels[2].m_fHeatCurrent, 4.5f);
+        EXPECT_EQ(img.m_channels[2].m_display.m_nHeatCurrentState, onlineimage::LIM_STATE_1);
+        EXPECT_EQ(img.m_channels[3].m_display.m_nHeatCurrentState, onlineimage::LIM_OK);
+        for (int ch : {0, 1, 4, 5, 6, 7}) {
+            EXPECT_EQ(img.m_channels[ch].m_display.m_nHeatCurrentState, onlineimage::LIM_OFF) << ch;
+            EXPECT_EQ(img.m_channels[ch].m_fHeatCurrent, onlineimage::kNoValue) << ch;
+        }
+        // Values of the channels' pages land in their own channel only.
+        EXPECT_EQ(img.m_channels[3].m_fTune[2], 7.5f);
+        EXPECT_EQ(img.m_channels[3].m_fTune[3], 3.0f);
+        EXPECT_EQ(img.m_channels[2].m_fTune[2], 0.0f);
+        EXPECT_EQ(img.m_channels[6].m_fSetpInterface, 123.0f);
+        EXPECT_EQ(img.m_channels[7].m_wBoost, 1);
+        EXPECT_EQ(img.m_channels[6].m_wBoost, 0);
+        // The recorder of channel 2 got its values.
+        EXPECT_EQ(e->GetTrendRecorder(1)->m_fAnalog[1], 48.5f);
+        EXPECT_EQ(e->GetTrendRecorder(1)->m_bDigital[0], 1);
     }
-    // Values of the channels' pages land in their own channel only.
-    EXPECT_EQ(img.m_channels[3].m_fTune[2], 7.5f);
-    EXPECT_EQ(img.m_channels[3].m_fTune[3], 3.0f);
-    EXPECT_EQ(img.m_channels[2].m_fTune[2], 0.0f);
-    EXPECT_EQ(img.m_channels[6].m_fSetpInterface, 123.0f);
-    EXPECT_EQ(img.m_channels[7].m_wBoost, 1);
-    EXPECT_EQ(img.m_channels[6].m_wBoost, 0);
-    // The recorder of channel 2 got its values.
-    EXPECT_EQ(e->GetTrendRecorder(1)->m_fAnalog[1], 48.5f);
-    EXPECT_EQ(e->GetTrendRecorder(1)->m_bDigital[0], 1);
-    e->UnlockData();
 }
 
 void SetCycleTimes(CParamSet& set, std::initializer_list<int> inactive)
@@ -229,15 +231,15 @@ TEST_F(MultiEngine, MrxReadsTheSpanOfActiveChannelsAndDerivesTheirState)
     OnePass(e);
 
     // Status groups: 1 reads channels 3..6, 9 nothing, 17 and 25 all.
-    ASSERT_GE(e->m_highBlocks.size(), 5u);
-    const CReadBlock& g1 = *e->m_highBlocks[0];
+    ASSERT_GE(e->GetHighBlocks().size(), 5u);
+    const CReadBlock& g1 = *e->GetHighBlocks()[0];
     EXPECT_EQ(g1.m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_Visual_CntrStatus", 1)));
     EXPECT_EQ(g1.m_nFirst, 14);
     EXPECT_EQ(g1.m_nCount, 28);
-    EXPECT_EQ(e->m_highBlocks[1]->m_nCount, 0);
-    EXPECT_EQ(e->m_highBlocks[2]->m_nCount, 56);
-    EXPECT_EQ(e->m_highBlocks[3]->m_nCount, 42);
-    EXPECT_EQ(e->m_highBlocks[4]->m_nCount, 15) << "the alarm words";
+    EXPECT_EQ(e->GetHighBlocks()[1]->m_nCount, 0);
+    EXPECT_EQ(e->GetHighBlocks()[2]->m_nCount, 56);
+    EXPECT_EQ(e->GetHighBlocks()[3]->m_nCount, 42);
+    EXPECT_EQ(e->GetHighBlocks()[4]->m_nCount, 15) << "the alarm words";
     EXPECT_EQ(FloatReads("Signal_Visual_CntrStatus", 9), 0u) << "an all-inactive group sends no request";
     EXPECT_GE(FloatReads("Signal_Visual_CntrStatus", 3), 1u);
     EXPECT_EQ(FloatReads("Signal_SEtP_SetpInterface", 1), 0u) << "an inactive channel's blocks read nothing";
@@ -250,45 +252,46 @@ TEST_F(MultiEngine, MrxReadsTheSpanOfActiveChannelsAndDerivesTheirState)
         EXPECT_EQ(r.m_nDigital, 12);
     }
 
-    e->LockData();
-    const CImageMulti& img = *e->GetImage();
-    const CMultiChannel& c4 = img.m_channels[3];
-    EXPECT_EQ(c4.m_head.m_bFail, 1);
-    EXPECT_EQ(c4.m_head.m_bOff, 1);
-    EXPECT_EQ(c4.m_head.m_bStat1024, 1);
-    EXPECT_EQ(c4.m_head.m_fXeff, 33.0f);
-    EXPECT_EQ(c4.m_head.m_fXw, 3.0f);
-    EXPECT_EQ(c4.m_bBits4[0], 1);
-    EXPECT_EQ(c4.m_bBits4[1], 0);
-    EXPECT_EQ(c4.m_bBits4[2], 1);
-    EXPECT_EQ(c4.m_display.m_fX, onlineimage::kSensorFailure);
-    EXPECT_EQ(img.m_channels[0].m_head.m_fXeff, 0.0f);
-    EXPECT_EQ(img.m_channels[9].m_head.m_fXeff, 0.0f);
-    EXPECT_EQ(img.m_channels[19].m_head.m_fXeff, 21.0f);
-    // Limits, loop alarm and heating current from the alarm word of channels 3 and 4.
-    EXPECT_EQ(img.m_channels[2].m_display.m_nLimState[0], onlineimage::LIM_OK) << "status 3";
-    EXPECT_EQ(img.m_channels[2].m_display.m_nLimState[1], onlineimage::LIM_OFF);
-    EXPECT_EQ(c4.m_display.m_nLimState[0], onlineimage::LIM_OFF);
-    EXPECT_EQ(c4.m_display.m_nLimState[3], onlineimage::LIM_STATE_1) << "loop alarm";
-    EXPECT_EQ(img.m_channels[2].m_display.m_nHeatCurrentState, onlineimage::LIM_OK);
-    EXPECT_EQ(img.m_channels[2].m_fHeatCurrent, 2.5f);
-    EXPECT_EQ(c4.m_display.m_nHeatCurrentState, onlineimage::LIM_OFF) << "no heating current";
-    // Channel 5: correction, adaptation group, the controller function (default 3) with
-    // tuning; the empty span gives the low output and the empty range 0 %.
-    const CMultiChannel& c5 = img.m_channels[4];
-    EXPECT_EQ(c5.m_display.m_bCorrConfigured[0], 1);
-    EXPECT_EQ(c5.m_display.m_nTuneGroup, 3);
-    EXPECT_EQ(c5.m_display.m_bGroup, 1);
-    EXPECT_EQ(c5.m_display.m_bFunc[0], 1);
-    EXPECT_EQ(c5.m_display.m_bTuning, 1);
-    EXPECT_EQ(c5.m_fInput, 42.0f);
-    EXPECT_EQ(c5.m_display.m_fInput[0], 7.0f);
-    EXPECT_EQ(c5.m_display.m_fDevPercent, 0.0f);
-    EXPECT_EQ(c5.m_fTune[1], 9.0f);
-    const CMultiChannel& c6 = img.m_channels[5];
-    EXPECT_EQ(c6.m_display.m_fInput[0], 250.0f);
-    EXPECT_FLOAT_EQ(c6.m_display.m_fDevPercent, 5.0f);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        const CImageMulti& img = *e->GetImage();
+        const CMultiChannel& c4 = img.m_channels[3];
+        EXPECT_EQ(c4.m_head.m_bFail, 1);
+        EXPECT_EQ(c4.m_head.m_bOff, 1);
+        EXPECT_EQ(c4.m_head.m_bStat1024, 1);
+        EXPECT_EQ(c4.m_head.m_fXeff, 33.0f);
+        EXPECT_EQ(c4.m_head.m_fXw, 3.0f);
+        EXPECT_EQ(c4.m_bBits4[0], 1);
+        EXPECT_EQ(c4.m_bBits4[1], 0);
+        EXPECT_EQ(c4.m_bBits4[2], 1);
+        EXPECT_EQ(c4.m_display.m_fX, onlineimage::kSensorFailure);
+        EXPECT_EQ(img.m_channels[0].m_head.m_fXeff, 0.0f);
+        EXPECT_EQ(img.m_channels[9].m_head.m_fXeff, 0.0f);
+        EXPECT_EQ(img.m_channels[19].m_head.m_fXeff, 21.0f);
+        // Limits, loop alarm and heating current from the alarm word of channels 3 and 4.
+        EXPECT_EQ(img.m_channels[2].m_display.m_nLimState[0], onlineimage::LIM_OK) << "status 3";
+        EXPECT_EQ(img.m_channels[2].m_display.m_nLimState[1], onlineimage::LIM_OFF);
+        EXPECT_EQ(c4.m_display.m_nLimState[0], onlineimage::LIM_OFF);
+        EXPECT_EQ(c4.m_display.m_nLimState[3], onlineimage::LIM_STATE_1) << "loop alarm";
+        EXPECT_EQ(img.m_channels[2].m_display.m_nHeatCurrentState, onlineimage::LIM_OK);
+        EXPECT_EQ(img.m_channels[2].m_fHeatCurrent, 2.5f);
+        EXPECT_EQ(c4.m_display.m_nHeatCurrentState, onlineimage::LIM_OFF) << "no heating current";
+        // Channel 5: correction, adaptation group, the controller function (default 3) with
+        // tuning; the empty span gives the low output and the empty range 0 %.
+        const CMultiChannel& c5 = img.m_channels[4];
+        EXPECT_EQ(c5.m_display.m_bCorrConfigured[0], 1);
+        EXPECT_EQ(c5.m_display.m_nTuneGroup, 3);
+        EXPECT_EQ(c5.m_display.m_bGroup, 1);
+        EXPECT_EQ(c5.m_display.m_bFunc[0], 1);
+        EXPECT_EQ(c5.m_display.m_bTuning, 1);
+        EXPECT_EQ(c5.m_fInput, 42.0f);
+        EXPECT_EQ(c5.m_display.m_fInput[0], 7.0f);
+        EXPECT_EQ(c5.m_display.m_fDevPercent, 0.0f);
+        EXPECT_EQ(c5.m_fTune[1], 9.0f);
+        const CMultiChannel& c6 = img.m_channels[5];
+        EXPECT_EQ(c6.m_display.m_fInput[0], 250.0f);
+        EXPECT_FLOAT_EQ(c6.m_display.m_fDevPercent, 5.0f);
+    }
 }
 
 TEST_F(MultiEngine, MrxFromVersion5RecordsSixAnalogChannels)
@@ -306,8 +309,8 @@ TEST_F(MultiEngine, MrxFromVersion5RecordsSixAnalogChannels)
     EXPECT_EQ(r.m_fAnalogMax[5], 100.0f);
     EXPECT_EQ(r.m_fAnalog[1], 12.0f);
     // Every group whole with the default cycle times.
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 56);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nFirst, 0);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 56);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nFirst, 0);
 }
 
 TEST_F(MultiEngine, SoftControllerReadsWholeGroups)
@@ -319,23 +322,24 @@ TEST_F(MultiEngine, SoftControllerReadsWholeGroups)
     Set("Signal_Cntr_Tu8.30", "5");
     auto* e = Make<COnlineCycleMrx2>();
     OnePass(e);
-    ASSERT_EQ(e->m_highBlocks.size(), 4u) << "the four status groups only";
+    ASSERT_EQ(e->GetHighBlocks().size(), 4u) << "the four status groups only";
     const int first[4] = {1, 9, 17, 25};
     for (int g = 0; g < 4; ++g) {
-        EXPECT_EQ(e->m_highBlocks[static_cast<size_t>(g)]->m_dwAddress,
+        EXPECT_EQ(e->GetHighBlocks()[static_cast<size_t>(g)]->m_dwAddress,
                   static_cast<uint32_t>(m_set.GetEntryId("Signal_Visual_CntrStatus", first[g])));
-        EXPECT_EQ(e->m_highBlocks[static_cast<size_t>(g)]->m_nCount, g == 3 ? 42 : 56);
-        EXPECT_EQ(e->m_highBlocks[static_cast<size_t>(g)]->m_nFirst, 0);
+        EXPECT_EQ(e->GetHighBlocks()[static_cast<size_t>(g)]->m_nCount, g == 3 ? 42 : 56);
+        EXPECT_EQ(e->GetHighBlocks()[static_cast<size_t>(g)]->m_nFirst, 0);
     }
-    EXPECT_EQ(e->m_rrBlocks.size(), 60u) << "setpoint by interface and tuning block per channel";
+    EXPECT_EQ(e->GetRoundRobinBlocks().size(), 60u) << "setpoint by interface and tuning block per channel";
     EXPECT_EQ(e->GetTrendRecorder(0)->m_nAnalog, 4);
     EXPECT_EQ(e->GetTrendRecorder(0)->m_nDigital, 11);
-    e->LockData();
-    const CMultiChannel& c = e->GetImage()->m_channels[29];
-    EXPECT_EQ(c.m_head.m_bManual, 1);
-    EXPECT_EQ(c.m_head.m_fXeff, 64.0f);
-    EXPECT_EQ(c.m_fTune[7], 5.0f);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        const CMultiChannel& c = e->GetImage()->m_channels[29];
+        EXPECT_EQ(c.m_head.m_bManual, 1);
+        EXPECT_EQ(c.m_head.m_fXeff, 64.0f);
+        EXPECT_EQ(c.m_fTune[7], 5.0f);
+    }
 }
 
 TEST(MultiHandlers, LinearScaleWithAnEmptySpanGivesTheLowOutput)

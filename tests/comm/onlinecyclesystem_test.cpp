@@ -95,12 +95,12 @@ TEST_F(SystemEngine, CouplerWithoutModulesPollsNothing)
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 0));
     auto* e = Make<COnlineCycleSintaSystem>();
     e->BuildReadLists();
-    EXPECT_TRUE(e->m_highBlocks.empty());
-    EXPECT_TRUE(e->m_rrBlocks.empty());
+    EXPECT_TRUE(e->GetHighBlocks().empty());
+    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
     EXPECT_EQ(e->GetImage()->m_nModules, 0);
-    EXPECT_EQ(e->m_nPeriod, 1000);
-    EXPECT_EQ(e->m_nMargin, 0); // set by the test; the engine's own is 100
-    EXPECT_EQ(COnlineCycleSintaSystem().m_nMargin, 100);
+    EXPECT_EQ(e->GetPeriod(), 1000);
+    EXPECT_EQ(e->GetMargin(), 0); // set by the test; the engine's own is 100
+    EXPECT_EQ(COnlineCycleSintaSystem().GetMargin(), 100);
 }
 
 TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribesIt)
@@ -113,16 +113,16 @@ TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribes
     auto* e = Make<COnlineCycleSintaSystem>();
     e->BuildReadLists();
     // The status block: words at address 1, one per module.
-    ASSERT_EQ(e->m_highBlocks.size(), 1u);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nKind, CReadBlock::KIND_WORDS);
-    EXPECT_EQ(e->m_highBlocks[0]->m_dwAddress, 1u);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 3);
+    ASSERT_EQ(e->GetHighBlocks().size(), 1u);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nKind, CReadBlock::KIND_WORDS);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_dwAddress, 1u);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 3);
     // One round-robin block per module with the code, count and address of its record.
-    ASSERT_EQ(e->m_rrBlocks.size(), 3u);
+    ASSERT_EQ(e->GetRoundRobinBlocks().size(), 3u);
     for (int m = 1; m <= 3; ++m) {
         const CRecord r = Record(m);
         ASSERT_GT(r.count, 0) << m;
-        const CReadBlock& b = *e->m_rrBlocks[static_cast<size_t>(m - 1)];
+        const CReadBlock& b = *e->GetRoundRobinBlocks()[static_cast<size_t>(m - 1)];
         EXPECT_EQ(b.m_nKind, r.kind == 1280 ? CReadBlock::KIND_FLOATS : CReadBlock::KIND_WORDS) << m;
         EXPECT_EQ(b.m_nCount, r.count) << m;
         EXPECT_EQ(b.m_dwAddress, r.address) << m;
@@ -137,16 +137,17 @@ TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribes
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
     CImageSintaSystem& img = *e->GetImage();
-    e->LockData();
-    EXPECT_EQ(img.m_nModules, 3);
-    EXPECT_EQ(img.m_wModuleStatus[0], 1);
-    EXPECT_EQ(img.m_wModuleStatus[2], 3);
-    EXPECT_EQ(img.m_fModuleValues[0][1], 12.5f);
-    EXPECT_EQ(img.m_wModuleWords[1][2], -7);
-    EXPECT_EQ(img.m_fModuleValues[2][1], 3.25f);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        EXPECT_EQ(img.m_nModules, 3);
+        EXPECT_EQ(img.m_wModuleStatus[0], 1);
+        EXPECT_EQ(img.m_wModuleStatus[2], 3);
+        EXPECT_EQ(img.m_fModuleValues[0][1], 12.5f);
+        EXPECT_EQ(img.m_wModuleWords[1][2], -7);
+        EXPECT_EQ(img.m_fModuleValues[2][1], 3.25f);
+    }
     // No recorder of its own.
-    EXPECT_EQ(e->m_recorders[0].m_hTrend, 0u);
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_hTrend, 0u);
 }
 
 // Mended: the module count comes from the device and each module's value count from the
@@ -159,10 +160,10 @@ TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 4));
     auto* e = Make<COnlineCycleSintaSystem>();
     e->BuildReadLists();
-    ASSERT_EQ(e->m_highBlocks.size(), 1u);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, 4);
-    ASSERT_EQ(e->m_rrBlocks.size(), 3u) << "the fourth module is not polled";
-    for (const auto& b : e->m_rrBlocks)
+    ASSERT_EQ(e->GetHighBlocks().size(), 1u);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 4);
+    ASSERT_EQ(e->GetRoundRobinBlocks().size(), 3u) << "the fourth module is not polled";
+    for (const auto& b : e->GetRoundRobinBlocks())
         EXPECT_NE(b->m_dwAddress, Record(4).address);
     // Its values stay out of the image while the others are read.
     for (int i = 1; i <= 16; ++i)
@@ -170,22 +171,23 @@ TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
     Set("Signal_Cplr_Flt1", "1.5");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
-    e->LockData();
-    EXPECT_EQ(e->GetImage()->m_fModuleValues[0][0], 1.5f);
-    for (int i = 0; i < onlineimage::kModuleValues; ++i)
-        EXPECT_EQ(e->GetImage()->m_fModuleValues[3][i], 0.0f);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        EXPECT_EQ(e->GetImage()->m_fModuleValues[0][0], 1.5f);
+        for (int i = 0; i < onlineimage::kModuleValues; ++i)
+            EXPECT_EQ(e->GetImage()->m_fModuleValues[3][i], 0.0f);
+    }
 
     // More modules than the image holds: nothing is polled.
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules + 1));
     e->Run(false, false);
     e->BuildReadLists();
-    EXPECT_TRUE(e->m_highBlocks.empty());
-    EXPECT_TRUE(e->m_rrBlocks.empty());
+    EXPECT_TRUE(e->GetHighBlocks().empty());
+    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules));
     e->BuildReadLists();
-    ASSERT_EQ(e->m_highBlocks.size(), 1u);
-    EXPECT_EQ(e->m_highBlocks[0]->m_nCount, onlineimage::kMaxModules);
+    ASSERT_EQ(e->GetHighBlocks().size(), 1u);
+    EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, onlineimage::kMaxModules);
 }
 
 // ---- modules with inputs ---------------------------------------------------------------------
@@ -213,9 +215,9 @@ TEST_F(SystemEngine, ModuleReadsInputsThreeAndFourFirstAndOnlyTheEnabledOnes)
         ASSERT_TRUE(m_set.SetValue(key, value)) << key;
     auto* e = Make<COnlineCycleModule>();
     e->BuildReadLists();
-    EXPECT_TRUE(e->m_highBlocks.empty());
+    EXPECT_TRUE(e->GetHighBlocks().empty());
     std::vector<uint32_t> order;
-    for (const auto& b : e->m_rrBlocks) {
+    for (const auto& b : e->GetRoundRobinBlocks()) {
         EXPECT_EQ(b->m_nCount, 1);
         order.push_back(b->m_dwAddress);
     }
@@ -232,30 +234,31 @@ TEST_F(SystemEngine, ModuleReadsInputsThreeAndFourFirstAndOnlyTheEnabledOnes)
     Set("Signal_InP_Xerg2", "22");
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("module_" + std::to_string(getpid()) + ".csv");
-    ASSERT_TRUE(e->m_csvLoggers[0].OpenPath(csv.string(), ";X1", 1, 0));
+    ASSERT_TRUE(e->GetCsvLogger(0)->OpenPath(csv.string(), ";X1", 1, 0));
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
     CImageModule& img = *e->GetImage();
-    e->LockData();
-    // A failed input shows the sensor-failure value.
-    EXPECT_EQ(img.m_inputs[0].m_fXerg, onlineimage::kSensorFailure);
-    EXPECT_EQ(img.m_inputs[0].m_fScaled, onlineimage::kSensorFailure);
-    // Input 2 is not read.
-    EXPECT_EQ(img.m_inputs[1].m_fXerg, 0.0f);
-    EXPECT_EQ(img.m_inputs[1].m_bRead, 0);
-    // Offset correction: 0..10 onto 2.5..12.5.
-    EXPECT_EQ(img.m_inputs[2].m_fXerg, 40.0f);
-    EXPECT_FLOAT_EQ(img.m_inputs[2].m_fScaled, 6.5f);
-    EXPECT_EQ(img.m_inputs[2].m_bCorrection, 1);
-    EXPECT_EQ(img.m_inputs[2].m_bTwoPoint, 0);
-    // Two-point correction with an empty field range: the physical start.
-    EXPECT_EQ(img.m_inputs[3].m_fScaled, -20.0f);
-    EXPECT_EQ(img.m_inputs[3].m_bTwoPoint, 1);
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        // A failed input shows the sensor-failure value.
+        EXPECT_EQ(img.m_inputs[0].m_fXerg, onlineimage::kSensorFailure);
+        EXPECT_EQ(img.m_inputs[0].m_fScaled, onlineimage::kSensorFailure);
+        // Input 2 is not read.
+        EXPECT_EQ(img.m_inputs[1].m_fXerg, 0.0f);
+        EXPECT_EQ(img.m_inputs[1].m_bRead, 0);
+        // Offset correction: 0..10 onto 2.5..12.5.
+        EXPECT_EQ(img.m_inputs[2].m_fXerg, 40.0f);
+        EXPECT_FLOAT_EQ(img.m_inputs[2].m_fScaled, 6.5f);
+        EXPECT_EQ(img.m_inputs[2].m_bCorrection, 1);
+        EXPECT_EQ(img.m_inputs[2].m_bTwoPoint, 0);
+        // Two-point correction with an empty field range: the physical start.
+        EXPECT_EQ(img.m_inputs[3].m_fScaled, -20.0f);
+        EXPECT_EQ(img.m_inputs[3].m_bTwoPoint, 1);
+    }
     // No recorder, no CSV line.
-    EXPECT_EQ(e->m_recorders[0].m_hTrend, 0u);
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_hTrend, 0u);
     e->Run(false, false);
-    e->m_csvLoggers[0].Toggle(nullptr, 0, 0);
+    e->GetCsvLogger(0)->Toggle(nullptr, 0, 0);
     std::ifstream in(csv);
     int lines = 0;
     for (std::string l; std::getline(in, l);)
@@ -286,9 +289,9 @@ TEST_F(SystemEngine, TwoInputModulesReadInputsOneAndTwo)
         ASSERT_TRUE(m_set.SetValue("ConF_Modl_Enab" + std::to_string(n), 1));
     auto* e = Make<COnlineCycleModule>();
     e->BuildReadLists();
-    ASSERT_EQ(e->m_rrBlocks.size(), 6u);
-    EXPECT_EQ(e->m_rrBlocks[0]->m_dwAddress, Id("Signal_InP_Xerg1"));
-    EXPECT_EQ(e->m_rrBlocks[5]->m_dwAddress, Id("Signal_InP_Xphys2"));
+    ASSERT_EQ(e->GetRoundRobinBlocks().size(), 6u);
+    EXPECT_EQ(e->GetRoundRobinBlocks()[0]->m_dwAddress, Id("Signal_InP_Xerg1"));
+    EXPECT_EQ(e->GetRoundRobinBlocks()[5]->m_dwAddress, Id("Signal_InP_Xphys2"));
 }
 
 TEST(ModuleScaling, ModesMapTheInput)
@@ -334,12 +337,12 @@ TEST_F(SystemEngine, Qv800ListsAndRecordersPerChannelByType)
         const int channels = m_set.m_iChannel;
         ASSERT_GT(channels, 1) << c.type;
         ASSERT_EQ(e->Channels(), channels);
-        EXPECT_EQ(COnlineCycleQv800().m_nPeriod, 2000);
-        EXPECT_EQ(COnlineCycleQv800().m_nMargin, 200);
+        EXPECT_EQ(COnlineCycleQv800().GetPeriod(), 2000);
+        EXPECT_EQ(COnlineCycleQv800().GetMargin(), 200);
         for (int ch = 1; ch <= channels; ++ch) {
             char section[40];
             std::snprintf(section, sizeof section, c.section, ch);
-            const CTrendRecorder& r = e->m_recorders[static_cast<size_t>(ch - 1)];
+            const CTrendRecorder& r = *e->GetTrendRecorder(ch - 1);
             EXPECT_EQ(r.m_strSection, section);
             EXPECT_EQ(r.m_strCycleList, "2000;4000;8000;16000;32000;64000");
             EXPECT_EQ(r.m_nAnalog, 4);
@@ -350,26 +353,29 @@ TEST_F(SystemEngine, Qv800ListsAndRecordersPerChannelByType)
             // channel (the channel in the top byte).
             const uint32_t status = COnlineCycleQv800::Code(ch, COnlineCycleQv800::kStatus);
             EXPECT_EQ(status, static_cast<uint32_t>(m_set.GetEntryId("Signal_Qv_Status", ch)));
-            const CReadBlock* b = FindBlock(e->m_highBlocks, status);
+            const CReadBlock* b = FindBlock(e->GetHighBlocks(), status);
             ASSERT_NE(b, nullptr) << ch;
             EXPECT_EQ(b->m_nCount, 10);
             EXPECT_EQ(b->m_nKind, CReadBlock::KIND_FLOATS);
             const uint32_t alarm = COnlineCycleQv800::Code(ch, COnlineCycleQv800::kAlarm);
             EXPECT_EQ(alarm, static_cast<uint32_t>(m_set.GetEntryId("Signal_Qv_Alarm", ch)));
-            EXPECT_NE(FindBlock(e->m_highBlocks, alarm), nullptr);
+            EXPECT_NE(FindBlock(e->GetHighBlocks(), alarm), nullptr);
             const bool q800 = c.type == TYPE_QV800;
-            EXPECT_EQ(FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kState)) != nullptr,
+            EXPECT_EQ(FindBlock(e->GetRoundRobinBlocks(), COnlineCycleQv800::Code(ch, COnlineCycleQv800::kState)) !=
+                          nullptr,
                       q800);
-            EXPECT_EQ(FindBlock(e->m_highBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kStateWord)) != nullptr,
+            EXPECT_EQ(FindBlock(e->GetHighBlocks(), COnlineCycleQv800::Code(ch, COnlineCycleQv800::kStateWord)) !=
+                          nullptr,
                       !q800);
-            EXPECT_EQ(FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kValue5AC1)) != nullptr,
+            EXPECT_EQ(FindBlock(e->GetRoundRobinBlocks(), COnlineCycleQv800::Code(ch, COnlineCycleQv800::kValue5AC1)) !=
+                          nullptr,
                       !q800);
             const CReadBlock* params =
-                FindBlock(e->m_rrBlocks, COnlineCycleQv800::Code(ch, COnlineCycleQv800::kParams));
+                FindBlock(e->GetRoundRobinBlocks(), COnlineCycleQv800::Code(ch, COnlineCycleQv800::kParams));
             ASSERT_NE(params, nullptr);
             EXPECT_EQ(params->m_nCount, 9);
         }
-        EXPECT_EQ(e->m_recorders[static_cast<size_t>(channels)].m_strSection, "") << "one recorder per channel";
+        EXPECT_EQ(e->GetTrendRecorder(channels)->m_strSection, "") << "one recorder per channel";
     }
 }
 
@@ -404,45 +410,47 @@ TEST_F(SystemEngine, Qv800HandlerDerivesDeviationOutputsAndLimitStates)
         auto* e = Make<COnlineCycleQv800>();
         e->BuildReadLists();
         CImageQv800& img = *e->GetImage();
-        e->LockData();
         CMultiChannel& c1 = img.m_multi.m_channels[0];
-        c1.m_head.m_fXeff = 120;
-        c1.m_head.m_fXw = 10;
-        c1.m_fValues[5] = 40;
-        c1.m_fValues[7] = -20;
-        img.m_qv800[0].m_bAlarmBits[2] = 1; // high
-        img.m_qv800[0].m_bAlarmBits[4] = 1; // heating current
         CMultiChannel& c2 = img.m_multi.m_channels[1];
-        c2.m_head.m_bFail = 1;
-        c2.m_head.m_fXw = 10;
-        c2.m_fValues[5] = 50;
-        e->UnlockData();
+        {
+            const auto lock = e->LockData();
+            c1.m_head.m_fXeff = 120;
+            c1.m_head.m_fXw = 10;
+            c1.m_fValues[5] = 40;
+            c1.m_fValues[7] = -20;
+            img.m_qv800[0].m_bAlarmBits[2] = 1; // high
+            img.m_qv800[0].m_bAlarmBits[4] = 1; // heating current
+            c2.m_head.m_bFail = 1;
+            c2.m_head.m_fXw = 10;
+            c2.m_fValues[5] = 50;
+        }
         platform::Post(e->GetTargetId(), platform::WM_CYCLE_DONE, 0, 0);
         ASSERT_TRUE(e->AwaitPasses(1));
-        e->LockData();
-        const CDisplayRecord& d1 = c1.m_display;
-        EXPECT_EQ(d1.m_fX, 120.0f);
-        EXPECT_FLOAT_EQ(d1.m_fDevPercent, 5.0f);
-        EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[0], 40.0f);
-        EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[1], -20.0f);
-        EXPECT_EQ(d1.m_nLimState[0], onlineimage::LIM_OFF) << "low-low switched off";
-        EXPECT_EQ(d1.m_nLimState[2], onlineimage::LIM_STATE_2) << "high in alarm";
-        EXPECT_EQ(d1.m_bFunc[2], 1);
-        if (type == TYPE_QV800) {
-            EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OK);
-            EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_ALARM);
-        } else {
-            ASSERT_EQ(m_set.FindEntry("par_lim_hh", 1), nullptr);
-            EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OFF) << "no high-high limit";
-            EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_OFF);
+        {
+            const auto lock = e->LockData();
+            const CDisplayRecord& d1 = c1.m_display;
+            EXPECT_EQ(d1.m_fX, 120.0f);
+            EXPECT_FLOAT_EQ(d1.m_fDevPercent, 5.0f);
+            EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[0], 40.0f);
+            EXPECT_FLOAT_EQ(img.m_qv800[0].m_fOutput[1], -20.0f);
+            EXPECT_EQ(d1.m_nLimState[0], onlineimage::LIM_OFF) << "low-low switched off";
+            EXPECT_EQ(d1.m_nLimState[2], onlineimage::LIM_STATE_2) << "high in alarm";
+            EXPECT_EQ(d1.m_bFunc[2], 1);
+            if (type == TYPE_QV800) {
+                EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OK);
+                EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_ALARM);
+            } else {
+                ASSERT_EQ(m_set.FindEntry("par_lim_hh", 1), nullptr);
+                EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OFF) << "no high-high limit";
+                EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_OFF);
+            }
+            // Mended: an empty setpoint range gives 0 %, an empty input range the low output.
+            const CDisplayRecord& d2 = c2.m_display;
+            EXPECT_EQ(d2.m_fX, onlineimage::kSensorFailure);
+            EXPECT_EQ(d2.m_fDevPercent, 0.0f);
+            EXPECT_EQ(c2.m_fInput, 7.0f);
+            EXPECT_FLOAT_EQ(img.m_qv800[1].m_fOutput[0], 40.0f);
         }
-        // Mended: an empty setpoint range gives 0 %, an empty input range the low output.
-        const CDisplayRecord& d2 = c2.m_display;
-        EXPECT_EQ(d2.m_fX, onlineimage::kSensorFailure);
-        EXPECT_EQ(d2.m_fDevPercent, 0.0f);
-        EXPECT_EQ(c2.m_fInput, 7.0f);
-        EXPECT_FLOAT_EQ(img.m_qv800[1].m_fOutput[0], 40.0f);
-        e->UnlockData();
     }
 }
 
@@ -455,12 +463,12 @@ TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
     auto* e = Make<COnlineCycleHlm>();
     e->BuildReadLists();
     // The channels are named by the user-interface library's strings 62924 and 62900.
-    EXPECT_EQ(e->m_recorders[0].m_strAnalogName[0], "Setpoint W");
-    EXPECT_EQ(e->m_recorders[0].m_strDigitalName[0], "Limit 1");
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_strAnalogName[0], "Setpoint W");
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_strDigitalName[0], "Limit 1");
     SetResourceModule(nullptr);
-    EXPECT_TRUE(e->m_highBlocks.empty());
-    EXPECT_TRUE(e->m_rrBlocks.empty());
-    const CTrendRecorder& r = e->m_recorders[0];
+    EXPECT_TRUE(e->GetHighBlocks().empty());
+    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
+    const CTrendRecorder& r = *e->GetTrendRecorder(0);
     EXPECT_EQ(r.m_strSection, "Trend.Dev.HLM.1");
     EXPECT_EQ(r.m_strCycleList, "2000;5000;10000;20000");
     EXPECT_EQ(r.m_nAnalog, 1);
@@ -468,16 +476,17 @@ TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
     EXPECT_EQ(r.m_fAnalogMin[0], 0.0f);
     EXPECT_EQ(r.m_fAnalogMax[0], 900.0f);
     EXPECT_NE(r.m_hTrend, 0u);
-    EXPECT_EQ(e->m_recorders[1].m_hTrend, 0u);
-    EXPECT_EQ(COnlineCycleHlm().m_nPeriod, 2000);
+    EXPECT_EQ(e->GetTrendRecorder(1)->m_hTrend, 0u);
+    EXPECT_EQ(COnlineCycleHlm().GetPeriod(), 2000);
     // A pass against the device: nothing is read; the image's value goes to the recorder.
-    e->LockData();
-    e->GetImage()->m_fValue = 432.5f;
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        e->GetImage()->m_fValue = 432.5f;
+    }
     m_emulator.Ok("log clear");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
-    EXPECT_EQ(e->m_recorders[0].m_fAnalog[0], 432.5f);
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_fAnalog[0], 432.5f);
     // Opening the line reads the identification record (register 200); nothing else.
     for (const std::string& line : m_emulator.LogLines({"fc 3"}))
         if (line.find("reg 200 ") == std::string::npos)
@@ -552,9 +561,9 @@ TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndW
 
     auto* e = Make<COnlineCycleFb>();
     CCountingSimulation sim;
-    e->m_pSimulation = &sim;
+    e->SetSimulation(&sim);
     e->BuildReadLists();
-    e->m_pSimulation = nullptr;
+    e->SetSimulation(nullptr);
     EXPECT_EQ(sim.m_nCleared, 1);
     EXPECT_EQ(sim.m_nRegistered, 0) << "the lists are the engine's own";
     ASSERT_EQ(e->Blocks().size(), 2u);
@@ -567,28 +576,30 @@ TEST_F(SystemEngine, FbReadsEachBlocksTransferableSignalsAsOneListWithFloatsAndW
     EXPECT_TRUE(big.m_bListed);
     EXPECT_EQ(e->Blocks()[1].m_nListFloats + e->Blocks()[1].m_nListWords, 0) << "nothing transferable";
     EXPECT_FALSE(e->Blocks()[1].m_bListed);
-    ASSERT_EQ(e->m_highBlocks.size(), 1u) << "no list for the block without transferable signals";
-    const CReadBlock& list = *e->m_highBlocks[0];
+    ASSERT_EQ(e->GetHighBlocks().size(), 1u) << "no list for the block without transferable signals";
+    const CReadBlock& list = *e->GetHighBlocks()[0];
     EXPECT_EQ(list.m_nKind, CReadBlock::KIND_VALUE_LIST);
     EXPECT_EQ(list.m_nFloats, 3);
     EXPECT_EQ(list.m_nWords, 120);
-    EXPECT_TRUE(e->m_rrBlocks.empty());
+    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
 
     // Mended: 120 words read as 120 words, not as one more float and 20 words.
     m_emulator.Ok("log clear");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
-    e->LockData();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(e->GetImage()->m_fFloats[i], static_cast<float>(m_set.GetValue("sig_B1_F" + std::to_string(i + 1))));
-    EXPECT_EQ(e->GetImage()->m_fFloats[3], 0.0f);
-    for (int i = 0; i < 120; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "sig_B1_W%03d", i + 1);
-        EXPECT_EQ(e->Words()[i], static_cast<int16_t>(m_set.GetValue(name))) << name;
+    {
+        const auto lock = e->LockData();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(e->GetImage()->m_fFloats[i],
+                      static_cast<float>(m_set.GetValue("sig_B1_F" + std::to_string(i + 1))));
+        EXPECT_EQ(e->GetImage()->m_fFloats[3], 0.0f);
+        for (int i = 0; i < 120; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "sig_B1_W%03d", i + 1);
+            EXPECT_EQ(e->Words()[i], static_cast<int16_t>(m_set.GetValue(name))) << name;
+        }
+        EXPECT_EQ(e->Words()[120], 0);
     }
-    EXPECT_EQ(e->Words()[120], 0);
-    e->UnlockData();
     std::filesystem::remove_all(dir);
 }
 
@@ -630,9 +641,9 @@ TEST_F(SystemEngine, Qv108FOpensThroughItsDescriptionFileAndReadsTheSignalsOfIts
 
     auto* e = Make<COnlineCycleFb>();
     CCountingSimulation sim;
-    e->m_pSimulation = &sim;
+    e->SetSimulation(&sim);
     e->BuildReadLists();
-    e->m_pSimulation = nullptr;
+    e->SetSimulation(nullptr);
     EXPECT_EQ(sim.m_nCleared, 1);
     EXPECT_EQ(sim.m_nRegistered, 0) << "the lists are the engine's own";
 
@@ -668,10 +679,10 @@ TEST_F(SystemEngine, Qv108FOpensThroughItsDescriptionFileAndReadsTheSignalsOfIts
         }
     }
     // One high-priority value list per block with transferable signals, nothing else.
-    ASSERT_EQ(e->m_highBlocks.size(), 3u);
-    EXPECT_TRUE(e->m_rrBlocks.empty());
+    ASSERT_EQ(e->GetHighBlocks().size(), 3u);
+    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
     for (size_t i = 0; i < 3; ++i) {
-        const CReadBlock& list = *e->m_highBlocks[i];
+        const CReadBlock& list = *e->GetHighBlocks()[i];
         EXPECT_EQ(list.m_nKind, CReadBlock::KIND_VALUE_LIST);
         EXPECT_EQ(list.m_dwAddress, expected[i].base);
         EXPECT_EQ(list.m_nListIndex, expected[i].first);
@@ -693,22 +704,23 @@ TEST_F(SystemEngine, Qv108FOpensThroughItsDescriptionFileAndReadsTheSignalsOfIts
     ASSERT_GE(lists.size(), requests.size());
     for (size_t i = 0; i < lists.size(); ++i)
         EXPECT_EQ(lists[i], requests[i % requests.size()]) << "every pass the same requests";
-    e->LockData();
-    const float* f = e->GetImage()->m_fFloats;
-    const int16_t* w = e->Words();
-    const std::vector<float> floats = {231.5f, 240.0f, 37.25f, -8.5f, 180.5f, 12.0f, 4.5f, 200.5f, -1.25f, 0.0f};
-    for (size_t i = 0; i < floats.size(); ++i)
-        EXPECT_EQ(f[i], floats[i]) << "float slot " << i;
-    EXPECT_EQ(w[0], 3);
-    EXPECT_EQ(w[1], -2);
-    EXPECT_EQ(w[2], 2);
-    EXPECT_EQ(w[3], 7) << "first digital channel";
-    EXPECT_EQ(w[3 + 1], 0) << "the second at its default";
-    EXPECT_EQ(w[3 + 2], 1);
-    EXPECT_EQ(w[3 + 99], 100);
-    EXPECT_EQ(w[3 + 119], -120);
-    EXPECT_EQ(w[3 + 120], 0) << "nothing of the diagnosis block";
-    e->UnlockData();
+    {
+        const auto lock = e->LockData();
+        const float* f = e->GetImage()->m_fFloats;
+        const int16_t* w = e->Words();
+        const std::vector<float> floats = {231.5f, 240.0f, 37.25f, -8.5f, 180.5f, 12.0f, 4.5f, 200.5f, -1.25f, 0.0f};
+        for (size_t i = 0; i < floats.size(); ++i)
+            EXPECT_EQ(f[i], floats[i]) << "float slot " << i;
+        EXPECT_EQ(w[0], 3);
+        EXPECT_EQ(w[1], -2);
+        EXPECT_EQ(w[2], 2);
+        EXPECT_EQ(w[3], 7) << "first digital channel";
+        EXPECT_EQ(w[3 + 1], 0) << "the second at its default";
+        EXPECT_EQ(w[3 + 2], 1);
+        EXPECT_EQ(w[3 + 99], 100);
+        EXPECT_EQ(w[3 + 119], -120);
+        EXPECT_EQ(w[3 + 120], 0) << "nothing of the diagnosis block";
+    }
 }
 
 TEST(FbLists, PlanFollowsTheTransferableSignals)

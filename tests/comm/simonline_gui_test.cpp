@@ -99,7 +99,7 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
 {
     CVaskoraDoc* pDoc = NewProject();
     ASSERT_NE(pDoc, nullptr);
-    CSimulation* pSim = pDoc->m_pSimulation;
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
     ASSERT_NE(pSim, nullptr) << "a new project has its device's simulation";
 
     // Extras: the simulated device runs; stopped and started again from the menu.
@@ -208,7 +208,7 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
 {
     CVaskoraDoc* pDoc = NewProject();
     ASSERT_NE(pDoc, nullptr);
-    CSimulation* pSim = pDoc->m_pSimulation;
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
     ASSERT_NE(pSim, nullptr);
     auto* pPane = m_pFrame->findChild<QLabel*>(QStringLiteral("SimulationPane"));
     ASSERT_NE(pPane, nullptr);

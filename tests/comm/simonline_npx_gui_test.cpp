@@ -52,11 +52,11 @@ protected:
 
 TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
 {
-    g_newDevice = Device(TYPE_NPX);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    auto* pDoc =
+        dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_NPX)})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
-    CSimulation* pSim = pDoc->m_pSimulation;
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
     ASSERT_NE(pSim, nullptr) << "the project simulates its device";
     ASSERT_EQ(pSim->GetChannelCount(), 8);
     // The project's setpoints of channels 3 and 6; the others keep their default.
@@ -75,12 +75,13 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
     // The engine's image: the setpoints the project wrote, the process values rising.
     float w[8] = {}, x[8] = {};
     const bool shown = WaitUntil([&] {
-        pEngine->LockData();
-        for (int i = 0; i < 8; ++i) {
-            w[i] = pEngine->GetImage()->m_channels[i].m_head.m_fWeff;
-            x[i] = pEngine->GetImage()->m_channels[i].m_head.m_fXeff;
+        {
+            const auto lock = pEngine->LockData();
+            for (int i = 0; i < 8; ++i) {
+                w[i] = pEngine->GetImage()->m_channels[i].m_head.m_fWeff;
+                x[i] = pEngine->GetImage()->m_channels[i].m_head.m_fXeff;
+            }
         }
-        pEngine->UnlockData();
         return w[2] == 200.0f && w[5] == 150.0f && x[2] > 60.0f && x[5] > 60.0f;
     }, kOnlineDeadline);
     EXPECT_TRUE(shown) << "W3 " << w[2] << " X3 " << x[2] << " W6 " << w[5] << " X6 " << x[5];

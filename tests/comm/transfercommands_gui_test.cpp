@@ -5,6 +5,7 @@
 // device information after an identification, and going online in the direction the
 // connect-mode interface dialog chose.
 #include "app/enginesetup.h"
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/dialogtexts.h"
@@ -93,7 +94,7 @@ TEST_F(TransferCommandsGui, ABatchWriteToAnotherTypeLogsTheDeviceAndFails)
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90D));
     ASSERT_NE(pDoc, nullptr);
     UseEmulator();
-    g_options.m_bBatchMode = true;
+    g_appState.m_bBatchMode = true;
     AnswerCompareDialogs(IDYES);
     EXPECT_EQ(pDoc->WriteToDevice(false), -1);
     EXPECT_TRUE(m_compareMessages.empty());
@@ -262,7 +263,7 @@ protected:
     }
     void TearDown() override
     {
-        CRuntimeFactory::SetEngineOps({});
+        CRuntimeFactory::SetEngineFactory(nullptr);
         TransferCommandsGui::TearDown();
     }
     static int StoredDirection() { return CRegistry::Instance().GetProfileInt("Settings", "ConnectionSource", 1); }

@@ -51,9 +51,18 @@ protected:
         return !m_strCode.empty();
     }
 
+    std::string GetProjectPath() const override { return m_strPath; }
+    void OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath) override
+    {
+        m_nextProjects.emplace_back(device.m_nType, titlePath);
+    }
+
 public:
     std::vector<int> m_codeModes;
     std::string m_strCode;
+    std::string m_strPath;
+    // What the project handed to the next new project: device type and title path.
+    std::vector<std::pair<int, std::string>> m_nextProjects;
     void SetProjectModified(bool bModified) override { m_bModified = bModified; }
 };
 
@@ -125,10 +134,35 @@ TEST_F(TransferCommands, AnotherDeviceTypeIsOfferedAndTheRepeatedWriteFindsTheTy
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "123.5");
 }
 
+// A read that finds another type and is answered Yes changes the project's type and
+// hands the found device and the project's path to the next new project; a write hands
+// nothing over.
+TEST_F(TransferCommands, AReadOfAnotherTypeHandsItsDeviceAndPathToTheNextProject)
+{
+    Start({"--unit", "1:Q90S:type=2"}, Device(TYPE_QV90D));
+    m_project.m_strPath = "/projects/plant.vkt";
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_TRUE(m_project.m_nextProjects.empty());
+
+    m_project.RemoveAllDevices();
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV90D)));
+    m_project.AppendDevice(std::move(slot));
+    m_project.SetCurrentDevice(0);
+    UseEmulator();
+    m_project.m_asked.clear();
+    EXPECT_EQ(m_project.ReadFromDevice(false), -1);
+    ASSERT_EQ(m_project.m_asked.size(), 1u);
+    EXPECT_EQ(m_project.m_asked[0].nText, static_cast<unsigned>(IDP_ADAPT_PROJECT));
+    EXPECT_EQ(m_project.m_posted.back(), CProjectCore::ID_DEVICE_READ);
+    EXPECT_EQ(m_project.m_nextProjects, (std::vector<std::pair<int, std::string>>{{TYPE_QV90, "/projects/plant.vkt"}}));
+}
+
 TEST_F(TransferCommands, ABatchWriteToAnotherTypeIsRefusedWithALogLine)
 {
     Start({"--unit", "1:Q90S:type=2"}, Device(TYPE_QV90D));
-    g_options.m_bBatchMode = true;
+    g_appState.m_bBatchMode = true;
     EXPECT_EQ(m_project.WriteToDevice(false), -1);
     EXPECT_TRUE(m_project.m_asked.empty());
     EXPECT_TRUE(m_prompts.m_ids.empty());

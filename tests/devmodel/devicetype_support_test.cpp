@@ -1,5 +1,6 @@
 // Device-support discovery, support-file names and device help over a temporary
 // program folder.
+#include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/versiontext.h"
@@ -236,15 +237,15 @@ TEST_F(SupportFolderTest, EmptyFolderHasNoSupport)
     // The start-up check: no support, message 63111 in the log.
     {
         CScopedEnv lang("LC_ALL", "C");
-        g_options.m_messageLog.clear();
+        g_appState.m_messageLog.clear();
         EXPECT_FALSE(InitDeviceSupport());
-        ASSERT_EQ(g_options.m_messageLog.size(), 1u);
-        EXPECT_EQ(g_options.m_messageLog[0], "The device support is not installed. Please reinstall the program.");
+        ASSERT_EQ(g_appState.m_messageLog.size(), 1u);
+        EXPECT_EQ(g_appState.m_messageLog[0], "The device support is not installed. Please reinstall the program.");
     }
-    g_options.m_messageLog.clear();
+    g_appState.m_messageLog.clear();
     InstallSet("Q90S", 3);
     EXPECT_TRUE(InitDeviceSupport());
-    EXPECT_TRUE(g_options.m_messageLog.empty());
+    EXPECT_TRUE(g_appState.m_messageLog.empty());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
 

@@ -1,6 +1,7 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
 // support the build puts into the program folder (the QV90P, a Qv90 with programmer).
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/optionsguard.h"
@@ -66,7 +67,7 @@ protected:
     {
         g_transferOptions = {};
         g_options.m_bEditionHalvexEdit = false;
-        g_options.m_bOpenAsTemplate = false;
+        g_appState.m_bOpenAsTemplate = false;
     }
     void TearDown() override { g_transferOptions = {}; }
 

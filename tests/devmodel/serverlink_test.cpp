@@ -177,6 +177,39 @@ TEST(ServerLink, GoodbyeIsSentExactlyOnce)
     std::filesystem::remove(log);
 }
 
+// Reset says goodbye and makes the same object a new, unconnected link: nothing is sent
+// on it, the server ends and leaves no objects, and the link connects again to a fresh
+// server as a new one would.
+TEST(ServerLink, ResetLeavesAnUnconnectedLinkThatConnectsAgain)
+{
+    CServerLink link;
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    const pid_t first = link.GetServerPid();
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+    ASSERT_GT(link.GetCallCount(), 0u);
+
+    link.Reset();
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_FALSE(link.IsBroken());
+    EXPECT_EQ(link.GetServerPid(), 0);
+    EXPECT_EQ(link.GetCallCount(), 0u);
+    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), CServerLink::kNotConnected);
+    EXPECT_EQ(link.Lock().GetI32(0), 0) << "no data area behind an unconnected link";
+    for (int i = 0; i < 1000 && (kill(first, 0) == 0 ||
+                                 CountObjects(callproto::kDevLibName, static_cast<unsigned long>(first)) > 0);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kill(first, 0), -1) << "the server ended on goodbye";
+    EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(first)), 0);
+    link.Reset(); // an unconnected link stays as it is
+
+    ASSERT_TRUE(link.Connect(callproto::kDevLibName, ServerPath("Q90S"), 10000));
+    EXPECT_EQ(link.GetHelloResult(), 4);
+    EXPECT_EQ(link.Call(ECallFn::LoadDescription, 3), 0);
+    EXPECT_EQ(link.Call(ECallFn::ChannelCount, 0), 1);
+}
+
 TEST(ServerLink, KilledServerDoesNotHangTheCallerAndLeavesNoObjects)
 {
     CServerLink link;

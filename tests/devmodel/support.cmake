@@ -19,3 +19,12 @@ if(TARGET test_shippedsupport)
     VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
   add_dependencies(test_shippedsupport vaskora_devservers vaskora_panels vaskora_devices)
 endif()
+
+# The identity block for every type of the family data, as each server reads it.
+vaskora_test(test_identityblock
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/identityblock_test.cpp
+  LIBS vaskora_devmodel vaskora_famdata)
+if(TARGET test_identityblock)
+  target_compile_definitions(test_identityblock PRIVATE
+    VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+endif()

@@ -4,6 +4,7 @@
 // devices and the same values.
 #include "fuzz_util.h"
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setenv("VASKORA_PROGRAM_DIR", fuzzutil::BinDir().c_str(), 1);
     setenv("VASKORA_CONFIG_DIR", fuzzutil::ScratchDir().c_str(), 1);
     g_options.m_devSwitches.fill(true);
-    g_options.m_bQuiet = true;
+    g_appState.m_bQuiet = true;
     // The fuzz build has no help files, which the edition's detection looks for too: the
     // servers and descriptions in the folder decide.
     CDeviceType::DetectDeviceSupport();
@@ -109,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             count >= kMaxDevices)
             return 0;
     }
-    g_options.m_bOpenAsTemplate = false;
-    g_options.m_bBatchMode = false;
+    g_appState.m_bOpenAsTemplate = false;
+    g_appState.m_bBatchMode = false;
 
     CProjectCore project;
     if (!project.ReadProject(file.string()))

@@ -3,6 +3,7 @@
 // back, opening trend files from the main frame's command, and a frame closing while a
 // worker feeds its recorder.
 #include "app/mainframe.h"
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
@@ -104,7 +105,7 @@ protected:
     {
         SetResourceModule(dialogtest::LoadLanguage('E'));
         SetCorePrompts(&m_prompts);
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CRecentFilesApp>();
         m_pMain = new CMainFrame;
         ASSERT_TRUE(m_pMain->Create(137));

@@ -622,6 +622,58 @@ TEST_F(TrendGraf, HoldFreezesWhileTheRecorderFillsAndHoldAgainShowsEverything)
     EXPECT_NE(*m_pGraf->GetBackBuffer(), frozen);
 }
 
+// The frame may give the graph another recorder while a hold lasts: the graph frees only
+// its own frozen copy, never a recorder it was given, and that copy exactly once.
+TEST_F(TrendGraf, ARecorderGivenDuringAHoldIsNeverFreedByTheGraph)
+{
+    CTrendRecorder& live = MakeRecorder(200);
+    Feed(50, [](int i) { return static_cast<float>(i); });
+    Show();
+    m_pGraf->OnHold();
+    ASSERT_NE(m_pGraf->m_pRecorder, &live);
+    ASSERT_EQ(OwnTrendBlocks().size(), 2u) << "the live block and the frozen copy";
+
+    auto other = std::make_unique<CTrendRecorder>();
+    ASSERT_TRUE(other->CopyFrom(live));
+    // As CTrendFrame::SetRecorder gives a recorder to its views.
+    m_pGraf->m_pRecorder = other.get();
+    m_pText->m_pRecorder = other.get();
+    m_pGraf->m_bFirstUse = true;
+    m_pGraf->Rebuild();
+    EXPECT_EQ(m_pGraf->m_sampleX.size(), 50u);
+
+    // Hold and release on the new recorder: the old frozen copy goes, the new one too.
+    m_pGraf->OnHold();
+    EXPECT_EQ(OwnTrendBlocks().size(), 3u) << "live, other and one frozen copy";
+    m_pGraf->OnHold();
+    EXPECT_EQ(m_pGraf->m_pRecorder, other.get());
+    EXPECT_EQ(OwnTrendBlocks().size(), 2u);
+
+    m_pGraf->OnHold();
+    m_pHost.reset(); // the frame closes while held
+    EXPECT_EQ(OwnTrendBlocks().size(), 2u) << "the frozen copy is freed with the graph";
+    CTrendRecorder::CScopedLock lock(*other);
+    EXPECT_NE(lock.Block(), nullptr) << "the given recorder is intact";
+}
+
+// The frame gives the graph another recorder during a hold and closes: the graph frees
+// its frozen copy and leaves the recorder it was given alone.
+TEST_F(TrendGraf, AGraphClosedAfterARecorderWasGivenDuringAHoldFreesOnlyItsCopy)
+{
+    CTrendRecorder& live = MakeRecorder(200);
+    Feed(20, [](int i) { return static_cast<float>(i); });
+    Show();
+    m_pGraf->OnHold();
+    auto other = std::make_unique<CTrendRecorder>();
+    ASSERT_TRUE(other->CopyFrom(live));
+    m_pGraf->m_pRecorder = other.get();
+    m_pText->m_pRecorder = other.get();
+    m_pHost.reset();
+    EXPECT_EQ(OwnTrendBlocks().size(), 2u) << "live and other, no frozen copy";
+    other.reset(); // freed once, by its owner
+    EXPECT_EQ(OwnTrendBlocks().size(), 1u);
+}
+
 TEST_F(TrendGraf, NewSamplesScrollThePictureLikeACompleteRedraw)
 {
     // One analog channel: where two lines cross, the order of drawing decides the pixel.

@@ -48,8 +48,7 @@ protected:
     // document does.
     CParameterFrame* Open(const CDeviceType& device)
     {
-        g_newDevice = device;
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
         EXPECT_NE(pDoc, nullptr);
         if (!pDoc)
             return nullptr;
@@ -102,8 +101,7 @@ TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
     CDeviceType d = Device(TYPE_QV90P);
     d.m_nBus = 2;
     d.UpdateFamilyFlags();
-    g_newDevice = d;
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({d})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
@@ -494,8 +492,8 @@ TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
     const Row rows[] = {{TYPE_QV90P, {9, 0, 1, 0, 0, 1, 3}}, {TYPE_QV92C, {7, 0, 1, 0, 0, 1, 3}}};
     const unsigned menus[7] = {383, 381, 385, 380, 382, 387, 384};
     for (const Row& r : rows) {
-        g_newDevice = Device(r.nType);
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(r.nType)})));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
@@ -548,8 +546,8 @@ TEST_F(ParameterFrame, ProjectInformationMergedMenus)
     const Row rows[] = {{TYPE_NPX, {11, 2, 1, 0, 0, 1}}, {TYPE_QV90P, {9, 1, 0, 0, 0, 0}}};
     const unsigned menus[6] = {383, 385, 380, 382, 387, 384};
     for (const Row& r : rows) {
-        g_newDevice = Device(r.nType);
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(r.nType)})));
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         if (!pDoc->m_pProjectInfoFrame) {
@@ -588,8 +586,7 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
         return true;
     });
     CDeviceType d = Device(TYPE_QV90P);
-    g_newDevice = d;
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({d})));
     ASSERT_NE(pDoc, nullptr);
     QApplication::processEvents();
     auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);

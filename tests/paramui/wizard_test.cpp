@@ -351,6 +351,27 @@ TEST_F(Wizard, DevicePageKeepsTheSetForTheSameTypeOnly)
     EXPECT_EQ(w.m_device.m_pParamSet, nullptr);
 }
 
+// The set the device page makes belongs to the sheet from the start, whatever page the
+// sheet shows: a Next of the device page while another page is active neither leaves the
+// new set with the page alone nor takes it from the other pages.
+TEST_F(Wizard, TheDevicePagesSetBelongsToTheSheetAtOnce)
+{
+    CWizard w(CWizard::kCaptionId, nullptr, 0);
+    w.Create();
+    ASSERT_TRUE(ChooseType(w, TYPE_QV90));
+    ASSERT_GE(w.m_device.GetList()->SelectByData(TYPE_QV90P, false), 0);
+    w.m_device.OnWizardNext();
+    ASSERT_NE(w.m_pParamSet, nullptr);
+    EXPECT_EQ(w.m_pParamSet->m_Device.m_nType, TYPE_QV90P);
+    EXPECT_EQ(w.m_device.m_pParamSet, w.m_pParamSet);
+    EXPECT_EQ(w.m_input.m_pParamSet, w.m_pParamSet);
+    EXPECT_EQ(w.m_output.m_pParamSet, w.m_pParamSet);
+    std::unique_ptr<CParamSet> pSet(w.TakeParamSet());
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV90P);
+    EXPECT_EQ(w.m_device.m_pParamSet, nullptr);
+}
+
 // A type whose support is missing: the message, the device page stays, no set.
 TEST_F(Wizard, MissingSupportKeepsTheDevicePage)
 {

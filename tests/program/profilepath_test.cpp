@@ -69,9 +69,9 @@ protected:
 
 TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
 {
-    g_newDevice = Device(TYPE_HLM4);
-    ASSERT_TRUE(g_newDevice.m_bIsHlm);
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    const CDeviceType newDevice = Device(TYPE_HLM4);
+    ASSERT_TRUE(newDevice.m_bIsHlm);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({newDevice})));
     ASSERT_NE(pDoc, nullptr);
     Pump();
     EXPECT_EQ(pDoc->m_pProfileFrame, nullptr);

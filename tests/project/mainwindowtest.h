@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/mainframe.h"
-#include "appcore/options.h"
+#include "appcore/appstate.h"
 #include "common/programpump.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
         m_pFrame = new CMainFrame;
         ASSERT_TRUE(m_pFrame->Create(137));
@@ -54,8 +54,7 @@ protected:
     // A new project of the device, as File New makes it once the device is chosen.
     CVaskoraDoc* NewProject(const CDeviceType& device)
     {
-        g_newDevice = device;
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
         QApplication::processEvents();
         return pDoc;
     }

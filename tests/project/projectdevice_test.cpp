@@ -222,15 +222,17 @@ TEST_F(ProjectDeviceTest, RuntimeObjectsComeFromTheFactoriesInOrder)
         ASSERT_NE(slot.GetSimulation(), nullptr);
         ASSERT_NE(slot.GetConnection(), nullptr);
         ASSERT_NE(slot.GetOnline(), nullptr);
-        EXPECT_EQ(slot.GetConnection()->m_pParamSet, slot.GetParamSet());
-        EXPECT_EQ(slot.GetOnline()->m_pConnection, slot.GetConnection());
-        EXPECT_EQ(slot.GetOnline()->m_pSimulation, slot.GetSimulation());
+        ASSERT_NE(FakeLink(slot.GetConnection()), nullptr);
+        ASSERT_NE(FakeEngine(slot.GetOnline()), nullptr);
+        EXPECT_EQ(FakeLink(slot.GetConnection())->m_pParamSet, slot.GetParamSet());
+        EXPECT_EQ(FakeEngine(slot.GetOnline())->m_pConnection, slot.GetConnection());
+        EXPECT_EQ(FakeEngine(slot.GetOnline())->m_pSimulation, slot.GetSimulation());
         EXPECT_EQ(g_pCurrentConnection, slot.GetConnection());
         EXPECT_EQ(g_lastSimulationClass, CRuntimeFactory::ESimulation::Sinta);
         EXPECT_EQ(g_lastEngineClass, CRuntimeFactory::EEngine::Sinta);
         EXPECT_EQ(g_runtimeLog,
                   (std::vector<std::string>{"create simulation 4", "create connection 0", "create engine 4",
-                                            "engine window", "read lists", "interface 42", "identity 42", "pause 0"}));
+                                            "read lists", "interface 42", "identity 42", "pause 0"}));
 
         // Saving pauses the simulation and waits for the pause before writing.
         g_runtimeLog.clear();
@@ -248,9 +250,9 @@ TEST_F(ProjectDeviceTest, RuntimeObjectsComeFromTheFactoriesInOrder)
         g_runtimeLog.clear();
         ASSERT_TRUE(arc.EnterSection("\\Slot"));
         ASSERT_TRUE(slot.Load(arc));
-        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{
-                                    "create simulation 4", "create connection 0", "create engine 4", "engine window",
-                                    "read lists", "interface 42", "load state running", "identity 42", "pause 0"}));
+        EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"create simulation 4", "create connection 0",
+                                                          "create engine 4", "read lists", "interface 42",
+                                                          "load state running", "identity 42", "pause 0"}));
         g_runtimeLog.clear();
     }
     EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"delete engine", "delete connection", "delete simulation 42"}));
@@ -353,13 +355,15 @@ TEST_F(ProjectDeviceTest, WaitSimulationPausedGivesUpAfterTwentyTries)
     EXPECT_TRUE(slot.WaitSimulationPaused()) << "no simulation";
     g_nNextApplyAfter = 3;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
-    slot.GetSimulation()->m_nPause = 1;
+    CFakeSimulation* pSim = FakeSimulation(slot.GetSimulation());
+    ASSERT_NE(pSim, nullptr);
+    pSim->m_nPause = 1;
     EXPECT_TRUE(slot.WaitSimulationPaused());
-    EXPECT_EQ(slot.GetSimulation()->m_nPauseChecks, 4);
-    slot.GetSimulation()->m_nAppliedAfter = -1;
-    slot.GetSimulation()->m_nPauseChecks = 0;
+    EXPECT_EQ(pSim->m_nPauseChecks, 4);
+    pSim->m_nAppliedAfter = -1;
+    pSim->m_nPauseChecks = 0;
     EXPECT_FALSE(slot.WaitSimulationPaused());
-    EXPECT_EQ(slot.GetSimulation()->m_nPauseChecks, 20);
+    EXPECT_EQ(pSim->m_nPauseChecks, 20);
     g_nNextApplyAfter = 0;
 }
 

@@ -234,12 +234,12 @@ TEST_F(ProjectFile, FilesAnOpenRefusesLeaveNoSlotAndNoServer)
     EXPECT_FALSE(p.ReadProject(Path("missing.vkt")));
     ASSERT_EQ(m_prompts.m_texts.size(), 1u);
     EXPECT_NE(m_prompts.m_texts[0].find(Path("missing.vkt")), std::string::npos) << m_prompts.m_texts[0];
-    g_options.m_bQuiet = true;
+    g_appState.m_bQuiet = true;
     EXPECT_FALSE(p.ReadProject(Path("missing.vkt")));
     EXPECT_EQ(m_prompts.m_texts.size(), 1u);
     // In batch mode it goes to the progress log instead.
-    g_options.m_bQuiet = false;
-    g_options.m_bBatchMode = true;
+    g_appState.m_bQuiet = false;
+    g_appState.m_bBatchMode = true;
     EXPECT_FALSE(p.ReadProject(Path("text.vkt")));
     EXPECT_NE(m_progress.GetLog().find(Path("text.vkt")), std::string::npos);
     EXPECT_TRUE(m_prompts.m_ids.empty());
@@ -282,13 +282,13 @@ TEST_F(ProjectFile, BatchFileOpenedAsAProjectStartsTheBatchRun)
 {
     WriteFile(Path("run.txt"),
               "; devices of line 3\n\n  /tmp/a.vkt|1|0|9600|1|0|0  \n/tmp/b.vkt|61|0|0|3;10.0.0.7|1|0|r\n");
-    g_options.m_bBatchAutoClose = true;
+    g_appState.m_bBatchAutoClose = true;
     CTestProject p;
     EXPECT_FALSE(p.ReadProject(Path("run.txt")));
     EXPECT_EQ(p.m_nBatchStarts, 1);
-    EXPECT_TRUE(g_options.m_bBatchMode);
-    EXPECT_FALSE(g_options.m_bBatchAutoClose);
-    EXPECT_EQ(g_options.m_strBatchFile, Path("run.txt"));
+    EXPECT_TRUE(g_appState.m_bBatchMode);
+    EXPECT_FALSE(g_appState.m_bBatchAutoClose);
+    EXPECT_EQ(g_appState.m_strBatchFile, Path("run.txt"));
     EXPECT_TRUE(m_prompts.m_ids.empty());
     EXPECT_EQ(p.GetDeviceCount(), 0);
 }
@@ -337,15 +337,15 @@ TEST_F(ProjectFile, OpeningATemplateKeepsTheLastFile)
         ASSERT_TRUE(p.SaveProject(Path("plant.vkd"), -1));
         EXPECT_TRUE(g_options.m_strLastFile.empty()) << "writing alone does not touch it";
     }
-    g_options.m_strPresetPath = "preset";
+    g_appState.m_strPresetPath = "preset";
     CTestProject p;
     ASSERT_TRUE(p.ReadProject(Path("plant.vkd")));
     EXPECT_TRUE(g_options.m_strLastFile.empty());
-    EXPECT_EQ(g_options.m_strPresetPath, "preset");
+    EXPECT_EQ(g_appState.m_strPresetPath, "preset");
     p.RemoveAllDevices();
     ASSERT_TRUE(p.ReadProject(Path("plant.vkt")));
     EXPECT_EQ(g_options.m_strLastFile, Path("plant.vkt"));
-    EXPECT_EQ(g_options.m_strPresetPath, "");
+    EXPECT_EQ(g_appState.m_strPresetPath, "");
 }
 
 TEST_F(ProjectFile, ProjectPasswordIsAskedOnlyForAProtectedPlcFile)
@@ -368,7 +368,7 @@ TEST_F(ProjectFile, ProjectPasswordIsAskedOnlyForAProtectedPlcFile)
           SCase{true, "hash", true, "Kiln-7", true, 1, {}}, SCase{true, "hash", true, "kiln-7", false, 1, {62950}},
           SCase{true, "hash", false, "Kiln-7", false, 1, {}},
           SCase{true, "Kiln-7          ", true, "Kiln-7", true, 1, {}}}) {
-        g_options.m_bOpenAsTemplate = c.plcMode;
+        g_appState.m_bOpenAsTemplate = c.plcMode;
         set.m_strProjectPassword = std::string(c.stored) == "hash" ? hash : c.stored;
         p.m_bEnter = c.enter;
         p.m_strCode = c.code;

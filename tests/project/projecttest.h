@@ -3,6 +3,7 @@
 // recording set of runtime factories.
 #pragma once
 
+#include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/optionsguard.h"
@@ -175,9 +176,9 @@ protected:
         SetCorePrompts(&m_prompts);
         platform::SetProgressSink(0, &m_progress);
         CRuntimeFactory::Reset();
-        g_options.m_bOpenAsTemplate = false;
-        g_options.m_bBatchMode = false;
-        g_options.m_bQuiet = false;
+        g_appState.m_bOpenAsTemplate = false;
+        g_appState.m_bBatchMode = false;
+        g_appState.m_bQuiet = false;
         g_options.m_strLastFile.clear();
         char tmpl[] = "/tmp/vaskora-project-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -189,7 +190,7 @@ protected:
         platform::SetProgressSink(0, nullptr);
         SetCorePrompts(nullptr);
         SetResourceModule(nullptr);
-        g_options.m_bBatchMode = false;
+        g_appState.m_bBatchMode = false;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }

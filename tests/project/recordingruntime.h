@@ -1,129 +1,229 @@
-// Runtime factories that record what a slot and its document do with the simulation,
-// the connection and the online engine. The three classes are the tests' own: the
-// project layer only ever sees them as incomplete types.
+// Fakes of the runtime interfaces a device slot and its document use: a simulation, a
+// device link, an online engine and the connection environment, made by recording
+// factories. Every call the slot and document tests look at is logged in g_runtimeLog.
+// The fakes belong to the slot that asked the factory for them, like the real objects;
+// the test thread is the only thread.
 #pragma once
 
 #include "devmodel/devicetype.h"
+#include "devmodel/serverlink.h"
 #include "devmodel/vyarchive.h"
 #include "project/runtimefactory.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace projecttest {
+
 inline std::vector<std::string> g_runtimeLog;
 inline void Log(const std::string& text)
 {
     g_runtimeLog.push_back(text);
 }
-} // namespace projecttest
 
-class CSimulation
-{
-public:
-    explicit CSimulation(int nType) : m_nType(nType) {}
-    ~CSimulation() { projecttest::Log("delete simulation " + std::to_string(m_nType)); }
-    int m_nType;
-    int m_nPause = 1;        // created paused
-    int m_nPauseChecks = 0;  // IsPaused(TRUE) calls before the worker reports the pause
-    int m_nAppliedAfter = 0; // ... applied after this many checks (-1: never)
-};
-
-class CDeviceConnection
-{
-public:
-    explicit CDeviceConnection(CParamSet* pSet) : m_pParamSet(pSet) {}
-    ~CDeviceConnection() { projecttest::Log("delete connection"); }
-    CParamSet* m_pParamSet;
-};
-
-class COnlineCycle
-{
-public:
-    COnlineCycle(CDeviceConnection* pConn, CSimulation* pSim) : m_pConnection(pConn), m_pSimulation(pSim) {}
-    ~COnlineCycle() { projecttest::Log("delete engine"); }
-    CDeviceConnection* m_pConnection;
-    CSimulation* m_pSimulation;
-};
-
-namespace projecttest {
-
-inline CDeviceConnection* g_pCurrentConnection = nullptr;
+inline IDeviceLink* g_pCurrentConnection = nullptr;
 inline CRuntimeFactory::ESimulation g_lastSimulationClass = CRuntimeFactory::ESimulation::None;
 inline CRuntimeFactory::EEngine g_lastEngineClass = CRuntimeFactory::EEngine::Qvx1;
 inline int g_nNextApplyAfter = 0;
 
-// Registers the three recording factories; every call is logged in g_runtimeLog.
-inline void RegisterRecordingRuntime()
+class CFakeSimulation : public ISimulationControl
 {
-    g_runtimeLog.clear();
-    g_pCurrentConnection = nullptr;
-    CRuntimeFactory::CSimulationOps sim;
-    sim.create = [](CRuntimeFactory::ESimulation cls, const CDeviceType& d) {
-        g_lastSimulationClass = cls;
-        Log("create simulation " + std::to_string(static_cast<int>(cls)));
-        auto* p = new CSimulation(d.m_nType);
-        p->m_nAppliedAfter = g_nNextApplyAfter;
-        return CRuntimeHandle<CSimulation>(p, [](CSimulation* q) { delete q; });
-    };
-    sim.setDeviceIdentity = [](CSimulation&, const CDeviceType& d, bool bLoad) {
+public:
+    explicit CFakeSimulation(int nType) : m_nType(nType) {}
+    ~CFakeSimulation() override { Log("delete simulation " + std::to_string(m_nType)); }
+
+    void SetDeviceIdentity(const CDeviceType& d, bool bLoad) override
+    {
         Log("identity " + std::to_string(d.m_nType) + (bLoad ? " load" : ""));
-    };
-    sim.setPause = [](CSimulation& s, int n) {
-        const int prev = s.m_nPause;
-        s.m_nPause = n == 0 || n == 1 ? n : !s.m_nPause;
-        s.m_nPauseChecks = 0;
-        Log("pause " + std::to_string(s.m_nPause));
-        return prev;
-    };
-    sim.isPaused = [](CSimulation& s, bool bApplied) {
+    }
+    bool SetPause(int n) override
+    {
+        const int prev = m_nPause;
+        m_nPause = n == 0 || n == 1 ? n : !m_nPause;
+        m_nPauseChecks = 0;
+        Log("pause " + std::to_string(m_nPause));
+        return prev != 0;
+    }
+    bool IsPaused(bool bApplied) const override
+    {
         if (!bApplied)
-            return s.m_nPause != 0;
-        ++s.m_nPauseChecks;
-        return s.m_nPause != 0 && s.m_nAppliedAfter >= 0 && s.m_nPauseChecks > s.m_nAppliedAfter;
-    };
-    sim.loadFromProject = [](CSimulation&, CVyArchive& arc) {
+            return m_nPause != 0;
+        ++m_nPauseChecks;
+        return m_nPause != 0 && m_nAppliedAfter >= 0 && m_nPauseChecks > m_nAppliedAfter;
+    }
+    bool SetCounting(int n) override { return Switch(m_bCounting, n, "running"); }
+    bool IsCounting() const override { return m_bCounting; }
+    bool SetTurbo(int n) override { return Switch(m_bTurbo, n, "turbo"); }
+    bool IsTurbo() const override { return m_bTurbo; }
+    bool LoadFromProject(CVyArchive& arc) override
+    {
         std::string state;
         arc.EnterSection(arc.GetCurrentPath() + "\\Simulation");
         Log(arc.GetString("State", state) ? "load state " + state : "load state none");
-    };
-    sim.saveToProject = [](CSimulation& s, CVyArchive& arc) {
-        Log("save state, paused " + std::to_string(s.m_nPause));
+        return true;
+    }
+    bool SaveToProject(CVyArchive& arc) override
+    {
+        Log("save state, paused " + std::to_string(m_nPause));
         const std::string base = arc.GetCurrentPath();
         arc.OpenSection(".\\Simulation");
         arc.PutString("State", "running");
         arc.OpenSection(base);
-    };
-    sim.writeWord = [](CSimulation&, uint32_t address, int16_t value) {
+        return true;
+    }
+    int WriteWord(uint32_t address, int16_t value) override
+    {
         Log("write word " + std::to_string(address) + " " + std::to_string(value));
         return 0;
-    };
-    sim.callServer = [](CSimulation&, ECallFn fn, int32_t) {
+    }
+    int32_t CallServer(ECallFn fn, int32_t) override
+    {
         Log("server " + std::to_string(callproto::ToWire(fn)));
         return 0;
-    };
-    CRuntimeFactory::SetSimulationOps(std::move(sim));
+    }
+    // A link that was never connected: every call through it fails.
+    CServerLink& GetLink() override { return m_link; }
+    CTrendRecorder* GetTrendRecorder(int) override { return nullptr; }
+    bool IsServerLost() override { return false; }
+    bool RestartServer() override
+    {
+        Log("restart server");
+        return true;
+    }
 
-    CRuntimeFactory::CConnectionOps conn;
-    conn.create = [](CRuntimeFactory::EConnection cls, CParamSet& set) {
+    int m_nType;
+    int m_nPause = 1;               // created paused
+    mutable int m_nPauseChecks = 0; // IsPaused(true) calls before the worker reports the pause
+    int m_nAppliedAfter = 0;        // ... applied after this many checks (-1: never)
+    bool m_bCounting = true;
+    bool m_bTurbo = false;
+
+private:
+    static bool Switch(bool& flag, int n, const std::string& name)
+    {
+        const bool prev = flag;
+        flag = n == 0 || n == 1 ? n != 0 : !flag;
+        Log(name + " " + std::to_string(flag ? 1 : 0));
+        return prev;
+    }
+
+    CServerLink m_link;
+};
+
+// A link on no line: binding is kept, everything that would talk to a device fails.
+class CFakeDeviceLink : public IDeviceLink
+{
+public:
+    explicit CFakeDeviceLink(CParamSet* pSet) : m_pParamSet(pSet) {}
+    ~CFakeDeviceLink() override { Log("delete connection"); }
+
+    void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
+    int32_t IdentifyDevice(CDeviceType*, bool) override { return Fail("identify"); }
+    int32_t ReadAll(CParamSet*) override { return Fail("read all"); }
+    int32_t WriteAll(CParamSet*, CParamSet*) override { return Fail("write all"); }
+    int32_t ReadLockState(int16_t*) override { return Fail("read lock state"); }
+    int32_t SendAccessCode(std::string) override { return Fail("access code"); }
+    int32_t RestoreLock() override { return Fail("restore lock"); }
+
+    CParamSet* m_pParamSet;
+
+private:
+    static int32_t Fail(const std::string& what)
+    {
+        Log(what);
+        return -1;
+    }
+};
+
+class CFakeOnlineEngine : public IOnlineEngine
+{
+public:
+    CFakeOnlineEngine(IDeviceLink* pConn, ISimulationControl* pSim) : m_pConnection(pConn), m_pSimulation(pSim) {}
+    ~CFakeOnlineEngine() override { Log("delete engine"); }
+
+    void BuildReadLists() override { Log("read lists"); }
+    void Run(bool bStart, bool bRebuild) override
+    {
+        m_bRunning = bStart;
+        Log(std::string(bStart ? "run" : "stop") + (bRebuild ? " rebuilt" : ""));
+    }
+    bool QueueWriteInt(uint32_t address, int16_t value) override
+    {
+        Log("queue write " + std::to_string(address) + " " + std::to_string(value));
+        return address != 0;
+    }
+    void StopLoggers(int nChannels) override { Log("stop loggers " + std::to_string(nChannels)); }
+    CTrendRecorder* GetTrendRecorder(int nChannel) override
+    {
+        return nChannel >= 0 && static_cast<size_t>(nChannel) < m_recorders.size()
+                   ? m_recorders[static_cast<size_t>(nChannel)]
+                   : nullptr;
+    }
+    void AttachView(IRefreshWindow* pWnd) override { m_attached.push_back(pWnd); }
+    void DetachView(const IRefreshWindow* pWnd) override { Log(pWnd ? "detach view" : "detach null view"); }
+    void StopCycle() override { Run(false, false); }
+    bool IsWorkerAlive() const override { return m_bRunning; }
+
+    IDeviceLink* m_pConnection;
+    ISimulationControl* m_pSimulation;
+    bool m_bRunning = false;
+    // The recorders a test hands the engine, by channel, and the windows attached to it.
+    std::vector<CTrendRecorder*> m_recorders;
+    std::vector<IRefreshWindow*> m_attached;
+};
+
+class CFakeConnectionEnvironment : public IConnectionEnvironment
+{
+public:
+    explicit CFakeConnectionEnvironment(int nPort = 1) : m_nPort(nPort) {}
+    void SetCurrent(IDeviceLink* pLink) override { g_pCurrentConnection = pLink; }
+    void LoadInterfaceSettings(const CDeviceType& d) override { Log("interface " + std::to_string(d.m_nType)); }
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = m_nPort;
+        bFront = true;
+    }
+    int m_nPort;
+};
+
+// The fakes of a slot's objects (null: the slot has none, or another kind).
+inline CFakeSimulation* FakeSimulation(ISimulationControl* p)
+{
+    return dynamic_cast<CFakeSimulation*>(p);
+}
+inline CFakeDeviceLink* FakeLink(IDeviceLink* p)
+{
+    return dynamic_cast<CFakeDeviceLink*>(p);
+}
+inline CFakeOnlineEngine* FakeEngine(IOnlineEngine* p)
+{
+    return dynamic_cast<CFakeOnlineEngine*>(p);
+}
+
+// Registers the three recording factories and the fake environment.
+inline void RegisterRecordingRuntime()
+{
+    g_runtimeLog.clear();
+    g_pCurrentConnection = nullptr;
+    CRuntimeFactory::SetSimulationFactory([](CRuntimeFactory::ESimulation cls, const CDeviceType& d) {
+        g_lastSimulationClass = cls;
+        Log("create simulation " + std::to_string(static_cast<int>(cls)));
+        auto p = std::make_unique<CFakeSimulation>(d.m_nType);
+        p->m_nAppliedAfter = g_nNextApplyAfter;
+        return std::unique_ptr<ISimulationControl>(std::move(p));
+    });
+    CRuntimeFactory::SetConnectionFactory([](CRuntimeFactory::EConnection cls, CParamSet& set) {
         Log("create connection " + std::to_string(static_cast<int>(cls)));
-        return CRuntimeHandle<CDeviceConnection>(new CDeviceConnection(&set), [](CDeviceConnection* q) { delete q; });
-    };
-    conn.setCurrent = [](CDeviceConnection* p) { g_pCurrentConnection = p; };
-    conn.loadInterfaceSettings = [](const CDeviceType& d) { Log("interface " + std::to_string(d.m_nType)); };
-    CRuntimeFactory::SetConnectionOps(std::move(conn));
-
-    CRuntimeFactory::CEngineOps engine;
-    engine.create = [](CRuntimeFactory::EEngine cls, CDeviceConnection* pConn, CSimulation* pSim, CParamSet&,
-                       CParamSet&) {
-        g_lastEngineClass = cls;
-        Log("create engine " + std::to_string(static_cast<int>(cls)));
-        return CRuntimeHandle<COnlineCycle>(new COnlineCycle(pConn, pSim), [](COnlineCycle* q) { delete q; });
-    };
-    engine.createWnd = [](COnlineCycle&) { Log("engine window"); };
-    engine.buildReadLists = [](COnlineCycle&) { Log("read lists"); };
-    engine.detachView = [](COnlineCycle&, const void* p) { Log(p ? "detach view" : "detach null view"); };
-    CRuntimeFactory::SetEngineOps(std::move(engine));
+        return std::unique_ptr<IDeviceLink>(std::make_unique<CFakeDeviceLink>(&set));
+    });
+    CRuntimeFactory::SetEngineFactory(
+        [](CRuntimeFactory::EEngine cls, IDeviceLink* pConn, ISimulationControl* pSim, CParamSet&, CParamSet&) {
+            g_lastEngineClass = cls;
+            Log("create engine " + std::to_string(static_cast<int>(cls)));
+            return std::unique_ptr<IOnlineEngine>(std::make_unique<CFakeOnlineEngine>(pConn, pSim));
+        });
+    CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CFakeConnectionEnvironment>());
 }
 
 } // namespace projecttest

@@ -94,7 +94,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
-        g_options.m_bClosing = false;
+        g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
         m_pFrame = new CTestMainFrame;
         ASSERT_TRUE(m_pFrame->Create(137));
@@ -102,7 +102,6 @@ protected:
         m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
         m_pFrame->ShowWindow(SW_SHOW);
         m_pFrame->resize(1024, 768);
-        g_newDevice = Device(TYPE_QV90);
         g_runtimeLog.clear();
         // The anchor tests start without default windows; the project information
         // tests switch it on.
@@ -125,7 +124,8 @@ protected:
     }
     CVaskoraDoc* NewProject()
     {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({Device(TYPE_QV90)})));
         EXPECT_NE(pDoc, nullptr);
         QApplication::processEvents();
         return pDoc;
@@ -238,10 +238,10 @@ TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
 {
     const std::string file = SavedProject("drying.vkt", 31);
     m_prompts.m_strOpenPath = file;
-    g_options.m_bOpenAsTemplate = true;
+    g_appState.m_bOpenAsTemplate = true;
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
     QApplication::processEvents();
-    EXPECT_FALSE(g_options.m_bOpenAsTemplate) << "File Open clears the template mode";
+    EXPECT_FALSE(g_appState.m_bOpenAsTemplate) << "File Open clears the template mode";
     CVaskoraDoc* pDoc = Doc();
     ASSERT_NE(pDoc, nullptr);
     EXPECT_EQ(pDoc->GetTitle(), "drying.vkt");
@@ -425,8 +425,8 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
     QApplication::processEvents();
     EXPECT_EQ(Doc(), nullptr);
-    EXPECT_TRUE(g_options.m_bBatchMode);
-    EXPECT_EQ(g_options.m_strBatchFile, Path("line3.txt"));
+    EXPECT_TRUE(g_appState.m_bBatchMode);
+    EXPECT_EQ(g_appState.m_strBatchFile, Path("line3.txt"));
     EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
               m_pFrame->m_messages.end());
     EXPECT_TRUE(m_prompts.m_ids.empty());
@@ -459,7 +459,7 @@ TEST_F(VaskoraDoc, FileNewFromTheMenuCreatesTheChosenDevice)
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
     EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90P);
-    EXPECT_EQ(g_newDevice.m_nType, TYPE_QV90P);
+    EXPECT_EQ(pDoc->GetNewProjectRequest().m_device.m_nType, TYPE_QV90P);
 }
 
 } // namespace
@@ -738,17 +738,14 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pOnline, nullptr);
     // The engine's recorders, one per channel, and the frames it refreshes.
+    CFakeOnlineEngine* pEngine = FakeEngine(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
     static std::array<CTrendRecorder, 4> recorders;
-    static std::vector<const CMDIChildWnd*> attached;
-    attached.clear();
-    for (size_t i = 0; i < recorders.size(); ++i)
+    for (size_t i = 0; i < recorders.size(); ++i) {
         recorders[i].m_strCycleList = "1000;" + std::to_string(2000 + i);
-    CRuntimeFactory::CEngineOps ops = CRuntimeFactory::Engine();
-    ops.trendRecorder = [](COnlineCycle&, int nChannel) -> CTrendRecorder* {
-        return nChannel >= 0 && nChannel < 4 ? &recorders[static_cast<size_t>(nChannel)] : nullptr;
-    };
-    ops.attachFrame = [](COnlineCycle&, CMDIChildWnd& frame) { attached.push_back(&frame); };
-    CRuntimeFactory::SetEngineOps(std::move(ops));
+        pEngine->m_recorders.push_back(&recorders[i]);
+    }
+    const std::vector<IRefreshWindow*>& attached = pEngine->m_attached;
     pDoc->m_pParamSet->m_iChannel = 4;
     const auto items = pDoc->GetTrendPopupItems();
     ASSERT_EQ(items.size(), 4u);
@@ -773,7 +770,7 @@ TEST_F(WindowCommands, TrendPopupOfFourChannelsOpensChannelsZeroToThree)
         EXPECT_FALSE(pTrend->m_bCreatedYet) << "identity before the window exists";
         EXPECT_TRUE(pTrend->m_bCreatedFirst) << "the recorder once the window exists";
         ASSERT_EQ(attached.size(), i + 1);
-        EXPECT_EQ(attached.back(), pTrend);
+        EXPECT_EQ(attached.back()->GetRefreshTargetId(), pTrend->GetTargetId()) << "the trend frame is refreshed";
     }
     // The single trend of a one-channel device uses channel 0's place and recorder, told -1.
     pDoc->CloseAllFrames();

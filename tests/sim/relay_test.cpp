@@ -248,11 +248,11 @@ protected:
         m_log = m_dir / "pravik.log";
         ::setenv(pravik::kFolderEnv, m_folder.c_str(), 1);
         ::setenv("VASKORA_PRAVIK_LOG", m_log.c_str(), 1);
-        CSimulation::SetCommandLine({});
+        CSimulation::SetCommandLinePort(-1);
     }
     void TearDown() override
     {
-        CSimulation::SetCommandLine({});
+        CSimulation::SetCommandLinePort(-1);
         ::unsetenv(pravik::kFolderEnv);
         ::unsetenv("VASKORA_PRAVIK_LOG");
         ProjectTest::TearDown();
@@ -533,21 +533,21 @@ TEST_F(RelayTest, TheSimulationAddsPort98AndTheCommandLinesPort)
     const CDeviceType d = Device(TYPE_QV90);
     struct SCase
     {
-        std::vector<std::string> args;
+        int port; // the command line's "/simadr=" number (-1: none)
         std::vector<std::string> added;
     };
     const std::vector<SCase> cases = {
-        {{}, {"addport 98 0"}},
-        {{"project.vkt", "/simadr=98"}, {"addport 98 0"}},
-        {{"/SIMADR=-4"}, {"addport 98 0"}},
-        {{"/quiet", "/simadr=12"}, {"addport 98 0", "addport 12 0"}},
+        {-1, {"addport 98 0"}},
+        {98, {"addport 98 0"}},
+        {-4, {"addport 98 0"}},
+        {12, {"addport 98 0", "addport 12 0"}},
     };
     for (const SCase& c : cases) {
         std::ofstream(m_log, std::ios::trunc);
-        CSimulation::SetCommandLine(c.args);
+        CSimulation::SetCommandLinePort(c.port);
         std::unique_ptr<CSimulation> sim = RunningQ90S(d);
         ASSERT_TRUE(WaitUntil([&] { return sim->GetCycleCount() > 2; }));
-        EXPECT_EQ(Logged("addport"), c.added) << c.args.size();
+        EXPECT_EQ(Logged("addport"), c.added) << c.port;
         std::vector<std::string> links;
         for (const std::string& line : c.added)
             links.push_back(line.substr(8, line.find(' ', 8) - 8));
@@ -710,7 +710,7 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     ASSERT_TRUE(tolvane::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + tolvane::kLibraryFile));
     auto slot = std::make_unique<CProjectDevice>();
     ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot->GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot->GetSimulation());
     ASSERT_NE(sim, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)); }));
     CParamSet& set = *slot->m_pParamSet;
@@ -744,18 +744,19 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
         CDeviceConnectionModbus conn;
         COnlineCycleQvx1 engine;
         engine.CreateWnd(nullptr);
-        engine.m_pConnection = &conn;
-        engine.m_pParamSet = &set;
-        engine.m_pRefParamSet = slot->m_pRefParamSet.get();
+        engine.SetConnection(&conn);
+        engine.SetParamSet(&set);
+        engine.SetRefParamSet(slot->m_pRefParamSet.get());
         engine.Run(true, true);
         float w = 0.0f, x = 0.0f, simX = NAN;
         const int xId = set.GetEntryId("Signal_Cntr_Xeff");
         const bool shown = WaitUntil(
             [&] {
-                engine.LockData();
-                w = engine.GetImage()->m_head.m_fWeff;
-                x = engine.GetImage()->m_head.m_fXeff;
-                engine.UnlockData();
+                {
+                    const auto lock = engine.LockData();
+                    w = engine.GetImage()->m_head.m_fWeff;
+                    x = engine.GetImage()->m_head.m_fXeff;
+                }
                 simX = SimFloat(*sim, xId);
                 return w == sp1 && x > 0.0f && std::fabs(x - simX) < 5.0f;
             },

@@ -3,6 +3,7 @@
 // key and by the channel's entry, the status blocks the online engine reads, and the engine
 // on port 0 with the family simulation's recorders.
 #include "../project/projecttest.h"
+#include "../project/recordingruntime.h"
 
 #include "comm/interfacesettings.h"
 #include "comm/onlinecyclenpx.h"
@@ -37,17 +38,12 @@ protected:
     {
         ProjectTest::SetUp();
         InstallSimulations();
-        CRuntimeFactory::CConnectionOps conn;
-        conn.currentInterface = [](int& nPort, bool& bFront) {
-            nPort = PORT_SIMULATION;
-            bFront = true;
-        };
-        CRuntimeFactory::SetConnectionOps(std::move(conn));
+        CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CFakeConnectionEnvironment>(PORT_SIMULATION));
         m_bBuiltIn = g_options.m_bBuiltInPlant;
         g_options.m_bBuiltInPlant = true;
         m_slot = std::make_unique<CProjectDevice>();
         ASSERT_TRUE(m_slot->Create(Device(TYPE_NPX)));
-        m_sim = m_slot->GetSimulation();
+        m_sim = dynamic_cast<CSimulation*>(m_slot->GetSimulation());
         ASSERT_NE(m_sim, nullptr);
         ASSERT_EQ(m_sim->GetChannelCount(), kNpxChannels);
         m_set = m_slot->m_pParamSet.get();
@@ -315,26 +311,27 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     m_sim->SetTurbo(1);
     COnlineCycleNpx engine;
     engine.CreateWnd(nullptr);
-    engine.m_pSimulation = m_sim;
-    engine.m_pParamSet = m_set;
-    engine.m_pRefParamSet = m_slot->m_pRefParamSet.get();
+    engine.SetSimulation(m_sim);
+    engine.SetParamSet(m_set);
+    engine.SetRefParamSet(m_slot->m_pRefParamSet.get());
     engine.Run(true, true);
     const unsigned start = m_sim->GetCycleCount();
     float w3 = 0, x3 = 0, w6 = 0, x6 = 0, w1 = 0;
     int limit3 = 0, limit6 = 0;
     const bool shown = WaitUntil(
         [&] {
-            engine.LockData();
-            const CImageMulti* img = engine.GetImage();
-            w1 = img->m_channels[0].m_head.m_fWeff;
-            w3 = img->m_channels[2].m_head.m_fWeff;
-            x3 = img->m_channels[2].m_head.m_fXeff;
-            w6 = img->m_channels[5].m_head.m_fWeff;
-            x6 = img->m_channels[5].m_head.m_fXeff;
-            // The alarm words as read (two channels a word, the odd one in the low byte).
-            limit3 = img->m_wStatusAlarms[1] & 0xFF;
-            limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
-            engine.UnlockData();
+            {
+                const auto lock = engine.LockData();
+                const CImageMulti* img = engine.GetImage();
+                w1 = img->m_channels[0].m_head.m_fWeff;
+                w3 = img->m_channels[2].m_head.m_fWeff;
+                x3 = img->m_channels[2].m_head.m_fXeff;
+                w6 = img->m_channels[5].m_head.m_fWeff;
+                x6 = img->m_channels[5].m_head.m_fXeff;
+                // The alarm words as read (two channels a word, the odd one in the low byte).
+                limit3 = img->m_wStatusAlarms[1] & 0xFF;
+                limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
+            }
             return w3 == 200.0f && w6 == 150.0f && x3 > 26.0f && x6 > 26.0f && limit3 == 1;
         },
         20000ms);
@@ -345,9 +342,10 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     // A pass per simulated second: at least twenty 50 ms cycles for the values to arrive.
     EXPECT_GE(m_sim->GetCycleCount() - start, 20u);
     // What the engine shows is the simulation's: X of channel 3 close to the plant's.
-    engine.LockData();
-    x3 = engine.GetImage()->m_channels[2].m_head.m_fXeff;
-    engine.UnlockData();
+    {
+        const auto lock = engine.LockData();
+        x3 = engine.GetImage()->m_channels[2].m_head.m_fXeff;
+    }
     EXPECT_NEAR(x3, PlantValue(3), 30.0f);
     engine.Run(false, false);
     EXPECT_FALSE(m_sim->IsOnlineAttached());

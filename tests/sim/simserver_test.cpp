@@ -59,6 +59,23 @@ int Count(const std::vector<SCall>& calls, int function)
     return n;
 }
 
+// The current interface is the port the test chose (read at every call).
+class CTestEnvironment : public IConnectionEnvironment
+{
+public:
+    explicit CTestEnvironment(const int& nPort) : m_nPort(nPort) {}
+    void SetCurrent(IDeviceLink*) override {}
+    void LoadInterfaceSettings(const CDeviceType&) override {}
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = m_nPort;
+        bFront = true;
+    }
+
+private:
+    const int& m_nPort;
+};
+
 class SimServerTest : public ProjectTest
 {
 protected:
@@ -66,12 +83,7 @@ protected:
     {
         ProjectTest::SetUp();
         InstallSimulations();
-        CRuntimeFactory::CConnectionOps conn;
-        conn.currentInterface = [this](int& nPort, bool& bFront) {
-            nPort = m_nPort;
-            bFront = true;
-        };
-        CRuntimeFactory::SetConnectionOps(std::move(conn));
+        CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CTestEnvironment>(m_nPort));
         m_log = m_dir / "calls.log";
         ::setenv(simproto::kCallLogEnv, m_log.c_str(), 1);
     }
@@ -115,6 +127,20 @@ std::unique_ptr<CSimulation> Running(CRuntimeFactory::ESimulation kind, const CD
     return sim;
 }
 
+// The slot waits for an applied pause before it saves or transfers; a simulation whose
+// task does not run has no cycle in progress, so it counts as paused at once, while the
+// request itself follows the switch.
+TEST(SimulationControl, ASimulationWhoseTaskDoesNotRunCountsAsHavingAppliedItsPause)
+{
+    std::unique_ptr<ISimulationControl> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Qvx1));
+    ASSERT_NE(sim, nullptr);
+    for (int request : {1, 0}) {
+        sim->SetPause(request);
+        EXPECT_EQ(sim->IsPaused(false), request == 1) << request;
+        EXPECT_TRUE(sim->IsPaused(true)) << request;
+    }
+}
+
 TEST_F(SimServerTest, BlockRegistrationFollowsTheServersOffsets)
 {
     CDeviceType d = Device(TYPE_QV90);
@@ -147,7 +173,7 @@ TEST_F(SimServerTest, HandOverGivesTheEngineTheDevicesValuesOncePerSimulatedSeco
 {
     CProjectDevice slot;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot.GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot.GetSimulation());
     ASSERT_NE(sim, nullptr);
     CParamSet* set = slot.m_pParamSet.get();
     const uint32_t status = static_cast<uint32_t>(set->GetEntryId("Signal_Cntr_CntrStatus"));
@@ -437,7 +463,7 @@ TEST_P(SimServerLostTest, KilledServerStopsTheSimulationAndTheRestartBringsThePr
     const ESimMode mode = GetParam();
     CSimProject project;
     ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
-    CSimulation* sim = project.m_pSimulation;
+    auto* sim = dynamic_cast<CSimulation*>(project.m_pSimulation);
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *project.m_pParamSet;
     const int32_t sp1 = set.GetEntryId("PArA_SetP_SP1");
@@ -553,7 +579,7 @@ TEST_F(SimServerTest, ReadFromTheSimulationBringsTheSetpointUpRaised)
 {
     CSimProject project;
     ASSERT_NO_FATAL_FAILURE(OpenSimulated(project, TYPE_QV90));
-    CSimulation* sim = project.m_pSimulation;
+    auto* sim = dynamic_cast<CSimulation*>(project.m_pSimulation);
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *project.m_pParamSet;
     ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 100.0f));
@@ -650,7 +676,7 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
     auto slotOwner = std::make_unique<CProjectDevice>();
     CProjectDevice& slot = *slotOwner;
     ASSERT_TRUE(slot.Create(Device(TYPE_QV90)));
-    CSimulation* sim = slot.GetSimulation();
+    auto* sim = dynamic_cast<CSimulation*>(slot.GetSimulation());
     ASSERT_NE(sim, nullptr);
     CParamSet& set = *slot.m_pParamSet;
     ASSERT_TRUE(set.SetValue("PArA_SetP_SP1", 150.0f));
@@ -659,18 +685,19 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
     {
         COnlineCycleQvx1 engine;
         engine.CreateWnd(nullptr);
-        engine.m_pSimulation = sim;
-        engine.m_pParamSet = &set;
-        engine.m_pRefParamSet = slot.m_pRefParamSet.get();
+        engine.SetSimulation(sim);
+        engine.SetParamSet(&set);
+        engine.SetRefParamSet(slot.m_pRefParamSet.get());
         engine.Run(true, true);
         const unsigned start = sim->GetCycleCount();
         float w = 0.0f, x = 0.0f;
         const bool shown = WaitUntil(
             [&] {
-                engine.LockData();
-                w = engine.GetImage()->m_head.m_fWeff;
-                x = engine.GetImage()->m_head.m_fXeff;
-                engine.UnlockData();
+                {
+                    const auto lock = engine.LockData();
+                    w = engine.GetImage()->m_head.m_fWeff;
+                    x = engine.GetImage()->m_head.m_fXeff;
+                }
                 return w == 150.0f && x > 0.0f;
             },
             10000ms);

@@ -50,6 +50,12 @@ public:
         OnCommand(ID_DOC_AND_APP, [] { g_log.push_back("doc"); });
         OnCommand(ID_FILE_SAVE, [] { g_log.push_back("doc-save"); });
     }
+    bool OnNewDocument() override
+    {
+        m_bBuilt = true;
+        return CDocument::OnNewDocument();
+    }
+    bool m_bBuilt = false; // OnNewDocument has run
 };
 IMPLEMENT_DYNCREATE(CTestDoc)
 
@@ -646,6 +652,34 @@ TEST_F(DocView, PostedMessagesArriveOnTheGuiThread)
     ProcessDeletes(); // the queued posts are dropped with the windows
     EXPECT_FALSE(platform::Post(frameId, platform::WM_REFRESH_DATA, 2));
     EXPECT_FALSE(platform::Post(viewId, platform::WM_REFRESH_DATA, 2));
+}
+
+// A new document is given what its command prepared before it builds itself, once, by
+// the template and by the application's File New; a file's document is not prepared.
+TEST_F(DocView, NewDocumentIsPreparedBeforeItBuildsItself)
+{
+    std::vector<std::string> prepared;
+    const auto setup = [&prepared](CDocument& doc) {
+        auto* pDoc = dynamic_cast<CTestDoc*>(&doc);
+        ASSERT_NE(pDoc, nullptr);
+        prepared.push_back(pDoc->m_bBuilt ? "after the build" : doc.GetTitle());
+    };
+    CDocument* pDoc = m_pTemplate->OpenNewDocument(setup);
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_TRUE(dynamic_cast<CTestDoc*>(pDoc)->m_bBuilt);
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0], pDoc->GetTitle()) << "prepared with its default title";
+
+    m_pApp->CloseAllDocuments();
+    CDocument* pNew = m_pApp->NewDocument(setup);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(prepared.size(), 2u);
+    EXPECT_NE(prepared.back(), "after the build");
+
+    m_pApp->CloseAllDocuments();
+    ASSERT_NE(m_pTemplate->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(prepared.size(), 2u) << "a plain File New prepares nothing";
+    ProcessDeletes();
 }
 
 // A document whose build closes every frame it has (as a close posted to its only frame

@@ -110,6 +110,7 @@ void SetTheEditionThenFail()
     testutil::COptionsGuard guard;
     g_options.m_bEditionTavu = !g_options.m_bEditionTavu;
     g_options.m_devSwitches[DEV_QV90] = !g_options.m_devSwitches[DEV_QV90];
+    g_appState.m_bBatchMode = !g_appState.m_bBatchMode;
     ASSERT_TRUE(false) << "the test's own failure";
 }
 
@@ -117,9 +118,11 @@ TEST(OptionsGuard, AnAssertThatReturnsEarlyLeavesTheOptionsAsTheTestFoundThem)
 {
     const bool tavu = g_options.m_bEditionTavu;
     const bool qv90 = g_options.m_devSwitches[DEV_QV90];
+    const bool batch = g_appState.m_bBatchMode;
     EXPECT_FATAL_FAILURE(SetTheEditionThenFail(), "the test's own failure");
     EXPECT_EQ(g_options.m_bEditionTavu, tavu);
     EXPECT_EQ(g_options.m_devSwitches[DEV_QV90], qv90);
+    EXPECT_EQ(g_appState.m_bBatchMode, batch);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+// IDeviceLink: what a device slot and its project document do with the slot's connection
+// to the real device: bind it to the parameter set, identify the device, read and write
+// the whole set, and handle the device's lock and access code. The communication
+// subsystem implements it (CDeviceConnection and its drivers); tests replace it with a
+// fake. Results are the drivers' codes: 0 success, -1 a failure the driver found,
+// anything else the access library's code.
+//
+// Threads: the GUI thread (transfer commands and the slot); the online engine's worker
+// uses the connection only through the driver class while the GUI thread leaves it alone.
+// Ownership: the slot owns the object through a std::unique_ptr<IDeviceLink>; destroying
+// it clears the program's current connection when it was that one. The parameter sets
+// passed in are the caller's; the link keeps the bound set's pointer until it is bound
+// again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CDeviceType;
+class CParamSet;
+
+class IDeviceLink
+{
+public:
+    virtual ~IDeviceLink() = default;
+
+    // The parameter set the transfers use (null: none).
+    virtual void SetParamSet(CParamSet* pSet) = 0;
+    // Finds the device on the line; its descriptor into pDevice.
+    virtual int32_t IdentifyDevice(CDeviceType* pDevice, bool bAnyAddress) = 0;
+    virtual int32_t ReadAll(CParamSet* pSet) = 0;
+    // pReference: the values the device holds already (null: write every value).
+    virtual int32_t WriteAll(CParamSet* pSet, CParamSet* pReference) = 0;
+    virtual int32_t ReadLockState(int16_t* pState) = 0;
+    virtual int32_t SendAccessCode(std::string code) = 0;
+    // Locks the device again when a transfer unlocked it.
+    virtual int32_t RestoreLock() = 0;
+};

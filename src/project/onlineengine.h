@@ -1,0 +1,42 @@
+// IOnlineEngine: what a device slot and its project document do with the slot's online
+// engine: rebuild its read lists, start and stop its polling, queue a word write, stop
+// its CSV loggers, take its trend recorders and attach or drop the windows it refreshes.
+// As a cycle control it is what the disconnect wait dialog stops. The communication
+// subsystem implements it (COnlineCycle and its families); tests replace it with a fake.
+//
+// Threads: the GUI thread calls every operation; the engine's worker thread only runs
+// the polling that Run starts and reports to the GUI thread by posting.
+// Ownership: the slot owns the object through a std::unique_ptr<IOnlineEngine>;
+// destroying it stops the worker and the engine's hidden window. The engine does not own
+// the connection, the simulation or the parameter sets it was created with (the slot
+// destroys it before them), nor the windows attached to it; the trend recorders it
+// returns are its own.
+#pragma once
+
+#include "ui/cyclecontrol.h"
+#include "ui/refreshwindow.h"
+
+#include <cstdint>
+
+class CTrendRecorder;
+
+class IOnlineEngine : public ICycleControl
+{
+public:
+    ~IOnlineEngine() override = default;
+
+    // The device's read blocks from its parameter set.
+    virtual void BuildReadLists() = 0;
+    // Starts (with rebuilt lists when asked) or stops polling; a stop waits for the worker.
+    virtual void Run(bool bStart, bool bRebuild) = 0;
+    // Queues a word write for the worker; false for address 0.
+    virtual bool QueueWriteInt(uint32_t address, int16_t value) = 0;
+    // Stops the CSV loggers of channels 0 .. nChannels - 1.
+    virtual void StopLoggers(int nChannels) = 0;
+    // The trend recorder of a channel (null: none).
+    virtual CTrendRecorder* GetTrendRecorder(int nChannel) = 0;
+    // Adds a window to those refreshed after every pass (null or listed: nothing).
+    virtual void AttachView(IRefreshWindow* pWnd) = 0;
+    // Drops the window (null: only the windows that are gone).
+    virtual void DetachView(const IRefreshWindow* pWnd) = 0;
+};
