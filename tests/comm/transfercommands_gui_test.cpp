@@ -343,8 +343,9 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     m_pFrame->UpdateCmdUI();
     ASSERT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
 
-    ASSERT_NE(pDoc->m_pOnline, nullptr);
-    pDoc->m_pOnline->SetTickSource(&m_clock);
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->SetTickSource(&m_clock);
     m_nAnswerDirection = 1;
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
