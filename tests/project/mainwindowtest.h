@@ -54,7 +54,9 @@ protected:
     // A new project of the device, as File New makes it once the device is chosen.
     CVaskoraDoc* NewProject(const CDeviceType& device)
     {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject({device})));
+        CNewProjectRequest request;
+        request.m_device = device;
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(request)));
         QApplication::processEvents();
         return pDoc;
     }
