@@ -18,7 +18,9 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
+#include "common/answermodal.h"
 #include "common/dialogtexts.h"
+#include "common/optionsguard.h"
 #include "common/programpump.h"
 #include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
@@ -71,6 +73,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testutil::CModalSteps;
+
 // Questions answered from a script; every question and text asked is kept.
 class CScriptedPrompts : public CCorePrompts
 {
@@ -120,32 +124,6 @@ public:
     int m_nFileChoices = 0;
 };
 
-// Handles the modal dialogs that come up, one handler each, in order.
-class CModalScript
-{
-public:
-    explicit CModalScript(std::vector<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (!pModal || pModal == m_pLast || m_nNext >= m_steps.size())
-                return;
-            m_pLast = pModal;
-            m_seen.push_back(pModal->metaObject()->className());
-            m_steps[m_nNext++](pModal);
-        });
-        m_timer.start(5);
-    }
-    size_t Handled() const { return m_nNext; }
-
-private:
-    std::vector<std::function<void(QWidget*)>> m_steps;
-    size_t m_nNext = 0;
-    QPointer<QWidget> m_pLast; // a later dialog may take the address of a deleted one
-    std::vector<std::string> m_seen;
-    QTimer m_timer;
-};
-
 // A second kind of document (as a recorded trend is), with nothing to save.
 class CSideDoc : public CDocument
 {
@@ -168,6 +146,7 @@ std::string ReadText(const fs::path& file)
 class Application : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
@@ -319,7 +298,7 @@ TEST_F(Application, FirstStartAsksTheBrandsOnceAndCancelledWelcomeOpensNothing)
         pWelcome->reject();
     };
     {
-        CModalScript script({
+        CModalSteps script({
             [](QWidget* pModal) {
                 auto* pBrand = dynamic_cast<CBrandDlg*>(pModal);
                 ASSERT_NE(pBrand, nullptr) << pModal->metaObject()->className();
@@ -351,7 +330,7 @@ TEST_F(Application, FirstStartAsksTheBrandsOnceAndCancelledWelcomeOpensNothing)
     Settings().WriteProfileInt("Startup", "WelcomeSelect", 1);
     nPreselected = -1;
     {
-        CModalScript script({welcomeCancel});
+        CModalSteps script({welcomeCancel});
         ASSERT_TRUE(App().InitInstance({"/language=english"}));
         EXPECT_EQ(script.Handled(), 1u);
     }
@@ -560,7 +539,7 @@ TEST_F(ProjectCommands, FileNewOnAModifiedProjectCancelledKeepsIt)
     CDocument* pDoc = ModifiedProject();
     ASSERT_NE(pDoc, nullptr);
     {
-        CModalScript script({[](QWidget* pModal) {
+        CModalSteps script({[](QWidget* pModal) {
             auto* pSelect = dynamic_cast<CDeviceSelectDlg*>(pModal);
             ASSERT_NE(pSelect, nullptr) << pModal->metaObject()->className();
             pSelect->accept();
@@ -993,7 +972,7 @@ TEST_F(Application, JourneyFromTheFirstStartToAReopenedProject)
     };
     int nType = -1;
     {
-        CModalScript script({
+        CModalSteps script({
             [&](QWidget* pModal) {
                 shot(pModal, "journey_1_brand");
                 static_cast<CDialog*>(pModal)->accept();
@@ -1128,7 +1107,7 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     CDocument* pOld = ModifiedProject();
     ASSERT_NE(pOld, nullptr);
     {
-        CModalScript script({[](QWidget* pModal) {
+        CModalSteps script({[](QWidget* pModal) {
             auto* pWizard = dynamic_cast<CWizard*>(pModal);
             ASSERT_NE(pWizard, nullptr) << pModal->metaObject()->className();
             pWizard->PressCancel();
@@ -1142,7 +1121,7 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     EXPECT_TRUE(App().GetPendingCommands().empty());
 
     {
-        CModalScript script({[](QWidget* pModal) {
+        CModalSteps script({[](QWidget* pModal) {
             auto* w = dynamic_cast<CWizard*>(pModal);
             ASSERT_NE(w, nullptr) << pModal->metaObject()->className();
             ASSERT_GE(w->m_device.GetList()->SelectByData(TYPE_QV90, false), 0);

@@ -3,6 +3,8 @@
 #include "app/mainframe.h"
 #include "appcore/appstate.h"
 #include "appcore/uilibrary.h"
+#include "common/answermodal.h"
+#include "common/optionsguard.h"
 #include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -42,6 +44,7 @@ namespace {
 class MainFrame : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override
     {
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
@@ -287,11 +290,9 @@ TEST_F(MainFrame, ViewCommandsToggleToolbarAndStatusBarWithCheckMarks)
     EXPECT_TRUE(frame.GetCommandAction(ID_VIEW_OPTIONS)->isEnabled());
     EXPECT_TRUE(frame.GetCommandAction(ID_APP_ABOUT)->isEnabled());
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto* pDialog = dynamic_cast<CDialog*>(QApplication::activeModalWidget())) {
-            shown = QString::number(pDialog->GetTemplateId());
-            pDialog->reject();
-        }
+    testutil::AnswerModal<CDialog> options([&](CDialog& dialog) {
+        shown = QString::number(dialog.GetTemplateId());
+        dialog.reject();
     });
     EXPECT_TRUE(frame.ExecuteCommand(ID_VIEW_OPTIONS));
     EXPECT_EQ(shown, "256") << "the options dialog";

@@ -4,6 +4,7 @@
 #include "app/problemreportdlg.h"
 #include "appcore/options.h"
 #include "appcore/versiontext.h"
+#include "common/answermodal.h"
 #include "common/dialogtexts.h"
 #include "devmodel/coreprompts.h"
 #include "platform/registry.h"
@@ -286,8 +287,9 @@ TEST_F(ProblemReport, TheAboutBoxOfTheEditionLeadsToTheProblemReport)
         CAboutDlg about(options);
         ASSERT_TRUE(about.Create());
         dialogtest::ExpectTextsInEveryLanguage(about);
-        if (e.nTemplate == 216)
+        if (e.nTemplate == 216) {
             EXPECT_TRUE(dialogtest::SaveScreenshot(about, "about_tavu_E"));
+        }
     }
     COptions none;
     EXPECT_EQ(CAboutDlg::TemplateFor(none), 209u);
@@ -302,17 +304,13 @@ TEST_F(ProblemReport, TheAboutBoxOfTheEditionLeadsToTheProblemReport)
     GetModuleVersionText(nullptr, &version, false);
     QString versionLine;
     bool bReportShown = false;
-    QTimer::singleShot(0, [&] {
-        auto* pAbout = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(pAbout);
-        versionLine = pAbout->GetItem<QLabel>(IDC_ABOUT_VERSION)->text();
-        QTimer::singleShot(0, [&] {
-            auto* pReport = dynamic_cast<CProblemReportDlg*>(QApplication::activeModalWidget());
-            bReportShown = pReport != nullptr;
-            if (pReport)
-                pReport->GetItem<QPushButton>(IDCANCEL)->click();
-        });
-        pAbout->GetItem<QPushButton>(IDC_ABOUT_PROBLEM_REPORT)->click();
+    testutil::AnswerModal<CProblemReportDlg> report([&](CProblemReportDlg& dlg) {
+        bReportShown = true;
+        dlg.GetItem<QPushButton>(IDCANCEL)->click();
+    });
+    testutil::AnswerModal<CAboutDlg> about([&](CAboutDlg& dlg) {
+        versionLine = dlg.GetItem<QLabel>(IDC_ABOUT_VERSION)->text();
+        dlg.GetItem<QPushButton>(IDC_ABOUT_PROBLEM_REPORT)->click();
     });
     EXPECT_EQ(CAboutDlg::Run(tavu, nullptr), IDOK);
     EXPECT_TRUE(bReportShown);

@@ -11,6 +11,8 @@
 #include "app/welcomedlg.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/answermodal.h"
+#include "common/optionsguard.h"
 #include "common/programpump.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
@@ -49,6 +51,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testutil::CModalSteps;
+
 // Every question answered as set (Yes unless told otherwise); each one asked is kept.
 class CAnsweringPrompts : public CCorePrompts
 {
@@ -75,30 +79,6 @@ public:
     int m_nTextAnswer = kIdNo; // the save question: the changes are let go
     std::vector<unsigned> m_asked;
     std::vector<std::string> m_texts;
-};
-
-// Handles the modal dialogs that come up, one step each, in order.
-class CModalSteps
-{
-public:
-    explicit CModalSteps(std::vector<std::function<void(QWidget*)>> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (!pModal || pModal == m_pLast || m_nNext >= m_steps.size())
-                return;
-            m_pLast = pModal;
-            m_steps[m_nNext++](pModal);
-        });
-        m_timer.start(5);
-    }
-    size_t Handled() const { return m_nNext; }
-
-private:
-    std::vector<std::function<void(QWidget*)>> m_steps;
-    size_t m_nNext = 0;
-    QPointer<QWidget> m_pLast;
-    QTimer m_timer;
 };
 
 // The device selection's step: the device of `type` with its default options, OK.
@@ -218,6 +198,7 @@ class Reentry : public ::testing::Test
 {
 public:                  // the cases' steps are lambdas that take the fixture
     CProgramPump m_pump; // the program's pumping
+    testutil::COptionsGuard m_options; // the options as the test found them
 
     static void SetUpTestSuite()
     {

@@ -4,6 +4,7 @@
 #include "appcore/apputil.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,7 @@ TEST(AppUtil, RoundToInt)
 
 TEST(AppUtil, EditionOrderCode)
 {
+    testutil::COptionsGuard options;
     g_options.SetEdition("Other");
     EXPECT_EQ(GetEditionOrderCode(5, "-LUMO-1", true), "-LUMO-1");
     g_options.SetEdition("Coriel");

@@ -6,6 +6,7 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
 #include "common/scopedenv.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -26,6 +27,7 @@ namespace {
 class LanguageTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override
     {
         m_dir = fs::temp_directory_path() / ("vaskora-language-" + std::to_string(::getpid()));

@@ -2,6 +2,7 @@
 // Modbus connection, a clock the test steps and the engine under test, made on them.
 #pragma once
 
+#include "common/optionsguard.h"
 #include "emulatorprocess.h"
 #include "onlinecycletest.h"
 
@@ -21,6 +22,7 @@ namespace enginetest {
 class CEmulatorEngineTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);

@@ -20,14 +20,18 @@
 #include "emulatorprocess.h"
 #include "project/projectcore.h"
 #include "projecttest.h"
+#include "steppedengine.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <typeinfo>
 #include <unistd.h>
 
 using namespace projecttest;
+using namespace std::chrono_literals;
+using testutil::WaitUntil;
 
 namespace {
 
@@ -71,32 +75,35 @@ protected:
         s.m_lTimeout = 500;
         g_InterfaceSettings = s;
     }
-    // Polls the engine's image, under its lock, until it holds what the test waits for.
-    template <class E, class F> static bool AwaitImage(E& engine, F holds)
+    // The engine of the test's project waits on the stepped clock: it runs its passes only
+    // as the test lets them.
+    void UseSteppedClock(COnlineCycle& engine)
     {
-        for (int i = 0; i < 100; ++i) {
-            bool held = false;
-            {
-                const auto lock = engine.LockData();
-                held = holds();
-            }
-            if (held)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        engine.SetTickSource(&m_clock);
+        m_bStepped = true;
     }
-    // Waits (bounded) until the emulator logged a line with the text.
+    // Until `done` holds: passes let run one by one on the stepped clock where the test
+    // set it, else the engine's own time (bounded).
+    bool Await(const std::function<bool()>& done)
+    {
+        return m_bStepped ? enginetest::RunPassesUntil(m_clock, done) : WaitUntil(done, 10000ms);
+    }
+    // Until the engine's image, under its lock, holds what the test waits for.
+    template <class E, class F> bool AwaitImage(E& engine, F holds)
+    {
+        return Await([&] {
+            const auto lock = engine.LockData();
+            return holds();
+        });
+    }
+    // Until the emulator logged a line with the text.
     bool AwaitLogged(const std::string& text)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (!m_emulator.LogLines({text}).empty())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return Await([&] { return !m_emulator.LogLines({text}).empty(); });
     }
 
+    enginetest::CStepClock m_clock; // outlives the project's engine
+    bool m_bStepped = false;
     CQuietProject m_project;
     CEmulatorProcess m_emulator;
 };
@@ -113,6 +120,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     const std::filesystem::path csv =
         std::filesystem::temp_directory_path() / ("goonline_" + std::to_string(getpid()) + ".csv");
     ASSERT_TRUE(engine->GetCsvLogger(0)->OpenPath(csv.string(), ";X", 1, 0));
+    UseSteppedClock(*engine);
 
     ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
     EXPECT_EQ(m_project.m_bOnline, 1);
@@ -134,7 +142,7 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     EXPECT_FALSE(engine->IsWorkerAlive());
     EXPECT_FALSE(engine->GetCsvLogger(0)->IsActive()) << "the CSV log of the channel is closed";
     m_emulator.Ok("log clear");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(enginetest::NoPassAfterOffline(m_clock)) << "passes let run after offline run nowhere";
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
     std::filesystem::remove(csv);
 }
@@ -309,6 +317,7 @@ TEST_F(GoOnline, ACouplerProjectGoesOnlineByReadingItsRegistersAndPollsItsModule
     ASSERT_NE(engine, nullptr);
     const CParamSet& set = *m_project.m_pParamSet;
     ASSERT_NE(set.GetValue("ConF_Cplr_MCnt"), 2) << "the project starts with another count";
+    UseSteppedClock(*engine);
 
     ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
     EXPECT_EQ(m_project.m_bOnline, 1);
@@ -331,7 +340,7 @@ TEST_F(GoOnline, ACouplerProjectGoesOnlineByReadingItsRegistersAndPollsItsModule
     EXPECT_EQ(m_project.m_bOnline, 0);
     EXPECT_FALSE(engine->IsWorkerAlive());
     m_emulator.Ok("log clear");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(enginetest::NoPassAfterOffline(m_clock)) << "passes let run after offline run nowhere";
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
 }
 

@@ -4,6 +4,7 @@
 #include "comm/interfacesetup.h"
 
 #include "appcore/options.h"
+#include "common/optionsguard.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 
@@ -178,6 +179,7 @@ TEST(InterfaceSetup, CardListsTakeTheKeysWhoseNumberIsNotZero)
 // The option boxes of the two directions by edition, device and option.
 TEST(InterfaceSetup, OptionBoxesFollowDirectionEditionDeviceAndOptions)
 {
+    testutil::COptionsGuard options;
     const COptions saved = g_options;
     struct Case
     {

@@ -1,9 +1,7 @@
 // Live trend windows of an online project in the program's main window (offscreen),
 // against the emulator: the channel's window shows the engine's recorder and follows its
 // samples and status; offline closes it and the commands are disabled again.
-#include "app/commsetup.h"
 #include "app/enginesetup.h"
-#include "app/mainframe.h"
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "comm/deviceconnectionmodbus.h"
@@ -11,96 +9,39 @@
 #include "comm/onlinecyclefb.h"
 #include "comm/onlinecyclehlm.h"
 #include "comm/onlinecycleqvx1.h"
-#include "comm/tolvane.h"
-#include "common/programpump.h"
 #include "devmodel/paramset.h"
-#include "emulatorprocess.h"
+#include "mainframetest.h"
 #include "online/trendframe.h"
 #include "online/trendgrafview.h"
 #include "online/trendtextview.h"
 #include "online/trendtime.h"
 #include "online/vytrend.h"
-#include "project/vaskoradoc.h"
-#include "projecttest.h"
 #include "ui/commstatusbar.h"
-#include "ui/doctemplate.h"
-#include "ui/waitdlg.h"
-#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <set>
 
+using namespace mainframetest;
 using namespace projecttest;
 
 namespace {
 
-class LiveTrendGui : public ProjectTest
+class LiveTrendGui : public MainFrameTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        MainFrameTest::SetUp();
         InstallOnlineEngines();
-        m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CMainFrame;
-        ASSERT_TRUE(m_pFrame->Create(137));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pFrame->ShowWindow(SW_SHOW);
-        g_options.m_bVisibleNewInfo = false;
         CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
             UseEmulator();
             return true;
         });
-    }
-    void TearDown() override
-    {
-        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
-        m_pFrame->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pFrame;
-        m_pApp.reset();
-        QApplication::processEvents();
-        CRuntimeFactory::SetEngineFactory(nullptr);
-        g_InterfaceSettings = CInterfaceSettings();
-        ProjectTest::TearDown();
-    }
-    void UseEmulator()
-    {
-        CInterfaceSettings s;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        g_InterfaceSettings = s;
-    }
-    // Pumps the event loop until the condition holds (bounded).
-    static bool PumpUntil(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            QApplication::processEvents();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-    bool IsEnabled(unsigned nId)
-    {
-        m_pFrame->UpdateCmdUI();
-        QAction* pAction = m_pFrame->GetCommandAction(nId);
-        return pAction && pAction->isEnabled();
     }
     static int StoredSamples(CTrendRecorder& recorder)
     {
@@ -110,11 +51,6 @@ protected:
         recorder.Unlock();
         return n;
     }
-
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pFrame = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
-    CEmulatorProcess m_emulator;
 };
 
 TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
@@ -159,9 +95,9 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 
     // Passes record samples; the frame hears about each one and about the line state.
     const int before = StoredSamples(*pRecorder);
-    ASSERT_TRUE(PumpUntil([&] { return StoredSamples(*pRecorder) >= before + 3; }))
+    ASSERT_TRUE(WaitUntil([&] { return StoredSamples(*pRecorder) >= before + 3; }, kOnlineDeadline))
         << "stored " << StoredSamples(*pRecorder);
-    ASSERT_TRUE(PumpUntil([&] { return pTrend->m_pStatusBar->GetBackColor().isValid(); }));
+    ASSERT_TRUE(WaitUntil([&] { return pTrend->m_pStatusBar->GetBackColor().isValid(); }, kOnlineDeadline));
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
         pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend.png");
     // The samples are drawn: the setpoint's colour appears inside the analog plot.
@@ -229,17 +165,9 @@ TEST_F(LiveTrendGui, TheChannelWindowShowsTheEngineRecorderLiveUntilOffline)
 
     // Offline closes the online windows; the recorder notifies nobody any more and keeps
     // its samples in the engine.
-    auto* pTimer = new QTimer(m_pFrame);
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
-        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
-            pDlg->GetItem<QPushButton>(IDOK)->click();
-            pTimer->stop();
-        }
-    });
-    pTimer->start(20);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(GoOfflineByCommand());
     ASSERT_FALSE(pDoc->m_bOnline);
-    ASSERT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }, kOnlineDeadline));
     EXPECT_EQ(pRecorder->m_pOwner, 0u);
     EXPECT_GT(StoredSamples(*pRecorder), before);
     EXPECT_FALSE(IsEnabled(nSingle));
@@ -285,7 +213,7 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         EXPECT_EQ(pRecorder->m_strSection, c.section);
         EXPECT_EQ(pTrend->m_nDeviceType, c.type);
         const int before = StoredSamples(*pRecorder);
-        ASSERT_TRUE(PumpUntil([&] { return StoredSamples(*pRecorder) >= before + 2; }))
+        ASSERT_TRUE(WaitUntil([&] { return StoredSamples(*pRecorder) >= before + 2; }, kOnlineDeadline))
             << "stored " << StoredSamples(*pRecorder);
         {
             const auto lock = pEngine->LockData();
@@ -295,17 +223,9 @@ TEST_F(LiveTrendGui, MultiChannelFamiliesShowTheRecorderOfTheChannel)
         if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
             pTrend->grab().save(QString::fromUtf8(dir) + "/livetrend_" + QString::number(c.type) + ".png");
 
-        auto* pTimer = new QTimer(m_pFrame);
-        QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
-            if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
-                pDlg->GetItem<QPushButton>(IDOK)->click();
-                pTimer->stop();
-            }
-        });
-        pTimer->start(20);
-        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        ASSERT_TRUE(GoOfflineByCommand());
         ASSERT_FALSE(pDoc->m_bOnline);
-        ASSERT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[c.channel] == nullptr; }));
+        ASSERT_TRUE(WaitUntil([&] { return pDoc->m_pTrendFrame[c.channel] == nullptr; }, kOnlineDeadline));
         pDoc->OnCloseDocument();
         QApplication::processEvents();
         m_emulator.Stop();
@@ -335,24 +255,16 @@ TEST_F(LiveTrendGui, AQv108FProjectGoesOnlineFromTheMenuAndAnHlmProjectCannot)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
     EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_PID1_Xp")), 35.5f);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         bool read = false;
         {
             const auto lock = pFb->LockData();
             read = pFb->GetImage()->m_fFloats[1] == 310.0f && pFb->Words()[2] == 4;
         }
         return read;
-    })) << "the setpoint signal of block 1 and the state word of block 2 in the image";
+    }, kOnlineDeadline)) << "the setpoint signal of block 1 and the state word of block 2 in the image";
     // Offline through the menu, once the wait dialog has seen the worker end.
-    auto* pTimer = new QTimer(m_pFrame);
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
-        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
-            pDlg->GetItem<QPushButton>(IDOK)->click();
-            pTimer->stop();
-        }
-    });
-    pTimer->start(20);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(GoOfflineByCommand());
     EXPECT_FALSE(pDoc->m_bOnline);
     EXPECT_FALSE(pFb->IsWorkerAlive());
     pDoc->OnCloseDocument();

@@ -2,6 +2,7 @@
 // the real emulator, on a fixture family with two function blocks: the program's entries
 // come from the real device server loaded with the same family (a copy of the server
 // program under the fixture's support-file name), the device's answers from the emulator.
+#include "common/optionsguard.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"
 
@@ -41,6 +42,7 @@ famdata::Family FixtureFamily()
 class ModbusLists : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override
     {
         platform::SetProgressSink(0, &m_sink);

@@ -2,28 +2,20 @@
 // a new project, the interface dialog set to the simulation port, the simulation's
 // switches in the Extras menu, the Online command, and the simulation's process value and
 // setpoint in the trend window; offline and online again from the menus.
-#include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "app/interfacedialogsetup.h"
-#include "app/mainframe.h"
 #include "appcore/locstring.h"
 #include "comm/interfacedlg.h"
 #include "comm/onlinecycle.h"
 #include "comm/onlinecycleqvx1.h"
-#include "comm/tolvane.h"
-#include "common/programpump.h"
 #include "devmodel/paramset.h"
+#include "mainframetest.h"
 #include "online/trendframe.h"
 #include "online/trendtextview.h"
 #include "project/projectids.h"
-#include "project/vaskoradoc.h"
-#include "projecttest.h"
 #include "sim/simfactory.h"
 #include "sim/simulation.h"
-#include "ui/doctemplate.h"
 #include "ui/vsflexgridx.h"
-#include "ui/waitdlg.h"
-#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,104 +24,59 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 
+using namespace mainframetest;
 using namespace projecttest;
 
 namespace {
 
-class SimOnlineGui : public ProjectTest
+class SimOnlineGui : public MainFrameTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        MainFrameTest::SetUp();
         InstallOnlineEngines();
         InstallSimulations();
         InstallInterfaceDialog();
-        m_bTrendOption = g_options.m_bVisibleConnectionTrend;
         g_options.m_bVisibleConnectionTrend = false;
-        m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CMainFrame;
-        ASSERT_TRUE(m_pFrame->Create(137));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pFrame->ShowWindow(SW_SHOW);
         m_pFrame->resize(1200, 800);
-        g_options.m_bVisibleNewInfo = false;
     }
     void TearDown() override
     {
-        delete m_pAnswer;
-        m_pAnswer = nullptr;
-        m_pFrame->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pFrame;
-        m_pApp.reset();
-        QApplication::processEvents();
-        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
-        g_options.m_bVisibleConnectionTrend = m_bTrendOption;
-        g_InterfaceSettings = CInterfaceSettings();
-        ProjectTest::TearDown();
-    }
-    static bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
-    {
-        for (int i = 0; i < ms / 10; ++i) {
-            QApplication::processEvents();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-    QAction* Action(unsigned nId)
-    {
-        QAction* pAction = m_pFrame->GetCommandAction(nId);
-        m_pFrame->UpdateCmdUI();
-        return pAction;
+        m_pInterfaceAnswer.reset();
+        m_pWaitAnswer.reset();
+        MainFrameTest::TearDown();
     }
     // The person's answers to the modal windows that come up: the interface dialog gets
     // the simulation port and the direction, the wait dialog of going offline OK.
     void AnswerDialogs(int direction)
     {
-        delete m_pAnswer;
-        m_pAnswer = new QTimer;
-        QObject::connect(m_pAnswer, &QTimer::timeout, [this, direction] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (!dynamic_cast<CWaitDlg*>(pModal))
-                m_pLastWait = nullptr;
-            if (auto* pDlg = dynamic_cast<CInterfaceDlg*>(pModal)) {
+        m_pInterfaceAnswer = std::make_unique<testutil::AnswerModal<CInterfaceDlg>>(
+            [this, direction](CInterfaceDlg& dlg) {
                 ++m_nInterfaceDialogs;
-                m_nPortBefore = pDlg->GetPort();
-                pDlg->m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_SIMULATION, false);
-                pDlg->OnGridChanged(CInterfaceSetup::ROW_PORT);
-                pDlg->GetItem<QRadioButton>(direction == 0 ? IDC_INTERFACE_DOWNLOAD : IDC_INTERFACE_UPLOAD)->click();
+                m_nPortBefore = dlg.GetPort();
+                dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_SIMULATION, false);
+                dlg.OnGridChanged(CInterfaceSetup::ROW_PORT);
+                dlg.GetItem<QRadioButton>(direction == 0 ? IDC_INTERFACE_DOWNLOAD : IDC_INTERFACE_UPLOAD)->click();
                 if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
-                    pDlg->grab().save(QString::fromUtf8(dir) + "/simonline_interface.png");
-                pDlg->GetItem<QPushButton>(IDOK)->click();
-            } else if (auto* pWait = dynamic_cast<CWaitDlg*>(pModal)) {
-                // OK is taken once the engine's worker has ended.
-                if (pWait != m_pLastWait)
-                    ++m_nWaitDialogs;
-                m_pLastWait = pWait;
-                pWait->GetItem<QPushButton>(IDOK)->click();
-            }
-        });
-        m_pAnswer->start(20);
+                    dlg.grab().save(QString::fromUtf8(dir) + "/simonline_interface.png");
+                dlg.GetItem<QPushButton>(IDOK)->click();
+            },
+            testutil::EAnswer::Each);
+        // OK is taken once the engine's worker has ended.
+        m_pWaitAnswer = std::make_unique<testutil::AnswerModal<CWaitDlg>>(
+            [this](CWaitDlg& wait) {
+                ++m_nWaitDialogs;
+                wait.GetItem<QPushButton>(IDOK)->click();
+            },
+            testutil::EAnswer::Each);
     }
-    CVaskoraDoc* NewProject()
-    {
-        auto* pDoc =
-            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_QV90))));
-        QApplication::processEvents();
-        return pDoc;
-    }
+    CVaskoraDoc* NewProject() { return MainFrameTest::NewProject(Device(TYPE_QV90)); }
     // The values the trend window's text panel shows: setpoint W, process value X.
     static bool Shown(CTrendFrame& trend, QString& w, QString& x)
     {
@@ -141,15 +88,11 @@ protected:
         return true;
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pFrame = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
-    QTimer* m_pAnswer = nullptr;
+    std::unique_ptr<testutil::AnswerModal<CInterfaceDlg>> m_pInterfaceAnswer;
+    std::unique_ptr<testutil::AnswerModal<CWaitDlg>> m_pWaitAnswer;
     int m_nInterfaceDialogs = 0;
     int m_nWaitDialogs = 0;
-    const QWidget* m_pLastWait = nullptr;
     int m_nPortBefore = -1;
-    bool m_bTrendOption = false;
 };
 
 TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProcessValue)
@@ -173,13 +116,13 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
     // Pause holds the simulated clock; the command again lets it run.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_PAUSE));
     EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_PAUSE)->isChecked());
-    ASSERT_TRUE(PumpUntil([&] { return pSim->IsPaused(true); }));
+    ASSERT_TRUE(WaitUntil([&] { return pSim->IsPaused(true); }, kOnlineDeadline));
     const unsigned held = pSim->GetCycleCount();
     QThread::msleep(300);
     EXPECT_EQ(pSim->GetCycleCount(), held);
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_PAUSE));
     EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_PAUSE)->isChecked());
-    ASSERT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > held; }));
+    ASSERT_TRUE(WaitUntil([&] { return pSim->GetCycleCount() > held; }, kOnlineDeadline));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SIMULATION_TURBO));
     EXPECT_TRUE(pSim->IsTurbo());
     EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_TURBO)->isChecked());
@@ -204,18 +147,18 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 150.0f)
             << "the project holds the simulated device's setpoint";
         EXPECT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
-        EXPECT_TRUE(PumpUntil([&] { return pSim->IsOnlineAttached(); }))
+        EXPECT_TRUE(WaitUntil([&] { return pSim->IsOnlineAttached(); }, kOnlineDeadline))
             << "the engine takes its values from the simulation";
 
         // Window > Trend: the simulation's recorder with W and a live X.
-        ASSERT_TRUE(PumpUntil([&] { return Action(CVaskoraDoc::ID_WINDOW_TREND)->isEnabled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Action(CVaskoraDoc::ID_WINDOW_TREND)->isEnabled(); }, kOnlineDeadline));
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_TREND));
         auto* pTrend = dynamic_cast<CTrendFrame*>(pDoc->m_pTrendFrame[0]);
         ASSERT_NE(pTrend, nullptr);
         pTrend->resize(900, 520);
         QString w, x;
         const QString expectedW = CTrendTextView::ValueText(150.0f);
-        EXPECT_TRUE(PumpUntil([&] { return Shown(*pTrend, w, x) && w == expectedW && x.trimmed().toFloat() > 0.0f; }))
+        EXPECT_TRUE(WaitUntil([&] { return Shown(*pTrend, w, x) && w == expectedW && x.trimmed().toFloat() > 0.0f; }, kOnlineDeadline))
             << "W " << w.toStdString() << " X " << x.toStdString();
         // The project window's Extras menu holds the simulation's switches, as set.
         QMenu* pExtras = nullptr;
@@ -236,7 +179,7 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         EXPECT_EQ(pTrend->m_pTextView->m_shownNames[1].toStdString(), "Process value X");
         // X follows the simulated plant: it changes from sample to sample while W stays.
         const QString first = x;
-        EXPECT_TRUE(PumpUntil([&] { return Shown(*pTrend, w, x) && x != first; })) << x.toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Shown(*pTrend, w, x) && x != first; }, kOnlineDeadline)) << x.toStdString();
         EXPECT_EQ(w, expectedW);
         if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR")) {
             const QString name =
@@ -251,10 +194,10 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
         EXPECT_EQ(m_nWaitDialogs, waits + 1);
         ASSERT_EQ(pDoc->m_bOnline, 0);
         EXPECT_FALSE(pSim->IsOnlineAttached());
-        EXPECT_TRUE(PumpUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }));
+        EXPECT_TRUE(WaitUntil([&] { return pDoc->m_pTrendFrame[0] == nullptr; }, kOnlineDeadline));
         // The simulation runs on by itself.
         const unsigned cycles = pSim->GetCycleCount();
-        EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 10; }));
+        EXPECT_TRUE(WaitUntil([&] { return pSim->GetCycleCount() > cycles + 10; }, kOnlineDeadline));
     }
 }
 
@@ -281,7 +224,7 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     const std::string lost = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
-    EXPECT_TRUE(PumpUntil([&] { return pPane->isVisible() && pPane->text().toStdString() == lost; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return pPane->isVisible() && pPane->text().toStdString() == lost; }, 5000ms))
         << pPane->text().toStdString();
     EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
     EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isEnabled()) << "the way back";
@@ -311,9 +254,9 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
         ex.GetBytes(2, &sp1, 4);
         EXPECT_FLOAT_EQ(sp1, projectSp1) << "default " << defaultSp1;
     }
-    EXPECT_TRUE(PumpUntil([&] { return !pPane->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !pPane->isVisible(); }, 2000ms));
     const unsigned cycles = pSim->GetCycleCount();
-    EXPECT_TRUE(PumpUntil([&] { return pSim->GetCycleCount() > cycles + 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return pSim->GetCycleCount() > cycles + 3; }, kOnlineDeadline));
 }
 
 // Going online by reading replaces the project's values with the simulated device's: a
@@ -362,7 +305,7 @@ TEST_F(SimOnlineGui, GoingOnlineByReadingOtherValuesMarksTheProjectModified)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
     ASSERT_EQ(m_prompts.m_texts.size(), 1u);
     EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
-    EXPECT_TRUE(PumpUntil([&] { return m_pTemplate->GetDocuments().empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return m_pTemplate->GetDocuments().empty(); }, kOnlineDeadline));
 }
 
 } // namespace

@@ -1,58 +1,37 @@
 // An Npx project on the simulation's port 0 in the program's main window (offscreen): the
 // project's simulation runs its eight channels, the Online command writes the project into
 // it and the engine's passes show each channel's X and W in the channel's trend window.
-#include "app/commsetup.h"
 #include "app/enginesetup.h"
-#include "app/mainframe.h"
-#include "appcore/options.h"
-#include "comm/interfacesettings.h"
 #include "comm/onlinecyclenpx.h"
-#include "comm/tolvane.h"
-#include "common/programpump.h"
 #include "devmodel/paramset.h"
+#include "mainframetest.h"
 #include "online/trendframe.h"
 #include "online/vytrend.h"
-#include "project/vaskoradoc.h"
-#include "projecttest.h"
 #include "sim/simfactory.h"
 #include "sim/simulation.h"
-#include "ui/doctemplate.h"
-#include "ui/waitdlg.h"
-#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
 
+using namespace mainframetest;
 using namespace projecttest;
 
 namespace {
 
-class SimOnlineNpxGui : public ProjectTest
+class SimOnlineNpxGui : public MainFrameTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        MainFrameTest::SetUp();
         InstallOnlineEngines();
         InstallSimulations();
-        m_bBuiltIn = g_options.m_bBuiltInPlant;
         g_options.m_bBuiltInPlant = true;
         g_InterfaceSettings = CInterfaceSettings();
         g_InterfaceSettings.m_nPort = PORT_SIMULATION;
-        m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CMainFrame;
-        ASSERT_TRUE(m_pFrame->Create(137));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pFrame->ShowWindow(SW_SHOW);
-        g_options.m_bVisibleNewInfo = false;
         // The interface dialog keeps port 0 and writes the project into the device.
         CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode) {
             ++m_nInterfaceDialogs;
@@ -61,48 +40,13 @@ protected:
             return true;
         });
     }
-    void TearDown() override
-    {
-        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
-        m_pFrame->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pFrame;
-        m_pApp.reset();
-        QApplication::processEvents();
-        CRuntimeFactory::SetEngineFactory(nullptr);
-        g_InterfaceSettings = CInterfaceSettings();
-        g_options.m_bBuiltInPlant = m_bBuiltIn;
-        ProjectTest::TearDown();
-    }
-    static bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
-    {
-        for (int i = 0; i < ms / 10; ++i) {
-            QApplication::processEvents();
-            if (condition())
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
     // Offline again through the command, the wait window confirmed.
     void GoOffline(CVaskoraDoc& doc)
     {
-        auto* pTimer = new QTimer(m_pFrame);
-        QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
-            if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
-                pDlg->GetItem<QPushButton>(IDOK)->click();
-                pTimer->stop();
-            }
-        });
-        pTimer->start(20);
-        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        ASSERT_TRUE(GoOfflineByCommand());
         EXPECT_FALSE(doc.m_bOnline);
     }
 
-    bool m_bBuiltIn = false;
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pFrame = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
     int m_nInterfaceDialogs = 0;
 };
 
@@ -126,11 +70,11 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
     EXPECT_EQ(m_nInterfaceDialogs, 1);
     auto* pEngine = dynamic_cast<COnlineCycleNpx*>(pDoc->m_pOnline);
     ASSERT_NE(pEngine, nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return pSim->IsOnlineAttached(); }));
+    EXPECT_TRUE(WaitUntil([&] { return pSim->IsOnlineAttached(); }, kOnlineDeadline));
 
     // The engine's image: the setpoints the project wrote, the process values rising.
     float w[8] = {}, x[8] = {};
-    const bool shown = PumpUntil([&] {
+    const bool shown = WaitUntil([&] {
         {
             const auto lock = pEngine->LockData();
             for (int i = 0; i < 8; ++i) {
@@ -139,7 +83,7 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
             }
         }
         return w[2] == 200.0f && w[5] == 150.0f && x[2] > 60.0f && x[5] > 60.0f;
-    });
+    }, kOnlineDeadline);
     EXPECT_TRUE(shown) << "W3 " << w[2] << " X3 " << x[2] << " W6 " << w[5] << " X6 " << x[5];
     EXPECT_FLOAT_EQ(w[0], defaultW);
     EXPECT_LT(x[0], 60.0f) << "channel 1 stays at its own setpoint";
@@ -162,19 +106,19 @@ TEST_F(SimOnlineNpxGui, NpxProjectOnPortZeroGoesOnlineAndShowsEachChannel)
         return n;
     };
     const long long before = ring();
-    ASSERT_TRUE(PumpUntil([&] { return ring() != before; })) << "ring " << ring();
+    ASSERT_TRUE(WaitUntil([&] { return ring() != before; }, kOnlineDeadline)) << "ring " << ring();
     ASSERT_NE(pRecorder->Lock(), nullptr);
     EXPECT_EQ(pRecorder->GetAnalogValue(0, 0, false), 200.0f) << "W of channel 3";
     EXPECT_GT(pRecorder->GetAnalogValue(1, 0, false), 60.0f) << "X of channel 3";
     pRecorder->Unlock();
     pTrend->resize(900, 500);
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR")) {
-        PumpUntil([] { return false; }, 300);
+        WaitUntil([] { return false; }, 300ms);
         pTrend->grab().save(QString::fromUtf8(dir) + "/simonline_npx.png");
     }
 
     GoOffline(*pDoc);
-    EXPECT_TRUE(PumpUntil([&] { return !pSim->IsOnlineAttached(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !pSim->IsOnlineAttached(); }, kOnlineDeadline));
     pDoc->OnCloseDocument();
     QApplication::processEvents();
 }

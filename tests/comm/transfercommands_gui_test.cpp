@@ -4,105 +4,54 @@
 // the batch write that refuses another type, an option difference adapted in place, the
 // device information after an identification, and going online in the direction the
 // connect-mode interface dialog chose.
-#include "app/commsetup.h"
 #include "app/enginesetup.h"
-#include "app/mainframe.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/dialogtexts.h"
-#include "common/programpump.h"
 #include "devmodel/paramset.h"
-#include "emulatorprocess.h"
+#include "mainframetest.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
 #include "platform/registry.h"
 #include "project/devicecomparedlg.h"
 #include "project/deviceinfodlg.h"
 #include "project/projectids.h"
-#include "project/runtimefactory.h"
-#include "project/vaskoradoc.h"
-#include "projecttest.h"
-#include "ui/dlgitem.h"
-#include "ui/doctemplate.h"
+#include "steppedengine.h"
 #include "ui/progressdlg.h"
-#include "ui/waitdlg.h"
-#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 
+using namespace mainframetest;
 using namespace projecttest;
 
 namespace {
 
-class TransferCommandsGui : public ProjectTest
+class TransferCommandsGui : public MainFrameTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
-        m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CMainFrame;
-        ASSERT_TRUE(m_pFrame->Create(137));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pFrame->ShowWindow(SW_SHOW);
-        g_options.m_bVisibleNewInfo = false;
+        MainFrameTest::SetUp();
         CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
             ++m_nInterfaceDialogs;
             UseEmulator();
             return true;
         });
     }
-    void TearDown() override
-    {
-        CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
-        m_pFrame->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pFrame;
-        m_pApp.reset();
-        QApplication::processEvents();
-        g_InterfaceSettings = CInterfaceSettings();
-        ProjectTest::TearDown();
-    }
-    void UseEmulator()
-    {
-        CInterfaceSettings s;
-        s.m_nPort = PORT_ETHERNET;
-        s.m_dwIpAddress = 0x7F000001u;
-        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
-        s.m_nAddress = 1;
-        s.m_nModuleIndex = -1;
-        s.m_lTimeout = 1000;
-        g_InterfaceSettings = s;
-    }
-    CVaskoraDoc* NewProject(const CDeviceType& device)
-    {
-        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(device)));
-        QApplication::processEvents();
-        return pDoc;
-    }
     // Answers every compare dialog that comes up with the button, noting its message.
     void AnswerCompareDialogs(int button)
     {
-        auto* pTimer = new QTimer(m_pFrame);
-        QObject::connect(pTimer, &QTimer::timeout, [this, button] {
-            auto* pDlg = dynamic_cast<CDeviceCompareDlg*>(QApplication::activeModalWidget());
-            if (!pDlg)
-                return;
-            m_compareMessages.push_back(pDlg->GetItem<QLabel>(IDC_DEVICE_COMPARE_MESSAGE)->text().toStdString());
-            pDlg->GetItem<QPushButton>(button)->click();
-        });
-        pTimer->start(20);
+        m_pCompareAnswer = std::make_unique<testutil::AnswerModal<CDeviceCompareDlg>>(
+            [this, button](CDeviceCompareDlg& dlg) {
+                m_compareMessages.push_back(dlg.GetItem<QLabel>(IDC_DEVICE_COMPARE_MESSAGE)->text().toStdString());
+                dlg.GetItem<QPushButton>(button)->click();
+            },
+            testutil::EAnswer::Each);
     }
     static std::string Res(unsigned id)
     {
@@ -111,12 +60,9 @@ protected:
         return s;
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pFrame = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
-    CEmulatorProcess m_emulator;
     int m_nInterfaceDialogs = 0;
     std::vector<std::string> m_compareMessages;
+    std::unique_ptr<testutil::AnswerModal<CDeviceCompareDlg>> m_pCompareAnswer;
 };
 
 TEST_F(TransferCommandsGui, AnotherTypeIsShownAndYesRepeatsTheWriteWithTheNewType)
@@ -133,10 +79,7 @@ TEST_F(TransferCommandsGui, AnotherTypeIsShownAndYesRepeatsTheWriteWithTheNewTyp
     ASSERT_EQ(m_compareMessages.size(), 1u);
     EXPECT_EQ(m_compareMessages[0], Res(IDP_ADAPT_PROJECT));
     // The repeated command comes from the main window once this one has ended.
-    for (int i = 0; i < 200 && m_emulator.LogLines({"count 1 reset"}).empty(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    WaitUntil([&] { return !m_emulator.LogLines({"count 1 reset"}).empty(); });
     EXPECT_EQ(m_nInterfaceDialogs, 2);
     EXPECT_EQ(m_compareMessages.size(), 1u) << "the repeat finds the types equal";
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
@@ -264,25 +207,23 @@ TEST_F(TransferCommandsGui, IdentifyShowsTheUnitsIdentityInTheInformationDialog)
     std::vector<std::string> cells;
     std::string title;
     int nShown = 0;
-    auto* pTimer = new QTimer(m_pFrame);
-    QObject::connect(pTimer, &QTimer::timeout, [&] {
-        auto* pDlg = dynamic_cast<CDeviceInfoDlg*>(QApplication::activeModalWidget());
-        if (!pDlg)
-            return;
-        ++nShown;
-        title = pDlg->windowTitle().toStdString();
-        for (int r = 0; r < pDlg->m_grid->GetRows(); ++r)
-            for (int c = 0; c < pDlg->m_grid->GetCols(); ++c)
-                cells.push_back(pDlg->m_grid->GetTextMatrix(r, c));
-        EXPECT_EQ(pDlg->m_grid->m_pCompareDevice, nullptr) << "the identified device alone";
-        EXPECT_FALSE(pDlg->m_grid->m_bEditable);
-        dialogtest::ExpectTextsInEveryLanguage(*pDlg);
-        EXPECT_TRUE(dialogtest::SaveScreenshot(*pDlg, "device_info_E"));
-        pDlg->GetItem<QPushButton>(IDOK)->click();
-    });
-    pTimer->start(20);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
-    pTimer->stop();
+    {
+        testutil::AnswerModal<CDeviceInfoDlg> info(
+            [&](CDeviceInfoDlg& dlg) {
+                ++nShown;
+                title = dlg.windowTitle().toStdString();
+                for (int r = 0; r < dlg.m_grid->GetRows(); ++r)
+                    for (int c = 0; c < dlg.m_grid->GetCols(); ++c)
+                        cells.push_back(dlg.m_grid->GetTextMatrix(r, c));
+                EXPECT_EQ(dlg.m_grid->m_pCompareDevice, nullptr) << "the identified device alone";
+                EXPECT_FALSE(dlg.m_grid->m_bEditable);
+                dialogtest::ExpectTextsInEveryLanguage(dlg);
+                EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "device_info_E"));
+                dlg.GetItem<QPushButton>(IDOK)->click();
+            },
+            testutil::EAnswer::Each);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
+    }
     CVaskoraDoc::SetDeviceInfoRunner(nullptr);
 
     EXPECT_EQ(m_nInterfaceDialogs, 1);
@@ -327,6 +268,7 @@ protected:
     }
     static int StoredDirection() { return CRegistry::Instance().GetProfileInt("Settings", "ConnectionSource", 1); }
 
+    enginetest::CStepClock m_clock; // the engine's, where a test sets it
     int m_nAnswerDirection = -1; // -1 cancels
     std::vector<CVaskoraDoc::EInterfaceMode> m_modes;
     std::vector<int> m_presets;
@@ -401,6 +343,9 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     m_pFrame->UpdateCmdUI();
     ASSERT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
 
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->SetTickSource(&m_clock);
     m_nAnswerDirection = 1;
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
@@ -412,13 +357,8 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     EXPECT_NE(m_progress.GetLog().find(complete), std::string::npos) << m_progress.GetLog();
     m_pFrame->UpdateCmdUI();
     EXPECT_TRUE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
-    bool polled = false;
-    for (int i = 0; i < 100 && !polled; ++i) {
-        QApplication::processEvents();
-        polled = !m_emulator.LogLines({"fc 3 reg 1 count 2 ok"}).empty();
-        if (!polled)
-            QThread::msleep(50);
-    }
+    const bool polled =
+        enginetest::RunPassesUntil(m_clock, [&] { return !m_emulator.LogLines({"fc 3 reg 1 count 2 ok"}).empty(); });
     EXPECT_TRUE(polled) << "the coupler engine polls the module status words";
     // The system's configuration shows the count read from the coupler.
     if (auto* pFrame = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame)) {
@@ -433,20 +373,13 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
         m_pFrame->grab().save(QString::fromUtf8(dir) + "/coupler_online.png");
 
-    auto* pTimer = new QTimer(m_pFrame);
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer] {
-        if (auto* pDlg = dynamic_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
-            pDlg->GetItem<QPushButton>(IDOK)->click();
-            pTimer->stop();
-        }
-    });
-    pTimer->start(20);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(GoOfflineByCommand());
     EXPECT_EQ(pDoc->m_bOnline, 0);
     m_pFrame->UpdateCmdUI();
     EXPECT_FALSE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
     m_emulator.Ok("log clear");
-    QThread::msleep(1500);
+    // Passes let run on the engine's clock after offline run nowhere.
+    EXPECT_TRUE(enginetest::NoPassAfterOffline(m_clock));
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
 }
 
@@ -521,8 +454,7 @@ TEST_F(GoOnlineGui, GoingOnlineByReadingAChangedDeviceMarksTheProjectModified)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
     ASSERT_EQ(m_prompts.m_texts.size(), 1u);
     EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
-    for (int i = 0; i < 100 && !m_pTemplate->GetDocuments().empty(); ++i)
-        QApplication::processEvents();
+    WaitUntil([&] { return m_pTemplate->GetDocuments().empty(); });
     EXPECT_TRUE(m_pTemplate->GetDocuments().empty()) << "No closes the project unsaved";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "appcore/options.h"
+#include "common/optionsguard.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ inline void ApplyEditions(const SEditions& e)
 class DeviceTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override { ApplyEditions({}); }
     void TearDown() override { ApplyEditions({}); }
 };

@@ -5,6 +5,7 @@
 #include "appcore/options.h"
 #include "appcore/versiontext.h"
 #include "common/scopedenv.h"
+#include "common/waituntil.h"
 #include "devicetest.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetype_support.h"

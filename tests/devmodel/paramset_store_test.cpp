@@ -4,6 +4,7 @@
 #include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -55,6 +56,7 @@ std::string ReadFile(const fs::path& path)
 class ParamStoreTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);

@@ -1,5 +1,6 @@
 // The call channel: connecting, calling, time-outs, goodbye, dead servers, foreign
 // objects and the bounds of the data area, against the real server and a faulty one.
+#include "common/waituntil.h"
 #include "serverlink_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ void StopServer(CServerLink& link)
     const pid_t pid = link.GetServerPid();
     if (pid > 0)
         kill(pid, SIGTERM);
-    for (int i = 0; i < 200 && CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testutil::WaitUntil([&] { return CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) == 0; },
+                        std::chrono::seconds(2));
 }
 
 } // namespace
@@ -65,10 +66,9 @@ TEST(ServerLink, ConnectsToTheRealServerAndEndsItWithGoodbye)
     }
     // The link waits a second for the server to end, then leaves it to the background
     // reaper; a loaded machine (or a sanitizer's exit work) may need longer.
-    for (int i = 0;
-         i < 1000 && (kill(pid, 0) == 0 || CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) > 0);
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testutil::WaitUntil(
+        [&] { return kill(pid, 0) != 0 && CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)) == 0; },
+        std::chrono::seconds(10));
     EXPECT_EQ(kill(pid, 0), -1) << "the server ended and was reaped";
     EXPECT_EQ(CountObjects(callproto::kDevLibName, static_cast<unsigned long>(pid)), 0);
 }
@@ -167,8 +167,7 @@ TEST(ServerLink, GoodbyeIsSentExactlyOnce)
         link.Disconnect();
     }
     kill(pid, SIGTERM);
-    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testutil::WaitUntil([&] { return kill(pid, 0) != 0; }, std::chrono::seconds(2));
     std::ifstream in(log);
     std::vector<int> calls;
     for (int fn; in >> fn;)
@@ -245,8 +244,7 @@ TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
         }
     } byHand;
     ASSERT_TRUE(byHand.Start(VASKORA_TEST_FAULTSERVER));
-    for (int i = 0; i < 500 && CountObjects(name, 0) < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testutil::WaitUntil([&] { return CountObjects(name, 0) >= 4; });
     ASSERT_EQ(CountObjects(name, 0), 4);
 
     {

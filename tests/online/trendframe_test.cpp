@@ -6,7 +6,9 @@
 #include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/answermodal.h"
 #include "common/dialogtexts.h"
+#include "common/optionsguard.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textfile.h"
 #include "online/trenddoc.h"
@@ -77,14 +79,13 @@ public:
     std::string m_strOpenPath;
 };
 
-// Runs fn on the dialog that the next modal run shows, then presses OK.
-void OnNextDialog(std::function<void(CTrendSettingsDlg&)> fn)
+// While the answer lives, runs fn on the settings dialog that the next modal run shows,
+// then presses OK.
+std::unique_ptr<testutil::AnswerModal<CTrendSettingsDlg>> OnNextDialog(std::function<void(CTrendSettingsDlg&)> fn)
 {
-    QTimer::singleShot(0, [fn] {
-        auto* pDlg = dynamic_cast<CTrendSettingsDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(pDlg, nullptr);
-        fn(*pDlg);
-        pDlg->accept();
+    return std::make_unique<testutil::AnswerModal<CTrendSettingsDlg>>([fn](CTrendSettingsDlg& dlg) {
+        fn(dlg);
+        dlg.accept();
     });
 }
 
@@ -99,6 +100,7 @@ public:
 class TrendFrame : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     void SetUp() override
     {
         SetResourceModule(dialogtest::LoadLanguage('E'));
@@ -371,7 +373,7 @@ TEST_F(TrendFrame, SettingsDialogWritesNamesRangesAndScalesBack)
     CTrendRecorder& r = Recorder();
     CTrendFrame* f = OpenLive(r, 1, "Trend.Dev.HLM");
     m_prompts.m_nAnswer = CCorePrompts::kIdYes;
-    OnNextDialog([](CTrendSettingsDlg& d) {
+    const auto answer = OnNextDialog([](CTrendSettingsDlg& d) {
         CVSFlexGridX& g = *d.GetGrid();
         EXPECT_EQ(g.GetRows(), 4);
         EXPECT_EQ(g.GetTextMatrix(1, 0), "a1: Temp");
@@ -419,7 +421,7 @@ TEST_F(TrendFrame, RingSwitchedOnForAFullRecorderClearsIt)
         r.Cycle(true, true);
     ASSERT_TRUE(r.m_bComplete);
     CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
-    OnNextDialog([](CTrendSettingsDlg& d) {
+    const auto answer = OnNextDialog([](CTrendSettingsDlg& d) {
         EXPECT_EQ(d.m_bInfinite, 0);
         d.GetPropertyGrid()->SetListSelection(d.m_nRingRow, 1, 1, false);
     });
@@ -456,7 +458,7 @@ TEST_F(TrendFrame, MainWindowOpensTrendFilesReadOnlyInSettings)
 
     // Settings of a file trend: cycle, ring and time mode are shown but fixed, and the
     // frame never asks to apply them elsewhere.
-    OnNextDialog([](CTrendSettingsDlg& d) {
+    const auto answer = OnNextDialog([](CTrendSettingsDlg& d) {
         CPropertyGrid& p = *d.GetPropertyGrid();
         EXPECT_FALSE(p.IsCellEditable(d.m_nCycleRow, 1));
         EXPECT_FALSE(p.IsCellEditable(d.m_nRingRow, 1));

@@ -1,6 +1,7 @@
 // The exported trend interface: block layout, the sample store, configuration, INI
 // profiles, hostile handles and headers, display notifications, the library's exports
 // and its use from other processes.
+#include "common/waituntil.h"
 #include "online/trenddisplay.h"
 #include "online/vytrend.h"
 #include "platform/ipc.h"
@@ -530,13 +531,12 @@ TEST_F(VyTrendTest, LibraryExportsExactlyTheFunctionsAndTheirOrdinalTable)
 
 bool WaitForFile(const std::filesystem::path& path, std::string& text)
 {
-    for (int k = 0; k < 1000; ++k) {
-        std::ifstream in(path);
-        if (in && std::getline(in, text) && !text.empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testutil::WaitUntil(
+        [&] {
+            std::ifstream in(path);
+            return in && std::getline(in, text) && !text.empty();
+        },
+        std::chrono::seconds(10));
 }
 
 TEST_F(VyTrendTest, AnotherProcessFillsABlockAndThisOneReadsItByHandle)
@@ -658,8 +658,7 @@ protected:
     {
         std::vector<std::string> args;
         const auto log = m_dir / "Selvitra.log";
-        for (int k = 0; k < 1000 && !std::filesystem::exists(log); ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testutil::WaitUntil([&] { return std::filesystem::exists(log); }, std::chrono::seconds(10));
         std::ifstream in(log);
         std::string line;
         while (std::getline(in, line))

@@ -11,6 +11,7 @@
 #include "paramui/connectorlist.h"
 #include "paramui/connectorlistdlg.h"
 #include "platform/paths.h"
+#include "shippedset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +51,7 @@ protected:
     }
     void Open(int type)
     {
-        CDeviceType d;
-        d.m_nType = type;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.UpdateFamilyFlags();
-        m_set.m_Device = d;
-        ASSERT_TRUE(m_set.Open(nullptr));
-        ASSERT_TRUE(m_set.LoadEntries());
-        m_set.SendDeviceIdentity(m_set.m_Device, true);
-        m_set.RefreshFromServer(false);
-        m_set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(m_set, paramtest::ShippedDevice(type)));
         // The option flags the shipped connectors depend on, known in every test.
         m_set.m_Device.m_bHasOutput2 = 0;
         m_set.m_Device.m_bHasOutput4 = 0;

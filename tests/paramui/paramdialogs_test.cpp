@@ -7,6 +7,7 @@
 #include "devmodel/paramset.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/copychanneldlg.h"
+#include "shippedset.h"
 #include "ui/datacombobox.h"
 #include "ui/vsflexgridx.h"
 
@@ -71,20 +72,9 @@ protected:
     // An open Npx set with its identity sent and its values read from the server.
     void OpenNpx(CParamSet& set)
     {
-        CDeviceType d;
-        d.m_nType = TYPE_NPX;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_NPX, 0);
+        const CDeviceType d = paramtest::ShippedDevice(TYPE_NPX);
         ASSERT_NE(d.m_nOpVersion, 0) << "the Npx support is installed";
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.UpdateFamilyFlags();
-        set.m_Device = d;
-        ASSERT_TRUE(set.Open(nullptr));
-        ASSERT_TRUE(set.LoadEntries());
-        set.SendDeviceIdentity(set.m_Device, true);
-        set.RefreshFromServer(false);
-        set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, d));
     }
 
     static void WriteValue(CParamSet& set, const std::string& name, float value)
@@ -251,15 +241,8 @@ TEST_F(ParamDialogsTest, BitFieldOfServedEntries)
 // the dialog does not change stay, and OK's value reaches the server.
 TEST_F(ParamDialogsTest, BitFieldOfAnIntegerEntry)
 {
-    CDeviceType d;
-    d.m_nType = TYPE_QV90;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
     CParamSet set;
-    set.m_Device = d;
+    set.m_Device = paramtest::ShippedDevice(TYPE_QV90);
     ASSERT_TRUE(set.Open(nullptr));
     ASSERT_TRUE(set.LoadEntries());
     set.SendDeviceIdentity(set.m_Device, true);

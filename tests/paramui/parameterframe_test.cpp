@@ -3,7 +3,6 @@
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
 #include "appcore/uilibrary.h"
-#include "common/programpump.h"
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
@@ -11,7 +10,7 @@
 #include "paramui/tableextoplview.h"
 #include "paramui/tablevisibleview.h"
 #include "project/projectinfoframe.h"
-#include "project/projecttest.h"
+#include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/dibimage.h"
@@ -37,30 +36,13 @@ using namespace projecttest;
 
 namespace {
 
-class ParameterFrame : public ProjectTest
+class ParameterFrame : public MainWindowTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        g_appState.m_bClosing = false;
-        m_pApp = std::make_unique<CWinApp>();
-        m_pMain = new CMainFrame;
-        ASSERT_TRUE(m_pMain->Create(137));
-        m_pApp->m_pMainWnd = m_pMain;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pMain->ShowWindow(SW_SHOW);
-        m_pMain->resize(1100, 700);
-    }
-    void TearDown() override
-    {
-        m_pMain->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pMain;
-        m_pApp.reset();
-        QApplication::processEvents();
-        ProjectTest::TearDown();
+        MainWindowTest::SetUp();
+        m_pFrame->resize(1100, 700);
     }
     // A new project of the device and its parameter frame, created by class name as the
     // document does.
@@ -93,9 +75,6 @@ protected:
         return found.isEmpty() ? nullptr : found.front();
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pMain = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
 };
 
 std::string SecondField(const std::string& title)
@@ -135,9 +114,9 @@ TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
     CCmdUI copy(CTableDataView::kCmdCopyChannel);
     EXPECT_TRUE(f->m_pCategoryView->OnCmdMsg(CTableDataView::kCmdCopyChannel, ECmdCode::Update, &copy));
     EXPECT_FALSE(copy.m_bEnabled);
-    m_pMain->UpdateCmdUI();
-    ASSERT_TRUE(m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_PARAMETERS)->isEnabled());
-    EXPECT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    m_pFrame->UpdateCmdUI();
+    ASSERT_TRUE(m_pFrame->GetCommandAction(CVaskoraDoc::ID_WINDOW_PARAMETERS)->isEnabled());
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     EXPECT_EQ(pDoc->m_pParameterFrame, f);
@@ -292,7 +271,7 @@ TEST_F(ParameterFrame, AQv108FShowsItsFunctionBlocksUnderTheirHierarchy)
     ASSERT_FALSE(sp.empty());
     EXPECT_NE(std::find(shown.begin(), shown.end(), sp.substr(0, sp.find('|'))), shown.end()) << sp;
     EXPECT_NE(std::find(shown.begin(), shown.end(), xp.substr(0, xp.find('|'))), shown.end()) << xp;
-    m_pMain->resize(1100, 700);
+    m_pFrame->resize(1100, 700);
     f->grab().save(QString::fromStdString(
         (fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots" / "parameterframe_qv108f.png").string()));
 }
@@ -522,24 +501,24 @@ TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
         ASSERT_NE(f, nullptr) << r.nType;
         f->MDIActivate();
         QApplication::processEvents();
-        ASSERT_EQ(m_pMain->MDIGetActive(), f);
-        const auto shown = ShownMenus(m_pMain);
+        ASSERT_EQ(m_pFrame->MDIGetActive(), f);
+        const auto shown = ShownMenus(m_pFrame);
         ASSERT_EQ(shown.size(), titles.size()) << r.nType;
         for (size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].strTitle, titles[i]);
-            ExpectPopupShows(m_pMain, shown[i], menus[i], r.subs[i]);
+            ExpectPopupShows(m_pFrame, shown[i], menus[i], r.subs[i]);
         }
         // The user reaches the kind and window commands from these menus.
-        m_pMain->UpdateCmdUI();
-        EXPECT_TRUE(shown[1].actions.contains(m_pMain->GetCommandAction(32868)));
-        EXPECT_TRUE(m_pMain->GetCommandAction(32868)->isEnabled()) << "visibility table of a standard device";
-        EXPECT_TRUE(shown[5].actions.contains(m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_NEW_PARAMETERS)));
+        m_pFrame->UpdateCmdUI();
+        EXPECT_TRUE(shown[1].actions.contains(m_pFrame->GetCommandAction(32868)));
+        EXPECT_TRUE(m_pFrame->GetCommandAction(32868)->isEnabled()) << "visibility table of a standard device";
+        EXPECT_TRUE(shown[5].actions.contains(m_pFrame->GetCommandAction(CVaskoraDoc::ID_WINDOW_NEW_PARAMETERS)));
         if (r.nType == TYPE_QV90P) {
             // Screenshots of the window and of its edit and file menus as they open.
             const fs::path dir = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
-            m_pMain->grab().save(QString::fromStdString((dir / "parameterframe_menubar.png").string()));
+            m_pFrame->grab().save(QString::fromStdString((dir / "parameterframe_menubar.png").string()));
             for (int i : {0, 1}) {
-                QMenu* popup = m_pMain->menuBar()->actions()[i]->menu();
+                QMenu* popup = m_pFrame->menuBar()->actions()[i]->menu();
                 popup->popup(QPoint(0, 0));
                 QApplication::processEvents();
                 popup->grab().save(
@@ -547,7 +526,7 @@ TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
                 popup->hide();
             }
         }
-        const bool coupler = shown[0].actions.contains(m_pMain->GetCommandAction(33041));
+        const bool coupler = shown[0].actions.contains(m_pFrame->GetCommandAction(33041));
         EXPECT_EQ(coupler, r.nType == TYPE_QV92C) << "the two file menus differ";
         pDoc->OnCloseDocument();
         QApplication::processEvents();
@@ -573,19 +552,19 @@ TEST_F(ParameterFrame, ProjectInformationMergedMenus)
         ASSERT_NE(pDoc, nullptr);
         QApplication::processEvents();
         if (!pDoc->m_pProjectInfoFrame) {
-            ASSERT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
         }
         QApplication::processEvents();
         auto* f = dynamic_cast<CProjectInfoFrame*>(pDoc->m_pProjectInfoFrame);
         ASSERT_NE(f, nullptr) << r.nType;
         f->MDIActivate();
         QApplication::processEvents();
-        ASSERT_EQ(m_pMain->MDIGetActive(), f);
-        const auto shown = ShownMenus(m_pMain);
+        ASSERT_EQ(m_pFrame->MDIGetActive(), f);
+        const auto shown = ShownMenus(m_pFrame);
         ASSERT_EQ(shown.size(), titles.size()) << r.nType;
         for (size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].strTitle, titles[i]);
-            ExpectPopupShows(m_pMain, shown[i], menus[i], r.subs[i]);
+            ExpectPopupShows(m_pFrame, shown[i], menus[i], r.subs[i]);
         }
         // The Npx gets its CSV logging per channel in a popup of its own.
         const bool channelLogging = std::any_of(shown[2].actions.begin(), shown[2].actions.end(),
@@ -615,11 +594,11 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
     ASSERT_NE(f, nullptr);
     f->MDIActivate();
     QApplication::processEvents();
-    m_pMain->UpdateCmdUI();
+    m_pFrame->UpdateCmdUI();
 
     // Help command from the menu on kind 1; the data table's grid asking for help (its
     // F1) reaches the table's own help command.
-    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32895));
     CTableView* table = f->m_pTableView;
     ASSERT_NE(dynamic_cast<CTableDataView*>(table), nullptr);
     Q_EMIT table->m_grid.ParentCommand(IDHELP);
@@ -630,21 +609,21 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
     topics.clear();
     f->SelectKind(3);
     QApplication::processEvents();
-    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32895));
     f->activateWindow();
     f->m_pCategoryView->GetTree()->setFocus();
     QTest::keyClick(f->m_pCategoryView->GetTree(), Qt::Key_F1);
     EXPECT_EQ(topics, (std::vector<unsigned>{1033, 1033}));
 
     // The project information window: its Help command, its Help button and F1.
-    ASSERT_TRUE(m_pMain->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROJECT_INFO));
     QApplication::processEvents();
     auto* info = dynamic_cast<CProjectInfoFrame*>(pDoc->m_pProjectInfoFrame);
     ASSERT_NE(info, nullptr);
     info->MDIActivate();
     QApplication::processEvents();
     topics.clear();
-    EXPECT_TRUE(m_pMain->ExecuteCommand(32895));
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32895));
     auto* view = dynamic_cast<CProjectInfoView*>(info->GetPaneView(0, 0));
     ASSERT_NE(view, nullptr);
     QPushButton* help = nullptr;

@@ -10,6 +10,7 @@
 #include "devmodel/paramset.h"
 #include "paramui/parameterdialog.h"
 #include "platform/codepage.h"
+#include "shippedset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +51,7 @@ protected:
     void SetUp() override
     {
         SetCorePrompts(&m_prompts);
-        CDeviceType d;
-        d.m_nType = TYPE_QV90;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90, 0);
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.UpdateFamilyFlags();
-        m_set.m_Device = d;
-        ASSERT_TRUE(m_set.Open(nullptr));
-        ASSERT_TRUE(m_set.LoadEntries());
-        m_set.SendDeviceIdentity(m_set.m_Device, true);
-        m_set.RefreshFromServer(false);
-        m_set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(m_set, paramtest::ShippedDevice(TYPE_QV90)));
     }
     void TearDown() override { SetCorePrompts(nullptr); }
 

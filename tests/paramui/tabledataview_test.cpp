@@ -3,6 +3,7 @@
 // configuration, tooltips and help topics.
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
@@ -10,6 +11,7 @@
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "platform/paths.h"
+#include "shippedset.h"
 #include "ui/dialog.h"
 #include "ui/helpwindow.h"
 #include "ui/mdiframewnd.h"
@@ -31,17 +33,7 @@
 
 namespace {
 
-CDeviceType Device(int type)
-{
-    CDeviceType d;
-    d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
-    return d;
-}
+using paramtest::ShippedDevice;
 
 // Answers every question with a fixed button and keeps what was asked.
 class CRecordingPrompts : public CCorePrompts
@@ -78,12 +70,7 @@ protected:
     {
         SetCorePrompts(&m_prompts);
         g_options.m_bTooltipsParameter = true;
-        m_set.m_Device = Device(TYPE_QV90);
-        ASSERT_TRUE(m_set.Open(nullptr));
-        ASSERT_TRUE(m_set.LoadEntries());
-        m_set.SendDeviceIdentity(m_set.m_Device, true);
-        m_set.RefreshFromServer(false);
-        m_set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(m_set, ShippedDevice(TYPE_QV90)));
         m_view = std::make_unique<CTableDataView>();
         m_view->m_pParamSet = &m_set;
         m_view->resize(900, 400);
@@ -520,7 +507,7 @@ TEST_F(TableDataViewTest, CopyChannelIsOfferedOnChannelTablesOfMultiChannelDevic
     EXPECT_FALSE(enabled(*m_view)) << "a one-channel device";
 
     CParamSet npx;
-    npx.m_Device = Device(TYPE_NPX);
+    npx.m_Device = ShippedDevice(TYPE_NPX);
     ASSERT_TRUE(npx.Open(nullptr));
     ASSERT_TRUE(npx.LoadEntries());
     npx.SendDeviceIdentity(npx.m_Device, true);
@@ -554,8 +541,7 @@ TEST_F(TableDataViewTest, ALostServerTakesNoEditAndTheTableShowsTheLossInPlaceOf
     ASSERT_FALSE(shown.empty());
 
     ASSERT_EQ(::kill(m_set.m_Server.GetServerPid(), SIGKILL), 0);
-    for (int i = 0; i < 500 && !m_set.IsServerLost(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testutil::WaitUntil([&] { return m_set.IsServerLost(); });
     ASSERT_TRUE(m_set.IsServerLost());
     m_prompts.answer = CCorePrompts::kIdNo;
     Choose("ConF_InP1_SEnS", 10);

@@ -8,6 +8,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "paramui/tableextoplview.h"
+#include "shippedset.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,7 @@ protected:
     }
     void Open(int type, int bus = 0)
     {
-        CDeviceType d;
-        d.m_nType = type;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.m_nBus = bus;
-        d.UpdateFamilyFlags();
-        m_set.m_Device = d;
-        ASSERT_TRUE(m_set.Open(nullptr));
-        ASSERT_TRUE(m_set.LoadEntries());
-        m_set.SendDeviceIdentity(m_set.m_Device, true);
-        m_set.RefreshFromServer(false);
-        m_set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(m_set, paramtest::ShippedDevice(type, bus)));
         m_view = std::make_unique<CTableExtoplView>();
         m_view->m_pParamSet = &m_set;
         m_view->resize(900, 700);

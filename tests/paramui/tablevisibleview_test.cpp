@@ -6,6 +6,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "paramui/tablevisibleview.h"
+#include "shippedset.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,7 @@ protected:
     }
     void SetUp() override
     {
-        CDeviceType d;
-        d.m_nType = TYPE_QV90;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90, 0);
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.UpdateFamilyFlags();
-        m_set.m_Device = d;
-        ASSERT_TRUE(m_set.Open(nullptr));
-        ASSERT_TRUE(m_set.LoadEntries());
-        m_set.SendDeviceIdentity(m_set.m_Device, true);
-        m_set.RefreshFromServer(false);
-        m_set.UpdateAvailability();
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(m_set, paramtest::ShippedDevice(TYPE_QV90)));
         m_view = std::make_unique<CTableVisibleView>();
         m_view->m_pParamSet = &m_set;
         m_view->resize(700, 400);

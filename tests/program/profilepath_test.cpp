@@ -3,11 +3,10 @@
 // to a file, and the frame closing again (offscreen, with a screenshot).
 #include "app/mainframe.h"
 #include "appcore/uilibrary.h"
-#include "common/programpump.h"
 #include "platform/paths.h"
 #include "program/profile.h"
 #include "program/profileframe.h"
-#include "project/projecttest.h"
+#include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
@@ -56,34 +55,14 @@ void Pump()
         QApplication::processEvents();
 }
 
-class ProfilePath : public ProjectTest
+class ProfilePath : public MainWindowTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        g_appState.m_bClosing = false;
-        m_pApp = std::make_unique<CWinApp>();
-        m_pMain = new CMainFrame;
-        ASSERT_TRUE(m_pMain->Create(137));
-        m_pApp->m_pMainWnd = m_pMain;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pMain->ShowWindow(SW_SHOW);
-        m_pMain->resize(1200, 800);
+        MainWindowTest::SetUp();
+        m_pFrame->resize(1200, 800);
     }
-    void TearDown() override
-    {
-        m_pMain->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pMain;
-        m_pApp.reset();
-        QApplication::processEvents();
-        ProjectTest::TearDown();
-    }
-    std::unique_ptr<CWinApp> m_pApp;
-    CMainFrame* m_pMain = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
 };
 
 } // namespace
@@ -96,10 +75,10 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     ASSERT_NE(pDoc, nullptr);
     Pump();
     EXPECT_EQ(pDoc->m_pProfileFrame, nullptr);
-    m_pMain->UpdateCmdUI();
+    m_pFrame->UpdateCmdUI();
 
     // The command sits in the Window menu the user sees with the project, enabled.
-    const auto entries = MenuEntries(m_pMain->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
+    const auto entries = MenuEntries(m_pFrame->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].first, "Window");
     EXPECT_EQ(entries[0].second->text(), "P&rogram");
@@ -113,12 +92,12 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     EXPECT_EQ(pDoc->m_pProgFrame, nullptr);
     EXPECT_TRUE(pFrame->isVisible());
     EXPECT_EQ(pFrame->GetProfile(), nullptr);
-    m_pMain->UpdateCmdUI();
-    QAction* pProgram = m_pMain->GetCommandAction(CVaskoraDoc::ID_WINDOW_PROGRAM);
+    m_pFrame->UpdateCmdUI();
+    QAction* pProgram = m_pFrame->GetCommandAction(CVaskoraDoc::ID_WINDOW_PROGRAM);
     ASSERT_NE(pProgram, nullptr);
     EXPECT_TRUE(pProgram->isChecked());
     // The editor's own Window menu offers the command again, checked.
-    const auto merged = MenuEntries(m_pMain->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
+    const auto merged = MenuEntries(m_pFrame->menuBar(), CVaskoraDoc::ID_WINDOW_PROGRAM);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].first, "Window");
     EXPECT_TRUE(merged[0].second->isEnabled());
@@ -126,11 +105,11 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
 
     // With the editor active its merged menus are shown: New is there and enabled; the
     // device commands without a program port stay disabled.
-    const auto news = MenuEntries(m_pMain->menuBar(), CProfileFrame::ID_PROFILE_NEW);
+    const auto news = MenuEntries(m_pFrame->menuBar(), CProfileFrame::ID_PROFILE_NEW);
     ASSERT_EQ(news.size(), 1u);
     ASSERT_TRUE(news[0].second->isEnabled());
     for (unsigned id : {33057u, 33058u, 33059u}) {
-        const auto device = MenuEntries(m_pMain->menuBar(), id);
+        const auto device = MenuEntries(m_pFrame->menuBar(), id);
         ASSERT_EQ(device.size(), 1u) << id;
         EXPECT_FALSE(device[0].second->isEnabled()) << id;
     }
@@ -138,14 +117,14 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     Pump();
     ASSERT_NE(pFrame->GetProfile(), nullptr);
     pFrame->GetProfile()->m_bModified = true;
-    m_pMain->UpdateCmdUI();
+    m_pFrame->UpdateCmdUI();
 
     const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
-    EXPECT_TRUE(m_pMain->grab().toImage().save(dir + "/profile_from_menu.png"));
+    EXPECT_TRUE(m_pFrame->grab().toImage().save(dir + "/profile_from_menu.png"));
 
     // Save from the menu asks for a name and writes the file into the chosen folder.
-    const auto saves = MenuEntries(m_pMain->menuBar(), CProfileFrame::ID_PROFILE_SAVE);
+    const auto saves = MenuEntries(m_pFrame->menuBar(), CProfileFrame::ID_PROFILE_SAVE);
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_TRUE(saves[0].second->isEnabled());
     m_prompts.m_strSavePath = Path("LINE1.pfl");
@@ -169,7 +148,7 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     Pump();
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(m_prompts.m_texts.size(), asked);
-    m_pMain->UpdateCmdUI();
+    m_pFrame->UpdateCmdUI();
     EXPECT_FALSE(pProgram->isChecked());
     EXPECT_TRUE(pProgram->isEnabled());
     EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);

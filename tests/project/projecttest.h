@@ -6,6 +6,8 @@
 #include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "common/optionsguard.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/supporttable.h"
@@ -101,27 +103,23 @@ inline int CountChildren()
 inline int WaitForChildren(int n)
 {
     int now = CountChildren();
-    for (int i = 0; i < 200 && now > n; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        now = CountChildren();
-    }
+    testutil::WaitUntil([&] { return (now = CountChildren()) <= n; }, std::chrono::seconds(2));
     return now;
 }
 
 // Waits up to two seconds for a process to end (gone, or a zombie waiting to be reaped).
 inline bool WaitProcessGone(pid_t pid)
 {
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return true;
-        const size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testutil::WaitUntil(
+        [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line))
+                return true;
+            const size_t close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+        },
+        std::chrono::seconds(2));
 }
 
 // Prompts that record every message id and text and answer as told.
@@ -165,6 +163,7 @@ public:
 class ProjectTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite()
     {
         g_options.m_devSwitches.fill(true);

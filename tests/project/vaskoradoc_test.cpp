@@ -5,6 +5,7 @@
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
 #include "appcore/uilibrary.h"
+#include "common/answermodal.h"
 #include "common/dialogtexts.h"
 #include "common/programpump.h"
 #include "devmodel/paramset.h"
@@ -443,18 +444,16 @@ TEST_F(VaskoraDoc, FileNewFromTheMenuCreatesTheChosenDevice)
     CDeviceType last = Device(TYPE_QV90P);
     last.SaveDefaults();
     CRegistry::Instance().WriteProfileInt("Startup", "DeviceType", TYPE_QV90P);
-    auto answerWith = [](bool bOk) {
-        QTimer::singleShot(0, [bOk] {
-            if (auto* pDlg = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
-                bOk ? pDlg->accept() : pDlg->reject();
-        });
-    };
-    answerWith(false);
-    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    {
+        testutil::AnswerModal<QDialog> cancel([](QDialog& dlg) { dlg.reject(); });
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    }
     EXPECT_EQ(Doc(), nullptr);
 
-    answerWith(true);
-    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    {
+        testutil::AnswerModal<QDialog> ok([](QDialog& dlg) { dlg.accept(); });
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+    }
     QApplication::processEvents();
     CVaskoraDoc* pDoc = Doc();
     ASSERT_NE(pDoc, nullptr);

@@ -1,4 +1,5 @@
 // The cyclic task: switches, start step, cycles and stopping.
+#include "common/waituntil.h"
 #include "sim/cyclictask.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits (polling) until the condition holds; false after the time limit.
-template <class F> bool WaitFor(F condition, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testutil::WaitUntil;
 
 class CProbeTask : public CCyclicTask
 {
@@ -118,7 +109,7 @@ TEST(CyclicTask, StopOnATaskNeverStartedDoesNothing)
     EXPECT_EQ(task.GetPeriod(), 1000u);
     // ... and it still starts afterwards.
     EXPECT_TRUE(task.Start(10));
-    EXPECT_TRUE(WaitFor([&] { return task.cycles > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return task.cycles > 0; }));
 }
 
 TEST(CyclicTask, StartStepRunsOnTheStartingThreadBeforeTheFirstCycle)
@@ -130,7 +121,7 @@ TEST(CyclicTask, StartStepRunsOnTheStartingThreadBeforeTheFirstCycle)
     EXPECT_EQ(task.starts, 1);
     EXPECT_EQ(task.startThread, std::this_thread::get_id());
     EXPECT_EQ(task.cyclesAtStart, 0);
-    ASSERT_TRUE(WaitFor([&] { return task.cycles >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return task.cycles >= 3; }));
     EXPECT_TRUE(task.cycleOnOtherThread);
     // A second start on the running task changes nothing.
     EXPECT_FALSE(task.Start(1000));
@@ -148,20 +139,20 @@ TEST(CyclicTask, PauseIsAppliedAtTheWorkersNextWakeUp)
     CProbeTask task;
     task.hold = true;
     ASSERT_TRUE(task.Start(20));
-    ASSERT_TRUE(WaitFor([&] { return task.inCycle.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return task.inCycle.load(); }));
     // The worker is inside a cycle: it cannot take the request yet.
     EXPECT_FALSE(task.SetPause(1));
     EXPECT_TRUE(task.IsPaused(false));
     EXPECT_FALSE(task.IsPaused(true));
     task.Release();
-    ASSERT_TRUE(WaitFor([&] { return task.IsPaused(true); }));
+    ASSERT_TRUE(WaitUntil([&] { return task.IsPaused(true); }));
     const int cycles = task.cycles;
     const unsigned counted = task.GetCycleCount();
     std::this_thread::sleep_for(100ms); // five periods
     EXPECT_EQ(task.cycles, cycles);
     EXPECT_EQ(task.GetCycleCount(), counted);
     task.SetPause(0);
-    EXPECT_TRUE(WaitFor([&] { return task.cycles > cycles; }));
+    EXPECT_TRUE(WaitUntil([&] { return task.cycles > cycles; }));
     EXPECT_FALSE(task.IsPaused(true));
 }
 
@@ -169,19 +160,19 @@ TEST(CyclicTask, CountingRestartsAtZeroWhateverTheMode)
 {
     CProbeTask task;
     ASSERT_TRUE(task.Start(2));
-    ASSERT_TRUE(WaitFor([&] { return task.GetCycleCount() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return task.GetCycleCount() >= 5; }));
     task.SetPause(1);
-    ASSERT_TRUE(WaitFor([&] { return task.IsPaused(true); }));
-    ASSERT_TRUE(WaitFor([&] { return !task.inCycle; }));
+    ASSERT_TRUE(WaitUntil([&] { return task.IsPaused(true); }));
+    ASSERT_TRUE(WaitUntil([&] { return !task.inCycle; }));
     EXPECT_GE(task.GetCycleCount(), 5u);
     EXPECT_TRUE(task.SetCounting(1)); // already on
     EXPECT_EQ(task.GetCycleCount(), 0u);
     task.SetPause(0);
-    ASSERT_TRUE(WaitFor([&] { return task.GetCycleCount() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return task.GetCycleCount() >= 2; }));
     EXPECT_TRUE(task.SetCounting(0));
     EXPECT_FALSE(task.IsCounting());
     const int cycles = task.cycles;
-    ASSERT_TRUE(WaitFor([&] { return task.cycles > cycles + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return task.cycles > cycles + 3; }));
     EXPECT_EQ(task.GetCycleCount(), 0u); // cycles run, none counted
 }
 
@@ -190,7 +181,7 @@ TEST(CyclicTask, TurboRunsCyclesBackToBack)
     CProbeTask task;
     ASSERT_TRUE(task.Start(60000)); // the timer alone would not wake it for a minute
     task.SetTurbo(1);
-    EXPECT_TRUE(WaitFor([&] { return task.cycles >= 50; }, 10000ms));
+    EXPECT_TRUE(WaitUntil([&] { return task.cycles >= 50; }, 10000ms));
     EXPECT_TRUE(task.IsTurbo());
 }
 
@@ -199,7 +190,7 @@ TEST(CyclicTask, StopDuringASlowCycleReturnsAfterTheWorkerEnded)
     CProbeTask task;
     task.slowFor = 200ms;
     ASSERT_TRUE(task.Start(1));
-    ASSERT_TRUE(WaitFor([&] { return task.inCycle.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return task.inCycle.load(); }));
     task.Stop();
     EXPECT_TRUE(task.lastCycleDone);
     EXPECT_FALSE(task.IsRunning());

@@ -9,6 +9,7 @@
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
+#include "common/waituntil.h"
 #include "devmodel/paramset.h"
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
@@ -41,6 +42,9 @@ extern char** environ;
 using namespace projecttest;
 
 namespace {
+
+using namespace std::chrono_literals;
+using testutil::WaitUntil;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -510,16 +514,6 @@ std::unique_ptr<CSimulation> RunningQ90S(const CDeviceType& d)
     return sim;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 // The simulated device's own value of an entry, from the simulation server.
 float SimFloat(CSimulation& sim, int id)
 {
@@ -675,7 +669,7 @@ TEST_F(RelayTest, AThirdPartyClientReadsXAndWritesSp1OnTheTerminalOfAddress98)
 
     // The plant warms up (turbo), then X moves slowly again.
     sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return SimFloat(*sim, xId) > 5.0f; }, 20000)) << SimFloat(*sim, xId);
+    ASSERT_TRUE(WaitUntil([&] { return SimFloat(*sim, xId) > 5.0f; }, 20000ms)) << SimFloat(*sim, xId);
     sim->SetTurbo(0);
 
     // X: two registers, high word first, between what the simulation held before and after.
@@ -766,7 +760,7 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
                 simX = SimFloat(*sim, xId);
                 return w == sp1 && x > 0.0f && std::fabs(x - simX) < 5.0f;
             },
-            20000);
+            20000ms);
         EXPECT_TRUE(shown) << "W " << w << " X " << x << " simulation X " << simX;
         EXPECT_FALSE(sim->IsOnlineAttached()) << "the engine went by the line, not by the hand-over";
         engine.Run(false, false);
@@ -832,7 +826,7 @@ TEST_F(RelayTest, TheProgramsSimulationAnswersOnItsTerminals)
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
-    const bool up = WaitUntil([&] { return Links() == std::vector<std::string>{"12", "98"}; }, 30000);
+    const bool up = WaitUntil([&] { return Links() == std::vector<std::string>{"12", "98"}; }, 30000ms);
     for (const int address : {98, 12}) {
         if (!up)
             break;

@@ -7,6 +7,7 @@
 
 #include "comm/interfacesettings.h"
 #include "comm/onlinecyclenpx.h"
+#include "common/waituntil.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "online/trendrecorder.h"
@@ -24,18 +25,11 @@ using namespace simproto;
 
 namespace {
 
+using namespace std::chrono_literals;
+using testutil::WaitUntil;
+
 constexpr int kNpxChannels = 8;
 constexpr unsigned kCyclesPerHour = 3600u * 1000u / 50u; // the family's period is 50 ms
-
-bool WaitUntil(const std::function<bool()>& condition, int ms)
-{
-    for (int i = 0; i < ms / 5; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 class SimNpxTest : public ProjectTest
 {
@@ -102,7 +96,7 @@ protected:
     bool RunCycles(unsigned cycles, int ms = 20000)
     {
         const unsigned until = m_sim->GetCycleCount() + cycles;
-        return WaitUntil([&] { return m_sim->GetCycleCount() >= until; }, ms);
+        return WaitUntil([&] { return m_sim->GetCycleCount() >= until; }, std::chrono::milliseconds(ms));
     }
 
     bool m_bBuiltIn = false;
@@ -154,7 +148,7 @@ TEST_F(SimNpxTest, ChannelsSettleOnTheirOwnSetpoints)
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.5"), 300.0f), 0);
     m_sim->SetTurbo(1);
     const unsigned start = m_sim->GetCycleCount();
-    ASSERT_TRUE(WaitUntil([&] { return m_sim->GetCycleCount() >= start + kCyclesPerHour; }, 120000))
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->GetCycleCount() >= start + kCyclesPerHour; }, 120000ms))
         << "cycles " << m_sim->GetCycleCount() - start;
     float lo3 = 1e9f, hi3 = -1e9f, lo5 = 1e9f, hi5 = -1e9f;
     int samples = 0;
@@ -169,7 +163,7 @@ TEST_F(SimNpxTest, ChannelsSettleOnTheirOwnSetpoints)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_sim->SetPause(1);
-    ASSERT_TRUE(WaitUntil([&] { return m_sim->IsPaused(true); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->IsPaused(true); }, 5000ms));
     ASSERT_GT(samples, 20);
     EXPECT_GE(lo3, 199.0f);
     EXPECT_LE(hi3, 201.0f);
@@ -260,7 +254,7 @@ TEST_F(SimNpxTest, LimitOfAChannelSetsItsAlarmBit)
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.4"), 300.0f), 0);
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_AL1.4"), 100.0f), 0);
     m_sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return PlantValue(4) > 110.0f; }, 60000)) << PlantValue(4);
+    ASSERT_TRUE(WaitUntil([&] { return PlantValue(4) > 110.0f; }, 60000ms)) << PlantValue(4);
     ASSERT_TRUE(RunCycles(3));
     EXPECT_EQ(Status(4) & 32, 32);
     EXPECT_EQ(Status(3) & 32, 0);
@@ -340,7 +334,7 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
             }
             return w3 == 200.0f && w6 == 150.0f && x3 > 26.0f && x6 > 26.0f && limit3 == 1;
         },
-        20000);
+        20000ms);
     EXPECT_TRUE(shown) << "W3 " << w3 << " X3 " << x3 << " W6 " << w6 << " X6 " << x6 << " limit " << limit3;
     EXPECT_EQ(limit6, 0) << "channel 6 has no limit";
     EXPECT_FLOAT_EQ(w1, 20.0f);

@@ -6,6 +6,7 @@
 #include "appcore/locstring.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqvx1.h"
+#include "common/waituntil.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "devmodel/vyarchive.h"
@@ -24,6 +25,9 @@
 using namespace projecttest;
 
 namespace {
+
+using namespace std::chrono_literals;
+using testutil::WaitUntil;
 
 struct SCall
 {
@@ -121,16 +125,6 @@ std::unique_ptr<CSimulation> Running(CRuntimeFactory::ESimulation kind, const CD
     EXPECT_TRUE(sim->Attach(&d));
     sim->SetPause(0);
     return sim;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // The slot waits for an applied pause before it saves or transfers; a simulation whose
@@ -664,7 +658,7 @@ TEST_F(SimServerTest, ClosedLoopInTurboSettlesOnBothPlants)
         sim.SetTurbo(1);
         sim.SetCounting(1);
         sim.SetPause(0);
-        ASSERT_TRUE(WaitUntil([&] { return sim.m_nSeen.load() >= sim.m_nTo; }, 300000))
+        ASSERT_TRUE(WaitUntil([&] { return sim.m_nSeen.load() >= sim.m_nTo; }, 300000ms))
             << "cycles " << sim.GetCycleCount();
         sim.Shutdown();
         EXPECT_GE(sim.m_fLow, 199.0f);
@@ -706,7 +700,7 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
                 }
                 return w == 150.0f && x > 0.0f;
             },
-            10000);
+            10000ms);
         EXPECT_TRUE(shown) << "W " << w << " X " << x;
         EXPECT_TRUE(sim->IsOnlineAttached());
         // The engine's passes follow the simulated seconds: at least ten cycles for one.

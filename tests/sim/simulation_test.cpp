@@ -1,5 +1,6 @@
 // The simulation engine and the family simulations: status text, plant stepping from
 // the channel records, recorder set-ups, recording and the project archive.
+#include "common/optionsguard.h"
 #include "sim/plantmodeladapter.h"
 #include "sim/simfamilies.h"
 
@@ -60,6 +61,7 @@ CDeviceType Device(int type, int version = 1)
 class SimulationTest : public ::testing::Test
 {
 protected:
+    testutil::COptionsGuard m_options; // the options as the test found them
     static void SetUpTestSuite() { SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so")); }
     static void TearDownTestSuite() { SetResourceModule(nullptr); }
     void SetUp() override { m_bBuiltIn = g_options.m_bBuiltInPlant; }

@@ -1,5 +1,6 @@
 // The print path: page mapping and origin, print rows drawn on rendered pages, printer
 // DIBs, and whole print jobs written as PDF files read back with pdftotext.
+#include "common/answermodal.h"
 #include "devmodel/coreprompts.h"
 #include "ui/printdc.h"
 #include "ui/printdib.h"
@@ -441,11 +442,9 @@ TEST(PrintJob, PreviewDrawsThePagesIntoThePreviewDialog)
 {
     CNumberedView view(2);
     bool bShown = false;
-    QTimer::singleShot(200, [&] {
-        if (QWidget* pDialog = QApplication::activeModalWidget()) {
-            bShown = pDialog->objectName() == QStringLiteral("PrintPreview");
-            pDialog->close();
-        }
+    testutil::AnswerModal<QWidget> preview([&](QWidget& dialog) {
+        bShown = dialog.objectName() == QStringLiteral("PrintPreview");
+        dialog.close();
     });
     view.OnFilePrintPreview();
     EXPECT_TRUE(bShown);

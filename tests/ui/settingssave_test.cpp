@@ -1,6 +1,7 @@
 // The save timer of the settings store on the GUI side: a burst of window-settings
 // changes is one write, made when the timer fires; a change from a worker thread starts
 // the timer too; stopping the timer writes what waits at once.
+#include "common/waituntil.h"
 #include "platform/registry.h"
 #include "ui/settingssavetimer.h"
 #include "ui/windowplacement.h"
@@ -29,18 +30,6 @@ std::string FileText(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the event loop until `done()` or 5 s have passed.
-template <typename F> bool ProcessEventsUntil(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 TEST(SettingsSaveTimer, ABurstOfWindowSettingsIsOneWriteWhenTheTimerFires)
 {
     CRegistry& reg = CRegistry::Instance();
@@ -64,7 +53,7 @@ TEST(SettingsSaveTimer, ABurstOfWindowSettingsIsOneWriteWhenTheTimerFires)
     EXPECT_TRUE(reg.HasUnsavedChanges());
     EXPECT_EQ(saves.Take(), 0);
 
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !saver.IsPending(); }));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return !saver.IsPending(); }));
     EXPECT_EQ(saves.Take(), 1);
     EXPECT_FALSE(reg.HasUnsavedChanges());
     const std::string text = FileText(reg.GetFilePath());
@@ -74,7 +63,7 @@ TEST(SettingsSaveTimer, ABurstOfWindowSettingsIsOneWriteWhenTheTimerFires)
     // A change made by a worker thread starts the timer through the GUI thread.
     std::thread worker([&reg] { reg.WriteProfileString("Settings", "ConnectionSource", "worker"); });
     worker.join();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return saves.Take() == 1; }));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return saves.Take() == 1; }));
     EXPECT_NE(FileText(reg.GetFilePath()).find("\"ConnectionSource\"=\"worker\""), std::string::npos);
     EXPECT_FALSE(saver.IsPending());
 

@@ -1,0 +1,80 @@
+// The program's main window around the tests of a project's windows (offscreen): the
+// application, the main frame with the project template, and the program's pumping,
+// on top of the project tests' set-up; a new project of a device as File New makes it.
+#pragma once
+
+#include "app/mainframe.h"
+#include "appcore/appstate.h"
+#include "common/programpump.h"
+#include "project/projecttest.h"
+#include "project/vaskoradoc.h"
+#include "ui/doctemplate.h"
+#include "ui/winapp.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <memory>
+
+namespace projecttest {
+
+class MainWindowTest : public ProjectTest
+{
+protected:
+    CProgramPump m_pump; // the program's pumping
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        g_appState.m_bClosing = false;
+        m_pApp = std::make_unique<CWinApp>();
+        m_pFrame = new CMainFrame;
+        ASSERT_TRUE(m_pFrame->Create(137));
+        m_pApp->m_pMainWnd = m_pFrame;
+        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
+        m_pFrame->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override
+    {
+        CloseMainWindow();
+        ProjectTest::TearDown();
+    }
+    // The main window and the application gone, with the projects in it.
+    void CloseMainWindow()
+    {
+        if (m_pFrame) {
+            m_pFrame->DestroyWindow();
+            if (m_pApp)
+                m_pApp->m_pMainWnd = nullptr;
+            delete m_pFrame;
+            m_pFrame = nullptr;
+        }
+        m_pApp.reset();
+        QApplication::processEvents();
+    }
+    // A new project of the device, as File New makes it once the device is chosen.
+    CVaskoraDoc* NewProject(const CDeviceType& device)
+    {
+        CNewProjectRequest request;
+        request.m_device = device;
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(request)));
+        QApplication::processEvents();
+        return pDoc;
+    }
+    // The command's action as the menu shows it now.
+    QAction* Action(unsigned nId)
+    {
+        m_pFrame->UpdateCmdUI();
+        return m_pFrame->GetCommandAction(nId);
+    }
+    bool IsEnabled(unsigned nId)
+    {
+        QAction* pAction = Action(nId);
+        return pAction && pAction->isEnabled();
+    }
+
+    std::unique_ptr<CWinApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+    CMultiDocTemplate* m_pTemplate = nullptr;
+};
+
+} // namespace projecttest
