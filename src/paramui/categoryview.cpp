@@ -375,6 +375,13 @@ void CCategoryView::FillTree(const std::string& section, QTreeWidgetItem* pParen
 
 void CCategoryView::OnSelChanged()
 {
+    // Closing a frame moves the focus, and with it the tree's current item, after the
+    // views left their document: a view without its document's set shows nothing more.
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(GetDocument());
+    if (!pDoc || !pDoc->HoldsParamSet(m_pParamSet)) {
+        m_pParamSet = nullptr;
+        return;
+    }
     if (!m_pTableView)
         return;
     QTreeWidgetItem* item = m_pTree->currentItem();
