@@ -89,6 +89,8 @@ CNpxSetup& NpxSetup()
         OpenSet(s->set, TYPE_NPX);
         if (!s->emulator.Start({"--unit", "1:NPX:type=5", "--tcp"}))
             Fail("emulator: " + s->emulator.Error());
+        // The set-up lives to the end of the run; its emulator must not outlive it.
+        std::atexit([] { NpxSetup().emulator.Stop(); });
         g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
         s->engine.SetConnection(&s->conn);

@@ -76,6 +76,8 @@ CSetup& Setup()
             Fail("the Q90P set does not open");
         if (!s->emulator.Start({"--unit", "1:Q90P:type=26", "--tcp"}))
             Fail("emulator: " + s->emulator.Error());
+        // The set-up lives to the end of the run; its emulator must not outlive it.
+        std::atexit([] { Setup().emulator.Stop(); });
         g_InterfaceSettings = EmulatorTcpSettings(s->emulator);
         s->conn.SetParamSet(&s->set);
         s->engine.SetConnection(&s->conn);
