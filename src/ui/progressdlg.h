@@ -7,8 +7,8 @@
 // close, always after the application object, so the objects may be globals.
 //
 // GUI thread only: its setters pump messages, and core code reports through it only from
-// the GUI thread, except PostLog, which any thread may call. m_pWnd and m_pParent keep their names as pointers but are QPointers:
-// null once the window they point to is gone.
+// the GUI thread; PostLog alone may be called from any thread. m_pWnd and m_pParent keep
+// their names as pointers but are QPointers: null once the window they point to is gone.
 #pragma once
 
 #include "appcore/locstring.h"

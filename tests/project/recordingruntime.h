@@ -99,8 +99,9 @@ public:
     int m_nPause = 1;               // created paused
     mutable int m_nPauseChecks = 0; // IsPaused(true) calls before the worker reports the pause
     int m_nAppliedAfter = 0;        // ... applied after this many checks (-1: never)
-    mutable bool m_bPauseApplied = false; // the last check reported the pause applied
-    bool m_bIdentityWhilePaused = false;  // the last identity came while the pause was applied
+    // The last check reported the pause applied; the last identity came while it was.
+    mutable bool m_bPauseApplied = false;
+    bool m_bIdentityWhilePaused = false;
     bool m_bCounting = true;
     bool m_bTurbo = false;
 
