@@ -75,7 +75,8 @@ int32_t CDeviceConnectionModbus::Open()
     const tolvane::Api* api = Api();
     if (m_nOpenCount == 0) {
         if (!api) {
-            platform::GetProgressSink(0).AppendLog(tolvane::BindError() + "\n");
+            // The online worker opens the line too: posted, never written from there.
+            platform::GetProgressSink(0).PostLog(tolvane::BindError() + "\n");
             return kConnFailed;
         }
         if (m_hPort != 0)

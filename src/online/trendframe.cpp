@@ -333,11 +333,13 @@ void CTrendFrame::OnSettings()
         m_pRecorder->m_nScaleLeft = dlg.m_nScaleLeft;
         m_pRecorder->m_nScaleRight = dlg.m_nScaleRight;
     }
+    // Cycle marks the recorder complete under the lock, on the simulation's worker.
+    const bool bComplete = m_pRecorder->m_bComplete != 0;
     m_pRecorder->Unlock();
     m_pRecorder->m_bInfinite = dlg.m_bInfinite ? 1 : 0;
     if (dlg.m_nCycle > 0)
         m_pRecorder->SetCycle(static_cast<unsigned>(dlg.m_nCycle));
-    if (m_pRecorder->m_bInfinite && (bOverflow || m_pRecorder->m_bComplete) && m_pRecorder->m_bLive)
+    if (m_pRecorder->m_bInfinite && (bOverflow || bComplete) && m_pRecorder->m_bLive)
         m_pRecorder->Reset();
     if (m_pGrafView) {
         m_pGrafView->m_bFirstUse = true;

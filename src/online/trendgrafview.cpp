@@ -112,13 +112,11 @@ CTrendGrafView::CTrendGrafView()
     OnUpdateCommand(ID_TREND_HOLD, [this](CCmdUI& ui) {
         bool bComplete = false, bEnable = false;
         if (m_pRecorder) {
+            // The simulation's worker marks the recorder complete under its lock.
+            CTrendRecorder::CScopedLock lock(*m_pRecorder);
             bComplete = m_pRecorder->m_bComplete != 0;
-            bool bOverflow = false;
-            {
-                CTrendRecorder::CScopedLock lock(*m_pRecorder);
-                if (const VyTrendBlock* b = lock.Block())
-                    bOverflow = b->overflow != 0;
-            }
+            const VyTrendBlock* b = lock.Block();
+            const bool bOverflow = b && b->overflow != 0;
             bEnable = m_pRecorder->m_bLive && !bOverflow;
         }
         ui.SetCheck(bComplete ? 1 : 0);
@@ -508,12 +506,24 @@ void CTrendGrafView::OnWholeBuffer()
     Rebuild();
 }
 
+bool CTrendGrafView::IsRecorderComplete() const
+{
+    CTrendRecorder::CScopedLock lock(*m_pRecorder);
+    return m_pRecorder->m_bComplete != 0;
+}
+
 void CTrendGrafView::OnHold()
 {
     if (!m_pRecorder)
         return;
-    if (m_pRecorder->m_bComplete) {
+    bool bComplete = false;
+    {
+        // Read and cleared under the lock: Cycle sets it on the simulation's worker.
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        bComplete = m_pRecorder->m_bComplete != 0;
         m_pRecorder->m_bComplete = 0;
+    }
+    if (bComplete) {
         // The end of the hold: back to the live recorder, unless the frame has given the
         // view another recorder meanwhile.
         if (m_pFrozen && m_pRecorder == m_pFrozen.get()) {
@@ -587,7 +597,7 @@ intptr_t CTrendGrafView::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lP
 {
     switch (msg) {
     case platform::WM_TREND_SAMPLE:
-        if (m_bFirstUse || !m_pRecorder || m_pRecorder->m_bComplete)
+        if (m_bFirstUse || !m_pRecorder || IsRecorderComplete())
             return 0;
         AddSample();
         UpdateCursor();
@@ -597,7 +607,7 @@ intptr_t CTrendGrafView::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lP
         Rebuild();
         return 0;
     case platform::WM_TREND_NOTIFY:
-        if (m_bFirstUse || !m_pRecorder || m_pRecorder->m_bComplete)
+        if (m_bFirstUse || !m_pRecorder || IsRecorderComplete())
             return 0;
         Redraw();
         UpdateCursor();

@@ -185,6 +185,8 @@ private:
     friend struct SCanvas;
 
     void PlaceScrollBars();
+    // m_bComplete of the shown recorder, read under the recorder's lock.
+    bool IsRecorderComplete() const;
     void BuildFromBlock(const VyTrendBlock* b);
     // Layout of the areas inside (x0, y0, W, H).
     void Layout(const VyTrendBlock* b, const QFontMetrics& fm, int x0, int y0, int W, int H, bool bPaper);

@@ -4,6 +4,7 @@
 //
 // The two registered sinks are used from the thread of the long operation, which is the
 // GUI thread in the program (the dialogs are widgets); the registry of sinks is locked.
+// A worker thread only ever reports through PostLog, which any thread may call.
 // A registered sink is borrowed: the registrar keeps it alive until it registers null.
 // CConsoleProgressSink writes to the stream it was given (borrowed, may be null).
 #pragma once
@@ -42,6 +43,10 @@ public:
     // Appends text as it is (callers end lines with "\n").
     virtual void AppendLog(const std::string& text) = 0;
     virtual void AppendLogRes(unsigned nId) = 0;
+    // AppendLog from any thread: a sink that lives on one thread (a dialog) appends at
+    // once when called there and otherwise queues the text to that thread. This sink
+    // appends at once.
+    virtual void PostLog(const std::string& text) { AppendLog(text); }
     virtual void SetLogText(const std::string& text) = 0;
     virtual void EnableOk(bool bEnable) = 0;
     // The text of the most recent AppendLog.

@@ -149,9 +149,15 @@ void CProjectCore::AdaptDeviceOptions(const CDeviceType& type)
     m_pParamSet->m_Device.UpdateFamilyFlags();
     m_pParamSet->SendDeviceIdentity(m_pParamSet->m_Device, false);
     m_pParamSet->m_Device.SaveDefaults();
-    m_pDevice->m_devType = type;
-    if (m_pSimulation)
-        m_pSimulation->SetDeviceIdentity(m_pParamSet->m_Device, false);
+    {
+        // The simulation's worker reads the slot's descriptor: it changes only while the
+        // worker has applied a pause.
+        const int nPause = PauseSimulation();
+        m_pDevice->m_devType = type;
+        if (m_pSimulation)
+            m_pSimulation->SetDeviceIdentity(m_pParamSet->m_Device, false);
+        RestoreSimulationPause(nPause);
+    }
     m_pDevice->InitSimulationValues();
     OnDeviceOptionsAdapted();
     m_pParamSet->ValidateValues();

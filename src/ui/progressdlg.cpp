@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QThread>
 #include <QVBoxLayout>
 
 CProgressDlg g_progressDlg;
@@ -326,6 +327,24 @@ void CProgressDlg::AppendLog(const std::string& text)
     pLog->setTextCursor(cursor);
     pLog->ensureCursorVisible();
     platform::PumpFor(std::chrono::milliseconds(1));
+}
+
+void CProgressDlg::PostLog(const std::string& text)
+{
+    QCoreApplication* pApp = QCoreApplication::instance();
+    if (!pApp || QThread::currentThread() == pApp->thread()) {
+        AppendLog(text);
+        return;
+    }
+    // Appended by the GUI thread's event loop, unless the dialog object is gone by then.
+    std::weak_ptr<int> alive = m_pAlive;
+    QMetaObject::invokeMethod(
+        pApp,
+        [this, alive, text] {
+            if (alive.lock())
+                AppendLog(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void CProgressDlg::AppendLogRes(unsigned nId)

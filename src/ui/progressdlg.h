@@ -7,8 +7,8 @@
 // close, always after the application object, so the objects may be globals.
 //
 // GUI thread only: its setters pump messages, and core code reports through it only from
-// the GUI thread. m_pWnd and m_pParent keep their names as pointers but are QPointers:
-// null once the window they point to is gone.
+// the GUI thread; PostLog alone may be called from any thread. m_pWnd and m_pParent keep
+// their names as pointers but are QPointers: null once the window they point to is gone.
 #pragma once
 
 #include "appcore/locstring.h"
@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QPointer>
 
+#include <memory>
 #include <string>
 
 class QDialog;
@@ -59,6 +60,8 @@ public:
     void SetCounter(int n, int nTotal) override;
     void AppendLog(const std::string& text) override;
     void AppendLogRes(unsigned nId) override;
+    // From another thread the text is queued to the GUI thread and appended there.
+    void PostLog(const std::string& text) override;
     void SetLogText(const std::string& text) override;
     void SetLogTextRes(unsigned nId);
     void EnableOk(bool bEnable) override;
@@ -104,6 +107,9 @@ private:
     int m_nLastStepPos = 0;
     bool m_bBarActive = true;
     int m_nResult = 0;
+    // Lives as long as the object: a text posted from another thread is dropped once it
+    // is gone.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };
 
 extern CProgressDlg g_progressDlg;

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -578,6 +581,47 @@ TEST(ModbusConnection, WithoutTheAccessLibraryOpensFailAndSayWhy)
     EXPECT_NE(sink.GetLog().find("62496"), std::string::npos) << sink.GetLog();
     platform::SetProgressSink(0, nullptr);
     ASSERT_TRUE(tolvane::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + tolvane::kLibraryFile));
+}
+
+// The online engine opens its line on its worker. Without the access library the reason
+// goes to the progress sink posted, never appended from the worker (the program's sink is
+// the progress dialog, a window of the GUI thread).
+TEST(ModbusConnection, WithoutTheAccessLibraryAnOpenOnAWorkerPostsWhy)
+{
+    class CThreadSink : public platform::CConsoleProgressSink
+    {
+    public:
+        void AppendLog(const std::string& text) override
+        {
+            m_appendThreads.push_back(std::this_thread::get_id());
+            CConsoleProgressSink::AppendLog(text);
+        }
+        void PostLog(const std::string& text) override
+        {
+            m_strPosted += text;
+            m_postThreads.push_back(std::this_thread::get_id());
+        }
+        std::vector<std::thread::id> m_appendThreads, m_postThreads;
+        std::string m_strPosted;
+    };
+    ASSERT_FALSE(tolvane::BindFrom("/nonexistent/libtolvane.so"));
+    CThreadSink sink;
+    platform::SetProgressSink(0, &sink);
+    std::thread::id workerId;
+    int32_t result = 0;
+    std::thread worker([&] {
+        workerId = std::this_thread::get_id();
+        CDeviceConnectionModbus conn;
+        result = conn.Open();
+    });
+    worker.join();
+    platform::SetProgressSink(0, nullptr);
+    ASSERT_TRUE(tolvane::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + tolvane::kLibraryFile));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(std::count(sink.m_appendThreads.begin(), sink.m_appendThreads.end(), workerId), 0)
+        << "appended from the worker";
+    EXPECT_EQ(sink.m_postThreads, std::vector<std::thread::id>{workerId});
+    EXPECT_NE(sink.m_strPosted.find("cannot be loaded"), std::string::npos) << sink.m_strPosted;
 }
 
 } // namespace

@@ -24,8 +24,10 @@
 #include <QSplitter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <set>
@@ -620,6 +622,31 @@ TEST_F(TrendGraf, HoldFreezesWhileTheRecorderFillsAndHoldAgainShowsEverything)
     EXPECT_EQ(m_pText->m_pRecorder, &live);
     EXPECT_EQ(m_pGraf->m_sampleX.size(), 110u);
     EXPECT_NE(*m_pGraf->GetBackBuffer(), frozen);
+}
+
+// The recorder completes on the simulation's worker (Cycle, under the recorder's lock) while
+// the user presses Hold: the graph reads the mark under the same lock, so it sees the
+// completion and ends it rather than freezing a copy of a recorder that is already complete.
+TEST_F(TrendGraf, HoldWaitsForACycleInProgressAndSeesTheRecorderItCompleted)
+{
+    CTrendRecorder& live = MakeRecorder(200);
+    Feed(20, [](int i) { return static_cast<float>(i); });
+    Show();
+    std::promise<void> locked;
+    std::thread worker([&] {
+        CTrendRecorder::CScopedLock lock(live);
+        locked.set_value();
+        // A cycle that takes its time to mark the recorder complete.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        live.m_bComplete = 1;
+    });
+    locked.get_future().wait();
+    m_pGraf->OnHold();
+    worker.join();
+    EXPECT_EQ(m_pGraf->m_pRecorder, &live) << "no frozen copy of a complete recorder";
+    EXPECT_EQ(m_pGraf->m_pLiveRecorder, nullptr);
+    CTrendRecorder::CScopedLock lock(live);
+    EXPECT_EQ(live.m_bComplete, 0) << "Hold ended the completion";
 }
 
 // The frame may give the graph another recorder while a hold lasts: the graph frees only

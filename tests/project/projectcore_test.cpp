@@ -287,4 +287,40 @@ TEST_F(SixDevices, DeletedSlotLeavesTheOpenListAndTheCachedMembers)
     EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"delete engine", "delete connection", "delete simulation 3"}));
 }
 
+// The simulation's worker reads the slot's descriptor. Adapting the project to the options
+// of a device found on the line writes that descriptor: it does so while the worker has
+// applied a pause, and the simulation runs (or stays paused) as before afterwards.
+TEST_F(ProjectTest, AdaptingTheDeviceOptionsChangesTheDescriptorOnlyWhileTheSimulationIsPaused)
+{
+    RegisterRecordingRuntime();
+    for (const bool bWasPaused : {false, true}) {
+        CTestProject p;
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
+        p.AppendDevice(std::move(slot));
+        p.SetCurrentDevice(0);
+        CFakeSimulation* pSim = FakeSimulation(p.m_pSimulation);
+        ASSERT_NE(pSim, nullptr);
+        pSim->SetPause(bWasPaused ? 1 : 0);
+        // The worker reports the pause only after a few checks.
+        pSim->m_nAppliedAfter = 2;
+
+        CDeviceType found = p.m_pParamSet->m_Device;
+        g_runtimeLog.clear();
+        p.AdaptDeviceOptions(found);
+        EXPECT_TRUE(pSim->m_bIdentityWhilePaused) << bWasPaused;
+        EXPECT_EQ(pSim->m_nPause, bWasPaused ? 1 : 0);
+        const auto at = [](const std::string& entry) {
+            return std::find(g_runtimeLog.begin(), g_runtimeLog.end(), entry) - g_runtimeLog.begin();
+        };
+        const auto identity = at("identity " + std::to_string(TYPE_QV90));
+        ASSERT_LT(identity, static_cast<std::ptrdiff_t>(g_runtimeLog.size()));
+        EXPECT_LT(at("pause 1"), identity);
+        const auto restored = std::find(g_runtimeLog.begin() + identity, g_runtimeLog.end(),
+                                        "pause " + std::to_string(bWasPaused ? 1 : 0));
+        EXPECT_NE(restored, g_runtimeLog.end()) << "the pause as it was, after the identity";
+        p.RemoveAllDevices();
+    }
+}
+
 } // namespace

@@ -36,12 +36,14 @@ public:
     void SetDeviceIdentity(const CDeviceType& d, bool bLoad) override
     {
         Log("identity " + std::to_string(d.m_nType) + (bLoad ? " load" : ""));
+        m_bIdentityWhilePaused = m_bPauseApplied;
     }
     bool SetPause(int n) override
     {
         const int prev = m_nPause;
         m_nPause = n == 0 || n == 1 ? n : !m_nPause;
         m_nPauseChecks = 0;
+        m_bPauseApplied = false;
         Log("pause " + std::to_string(m_nPause));
         return prev != 0;
     }
@@ -50,7 +52,8 @@ public:
         if (!bApplied)
             return m_nPause != 0;
         ++m_nPauseChecks;
-        return m_nPause != 0 && m_nAppliedAfter >= 0 && m_nPauseChecks > m_nAppliedAfter;
+        m_bPauseApplied = m_nPause != 0 && m_nAppliedAfter >= 0 && m_nPauseChecks > m_nAppliedAfter;
+        return m_bPauseApplied;
     }
     bool SetCounting(int n) override { return Switch(m_bCounting, n, "running"); }
     bool IsCounting() const override { return m_bCounting; }
@@ -96,6 +99,9 @@ public:
     int m_nPause = 1;               // created paused
     mutable int m_nPauseChecks = 0; // IsPaused(true) calls before the worker reports the pause
     int m_nAppliedAfter = 0;        // ... applied after this many checks (-1: never)
+    // The last check reported the pause applied; the last identity came while it was.
+    mutable bool m_bPauseApplied = false;
+    bool m_bIdentityWhilePaused = false;
     bool m_bCounting = true;
     bool m_bTurbo = false;
 

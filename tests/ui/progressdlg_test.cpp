@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+#include <thread>
+
 namespace {
 
 class ProgressDlg : public ::testing::Test
@@ -134,6 +137,32 @@ TEST_F(ProgressDlg, LogLinesCounterAndASecondShow)
     EXPECT_EQ(pLog->toPlainText(), "x\ny");
     g_progressDlg.EnableOk(false);
     EXPECT_FALSE(pLog->isEnabled());
+}
+
+// A worker (the online engine opening its line) reports through PostLog: the text reaches
+// the log when the GUI thread dispatches its events, never from the worker itself. On the
+// GUI thread it is appended at once, like AppendLog; a dialog object that is gone by the
+// time the text arrives drops it.
+TEST_F(ProgressDlg, LogPostedFromAWorkerIsAppendedByTheGuiThread)
+{
+    ASSERT_TRUE(g_progressDlg.Show(264, nullptr));
+    auto* pLog = Ctrl<QPlainTextEdit>(g_progressDlg, IDC_PROGRESS_LOG);
+    ASSERT_TRUE(pLog);
+    g_progressDlg.PostLog("here\n");
+    EXPECT_EQ(pLog->toPlainText(), "here\n");
+
+    std::thread([] { platform::GetProgressSink(0).PostLog("from the worker\n"); }).join();
+    EXPECT_EQ(pLog->toPlainText(), "here\n") << "not yet dispatched";
+    EXPECT_EQ(g_progressDlg.GetLastMessage(), "here\n");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(pLog->toPlainText(), "here\nfrom the worker\n");
+    EXPECT_EQ(g_progressDlg.GetLastMessage(), "from the worker\n");
+
+    auto pGone = std::make_unique<CProgressDlg>();
+    std::thread([&pGone] { pGone->PostLog("late\n"); }).join();
+    pGone.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(pLog->toPlainText(), "here\nfrom the worker\n");
 }
 
 TEST_F(ProgressDlg, OtherWindowsKeepRunningDuringALongSetPosLoop)
