@@ -2,6 +2,7 @@
 // image, a queued write suppresses the reads of its pass (request log), the round-robin
 // index carries over, and the recovery closes and reopens the line for an exception reply
 // but not when the device stays silent.
+#include "common/shippeddevice.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"
 #include "onlinecycletest.h"
@@ -39,14 +40,7 @@ public:
 
 CDeviceType InstalledDevice(int type)
 {
-    CDeviceType d;
-    d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
-    return d;
+    return testutil::ShippedDevice(type);
 }
 
 class EngineOnEmulator : public ::testing::Test

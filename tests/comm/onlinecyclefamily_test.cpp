@@ -2,6 +2,7 @@
 // their passes read land where the image says (controller status, program status, both
 // device-memory areas, the Sinta function values), the pass handler's display state and
 // CSV line, and the question about parameters changed at the device.
+#include "common/shippeddevice.h"
 #include "emulatorprocess.h"
 #include "engineemulatortest.h"
 #include "onlinecycletest.h"
@@ -33,14 +34,7 @@ namespace {
 
 CDeviceType InstalledDevice(int type)
 {
-    CDeviceType d;
-    d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
-    return d;
+    return testutil::ShippedDevice(type);
 }
 
 class AnsweringPrompts : public CCorePrompts

@@ -5,6 +5,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/optionsguard.h"
+#include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -71,17 +72,7 @@ protected:
     }
     void TearDown() override { g_transferOptions = {}; }
 
-    static CDeviceType Device(int type)
-    {
-        CDeviceType d;
-        d.m_nType = type;
-        d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-        d.UpdateFamilyFlags();
-        d.BuildOrderCode(false);
-        d.SetFromOrderCode(true);
-        d.UpdateFamilyFlags();
-        return d;
-    }
+    static CDeviceType Device(int type) { return testutil::ShippedDevice(type); }
     static void OpenSet(CParamSet& set, int type = TYPE_QV90P)
     {
         set.m_Device = Device(type);

@@ -3,6 +3,7 @@
 // the set opened on its server as a new project opens it (entries, identity, values).
 #pragma once
 
+#include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 
@@ -14,16 +15,7 @@ namespace paramtest {
 // before the family flags are derived.
 inline CDeviceType ShippedDevice(int type, int bus = -1)
 {
-    CDeviceType d;
-    d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    if (bus >= 0)
-        d.m_nBus = bus;
-    d.UpdateFamilyFlags();
-    return d;
+    return testutil::ShippedDevice(type, bus);
 }
 
 // Opens `set` for the device on its server, with its entries, the identity sent, the

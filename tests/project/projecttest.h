@@ -7,6 +7,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/optionsguard.h"
+#include "common/shippeddevice.h"
 #include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
@@ -51,14 +52,7 @@ inline int InstalledServerVersion(int type, int version)
 // A descriptor of an installed device of that type with its default order code.
 inline CDeviceType Device(int type)
 {
-    CDeviceType d;
-    d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
-    return d;
+    return testutil::ShippedDevice(type);
 }
 
 inline std::string ReadFile(const fs::path& path)
