@@ -298,13 +298,7 @@ TEST_F(SimOnlineGui, GoingOnlineByReadingOtherValuesMarksTheProjectModified)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     ASSERT_EQ(pDoc->m_bOnline, 0);
-    CLocString question;
-    question.FormatRes(IDP_ASK_TO_SAVE, pDoc->GetTitle());
-    m_prompts.m_texts.clear();
-    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
-    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
-    EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
+    ASSERT_NO_FATAL_FAILURE(CloseAnsweringNo(*pDoc));
     EXPECT_TRUE(WaitUntil([&] { return m_pTemplate->GetDocuments().empty(); }, kOnlineDeadline));
 }
 

@@ -447,13 +447,7 @@ TEST_F(GoOnlineGui, GoingOnlineByReadingAChangedDeviceMarksTheProjectModified)
     }
     EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1")), 321.5f);
 
-    CLocString question;
-    question.FormatRes(IDP_ASK_TO_SAVE, pDoc->GetTitle());
-    m_prompts.m_texts.clear();
-    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
-    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
-    EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
+    ASSERT_NO_FATAL_FAILURE(CloseAnsweringNo(*pDoc));
     WaitUntil([&] { return m_pTemplate->GetDocuments().empty(); });
     EXPECT_TRUE(m_pTemplate->GetDocuments().empty()) << "No closes the project unsaved";
 }

@@ -5,7 +5,9 @@
 
 #include "app/mainframe.h"
 #include "appcore/appstate.h"
+#include "appcore/locstring.h"
 #include "common/programpump.h"
+#include "project/projectids.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
 #include "ui/doctemplate.h"
@@ -27,12 +29,14 @@ protected:
         ProjectTest::SetUp();
         g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CMainFrame;
+        m_pFrame = MakeFrame();
         ASSERT_TRUE(m_pFrame->Create(137));
         m_pApp->m_pMainWnd = m_pFrame;
         m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
         m_pFrame->ShowWindow(SW_SHOW);
     }
+    // The main window the fixture creates (a test may watch its messages).
+    virtual CMainFrame* MakeFrame() { return new CMainFrame; }
     void TearDown() override
     {
         CloseMainWindow();
@@ -59,6 +63,18 @@ protected:
         auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(request)));
         QApplication::processEvents();
         return pDoc;
+    }
+    // File Close of the active project, answering No when it asks to save (call under
+    // ASSERT_NO_FATAL_FAILURE): exactly that question is asked once.
+    void CloseAnsweringNo(CVaskoraDoc& doc)
+    {
+        CLocString question;
+        question.FormatRes(IDP_ASK_TO_SAVE, doc.GetTitle());
+        m_prompts.m_texts.clear();
+        m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
     }
     // The command's action as the menu shows it now.
     QAction* Action(unsigned nId)

@@ -20,6 +20,7 @@
 #include "project/tableeditcommit.h"
 #include "project/vaskoradoc.h"
 #include "project/vaskoraview.h"
+#include "mainwindowtest.h"
 #include "projecttest.h"
 #include "recordingruntime.h"
 #include "ui/doctemplate.h"
@@ -87,35 +88,21 @@ public:
 };
 IMPLEMENT_DYNCREATE(CTestTableFrame)
 
-class VaskoraDoc : public ProjectTest
+class VaskoraDoc : public MainWindowTest
 {
 protected:
-    CProgramPump m_pump; // the program's pumping
+    CMainFrame* MakeFrame() override { return new CTestMainFrame; }
+    // The main window as the fixture made it, with the messages it was sent.
+    CTestMainFrame* TestFrame() const { return static_cast<CTestMainFrame*>(m_pFrame); }
     void SetUp() override
     {
-        ProjectTest::SetUp();
-        g_appState.m_bClosing = false;
-        m_pApp = std::make_unique<CWinApp>();
-        m_pFrame = new CTestMainFrame;
-        ASSERT_TRUE(m_pFrame->Create(137));
-        m_pApp->m_pMainWnd = m_pFrame;
-        m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
-        m_pFrame->ShowWindow(SW_SHOW);
+        MainWindowTest::SetUp();
         m_pFrame->resize(1024, 768);
         g_runtimeLog.clear();
         // The anchor tests start without default windows; the project information
         // tests switch it on.
         g_options.m_bVisibleNewInfo = false;
         g_options.m_bVisibleOpenInfo = false;
-    }
-    void TearDown() override
-    {
-        m_pFrame->DestroyWindow();
-        m_pApp->m_pMainWnd = nullptr;
-        delete m_pFrame;
-        m_pApp.reset();
-        QApplication::processEvents();
-        ProjectTest::TearDown();
     }
     CVaskoraDoc* Doc() const
     {
@@ -165,9 +152,6 @@ protected:
         return m_pFrame->GetCommandAction(nId)->isEnabled();
     }
 
-    std::unique_ptr<CWinApp> m_pApp;
-    CTestMainFrame* m_pFrame = nullptr;
-    CMultiDocTemplate* m_pTemplate = nullptr;
 };
 
 TEST_F(VaskoraDoc, NewProjectHoldsItsDeviceInTheHiddenAnchorFrame)
@@ -189,8 +173,8 @@ TEST_F(VaskoraDoc, NewProjectHoldsItsDeviceInTheHiddenAnchorFrame)
     EXPECT_NE(dynamic_cast<CVaskoraView*>(pAnchor->GetActiveView()), nullptr);
     EXPECT_EQ(m_pFrame->MDIGetActive(), pAnchor);
     // The main window learnt the device type for its toolbar.
-    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_REFRESH_DATA),
-              m_pFrame->m_messages.end());
+    EXPECT_NE(std::find(TestFrame()->m_messages.begin(), TestFrame()->m_messages.end(), platform::WM_REFRESH_DATA),
+              TestFrame()->m_messages.end());
 
     // The template's menu is the one shown, with the project's file commands.
     EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
@@ -421,14 +405,14 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
 {
     WriteFile(Path("line3.txt"), "/tmp/a.vkt|1|0|9600|1|0|0\n");
     m_prompts.m_strOpenPath = Path("line3.txt");
-    m_pFrame->m_messages.clear();
+    TestFrame()->m_messages.clear();
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
     QApplication::processEvents();
     EXPECT_EQ(Doc(), nullptr);
     EXPECT_TRUE(g_appState.m_bBatchMode);
     EXPECT_EQ(g_appState.m_strBatchFile, Path("line3.txt"));
-    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_START_BATCH),
-              m_pFrame->m_messages.end());
+    EXPECT_NE(std::find(TestFrame()->m_messages.begin(), TestFrame()->m_messages.end(), platform::WM_START_BATCH),
+              TestFrame()->m_messages.end());
     EXPECT_TRUE(m_prompts.m_ids.empty());
 }
 
@@ -504,8 +488,8 @@ TEST_F(ProjectInfo, NewProjectOpensItAndTheAnchorGoes)
     EXPECT_EQ(pDoc->m_pProjectInfoFrame->GetFrameName(), "ProjectInfo");
     EXPECT_EQ(pDoc->m_pProjectInfoFrame->objectName(), "WndCls:Vaskora:ProjectInfoFrame");
     EXPECT_EQ(pDoc->m_pAnchorFrame, nullptr);
-    EXPECT_NE(std::find(m_pFrame->m_messages.begin(), m_pFrame->m_messages.end(), platform::WM_REFRESH_DATA),
-              m_pFrame->m_messages.end());
+    EXPECT_NE(std::find(TestFrame()->m_messages.begin(), TestFrame()->m_messages.end(), platform::WM_REFRESH_DATA),
+              TestFrame()->m_messages.end());
     CProjectInfoView* pView = View(pDoc);
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->m_pName->text().toStdString(), pDoc->m_pParamSet->m_strName);
