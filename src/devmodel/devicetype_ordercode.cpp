@@ -63,6 +63,13 @@ void PutDigit(std::string& code, size_t pos, int value)
     Put(code, pos, static_cast<char>('0' + value));
 }
 
+// The digit of two fields added, as PutDigit writes it; the fields come from project
+// files and may hold any value, so the sum wraps instead of overflowing.
+int DigitSum(int a, int b)
+{
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+
 bool ConditionOn(modeltable::ECondition cond)
 {
     switch (cond) {
@@ -497,14 +504,14 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
     PutDigit(c, 6, m_nConnector);
 
     if (m_bIsSintaLine) {
-        PutDigit(c, 7, m_nOutput + m_nPower);
+        PutDigit(c, 7, DigitSum(m_nOutput, m_nPower));
         PutDigit(c, 9, m_nBus);
         PutDigit(c, 10, m_nSwOption);
     } else {
         PutDigit(c, 10, m_nInput);
         if (m_bIsQv50Family && m_nOutput == 4)
             m_nPower = 0;
-        PutDigit(c, 7, m_nOutput + m_nPower);
+        PutDigit(c, 7, DigitSum(m_nOutput, m_nPower));
         if (IsTypeIn(t, {TYPE_QV50, TYPE_QV50A, TYPE_QV50_2, TYPE_QV50B})) {
             if (EndsWith(c, "49") && m_nOutput == 4 && m_bIsQv50Family)
                 m_nBus = 0;
