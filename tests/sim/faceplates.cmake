@@ -1,0 +1,9 @@
+# The simulated front panels: display widgets, keys and entry fields, the family
+# faceplates on the shipped front-panel libraries, and the simulation view base on a
+# running simulation.
+vaskora_test(test_sim_panels GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/displaywidgets_test.cpp ${CMAKE_CURRENT_LIST_DIR}/faceplates_test.cpp
+  LIBS vaskora_sim_gui vaskora_sim vaskora_project vaskora_online ${CMAKE_DL_LIBS})
+if(TARGET test_sim_panels)
+  add_dependencies(test_sim_panels vaskora_panels Hullan2E vaskora_devservers vaskora_devices kavorm PlantG PlantE)
+endif()
