@@ -210,6 +210,7 @@ void HlmLayout(SFaceplateLayout& l, int type)
         const int w = 200, h = 120;
         l.keys = {Key(IDK_DOWN, 99, 812, 99 + w, 812 + h), Key(IDK_UP, 326, 812, 326 + w, 812 + h),
                   Key(IDK_OK, 552, 812, 552 + w, 812 + h)};
+        l.keys[2].pszText = "OK";
         return;
     }
     l.nBaseSize = 316;
@@ -221,6 +222,7 @@ void HlmLayout(SFaceplateLayout& l, int type)
     const int ids[4] = {IDK_BK, IDK_DOWN, IDK_UP, IDK_OK};
     for (int i = 0; i < 4; ++i)
         l.keys.push_back(Key(ids[i], xs[i], y, xs[i] + w, y + h));
+    l.keys[3].pszText = "OK";
     for (int i = 0; i < 4; ++i) {
         const int x = std::initializer_list<int>{628, 914, 1199, 1485}.begin()[i];
         l.leds.push_back(Led(R(x, 154, x + 120, 214), 386 + 2 * i, "LED_OFF", "LED_ON"));

@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -51,10 +52,16 @@ void U32(std::vector<uint8_t>& out, uint32_t v)
     U16(out, v >> 16);
 }
 
+// The nearest of the 16 colours; a colour without hue keeps to the greys (black, the two
+// greys, white), so that grey fronts do not turn blue.
 int Nearest16(QRgb c)
 {
+    const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+    const bool bGrey = hi - lo < 24;
     int best = 0, bestDist = 1 << 30;
     for (int i = 0; i < 16; ++i) {
+        if (bGrey && i != 0 && i != 7 && i != 8 && i != 15)
+            continue;
         const int dr = qRed(c) - qRed(k16[i]), dg = qGreen(c) - qGreen(k16[i]), db = qBlue(c) - qBlue(k16[i]);
         const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (d < bestDist)
@@ -147,11 +154,17 @@ SStyle StyleOf(EFaceplateKind kind)
     }
 }
 
+// Text in the rectangle, its size cut down until it fits the width.
 void Text(QPainter& p, const QRect& r, const QString& text, const QColor& colour, double size, int flags = Qt::AlignCenter)
 {
     QFont f("DejaVu Sans");
-    f.setPixelSize(std::max(6, static_cast<int>(size)));
     f.setBold(true);
+    int pixels = std::max(6, static_cast<int>(size));
+    for (;; --pixels) {
+        f.setPixelSize(pixels);
+        if (pixels <= 6 || QFontMetrics(f).horizontalAdvance(text) <= r.width())
+            break;
+    }
     p.setFont(f);
     p.setPen(colour);
     p.drawText(r, flags, text);
@@ -164,7 +177,7 @@ QRect Q(const SPanelRect& r)
 
 // The device front: body and bezel, display windows, key recesses, LED holes, unit
 // marks, the maker's marks and a type plate.
-QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool neutral)
+QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool neutral, bool high)
 {
     const SStyle s = StyleOf(layout.kind);
     QImage img(w, h, QImage::Format_RGB32);
@@ -173,8 +186,9 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
     p.setRenderHint(QPainter::Antialiasing);
     const double unit = std::max(1.0, w / 160.0);
     QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, s.body.lighter(118));
-    g.setColorAt(1, s.body.darker(112));
+    // 16 colours take flat surfaces: a shade would fall apart into bands.
+    g.setColorAt(0, high ? s.body.lighter(118) : s.body);
+    g.setColorAt(1, high ? s.body.darker(112) : s.body);
     p.setPen(QPen(s.edge, unit));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(unit / 2, unit / 2, w - unit, h - unit), 4 * unit, 4 * unit);
@@ -238,7 +252,7 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
     return img;
 }
 
-void DrawSymbol(QPainter& p, const QRectF& r, int id, const QColor& c)
+void DrawSymbol(QPainter& p, const QRectF& r, int id, const QColor& c, bool hlm)
 {
     const double cx = r.center().x(), cy = r.center().y(), a = std::min(r.width(), r.height()) * 0.22;
     p.setPen(Qt::NoPen);
@@ -250,7 +264,7 @@ void DrawSymbol(QPainter& p, const QRectF& r, int id, const QColor& c)
         p.drawPolygon(tri);
         return;
     }
-    const char* text = id == IDK_OK ? "P" : id == IDK_AH ? "A/H" : id == IDK_FK ? "F" : "BK";
+    const char* text = id == IDK_OK ? (hlm ? "OK" : "P") : id == IDK_AH ? "A/H" : id == IDK_FK ? "F" : "BK";
     QFont f("DejaVu Sans");
     f.setPixelSize(std::max(6, static_cast<int>(a * (id == IDK_AH ? 1.4 : 2.0))));
     f.setBold(true);
@@ -260,7 +274,7 @@ void DrawSymbol(QPainter& p, const QRectF& r, int id, const QColor& c)
 }
 
 // A key picture: raised (released) or pushed in (pressed).
-QImage DrawKey(const SKeyPlace& k, EFaceplateKind kind, bool down)
+QImage DrawKey(const SKeyPlace& k, EFaceplateKind kind, bool down, bool high)
 {
     const int w = k.rect.Width(), h = k.rect.Height();
     QImage img(w, h, QImage::Format_RGB32);
@@ -271,13 +285,13 @@ QImage DrawKey(const SKeyPlace& k, EFaceplateKind kind, bool down)
     const double e = std::max(1.0, std::min(w, h) / 14.0);
     QLinearGradient g(0, 0, 0, h);
     const QColor face = kind == EFaceplateKind::Hlm ? QColor(96, 100, 108) : QColor(150, 152, 156);
-    g.setColorAt(0, down ? face.darker(130) : face.lighter(125));
-    g.setColorAt(1, down ? face.darker(110) : face.darker(120));
+    g.setColorAt(0, down ? face.darker(130) : high ? face.lighter(125) : face);
+    g.setColorAt(1, down ? (high ? face.darker(110) : face.darker(130)) : high ? face.darker(120) : face);
     p.setPen(QPen(QColor(20, 20, 20), 1));
     p.setBrush(g);
     const QRectF body = QRectF(0.5, 0.5, w - 1, h - 1).adjusted(down ? e : 0, down ? e : 0, 0, 0);
     p.drawRoundedRect(body, e * 2, e * 2);
-    DrawSymbol(p, body, k.nId, down ? QColor(230, 230, 230) : QColor(30, 30, 30));
+    DrawSymbol(p, body, k.nId, down ? QColor(230, 230, 230) : QColor(30, 30, 30), kind == EFaceplateKind::Hlm);
     p.end();
     return img;
 }
@@ -363,7 +377,12 @@ bool WriteLibrary(const std::string& folder, const std::string& stem, const std:
 {
     const EFaceplateKind kind = FaceplateKindOf(types.front());
     const QSize size = FrontSize(kind, types);
-    const SFaceplateLayout layout = FaceplateLayout(types.front());
+    // The front of the first type, with the display windows of every type of the stem.
+    SFaceplateLayout layout = FaceplateLayout(types.front());
+    for (size_t i = 1; i < types.size(); ++i) {
+        const SFaceplateLayout more = FaceplateLayout(types[i]);
+        layout.displays.insert(layout.displays.end(), more.displays.begin(), more.displays.end());
+    }
     CVyArchive a;
     a.m_strFileType = "Vaskora PanelLibrary";
     a.m_nFileVersion = 2;
@@ -374,15 +393,15 @@ bool WriteLibrary(const std::string& folder, const std::string& stem, const std:
     a.OpenSection("Pictures");
 
     std::map<std::string, QImage> pictures;
-    pictures["FRONT"] = DrawFront(layout, types.front(), size.width(), size.height(), false);
+    pictures["FRONT"] = DrawFront(layout, types.front(), size.width(), size.height(), false, high);
     for (int type : types) {
         if (type == 20)
-            pictures["FRONT_N"] = DrawFront(FaceplateLayout(type), type, size.width(), size.height(), true);
+            pictures["FRONT_N"] = DrawFront(FaceplateLayout(type), type, size.width(), size.height(), true, high);
         const SFaceplateLayout l = FaceplateLayout(type);
         for (const SKeyPlace& k : l.keys)
             if (!pictures.count(k.pszUp)) {
-                pictures[k.pszUp] = DrawKey(k, kind, false);
-                pictures[k.pszDown] = DrawKey(k, kind, true);
+                pictures[k.pszUp] = DrawKey(k, kind, false, high);
+                pictures[k.pszDown] = DrawKey(k, kind, true, high);
             }
         for (const SLedPlace& led : l.leds)
             if (led.pszOff && !pictures.count(led.pszOff)) {

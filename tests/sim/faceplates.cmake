@@ -7,3 +7,10 @@ vaskora_test(test_sim_panels GUI
 if(TARGET test_sim_panels)
   add_dependencies(test_sim_panels vaskora_panels Hullan2E vaskora_devservers vaskora_devices kavorm PlantG PlantE)
 endif()
+# Not a test: every faceplate kind in one window, for looking at the panels on a display.
+if(TARGET vaskora_sim_gui)
+  add_executable(panelgallery ${CMAKE_CURRENT_LIST_DIR}/panelgallery.cpp)
+  target_link_libraries(panelgallery PRIVATE vaskora_sim_gui vaskora_sim vaskora_project ${CMAKE_DL_LIBS})
+  target_include_directories(panelgallery PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_target_properties(panelgallery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
