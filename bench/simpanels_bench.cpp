@@ -42,8 +42,14 @@ void EnsureApp()
     (void)done;
 }
 
+struct SApp
+{
+    SApp() { EnsureApp(); }
+};
+
 struct CPanel
 {
+    SApp app; // before any widget
     CDeviceType device;
     QWidget parent;
     CFamilyFaceplate* faceplate = nullptr;
@@ -52,7 +58,6 @@ struct CPanel
 
     explicit CPanel(int type)
     {
-        EnsureApp();
         device.m_nType = type;
         device.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
         device.UpdateFamilyFlags();
@@ -70,9 +75,10 @@ struct CPanel
     // New values for every display and LED (two sets in turn).
     void Values(int k)
     {
-        std::memcpy(&status[512], k % 2 ? "12.5" : "-8.73", 6);
-        std::memcpy(&status[544], k % 2 ? "AbC." : "3.14", 5);
-        std::memcpy(&status[576], k % 2 ? "SP1 20.0" : "P 100.0", 9);
+        auto put = [this](size_t at, const char* text) { std::memcpy(&status[at], text, std::strlen(text) + 1); };
+        put(512, k % 2 ? "12.5" : "-8.73");
+        put(544, k % 2 ? "AbC." : "3.14");
+        put(576, k % 2 ? "SP1 20.0" : "P 100.0");
         for (int i = 384; i < 414; i += 2)
             status[static_cast<size_t>(i)] = static_cast<uint8_t>((k + i / 2) % 2);
     }
