@@ -121,7 +121,8 @@ void BM_Q90SRepaintFloor(benchmark::State& state)
         QPainter p(&panel.target);
         for (size_t i = 0; i < 2; ++i) {
             const CSegmentDisplay* d = panel.faceplate->GetSegmentDisplay(i);
-            const QByteArray text = CFamilyFaceplate::FieldText(panel.status.data(), panel.status.size(), i ? 544 : 512);
+            const QByteArray text =
+                CFamilyFaceplate::FieldText(panel.status.data(), panel.status.size(), i ? 544 : 512);
             p.fillRect(d->geometry(), d->m_crBack);
             for (int digit = 0; digit < d->m_nDigits; ++digit) {
                 const int index = static_cast<int>(text.size()) - 1 - digit;
@@ -133,7 +134,8 @@ void BM_Q90SRepaintFloor(benchmark::State& state)
                     p.setBrush(c);
                     p.drawPolygon(d->m_aSegment[j].translated(at));
                 }
-                p.fillRect(QRect(at + QPoint(d->m_nPointX, d->m_nDigitHeight - d->m_nPointH), QSize(d->m_nPointW, d->m_nPointH)),
+                p.fillRect(QRect(at + QPoint(d->m_nPointX, d->m_nDigitHeight - d->m_nPointH),
+                                 QSize(d->m_nPointW, d->m_nPointH)),
                            d->m_crOff);
             }
         }
@@ -143,12 +145,14 @@ void BM_Q90SRepaintFloor(benchmark::State& state)
         for (int i = 0; i < lcd->m_nChars; ++i) {
             const unsigned char c = i < static_cast<int>(std::strlen(line)) ? static_cast<unsigned char>(line[i]) : ' ';
             p.drawImage(lcd->pos() + QPoint(lcd->m_aCellX[i], lcd->m_nCellTop), lcd->m_font,
-                        QRect((c / 16) * lcd->m_nCellWidth, (c % 16) * lcd->m_nCellHeight, lcd->m_nCellWidth, lcd->m_nCellHeight));
+                        QRect((c / 16) * lcd->m_nCellWidth, (c % 16) * lcd->m_nCellHeight, lcd->m_nCellWidth,
+                              lcd->m_nCellHeight));
         }
         for (size_t i = 0; i < panel.faceplate->GetLedCount(); ++i) {
             const CLedIndicator* led = panel.faceplate->GetLed(i);
             const int s = panel.status[384 + 2 * i];
-            const QImage& img = led->m_bPictures ? (s ? led->m_bmpOn : led->m_bmpOff).GetImage() : led->m_aImage[s ? 0 : 3];
+            const QImage& img =
+                led->m_bPictures ? (s ? led->m_bmpOn : led->m_bmpOff).GetImage() : led->m_aImage[s ? 0 : 3];
             p.drawImage(led->pos(), img);
         }
         p.end();

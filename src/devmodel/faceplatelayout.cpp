@@ -59,7 +59,8 @@ SDisplayPlace Geometry(EDisplayKind kind, int left, int top, int bottom, int dig
 {
     SDisplayPlace d = Segments(kind, R(left, top, left, bottom), digits, mask, field);
     std::copy(geometry.begin(), geometry.end(), d.aGeometry);
-    d.rect.right = left + SegmentDisplayWidth(digits, mask, d.aGeometry[0], d.aGeometry[2], d.aGeometry[3], d.aGeometry[5]);
+    d.rect.right =
+        left + SegmentDisplayWidth(digits, mask, d.aGeometry[0], d.aGeometry[2], d.aGeometry[3], d.aGeometry[5]);
     return d;
 }
 
@@ -111,8 +112,8 @@ void Qvx1Layout(SFaceplateLayout& l, int type)
     using K = EDisplayKind;
     const bool b92 = In(type, {28, 29, 47, 52});
     if (In(type, {2, 3, 10, 18, 25, 26})) {
-        l.displays = {Segments(K::Seg7, R(28, 67, 130, 99), 4, -2, 512), Segments(K::Seg7, R(48, 102, 130, 128), 4, -2, 544),
-                      Lcd(R(43, 132, 130, 146), 8, 576)};
+        l.displays = {Segments(K::Seg7, R(28, 67, 130, 99), 4, -2, 512),
+                      Segments(K::Seg7, R(48, 102, 130, 128), 4, -2, 544), Lcd(R(43, 132, 130, 146), 8, 576)};
     } else if (type == 6) {
         l.displays = {Geometry(K::Seg7, 54, 25, 58, 4, 15, 512, {20, 5, 7, 4, 4, 1}),
                       Geometry(K::Seg7, 67, 68, 96, 4, 15, 544, {16, 4, 5, 3, 3, 1})};
@@ -130,10 +131,11 @@ void Qvx1Layout(SFaceplateLayout& l, int type)
         l.displays = {a};
     } else if (b92) {
         l.displays = {Geometry(K::Seg7, 95, 77, 127, 4, 14, 512, {30, 6, 12, 6, 6, 3}),
-                      Geometry(K::Seg7, 138, 137, 170, 4, 14, 544, {20, 4, 11, 4, 4, 3}), Lcd(R(76, 184, 251, 198), 16, 576),
-                      Lcd(R(76, 156, 130, 170), 5, 608)};
+                      Geometry(K::Seg7, 138, 137, 170, 4, 14, 544, {20, 4, 11, 4, 4, 3}),
+                      Lcd(R(76, 184, 251, 198), 16, 576), Lcd(R(76, 156, 130, 170), 5, 608)};
     } else {
-        l.displays = {Segments(K::Seg7, R(25, 68, 132, 101), 4, 15, 512), Segments(K::Seg7, R(38, 110, 122, 138), 4, 15, 544)};
+        l.displays = {Segments(K::Seg7, R(25, 68, 132, 101), 4, 15, 512),
+                      Segments(K::Seg7, R(38, 110, 122, 138), 4, 15, 544)};
     }
 
     // Keys: Down, Up, P, A/H, F (a right edge of 0: the layout has no such key).
@@ -149,11 +151,20 @@ void Qvx1Layout(SFaceplateLayout& l, int type)
     else if (type == 20)
         row = {{{72, 107, 111, 146}, {119, 107, 158, 146}, {166, 107, 205, 146}, {}, {25, 107, 64, 146}}};
     else if (In(type, {25, 26}))
-        row = {{{61, 247, 96, 282}, {109, 247, 144, 282}, {109, 203, 144, 238}, {61, 203, 96, 238}, {13, 203, 48, 238}}};
+        row = {
+            {{61, 247, 96, 282}, {109, 247, 144, 282}, {109, 203, 144, 238}, {61, 203, 96, 238}, {13, 203, 48, 238}}};
     else if (b92)
-        row = {{{163, 250, 202, 289}, {213, 250, 252, 289}, {263, 250, 302, 289}, {113, 250, 152, 289}, {63, 250, 102, 289}}};
+        row = {{{163, 250, 202, 289},
+                {213, 250, 252, 289},
+                {263, 250, 302, 289},
+                {113, 250, 152, 289},
+                {63, 250, 102, 289}}};
     else if (In(type, {35, 39}))
-        row = {{{167, 246, 206, 285}, {214, 246, 253, 285}, {261, 246, 300, 285}, {120, 246, 159, 285}, {73, 246, 112, 285}}};
+        row = {{{167, 246, 206, 285},
+                {214, 246, 253, 285},
+                {261, 246, 300, 285},
+                {120, 246, 159, 285},
+                {73, 246, 112, 285}}};
     else {
         row = {{{59, 245, 98, 284}, {107, 245, 146, 284}, {107, 201, 146, 240}, {59, 201, 98, 240}, {}}};
         if (In(type, {1, 2, 3, 8, 10, 11, 12, 18, 38, 53}))
@@ -234,7 +245,8 @@ void IrvLayout(SFaceplateLayout& l, int type)
     using K = EDisplayKind;
     if (type == TYPE_IRV1) {
         l.displays = {Geometry(K::Seg7, 157, 161, 202, 4, 14, 512, {25, 6, 9, 5, 5, 2}),
-                      Geometry(K::Seg7, 182, 206, 241, 4, 14, 544, {21, 5, 6, 4, 4, 1}), Lcd(R(175, 246, 284, 263), 8, 576)};
+                      Geometry(K::Seg7, 182, 206, 241, 4, 14, 544, {21, 5, 6, 4, 4, 1}),
+                      Lcd(R(175, 246, 284, 263), 8, 576)};
     } else if (type == TYPE_IRV2) {
         l.displays = {Dots(R(95, 95, 351, 287), 128, 64, 1, 512)};
     } else {
@@ -359,7 +371,8 @@ std::vector<const char*> FaceplatePictures(int type, bool bNeutralBranding)
     std::vector<const char*> names{bNeutralBranding && type == TYPE_N280 ? "FRONT_N" : "FRONT"};
     const SFaceplateLayout l = FaceplateLayout(type);
     auto add = [&names](const char* name) {
-        if (name && std::none_of(names.begin(), names.end(), [name](const char* n) { return std::strcmp(n, name) == 0; }))
+        if (name &&
+            std::none_of(names.begin(), names.end(), [name](const char* n) { return std::strcmp(n, name) == 0; }))
             names.push_back(name);
     };
     for (const SKeyPlace& k : l.keys) {

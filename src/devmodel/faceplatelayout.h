@@ -17,7 +17,10 @@ struct SPanelRect
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool Inside(int w, int h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h && right > left && bottom > top; }
+    bool Inside(int w, int h) const
+    {
+        return left >= 0 && top >= 0 && right <= w && bottom <= h && right > left && bottom > top;
+    }
 };
 
 // Control ids of the front keys.
@@ -56,12 +59,12 @@ struct SDisplayPlace
     SPanelRect rect;
     int nDigits = 4;
     int nPointMask = -2;
-    int aGeometry[6] = {};   // pixels, when aGeometry[0] > 0
-    int nThickness = 0;      // per mille, 0 = default
-    int nPitch = 0;          // per mille, 0 = default
-    int nPointGap = 0;       // per mille, 0 = default
-    int nCells = 0;          // LCD cells
-    int nColumns = 0;        // dot matrix
+    int aGeometry[6] = {}; // pixels, when aGeometry[0] > 0
+    int nThickness = 0;    // per mille, 0 = default
+    int nPitch = 0;        // per mille, 0 = default
+    int nPointGap = 0;     // per mille, 0 = default
+    int nCells = 0;        // LCD cells
+    int nColumns = 0;      // dot matrix
     int nRows = 0;
     int nMargin = 0;
     int nField = 0;

@@ -1,8 +1,8 @@
 // The front-panel library as a resource module.
 #include "devmodel/panellibrary.h"
 
-#include "devmodel/vyarcsection.h"
 #include "devmodel/vyarchive.h"
+#include "devmodel/vyarcsection.h"
 
 #include <algorithm>
 #include <cctype>

@@ -67,7 +67,8 @@ void CVaskoraDoc::RegisterOnlineCommands()
         ui.SetText(bLost ? ResText(IDS_SIMULATION_SERVER_LOST) : std::string());
     });
     for (const unsigned id : {ID_SIMULATION_RUNNING, ID_SIMULATION_PAUSE, ID_SIMULATION_TURBO})
-        OnUpdateCommand(id, [id, simulation, type](CCmdUI& ui) { UpdateSimulationSwitch(id, simulation(), type(), ui); });
+        OnUpdateCommand(id,
+                        [id, simulation, type](CCmdUI& ui) { UpdateSimulationSwitch(id, simulation(), type(), ui); });
     for (const unsigned id : {ID_SIMULATION_PAUSE, ID_SIMULATION_TURBO})
         OnCommand(id, [id, simulation, type] { ToggleSimulationSwitch(id, simulation(), type()); });
 }

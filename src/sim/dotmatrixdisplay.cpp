@@ -26,7 +26,8 @@ bool CDotMatrixDisplay::Create(const QRect& rect, int nMarginX, int nMarginY, QW
     m_nMarginY = nMarginY;
     if (!m_bStretch) {
         // The largest whole dot size that fits inside the margins, centred.
-        const int size = std::max(1, std::min((rect.width() - 2 * nMarginX) / m_nColumns, (rect.height() - 2 * nMarginY) / m_nRows));
+        const int size =
+            std::max(1, std::min((rect.width() - 2 * nMarginX) / m_nColumns, (rect.height() - 2 * nMarginY) / m_nRows));
         m_nMarginX = std::max(0, (rect.width() - size * m_nColumns) / 2);
         m_nMarginY = std::max(0, (rect.height() - size * m_nRows) / 2);
     }
@@ -89,6 +90,8 @@ void CDotMatrixDisplay::Redraw()
 void CDotMatrixDisplay::resizeEvent(QResizeEvent* pEvent)
 {
     QWidget::resizeEvent(pEvent);
+    if (m_image.size() != size() && !size().isEmpty())
+        m_image = QImage(size(), QImage::Format_RGB32);
     m_bDirty = true;
     Redraw();
 }

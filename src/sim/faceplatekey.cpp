@@ -31,7 +31,8 @@ bool CFaceplateKey::LoadBitmaps(const CResName& up, const CResName& down, const 
     return !m_bmpUp.IsNull() && !m_bmpDown.IsNull();
 }
 
-bool CFaceplateKey::SetBitmaps(const CPaletteBitmap& up, const CPaletteBitmap& down, int nWidth, int nHeight, int nStretchMode)
+bool CFaceplateKey::SetBitmaps(const CPaletteBitmap& up, const CPaletteBitmap& down, int nWidth, int nHeight,
+                               int nStretchMode)
 {
     const int w = nWidth > 0 ? nWidth : down.GetWidth();
     const int h = nHeight > 0 ? nHeight : down.GetHeight();

@@ -183,8 +183,9 @@ bool CFaceplateWnd::CreateLed(CLedIndicator& led, const char* pszOff, const char
     const int w = off.GetWidth() * m_nShownWidth / m_nFrontWidth;
     const int h = off.GetHeight() * m_nShownHeight / m_nFrontHeight;
     const bool bPictures = led.SetBitmaps(Scaled(pszOff, w, h), Scaled(pszOn, w, h), w, h, m_nStretchMode);
-    led.Create(QRect(x * m_nShownWidth / m_nFrontWidth, y * m_nShownHeight / m_nFrontHeight, std::max(1, w), std::max(1, h)),
-               this);
+    led.Create(
+        QRect(x * m_nShownWidth / m_nFrontWidth, y * m_nShownHeight / m_nFrontHeight, std::max(1, w), std::max(1, h)),
+        this);
     return bPictures;
 }
 

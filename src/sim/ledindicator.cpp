@@ -64,7 +64,8 @@ bool CLedIndicator::LoadBitmaps(const CResName& off, const CResName& on, const C
     return !m_bmpOff.IsNull() && !m_bmpOn.IsNull();
 }
 
-bool CLedIndicator::SetBitmaps(const CPaletteBitmap& off, const CPaletteBitmap& on, int nWidth, int nHeight, int nStretchMode)
+bool CLedIndicator::SetBitmaps(const CPaletteBitmap& off, const CPaletteBitmap& on, int nWidth, int nHeight,
+                               int nStretchMode)
 {
     const int w = nWidth > 0 ? nWidth : off.GetWidth();
     const int h = nHeight > 0 ? nHeight : off.GetHeight();

@@ -34,10 +34,11 @@ bool CPaletteBitmap::Stretch(const CPaletteBitmap& source, int nWidth, int nHeig
     }
     const int w = nWidth > 0 ? nWidth : source.GetWidth();
     const int h = nHeight > 0 ? nHeight : source.GetHeight();
-    m_image = w == source.GetWidth() && h == source.GetHeight()
-                  ? source.m_image
-                  : source.m_image.scaled(w, h, Qt::IgnoreAspectRatio,
-                                          nStretchMode == STRETCH_SMOOTH ? Qt::SmoothTransformation : Qt::FastTransformation);
+    m_image =
+        w == source.GetWidth() && h == source.GetHeight()
+            ? source.m_image
+            : source.m_image.scaled(w, h, Qt::IgnoreAspectRatio,
+                                    nStretchMode == STRETCH_SMOOTH ? Qt::SmoothTransformation : Qt::FastTransformation);
     m_pPalette = source.m_pPalette;
     m_nBitCount = source.m_nBitCount;
     return !m_image.isNull();

@@ -21,12 +21,18 @@ constexpr uint8_t k7[96] = {
 };
 
 constexpr uint16_t k14[96] = {
-    0x0000, 0x0006, 0x0810, 0x3FFF, 0x2A9B, 0x3752, 0x154B, 0x0400, 0x0500, 0x1040, 0x3FC0, 0x2A80, 0x0040, 0x2200, 0x20A1, 0x0440, // 0x20
-    0x003F, 0x0006, 0x222D, 0x020F, 0x2216, 0x2119, 0x223B, 0x000E, 0xE23F, 0x221F, 0x0880, 0x0840, 0x0500, 0x2201, 0x1040, 0x028C, // 0x30
-    0x0A3D, 0x223E, 0x0A8F, 0x0039, 0x088F, 0x2039, 0x2238, 0x023B, 0x2236, 0x0880, 0x0027, 0x2530, 0x0031, 0x1436, 0x1136, 0x003F, // 0x40
-    0x223C, 0x013F, 0x233C, 0x221B, 0x0888, 0x0037, 0x0470, 0x0176, 0x1540, 0x1480, 0x0449, 0x0039, 0x1100, 0x000F, 0x044C, 0x0001, // 0x50
-    0x1000, 0x222F, 0x2233, 0x2221, 0x2227, 0x223D, 0x2038, 0x221F, 0x2232, 0x0080, 0x0003, 0x2530, 0x0030, 0x22A2, 0x2222, 0x2223, // 0x60
-    0x223C, 0x221E, 0x2020, 0x221B, 0x2031, 0x0023, 0x0060, 0x00A3, 0x1540, 0x1480, 0x0449, 0x2500, 0x0880, 0x1240, 0x2224, 0x0000, // 0x70
+    0x0000, 0x0006, 0x0810, 0x3FFF, 0x2A9B, 0x3752, 0x154B, 0x0400,
+    0x0500, 0x1040, 0x3FC0, 0x2A80, 0x0040, 0x2200, 0x20A1, 0x0440, // 0x20
+    0x003F, 0x0006, 0x222D, 0x020F, 0x2216, 0x2119, 0x223B, 0x000E,
+    0xE23F, 0x221F, 0x0880, 0x0840, 0x0500, 0x2201, 0x1040, 0x028C, // 0x30
+    0x0A3D, 0x223E, 0x0A8F, 0x0039, 0x088F, 0x2039, 0x2238, 0x023B,
+    0x2236, 0x0880, 0x0027, 0x2530, 0x0031, 0x1436, 0x1136, 0x003F, // 0x40
+    0x223C, 0x013F, 0x233C, 0x221B, 0x0888, 0x0037, 0x0470, 0x0176,
+    0x1540, 0x1480, 0x0449, 0x0039, 0x1100, 0x000F, 0x044C, 0x0001, // 0x50
+    0x1000, 0x222F, 0x2233, 0x2221, 0x2227, 0x223D, 0x2038, 0x221F,
+    0x2232, 0x0080, 0x0003, 0x2530, 0x0030, 0x22A2, 0x2222, 0x2223, // 0x60
+    0x223C, 0x221E, 0x2020, 0x221B, 0x2031, 0x0023, 0x0060, 0x00A3,
+    0x1540, 0x1480, 0x0449, 0x2500, 0x0880, 0x1240, 0x2224, 0x0000, // 0x70
 };
 
 int Round(double x)
@@ -79,7 +85,8 @@ CSegmentDisplay::CSegmentDisplay(QWidget* pParent) : QWidget(pParent)
         c = ' ';
 }
 
-int CSegmentDisplay::SetGeometry(int nDigitWidth, int nThickness, int nPitch, int nPointWidth, int nPointHeight, int nPointGap)
+int CSegmentDisplay::SetGeometry(int nDigitWidth, int nThickness, int nPitch, int nPointWidth, int nPointHeight,
+                                 int nPointGap)
 {
     if (nDigitWidth > 0) {
         m_nThickness = nThickness * 1000 / nDigitWidth;
@@ -93,8 +100,8 @@ int CSegmentDisplay::SetGeometry(int nDigitWidth, int nThickness, int nPitch, in
 
 bool CSegmentDisplay::Create(const QRect& rect, QWidget* pParent)
 {
-    if ((m_nKind != 7 && m_nKind != 14) || m_nDigits < 1 || m_nDigits > kMaxDigits || m_nPitch <= 0 || m_nPointGap <= 0 ||
-        m_nColonGap <= 0 || m_nThickness <= 0 || m_nThickness > 400)
+    if ((m_nKind != 7 && m_nKind != 14) || m_nDigits < 1 || m_nDigits > kMaxDigits || m_nPitch <= 0 ||
+        m_nPointGap <= 0 || m_nColonGap <= 0 || m_nThickness <= 0 || m_nThickness > 400)
         return false;
     const int W = rect.width(), H = rect.height(), n = m_nDigits;
     const bool bPoint0 = (m_nPointMask & 1) != 0;
@@ -170,16 +177,33 @@ void CSegmentDisplay::BuildPolygons()
         slant = 0.0;
     const int p = static_cast<int>(std::sqrt(static_cast<double>(T) * T / (slant * slant + 1.0)));
     const int v = static_cast<int>(p * slant);
-    m_aSegment[6] = poly({{f + 2, H - 3 - f}, {f + 2, H - 3 - f - v}, {L - p - 2, m + 2}, {L - 2, m + 2}, {L - 2, m + 2 + v},
+    m_aSegment[6] = poly({{f + 2, H - 3 - f},
+                          {f + 2, H - 3 - f - v},
+                          {L - p - 2, m + 2},
+                          {L - 2, m + 2},
+                          {L - 2, m + 2 + v},
                           {f + p + 2, H - 3 - f}});
     m_aSegment[7] = poly({{Cx, e + 1}, {Rt, m + 1}, {Rt, H - 3 - f}, {L, H - 3 - f}, {L, m + 1}});
-    m_aSegment[8] = poly({{u - 3 - f, H - 3 - f}, {u - 3 - f, H - 3 - f - v}, {Rt + p + 2, m + 2}, {Rt + 2, m + 2},
-                          {Rt + 2, m + 2 + v}, {u - 3 - f - p, H - 3 - f}});
-    m_aSegment[9] = poly({{u - 2 - z, e}, {u - 2 - z - f, m}, {Rt + 1, m}, {Cx + 1, e}, {Rt + 1, o}, {u - 2 - z - f, o}});
-    m_aSegment[10] = poly({{Rt + 2, o - 2}, {Rt + 2, o - 2 - v}, {u - 3 - f - p, f + 2}, {u - 3 - f, f + 2}, {u - 3 - f, f + 2 + v},
+    m_aSegment[8] = poly({{u - 3 - f, H - 3 - f},
+                          {u - 3 - f, H - 3 - f - v},
+                          {Rt + p + 2, m + 2},
+                          {Rt + 2, m + 2},
+                          {Rt + 2, m + 2 + v},
+                          {u - 3 - f - p, H - 3 - f}});
+    m_aSegment[9] =
+        poly({{u - 2 - z, e}, {u - 2 - z - f, m}, {Rt + 1, m}, {Cx + 1, e}, {Rt + 1, o}, {u - 2 - z - f, o}});
+    m_aSegment[10] = poly({{Rt + 2, o - 2},
+                           {Rt + 2, o - 2 - v},
+                           {u - 3 - f - p, f + 2},
+                           {u - 3 - f, f + 2},
+                           {u - 3 - f, f + 2 + v},
                            {Rt + p + 2, o - 2}});
     m_aSegment[11] = poly({{Cx, e - 1}, {Rt, o - 1}, {Rt, f + 2}, {L, f + 2}, {L, o - 1}});
-    m_aSegment[12] = poly({{L - 2, o - 2}, {L - 2, o - 2 - v}, {f + p + 2, f + 2}, {f + 2, f + 2}, {f + 2, f + 2 + v},
+    m_aSegment[12] = poly({{L - 2, o - 2},
+                           {L - 2, o - 2 - v},
+                           {f + p + 2, f + 2},
+                           {f + 2, f + 2},
+                           {f + 2, f + 2 + v},
                            {L - p - 2, o - 2}});
     m_aSegment[13] = poly({{1 + z, e}, {f + 1 + z, m}, {L - 1, m}, {Cx - 1, e}, {L - 1, o}, {f + 1 + z, o}});
 }

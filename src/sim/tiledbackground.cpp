@@ -26,27 +26,30 @@ void CTiledBackground::Build(const QImage& bitmap, int x, int y, int64_t nFill, 
             for (int tx = 0; tx < m_pattern.width(); tx += 8)
                 p.drawImage(tx, ty, tile);
     } else {
-        const QRgb fill = nFill == 0xE0E0E0 ? qRgb(192, 192, 192) : static_cast<QRgb>(0xFF000000u | static_cast<uint32_t>(nFill));
+        const QRgb fill =
+            nFill == 0xE0E0E0 ? qRgb(192, 192, 192) : static_cast<QRgb>(0xFF000000u | static_cast<uint32_t>(nFill));
         m_pattern.fill(fill);
     }
     p.drawImage(x, y, bitmap);
     if (bCorners) {
         const int qw = w / 2, qh = h / 2, pw = m_pattern.width(), ph = m_pattern.height();
-        p.drawImage(QPoint(0, 0), bitmap, QRect(w - qw, h - qh, qw, qh));        // bottom-right to top-left
-        p.drawImage(QPoint(pw - qw, 0), bitmap, QRect(0, h - qh, qw, qh));       // bottom-left to top-right
-        p.drawImage(QPoint(0, ph - qh), bitmap, QRect(w - qw, 0, qw, qh));       // top-right to bottom-left
-        p.drawImage(QPoint(pw - qw, ph - qh), bitmap, QRect(0, 0, qw, qh));      // top-left to bottom-right
+        p.drawImage(QPoint(0, 0), bitmap, QRect(w - qw, h - qh, qw, qh));   // bottom-right to top-left
+        p.drawImage(QPoint(pw - qw, 0), bitmap, QRect(0, h - qh, qw, qh));  // bottom-left to top-right
+        p.drawImage(QPoint(0, ph - qh), bitmap, QRect(w - qw, 0, qw, qh));  // top-right to bottom-left
+        p.drawImage(QPoint(pw - qw, ph - qh), bitmap, QRect(0, 0, qw, qh)); // top-left to bottom-right
     }
 }
 
-void CTiledBackground::Paint(QPainter* pDC, const QRect& rect, unsigned nBitmapId, int x, int y, int64_t nFill, bool bCorners)
+void CTiledBackground::Paint(QPainter* pDC, const QRect& rect, unsigned nBitmapId, int x, int y, int64_t nFill,
+                             bool bCorners)
 {
     if (!pDC)
         return;
     if (m_pattern.isNull() && !m_bTried) {
         m_bTried = true;
         const std::shared_ptr<CUiLibrary> module = GetResourceModule();
-        const QImage bitmap = LoadPaletteBitmap(module.get(), CResName(nBitmapId)).convertToFormat(QImage::Format_RGB32);
+        const QImage bitmap =
+            LoadPaletteBitmap(module.get(), CResName(nBitmapId)).convertToFormat(QImage::Format_RGB32);
         if (!bitmap.isNull())
             Build(bitmap, x, y, nFill, bCorners);
     }

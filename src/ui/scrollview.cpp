@@ -9,8 +9,10 @@ CScrollView::CScrollView(QWidget* pParent)
 {
     m_pHorz->hide();
     m_pVert->hide();
-    QObject::connect(m_pHorz, &QScrollBar::valueChanged, this, [this](int x) { ScrollToPosition(QPoint(x, m_pos.y())); });
-    QObject::connect(m_pVert, &QScrollBar::valueChanged, this, [this](int y) { ScrollToPosition(QPoint(m_pos.x(), y)); });
+    QObject::connect(m_pHorz, &QScrollBar::valueChanged, this,
+                     [this](int x) { ScrollToPosition(QPoint(x, m_pos.y())); });
+    QObject::connect(m_pVert, &QScrollBar::valueChanged, this,
+                     [this](int y) { ScrollToPosition(QPoint(m_pos.x(), y)); });
 }
 
 void CScrollView::SetScrollSizes(const QSize& total)

@@ -133,29 +133,30 @@ SStyle StyleOf(EFaceplateKind kind)
 {
     switch (kind) {
     case EFaceplateKind::Sinta:
-        return {QColor(0, 124, 195), QColor(0, 92, 150), QColor(10, 30, 60), QColor(128, 128, 128), QColor(0, 60, 100),
-                QColor(255, 255, 255)};
+        return {QColor(0, 124, 195),   QColor(0, 92, 150), QColor(10, 30, 60),
+                QColor(128, 128, 128), QColor(0, 60, 100), QColor(255, 255, 255)};
     case EFaceplateKind::Hlm:
-        return {QColor(214, 218, 222), QColor(188, 192, 198), QColor(90, 94, 100), QColor(20, 20, 16), QColor(150, 154, 160),
-                QColor(40, 44, 48)};
+        return {QColor(214, 218, 222), QColor(188, 192, 198), QColor(90, 94, 100),
+                QColor(20, 20, 16),    QColor(150, 154, 160), QColor(40, 44, 48)};
     case EFaceplateKind::Mrx:
     case EFaceplateKind::SintaSystem:
-        return {QColor(200, 204, 196), QColor(170, 174, 166), QColor(70, 74, 70), QColor(40, 40, 40), QColor(120, 124, 118),
-                QColor(30, 30, 30)};
+        return {QColor(200, 204, 196), QColor(170, 174, 166), QColor(70, 74, 70),
+                QColor(40, 40, 40),    QColor(120, 124, 118), QColor(30, 30, 30)};
     case EFaceplateKind::Qv800:
-        return {QColor(232, 232, 228), QColor(204, 204, 200), QColor(90, 90, 90), QColor(40, 40, 40), QColor(170, 170, 170),
-                QColor(20, 20, 20)};
+        return {QColor(232, 232, 228), QColor(204, 204, 200), QColor(90, 90, 90),
+                QColor(40, 40, 40),    QColor(170, 170, 170), QColor(20, 20, 20)};
     case EFaceplateKind::Qv108:
-        return {QColor(60, 66, 72), QColor(40, 46, 52), QColor(10, 10, 10), QColor(20, 30, 20), QColor(30, 34, 38),
-                QColor(220, 220, 220)};
+        return {QColor(60, 66, 72), QColor(40, 46, 52), QColor(10, 10, 10),
+                QColor(20, 30, 20), QColor(30, 34, 38), QColor(220, 220, 220)};
     default:
-        return {QColor(58, 58, 60), QColor(44, 44, 46), QColor(10, 10, 12), QColor(50, 25, 25), QColor(28, 28, 30),
-                QColor(200, 200, 200)};
+        return {QColor(58, 58, 60), QColor(44, 44, 46), QColor(10, 10, 12),
+                QColor(50, 25, 25), QColor(28, 28, 30), QColor(200, 200, 200)};
     }
 }
 
 // Text in the rectangle, its size cut down until it fits the width.
-void Text(QPainter& p, const QRect& r, const QString& text, const QColor& colour, double size, int flags = Qt::AlignCenter)
+void Text(QPainter& p, const QRect& r, const QString& text, const QColor& colour, double size,
+          int flags = Qt::AlignCenter)
 {
     QFont f("DejaVu Sans");
     f.setBold(true);
@@ -226,7 +227,8 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
         if (l.pszOff && std::strncmp(l.pszOff, "GRD_", 4) == 0) {
             const QRect r = Q(l.rect);
             Text(p, QRect(r.left() - r.height() * 2 - 2, r.top(), r.height() * 2, r.height()),
-                 l.pszOff[4] == 'C' ? "\u00B0C" : "\u00B0F", s.print, r.height() * 0.9, Qt::AlignRight | Qt::AlignVCenter);
+                 l.pszOff[4] == 'C' ? "\u00B0C" : "\u00B0F", s.print, r.height() * 0.9,
+                 Qt::AlignRight | Qt::AlignVCenter);
         }
     for (const SKeyPlace& k : layout.keys) {
         const QRect r = Q(k.rect);
@@ -246,8 +248,8 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
     }
     // A type plate at the bottom.
     const QString plate = QString("%1").arg(type);
-    Text(p, QRect(0, h - static_cast<int>(10 * unit), w - static_cast<int>(8 * unit), static_cast<int>(6 * unit)), plate,
-         s.print.darker(150), 5 * unit, Qt::AlignRight | Qt::AlignVCenter);
+    Text(p, QRect(0, h - static_cast<int>(10 * unit), w - static_cast<int>(8 * unit), static_cast<int>(6 * unit)),
+         plate, s.print.darker(150), 5 * unit, Qt::AlignRight | Qt::AlignVCenter);
     p.end();
     return img;
 }
@@ -305,7 +307,8 @@ QImage DrawLed(const SLedPlace& l, bool on, const char* name)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     if (std::strncmp(name, "GRD_", 4) == 0) {
-        Text(p, img.rect(), name[4] == 'C' ? "\u00B0C" : "\u00B0F", on ? QColor(255, 0, 51) : QColor(90, 40, 40), h * 0.95);
+        Text(p, img.rect(), name[4] == 'C' ? "\u00B0C" : "\u00B0F", on ? QColor(255, 0, 51) : QColor(90, 40, 40),
+             h * 0.95);
     } else {
         QRadialGradient g(w / 2.0, h / 2.0, std::max(w, h) / 2.0);
         g.setColorAt(0, on ? QColor(180, 255, 160) : QColor(40, 80, 40));
@@ -330,7 +333,8 @@ QSize FrontSize(EFaceplateKind kind, const std::vector<int>& types)
         size = {160, 320};
         break;
     case EFaceplateKind::Hlm:
-        size = std::all_of(types.begin(), types.end(), [](int t) { return t == 37; }) ? QSize(1000, 1000) : QSize(2000, 2000);
+        size = std::all_of(types.begin(), types.end(), [](int t) { return t == 37; }) ? QSize(1000, 1000)
+                                                                                      : QSize(2000, 2000);
         break;
     case EFaceplateKind::Irv:
         size = {420, 420};
@@ -464,9 +468,9 @@ bool CheckLibraries(const std::string& folder, const std::string& stem, const st
             rects.push_back(r);
         for (const SPanelRect& r : rects)
             if (!r.Inside(front.width(), front.height())) {
-                std::cerr << "panelgen: " << stem << " type " << type << ": (" << r.left << ", " << r.top << ")-(" << r.right
-                          << ", " << r.bottom << ") lies outside the front of " << front.width() << " x " << front.height()
-                          << "\n";
+                std::cerr << "panelgen: " << stem << " type " << type << ": (" << r.left << ", " << r.top << ")-("
+                          << r.right << ", " << r.bottom << ") lies outside the front of " << front.width() << " x "
+                          << front.height() << "\n";
                 ok = false;
             }
     }

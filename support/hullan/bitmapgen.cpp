@@ -21,8 +21,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -424,7 +424,8 @@ std::vector<uint8_t> SimulationBackground()
     std::vector<uint32_t> palette(256);
     for (int i = 0; i < 256; ++i) {
         const int v = 150 + i * 70 / 255;
-        palette[static_cast<size_t>(i)] = static_cast<uint32_t>((v - 12) << 16 | (v - 4) << 8 | (v + 8 > 255 ? 255 : v + 8));
+        palette[static_cast<size_t>(i)] =
+            static_cast<uint32_t>((v - 12) << 16 | (v - 4) << 8 | (v + 8 > 255 ? 255 : v + 8));
     }
     CCanvas c(w, h, palette, 128);
     for (int y = 0; y < h; ++y)

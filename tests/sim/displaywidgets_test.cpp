@@ -87,8 +87,7 @@ TEST_P(SegmentText, FillsTheDigitsFromTheRight)
 
 INSTANTIATE_TEST_SUITE_P(Texts, SegmentText,
                          ::testing::Values(STextCase{"12.5", " 125", "__._"}, STextCase{"1234.5", "2345", "__._"},
-                                           STextCase{"8..8", " 8 8", "_.._"},
-                                           STextCase{"", "    ", "____"}));
+                                           STextCase{"8..8", " 8 8", "_.._"}, STextCase{"", "    ", "____"}));
 
 TEST(SegmentDisplay, SintaGeometryGivesItsWidthAndDigitPlaces)
 {
@@ -233,7 +232,8 @@ TEST(LedIndicator, ShowsTheImageOfItsStateAndTheOtherImageBeyondThree)
     {
         int state;
         QColor colour;
-    } cases[] = {{0, Qt::darkGray}, {1, Qt::green}, {2, Qt::red}, {3, Qt::yellow}, {7, Qt::darkGray}, {-1, Qt::darkGray}};
+    } cases[] = {{0, Qt::darkGray}, {1, Qt::green},    {2, Qt::red},
+                 {3, Qt::yellow},   {7, Qt::darkGray}, {-1, Qt::darkGray}};
     for (const auto& c : cases) {
         led.SetState(c.state);
         EXPECT_EQ(Render(led).pixelColor(4, 4), c.colour) << c.state;
@@ -347,7 +347,8 @@ TEST(LcdDisplay, ShowsBlankCellsAfterTheTextAndHighCodesUnsigned)
     const QImage img = Render(lcd);
     auto cell = [&](int i) { return img.copy(lcd.m_aCellX[i], 0, lcd.m_nCellWidth, lcd.m_nCellHeight); };
     auto fontCell = [&](unsigned char c) {
-        return lcd.m_font.copy((c / 16) * lcd.m_nCellWidth, (c % 16) * lcd.m_nCellHeight, lcd.m_nCellWidth, lcd.m_nCellHeight);
+        return lcd.m_font.copy((c / 16) * lcd.m_nCellWidth, (c % 16) * lcd.m_nCellHeight, lcd.m_nCellWidth,
+                               lcd.m_nCellHeight);
     };
     EXPECT_EQ(cell(0), fontCell('A'));
     EXPECT_EQ(cell(2), fontCell(0xB0));

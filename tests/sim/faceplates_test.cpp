@@ -95,8 +95,11 @@ TEST_F(FaceplateTest, Qv90TypeTwoHasItsKeysLedsAndDisplaysAtTheirPlaces)
         int id;
         QPoint at;
         const char* text;
-    } keys[] = {{102, {59, 245}, "Down"}, {103, {107, 245}, "Up"}, {104, {107, 201}, "P"},
-                {106, {59, 201}, "A/H"},  {107, {11, 201}, "F"}};
+    } keys[] = {{102, {59, 245}, "Down"},
+                {103, {107, 245}, "Up"},
+                {104, {107, 201}, "P"},
+                {106, {59, 201}, "A/H"},
+                {107, {11, 201}, "F"}};
     for (const auto& k : keys) {
         auto* key = dynamic_cast<CFaceplateKey*>(GetDlgItem(f, k.id));
         ASSERT_NE(key, nullptr) << k.id;
@@ -368,9 +371,8 @@ TEST_F(FaceplateTest, EveryKindBuildsOnItsShippedLibrary)
         int type;
         size_t leds;
         size_t displays;
-    } kinds[] = {{TYPE_QV90P, 15, 3}, {TYPE_QV90D, 15, 3}, {TYPE_WD45, 9, 2},  {TYPE_MRX, 20, 0},
-                 {TYPE_NPX, 20, 0},    {TYPE_QV800, 32, 0}, {TYPE_QV108F, 0, 0}, {TYPE_SN40_C2, 0, 0},
-                 {TYPE_IRV2, 0, 1},    {TYPE_IRV3, 0, 1}};
+    } kinds[] = {{TYPE_QV90P, 15, 3}, {TYPE_QV90D, 15, 3}, {TYPE_WD45, 9, 2},    {TYPE_MRX, 20, 0}, {TYPE_NPX, 20, 0},
+                 {TYPE_QV800, 32, 0}, {TYPE_QV108F, 0, 0}, {TYPE_SN40_C2, 0, 0}, {TYPE_IRV2, 0, 1}, {TYPE_IRV3, 0, 1}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.type);
         CDeviceType d = Shipped(k.type);
@@ -549,7 +551,8 @@ TEST_F(SimulationViewTest, AfterDropSimulationNothingHappens)
 // tiled over the view.
 TEST_F(SimulationViewTest, BackgroundHasItsCornersCrosswise)
 {
-    const QImage bitmap = LoadPaletteBitmap(GetResourceModule().get(), CResName(IDB_SIM_BACKGROUND)).convertToFormat(QImage::Format_RGB32);
+    const QImage bitmap = LoadPaletteBitmap(GetResourceModule().get(), CResName(IDB_SIM_BACKGROUND))
+                              .convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(bitmap.isNull()) << "bitmap 201 of the language library";
     m_pView->m_pFaceplate->hide();
     const QImage view = Render(*m_pView);

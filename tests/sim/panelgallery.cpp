@@ -6,8 +6,8 @@
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
-#include "sim/familyfaceplate.h"
 #include "sim/faceplatekey.h"
+#include "sim/familyfaceplate.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     g_options.m_devSwitches.fill(true);
     CDeviceType::DetectDeviceSupport();
 
-    const int types[] = {TYPE_QV90, TYPE_QV90D, TYPE_FY35, TYPE_FY35X, TYPE_HLM4, TYPE_IRV1, TYPE_IRV3,
-                         TYPE_MRX, TYPE_QV800, TYPE_QV108, TYPE_SN40_C2};
+    const int types[] = {TYPE_QV90, TYPE_QV90D, TYPE_FY35,  TYPE_FY35X, TYPE_HLM4,   TYPE_IRV1,
+                         TYPE_IRV3, TYPE_MRX,   TYPE_QV800, TYPE_QV108, TYPE_SN40_C2};
     std::vector<std::unique_ptr<CDeviceType>> devices;
     QWidget window;
     window.setWindowTitle(QString("Front panels (%1)").arg(bLow ? "16 colours" : "24 bits"));

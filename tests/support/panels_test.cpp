@@ -76,8 +76,8 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
 INSTANTIATE_TEST_SUITE_P(EveryKind, ShippedPanels,
                          ::testing::Values(SStemCase{"Q90S", {2, 25}}, SStemCase{"Q90P", {3, 26}},
                                            SStemCase{"FY35", {42, 43}}, SStemCase{"WD45", {23}}, SStemCase{"HLM", {36}},
-                                           SStemCase{"IRV", {9, 17, 49}}, SStemCase{"MRX", {21}},
-                                           SStemCase{"NPX", {5}}, SStemCase{"Q800", {13}}, SStemCase{"Q108", {41, 40}},
+                                           SStemCase{"IRV", {9, 17, 49}}, SStemCase{"MRX", {21}}, SStemCase{"NPX", {5}},
+                                           SStemCase{"Q800", {13}}, SStemCase{"Q108", {41, 40}},
                                            SStemCase{"SNK", {1000}}),
                          [](const auto& info) { return std::string(info.param.stem); });
 
@@ -145,7 +145,8 @@ TEST(PanelGenerator, DrawsAnyKindForAnyStemOnRequest)
     const fs::path dir = fs::temp_directory_path() / ("panelgen_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     platform::CChildProcess gen;
-    ASSERT_TRUE(gen.Start(fs::path(VASKORA_TEST_BUILD_DIR) / "support/devices/panelgen", {dir.string(), "N280=20", "HLM=37"}));
+    ASSERT_TRUE(
+        gen.Start(fs::path(VASKORA_TEST_BUILD_DIR) / "support/devices/panelgen", {dir.string(), "N280=20", "HLM=37"}));
     ASSERT_TRUE(gen.WaitExit(120000));
     ASSERT_EQ(gen.ExitStatus(), 0);
     for (const char* depth : {"H", "L"}) {
