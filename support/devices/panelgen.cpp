@@ -238,7 +238,10 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
     }
     // The maker's marks where neutral branding paints over them: a round emblem and
     // the maker's name.
-    const SBrandMarks marks = NeutralBrandMarks(type);
+    // The N280 has its marks in its own place; its neutral front ("FRONT_N") leaves them out.
+    SBrandMarks marks = NeutralBrandMarks(type);
+    if (type == 20)
+        marks.rects = {{8, h - 34, 30, h - 12}, {36, h - 30, 150, h - 16}};
     if (!neutral && marks.rects.size() == 2) {
         const QRect a = Q(marks.rects[0]), b = Q(marks.rects[1]);
         p.setBrush(QColor(230, 40, 40));

@@ -5,7 +5,7 @@ vaskora_test(test_sim_panels GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/displaywidgets_test.cpp ${CMAKE_CURRENT_LIST_DIR}/faceplates_test.cpp
   LIBS vaskora_sim_gui vaskora_sim vaskora_project vaskora_online ${CMAKE_DL_LIBS})
 if(TARGET test_sim_panels)
-  add_dependencies(test_sim_panels vaskora_panels Hullan2E vaskora_devservers vaskora_devices kavorm PlantG PlantE)
+  add_dependencies(test_sim_panels vaskora_panels panelgen Hullan2E vaskora_devservers vaskora_devices kavorm PlantG PlantE)
 endif()
 # Not a test: every faceplate kind in one window, for looking at the panels on a display.
 if(TARGET vaskora_sim_gui)

@@ -12,6 +12,7 @@
 #include "devmodel/simprotocol.h"
 #include "devmodel/vyarchive.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "project/runtimefactory.h"
 #include "sim/dotmatrixdisplay.h"
 #include "sim/faceplatekey.h"
@@ -360,6 +361,51 @@ TEST_F(FaceplateTest, WithoutFrontTheSizeIsZeroAndThereAreNoControls)
     EXPECT_FALSE(f->CreateLed(led, "GRD_C_0", "GRD_C_1", 10, 10));
     for (const SKeyPlace& k : f->GetLayout().keys)
         EXPECT_EQ(f->GetKey(k.nId)->parentWidget(), nullptr) << k.pszText << ": no key without a front";
+    fs::remove_all(dir);
+}
+
+// Faceplates of types without a shipped library, on libraries the generator draws on
+// request: the small HLM (type 37) and the N280 (type 20) with its neutral front.
+TEST_F(FaceplateTest, SmallHlmAndN280BuildOnGeneratedLibraries)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panels_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    platform::CChildProcess gen;
+    ASSERT_TRUE(gen.Start(fs::path(VASKORA_TEST_BUILD_DIR) / "support/devices/panelgen",
+                          {dir.string(), "HLM=37", "N280=20"}));
+    ASSERT_TRUE(gen.WaitExit(120000));
+    ASSERT_EQ(gen.ExitStatus(), 0);
+
+    CDeviceType hlm;
+    hlm.m_nType = TYPE_KLD96;
+    hlm.UpdateFamilyFlags();
+    hlm.m_strPanelLib = (dir / "RSHLM").string();
+    CFamilyFaceplate* f = Make(hlm);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->size(), QSize(237, 237)) << "158 at 150 %";
+    EXPECT_EQ(GetDlgItem(f, 101), nullptr) << "no BK key";
+    EXPECT_NE(GetDlgItem(f, 104), nullptr);
+    EXPECT_EQ(f->GetLedCount(), 0u);
+    ASSERT_NE(f->GetDotDisplay(0), nullptr);
+    EXPECT_EQ(f->GetDotDisplay(0)->m_nBytes, 400);
+
+    CDeviceType n280;
+    n280.m_nType = TYPE_N280;
+    n280.UpdateFamilyFlags();
+    n280.m_strPanelLib = (dir / "RSN280").string();
+    g_options.m_bNeutralBranding = true;
+    f = Make(n280);
+    ASSERT_NE(f, nullptr);
+    CPaletteBitmap neutral, branded;
+    ASSERT_TRUE(neutral.Load(f->GetLibrary(), "FRONT_N"));
+    ASSERT_TRUE(branded.Load(f->GetLibrary(), "FRONT"));
+    EXPECT_EQ(f->m_front.GetImage(), neutral.GetImage()) << "the neutral front";
+    EXPECT_NE(f->m_front.GetImage(), branded.GetImage());
+    ASSERT_EQ(f->GetDisplayCount(), 1u) << "one display";
+    EXPECT_EQ(f->GetSegmentDisplay(0)->m_nDigits, 5);
+    EXPECT_EQ(f->GetLedCount(), 6u) << "no output LEDs, the six small ones";
+    EXPECT_EQ(GetDlgItem(f, 106), nullptr) << "no A/H key";
+    EXPECT_NE(GetDlgItem(f, 107), nullptr) << "F";
     fs::remove_all(dir);
 }
 
