@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_devices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_simulation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulationswitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp

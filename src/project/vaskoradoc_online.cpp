@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "project/projectids.h"
 #include "project/runtimefactory.h"
+#include "project/simulationswitches.h"
 #include "ui/mdiframewnd.h"
 #include "ui/waitdlg.h"
 #include "ui/winapp.h"
@@ -41,18 +42,14 @@ void CVaskoraDoc::RegisterOnlineCommands()
         ui.SetCheck(m_bOnline ? 1 : 0);
     });
 
-    // The simulation's switches. The Hlm models, whose simulation has no panel of its
-    // own, take none of them.
-    auto simulation = [this]() -> ISimulationControl* {
-        if (!m_pSimulation || !m_pParamSet)
-            return nullptr;
-        const int type = m_pParamSet->m_Device.m_nType;
-        return type == TYPE_HLM4 || type == TYPE_HLM6 || type == TYPE_HLMP || type == TYPE_HLMV ? nullptr
-                                                                                                : m_pSimulation;
-    };
-    OnCommand(ID_SIMULATION_RUNNING, [this, simulation] {
+    // The simulation's switches, by the rule the simulation view shares.
+    static_assert(ID_SIMULATION_RUNNING == IDC_SIM_RUNNING && ID_SIMULATION_PAUSE == IDC_SIM_PAUSE &&
+                  ID_SIMULATION_TURBO == IDC_SIM_TURBO);
+    auto type = [this] { return m_pParamSet ? m_pParamSet->m_Device.m_nType : -1; };
+    auto simulation = [this]() -> ISimulationControl* { return m_pParamSet ? m_pSimulation : nullptr; };
+    OnCommand(ID_SIMULATION_RUNNING, [this, simulation, type] {
         ISimulationControl* sim = simulation();
-        if (!sim)
+        if (!sim || !SimulationTakesSwitches(type()))
             return;
         // A lost server is started again only here, on the person's word, and with the
         // project's values; it never comes back by itself with the family's defaults.
@@ -61,7 +58,7 @@ void CVaskoraDoc::RegisterOnlineCommands()
                 ShowProjectText(ResText(IDS_SIMULATION_TRANSFER_FAILED) + "\n" + ResText(IDS_SIMULATION_SERVER_LOST));
             return;
         }
-        sim->SetCounting(2);
+        ToggleSimulationSwitch(ID_SIMULATION_RUNNING, sim, type());
     });
     // The pane stays empty while the simulation is sound.
     OnUpdateCommand(ID_INDICATOR_SIMULATION, [this](CCmdUI& ui) {
@@ -69,29 +66,11 @@ void CVaskoraDoc::RegisterOnlineCommands()
         ui.Enable(bLost);
         ui.SetText(bLost ? ResText(IDS_SIMULATION_SERVER_LOST) : std::string());
     });
-    OnUpdateCommand(ID_SIMULATION_RUNNING, [simulation](CCmdUI& ui) {
-        ISimulationControl* sim = simulation();
-        ui.Enable(sim != nullptr);
-        ui.SetCheck(sim && sim->IsCounting() ? 1 : 0);
-    });
-    OnCommand(ID_SIMULATION_PAUSE, [simulation] {
-        if (ISimulationControl* sim = simulation())
-            sim->SetPause(2);
-    });
-    OnUpdateCommand(ID_SIMULATION_PAUSE, [simulation](CCmdUI& ui) {
-        ISimulationControl* sim = simulation();
-        ui.Enable(sim != nullptr);
-        ui.SetCheck(sim && sim->IsPaused(false) ? 1 : 0);
-    });
-    OnCommand(ID_SIMULATION_TURBO, [simulation] {
-        if (ISimulationControl* sim = simulation())
-            sim->SetTurbo(2);
-    });
-    OnUpdateCommand(ID_SIMULATION_TURBO, [simulation](CCmdUI& ui) {
-        ISimulationControl* sim = simulation();
-        ui.Enable(sim != nullptr);
-        ui.SetCheck(sim && sim->IsTurbo() ? 1 : 0);
-    });
+    for (const unsigned id : {ID_SIMULATION_RUNNING, ID_SIMULATION_PAUSE, ID_SIMULATION_TURBO})
+        OnUpdateCommand(id,
+                        [id, simulation, type](CCmdUI& ui) { UpdateSimulationSwitch(id, simulation(), type(), ui); });
+    for (const unsigned id : {ID_SIMULATION_PAUSE, ID_SIMULATION_TURBO})
+        OnCommand(id, [id, simulation, type] { ToggleSimulationSwitch(id, simulation(), type()); });
 }
 
 void CVaskoraDoc::OnDeviceOnline()

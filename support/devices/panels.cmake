@@ -1,11 +1,14 @@
-# Front-panel libraries "RS<stem>H.vkr" / "RS<stem>L.vkr" of every family stem: small
-# archives of named pictures, generated into the program folder.
+# Front-panel libraries "RS<stem>H.vkr" / "RS<stem>L.vkr" of every family stem: archives
+# of named pictures drawn from the faceplate layouts (panelgen), generated into the
+# program folder and checked as they are written. The Irv models have no text stem;
+# their faceplate loads "RSIRV" (the Sinta couplers likewise "RSSNK").
+find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_executable(panelgen ${CMAKE_CURRENT_LIST_DIR}/panelgen.cpp)
-target_link_libraries(panelgen PRIVATE vaskora_devmodel)
+target_link_libraries(panelgen PRIVATE vaskora_devmodel Qt6::Gui)
 set_target_properties(panelgen PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
-set(_panel_stems)
-set(_panels)
+set(_panel_args "IRV=9,17,49")
+set(_panels ${VASKORA_BIN_DIR}/RSIRVH.vkr ${VASKORA_BIN_DIR}/RSIRVL.vkr)
 file(GLOB _panel_families CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.fam)
 list(SORT _panel_families)
 foreach(_fam ${_panel_families})
@@ -13,13 +16,16 @@ foreach(_fam ${_panel_families})
   foreach(_line ${_stem_lines})
     string(REGEX REPLACE "[ \t]+" ";" _words "${_line}")
     list(GET _words 1 _stem)
-    list(APPEND _panel_stems ${_stem})
+    string(REGEX MATCH "types([ \t]+[0-9]+)+" _types "${_line}")
+    string(REGEX REPLACE "types[ \t]+" "" _types "${_types}")
+    string(REGEX REPLACE "[ \t]+" "," _types "${_types}")
+    list(APPEND _panel_args "${_stem}=${_types}")
     list(APPEND _panels ${VASKORA_BIN_DIR}/RS${_stem}H.vkr ${VASKORA_BIN_DIR}/RS${_stem}L.vkr)
   endforeach()
 endforeach()
 
 add_custom_command(OUTPUT ${_panels}
-  COMMAND panelgen ${VASKORA_BIN_DIR} ${_panel_stems}
+  COMMAND panelgen ${VASKORA_BIN_DIR} ${_panel_args}
   DEPENDS panelgen
   COMMENT "Generating front-panel libraries"
   VERBATIM)

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -119,6 +120,8 @@ constexpr int kPictureSize = 16;
 constexpr unsigned kTreeImagesId = 204;
 constexpr int kTreeImageCount = 9;
 constexpr unsigned kStartPictureId = 200;
+// The simulation window's background tile.
+constexpr unsigned kSimBackgroundId = 201;
 
 // How one picture is made: the SVG file (relative to the theme folder), an optional digit
 // in the lower right corner and an optional doubling ('h' side by side, 'v' one above the
@@ -412,6 +415,31 @@ std::vector<uint8_t> NeutralSplash()
     return c.Dib(8);
 }
 
+// The simulation window's background tile: a quiet blue-grey field with a fine weave
+// and rings about its centre. The view copies its quarters crosswise into the corners
+// of its pattern, so that the rings meet where the tiles do.
+std::vector<uint8_t> SimulationBackground()
+{
+    constexpr int w = 96, h = 96;
+    std::vector<uint32_t> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        const int v = 150 + i * 70 / 255;
+        palette[static_cast<size_t>(i)] =
+            static_cast<uint32_t>((v - 12) << 16 | (v - 4) << 8 | (v + 8 > 255 ? 255 : v + 8));
+    }
+    CCanvas c(w, h, palette, 128);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int level = 128 + ((x + y) % 4 == 0 ? 10 : 0) - ((x - y + 96) % 6 == 0 ? 8 : 0);
+            const double r = std::hypot(x - 47.5, y - 47.5);
+            for (int k = 1; k <= 4; ++k)
+                if (std::fabs(r - 12.0 * k) < 1.0)
+                    level += k % 2 ? 40 : -30;
+            c.Set(x, y, static_cast<uint8_t>(std::clamp(level, 0, 255)));
+        }
+    return c.Dib(8);
+}
+
 void Emit(std::ostream& out, const char* name, const std::vector<uint8_t>& bytes)
 {
     out << "const unsigned char " << name << "[] = {";
@@ -452,6 +480,7 @@ int main(int argc, char** argv)
 
     std::map<unsigned, std::vector<uint8_t>> bitmaps;
     bitmaps[kStartPictureId] = NeutralSplash();
+    bitmaps[kSimBackgroundId] = SimulationBackground();
     if (!TreeImages(map, theme, bitmaps[kTreeImagesId], error))
         return fail(tables / "pictures.txt", error);
     for (const auto& [id, lines] : toolbars) {

@@ -3,7 +3,7 @@
 vaskora_test(test_famdata SOURCES ${CMAKE_CURRENT_LIST_DIR}/famdata_test.cpp LIBS vaskora_famdata)
 vaskora_test(test_panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/panels_test.cpp LIBS vaskora_devmodel)
 if(TARGET test_panels)
-  add_dependencies(test_panels vaskora_panels)
+  add_dependencies(test_panels vaskora_panels panelgen)
 endif()
 if(TARGET test_famdata)
   target_compile_definitions(test_famdata PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")

@@ -1,0 +1,234 @@
+// The shared part of the family faceplates and the factory.
+#include "sim/familyfaceplate.h"
+
+#include "devmodel/devicetype.h"
+#include "sim/dotmatrixdisplay.h"
+#include "sim/faceplatekey.h"
+#include "sim/lcddisplay.h"
+#include "sim/ledindicator.h"
+#include "sim/segmentdisplay.h"
+
+#include <QKeyEvent>
+
+#include <cstring>
+
+CFamilyFaceplate::CFamilyFaceplate() = default;
+
+CFamilyFaceplate::~CFamilyFaceplate() = default;
+
+void CFamilyFaceplate::BeforeLayout()
+{
+    if (m_bLayoutRead)
+        return;
+    m_bLayoutRead = true;
+    m_layout = FaceplateLayout(GetDeviceType());
+    if (m_layout.nBaseSize > 0) {
+        m_bZoom = true;
+        m_nBaseWidth = m_nBaseHeight = m_layout.nBaseSize;
+        m_nZoomPercent = m_layout.nZoomPercent;
+    }
+}
+
+void CFamilyFaceplate::CreateControls()
+{
+    // Displays first, so that LEDs placed inside a display lie above it.
+    for (size_t i = 0; i < m_layout.displays.size(); ++i) {
+        const SDisplayPlace& d = m_layout.displays[i];
+        if (m_displays.size() <= i) {
+            switch (d.kind) {
+            case EDisplayKind::Seg7:
+            case EDisplayKind::Seg14: {
+                auto seg = std::make_unique<CSegmentDisplay>();
+                seg->m_nKind = d.kind == EDisplayKind::Seg14 ? 14 : 7;
+                seg->m_nDigits = d.nDigits;
+                seg->m_nPointMask = d.nPointMask;
+                if (d.aGeometry[0] > 0)
+                    seg->SetGeometry(d.aGeometry[0], d.aGeometry[1], d.aGeometry[2], d.aGeometry[3], d.aGeometry[4],
+                                     d.aGeometry[5]);
+                if (d.nThickness)
+                    seg->m_nThickness = d.nThickness;
+                if (d.nPitch)
+                    seg->m_nPitch = d.nPitch;
+                if (d.nPointGap)
+                    seg->m_nPointGap = d.nPointGap;
+                m_displays.push_back(std::move(seg));
+                break;
+            }
+            case EDisplayKind::Lcd: {
+                auto lcd = std::make_unique<CLcdDisplay>();
+                lcd->m_nChars = d.nCells;
+                m_displays.push_back(std::move(lcd));
+                break;
+            }
+            case EDisplayKind::Dots: {
+                auto dots = std::make_unique<CDotMatrixDisplay>();
+                dots->m_nColumns = d.nColumns;
+                dots->m_nRows = d.nRows;
+                m_displays.push_back(std::move(dots));
+                break;
+            }
+            }
+        }
+        QWidget* w = m_displays[i].get();
+        StyleDisplay(i, *w);
+        const QRect r = Scale(d.rect);
+        if (auto* seg = dynamic_cast<CSegmentDisplay*>(w))
+            seg->Create(r, this);
+        else if (auto* lcd = dynamic_cast<CLcdDisplay*>(w))
+            lcd->Create(r, this);
+        else if (auto* dots = dynamic_cast<CDotMatrixDisplay*>(w))
+            dots->Create(r, d.nMargin, d.nMargin, this);
+    }
+    for (size_t i = 0; i < m_layout.keys.size(); ++i) {
+        const SKeyPlace& k = m_layout.keys[i];
+        if (m_keys.size() <= i)
+            m_keys.push_back(std::make_unique<CFaceplateKey>());
+        CreateKey(*m_keys[i], k.pszUp, k.pszDown, k.rect.left, k.rect.top, k.nId, k.pszText);
+    }
+    for (size_t i = 0; i < m_layout.leds.size(); ++i) {
+        const SLedPlace& l = m_layout.leds[i];
+        if (m_leds.size() <= i)
+            m_leds.push_back(std::make_unique<CLedIndicator>());
+        CLedIndicator& led = *m_leds[i];
+        if (l.pszOff) {
+            CreateLed(led, l.pszOff, l.pszOn, l.rect.left, l.rect.top);
+        } else {
+            StyleLed(i, led);
+            led.Create(Scale(l.rect), this);
+        }
+    }
+    AfterCreate();
+}
+
+CFaceplateKey* CFamilyFaceplate::GetKey(int nId) const
+{
+    for (size_t i = 0; i < m_keys.size() && i < m_layout.keys.size(); ++i)
+        if (m_layout.keys[i].nId == nId)
+            return m_keys[i].get();
+    return nullptr;
+}
+
+CSegmentDisplay* CFamilyFaceplate::GetSegmentDisplay(size_t i) const
+{
+    return dynamic_cast<CSegmentDisplay*>(GetDisplay(i));
+}
+
+CLcdDisplay* CFamilyFaceplate::GetLcdDisplay(size_t i) const
+{
+    return dynamic_cast<CLcdDisplay*>(GetDisplay(i));
+}
+
+CDotMatrixDisplay* CFamilyFaceplate::GetDotDisplay(size_t i) const
+{
+    return dynamic_cast<CDotMatrixDisplay*>(GetDisplay(i));
+}
+
+QByteArray CFamilyFaceplate::FieldText(const uint8_t* pStatus, size_t nSize, size_t nOffset)
+{
+    if (!pStatus || nOffset >= nSize)
+        return {};
+    const size_t room = std::min(kFieldSize, nSize - nOffset);
+    const auto* p = reinterpret_cast<const char*>(pStatus + nOffset);
+    return QByteArray(p, static_cast<qsizetype>(strnlen(p, room)));
+}
+
+int CFamilyFaceplate::Word(const uint8_t* pImage, size_t nSize, size_t nOffset)
+{
+    if (!pImage || nOffset + 2 > nSize)
+        return 0;
+    return pImage[nOffset] | pImage[nOffset + 1] << 8;
+}
+
+void CFamilyFaceplate::ReadKeys(uint8_t* pInput, size_t nSize) const
+{
+    const std::vector<int> order = KeyWordOrder();
+    auto put = [pInput, nSize](size_t at, bool bDown) {
+        if (pInput && at + 2 <= nSize) {
+            pInput[at] = bDown ? 1 : 0;
+            pInput[at + 1] = 0;
+        }
+    };
+    for (size_t k = 0; k < order.size(); ++k) {
+        const CFaceplateKey* key = order[k] ? GetKey(order[k]) : nullptr;
+        put(kFrontKeys + 2 * k, key && key->m_bPressed);
+    }
+    if (m_layout.kind == EFaceplateKind::Hlm)
+        for (int k = 0; k < 16; ++k)
+            put(kKeypadKeys + 2 * static_cast<size_t>(k), m_abKeypad[k]);
+}
+
+void CFamilyFaceplate::ShowStatus(const uint8_t* pStatus, size_t nSize)
+{
+    for (size_t i = 0; i < m_leds.size() && i < m_layout.leds.size(); ++i)
+        m_leds[i]->SetState(Word(pStatus, nSize, static_cast<size_t>(m_layout.leds[i].nWord)));
+    for (size_t i = 0; i < m_displays.size() && i < m_layout.displays.size(); ++i) {
+        const size_t field = static_cast<size_t>(m_layout.displays[i].nField);
+        if (CSegmentDisplay* seg = GetSegmentDisplay(i))
+            seg->SetText(QString::fromLatin1(FieldText(pStatus, nSize, field)));
+        else if (CLcdDisplay* lcd = GetLcdDisplay(i))
+            lcd->SetText(FieldText(pStatus, nSize, field));
+        else if (CDotMatrixDisplay* dots = GetDotDisplay(i)) {
+            if (pStatus && field + static_cast<size_t>(dots->m_nBytes) <= nSize)
+                dots->SetBits(pStatus + field);
+        }
+    }
+}
+
+void CFamilyFaceplate::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (const int id = KeyOfPcKey(pEvent->key())) {
+        if (CFaceplateKey* key = GetKey(id)) {
+            key->SetPressed(true);
+            return;
+        }
+    }
+    const int k = KeypadOfPcKey(pEvent->key());
+    if (k >= 0 && k < 16) {
+        m_abKeypad[k] = true;
+        return;
+    }
+    QWidget::keyPressEvent(pEvent);
+}
+
+void CFamilyFaceplate::keyReleaseEvent(QKeyEvent* pEvent)
+{
+    // A key held down repeats as release and press pairs: it stays pressed.
+    if (pEvent->isAutoRepeat())
+        return;
+    if (const int id = KeyOfPcKey(pEvent->key())) {
+        if (CFaceplateKey* key = GetKey(id)) {
+            key->SetPressed(false);
+            return;
+        }
+    }
+    const int k = KeypadOfPcKey(pEvent->key());
+    if (k >= 0 && k < 16) {
+        m_abKeypad[k] = false;
+        return;
+    }
+    QWidget::keyReleaseEvent(pEvent);
+}
+
+std::unique_ptr<CFamilyFaceplate> CreateFamilyFaceplate(int nType)
+{
+    switch (FaceplateKindOf(nType)) {
+    case EFaceplateKind::SintaSystem:
+        return std::make_unique<CFaceplateSintaSystem>();
+    case EFaceplateKind::Sinta:
+        return std::make_unique<CFaceplateSinta>();
+    case EFaceplateKind::Qvx1:
+        return std::make_unique<CFaceplateQvx1>();
+    case EFaceplateKind::Hlm:
+        return std::make_unique<CFaceplateHlm>();
+    case EFaceplateKind::Irv:
+        return std::make_unique<CFaceplateIrv>();
+    case EFaceplateKind::Qv108:
+        return std::make_unique<CFaceplateQv108>();
+    case EFaceplateKind::Mrx:
+        return std::make_unique<CFaceplateMrx>();
+    case EFaceplateKind::Qv800:
+        return std::make_unique<CFaceplateQv800>();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,116 @@
+// The simulation view base.
+#include "sim/simulationview.h"
+
+#include "devmodel/devicetype.h"
+#include "project/simulationswitches.h"
+#include "sim/faceplatewnd.h"
+#include "sim/simulation.h"
+#include "ui/mdichildwnd.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <cstring>
+#include <mutex>
+
+IMPLEMENT_DYNCREATE(CSimulationView)
+
+CSimulationView::CSimulationView(QWidget* pParent) : CScrollView(pParent)
+{
+    for (const unsigned id : {IDC_SIM_RUNNING, IDC_SIM_PAUSE, IDC_SIM_TURBO}) {
+        OnCommand(id, [this, id] { ToggleSimulationSwitch(id, m_pSimulation, m_nDeviceType); });
+        OnUpdateCommand(id, [this, id](CCmdUI& ui) { UpdateSimulationSwitch(id, m_pSimulation, m_nDeviceType, ui); });
+    }
+    EnablePrinting();
+}
+
+CSimulationView::~CSimulationView()
+{
+    m_timer.stop();
+    m_pSimulation = nullptr;
+}
+
+bool CSimulationView::CreatePanels(CSimulation*)
+{
+    return false;
+}
+
+void CSimulationView::AttachSimulation(CSimulation* pSimulation)
+{
+    m_pSimulation = pSimulation;
+    const CDeviceType* device = pSimulation ? pSimulation->GetDevice() : nullptr;
+    m_nDeviceType = device ? device->m_nType : -1;
+}
+
+void CSimulationView::OnInitialUpdate()
+{
+    CScrollView::OnInitialUpdate();
+    SetScrollSizes(QSize(100, 100));
+    m_timer.start(kTickMs, this);
+    m_bFirstShow = 1;
+}
+
+void CSimulationView::OnActivateView(bool bActivate)
+{
+    if (!bActivate)
+        return;
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* faceplate = dynamic_cast<CFaceplateWnd*>(child))
+            faceplate->OnPaletteNotify();
+}
+
+void CSimulationView::DropSimulation()
+{
+    m_timer.stop();
+    m_pSimulation = nullptr;
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* faceplate = dynamic_cast<CFaceplateWnd*>(child))
+            faceplate->DropSimulation();
+    OnDropSimulation();
+}
+
+void CSimulationView::OnTick()
+{
+    if (!m_pSimulation)
+        return;
+    std::string text;
+    if (m_pSimulation->GetStatusText(text)) {
+        CWndMessageTarget* frame = GetParentFrame();
+        if (!frame)
+            frame = dynamic_cast<CWndMessageTarget*>(parentWidget());
+        if (frame)
+            frame->SendMessage(WM_SIM_STATUS, 3, reinterpret_cast<intptr_t>(&text));
+        if (!m_pSimulation) // the frame let go of it meanwhile
+            return;
+    }
+    CSimulation* sim = m_pSimulation;
+    std::lock_guard<std::recursive_mutex> lock(sim->GetLock());
+    if (m_bFirstShow || std::memcmp(sim->m_abyPanelImage, sim->m_abyPanelShown, sizeof sim->m_abyPanelShown) != 0) {
+        m_bFirstShow = 0;
+        std::memcpy(sim->m_abyPanelShown, sim->m_abyPanelImage, sizeof sim->m_abyPanelShown);
+        ShowPanelElements();
+    }
+    ReadInputs();
+    UpdateReadouts();
+    UpdateIndicators();
+}
+
+void CSimulationView::OnDraw(QPainter* pDC)
+{
+    const QRect area(QPoint(0, 0), GetTotalSize().expandedTo(size()));
+    m_background.Paint(pDC, area.translated(0, 0), IDB_SIM_BACKGROUND, 0, 0, CTiledBackground::kTileFill, true);
+}
+
+void CSimulationView::timerEvent(QTimerEvent* pEvent)
+{
+    if (pEvent->timerId() == m_timer.timerId())
+        OnTick();
+    else
+        CScrollView::timerEvent(pEvent);
+}
+
+void CSimulationView::closeEvent(QCloseEvent* pEvent)
+{
+    DropSimulation();
+    CScrollView::closeEvent(pEvent);
+}
