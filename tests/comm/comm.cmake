@@ -12,6 +12,11 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesystem_test.cpp
   LIBS vaskora_comm vaskora_famline)
+# The ISO 1745 driver through Ostrel against the emulator's ISO 1745 mode.
+vaskora_test(test_iso1745 SOURCES ${CMAKE_CURRENT_LIST_DIR}/iso1745_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+  LIBS vaskora_comm vaskora_famline ostrel_line)
+target_compile_definitions(test_iso1745 PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(test_iso1745 emulator ostrel vaskora_devices)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)
 
