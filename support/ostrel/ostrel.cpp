@@ -1,6 +1,7 @@
 // Ostrel: the ISO 1745 access library. Opens serial lines (through the program's port map)
 // and the relay's terminals, frames the requests of the ISO 1745 driver and checks the
 // answers; the choices it makes are in README.md.
+#include "ostrelframe.h"
 #include "ostrelline.h"
 
 #include "platform/portmap.h"
@@ -38,14 +39,12 @@ constexpr int16_t kNoAnswer = -7;
 constexpr int16_t kBadAnswer = -8;
 constexpr int16_t kBadHandle = -9;
 
-// Control characters of the framing.
-constexpr uint8_t kEot = 0x04, kStx = 0x02, kEtx = 0x03, kNak = 0x15;
+using ostrelframe::kEtx;
+using ostrelframe::kEot;
+using ostrelframe::kMaxBlockValues;
+using ostrelframe::kMaxBody;
+using ostrelframe::kStx;
 
-// Limits.
-constexpr size_t kMaxBody = 4096;
-constexpr int kMaxRecordValues = 10;
-constexpr int kMaxBlockValues = 100;
-constexpr int kIdentFloats = 7;
 constexpr int kSerialIndexes = 18;
 constexpr int kRelayIndex = 18;
 constexpr int kFirstCardIndex = 40, kLastCardIndex = 43;
@@ -172,13 +171,11 @@ enum class EAttempt { Answer, Silence, Garbled };
 // Reads one answer until the deadline: STX body ETX BCC, or a lone NAK.
 EAttempt ReadAnswer(int fd, Clock::time_point deadline, std::string& body)
 {
-    std::string buffer;
-    bool inFrame = false;
-    bool sawBytes = false;
+    ostrelframe::CAnswerScanner scanner;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
-            return sawBytes ? EAttempt::Garbled : EAttempt::Silence;
+            return scanner.SawBytes() ? EAttempt::Garbled : EAttempt::Silence;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
@@ -191,36 +188,17 @@ EAttempt ReadAnswer(int fd, Clock::time_point deadline, std::string& body)
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0) {
             if (p.revents & POLLHUP)
-                return sawBytes ? EAttempt::Garbled : EAttempt::Silence;
+                return scanner.SawBytes() ? EAttempt::Garbled : EAttempt::Silence;
             continue;
         }
-        sawBytes = true;
         for (ssize_t i = 0; i < n; ++i) {
-            const uint8_t c = chunk[i];
-            if (c & 0x80)
+            const auto state = scanner.Feed(chunk[i]);
+            if (state == ostrelframe::CAnswerScanner::EState::Garbled)
                 return EAttempt::Garbled;
-            if (!inFrame) {
-                if (c == kNak)
-                    return EAttempt::Garbled;
-                if (c == kStx) {
-                    inFrame = true;
-                    buffer.clear();
-                }
-                continue;
-            }
-            buffer.push_back(static_cast<char>(c));
-            const size_t size = buffer.size();
-            if (size >= 2 && static_cast<uint8_t>(buffer[size - 2]) == kEtx) {
-                uint8_t bcc = 0;
-                for (size_t k = 0; k + 1 < size; ++k)
-                    bcc ^= static_cast<uint8_t>(buffer[k]);
-                if (bcc != c)
-                    return EAttempt::Garbled;
-                body.assign(buffer, 0, size - 2);
+            if (state == ostrelframe::CAnswerScanner::EState::Answer) {
+                body = scanner.Body();
                 return EAttempt::Answer;
             }
-            if (size > kMaxBody + 2)
-                return EAttempt::Garbled;
         }
     }
 }
@@ -306,48 +284,6 @@ std::string FloatText(float f)
     return std::string(text, r.ptr);
 }
 
-// The comma-separated fields of an answer.
-std::vector<std::string_view> Fields(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    if (text.empty())
-        return out;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
-    }
-    return out;
-}
-
-bool ParseInt(std::string_view text, long& v)
-{
-    if (text.empty())
-        return false;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool ParseWord(std::string_view text, int16_t& w)
-{
-    long v = 0;
-    if (!ParseInt(text, v) || v < -32768 || v > 65535)
-        return false;
-    w = static_cast<int16_t>(static_cast<uint16_t>(v));
-    return true;
-}
-
-bool ParseFloat(std::string_view text, float& f)
-{
-    if (text.empty())
-        return false;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), f);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
 std::string Key(char op, int32_t group, int32_t code)
 {
     return std::string(1, op) + Hex4(group) + Hex4(code);
@@ -424,57 +360,34 @@ int16_t ReadIdent(int32_t handle, int32_t device, int32_t group, uint8_t* buffer
         const int16_t r = Transact(line, device, Key('i', group, 0), kRecordAnswer, answer);
         if (r != kOk)
             return r;
-        const auto fields = Fields(answer);
-        if (fields.size() != 3 + kIdentFloats)
-            return kBadAnswer;
-        uint8_t out[4 + 4 * kIdentFloats] = {};
-        for (int i = 0; i < 3; ++i) {
-            long v = 0;
-            if (!ParseInt(fields[static_cast<size_t>(i)], v) || v < 0 || v > 255)
-                return kBadAnswer;
-            out[i] = static_cast<uint8_t>(v);
-        }
-        for (int i = 0; i < kIdentFloats; ++i) {
-            float f = 0;
-            if (!ParseFloat(fields[static_cast<size_t>(3 + i)], f))
-                return kBadAnswer;
-            std::memcpy(out + 4 + 4 * i, &f, 4);
-        }
-        std::memcpy(buffer, out, sizeof out);
-        return kOk;
-    });
-}
-
-template <class T, class P>
-int16_t ReadRecord(char op, int32_t handle, int32_t device, int32_t group, int32_t code, T* buffer, P parse)
-{
-    if (!buffer)
-        return kBadArgument;
-    return WithLine(handle, [&](Line& line) -> int16_t {
-        std::string answer;
-        const int16_t r = Transact(line, device, Key(op, group, code), kRecordAnswer, answer);
-        if (r != kOk)
-            return r;
-        const auto fields = Fields(answer);
-        if (fields.empty() || fields.size() > static_cast<size_t>(kMaxRecordValues))
-            return kBadAnswer;
-        T values[kMaxRecordValues] = {};
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (!parse(fields[i], values[i]))
-                return kBadAnswer;
-        std::copy(values, values + kMaxRecordValues, buffer);
-        return kOk;
+        return ostrelframe::ParseIdent(answer, buffer) ? kOk : kBadAnswer;
     });
 }
 
 int16_t ReadFloatRecord(int32_t handle, int32_t device, int32_t group, int32_t code, float* buffer, int32_t)
 {
-    return ReadRecord('F', handle, device, group, code, buffer, ParseFloat);
+    if (!buffer)
+        return kBadArgument;
+    return WithLine(handle, [&](Line& line) -> int16_t {
+        std::string answer;
+        const int16_t r = Transact(line, device, Key('F', group, code), kRecordAnswer, answer);
+        if (r != kOk)
+            return r;
+        return ostrelframe::ParseFloatRecord(answer, buffer) ? kOk : kBadAnswer;
+    });
 }
 
 int16_t ReadWordRecord(int32_t handle, int32_t device, int32_t group, int32_t code, int16_t* buffer, int32_t)
 {
-    return ReadRecord('W', handle, device, group, code, buffer, ParseWord);
+    if (!buffer)
+        return kBadArgument;
+    return WithLine(handle, [&](Line& line) -> int16_t {
+        std::string answer;
+        const int16_t r = Transact(line, device, Key('W', group, code), kRecordAnswer, answer);
+        if (r != kOk)
+            return r;
+        return ostrelframe::ParseWordRecord(answer, buffer) ? kOk : kBadAnswer;
+    });
 }
 
 int16_t TextRequest(int32_t handle, int32_t device, char* answer, const char* request, int32_t* length)
@@ -509,33 +422,7 @@ int16_t BlockRead(int32_t handle, int32_t device, int32_t group, uint8_t* record
                                    answer);
         if (r != kOk)
             return r;
-        const auto fields = Fields(answer);
-        long type = 0, instance = 0, nf = 0, nw = 0;
-        if (fields.size() < 4 || !ParseInt(fields[0], type) || !ParseInt(fields[1], instance) ||
-            !ParseInt(fields[2], nf) || nf < 0 || nf > kMaxBlockValues || fields.size() < static_cast<size_t>(4 + nf) ||
-            !ParseInt(fields[static_cast<size_t>(3 + nf)], nw) || nw < 0 || nw > kMaxBlockValues ||
-            fields.size() != static_cast<size_t>(4 + nf + nw))
-            return kBadAnswer;
-        uint8_t out[kBlockWords + 2 * kMaxBlockValues] = {};
-        out[0] = record[0];
-        out[1] = static_cast<uint8_t>(type);
-        out[2] = static_cast<uint8_t>(instance);
-        out[3] = static_cast<uint8_t>(nf);
-        for (long i = 0; i < nf; ++i) {
-            float f = 0;
-            if (!ParseFloat(fields[static_cast<size_t>(3 + i)], f))
-                return kBadAnswer;
-            std::memcpy(out + kBlockFloats + 4 * i, &f, 4);
-        }
-        out[kBlockWordCount] = static_cast<uint8_t>(nw);
-        for (long i = 0; i < nw; ++i) {
-            int16_t w = 0;
-            if (!ParseWord(fields[static_cast<size_t>(4 + nf + i)], w))
-                return kBadAnswer;
-            std::memcpy(out + kBlockWords + 2 * i, &w, 2);
-        }
-        std::memcpy(record, out, sizeof out);
-        return kOk;
+        return ostrelframe::ParseBlock(answer, record) ? kOk : kBadAnswer;
     });
 }
 
@@ -574,7 +461,7 @@ int16_t ReadInt(int32_t handle, int32_t device, int32_t group, int32_t code, int
         if (r != kOk)
             return r;
         int16_t w = 0;
-        if (!ParseWord(answer, w))
+        if (!ostrelframe::ParseWord(answer, w))
             return kBadAnswer;
         *value = w;
         return kOk;
@@ -600,7 +487,7 @@ int16_t ReadFloat(int32_t handle, int32_t device, int32_t group, int32_t code, f
         if (r != kOk)
             return r;
         float f = 0;
-        if (!ParseFloat(answer, f))
+        if (!ostrelframe::ParseFloat(answer, f))
             return kBadAnswer;
         *value = f;
         return kOk;

@@ -114,7 +114,7 @@ TEST(IsoAccessCode, TheCodeCannotChangeTheTextRequest)
     EXPECT_FALSE(Iso::CleanAccessCode("\xC3\xA4").has_value());
 }
 
-TEST(OstrelLine, SevenDataBitsRunEvenParityWithOneStopBit)
+TEST(OstrelLineSettings, SevenDataBitsRunEvenParityWithOneStopBit)
 {
     termios t{};
     ASSERT_TRUE(ostrel::MakeLineSettings(9600, 7, t));
@@ -311,6 +311,22 @@ TEST_F(IsoEmulator, ALimitPairAcrossTheDevicesGoesInTwoSteps)
     EXPECT_EQ(m_emulator.Ok("get 1 par_w0.1"), "60");
     EXPECT_EQ(m_emulator.Ok("get 1 par_w100.1"), "80");
     EXPECT_EQ(m_emulator.LogLines({"block write C6 instance 92 group 0 ok"}).size(), 2u);
+}
+
+TEST_F(IsoEmulator, AClientOfItsOwnReadsAValueFromTheFramingReadme)
+{
+    StartUnit(9600);
+    m_emulator.Ok("set 1 c202.3 61.5");
+    CReadyProcess client;
+    // Channel 3's float block (instance 94, group 0): its ninth float.
+    ASSERT_TRUE(client.Start("/usr/bin/python3",
+                             {std::string(VASKORA_TEST_SOURCE_DIR) + "/tests/comm/peers/iso_read.py",
+                              m_emulator.PtyPath(), "9600", "1", "B005EC65C"},
+                             "value"))
+        << (client.Lines().empty() ? "" : client.Lines().back());
+    const std::string line = client.Lines().back();
+    ASSERT_EQ(line.rfind("value 198,94,14,", 0), 0u) << line;
+    EXPECT_NE(line.find(",61.5,"), std::string::npos) << line;
 }
 
 TEST(IsoWithoutLibrary, EveryOperationFailsAndTheProgramRunsOn)
