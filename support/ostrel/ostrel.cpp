@@ -109,10 +109,24 @@ int OpenRaw(const std::string& path, int baud, int dataBits)
     if (fd < 0)
         return -1;
     termios t{};
-    if (::tcgetattr(fd, &t) != 0 || !ostrel::MakeLineSettings(baud, dataBits, t) ||
-        ::tcsetattr(fd, TCSANOW, &t) != 0) {
+    if (::tcgetattr(fd, &t) != 0 || !ostrel::MakeLineSettings(baud, dataBits, t)) {
         ::close(fd);
         return -1;
+    }
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        // A pseudo-terminal keeps 8 data bits without parity and may refuse 7E1 as such:
+        // the line is taken when it runs raw at the asked speed.
+        termios now{};
+        const bool usable = ::tcgetattr(fd, &now) == 0 && ::cfgetospeed(&now) == ostrel::SpeedOf(baud) &&
+                            (now.c_lflag & ICANON) == 0;
+        termios eight = t;
+        eight.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        eight.c_cflag |= CS8;
+        eight.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+        if (!usable && ::tcsetattr(fd, TCSANOW, &eight) != 0) {
+            ::close(fd);
+            return -1;
+        }
     }
     return fd;
 }

@@ -554,7 +554,13 @@ TEST_F(Qv800EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
     a.Recalculate();
     UseEmulator();
     m_emulator.Ok("log clear");
-    ASSERT_EQ(m_written.WriteToDevice(false), 0) << m_progress.GetLog();
+    {
+        const int rc = m_written.WriteToDevice(false);
+        std::string all;
+        for (const auto& l : m_emulator.LogLines({""}))
+            all += l + "\n";
+        ASSERT_EQ(rc, 0) << m_progress.GetLog() << all;
+    }
     EXPECT_EQ(m_emulator.Ok("get 1 c106_1.5"), "4");
     EXPECT_EQ(m_emulator.Ok("get 1 c106_2.5"), "7");
     EXPECT_EQ(m_emulator.Ok("get 1 par_w0.4"), "60");

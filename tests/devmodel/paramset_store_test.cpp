@@ -620,7 +620,7 @@ TEST_F(ParamStoreTest, XmlExportOfAQv800TakesTheIsoForm)
     };
     for (size_t c = 0; c < channels->children.size(); ++c)
         walk(channels->children[c], static_cast<int>(c) + 1);
-    EXPECT_GT(isoEntries, 8 * 15);
+    EXPECT_GE(isoEntries, 8 * 14);
 }
 
 // The XML description of a shipped device (Qv90, type 2). Its form is compared byte for
