@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +24,14 @@ namespace {
 CEmulatorProcess& Emulator()
 {
     static CEmulatorProcess* emulator = [] {
+        // The driver stores the speed it found: into a folder of the run's own.
+        static char config[] = "/tmp/bench_iso1745_XXXXXX";
+        if (!std::getenv("VASKORA_CONFIG_DIR") && ::mkdtemp(config))
+            setenv("VASKORA_CONFIG_DIR", config, 1);
+        if (!ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile)) {
+            std::fprintf(stderr, "%s\n", ostrel::BindError().c_str());
+            std::exit(1);
+        }
         auto* e = new CEmulatorProcess();
         if (!e->Start({"--unit", "1:Q800", "--iso", "9600"})) {
             std::fprintf(stderr, "emulator: %s\n", e->Error().c_str());

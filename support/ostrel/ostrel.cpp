@@ -103,7 +103,9 @@ void CloseTerminal(Terminal& t)
     t = Terminal();
 }
 
-int OpenRaw(const std::string& path, int baud, int dataBits)
+// A relay terminal (`relay`) has no line speed: its settings are set where the system
+// takes them and otherwise left.
+int OpenRaw(const std::string& path, int baud, int dataBits, bool relay = false)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -113,7 +115,7 @@ int OpenRaw(const std::string& path, int baud, int dataBits)
         ::close(fd);
         return -1;
     }
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    if (::tcsetattr(fd, TCSANOW, &t) != 0 && !relay) {
         // A pseudo-terminal keeps 8 data bits without parity and may refuse 7E1 as such:
         // the line is taken when it runs raw at the asked speed.
         termios now{};
@@ -147,7 +149,7 @@ int RelayFd(Line& line, int device)
     }
     if (t.fd < 0 || t.link != link.st_ino || t.device != target.st_rdev) {
         CloseTerminal(t);
-        t.fd = OpenRaw(path, line.baud, line.dataBits);
+        t.fd = OpenRaw(path, line.baud, line.dataBits, true);
         if (t.fd < 0)
             return -1;
         t.link = link.st_ino;

@@ -8,6 +8,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqvx1.h"
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/tolvane.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
@@ -775,6 +776,54 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     int16_t word = 0;
     EXPECT_EQ(api->Read(h, 98, 200, 1, &word), -7);
     api->ClosePort(h);
+    g_InterfaceSettings = CInterfaceSettings();
+}
+
+// A simulated QV800 answers ISO 1745 through the relay: the ISO 1745 driver identifies it
+// and reads a channel's float block on port 19 (relay terminal 98), and a block it writes
+// lands in the simulated device.
+TEST_F(RelayTest, TheIso1745DriverReachesASimulatedQv800OnPort19)
+{
+    InstallSimulations();
+    ASSERT_TRUE(ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile));
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
+    auto* sim = dynamic_cast<CSimulation*>(slot->GetSimulation());
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)); }));
+    CParamSet& set = *slot->m_pParamSet;
+    sim->SetTurbo(1);
+
+    CInterfaceSettings s;
+    s.m_nPort = 19;
+    s.m_nAddress = 98;
+    s.m_lTimeout = 1500;
+    s.m_nRetries = 1;
+    g_InterfaceSettings = s;
+    {
+        CDeviceConnectionIso1745 conn;
+        conn.SetParamSet(&set);
+        CDeviceType found;
+        ASSERT_EQ(conn.IdentifyDevice(&found, false), 0) << m_progress.GetLog();
+        EXPECT_EQ(found.m_nType, TYPE_QV800);
+        ASSERT_EQ(conn.Open(), 0);
+        const uint32_t w0 = static_cast<uint32_t>(set.GetEntryId("par_w0.2"));
+        const int instance = set.GetFunctionBlockNo(static_cast<int32_t>(w0));
+        float floats[14] = {};
+        ASSERT_EQ(conn.ReadFloats(w0, floats, 14), 0) << m_progress.GetLog();
+        EXPECT_FLOAT_EQ(floats[1], static_cast<float>(set.GetValue("par_w100.2")));
+        floats[0] = 12.5f;
+        floats[1] = 345.0f;
+        ASSERT_EQ(conn.BlockWrite(static_cast<int>((w0 >> 16) & 0xFF), instance, 0, ostrel::kFloatBlock, 14, floats,
+                                  0, nullptr, 0),
+                  0)
+            << m_progress.GetLog();
+        conn.Close();
+    }
+    EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w100.2")), 345.0f);
+    EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w0.2")), 12.5f);
+    EXPECT_GE(Logged("request 98").size(), 3u);
+    EXPECT_GE(Logged("response 98 text").size(), 3u);
     g_InterfaceSettings = CInterfaceSettings();
 }
 
