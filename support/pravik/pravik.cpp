@@ -420,7 +420,7 @@ PRV_EXPORT int32_t PrvSetResponse(void* handle, const uint8_t* answer, uint16_t 
 {
     std::lock_guard<std::mutex> lock(g_lock);
     Relay* relay = Live(handle);
-    if (!relay || (length > 0 && !answer))
+    if (!relay || (length > 0 && (isBinary ? !answer : !text)))
         return kBadArgument;
     const int address = relay->answerTo;
     relay->answerTo = -1;

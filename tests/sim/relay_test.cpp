@@ -779,6 +779,76 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     g_InterfaceSettings = CInterfaceSettings();
 }
 
+// ISO 1745 frames on a terminal: told from RTU by their framing (EOT and an address digit),
+// passed as text with the binary flag clear; a bad BCC drops one; an RTU frame to address 4
+// (which begins with the same byte) still goes as a frame; a text answer goes back framed.
+Bytes IsoFrame(const std::string& body, bool badBcc = false)
+{
+    Bytes f = {0x04, '0', '9', '8', 0x02};
+    f.insert(f.end(), body.begin(), body.end());
+    f.push_back(0x03);
+    uint8_t bcc = 0;
+    for (size_t i = 5; i < f.size(); ++i)
+        bcc ^= f[i];
+    f.push_back(badBcc ? static_cast<uint8_t>(bcc ^ 1) : bcc);
+    return f;
+}
+
+TEST_F(RelayTest, Iso1745RequestsPassAsTextAndTheirAnswersGoBackFramed)
+{
+    SPravik p;
+    ASSERT_TRUE(p.Load());
+    void* relay = p.create(0);
+    ASSERT_NE(relay, nullptr);
+    ASSERT_EQ(p.add(relay, 98), 0);
+    const int c = OpenClient(Link(98));
+    ASSERT_GE(c, 0);
+
+    Send(c, IsoFrame("r00000021", true));
+    Send(c, IsoFrame("W01000020"));
+    uint8_t binary[256];
+    char text[1024] = {};
+    uint16_t length = 0;
+    int32_t isBinary = 1, port = -1;
+    bool got = false;
+    for (int waited = 0; waited < 2000 && !got; waited += 5) {
+        got = p.get(relay, binary, &length, &isBinary, &port, text) == 0;
+        if (!got)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(isBinary, 0);
+    EXPECT_EQ(port, 98);
+    EXPECT_EQ(std::string(text), "W01000020") << "the frame with the bad BCC was dropped";
+    EXPECT_EQ(length, 9);
+    char answer[1024] = "=1,0,0,7276";
+    EXPECT_EQ(p.set(relay, nullptr, 11, 0, answer), 0);
+    const Bytes back = Receive(c, 14);
+    Bytes expected = {0x02};
+    for (char ch : std::string("=1,0,0,7276"))
+        expected.push_back(static_cast<uint8_t>(ch));
+    expected.push_back(0x03);
+    uint8_t bcc = 0;
+    for (size_t i = 1; i < expected.size(); ++i)
+        bcc ^= expected[i];
+    expected.push_back(bcc);
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(Logged("drop 98 bcc").size(), 1u);
+
+    // An RTU frame to address 4 begins with the same byte as EOT.
+    const Bytes rtu = Frame({0x04, 0x03, 0x00, 0xC8, 0x00, 0x01});
+    Send(c, rtu);
+    const auto r = Poll(p, relay);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->binary, 1);
+    EXPECT_EQ(r->bytes, rtu);
+    // A text answer beyond the bound or with a control character is refused.
+    char bad[1024] = "=1\x01";
+    EXPECT_EQ(p.set(relay, nullptr, 3, 0, bad), -1);
+    ::close(c);
+    p.destroy(relay);
+}
+
 // A simulated QV800 answers ISO 1745 through the relay: the ISO 1745 driver identifies it
 // and reads a channel's float block on port 19 (relay terminal 98), and a block it writes
 // lands in the simulated device.
