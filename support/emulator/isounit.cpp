@@ -469,7 +469,7 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
         if (op == 'W' && code == kCodeIdent && instance == 0) {
             if (group != m_config.identGroup)
                 return std::string(); // silent
-            const int words[8] = {m_config.type == 13 ? 1 : 0, 0, 0, m_config.deviceCode, m_config.firmware, 1, 0,
+            const int words[8] = {0, 0, 0, m_config.deviceCode, m_config.firmware, 1, 0,
                                   -31000};
             std::string out = "=";
             for (int i = 0; i < 8; ++i)

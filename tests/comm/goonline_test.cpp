@@ -152,7 +152,8 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
 // instance (code 0x5B0003 of channel 2 at instance 51) and shows what the control channel set.
 TEST_F(GoOnline, AQv800OnAnIsoLineShowsEachChannelsStatusRecord)
 {
-    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800", "--iso", "19200"})) << m_emulator.Error();
+    // The unit reports the project's own order code (no bus card), so no question comes.
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:devcode=7275", "--iso", "19200"})) << m_emulator.Error();
     CScopedEnv map("VASKORA_PORT_MAP", ("6=" + m_emulator.PtyPath()).c_str());
     auto slot = std::make_unique<CProjectDevice>();
     ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
@@ -171,7 +172,11 @@ TEST_F(GoOnline, AQv800OnAnIsoLineShowsEachChannelsStatusRecord)
     auto* engine = dynamic_cast<COnlineCycleQv800*>(m_project.m_pOnline);
     ASSERT_NE(engine, nullptr);
     UseSteppedClock(*engine);
-    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    const int rc = m_project.GoOnline(1);
+    std::string requests;
+    for (const auto& l : m_emulator.LogLines({"iso"}))
+        requests += l + "\n";
+    ASSERT_EQ(rc, 0) << m_progress.GetLog() << requests;
     EXPECT_TRUE(AwaitImage(*engine, [&] {
         const CImageQv800* img = engine->GetImage();
         return img->m_multi.m_channels[1].m_fValues[3] == 57.5f && img->m_multi.m_channels[4].m_fValues[3] == 12.0f;

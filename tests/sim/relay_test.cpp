@@ -785,7 +785,8 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
 Bytes IsoFrame(const std::string& body, bool badBcc = false)
 {
     Bytes f = {0x04, '0', '9', '8', 0x02};
-    f.insert(f.end(), body.begin(), body.end());
+    for (char c : body)
+        f.push_back(static_cast<uint8_t>(c));
     f.push_back(0x03);
     uint8_t bcc = 0;
     for (size_t i = 5; i < f.size(); ++i)
