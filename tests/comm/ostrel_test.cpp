@@ -102,7 +102,7 @@ protected:
     int32_t OpenLine(int retries)
     {
         int32_t handle = 0;
-        EXPECT_EQ(m_api->Open(7, 9600, 7, retries, 100, &handle), 0);
+        EXPECT_EQ(m_api->Open(7, 9600, 7, retries, 400, &handle), 0);
         return handle;
     }
     const ostrel::Api* m_api = nullptr;
