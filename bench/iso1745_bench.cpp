@@ -32,7 +32,9 @@ CEmulatorProcess& Emulator()
             std::fprintf(stderr, "%s\n", ostrel::BindError().c_str());
             std::exit(1);
         }
-        auto* e = new CEmulatorProcess();
+        // A static object: its destructor stops the emulator when the run ends.
+        static CEmulatorProcess process;
+        auto* e = &process;
         if (!e->Start({"--unit", "1:Q800", "--iso", "9600"})) {
             std::fprintf(stderr, "emulator: %s\n", e->Error().c_str());
             std::exit(1);
