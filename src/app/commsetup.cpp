@@ -1,6 +1,7 @@
 // Registration of the device communication at the project document's seam.
 #include "app/commsetup.h"
 
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/tolvane.h"
 #include "devmodel/paramset.h"
@@ -30,9 +31,13 @@ bool InstallCommunication()
 {
     CRuntimeFactory::SetConnectionFactory(
         [](CRuntimeFactory::EConnection kind, CParamSet& set) -> std::unique_ptr<IDeviceLink> {
-            if (kind != CRuntimeFactory::EConnection::Modbus)
-                return nullptr; // the ISO 1745 driver is not part of this build yet
-            auto conn = std::make_unique<CDeviceConnectionModbus>();
+            std::unique_ptr<CDeviceConnection> conn;
+            if (kind == CRuntimeFactory::EConnection::Iso1745)
+                conn = std::make_unique<CDeviceConnectionIso1745>(); // loads its library on first use
+            else if (kind == CRuntimeFactory::EConnection::Modbus)
+                conn = std::make_unique<CDeviceConnectionModbus>();
+            else
+                return nullptr;
             conn->SetParamSet(&set);
             return conn;
         });

@@ -6,6 +6,9 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceconnectionmodbus_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ostrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectioniso1745.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceconnectioniso1745_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ticktimer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csvlogger.cpp

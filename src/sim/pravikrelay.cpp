@@ -66,6 +66,7 @@ bool CPravikRelay::GetRequest(uint8_t (&binary)[kBinarySize], uint16_t& length, 
 void CPravikRelay::SetResponse(const uint8_t (&answer)[kBinarySize], uint16_t length, bool bBinary,
                                char (&text)[kTextSize])
 {
-    if (m_hRelay && length <= kBinarySize)
+    // A text answer (ISO 1745) is the text's length in characters, at most the buffer.
+    if (m_hRelay && length <= (bBinary ? kBinarySize : kTextSize - 1))
         m_setResponse(m_hRelay, answer, length, bBinary ? 1 : 0, text);
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -369,9 +370,18 @@ bool CSimulation::RunBaseCycle()
             if (ex.Call(ECallFn::SimPortAnswer, 0) != -1) {
                 uint8_t answer[CPravikRelay::kBinarySize] = {};
                 char text[CPravikRelay::kTextSize] = {};
-                ex.GetBytes(4, answer, sizeof answer);
                 const uint16_t length = ex.GetU16(0);
-                m_pRelay->SetResponse(answer, length, m_bBinaryRequest, text);
+                const bool binary = ex.GetU16(2) != 0;
+                if (binary) {
+                    ex.GetBytes(4, answer, sizeof answer);
+                } else {
+                    // An ISO 1745 answer: text, never longer than the relay takes.
+                    const std::string t = ex.GetText(4, CPravikRelay::kTextSize - 1);
+                    std::memcpy(text, t.data(), std::min(t.size(), sizeof text - 1));
+                }
+                if (binary == m_bBinaryRequest)
+                    m_pRelay->SetResponse(answer, binary ? length : static_cast<uint16_t>(std::strlen(text)), binary,
+                                          text);
             }
             m_nPendingRequests = 0;
         }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <tuple>
 
 namespace famdata::detail {
 
@@ -140,6 +142,57 @@ bool CheckFunctionBlocks(Family& f, const std::map<std::string, size_t>& byName,
 
 } // namespace
 
+namespace {
+
+// The instance number of a QV800 address word (the program's CParamSet::GetFunctionBlockNo
+// of the family): the id's bits 16-23 with five of them renumbered, plus the channel in the
+// top byte.
+int Qv800Instance(uint32_t id)
+{
+    int n = static_cast<int>((id >> 16) & 0xFF);
+    switch (n) {
+    case 46: n = 70; break;
+    case 91: n = 50; break;
+    case 112: n = 60; break;
+    case 113: n = 80; break;
+    case 255: n = 100; break;
+    default: break;
+    }
+    const int t = static_cast<int>(id >> 24);
+    if (t >= 1 && t <= 8)
+        n += t - 1;
+    else if (t >= 9)
+        n += t + 91;
+    return n;
+}
+
+// ISO 1745 entries of the QV800 family: no two entries at one instance, group and code
+// (the parameter index of the same kind; digit fields of one word apart by their field).
+bool CheckIsoAddresses(const Family& f, std::string& error)
+{
+    if (f.name != "Qv800")
+        return true;
+    std::map<std::tuple<int, int, int, int, int>, const EntryDef*> seen;
+    for (const EntryDef& e : f.entries) {
+        if (e.isoNumber == 0)
+            continue;
+        const uint32_t a = static_cast<uint32_t>(e.id);
+        const int type = static_cast<int>(a & 3);
+        const auto key = std::make_tuple(Qv800Instance(a), static_cast<int>((a >> 12) & 0xF), type < 2 ? type : 2,
+                                         static_cast<int>((a >> 6) & 0x3F), static_cast<int>((a >> 2) & 0xF));
+        const auto [it, fresh] = seen.emplace(key, &e);
+        if (!fresh) {
+            error = At(e.line) + e.name + ": the same ISO 1745 instance " + std::to_string(std::get<0>(key)) +
+                    ", group " + std::to_string(std::get<1>(key)) + " and code " + std::to_string(std::get<3>(key)) +
+                    " as " + it->second->name;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool CheckFamily(Family& f, std::string& error)
 {
     std::map<std::string, size_t> byName;
@@ -193,6 +246,8 @@ bool CheckFamily(Family& f, std::string& error)
             e.eeprom = 0;
     }
     if (!CheckFunctionBlocks(f, byName, error))
+        return false;
+    if (!CheckIsoAddresses(f, error))
         return false;
     for (const EntryDef& e : f.entries)
         if (!CheckConditionNames(e.avail, byName, error)) {

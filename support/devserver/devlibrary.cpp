@@ -765,11 +765,34 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.FunctionBlockType(d); }},
         {Fn::FunctionBlockTypeQv108, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.FunctionBlockType(d); }},
-        {Fn::IsoWriteParam1, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::IsoWriteParam2, kLoaded, kSelected, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::IsoWriteParam1, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.IsoBlockCount(false); }},
+        {Fn::IsoWriteParam2, kLoaded, kSelected,
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.IsoBlockCount(true); }},
     };
     static_assert(EachFunctionOnce(kRows), "one row per function");
     return kRows;
+}
+
+int32_t CDevLibrary::IsoBlockCount(bool bWords) const
+{
+    // The block of the selected entry: the entries with its instance (the id's high word)
+    // and group (bits 12-15). Floats are the block's float entries (address type 1) in
+    // order; words reach up to the highest parameter index of its word entries (a 32-bit
+    // fieldbus value takes two).
+    const famdata::EntryDef& sel = SelectedEntry();
+    const uint32_t key = static_cast<uint32_t>(sel.id) & 0xFFFFF000u;
+    int32_t floats = 0, words = 0;
+    for (const famdata::EntryDef& e : m_family.entries) {
+        const uint32_t a = static_cast<uint32_t>(e.id);
+        if ((a & 0xFFFFF000u) != key || e.isoNumber == 0)
+            continue;
+        if ((a & 3) == 1)
+            ++floats;
+        else if ((a & 3) == 0)
+            words = std::max<int32_t>(words, static_cast<int32_t>((a >> 6) & 0x3F) + (e.kind == famdata::Kind::Int32 ? 2 : 1));
+    }
+    return bWords ? words : floats;
 }
 
 const famdata::FunctionBlockDef* CDevLibrary::SelectedFunctionBlock() const

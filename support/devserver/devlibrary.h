@@ -101,6 +101,8 @@ private:
     // The functions this server serves, one row each.
     static std::span<const Row> Table();
     const famdata::EntryDef& SelectedEntry() const;
+    // The float (false) or word (true) count of the ISO 1745 block of the selected entry.
+    int32_t IsoBlockCount(bool bWords) const;
     // The function block of the selected entry (null when it belongs to none), and its type
     // with its name text at 0 of the data area (-1 and no text for none).
     const famdata::FunctionBlockDef* SelectedFunctionBlock() const;

@@ -223,6 +223,10 @@ int main(int argc, char** argv)
             return port->Handle(sim->Library(), frame, length,
                                 [sim](long entry) { sim->Firmware().NoteWritten(entry); });
         });
+        simLibrary->SetTextHandler([port, sim](const std::string& request) {
+            return port->HandleText(sim->Library(), request,
+                                    [sim](long entry) { sim->Firmware().NoteWritten(entry); });
+        });
 #endif
     } else
         devLibrary = std::make_unique<CDevLibrary>(*family, texts, version, embedded ? &embedded->index : nullptr);

@@ -74,3 +74,47 @@ std::vector<uint8_t> CSimPort::Handle(CDevLibrary& lib, const uint8_t* frame, si
     answer.push_back(static_cast<uint8_t>(c >> 8));
     return answer;
 }
+
+std::string CSimPort::HandleText(CDevLibrary& lib, const std::string& body,
+                                 const std::function<void(long entry)>& written)
+{
+    if (!lib.IsLoaded())
+        return {};
+    const famdata::Family& family = lib.GetFamily();
+    if (!m_bIsoTried) {
+        m_bIsoTried = true;
+        IsoUnitConfig config;
+        config.address = 98;
+        config.stem = family.stem.stem;
+        std::string error;
+        m_bIsoReady = m_iso.Init(family, config, error);
+    }
+    if (!m_bIsoReady)
+        return {};
+    std::string error;
+    // The simulated device's values into the unit, and what a write changed back.
+    auto numeric = [&](size_t i) {
+        return family.entries[i].isoNumber != 0 && family.entries[i].kind != famdata::Kind::String;
+    };
+    for (size_t i = 0; i < family.entries.size(); ++i)
+        if (numeric(i))
+            m_iso.SetValue(family.entries[i].name, platform::FormatG8(lib.GetNumber(i)), error);
+    std::string what;
+    const std::string answer = m_iso.Handle(body, what);
+    const char op = body.empty() ? 0 : body[0];
+    if (op == 'w' || op == 'g' || op == 'S')
+        for (size_t i = 0; i < family.entries.size(); ++i) {
+            if (!numeric(i))
+                continue;
+            std::string text;
+            double value = 0;
+            if (!m_iso.GetValue(family.entries[i].name, text, error) || !platform::ParseDoubleText(text, value))
+                continue;
+            const double before = lib.GetNumber(i);
+            if (value != before && static_cast<float>(value) != static_cast<float>(before)) {
+                lib.PutNumber(i, value);
+                written(static_cast<long>(i));
+            }
+        }
+    return answer;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devlibrary.h"
+#include "isounit.h"
 #include "unit.h"
 
 #include <cstdint>
@@ -22,9 +23,15 @@ public:
     std::vector<uint8_t> Handle(CDevLibrary& lib, const uint8_t* frame, size_t length,
                                 const std::function<void(long entry)>& written);
 
+    // Answers one ISO 1745 request body with the emulator's ISO 1745 unit over the same
+    // values; the answer body, empty for none (a family without ISO 1745 addresses).
+    std::string HandleText(CDevLibrary& lib, const std::string& body, const std::function<void(long entry)>& written);
+
     static uint16_t Crc16(const uint8_t* data, size_t length);
 
 private:
+    CIsoUnit m_iso;
+    bool m_bIsoTried = false, m_bIsoReady = false;
     CEmulatedUnit m_unit;
     bool m_bReady = false;
 };

@@ -136,15 +136,31 @@ int32_t CSimLibrary::Dispatch(ECallFn function, int32_t argument, uint8_t* data)
         const size_t length = static_cast<uint16_t>(Get16(data, kPortLength));
         const bool binary = Get16(data, kPortBinary) != 0;
         m_answer.clear();
+        m_textAnswer.clear();
         m_bAnswerPending = true;
-        // Text requests (ISO 1745) are not served; binary ones are Modbus RTU frames.
+        m_bTextAnswer = !binary;
+        // Binary requests are Modbus RTU frames, text ones ISO 1745 request bodies.
         if (binary && length <= kPortBinarySize && m_portHandler)
             m_answer = m_portHandler(data + kPortData, length);
+        if (!binary && length < kPortTextSize && m_textHandler) {
+            const char* text = reinterpret_cast<const char*>(data + kPortData);
+            m_textAnswer = m_textHandler(std::string(text, strnlen(text, length)));
+        }
         if (m_answer.size() > kPortBinarySize)
             m_answer.clear();
+        if (m_textAnswer.size() >= kPortTextSize)
+            m_textAnswer.clear();
         return 0;
     }
     case ECallFn::SimPortAnswer:
+        if (m_bTextAnswer) {
+            std::memset(data, 0, kPortData + kPortTextSize);
+            Put16(data, kPortLength, static_cast<int32_t>(m_textAnswer.size()));
+            Put16(data, kPortBinary, 0);
+            std::memcpy(data + kPortData, m_textAnswer.data(), m_textAnswer.size());
+            m_bAnswerPending = false;
+            return static_cast<int32_t>(m_textAnswer.size());
+        }
         std::memset(data, 0, kPortData + kPortBinarySize);
         Put16(data, kPortLength, static_cast<int32_t>(m_answer.size()));
         Put16(data, kPortBinary, 1);

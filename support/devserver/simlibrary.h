@@ -34,6 +34,9 @@ public:
     // Installed by the server program when it has a register map for the family.
     using PortHandler = std::function<std::vector<uint8_t>(const uint8_t* frame, size_t length)>;
     void SetPortHandler(PortHandler handler) { m_portHandler = std::move(handler); }
+    // ISO 1745 text requests (the body of the frame); the answer body, empty for none.
+    using TextHandler = std::function<std::string(const std::string& request)>;
+    void SetTextHandler(TextHandler handler) { m_textHandler = std::move(handler); }
 
     CSimFirmware& Firmware() { return m_firmware; }
     CDevLibrary& Library() { return m_lib; }
@@ -61,5 +64,8 @@ private:
     std::vector<uint8_t> m_answer; // the last port answer (113)
     bool m_bAnswerPending = false;
     PortHandler m_portHandler;
+    TextHandler m_textHandler;
+    std::string m_textAnswer; // the last text answer (113) when the request was text
+    bool m_bTextAnswer = false;
     FILE* m_pLog = nullptr;
 };

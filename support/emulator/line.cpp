@@ -247,6 +247,71 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
     return reply;
 }
 
+CEmulatedLine::IsoReply CEmulatedLine::HandleIso(int address, const std::string& body)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    IsoReply reply;
+    CIsoUnit* target = nullptr;
+    for (auto& u : m_isoUnits)
+        if (u->Config().address == address)
+            target = u.get();
+    if (!target && address == 0 && m_bFront && !m_isoUnits.empty())
+        target = m_isoUnits.front().get();
+    const int function = body.empty() ? 0 : static_cast<unsigned char>(body[0]);
+    uint32_t reg = 0;
+    if (body.size() >= 9) {
+        unsigned gw = 0, code = 0;
+        std::sscanf(body.substr(1, 4).c_str(), "%4x", &gw);
+        std::sscanf(body.substr(5, body[0] == 'B' || body[0] == 'S' ? 2 : 4).c_str(), "%x", &code);
+        reg = gw << 16 | code;
+    }
+    if (!target) {
+        reply.silent = true;
+        LogLine("iso unit " + std::to_string(address) + " no such unit");
+        return reply;
+    }
+    const CFault* fault = nullptr;
+    for (size_t i = 0; i < m_faults.size(); ++i) {
+        CFault& f = m_faults[i];
+        if ((f.unit < 0 || f.unit == address) && (f.function < 0 || f.function == function) && reg >= f.low &&
+            reg <= f.high) {
+            if (f.skip > 0) {
+                --f.skip;
+                continue;
+            }
+            fault = &f;
+            break;
+        }
+    }
+    CFault applied;
+    if (fault) {
+        applied = *fault;
+        if (fault->remaining > 0 && --m_faults[static_cast<size_t>(fault - m_faults.data())].remaining == 0)
+            m_faults.erase(m_faults.begin() + (fault - m_faults.data()));
+    }
+    std::string what = body.substr(0, 1), outcome;
+    if (fault && applied.kind == CFault::EKind::Silence) {
+        reply.silent = true;
+        outcome = "fault " + applied.Name();
+    } else if (fault && applied.kind == CFault::EKind::Exception) {
+        reply.body = "?" + std::to_string(applied.parameter);
+        outcome = "fault " + applied.Name();
+    } else {
+        reply.body = target->Handle(body, what);
+        reply.silent = reply.body.empty();
+        outcome = reply.silent ? "silent" : reply.body.substr(0, 1) == "?" ? "refused " + reply.body.substr(1) : "ok";
+        if (fault) {
+            outcome += ", fault " + applied.Name();
+            reply.garble = applied.kind == CFault::EKind::Crc;
+            reply.nak = applied.kind == CFault::EKind::Length;
+            if (applied.kind == CFault::EKind::Delay)
+                reply.delayMs = applied.parameter;
+        }
+    }
+    LogLine("iso unit " + std::to_string(address) + " " + what + " " + outcome);
+    return reply;
+}
+
 std::vector<std::string> CEmulatedLine::Command(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -262,9 +327,25 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
         for (auto& u : m_units)
             if (u->Config().address == n)
                 unit = u.get();
-        if (!unit)
+        CIsoUnit* iso = nullptr;
+        for (auto& u : m_isoUnits)
+            if (u->Config().address == n)
+                iso = u.get();
+        if (!unit && !iso)
             return {"error no unit " + w[1]};
         std::string error, value;
+        if (iso) {
+            if (cmd == "set") {
+                value = w[3];
+                if (!iso->SetValue(w[2], value, error))
+                    return {"error " + error};
+                LogLine("control set unit " + w[1] + " " + w[2] + " " + value);
+                return {"ok"};
+            }
+            if (!iso->GetValue(w[2], value, error))
+                return {"error " + error};
+            return {"ok " + value};
+        }
         if (cmd == "set") {
             // A text value may hold blanks: everything after the entry name.
             const size_t at = line.find(w[2], line.find(w[1], line.find(cmd) + cmd.size()) + w[1].size());
@@ -308,7 +389,10 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
                           std::to_string(u->Type()) + " code " + std::to_string(u->DeviceCode()) + " version " +
                           std::to_string(u->Config().version) + " order " + u->RawOrderCode() + " serial " +
                           std::to_string(u->Config().serial) + " mode " + std::to_string(u->ModeState()));
-        out.push_back("ok " + std::to_string(m_units.size()));
+        for (auto& u : m_isoUnits)
+            out.push_back("unit " + std::to_string(u->Config().address) + " stem " + u->Config().stem + " type " +
+                          std::to_string(u->Type()) + " iso config " + std::to_string(u->InConfigMode() ? 1 : 0));
+        out.push_back("ok " + std::to_string(m_units.size() + m_isoUnits.size()));
         return out;
     }
     if (cmd == "datablock") {

@@ -2,6 +2,7 @@
 // shared by the transports (Modbus TCP, RTU on a pseudo-terminal) and the control channel.
 #pragma once
 
+#include "isounit.h"
 #include "unit.h"
 
 #include <atomic>
@@ -48,6 +49,22 @@ public:
     explicit CEmulatedLine(bool bFront) : m_bFront(bFront) {}
 
     void AddUnit(std::unique_ptr<CEmulatedUnit> unit) { m_units.push_back(std::move(unit)); }
+    void AddIsoUnit(std::unique_ptr<CIsoUnit> unit) { m_isoUnits.push_back(std::move(unit)); }
+
+    // What the ISO 1745 transport does with one request: nothing (silent), a NAK, or the
+    // answer body (with a wrong BCC when garbled).
+    struct IsoReply
+    {
+        bool silent = false;
+        bool nak = false;
+        bool garble = false;
+        int delayMs = 0;
+        std::string body;
+    };
+    // One ISO 1745 request body for the unit at `address`. Faults match the operation
+    // letter's character code as the function and (group word << 16 | packed code) as the
+    // register (block requests: the request type as the code).
+    IsoReply HandleIso(int address, const std::string& body);
     // Handles one request for `unit`; `transport` names the line in the log.
     Reply Handle(int unit, const uint8_t* pdu, size_t length, const char* transport);
     void Note(const std::string& text); // a line of the log
@@ -65,6 +82,7 @@ private:
     std::mutex m_lock;
     bool m_bFront;
     std::vector<std::unique_ptr<CEmulatedUnit>> m_units;
+    std::vector<std::unique_ptr<CIsoUnit>> m_isoUnits;
     std::vector<CFault> m_faults;
     std::vector<std::string> m_log;
     FILE* m_pLogFile = nullptr;

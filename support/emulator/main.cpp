@@ -39,6 +39,8 @@ const char* const kUsage =
     "                                           serial2, code, marker=dl|fw|none, hwoption, swversion)\n"
     "  --tcp [<port>]                           Modbus TCP on 127.0.0.1 (0 or none: a free port)\n"
     "  --rtu <baud>:<parity N|O|E>:<data>:<stop>  Modbus RTU on a pseudo-terminal pair\n"
+    "  --iso <baud>                             ISO 1745 on a pseudo-terminal pair (the units are ISO 1745\n"
+    "                                           units; keys isocode, devcode, firmware, identgroup)\n"
     "  --front                                  the units are front interfaces (answer address 0 too)\n"
     "  --log <file>                             write the request log to a file ('-': standard output)\n"
     "  --exec <command>                         a control command at start (repeatable)\n"
@@ -72,6 +74,10 @@ bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
             config.orderCode = value;
             continue;
         }
+        if (key == "isocode") {
+            config.isoAccessCode = value;
+            continue;
+        }
         if (key == "marker") {
             if (value != "dl" && value != "fw" && value != "none") {
                 error = "marker=dl|fw|none";
@@ -98,6 +104,12 @@ bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
             config.hwOption = static_cast<int16_t>(n);
         else if (key == "swversion" && n >= -32768 && n <= 32767)
             config.swVersion = static_cast<int16_t>(n);
+        else if (key == "devcode" && n >= 0 && n <= 32767)
+            config.isoDeviceCode = static_cast<int>(n);
+        else if (key == "firmware" && n >= -32768 && n <= 32767)
+            config.isoFirmware = static_cast<int>(n);
+        else if (key == "identgroup" && n >= 0 && n <= 1)
+            config.isoIdentGroup = static_cast<int>(n);
         else {
             error = "unknown or out-of-range unit setting " + item;
             return false;
@@ -142,6 +154,7 @@ int main(int argc, char** argv)
     int tcpPort = 0;
     bool rtu = false;
     RtuSettings rtuSettings;
+    int isoBaud = 0;
     std::string logFile;
     std::vector<std::string> commands;
     std::vector<std::string> familyFiles;
@@ -182,6 +195,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             rtu = true;
+        } else if (arg == "--iso" && next(value)) {
+            long long n = 0;
+            if (!platform::ParseLong(value, n) || (n != 2400 && n != 4800 && n != 9600 && n != 19200 && n != 38400)) {
+                std::cerr << "emulator: --iso <2400|4800|9600|19200|38400>\n";
+                return 2;
+            }
+            isoBaud = static_cast<int>(n);
         } else if (arg == "--front") {
             front = true;
         } else if (arg == "--log" && next(value)) {
@@ -199,7 +219,7 @@ int main(int argc, char** argv)
         std::cerr << "emulator: no --unit given\n" << kUsage;
         return 2;
     }
-    if (!tcp && !rtu)
+    if (!tcp && !rtu && !isoBaud)
         tcp = true;
 
     famdata::CTextTable texts;
@@ -249,6 +269,23 @@ int main(int argc, char** argv)
             std::cerr << "emulator: no family with the stem " << c.stem << "\n";
             return 2;
         }
+        if (isoBaud) {
+            IsoUnitConfig ic;
+            ic.address = c.address;
+            ic.stem = c.stem;
+            ic.type = c.type;
+            ic.deviceCode = c.isoDeviceCode;
+            ic.firmware = c.isoFirmware;
+            ic.accessCode = c.isoAccessCode;
+            ic.identGroup = c.isoIdentGroup;
+            auto iso = std::make_unique<CIsoUnit>();
+            if (!iso->Init(family, ic, error)) {
+                std::cerr << "emulator: unit " << c.address << " (" << c.stem << "): " << error << "\n";
+                return 2;
+            }
+            line.AddIsoUnit(std::move(iso));
+            continue;
+        }
         auto unit = std::make_unique<CEmulatedUnit>();
         if (!unit->Init(family, texts, c, error)) {
             std::cerr << "emulator: unit " << c.address << " (" << c.stem << "): " << error << "\n";
@@ -296,6 +333,13 @@ int main(int argc, char** argv)
         std::printf("tcp 127.0.0.1:%d\n", tcpPort);
     if (rtu)
         std::printf("rtu %s\n", slave.c_str());
+    if (isoBaud) {
+        if (!transports.StartIso(isoBaud, slave, error)) {
+            std::cerr << "emulator: " << error << "\n";
+            return 1;
+        }
+        std::printf("iso %s\n", slave.c_str());
+    }
     std::printf("control 127.0.0.1:%d\nready\n", control);
     std::fflush(stdout);
     while (!g_stop && !line.QuitRequested())

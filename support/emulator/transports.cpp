@@ -1,6 +1,7 @@
 // The emulator's transports.
 #include "transports.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -286,7 +287,12 @@ bool CTransports::StartRtu(const RtuSettings& settings, std::string& slavePath, 
     ::tcgetattr(m_master, &m);
     ::cfmakeraw(&m);
     ::tcsetattr(m_master, TCSANOW, &m);
-    Spawn(std::thread([this] { ServeRtu(); }));
+    Spawn(std::thread([this] {
+        if (m_bIso)
+            ServeIso();
+        else
+            ServeRtu();
+    }));
     return true;
 }
 
@@ -392,6 +398,141 @@ void CTransports::ServeRtu()
                                                         bitsPerChar * 1000000LL / m_rtu.baud);
         std::this_thread::sleep_until(start + lineTime + std::chrono::milliseconds(reply.delayMs));
         Send(m_master, answer, reply.trickleMs);
+    }
+}
+
+bool CTransports::StartIso(int baud, std::string& slavePath, std::string& error)
+{
+    m_bIso = true;
+    RtuSettings settings;
+    settings.baud = baud;
+    settings.parity = 'E';
+    settings.dataBits = 7;
+    settings.stopBits = 1;
+    return StartRtu(settings, slavePath, error);
+}
+
+int CTransports::IsoRequest(std::vector<uint8_t>& buffer, int& address, std::string& body)
+{
+    constexpr uint8_t kEot = 0x04, kStx = 0x02, kEtx = 0x03;
+    constexpr size_t kMaxFrame = 4200;
+    // Everything before the first EOT is noise.
+    const auto eot = std::find(buffer.begin(), buffer.end(), kEot);
+    if (eot != buffer.begin()) {
+        buffer.erase(buffer.begin(), eot);
+        return -1;
+    }
+    if (buffer.empty())
+        return 0;
+    size_t etx = 0;
+    for (size_t i = 1; i < buffer.size(); ++i) {
+        if (buffer[i] & 0x80) {
+            // 7E1 never sends such a character: the client's line differs.
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(i) + 1);
+            return -1;
+        }
+        if (buffer[i] == kEot) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(i));
+            return -1;
+        }
+        if (buffer[i] == kEtx) {
+            etx = i;
+            break;
+        }
+    }
+    if (etx == 0) {
+        if (buffer.size() > kMaxFrame) {
+            buffer.clear();
+            return -1;
+        }
+        return 0;
+    }
+    if (buffer.size() < etx + 2)
+        return 0;
+    const size_t length = etx + 2;
+    std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + static_cast<long>(length));
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(length));
+    if (frame[length - 1] & 0x80)
+        return -1;
+    if (length < 7 || frame[4] != kStx)
+        return -1;
+    int a = 0;
+    for (int i = 1; i <= 3; ++i) {
+        if (frame[static_cast<size_t>(i)] < '0' || frame[static_cast<size_t>(i)] > '9')
+            return -1;
+        a = a * 10 + (frame[static_cast<size_t>(i)] - '0');
+    }
+    uint8_t bcc = 0;
+    for (size_t i = 5; i <= etx; ++i)
+        bcc ^= frame[i];
+    address = a;
+    if (bcc != frame[length - 1])
+        return -2;
+    body.assign(frame.begin() + 5, frame.begin() + static_cast<long>(etx));
+    return 1;
+}
+
+void CTransports::ServeIso()
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<uint8_t> buffer;
+    Clock::time_point first = Clock::now();
+    while (Running()) {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+            uint8_t chunk[512];
+            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            if (n > 0) {
+                if (buffer.empty())
+                    first = Clock::now();
+                buffer.insert(buffer.end(), chunk, chunk + n);
+            }
+        }
+        while (!buffer.empty()) {
+            int address = 0;
+            std::string body;
+            const int got = IsoRequest(buffer, address, body);
+            if (got == 0)
+                break;
+            if (got == -1) {
+                m_line.Note("iso bytes that are no request dropped");
+                continue;
+            }
+            termios t{};
+            ::tcgetattr(m_slave, &t);
+            if (::cfgetospeed(&t) != Speed(m_rtu.baud)) {
+                m_line.Note("iso request ignored: the client's line speed differs");
+                continue;
+            }
+            const Clock::time_point start = first;
+            first = Clock::now();
+            if (got == -2) {
+                m_line.Note("iso request with a bad bcc: nak");
+                const std::vector<uint8_t> nak{0x15};
+                Send(m_master, nak, 0);
+                continue;
+            }
+            CEmulatedLine::IsoReply reply = m_line.HandleIso(address, body);
+            if (reply.silent)
+                continue;
+            std::vector<uint8_t> answer;
+            if (reply.nak) {
+                answer.push_back(0x15);
+            } else {
+                answer.push_back(0x02);
+                answer.insert(answer.end(), reply.body.begin(), reply.body.end());
+                answer.push_back(0x03);
+                uint8_t bcc = 0;
+                for (size_t i = 1; i < answer.size(); ++i)
+                    bcc ^= answer[i];
+                answer.push_back(reply.garble ? static_cast<uint8_t>(bcc ^ 0x01) : bcc);
+            }
+            // No sooner than the line carries request and answer (10 bits a character).
+            const auto lineTime = std::chrono::microseconds(
+                static_cast<long long>(body.size() + 7 + answer.size()) * 10 * 1000000LL / m_rtu.baud);
+            std::this_thread::sleep_until(start + lineTime + std::chrono::milliseconds(reply.delayMs));
+            Send(m_master, answer, 0);
+        }
     }
 }
 

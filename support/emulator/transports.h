@@ -28,6 +28,12 @@ public:
     // Port 0: a free port, written back.
     bool StartTcp(int& port, std::string& error);
     bool StartRtu(const RtuSettings& settings, std::string& slavePath, std::string& error);
+    // ISO 1745 on a pseudo-terminal pair at a line speed (7E1 on a real line).
+    bool StartIso(int baud, std::string& slavePath, std::string& error);
+    // The next ISO 1745 request framed in `buffer` (consumed from the front): 1 with the
+    // address and body, 0 when more bytes are needed, -1 when bytes were dropped (a
+    // character with bit 7 set, a bad address) and -2 for a bad BCC (answered with NAK).
+    static int IsoRequest(std::vector<uint8_t>& buffer, int& address, std::string& body);
     void Wait(int ms);
     void Stop();
 
@@ -43,6 +49,7 @@ private:
     void ServeTcp(int fd);
     void ServeControl(int fd);
     void ServeRtu();
+    void ServeIso();
     bool Running() const { return !m_stop.load(); }
     void Spawn(std::thread t);
 
@@ -53,4 +60,5 @@ private:
     std::vector<int> m_listeners;
     int m_master = -1, m_slave = -1;
     RtuSettings m_rtu;
+    bool m_bIso = false;
 };

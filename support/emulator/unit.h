@@ -30,6 +30,12 @@ struct UnitConfig
     int16_t hwOption = 0;
     int16_t swVersion = 10;
     int16_t hwVersion = -32500;
+    // ISO 1745 units (--iso): the lock's access code (text), the identification's device
+    // code and firmware, the group that answers the identification.
+    std::string isoAccessCode;
+    int isoDeviceCode = -1;
+    int isoFirmware = 19;
+    int isoIdentGroup = 1;
 };
 
 class CEmulatedUnit

@@ -102,7 +102,14 @@ struct Port final : CRtuFrameSplitter::ISink
     CRtuFrameSplitter splitter;
     uint8_t queue[kQueued][kBinarySize] = {};
     size_t queueLength[kQueued] = {};
+    // ISO 1745 requests wait as their text (the body between STX and ETX).
+    std::string queueText[kQueued];
+    bool queueIsText[kQueued] = {};
     size_t head = 0, count = 0;
+    // An ISO 1745 frame being read: it begins with EOT and an address digit where an RTU
+    // frame would begin (RTU has no function code of an ASCII digit).
+    std::string iso;
+    bool inIso = false;
 
     void OnFrame(const uint8_t* frame, size_t length) override
     {
@@ -113,6 +120,19 @@ struct Port final : CRtuFrameSplitter::ISink
         const size_t slot = (head + count) % kQueued;
         std::memcpy(queue[slot], frame, length);
         queueLength[slot] = length;
+        queueIsText[slot] = false;
+        ++count;
+    }
+    void OnText(const std::string& body)
+    {
+        if (count == kQueued) {
+            Log("drop %d full %zu", address, body.size());
+            return;
+        }
+        const size_t slot = (head + count) % kQueued;
+        queueText[slot] = body;
+        queueLength[slot] = body.size();
+        queueIsText[slot] = true;
         ++count;
     }
     void OnDrop(CRtuFrameSplitter::EDrop reason, size_t length) override
@@ -229,6 +249,70 @@ int32_t MakeLink(Port& port, const std::string& folder)
 }
 
 // Reads what the terminal holds into its splitter.
+// ISO 1745 framing (support/ostrel/README.md): EOT, three address digits, STX, body, ETX,
+// BCC (the exclusive or from after STX through ETX).
+constexpr uint8_t kEot = 0x04, kStx = 0x02, kEtx = 0x03;
+constexpr size_t kIsoHead = 5; // EOT, three digits, STX
+
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// One byte of an ISO 1745 frame; a whole frame with a right BCC is queued as text, a bad
+// or over-long one dropped. Bytes that turn out not to be ISO go to the RTU splitter.
+void FeedIso(Port& port, uint8_t c, uint64_t now)
+{
+    std::string& f = port.iso;
+    f.push_back(static_cast<char>(c));
+    const size_t n = f.size();
+    if (n == 2 && !IsDigit(c)) {
+        // An RTU frame to address 4 after all.
+        port.inIso = false;
+        const std::string bytes = f;
+        f.clear();
+        port.splitter.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), now, port);
+        return;
+    }
+    if ((n >= 3 && n <= 4 && !IsDigit(c)) || (n == kIsoHead && c != kStx) || (c & 0x80) ||
+        n > kIsoHead + kTextSize + 2) {
+        Log("drop %d iso %zu", port.address, n);
+        port.inIso = false;
+        f.clear();
+        return;
+    }
+    if (n < kIsoHead + 2 || static_cast<uint8_t>(f[n - 2]) != kEtx)
+        return;
+    uint8_t bcc = 0;
+    for (size_t i = kIsoHead; i + 1 < n; ++i)
+        bcc ^= static_cast<uint8_t>(f[i]);
+    if (bcc == c)
+        port.OnText(f.substr(kIsoHead, n - kIsoHead - 2));
+    else
+        Log("drop %d bcc %zu", port.address, n);
+    port.inIso = false;
+    f.clear();
+}
+
+void Feed(Port& port, const uint8_t* data, size_t length, uint64_t now)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (!port.inIso && data[i] == kEot && port.splitter.Pending() == 0 && !port.splitter.IsDropping()) {
+            if (i > start)
+                port.splitter.Feed(data + start, i - start, now, port);
+            port.inIso = true;
+            port.iso.clear();
+        }
+        if (port.inIso) {
+            FeedIso(port, data[i], now);
+            start = i + 1;
+        }
+    }
+    if (start < length)
+        port.splitter.Feed(data + start, length - start, now, port);
+}
+
 void Drain(Port& port, uint64_t now)
 {
     uint8_t chunk[512];
@@ -238,7 +322,7 @@ void Drain(Port& port, uint64_t now)
         if (n <= 0)
             break; // EAGAIN: nothing more; EIO: no client (cannot happen while the slave is held)
         got = true;
-        port.splitter.Feed(chunk, static_cast<size_t>(n), now, port);
+        Feed(port, chunk, static_cast<size_t>(n), now);
     }
     if (!got)
         port.splitter.Idle(now, port);
@@ -305,16 +389,25 @@ PRV_EXPORT int32_t PrvGetRequest(void* handle, uint8_t* binary, uint16_t* length
         if (p.count == 0)
             continue;
         const size_t len = p.queueLength[p.head];
+        const bool isText = p.queueIsText[p.head];
         std::memset(binary, 0, kBinarySize);
-        std::memcpy(binary, p.queue[p.head], std::min(len, kBinarySize));
+        if (isText) {
+            if (text) {
+                const size_t n = std::min(len, kTextSize - 1);
+                std::memcpy(text, p.queueText[p.head].data(), n);
+                text[n] = '\0';
+            }
+        } else {
+            std::memcpy(binary, p.queue[p.head], std::min(len, kBinarySize));
+            if (text)
+                text[0] = '\0';
+        }
         p.head = (p.head + 1) % kQueued;
         --p.count;
-        *length = static_cast<uint16_t>(len);
-        *isBinary = 1;
+        *length = static_cast<uint16_t>(isText ? std::min(len, kTextSize - 1) : len);
+        *isBinary = isText ? 0 : 1;
         if (port)
             *port = p.address;
-        if (text)
-            text[0] = '\0';
         relay->answerTo = p.address;
         relay->next = (relay->next + k + 1) % n;
         Log("request %d %zu", p.address, len);
@@ -325,10 +418,9 @@ PRV_EXPORT int32_t PrvGetRequest(void* handle, uint8_t* binary, uint16_t* length
 
 PRV_EXPORT int32_t PrvSetResponse(void* handle, const uint8_t* answer, uint16_t length, int32_t isBinary, char* text)
 {
-    (void)text; // text answers (ISO 1745) are not relayed
     std::lock_guard<std::mutex> lock(g_lock);
     Relay* relay = Live(handle);
-    if (!relay || (length > 0 && !answer))
+    if (!relay || (length > 0 && (isBinary ? !answer : !text)))
         return kBadArgument;
     const int address = relay->answerTo;
     relay->answerTo = -1;
@@ -336,7 +428,40 @@ PRV_EXPORT int32_t PrvSetResponse(void* handle, const uint8_t* answer, uint16_t 
                            [&](const std::unique_ptr<Port>& p) { return p->address == address; });
     if (it == relay->ports.end())
         return kBadArgument;
-    if (!isBinary || length > kBinarySize) {
+    if (!isBinary) {
+        // An ISO 1745 answer: `length` characters of the text go framed (STX, text, ETX,
+        // BCC); length 0 is no answer. Text beyond the bound or that is not 7-bit printable
+        // is refused.
+        const size_t n = text ? length : 0;
+        bool printable = true;
+        for (size_t i = 0; i < n; ++i)
+            printable = printable && text[i] >= 0x20 && text[i] < 0x7F;
+        if (n > kTextSize || !printable) {
+            Log("drop %d answer text %zu", address, n);
+            return kBadArgument;
+        }
+        if (n == 0) {
+            Log("response %d 0", address);
+            return kOk;
+        }
+        std::string frame(1, static_cast<char>(kStx));
+        frame.append(text, n);
+        frame.push_back(static_cast<char>(kEtx));
+        uint8_t bcc = 0;
+        for (size_t i = 1; i < frame.size(); ++i)
+            bcc ^= static_cast<uint8_t>(frame[i]);
+        frame.push_back(static_cast<char>(bcc));
+        size_t done = 0;
+        while (done < frame.size()) {
+            const ssize_t w = ::write((*it)->master, frame.data() + done, frame.size() - done);
+            if (w <= 0)
+                break;
+            done += static_cast<size_t>(w);
+        }
+        Log("response %d text %zu", address, n);
+        return done == frame.size() ? kOk : kSystem;
+    }
+    if (length > kBinarySize) {
         Log("drop %d answer %u", address, static_cast<unsigned>(length));
         return kBadArgument;
     }

@@ -12,6 +12,17 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesystem_test.cpp
   LIBS vaskora_comm vaskora_famline)
+# The ISO 1745 driver through Ostrel against the emulator's ISO 1745 mode.
+# The driver's guards on a stand-in for the library (fakeostrel.cpp) and Ostrel on a
+# scripted device.
+add_library(fakeostrel SHARED ${CMAKE_CURRENT_LIST_DIR}/fakeostrel.cpp)
+set_target_properties(fakeostrel PROPERTIES AUTOMOC OFF CXX_VISIBILITY_PRESET hidden
+                                            LIBRARY_OUTPUT_DIRECTORY ${VASKORA_BIN_DIR})
+vaskora_test(test_iso1745 SOURCES ${CMAKE_CURRENT_LIST_DIR}/iso1745_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iso1745_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ostrel_test.cpp
+  LIBS vaskora_comm vaskora_famline ostrel_line)
+target_compile_definitions(test_iso1745 PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(test_iso1745 emulator ostrel fakeostrel vaskora_devices)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)
 

@@ -147,7 +147,7 @@ bool CEmulatorProcess::Start(const std::vector<std::string>& args)
     for (const std::string& line : m_process.Lines()) {
         if (line.rfind("tcp 127.0.0.1:", 0) == 0)
             m_nTcpPort = std::stoi(line.substr(14));
-        else if (line.rfind("rtu ", 0) == 0)
+        else if (line.rfind("rtu ", 0) == 0 || line.rfind("iso ", 0) == 0)
             m_strPty = line.substr(4);
         else if (line.rfind("control 127.0.0.1:", 0) == 0)
             m_nControlPort = std::stoi(line.substr(18));

@@ -15,6 +15,7 @@
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
+#include "common/scopedenv.h"
 #include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
@@ -145,6 +146,44 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
     EXPECT_TRUE(enginetest::NoPassAfterOffline(m_clock)) << "passes let run after offline run nowhere";
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
     std::filesystem::remove(csv);
+}
+
+// A QV800 online on an ISO 1745 line: the engine reads each channel's status record at its
+// instance (code 0x5B0003 of channel 2 at instance 51) and shows what the control channel set.
+TEST_F(GoOnline, AQv800OnAnIsoLineShowsEachChannelsStatusRecord)
+{
+    // The unit reports the project's own order code (no bus card), so no question comes.
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:devcode=7275", "--iso", "19200"})) << m_emulator.Error();
+    CScopedEnv map("VASKORA_PORT_MAP", ("6=" + m_emulator.PtyPath()).c_str());
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
+    m_project.AppendDevice(std::move(slot));
+    m_project.SetCurrentDevice(0);
+    CInterfaceSettings s;
+    s.m_nPort = 6;
+    s.m_nAddress = 1;
+    s.m_bFront = 0;
+    s.m_lBaudrate = 19200;
+    s.m_lTimeout = 300;
+    s.m_nRetries = 0;
+    g_InterfaceSettings = s;
+    m_emulator.Ok("set 1 Signal_Qv_Status.2 57.5");
+    m_emulator.Ok("set 1 Signal_Qv_Status.5 12");
+    auto* engine = dynamic_cast<COnlineCycleQv800*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    UseSteppedClock(*engine);
+    const int rc = m_project.GoOnline(1);
+    std::string requests;
+    for (const auto& l : m_emulator.LogLines({"iso"}))
+        requests += l + "\n";
+    ASSERT_EQ(rc, 0) << m_progress.GetLog() << requests;
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
+        const CImageQv800* img = engine->GetImage();
+        return img->m_multi.m_channels[1].m_fValues[3] == 57.5f && img->m_multi.m_channels[4].m_fValues[3] == 12.0f;
+    })) << m_progress.GetLog();
+    EXPECT_FALSE(m_emulator.LogLines({"i code 0 instance 51 group 0 ok"}).empty());
+    m_project.GoOffline();
+    EXPECT_FALSE(engine->IsWorkerAlive());
 }
 
 TEST_F(GoOnline, AFailedGoOnlineLeavesTheProjectOffline)

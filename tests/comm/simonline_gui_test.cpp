@@ -201,6 +201,26 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
     }
 }
 
+// A QV800 project goes online from Device > Online on the simulation port and offline
+// again from the same menu item.
+TEST_F(SimOnlineGui, AQv800ProjectGoesOnlineFromTheDeviceMenu)
+{
+    CVaskoraDoc* pDoc = MainFrameTest::NewProject(Device(TYPE_QV800));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(dynamic_cast<CSimulation*>(pDoc->m_pSimulation), nullptr);
+    AnswerDialogs(1);
+    ASSERT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+    EXPECT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        m_pFrame->grab().save(QString::fromUtf8(dir) + "/qv800_online.png");
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    EXPECT_EQ(pDoc->m_bOnline, 0);
+    EXPECT_FALSE(Action(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
+}
+
 // The simulation server killed under the main window: the status bar names the loss and
 // Simulation Running is unchecked; a write on the simulation port fails and leaves the
 // progress window open with the message; Simulation Running starts a new server that

@@ -485,3 +485,120 @@ INSTANTIATE_TEST_SUITE_P(Lines, EndToEnd, ::testing::Values(ELine::Tcp, ELine::R
                          [](const auto& info) { return info.param == ELine::Tcp ? "Tcp" : "Rtu"; });
 
 } // namespace
+
+namespace {
+
+// A QV800 project with a changed value of every kind its blocks hold (a float, a word, a
+// digit field, a limit pair across the device's) goes to an emulated QV800 over a
+// pseudo-terminal at 9600 and comes back into a new project whole.
+class Qv800EndToEnd : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        g_transferOptions = CTransferOptions();
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800", "--iso", "9600"})) << m_emulator.Error();
+        m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
+    }
+    void TearDown() override
+    {
+        m_written.RemoveAllDevices();
+        m_read.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    static void UseEmulator()
+    {
+        CInterfaceSettings s;
+        s.m_nPort = 5;
+        s.m_nAddress = 1;
+        s.m_lBaudrate = 9600;
+        s.m_lTimeout = 500;
+        s.m_bFront = 0;
+        g_InterfaceSettings = s;
+    }
+    static void Open(CTestProject& project)
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+    }
+    static void SetText(CParamSet& set, const char* name, const char* text)
+    {
+        CParamEntry* e = set.FindEntry(name);
+        ASSERT_NE(e, nullptr) << name;
+        ASSERT_TRUE(e->ParseText(text)) << name;
+        e->Write();
+    }
+
+    CEmulatorProcess m_emulator;
+    std::unique_ptr<CScopedEnv> m_portMap;
+    CTestProject m_written, m_read;
+};
+
+TEST_F(Qv800EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
+{
+    m_emulator.Ok("set 1 par_w0.4 10");
+    m_emulator.Ok("set 1 par_w100.4 50");
+    Open(m_written);
+    CParamSet& a = *m_written.m_pParamSet;
+    SetText(a, "c202.2", "42.5");      // a float of a float block
+    SetText(a, "c205_2.3", "1");       // a word of a word block
+    SetText(a, "c106_1.5", "4");       // a digit field
+    SetText(a, "c106_2.5", "7");       // the other field of the same word
+    SetText(a, "par_w0.4", "60");      // a limit pair above the device's (10, 50)
+    SetText(a, "par_w100.4", "80");
+    a.Recalculate();
+    UseEmulator();
+    m_emulator.Ok("log clear");
+    {
+        const int rc = m_written.WriteToDevice(false);
+        std::string all;
+        for (const auto& l : m_emulator.LogLines({""}))
+            all += l + "\n";
+        ASSERT_EQ(rc, 0) << m_progress.GetLog() << all;
+    }
+    EXPECT_EQ(m_emulator.Ok("get 1 c106_1.5"), "4");
+    EXPECT_EQ(m_emulator.Ok("get 1 c106_2.5"), "7");
+    EXPECT_EQ(m_emulator.Ok("get 1 par_w0.4"), "60");
+    EXPECT_EQ(m_emulator.Ok("get 1 par_w100.4"), "80");
+    // The word blocks go first, inside configuration mode; the pair in two steps.
+    const std::vector<std::string> log = m_emulator.LogLines({"iso unit 1"});
+    std::string all;
+    for (const auto& l : log)
+        all += l + "\n";
+    const size_t enter = all.find("w code 31 instance 0 group 0");
+    const size_t word = all.find("block write C7");
+    const size_t floats = all.find("block write C6");
+    ASSERT_NE(enter, std::string::npos) << all;
+    ASSERT_NE(word, std::string::npos) << all;
+    ASSERT_NE(floats, std::string::npos) << all;
+    EXPECT_LT(enter, word);
+    EXPECT_LT(word, floats);
+    EXPECT_EQ(m_emulator.LogLines({"block write C6 instance 95 group 0"}).size(), 2u) << all;
+
+    Open(m_read);
+    UseEmulator();
+    m_emulator.Ok("log clear");
+    ASSERT_EQ(m_read.ReadFromDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"block read C6"}).size(), 8u) << "one read per run";
+    CParamSet& b = *m_read.m_pParamSet;
+    ASSERT_EQ(a.m_Entries.size(), b.m_Entries.size());
+    a.BuildTransferList(true);
+    int compared = 0;
+    for (size_t i = 0; i < a.m_Entries.size(); ++i) {
+        const CParamEntry& x = *a.m_Entries[i];
+        if (!x.IsTransferable(true))
+            continue;
+        ++compared;
+        EXPECT_TRUE(x.IsEqual(*b.m_Entries[i])) << x.m_strEntryName << ": " << x.m_nValue << "/" << x.m_fValue
+                                                << " read " << b.m_Entries[i]->m_nValue << "/"
+                                                << b.m_Entries[i]->m_fValue;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+} // namespace

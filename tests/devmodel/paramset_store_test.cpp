@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -571,6 +573,54 @@ std::string Fragment(const std::string& xml, const std::string& first, const std
 std::string Fixture(const char* name)
 {
     return ReadFile(fs::path(VASKORA_TEST_DATA_DIR) / "paramstore" / name);
+}
+
+// The ISO form of the XML description on a QV800 (type 13, eight channels): the ISO root
+// and protocol, one channel element per channel, and each entry with its ISO 1745 block,
+// number (the channel) and code (the address word's low 24 bits from the family data).
+TEST_F(ParamStoreTest, XmlExportOfAQv800TakesTheIsoForm)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    CParamSet set;
+    OpenSet(set, TYPE_QV800);
+    const fs::path out = fs::temp_directory_path() / ("paramstore_iso_" + std::to_string(::getpid()) + ".xml");
+    ASSERT_TRUE(set.ExportXml(out.c_str()));
+    const std::string xml = ReadFile(out);
+    fs::remove(out);
+    SetResourceModule(nullptr);
+
+    std::string error;
+    const XmlNode root = ParseExport(xml, error);
+    ASSERT_EQ(root.tag, "XMLSchemaJVKISO1745") << error;
+    ASSERT_EQ(Tags(root), std::vector<std::string>{"Device"});
+    const XmlNode& device = root.children[0];
+    ASSERT_NE(Child(device, "Protocol"), nullptr);
+    EXPECT_EQ(Child(device, "Protocol")->text, "ISO1745");
+    const XmlNode* channels = Child(device, "ChannelList");
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->children.size(), 8u);
+    // The entries of every channel carry the channel's number and the entry's code.
+    int isoEntries = 0;
+    std::function<void(const XmlNode&, int)> walk = [&](const XmlNode& n, int channel) {
+        if (const XmlNode* number = Child(n, "IsoNumber")) {
+            ++isoEntries;
+            EXPECT_EQ(number->text, std::to_string(channel)) << n.tag;
+            const XmlNode* code = Child(n, "IsoCode");
+            ASSERT_NE(code, nullptr);
+            const XmlNode* name = Child(n, "Name");
+            if (name && name->text == Entry(set, "par_w0.1").m_strDisplayName) {
+                EXPECT_EQ(code->text, std::to_string(0x5C0001));
+            }
+            EXPECT_NE(Child(n, "IsoBlock"), nullptr);
+            EXPECT_EQ(Child(n, "ModbusInt"), nullptr);
+            return;
+        }
+        for (const XmlNode& c : n.children)
+            walk(c, channel);
+    };
+    for (size_t c = 0; c < channels->children.size(); ++c)
+        walk(channels->children[c], static_cast<int>(c) + 1);
+    EXPECT_GE(isoEntries, 8 * 14);
 }
 
 // The XML description of a shipped device (Qv90, type 2). Its form is compared byte for

@@ -99,7 +99,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 138},
         {TYPE_FY35, 138}, {TYPE_FY35X, 138},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 160}, {TYPE_QV816, 288}, {TYPE_SN40_C2, 37},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 176}, {TYPE_QV816, 320}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

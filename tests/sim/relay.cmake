@@ -13,6 +13,6 @@ if(TARGET test_sim_relay)
     target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_PROGRAM="$<TARGET_FILE:Orvandel>")
     add_dependencies(test_sim_relay Orvandel)
   endif()
-  add_dependencies(test_sim_relay relay_holder pravik tolvane kavorm PlantG PlantE Hullan2E vaskora_devservers
+  add_dependencies(test_sim_relay relay_holder pravik tolvane ostrel kavorm PlantG PlantE Hullan2E vaskora_devservers
                    vaskora_devices)
 endif()

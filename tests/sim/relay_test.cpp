@@ -8,6 +8,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqvx1.h"
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/tolvane.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
@@ -775,6 +776,125 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
     int16_t word = 0;
     EXPECT_EQ(api->Read(h, 98, 200, 1, &word), -7);
     api->ClosePort(h);
+    g_InterfaceSettings = CInterfaceSettings();
+}
+
+// ISO 1745 frames on a terminal: told from RTU by their framing (EOT and an address digit),
+// passed as text with the binary flag clear; a bad BCC drops one; an RTU frame to address 4
+// (which begins with the same byte) still goes as a frame; a text answer goes back framed.
+Bytes IsoFrame(const std::string& body, bool badBcc = false)
+{
+    Bytes f = {0x04, '0', '9', '8', 0x02};
+    for (char c : body)
+        f.push_back(static_cast<uint8_t>(c));
+    f.push_back(0x03);
+    uint8_t bcc = 0;
+    for (size_t i = 5; i < f.size(); ++i)
+        bcc ^= f[i];
+    f.push_back(badBcc ? static_cast<uint8_t>(bcc ^ 1) : bcc);
+    return f;
+}
+
+TEST_F(RelayTest, Iso1745RequestsPassAsTextAndTheirAnswersGoBackFramed)
+{
+    SPravik p;
+    ASSERT_TRUE(p.Load());
+    void* relay = p.create(0);
+    ASSERT_NE(relay, nullptr);
+    ASSERT_EQ(p.add(relay, 98), 0);
+    const int c = OpenClient(Link(98));
+    ASSERT_GE(c, 0);
+
+    Send(c, IsoFrame("r00000021", true));
+    Send(c, IsoFrame("W01000020"));
+    uint8_t binary[256];
+    char text[1024] = {};
+    uint16_t length = 0;
+    int32_t isBinary = 1, port = -1;
+    bool got = false;
+    for (int waited = 0; waited < 2000 && !got; waited += 5) {
+        got = p.get(relay, binary, &length, &isBinary, &port, text) == 0;
+        if (!got)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(isBinary, 0);
+    EXPECT_EQ(port, 98);
+    EXPECT_EQ(std::string(text), "W01000020") << "the frame with the bad BCC was dropped";
+    EXPECT_EQ(length, 9);
+    char answer[1024] = "=1,0,0,7276";
+    EXPECT_EQ(p.set(relay, nullptr, 11, 0, answer), 0);
+    const Bytes back = Receive(c, 14);
+    Bytes expected = {0x02};
+    for (char ch : std::string("=1,0,0,7276"))
+        expected.push_back(static_cast<uint8_t>(ch));
+    expected.push_back(0x03);
+    uint8_t bcc = 0;
+    for (size_t i = 1; i < expected.size(); ++i)
+        bcc ^= expected[i];
+    expected.push_back(bcc);
+    EXPECT_EQ(back, expected);
+    EXPECT_EQ(Logged("drop 98 bcc").size(), 1u);
+
+    // An RTU frame to address 4 begins with the same byte as EOT.
+    const Bytes rtu = Frame({0x04, 0x03, 0x00, 0xC8, 0x00, 0x01});
+    Send(c, rtu);
+    const auto r = Poll(p, relay);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->binary, 1);
+    EXPECT_EQ(r->bytes, rtu);
+    // A text answer beyond the bound or with a control character is refused.
+    char bad[1024] = "=1\x01";
+    EXPECT_EQ(p.set(relay, nullptr, 3, 0, bad), -1);
+    ::close(c);
+    p.destroy(relay);
+}
+
+// A simulated QV800 answers ISO 1745 through the relay: the ISO 1745 driver identifies it
+// and reads a channel's float block on port 19 (relay terminal 98), and a block it writes
+// lands in the simulated device.
+TEST_F(RelayTest, TheIso1745DriverReachesASimulatedQv800OnPort19)
+{
+    InstallSimulations();
+    ASSERT_TRUE(ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile));
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
+    auto* sim = dynamic_cast<CSimulation*>(slot->GetSimulation());
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)); }));
+    CParamSet& set = *slot->m_pParamSet;
+    sim->SetTurbo(1);
+
+    CInterfaceSettings s;
+    s.m_nPort = 19;
+    s.m_nAddress = 98;
+    s.m_lTimeout = 1500;
+    s.m_nRetries = 1;
+    g_InterfaceSettings = s;
+    {
+        CDeviceConnectionIso1745 conn;
+        conn.SetParamSet(&set);
+        CDeviceType found;
+        ASSERT_EQ(conn.IdentifyDevice(&found, false), 0) << m_progress.GetLog();
+        EXPECT_EQ(found.m_nType, TYPE_QV800);
+        ASSERT_EQ(conn.Open(), 0);
+        const uint32_t w0 = static_cast<uint32_t>(set.GetEntryId("par_w0.2"));
+        const int instance = set.GetFunctionBlockNo(static_cast<int32_t>(w0));
+        float floats[14] = {};
+        ASSERT_EQ(conn.ReadFloats(w0, floats, 14), 0) << m_progress.GetLog();
+        EXPECT_FLOAT_EQ(floats[1], static_cast<float>(set.GetValue("par_w100.2")));
+        floats[0] = 12.5f;
+        floats[1] = 345.0f;
+        ASSERT_EQ(conn.BlockWrite(static_cast<int>((w0 >> 16) & 0xFF), instance, 0, ostrel::kFloatBlock, 14, floats,
+                                  0, nullptr, 0),
+                  0)
+            << m_progress.GetLog();
+        conn.Close();
+    }
+    EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w100.2")), 345.0f);
+    EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w0.2")), 12.5f);
+    EXPECT_GE(Logged("request 98").size(), 3u);
+    EXPECT_GE(Logged("response 98 text").size(), 3u);
     g_InterfaceSettings = CInterfaceSettings();
 }
 

@@ -45,6 +45,35 @@ TEST(FamilyFormat, RequestLimitStatement)
     }
 }
 
+// ISO 1745 addresses of the QV800 family: two entries at one instance (after the family's
+// instance numbering), group and code are refused; another field of the same word, another
+// group or a channel that maps to another instance are not.
+TEST(FamilyFormat, Qv800EntriesAtOneIsoAddressAreRefused)
+{
+    const std::string base = "family Qv800\nstem Q8 types 13 versions 1\nblock 0 address 0 length 4\n"
+                             "entry a id=0x015C1104 kind=int16 min=0 max=9 default=0 iso=1:0x5C1104\n";
+    struct Row
+    {
+        const char* line;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"entry b id=0x015C1108 kind=int16 min=0 max=9 default=0 iso=1:0x5C1108\n", true},  // the tens digit
+        {"entry b id=0x015C2104 kind=int16 min=0 max=9 default=0 iso=1:0x5C2104\n", true},  // group 2
+        {"entry b id=0x025C1104 kind=int16 min=0 max=9 default=0 iso=2:0x5C1104\n", true},  // channel 2
+        {"entry b id=0x035A1104 kind=int16 min=0 max=9 default=0 iso=3:0x5A1104\n", false}, // 90 + 2 is 92
+        {"entry b id=0x005C1104 kind=int16 min=0 max=9 default=0 iso=1:0x5C1104\n", false}, // channel 0 is 92 too
+    };
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        EXPECT_EQ(famdata::ParseFamily(base + r.line, "Q8", f, error), r.ok) << r.line << error;
+        if (!r.ok) {
+            EXPECT_NE(error.find("the same ISO 1745 instance"), std::string::npos) << error;
+        }
+    }
+}
+
 // "memory none": a device whose values live only in their registers. Such a family has no
 // packed block and nothing placed in the device memory; without the statement block 0 is
 // still required.

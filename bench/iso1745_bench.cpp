@@ -1,0 +1,185 @@
+// ISO 1745 over the emulator's pseudo-terminal at 9600: ReadAll of a QV800 (type 13) through
+// the driver and Ostrel, against the line time of the frames it exchanges (taken from the
+// bytes the same requests carry, 10 bits a character on a 7E1 line); and the per-channel
+// status and alarm records of the online engine's QV800 pass read through the driver,
+// against a bare loop of the same Ostrel calls.
+#include "comm/deviceconnectioniso1745.h"
+#include "comm/onlinecycleqv800.h"
+#include "devices/famdata.h"
+#include "devmodel/paramset.h"
+#include "emulatorprocess.h"
+#include "platform/progresssink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+CEmulatorProcess& Emulator()
+{
+    static CEmulatorProcess* emulator = [] {
+        // The driver stores the speed it found: into a folder of the run's own.
+        static char config[] = "/tmp/bench_iso1745_XXXXXX";
+        if (!std::getenv("VASKORA_CONFIG_DIR") && ::mkdtemp(config))
+            setenv("VASKORA_CONFIG_DIR", config, 1);
+        if (!ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile)) {
+            std::fprintf(stderr, "%s\n", ostrel::BindError().c_str());
+            std::exit(1);
+        }
+        // A static object: its destructor stops the emulator when the run ends.
+        static CEmulatorProcess process;
+        auto* e = &process;
+        if (!e->Start({"--unit", "1:Q800", "--iso", "9600"})) {
+            std::fprintf(stderr, "emulator: %s\n", e->Error().c_str());
+            std::exit(1);
+        }
+        setenv("VASKORA_PORT_MAP", ("7=" + e->PtyPath()).c_str(), 1);
+        g_InterfaceSettings.m_nPort = 7;
+        g_InterfaceSettings.m_nAddress = 1;
+        g_InterfaceSettings.m_lBaudrate = 9600;
+        g_InterfaceSettings.m_lTimeout = 500;
+        g_InterfaceSettings.m_bFront = 0;
+        return e;
+    }();
+    return *emulator;
+}
+
+void BuildSet(CParamSet& set)
+{
+    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/qv800.fam", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    famdata::Family family;
+    std::string error;
+    if (!famdata::ParseFamily(source, "Q800", family, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    set.m_Device.m_nType = 13;
+    set.m_Device.UpdateFamilyFlags();
+    for (const famdata::EntryDef& d : family.entries) {
+        if (d.isoNumber == 0)
+            continue;
+        auto e = std::make_unique<CParamEntry>();
+        e->m_strEntryName = d.name;
+        e->m_nId = d.id;
+        e->m_bFloat = d.kind == famdata::Kind::Float;
+        e->m_bSignal = d.cls == famdata::kClassSignal;
+        e->m_bTransfer = e->m_bSignal ? 0 : 1;
+        set.m_Entries.push_back(std::move(e));
+    }
+}
+
+// Characters of one request and its answer on the line: EOT, 3 address digits, STX, body,
+// ETX, BCC; STX, answer body, ETX, BCC.
+long long FrameChars(size_t requestBody, size_t answerBody)
+{
+    return static_cast<long long>(requestBody + 7 + answerBody + 3);
+}
+
+void BM_ReadAllQv800Pty9600(benchmark::State& state)
+{
+    Emulator();
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(0, &sink);
+    CParamSet set;
+    BuildSet(set);
+    CDeviceConnectionIso1745 conn;
+    conn.SetParamSet(&set);
+    if (conn.Open() != 0) {
+        state.SkipWithError("no line");
+        return;
+    }
+    // The line time of the requests ReadAll makes: one float and one word block per channel.
+    long long chars = 0;
+    const ostrel::Api* api = ostrel::Bind();
+    for (int c = 1; c <= 8; ++c)
+        for (int kind = 0; kind < 2; ++kind) {
+            uint8_t record[ostrel::kBlockRecordBytes] = {};
+            record[0] = kind ? ostrel::kWordBlock : ostrel::kFloatBlock;
+            record[2] = 0x5C;
+            api->BlockRead(conn.m_hPort, 1, CDeviceConnectionIso1745::GroupWord(kind, 91 + c), record);
+            std::string body = "=" + std::to_string(record[0]) + "," + std::to_string(record[2]) + "," +
+                               std::to_string(record[3]);
+            for (int i = 0; i < record[3]; ++i) {
+                float f = 0;
+                std::memcpy(&f, record + 4 + 4 * i, 4);
+                char t[32];
+                const auto r = std::to_chars(t, t + sizeof t, f);
+                body += "," + std::string(t, r.ptr);
+            }
+            body += "," + std::to_string(record[404]);
+            for (int i = 0; i < record[404]; ++i) {
+                int16_t w = 0;
+                std::memcpy(&w, record + 406 + 2 * i, 2);
+                body += "," + std::to_string(w);
+            }
+            chars += FrameChars(9, body.size());
+        }
+    conn.Close();
+    const double lineMs = static_cast<double>(chars) * 10.0 * 1000.0 / 9600.0;
+    for (auto _ : state) {
+        if (conn.ReadAll(&set) != 0)
+            state.SkipWithError("ReadAll failed");
+    }
+    state.counters["line_ms"] = lineMs;
+    state.counters["requests"] = 16;
+    platform::SetProgressSink(0, nullptr);
+}
+BENCHMARK(BM_ReadAllQv800Pty9600)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The engine's per-channel records (status of code 0, alarm) through the driver.
+void BM_Qv800PassDriver(benchmark::State& state)
+{
+    Emulator();
+    CParamSet set;
+    BuildSet(set);
+    CDeviceConnectionIso1745 conn;
+    conn.SetParamSet(&set);
+    if (conn.Open() != 0) {
+        state.SkipWithError("no line");
+        return;
+    }
+    float out[10];
+    for (auto _ : state)
+        for (int c = 1; c <= 8; ++c) {
+            conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kStatus), out, 10);
+            conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kAlarm), out, 10);
+        }
+    conn.Close();
+}
+BENCHMARK(BM_Qv800PassDriver)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same 16 requests as bare Ostrel calls.
+void BM_Qv800PassBareOstrel(benchmark::State& state)
+{
+    Emulator();
+    const ostrel::Api* api = ostrel::Bind();
+    int32_t h = 0;
+    if (!api || api->Open(6, 9600, 7, 2, 500, &h) != 0) {
+        state.SkipWithError("no line");
+        return;
+    }
+    CParamSet set;
+    set.m_Device.m_nType = 13;
+    set.m_Device.UpdateFamilyFlags();
+    uint8_t record[ostrel::kIdentBytes];
+    for (auto _ : state)
+        for (int c = 1; c <= 8; ++c)
+            for (uint32_t code : {COnlineCycleQv800::kStatus, COnlineCycleQv800::kAlarm}) {
+                const uint32_t a = COnlineCycleQv800::Code(c, code);
+                const int instance = set.GetFunctionBlockNo(static_cast<int32_t>(a));
+                api->ReadIdent(h, 1, CDeviceConnectionIso1745::GroupWord(0, instance), record, -2);
+            }
+    api->Close(h);
+}
+BENCHMARK(BM_Qv800PassBareOstrel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

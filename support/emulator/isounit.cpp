@@ -1,0 +1,492 @@
+// CIsoUnit: the ISO 1745 device model of the emulator and the simulation's relay.
+#include "isounit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Codes and groups of the device.
+constexpr int kCodeDetail = 10;
+constexpr int kCodeIdent = 20;
+constexpr int kCodeProbe = 21;
+constexpr int kCodeLock = 23;
+constexpr int kGroupLock = 4;
+constexpr int kCodeConfig = 31;
+constexpr int kFloatBlock = 0xC6, kWordBlock = 0xC7;
+// Lock values: never locked, opened by the access code, locked.
+constexpr int kLockOpen = 0, kLockOpened = 1, kLockClosed = 2;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool Hex(const std::string& s, size_t at, size_t n, int& out)
+{
+    if (s.size() < at + n)
+        return false;
+    unsigned v = 0;
+    const auto r = std::from_chars(s.data() + at, s.data() + at + n, v, 16);
+    if (r.ec != std::errc() || r.ptr != s.data() + at + n)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A packed code's nibbles as the decimal code; -1 when a nibble is not a digit.
+int Unpack(int packed)
+{
+    int out = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        const int d = (packed >> shift) & 0xF;
+        if (d > 9)
+            return -1;
+        out = out * 10 + d;
+    }
+    return out;
+}
+
+bool Number(std::string_view s, double& v)
+{
+    if (s.empty())
+        return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+std::string Text(double v)
+{
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
+    return std::string(buf, r.ptr);
+}
+
+std::vector<std::string> Split(const std::string& s, size_t from)
+{
+    std::vector<std::string> out;
+    if (from >= s.size())
+        return out;
+    size_t start = from;
+    for (;;) {
+        const size_t comma = s.find(',', start);
+        out.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+// The decimal digits of a word as nibbles; -1 for a word outside 0..9999.
+int Nibbles(int w)
+{
+    if (w < 0 || w > 9999)
+        return -1;
+    return (w / 1000) << 12 | ((w / 100) % 10) << 8 | ((w / 10) % 10) << 4 | (w % 10);
+}
+
+} // namespace
+
+int CIsoUnit::InstanceOf(uint32_t address)
+{
+    int n = static_cast<int>((address >> 16) & 0xFF);
+    switch (n) {
+    case 46: n = 70; break;
+    case 91: n = 50; break;
+    case 112: n = 60; break;
+    case 113: n = 80; break;
+    case 255: n = 100; break;
+    default: break;
+    }
+    const int t = static_cast<int>(address >> 24);
+    if (t >= 1 && t <= 8)
+        n += t - 1;
+    else if (t >= 9)
+        n += t + 91;
+    return n;
+}
+
+bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, std::string& error)
+{
+    m_config = config;
+    if (m_config.type < 0)
+        m_config.type = family.stem.types.empty() ? 0 : family.stem.types.front();
+    if (m_config.deviceCode < 0)
+        m_config.deviceCode = m_config.type == 14 ? 7319 : 7276;
+    m_bLocked = !m_config.accessCode.empty();
+    std::map<Key, int> floatCount;
+    for (const famdata::EntryDef& e : family.entries) {
+        if (e.isoNumber == 0)
+            continue;
+        const uint32_t a = static_cast<uint32_t>(e.id);
+        CPlace p;
+        p.type = static_cast<int>(a & 3);
+        p.selector = static_cast<int>((a >> 2) & 0xF);
+        p.index = static_cast<int>((a >> 6) & 0x3F);
+        p.group = static_cast<int>((a >> 12) & 0xF);
+        p.instance = InstanceOf(a);
+        p.isFloat = e.kind == famdata::Kind::Float;
+        p.isLong = e.kind == famdata::Kind::Int32;
+        const Key key{p.instance, p.group};
+        if (p.type == 1) {
+            p.position = floatCount[key]++;
+            CBlock& b = m_blocks[key];
+            b.floats.resize(static_cast<size_t>(p.position) + 1, 0.0f);
+            b.floats[static_cast<size_t>(p.position)] = static_cast<float>(e.defNumber);
+        } else if (p.type == 0) {
+            p.position = p.index;
+            CBlock& b = m_blocks[key];
+            const size_t need = static_cast<size_t>(p.index) + (p.isLong ? 2 : 1);
+            if (b.words.size() < need)
+                b.words.resize(need, 0);
+        } else {
+            const Single s{p.instance, p.group, p.index};
+            if (m_singles.count(s)) {
+                error = "two entries at one ISO 1745 code: " + e.name;
+                return false;
+            }
+            m_singles[s] = e.defNumber;
+            m_singleFloat[s] = p.isFloat;
+        }
+        if (m_blocks.size() > 4096 || (p.type < 2 && (m_blocks[key].floats.size() > kMaxValues ||
+                                                      m_blocks[key].words.size() > kMaxValues))) {
+            error = "a block beyond " + std::to_string(kMaxValues) + " values: " + e.name;
+            return false;
+        }
+        m_byName[Lower(e.name)] = p;
+        if (p.type == 0)
+            WriteNumber(p, e.defNumber);
+    }
+    return true;
+}
+
+bool CIsoUnit::ReadNumber(const CPlace& p, double& v) const
+{
+    if (p.type >= 2) {
+        auto it = m_singles.find({p.instance, p.group, p.index});
+        if (it == m_singles.end())
+            return false;
+        v = it->second;
+        return true;
+    }
+    auto it = m_blocks.find({p.instance, p.group});
+    if (it == m_blocks.end())
+        return false;
+    const CBlock& b = it->second;
+    if (p.type == 1) {
+        v = b.floats.at(static_cast<size_t>(p.position));
+        return true;
+    }
+    const int w = b.words.at(static_cast<size_t>(p.position));
+    if (p.isLong) {
+        v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(w)) << 16 |
+                                 static_cast<uint16_t>(b.words.at(static_cast<size_t>(p.position) + 1)));
+        return true;
+    }
+    if (p.selector == 0) {
+        v = w;
+        return true;
+    }
+    const int x = Nibbles(w);
+    if (x < 0)
+        return false;
+    static const int kShift[] = {0, 0, 4, 8, 12, 0, 4, 8, 0, 4, 0};
+    static const int kMask[] = {0, 0xF, 0xF, 0xF, 0xF, 0xFF, 0xFF, 0xFF, 0xFFF, 0xFFF, 0xFFFF};
+    if (p.selector > 10)
+        return false;
+    const int field = (x >> kShift[p.selector]) & kMask[p.selector];
+    // The field's nibbles read as decimal digits.
+    int out = 0;
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out = out * 10 + ((field >> shift) & 0xF);
+    v = out;
+    return true;
+}
+
+bool CIsoUnit::WriteNumber(const CPlace& p, double v)
+{
+    if (p.type >= 2) {
+        m_singles[{p.instance, p.group, p.index}] = v;
+        return true;
+    }
+    CBlock& b = m_blocks[{p.instance, p.group}];
+    if (p.type == 1) {
+        b.floats.at(static_cast<size_t>(p.position)) = static_cast<float>(v);
+        return true;
+    }
+    int16_t& w = b.words.at(static_cast<size_t>(p.position));
+    if (p.isLong) {
+        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
+        w = static_cast<int16_t>(u >> 16);
+        b.words.at(static_cast<size_t>(p.position) + 1) = static_cast<int16_t>(u & 0xFFFF);
+        return true;
+    }
+    if (p.selector == 0) {
+        w = static_cast<int16_t>(v);
+        return true;
+    }
+    static const int kShift[] = {0, 0, 4, 8, 12, 0, 4, 8, 0, 4, 0};
+    static const int kMask[] = {0, 0xF, 0xF, 0xF, 0xF, 0xFF, 0xFF, 0xFF, 0xFFF, 0xFFF, 0xFFFF};
+    if (p.selector > 10 || v < 0)
+        return false;
+    const int x = Nibbles(w) < 0 ? 0 : Nibbles(w);
+    const int field = Nibbles(static_cast<int>(v));
+    if (field < 0 || field > kMask[p.selector])
+        return false;
+    const int nx = (x & ~(kMask[p.selector] << kShift[p.selector])) | (field << kShift[p.selector]);
+    w = static_cast<int16_t>(Unpack(nx & 0xFFFF));
+    return true;
+}
+
+bool CIsoUnit::SetValue(const std::string& name, const std::string& value, std::string& error)
+{
+    auto it = m_byName.find(Lower(name));
+    double v = 0;
+    if (it == m_byName.end()) {
+        error = "no entry " + name;
+        return false;
+    }
+    if (!Number(value, v) || !WriteNumber(it->second, v)) {
+        error = "not a value of " + name + ": " + value;
+        return false;
+    }
+    return true;
+}
+
+bool CIsoUnit::GetValue(const std::string& name, std::string& value, std::string& error) const
+{
+    auto it = m_byName.find(Lower(name));
+    double v = 0;
+    if (it == m_byName.end() || !ReadNumber(it->second, v)) {
+        error = "no entry " + name;
+        return false;
+    }
+    value = Text(v);
+    return true;
+}
+
+int CIsoUnit::TakeSpeedCode()
+{
+    const int v = m_nSpeedCode;
+    m_nSpeedCode = 0;
+    return v;
+}
+
+std::string CIsoUnit::Refuse(int code, int d2, int d3)
+{
+    std::fill(std::begin(m_detail), std::end(m_detail), int16_t{0});
+    m_detail[0] = static_cast<int16_t>(code);
+    m_detail[2] = static_cast<int16_t>(d2);
+    m_detail[3] = static_cast<int16_t>(d3);
+    return "?" + std::to_string(code);
+}
+
+std::string CIsoUnit::BlockAnswer(int type, int instance, int group)
+{
+    auto it = m_blocks.find({instance, group});
+    if ((type != kFloatBlock && type != kWordBlock) || it == m_blocks.end())
+        return Refuse(108, type, instance);
+    const CBlock& b = it->second;
+    char head[32];
+    std::snprintf(head, sizeof head, "=%d,%d,%zu", type, instance & 0xFF, b.floats.size());
+    std::string out = head;
+    for (float f : b.floats)
+        out += "," + Text(f);
+    out += "," + std::to_string(b.words.size());
+    for (int16_t w : b.words)
+        out += "," + std::to_string(w);
+    return out;
+}
+
+std::string CIsoUnit::BlockStore(int type, int instance, int group, const std::vector<std::string>& f)
+{
+    auto it = m_blocks.find({instance, group});
+    if ((type != kFloatBlock && type != kWordBlock) || it == m_blocks.end())
+        return Refuse(108, type, instance);
+    CBlock& b = it->second;
+    double nf = 0, nw = 0;
+    if (f.empty() || !Number(f[0], nf) || nf < 0 || nf > kMaxValues || f.size() < static_cast<size_t>(nf) + 2 ||
+        !Number(f[static_cast<size_t>(nf) + 1], nw) || nw < 0 || nw > kMaxValues ||
+        f.size() != static_cast<size_t>(nf + nw) + 2)
+        return Refuse(105, 1, 0);
+    std::vector<float> floats;
+    std::vector<int16_t> words;
+    for (size_t i = 0; i < static_cast<size_t>(nf); ++i) {
+        double v = 0;
+        if (!Number(f[1 + i], v))
+            return Refuse(105, 2, static_cast<int>(i));
+        floats.push_back(static_cast<float>(v));
+    }
+    for (size_t i = 0; i < static_cast<size_t>(nw); ++i) {
+        double v = 0;
+        if (!Number(f[static_cast<size_t>(nf) + 2 + i], v) || v < -32768 || v > 32767)
+            return Refuse(105, 3, static_cast<int>(i));
+        words.push_back(static_cast<int16_t>(v));
+    }
+    // A pair whose low lies above its high (the setpoint range at the head of a float
+    // block) is never taken.
+    if (type == kFloatBlock && floats.size() >= 2 && b.floats.size() >= 2 && floats[0] != -32000.0f &&
+        floats[1] != -32000.0f && floats[0] > floats[1])
+        return Refuse(105, 4, 0);
+    for (size_t i = 0; i < floats.size() && i < b.floats.size(); ++i)
+        b.floats[i] = floats[i];
+    for (size_t i = 0; i < words.size() && i < b.words.size(); ++i)
+        b.words[i] = words[i];
+    return "=";
+}
+
+std::string CIsoUnit::Handle(const std::string& body, std::string& what)
+{
+    if (body.empty())
+        return Refuse(105, 0, 0);
+    const char op = body[0];
+    what = std::string(1, op);
+    if (op == 'T') {
+        // Text requests: the access code "QVaaB2,0,81=0,0,1,<code>".
+        const std::string text = body.substr(1);
+        what = "text";
+        const size_t at = text.find("B2,0,81=0,0,1,");
+        if (at == 4 && text.rfind("QV", 0) == 0) {
+            const std::string code = text.substr(at + 14);
+            what = "text access code";
+            if (m_bLocked && code == m_config.accessCode)
+                m_bLocked = false;
+            return "=";
+        }
+        return Refuse(105, 9, 0);
+    }
+    int gw = 0, packed = 0;
+    if (!Hex(body, 1, 4, gw))
+        return Refuse(105, 0, 0);
+    const int group = (gw >> 8) & 0x7F;
+    const int instance = (gw & 0xFF) + ((gw & 0x8000) ? 256 : 0);
+    if (op == 'B' || op == 'S') {
+        int type = 0, ib = 0;
+        if (!Hex(body, 5, 2, type) || !Hex(body, 7, 2, ib))
+            return Refuse(105, 0, 0);
+        char w[64];
+        std::snprintf(w, sizeof w, "%s %02X instance %d group %d", op == 'B' ? "block read" : "block write", type,
+                      instance, group);
+        what = w;
+        if (op == 'B')
+            return BlockAnswer(type, instance, group);
+        return BlockStore(type, instance, group, Split(body, 10));
+    }
+    if (!Hex(body, 5, 4, packed))
+        return Refuse(105, 0, 0);
+    const int code = Unpack(packed);
+    if (code < 0)
+        return Refuse(105, 0, 0);
+    char w[64];
+    std::snprintf(w, sizeof w, "%c code %d instance %d group %d", op, code, instance, group);
+    what = w;
+    double value = 0;
+    const bool hasValue = body.size() > 10 && body[9] == ',' && Number(std::string_view(body).substr(10), value);
+    switch (op) {
+    case 'r':
+        if (code == kCodeConfig && group == 0)
+            return "=" + std::to_string(m_bConfig ? 0 : 1);
+        if (code == kCodeProbe && group == 0 && instance == 0)
+            return "=0";
+        if (code == kCodeLock && group == kGroupLock)
+            return "=" + std::to_string(m_config.accessCode.empty() ? kLockOpen : m_bLocked ? kLockClosed : kLockOpened);
+        if (auto it = m_singles.find({instance, group, code}); it != m_singles.end())
+            return "=" + std::to_string(static_cast<int16_t>(it->second));
+        return Refuse(108, code, instance);
+    case 'f':
+        if (auto it = m_singles.find({instance, group, code}); it != m_singles.end())
+            return "=" + Text(it->second);
+        return Refuse(108, code, instance);
+    case 'w':
+        if (!hasValue)
+            return Refuse(105, code, 0);
+        if (code == kCodeConfig && group == 0) {
+            m_bConfig = value == 0;
+            return "=";
+        }
+        if (code == kCodeLock && group == kGroupLock) {
+            if (value == kLockClosed && !m_config.accessCode.empty())
+                m_bLocked = true;
+            return "=";
+        }
+        if (code >= 71) {
+            auto it = m_blocks.find({instance, group});
+            const size_t at = static_cast<size_t>(code - 71);
+            if (it == m_blocks.end() || at >= it->second.words.size())
+                return Refuse(108, code, instance);
+            it->second.words[at] = static_cast<int16_t>(value);
+            return "=";
+        }
+        [[fallthrough]];
+    case 'g': {
+        if (!hasValue)
+            return Refuse(105, code, 0);
+        if (op == 'g' && code >= 41 && code < 41 + kMaxValues) {
+            auto it = m_blocks.find({instance, group});
+            const size_t at = static_cast<size_t>(code - 41);
+            if (it != m_blocks.end() && at < it->second.floats.size()) {
+                it->second.floats[at] = static_cast<float>(value);
+                return "=";
+            }
+        }
+        // Single values: the code itself (type 3 and multiples of ten) or index + 30.
+        for (int read : {code, code - 30}) {
+            auto it = m_singles.find({instance, group, read});
+            if (read >= 0 && it != m_singles.end()) {
+                it->second = value;
+                if (m_bConfig && (m_byName.count("c900_32") || m_byName.count("c902_32_iso")))
+                    m_nSpeedCode = static_cast<int>(value);
+                return "=";
+            }
+        }
+        return Refuse(108, code, instance);
+    }
+    case 'i': {
+        auto it = m_singles.find({instance, group, 0});
+        if (it == m_singles.end())
+            return Refuse(108, 0, instance);
+        std::string out = "=0,0,0," + Text(it->second);
+        for (int i = 1; i < kIdentFloats; ++i)
+            out += ",0";
+        return out;
+    }
+    case 'W':
+    case 'F': {
+        if (op == 'W' && code == kCodeDetail)
+        {
+            std::string out = "=";
+            for (int i = 0; i < kRecordValues; ++i)
+                out += (i ? "," : "") + std::to_string(m_detail[i]);
+            return out;
+        }
+        if (op == 'W' && code == kCodeIdent && instance == 0) {
+            if (group != m_config.identGroup)
+                return std::string(); // silent
+            const int words[8] = {0, 0, 0, m_config.deviceCode, m_config.firmware, 1, 0,
+                                  -31000};
+            std::string out = "=";
+            for (int i = 0; i < 8; ++i)
+                out += (i ? "," : "") + std::to_string(words[i]);
+            return out;
+        }
+        std::string out = "=";
+        bool any = false;
+        for (int i = 0; i < kRecordValues; ++i) {
+            auto it = m_singles.find({instance, group, code + i});
+            const double v = it == m_singles.end() ? -32000.0 : it->second;
+            any = any || it != m_singles.end();
+            out += (i ? "," : "") + (op == 'F' ? Text(v) : std::to_string(static_cast<int16_t>(v)));
+        }
+        return any ? out : Refuse(108, code, instance);
+    }
+    default:
+        return Refuse(105, 0, 0);
+    }
+}
