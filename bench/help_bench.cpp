@@ -1,7 +1,10 @@
 // The help window against a bare QTextBrowser in the same run: opening the window at a
-// topic and rendering its page (the window new each time, and the open window turned to
-// another topic), against a QTextBrowser made and given the same page's HTML and
-// rendered the same way.
+// topic and rendering its page (the window new each time, with the file's collection kept
+// from an earlier open as in every open but a user's first of a build; that first open,
+// which registers the file; and the open window turned to another topic), against a
+// QTextBrowser made and given the same page's HTML and rendered the same way. Run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and take the
+// ratio within each repetition.
 #include "ui/helpwindow.h"
 
 #include <benchmark/benchmark.h>
@@ -11,9 +14,11 @@
 #include <QHelpLink>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -29,7 +34,20 @@ void EnsureApplication()
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         return new QApplication(argc, argv);
     }();
+    // Settings and the help cache in a folder of the run's own.
+    static QTemporaryDir* config = [] {
+        auto* dir = new QTemporaryDir();
+        setenv("VASKORA_CONFIG_DIR", dir->path().toLocal8Bit().constData(), 1);
+        return dir;
+    }();
     (void)app;
+    (void)config;
+}
+
+void ForgetCollections()
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache", error);
 }
 
 void Render(QTextBrowser* b)
@@ -44,6 +62,9 @@ void Render(QTextBrowser* b)
 void BM_HelpWindowOpenAtTopic(benchmark::State& state)
 {
     EnsureApplication();
+    // The file's collection, as an earlier open leaves it.
+    if (CHelpWindow::Open(kFile, "1072"))
+        CHelpWindow::CloseInstance();
     for (auto _ : state) {
         if (!CHelpWindow::Open(kFile, "1072")) {
             state.SkipWithError("no help file");
@@ -55,7 +76,27 @@ void BM_HelpWindowOpenAtTopic(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMicrosecond);
+
+// The same for a user's first open of the file: its collection is made first.
+void BM_HelpWindowFirstOpen(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetCollections();
+        state.ResumeTiming();
+        if (!CHelpWindow::Open(kFile, "1072")) {
+            state.SkipWithError("no help file");
+            return;
+        }
+        Render(CHelpWindow::Instance()->Browser());
+        state.PauseTiming();
+        CHelpWindow::CloseInstance();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HelpWindowFirstOpen)->Unit(benchmark::kMillisecond);
 
 // The open window turned to a topic and rendered (two topics in turn).
 void BM_HelpWindowShowTopic(benchmark::State& state)

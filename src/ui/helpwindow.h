@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -58,22 +59,41 @@ public:
     bool ShowTopic(const std::string& topic);
     // Shows the file's first page.
     void ShowFirstPage();
+    // The modal window the help window stays usable above, or null.
+    QWidget* ModalAbove() const { return m_pModal; }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     CHelpWindow();
     bool Load(const std::string& file);
+    // Points the engine at the collection of a help file, registering the file in a new
+    // one when there is none for it yet; the namespace of its pages into `ns`.
+    bool OpenCollection(const QString& path, QString& ns);
+    // The folder of the collections: the user's help cache, else a temporary folder.
+    QString CollectionFolder();
+    // The search pane's widgets and index, made when the pane is first shown.
+    void EnsureSearch();
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
     // The page of a topic in the file shown (looked up once); invalid when none.
     QUrl TopicUrl(const QString& topic);
+    // A modal window (a dialog's own loop) blocks every other window but those that
+    // belong to it: the help window asked from it is made one of them (transient for it),
+    // so that it comes up above it and takes clicks and keys while the modal runs. When
+    // that modal closes the help window passes to the modal below it, if any.
+    void StayAboveModal(QWidget* pModal);
 
     std::unique_ptr<QTemporaryDir> m_pCollectionDir;
     QHelpEngine* m_pEngine = nullptr;
+    QWidget* m_pSearchPane = nullptr;
+    bool m_bSearchReady = false;
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;
-    int m_nCollections = 0;
     QHash<QString, QUrl> m_topics;
+    QPointer<QWidget> m_pModal;
 };

@@ -8,12 +8,20 @@
 #include "platform/paths.h"
 #include "ui/helpwindow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +109,92 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     ASSERT_TRUE(CHelpWindow::Open(file, "", CHelpWindow::Pane::Index));
     EXPECT_EQ(w->Tabs()->currentIndex(), 1);
     EXPECT_TRUE(w->StatusText().isEmpty()) << "a later topic clears the note";
+}
+
+// A click on a tab of the help window's side pane, sent the way the window system
+// delivers it (so that a window a modal blocks does not get it); the tab shown after it.
+int ClickSideTab(CHelpWindow* w, int tab)
+{
+    QTabBar* bar = w->Tabs()->tabBar();
+    const QPoint at = bar->mapTo(w, bar->tabRect(tab).center());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return w->Tabs()->currentIndex();
+}
+
+// Help asked from a modal dialog (its Help button) comes up above the dialog and takes
+// the user's clicks while the dialog's loop runs; the dialog stays the modal window, and
+// the help window stays open and usable when it closes. Help asked again from a second
+// modal (a message box over the dialog) passes to that one.
+TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    QDialog dialog;
+    dialog.setWindowTitle("modal");
+    auto* help = new QPushButton("Help", &dialog);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [&] { CHelpWindow::Open(file, "1072"); });
+    dialog.resize(300, 200);
+
+    struct Seen
+    {
+        bool visible = false;
+        QWidget* modal = nullptr;
+        QWindow* transientParent = nullptr;
+        int tabAfterClick = -1;
+        QWidget* activeAfterNested = nullptr;
+        QWindow* transientInNested = nullptr;
+        QWindow* transientAfterNested = nullptr;
+        int tabInNested = -1;
+    } seen;
+    QTimer::singleShot(0, &dialog, [&] {
+        help->click();
+        CHelpWindow* w = CHelpWindow::Instance();
+        if (!w) {
+            dialog.reject();
+            return;
+        }
+        QApplication::processEvents();
+        seen.visible = w->isVisible();
+        seen.modal = QApplication::activeModalWidget();
+        seen.transientParent = w->windowHandle()->transientParent();
+        seen.tabAfterClick = ClickSideTab(w, 1);
+
+        // A message box over the dialog: help asked there serves that one, and goes back
+        // to the dialog when the message box closes.
+        QMessageBox box(QMessageBox::Information, "nested", "text", QMessageBox::Ok, &dialog);
+        QTimer::singleShot(0, &box, [&] {
+            CHelpWindow::Open(file, "1030");
+            QApplication::processEvents();
+            seen.transientInNested = w->windowHandle()->transientParent();
+            seen.tabInNested = ClickSideTab(w, 2);
+            box.accept();
+        });
+        box.exec();
+        QApplication::processEvents();
+        seen.activeAfterNested = QApplication::activeModalWidget();
+        seen.transientAfterNested = w->windowHandle()->transientParent();
+        dialog.accept();
+    });
+    dialog.exec();
+
+    EXPECT_TRUE(seen.visible);
+    EXPECT_EQ(seen.modal, &dialog) << "the dialog stays the modal window";
+    EXPECT_EQ(seen.transientParent, dialog.windowHandle()) << "kept above the dialog";
+    EXPECT_EQ(seen.tabAfterClick, 1) << "a click reaches the help window while the dialog runs";
+    EXPECT_NE(seen.transientInNested, nullptr);
+    EXPECT_NE(seen.transientInNested, dialog.windowHandle()) << "above the message box";
+    EXPECT_EQ(seen.tabInNested, 2) << "usable while the message box runs";
+    EXPECT_EQ(seen.activeAfterNested, &dialog);
+    EXPECT_EQ(seen.transientAfterNested, dialog.windowHandle()) << "back to the dialog";
+
+    // The dialog has closed: the help window is still there, on its own, and usable.
+    CHelpWindow* w = CHelpWindow::Instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->PageUrl().fileName(), "projectinfo.html");
+    EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
+    EXPECT_EQ(ClickSideTab(w, 0), 0);
 }
 
 // A file that is missing, empty, not a help file or truncated opens no window.
