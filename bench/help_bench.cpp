@@ -5,13 +5,12 @@
 // QTextBrowser made and given the same page's HTML and rendered the same way. Run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and take the
 // ratio within each repetition.
+#include "ui/helpfilereader.h"
 #include "ui/helpwindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHelpEngine>
-#include <QHelpLink>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -50,6 +49,14 @@ void ForgetCollections()
     std::filesystem::remove_all(std::filesystem::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache", error);
 }
 
+// The window's work that follows the page in the same turn of the event loop: the help
+// engine set up on the file's collection for the contents, index and search.
+void FinishOpen()
+{
+    while (CHelpWindow::Instance() && !CHelpWindow::Instance()->PanesReady())
+        QCoreApplication::processEvents();
+}
+
 void Render(QTextBrowser* b)
 {
     QImage image(b->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -71,6 +78,7 @@ void BM_HelpWindowOpenAtTopic(benchmark::State& state)
             return;
         }
         Render(CHelpWindow::Instance()->Browser());
+        FinishOpen();
         state.PauseTiming();
         CHelpWindow::CloseInstance();
         state.ResumeTiming();
@@ -91,6 +99,7 @@ void BM_HelpWindowFirstOpen(benchmark::State& state)
             return;
         }
         Render(CHelpWindow::Instance()->Browser());
+        FinishOpen();
         state.PauseTiming();
         CHelpWindow::CloseInstance();
         state.ResumeTiming();
@@ -124,10 +133,17 @@ void BM_BareTextBrowser(benchmark::State& state)
         state.SkipWithError("no help file");
         return;
     }
-    QHelpEngine* engine = CHelpWindow::Instance()->Engine();
-    const QString pages[2] = {
-        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1072").first().url)),
-        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1030").first().url))};
+    CHelpFileReader reader;
+    if (!reader.Open(QString::fromStdString(kFile))) {
+        state.SkipWithError("no help file");
+        return;
+    }
+    const QString pages[2] = {QString::fromUtf8(reader.FileData(reader.TopicUrl("1072")).value_or(QByteArray())),
+                              QString::fromUtf8(reader.FileData(reader.TopicUrl("1030")).value_or(QByteArray()))};
+    if (pages[0].isEmpty() || pages[1].isEmpty()) {
+        state.SkipWithError("no page");
+        return;
+    }
     const QSize size = CHelpWindow::Instance()->Browser()->size();
     CHelpWindow::CloseInstance();
     bool other = false;
@@ -137,6 +153,8 @@ void BM_BareTextBrowser(benchmark::State& state)
         b.setHtml(pages[other ? 1 : 0]);
         b.show();
         Render(&b);
+        QCoreApplication::processEvents(); // its posted work, as the window's
+
         other = !other;
     }
 }

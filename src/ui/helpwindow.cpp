@@ -28,10 +28,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <unistd.h>
 
@@ -46,11 +48,12 @@ QString Text(unsigned id)
     return QString::fromStdString(LoadResString(id));
 }
 
-// A text browser that reads its pages, style sheets and pictures from the help engine.
+// A text browser that reads its pages, style sheets and pictures from the help file.
 class CHelpBrowser : public QTextBrowser
 {
 public:
-    CHelpBrowser(QHelpEngine* pEngine, QWidget* pParent) : QTextBrowser(pParent), m_pEngine(pEngine)
+    using Reader = std::function<QByteArray(const QUrl&)>;
+    CHelpBrowser(Reader reader, QWidget* pParent) : QTextBrowser(pParent), m_reader(std::move(reader))
     {
         setOpenExternalLinks(false);
         setOpenLinks(true);
@@ -62,7 +65,7 @@ public:
             // A help file does not change while it is shown: each file is read once.
             auto it = m_files.constFind(name);
             if (it == m_files.constEnd())
-                it = m_files.insert(name, m_pEngine->fileData(name));
+                it = m_files.insert(name, m_reader(name));
             const QByteArray& data = *it;
             if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
                 return QString::fromUtf8(data);
@@ -75,7 +78,7 @@ public:
     void Forget() { m_files.clear(); }
 
 private:
-    QHelpEngine* m_pEngine;
+    Reader m_reader;
     QHash<QUrl, QByteArray> m_files;
 };
 
@@ -88,16 +91,27 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     // The collection is chosen by the file shown (Load).
     m_pEngine = new QHelpEngine(QString(), this);
 
-    m_pBrowser = new CHelpBrowser(m_pEngine, this);
+    m_pBrowser = new CHelpBrowser(
+        [this](const QUrl& url) {
+            if (std::optional<QByteArray> data = m_reader.FileData(url))
+                return *data;
+            return m_pEngine->fileData(url);
+        },
+        this);
     m_pTabs = new QTabWidget(this);
     m_pTabs->addTab(m_pEngine->contentWidget(), Text(IDS_HELP_CONTENTS));
-    m_pTabs->addTab(m_pEngine->indexWidget(), Text(IDS_HELP_INDEX));
-    m_pSearchPane = new QWidget(this);
-    auto* pSearchLayout = new QVBoxLayout(m_pSearchPane);
-    pSearchLayout->setContentsMargins(0, 0, 0, 0);
+    // The index and search panes get their widgets when first shown.
+    for (QWidget** ppPane : {&m_pIndexPane, &m_pSearchPane}) {
+        *ppPane = new QWidget(this);
+        auto* pLayout = new QVBoxLayout(*ppPane);
+        pLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
     m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
-        if (m_pTabs->widget(nTab) == m_pSearchPane)
+        if (m_pTabs->widget(nTab) == m_pIndexPane)
+            EnsureIndex();
+        else if (m_pTabs->widget(nTab) == m_pSearchPane)
             EnsureSearch();
     });
 
@@ -115,21 +129,13 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
         SetStatus({});
         ShowUrl(url);
     });
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
-            [this](const QHelpLink& link, const QString&) {
-                SetStatus({});
-                ShowUrl(link.url);
-            });
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
-            [this](const QList<QHelpLink>& links, const QString&) {
-                if (!links.isEmpty()) {
-                    SetStatus({});
-                    ShowUrl(links.first().url);
-                }
-            });
-    // The contents open one level deep once the engine has read them.
-    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this,
-            [this] { m_pEngine->contentWidget()->expandToDepth(0); });
+    // The contents open one level deep once the engine has read them, at the page shown.
+    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+        QHelpContentWidget* pContents = m_pEngine->contentWidget();
+        pContents->expandToDepth(0);
+        if (const QModelIndex index = pContents->indexOf(PageUrl()); index.isValid())
+            pContents->setCurrentIndex(index);
+    });
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
     });
@@ -147,6 +153,7 @@ CHelpWindow::~CHelpWindow()
     delete centralWidget();
     delete m_pEngine;
     m_pEngine = nullptr;
+    m_reader.Close();
 }
 
 CHelpWindow* CHelpWindow::Instance()
@@ -158,6 +165,44 @@ void CHelpWindow::CloseInstance()
 {
     delete g_pHelpWindow;
     g_pHelpWindow = nullptr;
+}
+
+void CHelpWindow::EnsureIndex()
+{
+    if (m_bIndexReady)
+        return;
+    m_bIndexReady = true;
+    m_pIndexPane->layout()->addWidget(m_pEngine->indexWidget());
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink& link, const QString&) {
+                SetStatus({});
+                ShowUrl(link.url);
+            });
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
+            [this](const QList<QHelpLink>& links, const QString&) {
+                if (!links.isEmpty()) {
+                    SetStatus({});
+                    ShowUrl(links.first().url);
+                }
+            });
+}
+
+void CHelpWindow::SetUpEngine()
+{
+    if (m_engineFile == m_file || m_file.empty())
+        return;
+    QString ns;
+    const QString previous = m_pEngine->collectionFile();
+    if (!OpenCollection(QString::fromStdString(m_file), ns)) {
+        // The page stays; the panes keep what they showed.
+        m_pEngine->setCollectionFile(previous);
+        if (!previous.isEmpty())
+            m_pEngine->setupData();
+        return;
+    }
+    m_engineFile = m_file;
+    if (m_bSearchReady)
+        m_pEngine->searchEngine()->reindexDocumentation();
 }
 
 void CHelpWindow::EnsureSearch()
@@ -176,8 +221,10 @@ void CHelpWindow::EnsureSearch()
     });
     // The index lives beside the collection and is brought up to date here (a collection
     // kept from an earlier run has its index already).
-    if (!m_file.empty())
+    if (m_engineFile == m_file && !m_file.empty())
         pSearch->reindexDocumentation();
+    else
+        SetUpEngine();
 }
 
 QString CHelpWindow::CollectionFolder()
@@ -264,22 +311,22 @@ bool CHelpWindow::Load(const std::string& file)
 {
     if (file == m_file)
         return true;
-    const QString path = QString::fromStdString(file);
-    const QString previous = m_pEngine->collectionFile();
-    QString ns;
-    if (!OpenCollection(path, ns)) {
-        // The window keeps the file it shows.
-        m_pEngine->setCollectionFile(previous);
-        if (!previous.isEmpty())
-            m_pEngine->setupData();
+    // The file's pages are read straight from it; a file that is no help file, or whose
+    // first page cannot be read, is refused here and the window keeps what it shows.
+    CHelpFileReader reader;
+    if (!reader.Open(QString::fromStdString(file)))
         return false;
-    }
-    m_namespace = ns;
+    const QUrl first = reader.TopicUrl(QStringLiteral("_Contents"));
+    if (first.isValid() && !reader.FileData(first))
+        return false;
+    m_reader.Swap(reader);
+    m_namespace = m_reader.Namespace();
     m_file = file;
     m_topics.clear();
     static_cast<CHelpBrowser*>(m_pBrowser)->Forget();
-    if (m_bSearchReady)
-        m_pEngine->searchEngine()->reindexDocumentation();
+    // The contents, index and search (the help engine's collection) follow once the page
+    // is up.
+    QTimer::singleShot(0, this, [this] { SetUpEngine(); });
     return true;
 }
 
@@ -338,13 +385,7 @@ QUrl CHelpWindow::TopicUrl(const QString& topic)
 {
     auto it = m_topics.constFind(topic);
     if (it == m_topics.constEnd()) {
-        QUrl url;
-        for (const QHelpLink& link : m_pEngine->documentsForIdentifier(topic))
-            if (link.url.host() == m_namespace) {
-                url = link.url;
-                break;
-            }
-        it = m_topics.insert(topic, url);
+        it = m_topics.insert(topic, m_reader.TopicUrl(topic));
     }
     return *it;
 }
@@ -368,6 +409,7 @@ void CHelpWindow::ShowFirstPage()
         ShowUrl(url);
         return;
     }
+    SetUpEngine();
     const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
     if (!files.isEmpty())
         ShowUrl(files.first());

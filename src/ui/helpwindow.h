@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QHash>
+#include "ui/helpfilereader.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -53,6 +55,8 @@ public:
     QTabWidget* Tabs() const { return m_pTabs; }
     QString StatusText() const;
     QHelpEngine* Engine() const { return m_pEngine; }
+    // The engine is set up for the file shown (its contents, index and search can fill).
+    bool PanesReady() const { return !m_file.empty() && m_engineFile == m_file; }
 
     // Shows the page of a topic; false (the contents shown, the status line saying so)
     // when the file has no page for it.
@@ -73,8 +77,13 @@ private:
     bool OpenCollection(const QString& path, QString& ns);
     // The folder of the collections: the user's help cache, else a temporary folder.
     QString CollectionFolder();
-    // The search pane's widgets and index, made when the pane is first shown.
+    // The search pane's widgets and index, made when the pane is first shown; the same
+    // for the index pane.
     void EnsureSearch();
+    void EnsureIndex();
+    // The help engine on the collection of the file shown (contents, index, search): set
+    // up just after the page is shown, or when a pane needs it.
+    void SetUpEngine();
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
     // The page of a topic in the file shown (looked up once); invalid when none.
@@ -88,7 +97,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_pCollectionDir;
     QHelpEngine* m_pEngine = nullptr;
     QWidget* m_pSearchPane = nullptr;
+    QWidget* m_pIndexPane = nullptr;
     bool m_bSearchReady = false;
+    bool m_bIndexReady = false;
+    // The file whose pages are shown, read directly; the file the engine is set up for.
+    CHelpFileReader m_reader;
+    std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QLabel* m_pStatus = nullptr;
