@@ -2,6 +2,7 @@
 // page, an unknown topic the contents with a note in the status line, a missing or damaged
 // file no window; the device help files carry a page for every parameter of the family.
 #include "appcore/uilibrary.h"
+#include "common/scopedenv.h"
 #include "devices/famdata.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
@@ -9,6 +10,8 @@
 #include "ui/helpwindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QHelpSearchEngine>
 #include <QDialog>
 #include <QHelpEngineCore>
 #include <QHelpLink>
@@ -195,6 +198,68 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
     EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
     EXPECT_EQ(ClickSideTab(w, 0), 0);
+}
+
+// The collections of the files shown live in the user's help cache, one per file: a file
+// opened again uses its collection, a rebuilt file gets a new one in place of the old, and
+// the window leaves nothing in the temporary folder.
+TEST_F(HelpWindowTest, EachFileKeepsOneCollectionInTheHelpCache)
+{
+    QTemporaryDir tmp, work;
+    CScopedEnv tmpdir("TMPDIR", tmp.path().toLocal8Bit().constData());
+    const fs::path cache = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache";
+    const auto collections = [&cache](const std::string& stem) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(cache, error))
+            if (e.path().extension() == ".qhc" && e.path().filename().string().rfind(stem + "-", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    const fs::path copy = fs::path(work.path().toStdString()) / "CopyE.hlp";
+    fs::copy_file(kBin / "QelhenE.hlp", copy);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(CHelpWindow::Open(copy.string(), "1072", CHelpWindow::Pane::Search));
+        EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Interface");
+        EXPECT_TRUE(CHelpWindow::Instance()->PanesReady());
+        CHelpWindow::CloseInstance();
+    }
+    const std::vector<std::string> first = collections("CopyE");
+    EXPECT_EQ(first.size(), 1u);
+
+    // The file rebuilt (here: the German one in its place).
+    fs::copy_file(kBin / "QelhenG.hlp", copy, fs::copy_options::overwrite_existing);
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(2));
+    ASSERT_TRUE(CHelpWindow::Open(copy.string(), "1072", CHelpWindow::Pane::Search));
+    EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Schnittstelle");
+    CHelpWindow::CloseInstance();
+    const std::vector<std::string> second = collections("CopyE");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "the temporary folder";
+}
+
+// Without a help cache (the settings folder cannot be made) the collection goes to a
+// temporary folder, which is removed with the window even while its search index is
+// still being written.
+TEST_F(HelpWindowTest, WithoutAHelpCacheTheTemporaryCollectionGoesWithTheWindow)
+{
+    QTemporaryDir tmp, blocked;
+    const std::string file = (fs::path(blocked.path().toStdString()) / "file").string();
+    std::ofstream(file) << "a file where the settings folder would be";
+    CScopedEnv config("VASKORA_CONFIG_DIR", (file + "/config").c_str());
+    CScopedEnv tmpdir("TMPDIR", tmp.path().toLocal8Bit().constData());
+    for (int i = 0; i < 10; ++i) {
+        // Closed at once: the indexer has only just started.
+        ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenE.hlp").string(), "1072", CHelpWindow::Pane::Search));
+        const bool bReady = CHelpWindow::Instance()->PanesReady();
+        const bool bInTemp = !QDir(tmp.path()).isEmpty();
+        CHelpWindow::CloseInstance();
+        ASSERT_TRUE(bReady);
+        EXPECT_TRUE(bInTemp) << "the collection is in the temporary folder";
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty())
+            << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
 }
 
 // A file that is missing, empty, not a help file or truncated opens no window.
