@@ -34,13 +34,11 @@ void EnsureApplication()
         return new QApplication(argc, argv);
     }();
     // Settings and the help cache in a folder of the run's own.
-    static QTemporaryDir* config = [] {
-        auto* dir = new QTemporaryDir();
-        setenv("VASKORA_CONFIG_DIR", dir->path().toLocal8Bit().constData(), 1);
-        return dir;
-    }();
+    // (removed at the end of the run)
+    static QTemporaryDir config;
+    static const bool configSet = setenv("VASKORA_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1) == 0;
     (void)app;
-    (void)config;
+    (void)configSet;
 }
 
 void ForgetCollections()
