@@ -1,19 +1,23 @@
 // The help window against a bare QTextBrowser in the same run: opening the window at a
-// topic and rendering its page (the window new each time, and the open window turned to
-// another topic), against a QTextBrowser made and given the same page's HTML and
-// rendered the same way.
+// topic and rendering its page (the window new each time, with the file's collection kept
+// from an earlier open as in every open but a user's first of a build; that first open,
+// which registers the file; and the open window turned to another topic), against a
+// QTextBrowser made and given the same page's HTML and rendered the same way. Run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and take the
+// ratio within each repetition.
+#include "ui/helpfilereader.h"
 #include "ui/helpwindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHelpEngine>
-#include <QHelpLink>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -29,7 +33,26 @@ void EnsureApplication()
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         return new QApplication(argc, argv);
     }();
+    // Settings and the help cache in a folder of the run's own.
+    // (removed at the end of the run)
+    static QTemporaryDir config;
+    static const bool configSet = setenv("VASKORA_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1) == 0;
     (void)app;
+    (void)configSet;
+}
+
+void ForgetCollections()
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache", error);
+}
+
+// The window's work that follows the page in the same turn of the event loop: the help
+// engine set up on the file's collection for the contents, index and search.
+void FinishOpen()
+{
+    while (CHelpWindow::Instance() && !CHelpWindow::Instance()->PanesReady())
+        QCoreApplication::processEvents();
 }
 
 void Render(QTextBrowser* b)
@@ -44,18 +67,43 @@ void Render(QTextBrowser* b)
 void BM_HelpWindowOpenAtTopic(benchmark::State& state)
 {
     EnsureApplication();
+    // The file's collection, as an earlier open leaves it.
+    if (CHelpWindow::Open(kFile, "1072"))
+        CHelpWindow::CloseInstance();
     for (auto _ : state) {
         if (!CHelpWindow::Open(kFile, "1072")) {
             state.SkipWithError("no help file");
             return;
         }
         Render(CHelpWindow::Instance()->Browser());
+        FinishOpen();
         state.PauseTiming();
         CHelpWindow::CloseInstance();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMicrosecond);
+
+// The same for a user's first open of the file: its collection is made first.
+void BM_HelpWindowFirstOpen(benchmark::State& state)
+{
+    EnsureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetCollections();
+        state.ResumeTiming();
+        if (!CHelpWindow::Open(kFile, "1072")) {
+            state.SkipWithError("no help file");
+            return;
+        }
+        Render(CHelpWindow::Instance()->Browser());
+        FinishOpen();
+        state.PauseTiming();
+        CHelpWindow::CloseInstance();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HelpWindowFirstOpen)->Unit(benchmark::kMillisecond);
 
 // The open window turned to a topic and rendered (two topics in turn).
 void BM_HelpWindowShowTopic(benchmark::State& state)
@@ -83,10 +131,17 @@ void BM_BareTextBrowser(benchmark::State& state)
         state.SkipWithError("no help file");
         return;
     }
-    QHelpEngine* engine = CHelpWindow::Instance()->Engine();
-    const QString pages[2] = {
-        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1072").first().url)),
-        QString::fromUtf8(engine->fileData(engine->documentsForIdentifier("1030").first().url))};
+    CHelpFileReader reader;
+    if (!reader.Open(QString::fromStdString(kFile))) {
+        state.SkipWithError("no help file");
+        return;
+    }
+    const QString pages[2] = {QString::fromUtf8(reader.FileData(reader.TopicUrl("1072")).value_or(QByteArray())),
+                              QString::fromUtf8(reader.FileData(reader.TopicUrl("1030")).value_or(QByteArray()))};
+    if (pages[0].isEmpty() || pages[1].isEmpty()) {
+        state.SkipWithError("no page");
+        return;
+    }
     const QSize size = CHelpWindow::Instance()->Browser()->size();
     CHelpWindow::CloseInstance();
     bool other = false;
@@ -96,6 +151,8 @@ void BM_BareTextBrowser(benchmark::State& state)
         b.setHtml(pages[other ? 1 : 0]);
         b.show();
         Render(&b);
+        QCoreApplication::processEvents(); // its posted work, as the window's
+
         other = !other;
     }
 }

@@ -15,15 +15,19 @@ CTableView::CTableView()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
+    m_grid.SetTakesHelpKey(true);
     OnCommand(kCmdContextHelp, [this] { OnContextHelp(); });
     // The device help command only where the family has device help and help is shown.
-    OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) {
-        ui.Enable(IsDialogHelpAvailable() && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp());
-    });
-    // F1 in the grid asks for the help of the table (the table's own help command); the
-    // device help of the row's parameter is the device help command (32896).
+    OnUpdateCommand(kCmdContextHelp, [this](CCmdUI& ui) { ui.Enable(HasDeviceHelp()); });
+    // F1 in the grid on a parameter's row opens that parameter's page of the device help
+    // (the device help command, 32896); on any other row, or where the family has no device
+    // help, the table's own help (its help command).
     connect(&m_grid, &CVSFlexGridX::ParentCommand, this, [this](unsigned nCommand) {
-        if (nCommand == kCmdHelpButton)
+        if (nCommand != kCmdHelpButton)
+            return;
+        if (RowEntry(m_grid.GetRow()) && HasDeviceHelp())
+            OnContextHelp();
+        else
             OnCmdMsg(kCmdHelp, ECmdCode::Command, nullptr);
     });
 }
@@ -123,6 +127,11 @@ void CTableView::OnGridToolTip(int nRow, int nCol, std::string* pText)
         *pText = valueText;
     else
         pText->clear();
+}
+
+bool CTableView::HasDeviceHelp() const
+{
+    return IsDialogHelpAvailable() && m_pParamSet && m_pParamSet->m_Device.HasDeviceHelp();
 }
 
 std::string CTableView::ContextHelpTopic()

@@ -45,6 +45,8 @@ public:
     void OnGridToolTip(int nRow, int nCol, std::string* pText);
     // The help topic of the current row, and the command that opens it.
     std::string ContextHelpTopic();
+    // Help is shown and the set's family has device help.
+    bool HasDeviceHelp() const;
     void OnContextHelp();
 
     bool m_bChannelNode = false;
@@ -55,9 +57,10 @@ public:
     int m_nValueCol = 99;
     bool m_bTooltips = true;
 
-protected:
     // The entry of the first cell of the row that carries one; null when none.
     CParamEntry* RowEntry(int nRow);
+
+protected:
     // The document's current parameter set (kept as it is when there is no document).
     void TakeDocumentParamSet();
 };

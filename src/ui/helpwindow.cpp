@@ -5,6 +5,14 @@
 
 #include "appcore/uilibrary.h"
 
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHelpContentWidget>
@@ -20,7 +28,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,11 +48,12 @@ QString Text(unsigned id)
     return QString::fromStdString(LoadResString(id));
 }
 
-// A text browser that reads its pages, style sheets and pictures from the help engine.
+// A text browser that reads its pages, style sheets and pictures from the help file.
 class CHelpBrowser : public QTextBrowser
 {
 public:
-    CHelpBrowser(QHelpEngine* pEngine, QWidget* pParent) : QTextBrowser(pParent), m_pEngine(pEngine)
+    using Reader = std::function<QByteArray(const QUrl&)>;
+    CHelpBrowser(Reader reader, QWidget* pParent) : QTextBrowser(pParent), m_reader(std::move(reader))
     {
         setOpenExternalLinks(false);
         setOpenLinks(true);
@@ -47,7 +65,7 @@ public:
             // A help file does not change while it is shown: each file is read once.
             auto it = m_files.constFind(name);
             if (it == m_files.constEnd())
-                it = m_files.insert(name, m_pEngine->fileData(name));
+                it = m_files.insert(name, m_reader(name));
             const QByteArray& data = *it;
             if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
                 return QString::fromUtf8(data);
@@ -60,32 +78,42 @@ public:
     void Forget() { m_files.clear(); }
 
 private:
-    QHelpEngine* m_pEngine;
+    Reader m_reader;
     QHash<QUrl, QByteArray> m_files;
 };
 
 } // namespace
 
-CHelpWindow::CHelpWindow() : QMainWindow(nullptr), m_pCollectionDir(std::make_unique<QTemporaryDir>())
+CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
-    m_pEngine = new QHelpEngine(m_pCollectionDir->filePath(QStringLiteral("help0.qhc")), this);
-    m_pEngine->setReadOnly(false);
-    m_pEngine->setupData();
+    // The collection is chosen by the file shown (Load).
+    m_pEngine = new QHelpEngine(QString(), this);
 
-    m_pBrowser = new CHelpBrowser(m_pEngine, this);
+    m_pBrowser = new CHelpBrowser(
+        [this](const QUrl& url) {
+            if (std::optional<QByteArray> data = m_reader.FileData(url))
+                return *data;
+            return m_pEngine->fileData(url);
+        },
+        this);
     m_pTabs = new QTabWidget(this);
     m_pTabs->addTab(m_pEngine->contentWidget(), Text(IDS_HELP_CONTENTS));
-    m_pTabs->addTab(m_pEngine->indexWidget(), Text(IDS_HELP_INDEX));
-
-    QHelpSearchEngine* pSearch = m_pEngine->searchEngine();
-    auto* pSearchPane = new QWidget(this);
-    auto* pSearchLayout = new QVBoxLayout(pSearchPane);
-    pSearchLayout->setContentsMargins(0, 0, 0, 0);
-    pSearchLayout->addWidget(pSearch->queryWidget());
-    pSearchLayout->addWidget(pSearch->resultWidget(), 1);
-    m_pTabs->addTab(pSearchPane, Text(IDS_HELP_SEARCH));
+    // The index and search panes get their widgets when first shown.
+    for (QWidget** ppPane : {&m_pIndexPane, &m_pSearchPane}) {
+        *ppPane = new QWidget(this);
+        auto* pLayout = new QVBoxLayout(*ppPane);
+        pLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
+    m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
+    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
+        if (m_pTabs->widget(nTab) == m_pIndexPane)
+            EnsureIndex();
+        else if (m_pTabs->widget(nTab) == m_pSearchPane)
+            EnsureSearch();
+    });
 
     auto* pSplitter = new QSplitter(this);
     pSplitter->addWidget(m_pTabs);
@@ -101,27 +129,13 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr), m_pCollectionDir(std::make_un
         SetStatus({});
         ShowUrl(url);
     });
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
-            [this](const QHelpLink& link, const QString&) {
-                SetStatus({});
-                ShowUrl(link.url);
-            });
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
-            [this](const QList<QHelpLink>& links, const QString&) {
-                if (!links.isEmpty()) {
-                    SetStatus({});
-                    ShowUrl(links.first().url);
-                }
-            });
-    connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
-            [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
-    connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
-        SetStatus({});
-        ShowUrl(url);
+    // The contents open one level deep once the engine has read them, at the page shown.
+    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+        QHelpContentWidget* pContents = m_pEngine->contentWidget();
+        pContents->expandToDepth(0);
+        if (const QModelIndex index = pContents->indexOf(PageUrl()); index.isValid())
+            pContents->setCurrentIndex(index);
     });
-    // The contents open one level deep once the engine has read them.
-    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this,
-            [this] { m_pEngine->contentWidget()->expandToDepth(0); });
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
     });
@@ -131,6 +145,15 @@ CHelpWindow::~CHelpWindow()
 {
     if (g_pHelpWindow == this)
         g_pHelpWindow = nullptr;
+    if (m_pModal)
+        m_pModal->removeEventFilter(this);
+    // The panes first, then the engine, whose search indexer is waited for: only then may
+    // a temporary collection folder go (an indexer still running would write into it
+    // again after its removal).
+    delete centralWidget();
+    delete m_pEngine;
+    m_pEngine = nullptr;
+    m_reader.Close();
 }
 
 CHelpWindow* CHelpWindow::Instance()
@@ -144,31 +167,166 @@ void CHelpWindow::CloseInstance()
     g_pHelpWindow = nullptr;
 }
 
+void CHelpWindow::EnsureIndex()
+{
+    if (m_bIndexReady)
+        return;
+    m_bIndexReady = true;
+    m_pIndexPane->layout()->addWidget(m_pEngine->indexWidget());
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink& link, const QString&) {
+                SetStatus({});
+                ShowUrl(link.url);
+            });
+    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
+            [this](const QList<QHelpLink>& links, const QString&) {
+                if (!links.isEmpty()) {
+                    SetStatus({});
+                    ShowUrl(links.first().url);
+                }
+            });
+}
+
+void CHelpWindow::SetUpEngine()
+{
+    if (m_engineFile == m_file || m_file.empty())
+        return;
+    QString ns;
+    const QString previous = m_pEngine->collectionFile();
+    if (!OpenCollection(QString::fromStdString(m_file), ns)) {
+        // The page stays; the panes keep what they showed.
+        m_pEngine->setCollectionFile(previous);
+        if (!previous.isEmpty())
+            m_pEngine->setupData();
+        return;
+    }
+    m_engineFile = m_file;
+    if (m_bSearchReady)
+        m_pEngine->searchEngine()->reindexDocumentation();
+}
+
+void CHelpWindow::EnsureSearch()
+{
+    if (m_bSearchReady)
+        return;
+    m_bSearchReady = true;
+    QHelpSearchEngine* pSearch = m_pEngine->searchEngine();
+    m_pSearchPane->layout()->addWidget(pSearch->queryWidget());
+    static_cast<QVBoxLayout*>(m_pSearchPane->layout())->addWidget(pSearch->resultWidget(), 1);
+    connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
+            [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
+    connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
+        SetStatus({});
+        ShowUrl(url);
+    });
+    // The index lives beside the collection and is brought up to date here (a collection
+    // kept from an earlier run has its index already).
+    if (m_engineFile == m_file && !m_file.empty())
+        pSearch->reindexDocumentation();
+    else
+        SetUpEngine();
+}
+
+QString CHelpWindow::CollectionFolder()
+{
+    std::error_code error;
+    const fs::path config = platform::ConfigDir();
+    if (!config.empty()) {
+        const fs::path folder = config / "helpcache";
+        fs::create_directories(folder, error);
+        if (!error && ::access(folder.c_str(), W_OK) == 0)
+            return QString::fromStdString(folder.string());
+    }
+    if (!m_pCollectionDir)
+        m_pCollectionDir = std::make_unique<QTemporaryDir>();
+    return m_pCollectionDir->isValid() ? m_pCollectionDir->path() : QString();
+}
+
+bool CHelpWindow::OpenCollection(const QString& path, QString& ns)
+{
+    const QFileInfo info(path);
+    const QString folder = CollectionFolder();
+    if (folder.isEmpty())
+        return false;
+    // One collection per help file, named after the file and what identifies its
+    // contents (path, size, time), so that a rebuilt file gets a new one.
+    const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
+                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString stem = info.completeBaseName() + QLatin1Char('-');
+    const QString name =
+        stem + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    const QString collection = folder + QLatin1Char('/') + name + QStringLiteral(".qhc");
+
+    // A collection from before: it holds the file alone, and nothing is written.
+    if (QFileInfo::exists(collection)) {
+        m_pEngine->setReadOnly(true);
+        m_pEngine->setCollectionFile(collection);
+        if (m_pEngine->setupData()) {
+            const QStringList docs = m_pEngine->registeredDocumentations();
+            if (docs.size() == 1 && QFileInfo(m_pEngine->documentationFileName(docs.first())) == info) {
+                ns = docs.first();
+                return true;
+            }
+        }
+    }
+
+    // A file that is no help file has no namespace.
+    if (QHelpEngineCore::namespaceName(path).isEmpty())
+        return false;
+    // Made under a name of its own and put in place whole: another program's window may
+    // be making the same one.
+    const QString work = collection + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    QFile::remove(work);
+    bool bMade = false;
+    {
+        QHelpEngineCore core(work);
+        core.setReadOnly(false);
+        bMade = core.setupData() && core.registerDocumentation(path);
+    }
+    std::error_code error;
+    if (bMade)
+        fs::rename(work.toStdString(), collection.toStdString(), error);
+    if (!bMade || error) {
+        QFile::remove(work);
+        return false;
+    }
+    // The collections of earlier builds of the same file, and their search indexes, go.
+    for (const QFileInfo& old : QDir(folder).entryInfoList({stem + QStringLiteral("*.qhc")}, QDir::Files))
+        if (old.fileName() != name + QStringLiteral(".qhc") && !old.fileName().endsWith(QStringLiteral(".tmp"))) {
+            QFile::remove(old.absoluteFilePath());
+            QDir(folder + QStringLiteral("/.") + old.completeBaseName()).removeRecursively();
+        }
+    m_pEngine->setReadOnly(true);
+    m_pEngine->setCollectionFile(collection);
+    if (!m_pEngine->setupData())
+        return false;
+    const QStringList docs = m_pEngine->registeredDocumentations();
+    if (docs.size() != 1)
+        return false;
+    ns = docs.first();
+    return true;
+}
+
 bool CHelpWindow::Load(const std::string& file)
 {
     if (file == m_file)
         return true;
-    const QString path = QString::fromStdString(file);
-    // A file that is no help file has no namespace.
-    const QString ns = QHelpEngineCore::namespaceName(path);
-    if (ns.isEmpty())
+    // The file's pages are read straight from it; a file that is no help file, or whose
+    // first page cannot be read, is refused here and the window keeps what it shows.
+    CHelpFileReader reader;
+    if (!reader.Open(QString::fromStdString(file)))
         return false;
-    // Each file gets a collection of its own: the previous file's stays untouched, and
-    // its namespace (a copy under another edition's name has the same) is not in the way.
-    const QString previous = m_pEngine->collectionFile();
-    ++m_nCollections;
-    m_pEngine->setCollectionFile(m_pCollectionDir->filePath(QStringLiteral("help%1.qhc").arg(m_nCollections)));
-    if (!m_pEngine->setupData() || !m_pEngine->registerDocumentation(path)) {
-        // The window keeps the file it shows.
-        m_pEngine->setCollectionFile(previous);
-        m_pEngine->setupData();
+    const QUrl first = reader.TopicUrl(QStringLiteral("_Contents"));
+    if (first.isValid() && !reader.FileData(first))
         return false;
-    }
-    m_namespace = ns;
+    m_reader.Swap(reader);
+    m_namespace = m_reader.Namespace();
     m_file = file;
     m_topics.clear();
     static_cast<CHelpBrowser*>(m_pBrowser)->Forget();
-    m_pEngine->searchEngine()->reindexDocumentation();
+    // The contents, index and search (the help engine's collection) follow once the page
+    // is up.
+    QTimer::singleShot(0, this, [this] { SetUpEngine(); });
     return true;
 }
 
@@ -192,22 +350,42 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     else
         pWindow->ShowTopic(topic); // an unknown topic turns to the contents
     pWindow->show();
+    pWindow->StayAboveModal(QApplication::activeModalWidget());
     pWindow->raise();
     pWindow->activateWindow();
     return true;
+}
+
+void CHelpWindow::StayAboveModal(QWidget* pModal)
+{
+    if (pModal)
+        pModal = pModal->window();
+    if (pModal == this)
+        pModal = nullptr;
+    if (m_pModal && m_pModal != pModal)
+        m_pModal->removeEventFilter(this);
+    m_pModal = pModal;
+    if (pModal)
+        pModal->installEventFilter(this);
+    if (QWindow* pWindow = windowHandle())
+        pWindow->setTransientParent(pModal ? pModal->windowHandle() : nullptr);
+}
+
+bool CHelpWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pModal && pEvent->type() == QEvent::Hide) {
+        // The modal has left the list of modals by now: the one below it (or none).
+        QWidget* pNext = QApplication::activeModalWidget();
+        StayAboveModal(pNext == m_pModal ? nullptr : pNext);
+    }
+    return QMainWindow::eventFilter(pWatched, pEvent);
 }
 
 QUrl CHelpWindow::TopicUrl(const QString& topic)
 {
     auto it = m_topics.constFind(topic);
     if (it == m_topics.constEnd()) {
-        QUrl url;
-        for (const QHelpLink& link : m_pEngine->documentsForIdentifier(topic))
-            if (link.url.host() == m_namespace) {
-                url = link.url;
-                break;
-            }
-        it = m_topics.insert(topic, url);
+        it = m_topics.insert(topic, m_reader.TopicUrl(topic));
     }
     return *it;
 }
@@ -231,6 +409,7 @@ void CHelpWindow::ShowFirstPage()
         ShowUrl(url);
         return;
     }
+    SetUpEngine();
     const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
     if (!files.isEmpty())
         ShowUrl(files.first());

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QHash>
+#include "ui/helpfilereader.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -52,28 +55,59 @@ public:
     QTabWidget* Tabs() const { return m_pTabs; }
     QString StatusText() const;
     QHelpEngine* Engine() const { return m_pEngine; }
+    // The engine is set up for the file shown (its contents, index and search can fill).
+    bool PanesReady() const { return !m_file.empty() && m_engineFile == m_file; }
 
     // Shows the page of a topic; false (the contents shown, the status line saying so)
     // when the file has no page for it.
     bool ShowTopic(const std::string& topic);
     // Shows the file's first page.
     void ShowFirstPage();
+    // The modal window the help window stays usable above, or null.
+    QWidget* ModalAbove() const { return m_pModal; }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     CHelpWindow();
     bool Load(const std::string& file);
+    // Points the engine at the collection of a help file, registering the file in a new
+    // one when there is none for it yet; the namespace of its pages into `ns`.
+    bool OpenCollection(const QString& path, QString& ns);
+    // The folder of the collections: the user's help cache, else a temporary folder.
+    QString CollectionFolder();
+    // The search pane's widgets and index, made when the pane is first shown; the same
+    // for the index pane.
+    void EnsureSearch();
+    void EnsureIndex();
+    // The help engine on the collection of the file shown (contents, index, search): set
+    // up just after the page is shown, or when a pane needs it.
+    void SetUpEngine();
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
     // The page of a topic in the file shown (looked up once); invalid when none.
     QUrl TopicUrl(const QString& topic);
+    // A modal window (a dialog's own loop) blocks every other window but those that
+    // belong to it: the help window asked from it is made one of them (transient for it),
+    // so that it comes up above it and takes clicks and keys while the modal runs. When
+    // that modal closes the help window passes to the modal below it, if any.
+    void StayAboveModal(QWidget* pModal);
 
     std::unique_ptr<QTemporaryDir> m_pCollectionDir;
     QHelpEngine* m_pEngine = nullptr;
+    QWidget* m_pSearchPane = nullptr;
+    QWidget* m_pIndexPane = nullptr;
+    bool m_bSearchReady = false;
+    bool m_bIndexReady = false;
+    // The file whose pages are shown, read directly; the file the engine is set up for.
+    CHelpFileReader m_reader;
+    std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;
-    int m_nCollections = 0;
     QHash<QString, QUrl> m_topics;
+    QPointer<QWidget> m_pModal;
 };

@@ -207,6 +207,9 @@ public:
     void SetCellCallback(CellCallback fn, void* pData);
     void SetRightClickCallback(RightClickCallback fn, void* pData);
     void SetToolTipCallback(ToolTipCallback fn, void* pData);
+    // The grid takes F1 itself while it has the focus (its parent's command 9), before a
+    // window shortcut on the same key; off by default.
+    void SetTakesHelpKey(bool bTakes) { m_bTakesHelpKey = bTakes; }
     // Ends a running in-place edit; the after-edit handling runs.
     void CommitEdit();
     // Starts the in-place editor on a cell as a user would (permission asked first).
@@ -249,6 +252,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateGeometries() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -342,6 +346,7 @@ private:
     ToolTipCallback m_fnToolTip;
     void* m_pCellData = nullptr;
     void* m_pRightClickData = nullptr;
+    bool m_bTakesHelpKey = false;
     void* m_pToolTipData = nullptr;
     int m_nEditRow = -1;
     int m_nEditCol = -1;

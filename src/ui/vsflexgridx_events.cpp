@@ -432,6 +432,18 @@ void CVSFlexGridX::keyPressEvent(QKeyEvent* event)
     QTableWidget::keyPressEvent(event);
 }
 
+bool CVSFlexGridX::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && m_bTakesHelpKey) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableWidget::event(event);
+}
+
 bool CVSFlexGridX::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

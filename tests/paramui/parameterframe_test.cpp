@@ -3,6 +3,7 @@
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
@@ -16,6 +17,7 @@
 #include "ui/dibimage.h"
 #include "ui/dlgitem.h"
 #include "ui/doctemplate.h"
+#include "ui/helpwindow.h"
 #include "ui/menutemplate.h"
 #include "ui/winapp.h"
 
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include <functional>
@@ -636,6 +639,86 @@ TEST_F(ParameterFrame, HelpCommandAndF1OpenTheWindowsTopic)
     view->m_pName->setFocus();
     QTest::keyClick(view->m_pName, Qt::Key_F1);
     EXPECT_EQ(topics, (std::vector<unsigned>{1030, 1030, 1030}));
+    SetDialogHelpHandler(nullptr);
+}
+
+// F1 on a parameter's row of the data table opens that parameter's page of the device's
+// help file in the help window (its title and limits those of the set's entry); on a row
+// without a parameter it stays the table's own topic.
+TEST_F(ParameterFrame, F1OnAParameterRowOpensItsDeviceHelpPage)
+{
+    const std::string name = "PArA_Cntr_Pb";
+    ClearEditionFlags(g_options);
+    std::vector<unsigned> topics;
+    SetDialogHelpHandler([&topics](unsigned nTopic) {
+        topics.push_back(nTopic);
+        return true;
+    });
+    CDeviceType::SetDeviceHelpViewer(
+        [](const std::string& file, const std::string& topic) { return CHelpWindow::Open(file, topic); });
+    CParameterFrame* f = Open(Device(TYPE_QV90));
+    ASSERT_NE(f, nullptr);
+    CParamSet& set = *f->m_pParamSet;
+    ASSERT_TRUE(set.m_Device.HasDeviceHelp());
+
+    // The category whose table holds the parameter, and its row there.
+    QTreeWidget* tree = f->m_pCategoryView->GetTree();
+    CTableDataView* table = nullptr;
+    int row = -1;
+    for (QTreeWidgetItem* item : tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+        tree->setCurrentItem(item);
+        QApplication::processEvents();
+        table = dynamic_cast<CTableDataView*>(f->m_pTableView);
+        ASSERT_NE(table, nullptr);
+        for (int r = 0; r < table->m_grid.GetRows() && row < 0; ++r)
+            if (const CParamEntry* e = table->RowEntry(r); e && e->m_strEntryName == name)
+                row = r;
+        if (row >= 0)
+            break;
+    }
+    ASSERT_GE(row, 0) << "a category shows " << name;
+    const CParamEntry& entry = *table->RowEntry(row);
+
+    // F1 as the user presses it, with the window's help command (F1 in its menu) enabled.
+    f->MDIActivate();
+    f->activateWindow();
+    QApplication::processEvents();
+    m_pFrame->UpdateCmdUI();
+    table->m_grid.setFocus();
+    table->m_grid.SetRow(row);
+    ASSERT_EQ(table->m_grid.GetRow(), row);
+    QTest::keyClick(&table->m_grid, Qt::Key_F1);
+    CHelpWindow* w = CHelpWindow::Instance();
+    ASSERT_NE(w, nullptr) << "F1 opened the help window; topics opened instead: " << topics.size();
+    EXPECT_TRUE(topics.empty()) << "not the table's topic";
+    EXPECT_EQ(w->File(), set.m_Device.m_strHelpFile);
+    EXPECT_TRUE(w->StatusText().isEmpty()) << w->StatusText().toStdString();
+    // The page is titled with the parameter's text and its short name, as the set's
+    // server gives them.
+    std::string shortName, text;
+    entry.GetNameTexts(shortName, text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(w->PageTitle().toStdString(), text + " (" + shortName + ")");
+    float fMin = 0, fMax = 0;
+    int16_t bOff = 0;
+    entry.GetLimits(fMin, fMax, bOff);
+    char range[64];
+    std::snprintf(range, sizeof range, "%.*f … %.*f", entry.GetDecimals(), fMin, entry.GetDecimals(), fMax);
+    EXPECT_TRUE(w->Browser()->toPlainText().contains(QString::fromUtf8(range)))
+        << range << "\n" << w->Browser()->toPlainText().toStdString();
+    const fs::path shots = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
+    fs::create_directories(shots);
+    w->grab().save(QString::fromStdString((shots / "f1_parameter_row_help.png").string()));
+    CHelpWindow::CloseInstance();
+
+    // A row without a parameter (none is current): the table's topic.
+    table->m_grid.setCurrentCell(-1, -1);
+    ASSERT_EQ(table->RowEntry(table->m_grid.GetRow()), nullptr);
+    Q_EMIT table->m_grid.ParentCommand(IDHELP);
+    EXPECT_EQ(topics, (std::vector<unsigned>{CTableDataView::kHelpId}));
+    EXPECT_EQ(CHelpWindow::Instance(), nullptr);
+
+    CDeviceType::SetDeviceHelpViewer(nullptr);
     SetDialogHelpHandler(nullptr);
 }
 

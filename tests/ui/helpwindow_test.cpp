@@ -2,18 +2,29 @@
 // page, an unknown topic the contents with a note in the status line, a missing or damaged
 // file no window; the device help files carry a page for every parameter of the family.
 #include "appcore/uilibrary.h"
+#include "common/scopedenv.h"
 #include "devices/famdata.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
 #include "ui/helpwindow.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QHelpSearchEngine>
+#include <QDialog>
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +112,154 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     ASSERT_TRUE(CHelpWindow::Open(file, "", CHelpWindow::Pane::Index));
     EXPECT_EQ(w->Tabs()->currentIndex(), 1);
     EXPECT_TRUE(w->StatusText().isEmpty()) << "a later topic clears the note";
+}
+
+// A click on a tab of the help window's side pane, sent the way the window system
+// delivers it (so that a window a modal blocks does not get it); the tab shown after it.
+int ClickSideTab(CHelpWindow* w, int tab)
+{
+    QTabBar* bar = w->Tabs()->tabBar();
+    const QPoint at = bar->mapTo(w, bar->tabRect(tab).center());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return w->Tabs()->currentIndex();
+}
+
+// Help asked from a modal dialog (its Help button) comes up above the dialog and takes
+// the user's clicks while the dialog's loop runs; the dialog stays the modal window, and
+// the help window stays open and usable when it closes. Help asked again from a second
+// modal (a message box over the dialog) passes to that one.
+TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    QDialog dialog;
+    dialog.setWindowTitle("modal");
+    auto* help = new QPushButton("Help", &dialog);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [&] { CHelpWindow::Open(file, "1072"); });
+    dialog.resize(300, 200);
+
+    struct Seen
+    {
+        bool visible = false;
+        QWidget* modal = nullptr;
+        QWindow* transientParent = nullptr;
+        int tabAfterClick = -1;
+        QWidget* activeAfterNested = nullptr;
+        QWindow* transientInNested = nullptr;
+        QWindow* transientAfterNested = nullptr;
+        int tabInNested = -1;
+    } seen;
+    QTimer::singleShot(0, &dialog, [&] {
+        help->click();
+        CHelpWindow* w = CHelpWindow::Instance();
+        if (!w) {
+            dialog.reject();
+            return;
+        }
+        QApplication::processEvents();
+        seen.visible = w->isVisible();
+        seen.modal = QApplication::activeModalWidget();
+        seen.transientParent = w->windowHandle()->transientParent();
+        seen.tabAfterClick = ClickSideTab(w, 1);
+
+        // A message box over the dialog: help asked there serves that one, and goes back
+        // to the dialog when the message box closes.
+        QMessageBox box(QMessageBox::Information, "nested", "text", QMessageBox::Ok, &dialog);
+        QTimer::singleShot(0, &box, [&] {
+            CHelpWindow::Open(file, "1030");
+            QApplication::processEvents();
+            seen.transientInNested = w->windowHandle()->transientParent();
+            seen.tabInNested = ClickSideTab(w, 2);
+            box.accept();
+        });
+        box.exec();
+        QApplication::processEvents();
+        seen.activeAfterNested = QApplication::activeModalWidget();
+        seen.transientAfterNested = w->windowHandle()->transientParent();
+        dialog.accept();
+    });
+    dialog.exec();
+
+    EXPECT_TRUE(seen.visible);
+    EXPECT_EQ(seen.modal, &dialog) << "the dialog stays the modal window";
+    EXPECT_EQ(seen.transientParent, dialog.windowHandle()) << "kept above the dialog";
+    EXPECT_EQ(seen.tabAfterClick, 1) << "a click reaches the help window while the dialog runs";
+    EXPECT_NE(seen.transientInNested, nullptr);
+    EXPECT_NE(seen.transientInNested, dialog.windowHandle()) << "above the message box";
+    EXPECT_EQ(seen.tabInNested, 2) << "usable while the message box runs";
+    EXPECT_EQ(seen.activeAfterNested, &dialog);
+    EXPECT_EQ(seen.transientAfterNested, dialog.windowHandle()) << "back to the dialog";
+
+    // The dialog has closed: the help window is still there, on its own, and usable.
+    CHelpWindow* w = CHelpWindow::Instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->PageUrl().fileName(), "projectinfo.html");
+    EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
+    EXPECT_EQ(ClickSideTab(w, 0), 0);
+}
+
+// The collections of the files shown live in the user's help cache, one per file: a file
+// opened again uses its collection, a rebuilt file gets a new one in place of the old, and
+// the window leaves nothing in the temporary folder.
+TEST_F(HelpWindowTest, EachFileKeepsOneCollectionInTheHelpCache)
+{
+    QTemporaryDir tmp, work;
+    CScopedEnv tmpdir("TMPDIR", tmp.path().toLocal8Bit().constData());
+    const fs::path cache = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache";
+    const auto collections = [&cache](const std::string& stem) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(cache, error))
+            if (e.path().extension() == ".qhc" && e.path().filename().string().rfind(stem + "-", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    const fs::path copy = fs::path(work.path().toStdString()) / "CopyE.hlp";
+    fs::copy_file(kBin / "QelhenE.hlp", copy);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(CHelpWindow::Open(copy.string(), "1072", CHelpWindow::Pane::Search));
+        EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Interface");
+        EXPECT_TRUE(CHelpWindow::Instance()->PanesReady());
+        CHelpWindow::CloseInstance();
+    }
+    const std::vector<std::string> first = collections("CopyE");
+    EXPECT_EQ(first.size(), 1u);
+
+    // The file rebuilt (here: the German one in its place).
+    fs::copy_file(kBin / "QelhenG.hlp", copy, fs::copy_options::overwrite_existing);
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(2));
+    ASSERT_TRUE(CHelpWindow::Open(copy.string(), "1072", CHelpWindow::Pane::Search));
+    EXPECT_EQ(CHelpWindow::Instance()->PageTitle().toStdString(), "Schnittstelle");
+    CHelpWindow::CloseInstance();
+    const std::vector<std::string> second = collections("CopyE");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "the temporary folder";
+}
+
+// Without a help cache (the settings folder cannot be made) the collection goes to a
+// temporary folder, which is removed with the window even while its search index is
+// still being written.
+TEST_F(HelpWindowTest, WithoutAHelpCacheTheTemporaryCollectionGoesWithTheWindow)
+{
+    QTemporaryDir tmp, blocked;
+    const std::string file = (fs::path(blocked.path().toStdString()) / "file").string();
+    std::ofstream(file) << "a file where the settings folder would be";
+    CScopedEnv config("VASKORA_CONFIG_DIR", (file + "/config").c_str());
+    CScopedEnv tmpdir("TMPDIR", tmp.path().toLocal8Bit().constData());
+    for (int i = 0; i < 10; ++i) {
+        // Closed at once: the indexer has only just started.
+        ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenE.hlp").string(), "1072", CHelpWindow::Pane::Search));
+        const bool bReady = CHelpWindow::Instance()->PanesReady();
+        const bool bInTemp = !QDir(tmp.path()).isEmpty();
+        CHelpWindow::CloseInstance();
+        ASSERT_TRUE(bReady);
+        EXPECT_TRUE(bInTemp) << "the collection is in the temporary folder";
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty())
+            << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
 }
 
 // A file that is missing, empty, not a help file or truncated opens no window.

@@ -1,0 +1,96 @@
+// CHelpFileReader: topic and page look-ups on the tables of a Qt compressed help file.
+#include "ui/helpfilereader.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+int g_nConnections = 0;
+
+} // namespace
+
+CHelpFileReader::~CHelpFileReader()
+{
+    Close();
+}
+
+void CHelpFileReader::Close()
+{
+    if (m_connection.isEmpty())
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+    m_namespace.clear();
+}
+
+bool CHelpFileReader::Open(const QString& path)
+{
+    Close();
+    const QString name = QStringLiteral("vaskora_helpfile_%1").arg(++g_nConnections);
+    bool bOpen = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            // A help file holds the pages of one namespace.
+            if (query.exec(QStringLiteral("SELECT Name FROM NamespaceTable")) && query.next()) {
+                m_namespace = query.value(0).toString();
+                bOpen = !m_namespace.isEmpty() && !query.next();
+            }
+        }
+        if (!bOpen)
+            db.close();
+    }
+    if (!bOpen) {
+        QSqlDatabase::removeDatabase(name);
+        m_namespace.clear();
+        return false;
+    }
+    m_connection = name;
+    return true;
+}
+
+QUrl CHelpFileReader::TopicUrl(const QString& identifier) const
+{
+    if (m_connection.isEmpty())
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT c.Name, b.Name, a.Anchor FROM IndexTable a, FileNameTable b, FolderTable c "
+                                 "WHERE a.Identifier = ? AND a.FileId = b.FileId AND b.FolderId = c.Id "
+                                 "ORDER BY a.Id LIMIT 1"));
+    query.addBindValue(identifier);
+    if (!query.exec() || !query.next())
+        return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("qthelp"));
+    url.setHost(m_namespace);
+    url.setPath(QLatin1Char('/') + query.value(0).toString() + QLatin1Char('/') + query.value(1).toString());
+    if (const QString anchor = query.value(2).toString(); !anchor.isEmpty())
+        url.setFragment(anchor);
+    return url;
+}
+
+std::optional<QByteArray> CHelpFileReader::FileData(const QUrl& url) const
+{
+    if (m_connection.isEmpty() || url.scheme() != QLatin1String("qthelp") || url.host() != m_namespace)
+        return std::nullopt;
+    // "/folder/path/in/folder"
+    const QString path = url.path();
+    const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
+    if (!path.startsWith(QLatin1Char('/')) || slash < 0)
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT a.Data FROM FileDataTable a, FileNameTable b, FolderTable c "
+                                 "WHERE c.Name = ? AND b.Name = ? AND a.Id = b.FileId AND b.FolderId = c.Id"));
+    query.addBindValue(path.mid(1, slash - 1));
+    query.addBindValue(path.mid(slash + 1));
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    // Stored compressed, as qCompress leaves it.
+    return qUncompress(query.value(0).toByteArray());
+}

@@ -1,0 +1,45 @@
+// CHelpFileReader: the pages of one help file read straight from it: the page of a topic
+// identifier and the bytes of a page, style sheet or picture, over one read-only
+// connection held while the file is shown. A help file of ours is a Qt compressed help
+// file (an SQLite database as the Qt Help generator writes it); the help engine reads
+// the same tables, but opens the file anew for every page it is asked for.
+// GUI thread only (the connection belongs to the thread that opened it).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class CHelpFileReader
+{
+public:
+    CHelpFileReader() = default;
+    ~CHelpFileReader();
+    CHelpFileReader(const CHelpFileReader&) = delete;
+    CHelpFileReader& operator=(const CHelpFileReader&) = delete;
+
+    // Opens a help file; false (nothing open) when it cannot be read or holds no
+    // namespace of pages, as a file that is no help file.
+    bool Open(const QString& path);
+    void Close();
+    // Exchanges the files of two readers.
+    void Swap(CHelpFileReader& other)
+    {
+        m_connection.swap(other.m_connection);
+        m_namespace.swap(other.m_namespace);
+    }
+    bool IsOpen() const { return !m_connection.isEmpty(); }
+    // The namespace of the file's pages (the host of their "qthelp" addresses).
+    const QString& Namespace() const { return m_namespace; }
+    // The page of a topic identifier (with its anchor); invalid when the file has none.
+    QUrl TopicUrl(const QString& identifier) const;
+    // The bytes of a file of the help file by its address; nullopt when the address is
+    // not one of this file's or the file has no such page.
+    std::optional<QByteArray> FileData(const QUrl& url) const;
+
+private:
+    QString m_connection;
+    QString m_namespace;
+};
