@@ -13,7 +13,11 @@ screenshot in the screenshot folder. The run fails at the first step that does n
 what it should; at the end every start must have ended with status 0 and written no Qt
 warning to stderr.
 
-Usage: journey.py --bin <build/bin> --shots <folder>
+With --edition the journey of another edition's build instead (the program built with
+that application title, e.g. the standard edition's build-standard/bin): the first start,
+a new NPX project, online to its simulation, and the trend window drawing a curve.
+
+Usage: journey.py --bin <build/bin> --shots <folder> [--edition <application title>]
 While working on it: VASKORA_JOURNEY_KEEP=1 keeps the work folder (traces, stderr, the
 project), VASKORA_JOURNEY_HOLD=<seconds> keeps the X server and the program up after a
 failure (its display is printed) to look at it with xdotool.
@@ -34,6 +38,15 @@ from xdriver import JourneyError  # noqa: E402
 
 APP = "TAVU Vadavoziduzi"
 MAIN = "^" + re.escape(APP) + "$"
+# The recorder's channel colours of the simulated controllers' first analog channels
+# (RGB): setpoint green, actual value red, output blue.
+CURVE_COLOURS = ((0, 128, 0), (128, 0, 0), (0, 0, 128))
+
+
+def set_app(title):
+    global APP, MAIN
+    APP = title
+    MAIN = "^" + re.escape(APP) + "$"
 
 
 def main_with(doc):
@@ -277,6 +290,47 @@ class Journey:
         self.p.wait_trace("hide", "window", MAIN, 60, shown[0], what="progress window closed")
         self.settle()
 
+    # -- the journey of another edition -----------------------------------------------
+
+    def run_edition(self):
+        """The standard edition: a family the Tavu edition does not offer, online to its
+        simulation, and its trend."""
+        self.x = xdriver.XServer()
+        self.start()
+        self.step("brands", self.first_start)
+        self.step("welcome-new", self.welcome_new)
+        self.step("new-npx", lambda: self.choose_type("NPX"))
+        self.step("online-simulation", self.online_simulation)
+        self.step("trend-curve", self.trend_curve)
+        self.step("exit", self.exit_discarding)
+        self.check_stderr()
+
+    def trend_curve(self):
+        self.menu("w", "t")
+        self.child_or_title("^Trend - " + re.escape(self.doc) + "$")
+        self.settle()
+        # The recorder draws the simulation's values: a curve in a channel colour of the
+        # recorder appears in the graph within a few seconds.
+        deadline = time.monotonic() + 20
+        shot = os.path.join(self.work, "trend.png")
+        while True:
+            time.sleep(2)
+            self.x.screenshot(shot)
+            pixels = xdriver.count_colours(shot, CURVE_COLOURS)
+            if pixels >= 40:
+                break
+            if time.monotonic() > deadline:
+                raise JourneyError(f"no curve in the trend window: {pixels} pixel(s) of the channel colours")
+
+    def exit_discarding(self):
+        self.menu("f", "Up", "Return")
+        self.active(MAIN)
+        self.shot(f"{self.n:02d}-question")
+        self.keys("alt+n")
+        status = self.p.wait_exit()
+        if status != 0:
+            raise JourneyError(f"the program ended with status {status}")
+
     def trend(self):
         self.menu("w", "t")
         self.child_or_title("^Trend - journey\\.vkt$")
@@ -398,7 +452,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
     ap.add_argument("--shots", required=True)
+    ap.add_argument("--edition", help="application title of the build: runs that edition's journey")
     a = ap.parse_args()
+    if a.edition:
+        set_app(a.edition)
     missing = xdriver.missing_tools(("Xvfb", "xdotool"))
     if missing:
         print("journey: skipped, missing " + ", ".join(missing) + " (scripts/setup installs them)")
@@ -413,7 +470,10 @@ def main():
             os.remove(os.path.join(a.shots, old))
     j = Journey(os.path.abspath(a.bin), os.path.abspath(a.shots))
     try:
-        j.run()
+        if a.edition:
+            j.run_edition()
+        else:
+            j.run()
     except JourneyError as e:
         print(f"journey: FAILED: {e}", flush=True)
         if os.environ.get("VASKORA_JOURNEY_HOLD"):
