@@ -38,9 +38,9 @@ from xdriver import JourneyError  # noqa: E402
 
 APP = "TAVU Vadavoziduzi"
 MAIN = "^" + re.escape(APP) + "$"
-# The recorder's channel colours of the simulated controllers' first analog channels
-# (RGB): setpoint green, actual value red, output blue.
-CURVE_COLOURS = ((0, 128, 0), (128, 0, 0), (0, 0, 128))
+# The trend graph's curve colours of a controller channel (RGB): setpoint red, process
+# value green, output blue.
+CURVE_COLOURS = ((255, 0, 0), (0, 128, 0), (0, 0, 255))
 
 
 def set_app(title):
@@ -204,7 +204,8 @@ class Journey:
         self.keys("Return")
 
     def welcome_new(self):
-        self.active("^Welcome to " + re.escape(APP) + "$")
+        # The standard edition's splash adds the registered sign to the title it shows.
+        self.active("^Welcome to " + re.escape(APP) + "( \u00ae)?$")
         self.keys("alt+n")
         self.settle()
         self.shot(f"{self.n:02d}-welcome")
@@ -307,26 +308,48 @@ class Journey:
 
     def trend_curve(self):
         self.menu("w", "t")
-        self.child_or_title("^Trend - " + re.escape(self.doc) + "$")
+        # A multi-channel controller asks for the channel in a popup: the first.
+        try:
+            self.p.wait_trace("show", "popup", "", 5, self.mark, what="channel list")
+        except JourneyError:
+            pass  # a single-channel controller opens its trend at once
+        else:
+            self.shot(f"{self.n:02d}-channel")
+            # The popup opens with no item active: the first key makes the first one
+            # active, Return chooses it.
+            for key in ("Down", "Return"):
+                self.keys(key)
+                time.sleep(0.3)
+        # "Trend - <project>", or "Trend Channel <n> - <project>".
+        self.child_or_title("^Trend( .+)? - " + re.escape(self.doc) + "$")
         self.settle()
-        # The recorder draws the simulation's values: a curve in a channel colour of the
-        # recorder appears in the graph within a few seconds.
-        deadline = time.monotonic() + 20
+        # The recorder draws the simulation's values: the curves in the channel colours
+        # grow from one screenshot to the next. (The value texts beside the graph hold
+        # some pixels of these colours too, about a hundred, and do not grow.)
+        deadline = time.monotonic() + 30
         shot = os.path.join(self.work, "trend.png")
+        counts = []
         while True:
             time.sleep(2)
             self.x.screenshot(shot)
-            pixels = xdriver.count_colours(shot, CURVE_COLOURS)
-            if pixels >= 40:
+            counts.append(xdriver.count_colours(shot, CURVE_COLOURS))
+            if len(counts) >= 2 and counts[-1] >= 200 and counts[-1] > counts[-2]:
                 break
             if time.monotonic() > deadline:
-                raise JourneyError(f"no curve in the trend window: {pixels} pixel(s) of the channel colours")
+                raise JourneyError(f"no growing curve in the trend window: pixels of the curve colours {counts}")
 
     def exit_discarding(self):
         self.menu("f", "Up", "Return")
-        self.active(MAIN)
-        self.shot(f"{self.n:02d}-question")
-        self.keys("alt+n")
+        # An unchanged new project closes without the save question.
+        deadline = time.monotonic() + 20
+        while self.p.alive() and time.monotonic() < deadline:
+            # The question is a box captioned with the title, shown after the command.
+            if any(ms >= self.mark and event == "show" and kind == "window" and re.search(MAIN, title)
+                   for ms, event, kind, title in self.p.trace()):
+                self.shot(f"{self.n:02d}-question")
+                self.keys("alt+n")
+                break
+            time.sleep(0.2)
         status = self.p.wait_exit()
         if status != 0:
             raise JourneyError(f"the program ended with status {status}")
