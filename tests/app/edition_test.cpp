@@ -6,6 +6,7 @@
 // edition an Hlm project whose Window > Program opens the profile editor. scripts/test
 // runs these tests in the default (Tavu) build and again in the standard edition's build.
 #include "app/branddlg.h"
+#include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/vaskoraapp.h"
 #include "app/welcomedlg.h"
@@ -27,6 +28,7 @@
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
 #include "ui/doctemplate.h"
+#include "ui/menutemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,7 @@ struct SEdition
     bool bSpecial, bStandard, bHelp;
     unsigned nFrame, nTemplate; // with support for device type 40 installed, as shipped
     const char* helpStem;
+    size_t nSplashItems; // texts and pauses of the splash screen
     // The types served by the version lists the edition probes (device-support
     // discovery), modules of the Sinta line left out: the device selection offers modules
     // only inside a coupler.
@@ -84,13 +87,13 @@ const std::set<int> kStandardProbed = {
     1000, 1003, 1004, 100, 9, 17, 16};
 
 const SEdition kEditions[] = {
-    {"Ardomat", &COptions::m_bEditionArdomat, true, false, true, 129, 344, "Vaskhen", {5, 27}},
-    {"HALVEX202Config", &COptions::m_bEditionHalvex, true, false, false, 133, 347, "Vaskhen", {10}},
-    {"HALVEX202Edit", &COptions::m_bEditionHalvexEdit, true, false, false, 134, 347, "Vaskhen", {10}},
-    {"Vaskora Expert QV40-108", &COptions::m_bEditionExpert, true, false, true, 128, 341, "Vaskhen", {53, 8}},
-    {"TAVU Vadavoziduzi", &COptions::m_bEditionTavu, true, false, true, 137, 349, "Qelhen", {42, 43, 2, 25, 3, 26}},
-    {"Brisa", &COptions::m_bEditionBrisa, true, false, true, 136, 343, "Brishen", {24, 48, 1001, 1000, 1003, 1004}},
-    {"Coriel", &COptions::m_bEditionCoriel, true, false, true, 138, 342, "Corihen", {21, 32, 30, 31}},
+    {"Ardomat", &COptions::m_bEditionArdomat, true, false, true, 129, 344, "Vaskhen", 6, {5, 27}},
+    {"HALVEX202Config", &COptions::m_bEditionHalvex, true, false, false, 133, 347, "Vaskhen", 6, {10}},
+    {"HALVEX202Edit", &COptions::m_bEditionHalvexEdit, true, false, false, 134, 347, "Vaskhen", 6, {10}},
+    {"Vaskora Expert QV40-108", &COptions::m_bEditionExpert, true, false, true, 128, 341, "Vaskhen", 3, {53, 8}},
+    {"TAVU Vadavoziduzi", &COptions::m_bEditionTavu, true, false, true, 137, 349, "Qelhen", 3, {42, 43, 2, 25, 3, 26}},
+    {"Brisa", &COptions::m_bEditionBrisa, true, false, true, 136, 343, "Brishen", 2, {24, 48, 1001, 1000, 1003, 1004}},
+    {"Coriel", &COptions::m_bEditionCoriel, true, false, true, 138, 342, "Corihen", 3, {21, 32, 30, 31}},
     {"VKM-400",
      &COptions::m_bEditionVkm400,
      true,
@@ -99,13 +102,14 @@ const SEdition kEditions[] = {
      139,
      423,
      "Vaskhen",
+     6,
      {0, 6, 7, 2, 25, 3, 26, 18, 28, 29, 20, 22}},
-    {"TX38/10", &COptions::m_bEditionTx38, true, false, false, 429, 430, "Vaskhen", {50}},
-    {"Vaskora Pardell", &COptions::m_bEditionPardell, true, false, false, 128, 341, "Vaskhen", {36, 45, 46, 51}},
+    {"TX38/10", &COptions::m_bEditionTx38, true, false, false, 429, 430, "Vaskhen", 9, {50}},
+    {"Vaskora Pardell", &COptions::m_bEditionPardell, true, false, false, 128, 341, "Vaskhen", 4, {36, 45, 46, 51}},
     // Any other text: the standard edition.
-    {"Vaskora", nullptr, false, true, true, 128, 341, "Vaskhen", kStandardProbed},
+    {"Vaskora", nullptr, false, true, true, 128, 341, "Vaskhen", 6, kStandardProbed},
     // Titles are compared ignoring case.
-    {"tavu vadavoziduzi", &COptions::m_bEditionTavu, true, false, true, 137, 349, "Qelhen", {42, 43, 2, 25, 3, 26}},
+    {"tavu vadavoziduzi", &COptions::m_bEditionTavu, true, false, true, 137, 349, "Qelhen", 3, {42, 43, 2, 25, 3, 26}},
 };
 
 bool COptions::* const kEditionFlags[] = {
@@ -166,6 +170,23 @@ TEST_F(EditionTable, EachTitleGivesItsFlagsResourcesHelpFileAndDeviceTypes)
         const SEditionResources res = EditionResources();
         EXPECT_EQ(res.m_nFrameId, e.nFrame);
         EXPECT_EQ(res.m_nTemplateId, e.nTemplate);
+
+        // The main frame's menu and the project document's strings: every edition's
+        // resources are in the language library, and a project file is a ".vkt" in
+        // every edition.
+        CMenuTemplate frameMenu, documentMenu;
+        EXPECT_TRUE(frameMenu.Load(res.m_nFrameId)) << "menu " << res.m_nFrameId;
+        EXPECT_TRUE(documentMenu.Load(res.m_nTemplateId)) << "menu " << res.m_nTemplateId;
+        const CMultiDocTemplate documentTemplate(res.m_nTemplateId, nullptr, nullptr, nullptr);
+        EXPECT_EQ(documentTemplate.GetDocString(4), ".vkt");
+        EXPECT_EQ(documentTemplate.GetDocString(3), "Project files (*.vkt)");
+
+        // The splash screen's layout of the edition; the standard edition adds the
+        // registered sign to the title it shows.
+        g_options.m_strAppTitle = e.title;
+        const CLogoLayout splash = CLogoLayout::ForEdition(g_options, "2.0 SR1");
+        EXPECT_EQ(splash.Items().size(), e.nSplashItems);
+        EXPECT_EQ(g_options.m_strAppTitle, e.pFlag ? std::string(e.title) : std::string(e.title) + " \xC2\xAE");
 
         // The help file of the edition in English (the help is built under every
         // edition's name).
