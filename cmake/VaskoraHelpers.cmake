@@ -22,11 +22,12 @@ function(vaskora_core_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# vaskora_test(name SOURCES ... LIBS ... [GUI]): one GoogleTest binary in build/tests.
+# vaskora_test(name SOURCES ... LIBS ... [GUI] [LABELS ...]): one GoogleTest binary in
+# build/tests, its tests carrying the labels.
 # Every test process gets its own configuration folder (VASKORA_CONFIG_DIR), the
 # program folder build/bin, and the offscreen Qt platform (see tests/common/test_main.cpp).
 function(vaskora_test name)
-  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(A_GUI AND VASKORA_CORE_ONLY)
     return()
   endif()
@@ -44,8 +45,12 @@ function(vaskora_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(_labels)
+  if(A_LABELS)
+    set(_labels LABELS "${A_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${_labels})
 endfunction()
 
 # vaskora_subsystem(name): the targets of one folder under src/. Each piece of work

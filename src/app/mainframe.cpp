@@ -9,6 +9,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/options.h"
+#include "appcore/ownstrings.h"
 
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
@@ -52,7 +53,7 @@ bool ReportSettingsNotSaved(bool bQuiet)
         "\n" + reg.GetLastSaveError();
     std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
     if (!bQuiet && qApp) {
-        const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+        const std::string title = AppTitle();
         QMessageBox::warning(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     }
     return true;
@@ -271,7 +272,7 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
 
 void CMainFrame::OnUpdateFrameTitle(bool)
 {
-    std::string title = m_edition.m_bVkm400 ? std::string() : LoadResString(IDS_APP_TITLE);
+    std::string title = m_edition.m_bVkm400 ? std::string() : AppTitle();
     if (CMDIChildWnd* pChild = MDIGetActive()) {
         if (m_edition.m_bVkm400)
             title += m_edition.m_strDeviceName1;

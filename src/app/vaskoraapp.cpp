@@ -283,7 +283,7 @@ void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
     const std::string text = FindOwnString(nId).value_or(LoadResString(nId));
     std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
     if (bBox && !g_appState.m_bQuiet && qApp) {
-        const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+        const std::string title = AppTitle();
         QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     }
 }
@@ -320,7 +320,7 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
 {
     m_args = args;
     // Edition, neutral branding, template folder, settings root and options.
-    const std::string title = FindOwnString(IDS_APP_TITLE).value_or("Orvandel");
+    const std::string title = AppTitle();
     g_options.InitForStartup(title);
     g_appState.m_bRestart = false;
     m_bSingleProject = true;

@@ -13,5 +13,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/timetext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uilibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/versiontext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/waiting.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/waiting.cpp
+  # The application title of this build (cmake/EditionTitle.cmake).
+  ${VASKORA_EDITION_TITLE_SOURCE})
 list(APPEND CORE_LIBS ${CMAKE_DL_LIBS})

@@ -171,7 +171,9 @@ void COptions::InitForStartup(std::string_view appTitle)
     SetEdition(appTitle);
     m_strTemplateDir = (platform::ProgramDir() / "Template").string() + "/";
     const std::string company = m_bNeutralBranding ? std::string() : FindOwnString(IDS_COMPANY_KEY, 'E').value_or("");
-    CRegistry::Instance().SetProfileRoot(company, appTitle);
+    // The settings key is the title as it is shown: a long title is cut by the one rule
+    // (CutAppTitle), so its key path stays within what the settings file can hold.
+    CRegistry::Instance().SetProfileRoot(company, CutAppTitle(appTitle));
     Load(false);
 }
 

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// The application title of this build (generated from the build option
+// VASKORA_EDITION_TITLE; the language libraries carry the same text).
+extern const char kEditionTitle[];
+
 namespace {
 
 struct OwnString
@@ -16,7 +20,7 @@ struct OwnString
 };
 
 const OwnString kOwnStrings[] = {
-    {IDS_APP_TITLE, "TAVU Vadavoziduzi", "TAVU Vadavoziduzi"},
+    {IDS_APP_TITLE, kEditionTitle, kEditionTitle},
     {IDS_COMPANY_LINE, "Dravek Messtechnik GmbH", "Dravek Measurement Technology"},
     {IDS_RIGHTS_LINE, "\xC2\xA9 Dravek. Alle Rechte vorbehalten.", "\xC2\xA9 Dravek. All rights reserved."},
     {IDS_COMPANY_KEY, "Dravek", "Dravek"},
@@ -68,4 +72,29 @@ std::vector<unsigned> OwnStringIds()
     for (const auto& s : kOwnStrings)
         ids.push_back(s.id);
     return ids;
+}
+
+std::string CutAppTitle(std::string_view title)
+{
+    // Count characters, not bytes: a UTF-8 sequence is one character and is never split.
+    size_t chars = 0, end = 0;
+    while (end < title.size() && chars < kMaxAppTitleChars) {
+        size_t next = end + 1;
+        while (next < title.size() && (static_cast<unsigned char>(title[next]) & 0xC0) == 0x80)
+            ++next;
+        end = next;
+        ++chars;
+    }
+    if (end < title.size()) {
+        // A cut title does not end in a blank (a settings key with a trailing blank
+        // cannot be told from one without).
+        while (end > 0 && title[end - 1] == ' ')
+            --end;
+    }
+    return std::string(title.substr(0, end));
+}
+
+std::string AppTitle()
+{
+    return CutAppTitle(kEditionTitle);
 }

@@ -6,8 +6,10 @@
 // Constant tables; any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Ids of the program's own strings.
@@ -30,3 +32,13 @@ std::optional<std::string> FindOwnString(unsigned id);
 char OwnStringLanguage();
 // The ids of the own table.
 std::vector<unsigned> OwnStringIds();
+
+// The application title where the program shows it (window and box captions, splash
+// screen, About box) and where it names the settings key below the company key: string
+// 57344 of this build, at most kMaxAppTitleChars characters. A longer title is cut after
+// its kMaxAppTitleChars-th character (UTF-8 characters are counted and never split) and
+// then loses the blanks it ends with. The edition is chosen from this text too; every
+// edition name is far shorter than the limit.
+constexpr size_t kMaxAppTitleChars = 64;
+std::string CutAppTitle(std::string_view title);
+std::string AppTitle();

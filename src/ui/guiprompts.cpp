@@ -21,7 +21,7 @@ QWidget* Parent()
 
 QString Caption()
 {
-    return QString::fromStdString(LoadResString(IDS_APP_TITLE));
+    return QString::fromStdString(AppTitle());
 }
 
 // The answer of a box that is not shown: its default button.

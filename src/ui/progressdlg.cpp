@@ -2,6 +2,7 @@
 #include "ui/progressdlg.h"
 
 #include "appcore/uilibrary.h"
+#include "appcore/ownstrings.h"
 #include "platform/pump.h"
 #include "ui/dlgitem.h"
 #include "ui/mdiframewnd.h"
@@ -248,7 +249,7 @@ void CProgressDlg::Refresh()
         return;
     std::string caption = m_strCaption;
     if (caption.empty())
-        caption = LoadResString(57344);
+        caption = AppTitle();
     if (caption.empty())
         caption = QCoreApplication::applicationName().toStdString();
     m_pWnd->setWindowTitle(QString::fromStdString(caption));

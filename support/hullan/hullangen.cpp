@@ -4,13 +4,17 @@
 // dialog template the program's code uses) and writes one table file per language that
 // hullan.cpp is compiled with.
 //
-//   hullangen <table folder> <code folder> <output folder> <letter>...
+//   hullangen --title <title> <table folder> <code folder> <output folder> <letter>...
 //   hullangen --plant <table folder> <output folder> <letter>...
 //
 // The table folder holds strings_<L>.tsv, menus_<L>.txt, toolbars.txt,
 // resource_ids_not_strings.txt and the folder dialogs (one <template id>_<name>.tsv
 // each); the output is hullan_tables_<L>.inc. An output whose content stays the same is
 // not rewritten, so the libraries are not rebuilt for nothing.
+//
+// The application title (string 57344) is the build's (--title, from the build option
+// VASKORA_EDITION_TITLE) and goes into every language; a table that gives it itself is
+// refused, so the title has one source.
 //
 // With --plant it makes the tables of the plant-text libraries (Plant<L>.so) from
 // plant_strings_<L>.tsv: every language holds each id of kPlantFirst..kPlantLast and
@@ -131,12 +135,25 @@ int MakePlantTables(int argc, char** argv)
 
 } // namespace
 
+constexpr unsigned kAppTitleId = 57344;
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--plant")
         return MakePlantTables(argc, argv);
+    if (argc < 3 || std::string(argv[1]) != "--title") {
+        std::cerr << "usage: hullangen --title <title> <table folder> <code folder> <output folder> <letter>...\n";
+        return 2;
+    }
+    const std::string title = argv[2];
+    if (title.empty()) {
+        std::cerr << "hullangen: the application title is empty\n";
+        return 2;
+    }
+    argc -= 2;
+    argv += 2;
     if (argc < 5) {
-        std::cerr << "usage: hullangen <table folder> <code folder> <output folder> <letter>...\n";
+        std::cerr << "usage: hullangen --title <title> <table folder> <code folder> <output folder> <letter>...\n";
         return 2;
     }
     const fs::path tables = argv[1], code = argv[2], output = argv[3];
@@ -160,10 +177,18 @@ int main(int argc, char** argv)
         const fs::path menusFile = tables / ("menus_" + letter + ".txt");
         if (!Read(stringsFile, data))
             return 1;
-        if (!hullan::ReadStrings(data, strings[letter[0]], error)) {
+        hullan::IdTable& table = strings[letter[0]];
+        if (!hullan::ReadStrings(data, table, error)) {
             std::cerr << stringsFile.string() << ": " << error << "\n";
             return 1;
         }
+        if (table.count(kAppTitleId)) {
+            std::cerr << stringsFile.string() << ": string " << kAppTitleId
+                      << " (the application title) comes from the build option VASKORA_EDITION_TITLE, "
+                         "not from the table\n";
+            return 1;
+        }
+        table[kAppTitleId] = title;
         if (!Read(menusFile, data))
             return 1;
         if (!hullan::ReadTemplates(data, "MENU", menus[letter[0]], error)) {

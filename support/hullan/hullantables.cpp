@@ -6,6 +6,7 @@
 #include "platform/textutil.h"
 
 #include <map>
+#include <vector>
 #include <system_error>
 
 namespace hullan {
@@ -79,7 +80,7 @@ bool ReadTemplates(std::string_view data, std::string_view header, IdTable& temp
 {
     templates.clear();
     std::map<unsigned, int> lines;
-    std::string* current = nullptr;
+    std::vector<std::string*> current;
     int number = 0;
     size_t pos = 0;
     while (pos < data.size()) {
@@ -95,26 +96,36 @@ bool ReadTemplates(std::string_view data, std::string_view header, IdTable& temp
         if (line.empty() || line.front() == '#')
             continue;
         if (line.substr(0, header.size()) == header && line.size() > header.size() && line[header.size()] == ' ') {
-            const std::string_view idText = line.substr(header.size() + 1);
-            unsigned id = 0;
-            if (!ParseId(idText, id)) {
-                error = Where(number) + "bad id \"" + std::string(idText) + "\"";
-                return false;
-            }
-            if (const auto [it, added] = lines.emplace(id, number); !added) {
-                error = Where(number) + std::string(header) + " " + std::to_string(id) +
-                        " is given twice (also in line " + std::to_string(it->second) + ")";
-                return false;
-            }
-            current = &templates[id];
+            const std::string_view allIds = line.substr(header.size() + 1);
+            std::string_view ids = allIds;
+            current.clear();
+            do {
+                // Ids separated by one blank each; nothing after the last.
+                const size_t blank = ids.find(' ');
+                const std::string_view idText = ids.substr(0, blank);
+                ids = blank == std::string_view::npos ? std::string_view() : ids.substr(blank + 1);
+                unsigned id = 0;
+                if (!ParseId(idText, id) || (blank != std::string_view::npos && ids.empty())) {
+                    error = Where(number) + "bad id \"" + std::string(allIds) + "\"";
+                    return false;
+                }
+                if (const auto [it, added] = lines.emplace(id, number); !added) {
+                    error = Where(number) + std::string(header) + " " + std::to_string(id) +
+                            " is given twice (also in line " + std::to_string(it->second) + ")";
+                    return false;
+                }
+                current.push_back(&templates[id]);
+            } while (!ids.empty());
             continue;
         }
-        if (!current) {
+        if (current.empty()) {
             error = Where(number) + "a line before the first " + std::string(header);
             return false;
         }
-        current->append(line);
-        current->push_back('\n');
+        for (std::string* block : current) {
+            block->append(line);
+            block->push_back('\n');
+        }
     }
     return true;
 }

@@ -22,8 +22,10 @@ bool ReadStrings(std::string_view data, IdTable& strings, std::string& error);
 
 // Templates: blocks headed by a line "<header> <id>" (header "MENU" or "TOOLBAR"), each
 // holding the lines up to the next header line without their leading blanks, every line
-// ended by a line feed. Lines that are empty or begin with "#" are skipped. False for a
-// line before the first header, a bad id, or an id given twice.
+// ended by a line feed. A header may name several ids separated by blanks
+// ("MENU 137 128 389"): each of them gets the same block (the editions' frames that share
+// one menu). Lines that are empty or begin with "#" are skipped. False for a line before
+// the first header, a bad id, or an id given twice.
 bool ReadTemplates(std::string_view data, std::string_view header, IdTable& templates, std::string& error);
 
 // Numbers that are listed one a line, each followed by an optional word on why; lines

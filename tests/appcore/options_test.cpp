@@ -1,6 +1,7 @@
 // COptions: first-start defaults, brand reloads, edition variants of Load and Save,
 // edition flags, marker files.
 #include "appcore/options.h"
+#include "appcore/ownstrings.h"
 
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -201,6 +202,56 @@ TEST(OptionsEdition, FlagsFromTitle)
         EXPECT_EQ(o.m_bProgramOnly, r.halvexEdit) << r.title;
         EXPECT_EQ(o.m_bProgramWithParams, !r.halvexEdit) << r.title;
     }
+}
+
+// A title is cut after its 64th character where it is shown and where it names the
+// settings key: whole UTF-8 characters, no blank left at the end of a cut.
+TEST(AppTitle, ALongTitleIsCutAfterItsSixtyFourthCharacter)
+{
+    const std::string a64(64, 'a');
+    const std::string umlaut = "\xC3\xA4"; // one character, two bytes
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i)
+        umlauts += umlaut;
+    struct SCase
+    {
+        std::string title, cut;
+    };
+    const SCase cases[] = {
+        {"Vaskora", "Vaskora"},
+        {a64, a64},
+        {a64 + "b", a64},
+        {std::string(600, 'x'), std::string(64, 'x')},
+        {umlauts, umlauts.substr(0, 128)},
+        {std::string(63, 'a') + umlaut + "tail", std::string(63, 'a') + umlaut},
+        {std::string(60, 'a') + "    tail", std::string(60, 'a')},
+        {std::string(64, 'a') + " ", std::string(64, 'a')},
+        {"", ""},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CutAppTitle(c.title), c.cut) << c.title;
+        EXPECT_EQ(CutAppTitle(c.cut), c.cut) << "a cut title stays as it is";
+    }
+    EXPECT_LE(AppTitle().size(), kMaxAppTitleChars * 4);
+    EXPECT_FALSE(AppTitle().empty());
+}
+
+// A title too long for the settings file's key path still names a key that is saved:
+// the key is the cut title.
+TEST(OptionsStartup, ALongTitleNamesASettingsKeyThatCanBeSaved)
+{
+    auto& reg = CRegistry::Instance();
+    const std::string title = "Vaskora " + std::string(600, 'x');
+    COptions o;
+    o.InitForStartup(title);
+    EXPECT_TRUE(o.m_bStandardEdition);
+    EXPECT_EQ(reg.GetProfileKey("Options"), "Software\\Dravek\\" + CutAppTitle(title) + "\\Options");
+    EXPECT_EQ(CutAppTitle(title).size(), kMaxAppTitleChars);
+    reg.WriteProfileInt("Options", "Startup", 3);
+    EXPECT_TRUE(reg.Save()) << reg.GetLastSaveError();
+    EXPECT_FALSE(reg.LastSaveFailed());
+    reg.DeleteTree(HKey::CurrentUser, reg.GetProfileKey(""));
+    reg.SetProfileRoot("", "Vaskora");
 }
 
 TEST(OptionsStartup, NeutralBrandingDropsTheCompanyKey)

@@ -13,7 +13,11 @@ screenshot in the screenshot folder. The run fails at the first step that does n
 what it should; at the end every start must have ended with status 0 and written no Qt
 warning to stderr.
 
-Usage: journey.py --bin <build/bin> --shots <folder>
+With --edition the journey of another edition's build instead (the program built with
+that application title, e.g. the standard edition's build-standard/bin): the first start,
+a new NPX project, online to its simulation, and the trend window drawing a curve.
+
+Usage: journey.py --bin <build/bin> --shots <folder> [--edition <application title>]
 While working on it: VASKORA_JOURNEY_KEEP=1 keeps the work folder (traces, stderr, the
 project), VASKORA_JOURNEY_HOLD=<seconds> keeps the X server and the program up after a
 failure (its display is printed) to look at it with xdotool.
@@ -34,6 +38,15 @@ from xdriver import JourneyError  # noqa: E402
 
 APP = "TAVU Vadavoziduzi"
 MAIN = "^" + re.escape(APP) + "$"
+# The trend graph's curve colours of a controller channel (RGB): setpoint red, process
+# value green, output blue.
+CURVE_COLOURS = ((255, 0, 0), (0, 128, 0), (0, 0, 255))
+
+
+def set_app(title):
+    global APP, MAIN
+    APP = title
+    MAIN = "^" + re.escape(APP) + "$"
 
 
 def main_with(doc):
@@ -191,7 +204,8 @@ class Journey:
         self.keys("Return")
 
     def welcome_new(self):
-        self.active("^Welcome to " + re.escape(APP) + "$")
+        # The standard edition's splash adds the registered sign to the title it shows.
+        self.active("^Welcome to " + re.escape(APP) + "( \u00ae)?$")
         self.keys("alt+n")
         self.settle()
         self.shot(f"{self.n:02d}-welcome")
@@ -276,6 +290,69 @@ class Journey:
         shown = self.p.wait_trace("show", "window", MAIN, 30, self.mark, what="progress window")
         self.p.wait_trace("hide", "window", MAIN, 60, shown[0], what="progress window closed")
         self.settle()
+
+    # -- the journey of another edition -----------------------------------------------
+
+    def run_edition(self):
+        """The standard edition: a family the Tavu edition does not offer, online to its
+        simulation, and its trend."""
+        self.x = xdriver.XServer()
+        self.start()
+        self.step("brands", self.first_start)
+        self.step("welcome-new", self.welcome_new)
+        self.step("new-npx", lambda: self.choose_type("NPX"))
+        self.step("online-simulation", self.online_simulation)
+        self.step("trend-curve", self.trend_curve)
+        self.step("exit", self.exit_discarding)
+        self.check_stderr()
+
+    def trend_curve(self):
+        self.menu("w", "t")
+        # A multi-channel controller asks for the channel in a popup: the first.
+        try:
+            self.p.wait_trace("show", "popup", "", 5, self.mark, what="channel list")
+        except JourneyError:
+            pass  # a single-channel controller opens its trend at once
+        else:
+            self.shot(f"{self.n:02d}-channel")
+            # The popup opens with no item active: the first key makes the first one
+            # active, Return chooses it.
+            for key in ("Down", "Return"):
+                self.keys(key)
+                time.sleep(0.3)
+        # "Trend - <project>", or "Trend Channel <n> - <project>".
+        self.child_or_title("^Trend( .+)? - " + re.escape(self.doc) + "$")
+        self.settle()
+        # The recorder draws the simulation's values: the curves in the channel colours
+        # grow from one screenshot to the next. (The value texts beside the graph hold
+        # some pixels of these colours too, about a hundred, and do not grow.)
+        deadline = time.monotonic() + 30
+        shot = os.path.join(self.work, "trend.png")
+        counts = []
+        while True:
+            time.sleep(2)
+            self.x.screenshot(shot)
+            counts.append(xdriver.count_colours(shot, CURVE_COLOURS))
+            if len(counts) >= 2 and counts[-1] >= 200 and counts[-1] > counts[-2]:
+                break
+            if time.monotonic() > deadline:
+                raise JourneyError(f"no growing curve in the trend window: pixels of the curve colours {counts}")
+
+    def exit_discarding(self):
+        self.menu("f", "Up", "Return")
+        # An unchanged new project closes without the save question.
+        deadline = time.monotonic() + 20
+        while self.p.alive() and time.monotonic() < deadline:
+            # The question is a box captioned with the title, shown after the command.
+            if any(ms >= self.mark and event == "show" and kind == "window" and re.search(MAIN, title)
+                   for ms, event, kind, title in self.p.trace()):
+                self.shot(f"{self.n:02d}-question")
+                self.keys("alt+n")
+                break
+            time.sleep(0.2)
+        status = self.p.wait_exit()
+        if status != 0:
+            raise JourneyError(f"the program ended with status {status}")
 
     def trend(self):
         self.menu("w", "t")
@@ -398,7 +475,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
     ap.add_argument("--shots", required=True)
+    ap.add_argument("--edition", help="application title of the build: runs that edition's journey")
     a = ap.parse_args()
+    if a.edition:
+        set_app(a.edition)
     missing = xdriver.missing_tools(("Xvfb", "xdotool"))
     if missing:
         print("journey: skipped, missing " + ", ".join(missing) + " (scripts/setup installs them)")
@@ -413,7 +493,10 @@ def main():
             os.remove(os.path.join(a.shots, old))
     j = Journey(os.path.abspath(a.bin), os.path.abspath(a.shots))
     try:
-        j.run()
+        if a.edition:
+            j.run_edition()
+        else:
+            j.run()
     except JourneyError as e:
         print(f"journey: FAILED: {e}", flush=True)
         if os.environ.get("VASKORA_JOURNEY_HOLD"):

@@ -109,6 +109,20 @@ class XServer:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
+def count_colours(png, colours):
+    """How many pixels of the picture have one of the colours (RGB triples), by
+    ImageMagick's histogram."""
+    out = subprocess.run(["convert", png, "-alpha", "off", "-format", "%c", "histogram:info:-"],
+                         check=True, capture_output=True, text=True, timeout=60).stdout
+    wanted = {tuple(c) for c in colours}
+    total = 0
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m and (int(m.group(2)), int(m.group(3)), int(m.group(4))) in wanted:
+            total += int(m.group(1))
+    return total
+
+
 class Emulator:
     """build/bin/emulator on Modbus TCP; ready once it has printed its ports."""
 

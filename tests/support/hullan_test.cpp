@@ -1,6 +1,7 @@
 // The user-interface language libraries: reading and checking their tables (what fails
 // the build), and the built libraries serving every table entry, literal texts of a few
 // ids, and every resource-string id the program's code uses.
+#include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "hullan/hullantables.h"
 #include "platform/profile.h"
@@ -71,6 +72,9 @@ TEST(HullanTables, ReadsStringsAndTemplates)
         << error;
     EXPECT_EQ(menus,
               (hullan::IdTable{{7, "SEPARATOR  \n"}, {12, "POPUP \"&File\"\nITEM 57600 \"&New\\tCtrl+N\"\nEND\n"}}));
+    // One block for several ids (the editions' frames that share a menu).
+    ASSERT_TRUE(hullan::ReadTemplates("MENU 137 128 389\nSEPARATOR\nMENU 7\nEND\n", "MENU", menus, error)) << error;
+    EXPECT_EQ(menus, (hullan::IdTable{{7, "END\n"}, {128, "SEPARATOR\n"}, {137, "SEPARATOR\n"}, {389, "SEPARATOR\n"}}));
 
     std::set<unsigned> ids;
     ASSERT_TRUE(hullan::ReadIdList("# why\n61234 a colour count\n62000\n", ids, error)) << error;
@@ -96,6 +100,9 @@ TEST(HullanTables, RefusesWhatWouldFailTheBuild)
          "not UTF-8"},
         {"MENU", "MENU 5\nSEPARATOR\nMENU 5\nSEPARATOR\n", "line 3: MENU 5 is given twice (also in line 1)"},
         {"MENU", "MENU 5 \nSEPARATOR\n", "line 1: bad id \"5 \""},
+        {"MENU", "MENU 5  6\nSEPARATOR\n", "line 1: bad id \"5  6\""},
+        {"MENU", "MENU 5 x\nSEPARATOR\n", "line 1: bad id \"5 x\""},
+        {"MENU", "MENU 5 6\nSEPARATOR\nMENU 7 6\nEND\n", "line 3: MENU 6 is given twice (also in line 1)"},
         {"TOOLBAR", "  BUTTON 1 new\nTOOLBAR 2\n", "line 1: a line before the first TOOLBAR"},
     };
     for (const Case& c : cases) {
@@ -272,7 +279,6 @@ TEST(HullanLibrary, LiteralTextsOfAFewIds)
         {'E', 63111, "The device support is not installed. Please reinstall the program."},
         {'G', 341, "\nAnlage\nProjekt\nProjektdateien (*.vkt)\n.vkt"},
         {'E', 341, "\nPlant\nProject\nProject files (*.vkt)\n.vkt"},
-        {'E', 57344, "TAVU Vadavoziduzi"},
     };
     for (const Row& r : rows) {
         const auto lib = Load(r.letter);
@@ -292,6 +298,21 @@ TEST(HullanLibrary, LiteralTextsOfAFewIds)
     EXPECT_PRED2(startsWith, german->GetToolbar(128),
                  "BUTTON 57600 new\nBUTTON 57601 open\nBUTTON 57603 save\nSEPARATOR\n");
     EXPECT_EQ(german->GetToolbar(128), english->GetToolbar(128));
+}
+
+// The application title has one source, the build option: every language library
+// carries the program's own title, whatever the build's edition.
+TEST(HullanLibrary, EveryLanguageCarriesTheProgramsTitle)
+{
+    const std::optional<std::string> title = FindOwnString(IDS_APP_TITLE, 'E');
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->empty());
+    EXPECT_EQ(FindOwnString(IDS_APP_TITLE, 'G'), title);
+    for (const char letter : {'G', 'E'}) {
+        const auto lib = Load(letter);
+        ASSERT_TRUE(lib) << letter;
+        EXPECT_EQ(lib->GetString(IDS_APP_TITLE).value_or("<none>"), *title) << letter;
+    }
 }
 
 TEST(HullanLibrary, GetStringCutsOnlyBetweenCharacters)
