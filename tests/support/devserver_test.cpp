@@ -64,7 +64,7 @@ int32_t BlockAddress(int block)
 }
 int32_t BlockLength(const std::string& stem, int block)
 {
-    return stem == "Q90S" ? 512 : block == 0 ? 3136 : block == 1 ? 960 : 2176;
+    return stem == "Q90S" ? 512 : block == 0 ? 4416 : block == 1 ? 960 : 3456;
 }
 
 class DevServer : public ::testing::TestWithParam<const char*>
