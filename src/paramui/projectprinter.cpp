@@ -772,6 +772,8 @@ void CProjectPrinter::PrintConnectorList()
         ++c;
         if ((c == 3 && !d.m_bIsSintaLine && !d.m_bIsHlm) || (c == 7 && d.m_bIsHlm))
             NewPage(0);
+        else
+            NewPage(3); // the connector's title, its column header and a first pin together
         PrintConnectorHeader(list.m_strName);
         const size_t pins = std::min({list.m_arrPin.size(), list.m_arrDesignation.size(), list.m_arrUse.size()});
         for (size_t j = 0; j < pins; ++j) {

@@ -18,6 +18,7 @@
 #include "ui/view.h"
 
 #include <QPainter>
+#include <QPrinter>
 
 #include <ctime>
 #include <memory>
@@ -188,4 +189,36 @@ void SetProjectPrintFile(const std::string& path)
 bool IsProjectGraphViewAlive()
 {
     return g_hook.m_pGraphView != nullptr;
+}
+
+int PrintProjectToPdf(CParamSet& set, const std::vector<uint32_t>& sections, const std::string& title,
+                      const std::string& path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return 0;
+    CProjectPrinter& p = g_projectPrinter;
+    p.SetParamSet(&set);
+    p.m_aChosen = sections;
+    p.m_strDocTitle = title;
+    p.m_strAppTitle = g_options.m_strAppTitle;
+    CPrintDC dc(&painter, &printer);
+    CPrintInfo info;
+    g_hook.OnBeginPrinting(nullptr, &dc, &info);
+    const int pages = static_cast<int>(info.GetMaxPage());
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            printer.newPage();
+        painter.resetTransform();
+        info.m_nCurPage = static_cast<unsigned>(page);
+        g_hook.OnPrint(nullptr, &dc, &info);
+    }
+    g_hook.OnEndPrinting(nullptr, &dc, &info);
+    painter.end();
+    return pages;
 }

@@ -3,7 +3,11 @@
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+class CParamSet;
 
 class CProjectPrinter;
 extern CProjectPrinter g_projectPrinter;
@@ -14,3 +18,7 @@ void InstallProjectPrinter();
 void SetProjectPrintFile(const std::string& path);
 // Whether the hidden graph view of a running job exists.
 bool IsProjectGraphViewAlive();
+// Prints the sections of the set into an A4 PDF file without a view or a question, as a
+// print job does (benchmarks, batch runs); the page count, 0 when the file cannot be made.
+int PrintProjectToPdf(CParamSet& set, const std::vector<uint32_t>& sections, const std::string& title,
+                      const std::string& path);
