@@ -19,6 +19,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -64,6 +65,7 @@ void EnsureApp()
     static QApplication* app = [] {
         WorkDir();
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
         static int argc = 1;
         static char arg0[] = "bench_printout";
         static char* argv[] = {arg0, nullptr};
@@ -93,8 +95,10 @@ CParamSet& Q90P()
         d.m_nSwOption = 2;
         d.UpdateFamilyFlags();
         s->m_Device = d;
-        if (!s->Open(nullptr) || !s->LoadEntries())
+        if (!s->Open(nullptr) || !s->LoadEntries()) {
+            std::fprintf(stderr, "the Q90P device support cannot be opened\n");
             std::abort();
+        }
         s->SendDeviceIdentity(s->m_Device, true);
         s->RefreshFromServer(false);
         s->UpdateAvailability();

@@ -20,7 +20,6 @@
 #include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
 #include "devmodel/vyarchive.h"
-#include "paramui/projectprinter_print.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -339,7 +338,6 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     }
     g_options.m_strAppTitle = title;
     InstallHelpHandler();
-    InstallProjectPrinter();
 
     if (!m_start.m_bQuiet && !m_start.m_bRestart && m_showSplash)
         m_showSplash();

@@ -4,6 +4,7 @@
 #include "appcore/locstring.h"
 #include "platform/registry.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ void CPrintSelectDlg::CreateControls()
     m_list = AddControl(new QListWidget(this), IDC_PRINT_SELECT_LIST);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     m_list->setMinimumSize(320, 300);
+    pLayout->addWidget(AddStatic(IDC_PRINT_SELECT_LABEL, m_list));
     pLayout->addWidget(m_list, 1);
     pLayout->addLayout(CreateButtonRow({IDOK, IDCANCEL, IDHELP}));
     QObject::connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelChange(); });

@@ -15,7 +15,10 @@ class QListWidget;
 class QPushButton;
 
 enum : unsigned { IDD_PRINT_SELECT = 262 };
-enum : int { IDC_PRINT_SELECT_LIST = 1338 };
+enum : int {
+    IDC_PRINT_SELECT_LIST = 1338,
+    IDC_PRINT_SELECT_LABEL = 4001,
+};
 
 class CPrintSelectDlg : public CDialog
 {

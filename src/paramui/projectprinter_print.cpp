@@ -186,6 +186,11 @@ void SetProjectPrintFile(const std::string& path)
     g_hook.m_strPrintFile = path;
 }
 
+namespace {
+// The program links this library whole: the project printer is in place once it loads.
+[[maybe_unused]] const bool g_bInstalled = (InstallProjectPrinter(), true);
+} // namespace
+
 bool IsProjectGraphViewAlive()
 {
     return g_hook.m_pGraphView != nullptr;

@@ -1,5 +1,6 @@
-// The project printer on the views' print path (GUI side of CProjectPrinter): the program
-// installs it at start-up; views that call ForwardPrinting then print the project.
+// The project printer on the views' print path (GUI side of CProjectPrinter): installed
+// when the library is loaded whole (as the program links it); views that call
+// ForwardPrinting then print the project.
 // GUI thread only.
 #pragma once
 
