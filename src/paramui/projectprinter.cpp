@@ -79,6 +79,74 @@ bool CProjectPrinter::IsChosen(unsigned nStringId, int nIndex) const
     return std::find(m_aChosen.begin(), m_aChosen.end(), id) != m_aChosen.end();
 }
 
+void CProjectPrinter::ClearCaches()
+{
+    m_available.clear();
+    m_firstEnum.clear();
+    m_visible.clear();
+    m_titles.clear();
+    m_items.clear();
+    m_attributes.clear();
+}
+
+bool CProjectPrinter::Available(CParamEntry* pEntry)
+{
+    if (!pEntry)
+        return false;
+    auto it = m_available.find(pEntry);
+    if (it == m_available.end())
+        it = m_available.emplace(pEntry, pEntry->IsAvailable() != 0).first;
+    return it->second;
+}
+
+bool CProjectPrinter::HasFirstEnum(CParamEntry* pEntry)
+{
+    auto it = m_firstEnum.find(pEntry);
+    if (it == m_firstEnum.end()) {
+        int first = 0;
+        it = m_firstEnum.emplace(pEntry, pEntry->FirstEnum(first, nullptr)).first;
+    }
+    return it->second;
+}
+
+bool CProjectPrinter::NodeVisible(const std::string& node)
+{
+    auto it = m_visible.find(node);
+    if (it == m_visible.end())
+        it = m_visible.emplace(node, m_pParamSet->IsNodeVisible(node)).first;
+    return it->second;
+}
+
+const std::string& CProjectPrinter::NodeTitle(const std::string& node)
+{
+    auto it = m_titles.find(node);
+    if (it == m_titles.end()) {
+        std::string title;
+        m_pParamSet->GetNodeTitle(node, title);
+        it = m_titles.emplace(node, title).first;
+    }
+    return it->second;
+}
+
+const std::vector<std::pair<std::string, std::string>>& CProjectPrinter::SectionItems(const std::string& section,
+                                                                                      const char* filter)
+{
+    const std::string key = std::string(filter) + '\n' + section;
+    auto it = m_items.find(key);
+    if (it == m_items.end())
+        it = m_items.emplace(key, Items(m_pParamSet->m_DescTree, section, filter)).first;
+    return it->second;
+}
+
+const std::string& CProjectPrinter::SectionAttribute(const std::string& section, const char* key)
+{
+    const std::string k = std::string(key) + '\n' + section;
+    auto it = m_attributes.find(k);
+    if (it == m_attributes.end())
+        it = m_attributes.emplace(k, Attribute(m_pParamSet->m_DescTree, section, key)).first;
+    return it->second;
+}
+
 void CProjectPrinter::TitleFont()
 {
     m_pRow->SetFont("Arial", 9, true);
@@ -124,6 +192,8 @@ int CProjectPrinter::ComposePages(int nTarget)
         return 0;
     CParamSet& set = *m_pParamSet;
     const CDeviceType& d = set.m_Device;
+    if (nTarget == 0)
+        ClearCaches();
     BeginPass(nTarget);
     RowFont();
     m_pRow->SetMargins(60, 20, 60, 0);
@@ -315,19 +385,14 @@ void CProjectPrinter::PrintDevicePage()
 
 void CProjectPrinter::WalkTree(const std::string& section)
 {
-    CParamSet& set = *m_pParamSet;
-    const auto items = Items(set.m_DescTree, section, "node|item");
+    const auto items = SectionItems(section, "node|item");
     for (const auto& [key, child] : items) {
         if (m_bPastPage)
             break;
-        if (!set.IsNodeVisible(child))
+        if (!NodeVisible(child))
             continue;
         if (key == "item") {
-            long channel = 0;
-            set.m_DescTree.PushSection();
-            if (set.m_DescTree.EnterSection(child))
-                set.m_DescTree.GetLong("channel", channel);
-            set.m_DescTree.PopSection();
+            const long channel = std::atol(SectionAttribute(child, "channel").c_str());
             const bool channelNode = static_cast<int16_t>(channel) != 0;
             if (channelNode == (m_nChannel > 0))
                 PrintNode(child, nullptr);
@@ -335,9 +400,7 @@ void CProjectPrinter::WalkTree(const std::string& section)
             // A tree that names a section on its own way down loses that branch.
             if (m_aPath.size() > 32)
                 continue;
-            std::string title;
-            set.GetNodeTitle(child, title);
-            m_aPath.push_back(title);
+            m_aPath.push_back(NodeTitle(child));
             WalkTree(child);
         }
     }
@@ -348,8 +411,7 @@ void CProjectPrinter::WalkTree(const std::string& section)
 void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeading)
 {
     CParamSet& set = *m_pParamSet;
-    CVyArchive& tree = set.m_DescTree;
-    const std::string printAttr = section.empty() ? std::string() : Attribute(tree, section, "print");
+    const std::string printAttr = section.empty() ? std::string() : SectionAttribute(section, "print");
     const bool program = platform::EqualsNoCase(printAttr, "progtable");
     if (set.m_Device.m_bHasProgrammer && !program && !IsChosen(kConfiguration, 0))
         return;
@@ -362,14 +424,14 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
             NewPage(0);
     }
     if (!section.empty()) {
-        set.GetNodeTitle(section, m_strNodeName);
-        m_strTreeEntry = Attribute(tree, section, "tree");
+        m_strNodeName = NodeTitle(section);
+        m_strTreeEntry = SectionAttribute(section, "tree");
     }
     NewPage(6);
     Gap();
     if (!PrintNodeHeading(true, pszHeading))
         return;
-    const auto items = Items(tree, section, "print|value|evalue");
+    const auto& items = SectionItems(section, "print|value|evalue");
     for (const auto& [key, value] : items) {
         if (m_bPastPage)
             return;
@@ -384,13 +446,10 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
             continue;
         }
         CParamEntry* e = set.FindEntry(value, m_nChannel);
-        if (!e || !e->IsAvailable())
+        if (!e || !Available(e))
             continue;
-        if (e->m_bEnum) {
-            int first = 0;
-            if (!e->FirstEnum(first, nullptr))
-                continue;
-        }
+        if (e->m_bEnum && !HasFirstEnum(e))
+            continue;
         NewPage(1);
         if (IsPageEmpty())
             PrintTreeHeader();
@@ -555,7 +614,7 @@ void CProjectPrinter::PrintProgramTable(int nProgram)
     float prevSp = start;
     for (int s = 1; s <= set.m_nSegCount; ++s) {
         CParamEntry* typ = prog.Entry(m_keys.m_strKeySegTyp, s);
-        if (!typ || !typ->IsAvailable())
+        if (!typ || !Available(typ))
             break;
         row.Advance(100);
         NewPage(1);
@@ -571,19 +630,19 @@ void CProjectPrinter::PrintProgramTable(int nProgram)
             typ->FormatValue(text);
             row.DrawCell(1, text);
         }
-        if (CParamEntry* e = prog.Entry(m_keys.m_strKeySP, s); e && e->IsAvailable()) {
+        if (CParamEntry* e = prog.Entry(m_keys.m_strKeySP, s); e && Available(e)) {
             sp = e->m_fValue;
             if (m_bOnPage && e->FormatValue(text))
                 row.DrawCell(2, text);
         }
         if (carbon)
-            if (CParamEntry* e = prog.Entry(m_keys.m_strKeyTempSp, s); e && e->IsAvailable()) {
+            if (CParamEntry* e = prog.Entry(m_keys.m_strKeyTempSp, s); e && Available(e)) {
                 v2 = e->m_fValue;
                 if (m_bOnPage && e->FormatValue(text))
                     row.DrawCell(3, text);
             }
         CParamEntry* pt = prog.Entry(m_keys.m_strKeyPt, s);
-        const bool ptAvailable = pt && pt->IsAvailable();
+        const bool ptAvailable = pt && Available(pt);
         const double slope = std::fabs((sp - prevSp) / std::max(ptAvailable ? pt->m_fValue : 0.0f, 0.0001f));
         if (ptAvailable) {
             pt->ReadType();
@@ -620,7 +679,7 @@ void CProjectPrinter::PrintProgramTable(int nProgram)
                     if (tracks & (1 << b))
                         row.DrawCell(5 + b, "x");
         }
-        if (tr && tr->IsAvailable()) {
+        if (tr && Available(tr)) {
             m_graph.SetPoint(k, typ->m_nValue, time, sp, v2, tracks);
             m_graph.m_nPoints = static_cast<int16_t>(std::min(k + 1, m_graph.GetCapacity()));
         }

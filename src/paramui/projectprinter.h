@@ -15,8 +15,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+class CParamEntry;
 class CParamSet;
 
 class CProjectPrinter : public CPrintPager
@@ -68,6 +71,23 @@ protected:
     void PageHeader(int nPage) override;
 
 private:
+    // What a print job asks the server and the description tree once: every page is laid
+    // out from the start, so each pass would ask again. Filled afresh by the counting pass.
+    bool Available(CParamEntry* pEntry);
+    bool HasFirstEnum(CParamEntry* pEntry);
+    bool NodeVisible(const std::string& node);
+    const std::string& NodeTitle(const std::string& node);
+    const std::vector<std::pair<std::string, std::string>>& SectionItems(const std::string& section,
+                                                                         const char* filter);
+    const std::string& SectionAttribute(const std::string& section, const char* key);
+    void ClearCaches();
+    std::unordered_map<const CParamEntry*, bool> m_available;
+    std::unordered_map<const CParamEntry*, bool> m_firstEnum;
+    std::unordered_map<std::string, bool> m_visible;
+    std::unordered_map<std::string, std::string> m_titles;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_items;
+    std::unordered_map<std::string, std::string> m_attributes;
+
     void TitleFont();
     void RowFont();
     void Framed();

@@ -695,7 +695,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
         ++values;
         EXPECT_NE(set.FindEntry(value), nullptr) << value;
     }
-    EXPECT_EQ(values, 35) << "the program's record of 3 values and its 16 segments of 2";
+    EXPECT_EQ(values, 68) << "the program's record of 3 values, its track reset and its 16 segments of 4";
 
     platform::CConsoleProgressSink sink;
     set.SetProgressSink(&sink);
@@ -705,7 +705,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
     values = 0;
     while (set.NextTreeItem(key, value, "value") && values < 1000)
         ++values;
-    EXPECT_EQ(values, 35);
+    EXPECT_EQ(values, 68);
     EXPECT_NE(sink.GetLastMessage().find("PRG_PROG2"), std::string::npos);
     set.SetProgressSink(nullptr);
 }

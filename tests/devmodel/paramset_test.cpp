@@ -169,7 +169,7 @@ TEST_F(ParamSetTest, IndexedNamesAndTransferExclusion)
     OpenSet(set, Device(TYPE_QV90P));
     CParamEntry* plain = set.FindEntry("PArA_ProG_ProgNo", 0);
     ASSERT_NE(plain, nullptr);
-    CParamEntry* second = set.FindEntry("pArA_prsg_setp01", 2);
+    CParamEntry* second = set.FindEntry("pArA_prog_sp01", 2);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_strEntryName, "PArA_ProG_SP01.2");
     EXPECT_EQ(set.GetEntryId("PArA_ProG_SP01", 2), second->m_nId);
