@@ -94,6 +94,7 @@ QIcon TreeImage(int index)
 
 CCategoryView::CCategoryView()
 {
+    ForwardPrinting();
     m_pTree = new QTreeWidget(this);
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);

@@ -84,6 +84,7 @@ int BinaryBitDigits(float fMax)
 
 CTableDataView::CTableDataView()
 {
+    ForwardPrinting();
     m_nChannel = 1;
     m_nValueCol = 2;
     // Copy channel: on a channel's table of a device with more than one used channel.

@@ -74,6 +74,7 @@ void DeselectRow(CVSFlexGridX& g, int r)
 
 CTableExtoplView::CTableExtoplView()
 {
+    ForwardPrinting();
     m_nChannel = 1;
     auto* lay = qobject_cast<QVBoxLayout*>(layout());
     auto line = [] {

@@ -38,6 +38,7 @@ bool IsTreeEntry(const CParamEntry* e)
 
 CTableVisibleView::CTableVisibleView()
 {
+    ForwardPrinting();
     m_nValueCol = 99;
     OnCommand(kCmdHelp, [] { ShowHelp(kHelpId); });
 }

@@ -141,6 +141,7 @@ void CProjectInfoFrame::OnUpdateFrameTitle(bool bAddToTitle)
 
 CProjectInfoView::CProjectInfoView()
 {
+    ForwardPrinting();
     auto* pGrid = new QGridLayout(this);
     auto addEdit = [&](int row, int label, int id, bool bReadOnly) {
         auto* pEdit = new QLineEdit(this);

@@ -9,7 +9,10 @@
 
 IMPLEMENT_DYNCREATE(CVaskoraView)
 
-CVaskoraView::CVaskoraView() = default;
+CVaskoraView::CVaskoraView()
+{
+    ForwardPrinting(true);
+}
 
 void CVaskoraView::OnInitialUpdate()
 {

@@ -75,7 +75,17 @@ public:
     // document; null when the class is not a view.
     static CView* CreateFromContext(const CRuntimeClass* pClass, CCreateContext* pContext, QWidget* pParent);
 
+    // The printer of the project printout, which the program installs: views that hand
+    // their print steps to it call it with themselves (CPrintHook, below).
+    static void SetProjectPrintHook(class CPrintHook* pHook);
+    static CPrintHook* GetProjectPrintHook();
+
 protected:
+    // Hands this view's four print steps to the project printer and registers the print
+    // commands; with bPrepareOnly only the prepare step goes there (begin, print and end
+    // then do nothing), as for the project's anchor view.
+    void ForwardPrinting(bool bPrepareOnly = false);
+
     // Registers the print and preview commands for this view.
     void EnablePrinting();
 
@@ -83,6 +93,19 @@ private:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    // 0: own print steps; 1: all four forwarded; 2: only the prepare step forwarded.
+    int m_nPrintForward = 0;
+};
+
+// The four print steps of a view as the project printer takes them.
+class CPrintHook
+{
+public:
+    virtual ~CPrintHook() = default;
+    virtual bool OnPreparePrinting(CView* pView, CPrintInfo* pInfo) = 0;
+    virtual void OnBeginPrinting(CView* pView, CPrintDC* pDC, CPrintInfo* pInfo) = 0;
+    virtual void OnPrint(CView* pView, CPrintDC* pDC, CPrintInfo* pInfo) = 0;
+    virtual void OnEndPrinting(CView* pView, CPrintDC* pDC, CPrintInfo* pInfo) = 0;
 };
 
 // Sends the initial update to every view at or below pWidget.

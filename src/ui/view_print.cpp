@@ -15,12 +15,38 @@
 
 #include <filesystem>
 
-bool CView::OnPreparePrinting(CPrintInfo*)
+namespace {
+CPrintHook* g_pProjectPrintHook = nullptr;
+} // namespace
+
+void CView::SetProjectPrintHook(CPrintHook* pHook)
 {
+    g_pProjectPrintHook = pHook;
+}
+
+CPrintHook* CView::GetProjectPrintHook()
+{
+    return g_pProjectPrintHook;
+}
+
+void CView::ForwardPrinting(bool bPrepareOnly)
+{
+    m_nPrintForward = bPrepareOnly ? 2 : 1;
+    EnablePrinting();
+}
+
+bool CView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    if (m_nPrintForward && g_pProjectPrintHook)
+        return g_pProjectPrintHook->OnPreparePrinting(this, pInfo);
     return false;
 }
 
-void CView::OnBeginPrinting(CPrintDC*, CPrintInfo*) {}
+void CView::OnBeginPrinting(CPrintDC* pDC, CPrintInfo* pInfo)
+{
+    if (m_nPrintForward == 1 && g_pProjectPrintHook)
+        g_pProjectPrintHook->OnBeginPrinting(this, pDC, pInfo);
+}
 
 void CView::OnPrepareDC(CPrintDC* pDC, CPrintInfo*)
 {
@@ -28,13 +54,22 @@ void CView::OnPrepareDC(CPrintDC* pDC, CPrintInfo*)
         pDC->SetMapMode(MM_TEXT);
 }
 
-void CView::OnPrint(CPrintDC*, CPrintInfo*) {}
+void CView::OnPrint(CPrintDC* pDC, CPrintInfo* pInfo)
+{
+    if (m_nPrintForward == 1 && g_pProjectPrintHook)
+        g_pProjectPrintHook->OnPrint(this, pDC, pInfo);
+}
 
-void CView::OnEndPrinting(CPrintDC*, CPrintInfo*) {}
+void CView::OnEndPrinting(CPrintDC* pDC, CPrintInfo* pInfo)
+{
+    if (m_nPrintForward == 1 && g_pProjectPrintHook)
+        g_pProjectPrintHook->OnEndPrinting(this, pDC, pInfo);
+}
 
 void CView::EnablePrinting()
 {
     OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    OnCommand(ID_FILE_PRINT + 1, [this] { OnFilePrint(); }); // print without asking (57608)
     OnCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
 }
 

@@ -422,8 +422,8 @@ TEST_P(ModbusConnection, ProgramsOfTheQ90PKeepDistinctSegmentValues)
     ASSERT_EQ(conn.ReadFloats(2u << 16 | 301, &back[1], 1), 0);
     EXPECT_EQ(back[0], one);
     EXPECT_EQ(back[1], two);
-    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PrSg_SetP01.1"), "11.5");
-    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PrSg_SetP01.2"), "22.25");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_ProG_SP01.1"), "11.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_ProG_SP01.2"), "22.25");
     int16_t cycles = 0;
     ASSERT_EQ(conn.WriteInt(3u << 16 | 341, 9), 0);
     ASSERT_EQ(conn.ReadInts(3u << 16 | 341, &cycles, 1), 0);

@@ -448,9 +448,9 @@ TEST_P(EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
     CParamEntry* off = a.FindEntry("PArA_Cntr_ti"); // off
     off->m_bUndefined = 1;
     off->Write();
-    SetText(a, "PArA_PrSg_SetP01.1", "100");  // program 1
-    SetText(a, "PArA_PrSg_SetP03.2", "250");  // program 2
-    SetText(a, "PArA_PrSg_Time02.2", "2:15"); // program 2, time
+    SetText(a, "PArA_ProG_SP01.1", "100");  // program 1
+    SetText(a, "PArA_ProG_SP03.2", "250");  // program 2
+    SetText(a, "PArA_ProG_Pt02.2", "2:15"); // program 2, time
     SetText(a, "ConF_othr_Addr", "9");        // a communication parameter
     a.Recalculate();
     UseEmulator();

@@ -181,9 +181,9 @@ TEST(ParamRules, ProgramEntryNames)
         bool ok;
         const char* to;
     } cases[] = {
-        {"PArA_PrSg_SetP01.1", true, "PArA_PrSg_SetP01.3"},
+        {"PArA_ProG_SP01.1", true, "PArA_ProG_SP01.3"},
         {"PArA_ProG_Name01", true, "PArA_ProG_Name03"},
-        {"PArA_PrSg_Time05.0", false, ""},
+        {"PArA_ProG_Pt05.0", false, ""},
         {"PArA_ProG_Name00", false, ""},
         {"PArA_ProG_Mode", false, ""},
     };

@@ -119,7 +119,7 @@ TEST_F(ParamStoreTest, SavedDeviceReadsBackIntoAFreshSet)
     Entry(a, "PArA_othr_Hours").Write();
     Entry(a, "ConF_othr_Name").m_strValue = "Tank";
     Entry(a, "ConF_othr_Name").Write();
-    a.SetValue("PArA_PrSg_SetP05", 400.0f, 3);
+    a.SetValue("PArA_ProG_SP05", 400.0f, 3);
     Entry(a, "ConF_othr_Addr").m_nAttributes = 3;
 
     CVyArchive ar;
@@ -145,7 +145,7 @@ TEST_F(ParamStoreTest, SavedDeviceReadsBackIntoAFreshSet)
     EXPECT_EQ(Entry(b, "ConF_othr_Name").m_strValue, "Tank            ");
     EXPECT_EQ(Entry(b, "PArA_othr_Hours").m_nValue, 70000);
     EXPECT_TRUE(Entry(b, "PArA_Alrm_AL1").m_bUndefined);
-    EXPECT_FLOAT_EQ(static_cast<float>(b.GetValue("PArA_PrSg_SetP05", 3)), 400.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(b.GetValue("PArA_ProG_SP05", 3)), 400.0f);
     // Attributes of a standard device are stored and read.
     EXPECT_EQ(Entry(b, "ConF_othr_Addr").m_nAttributes, 3);
     // A standard device has no security section: passwords stay, the engineering flag clears.
@@ -327,15 +327,15 @@ TEST_F(ParamStoreTest, CopyProgramCopiesEverySegment)
 {
     CParamSet set;
     OpenSet(set);
-    set.SetValue("PArA_PrSg_SetP01", 111.0f, 1);
-    set.SetValue("PArA_PrSg_SetP16", 222.0f, 1);
-    set.SetValue("PArA_PrSg_Time02", -32000.0f, 1);
-    set.SetValue("PArA_PrSg_Time02", 5.0f, 3);
+    set.SetValue("PArA_ProG_SP01", 111.0f, 1);
+    set.SetValue("PArA_ProG_SP16", 222.0f, 1);
+    set.SetValue("PArA_ProG_Pt02", -32000.0f, 1);
+    set.SetValue("PArA_ProG_Pt02", 5.0f, 3);
     set.CopyProgram(1, 3);
-    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP01", 3)), 111.0f);
-    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP16", 3)), 222.0f);
-    EXPECT_EQ(set.GetValue("PArA_PrSg_Time02", 3), -32000) << "undefined copied too";
-    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP01", 2)), 0.0f) << "other programs untouched";
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_ProG_SP01", 3)), 111.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_ProG_SP16", 3)), 222.0f);
+    EXPECT_EQ(set.GetValue("PArA_ProG_Pt02", 3), -32000) << "undefined copied too";
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_ProG_SP01", 2)), 0.0f) << "other programs untouched";
 }
 
 // A tree whose sections name the next section twice (no cycle, 2^40 items unfolded)
@@ -357,9 +357,9 @@ TEST_F(ParamStoreTest, ProgramWalksEndOnSectionsNamedTwice)
 
     platform::CConsoleProgressSink sink;
     set.SetProgressSink(&sink);
-    set.SetValue("PArA_PrSg_SetP16", 222.0f, 2);
+    set.SetValue("PArA_ProG_SP16", 222.0f, 2);
     set.CopyProgram(2, 3);
-    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_PrSg_SetP16", 3)), 222.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(set.GetValue("PArA_ProG_SP16", 3)), 222.0f);
     EXPECT_NE(sink.GetLog().find("items"), std::string::npos) << sink.GetLog();
 
     platform::CConsoleProgressSink listSink;
@@ -370,7 +370,7 @@ TEST_F(ParamStoreTest, ProgramWalksEndOnSectionsNamedTwice)
     set.SetValue("PArA_ProG_ProgNo", 2);
     set.m_nCurProgram = 2;
     set.BuildTransferList(true);
-    EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP16", 2).IsTransferable(false));
+    EXPECT_TRUE(Entry(set, "PArA_ProG_SP16", 2).IsTransferable(false));
     EXPECT_NE(listSink.GetLog().find("items"), std::string::npos) << listSink.GetLog();
     g_options.m_bProgramOnly = false;
     set.SetProgressSink(nullptr);
@@ -390,7 +390,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     ASSERT_FALSE(set.m_TransferBlocks.empty());
     EXPECT_EQ(set.m_TransferBlocks[0].nBlock, 0);
     EXPECT_EQ(set.m_TransferBlocks[0].nAddress, 0x40);
-    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 3136) << "the whole packed value block";
+    EXPECT_EQ(set.m_TransferBlocks[0].nLength, 4416) << "the whole packed value block";
 
     // Program-only edition: only the program entries of the tree take part.
     g_options.m_bEditionHalvexEdit = true;
@@ -399,13 +399,13 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     set.SetValue("PArA_ProG_ProgNo", 3);
     set.m_nCurProgram = 3;
     set.BuildTransferList(true);
-    EXPECT_TRUE(Entry(set, "PArA_PrSg_SetP01", 3).IsTransferable(false));
-    EXPECT_FALSE(Entry(set, "PArA_PrSg_SetP01", 2).IsTransferable(false)) << "not the current program";
+    EXPECT_TRUE(Entry(set, "PArA_ProG_SP01", 3).IsTransferable(false));
+    EXPECT_FALSE(Entry(set, "PArA_ProG_SP01", 2).IsTransferable(false)) << "not the current program";
     EXPECT_FALSE(Entry(set, "PArA_SetP_SP1").IsTransferable(false));
     EXPECT_TRUE(Entry(set, "PArA_PrHd_Cycl", 3).IsTransferable(false)) << "the program's own record";
 
     // Q90P (qv90.fam): block 1, the parameters, is 0x0040 for 960 bytes; block 2, the
-    // programs, is 0x0400 for 2176 bytes and starts with one 8-byte record per program, so
+    // programs, is 0x0400 for 3456 bytes and starts with one 8-byte record per program, so
     // program 3's record is 0x0400 + 2 * 8 = 0x0410.
     const auto listed = [&set] {
         std::vector<std::array<int32_t, 3>> l;
@@ -416,11 +416,11 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     using Blocks = std::vector<std::array<int32_t, 3>>;
     EXPECT_EQ(listed(), (Blocks{{1, 0, 0}, {2, 0x0410, 8}})) << "parameters zeroed, programs cut to program 3";
     set.BuildTransferList(false);
-    EXPECT_EQ(listed(), (Blocks{{1, 0, 0}, {2, 0x0400, 2176}})) << "an upload reads every program";
+    EXPECT_EQ(listed(), (Blocks{{1, 0, 0}, {2, 0x0400, 3456}})) << "an upload reads every program";
     g_options.m_bProgramWithParams = true;
     g_options.m_bProgramOnly = false;
     set.BuildTransferList(true);
-    EXPECT_EQ(listed(), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    EXPECT_EQ(listed(), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 3456}}));
     g_options.m_bProgramOnly = true;
 
     // The 8 bytes written at 0x0410 are program 3's record (runs, start segment, tolerance
@@ -429,7 +429,7 @@ TEST_F(ParamStoreTest, TransferFlagsAndBlocks)
     ASSERT_TRUE(set.SetValue("PArA_PrHd_StSg", 2, 3));
     ASSERT_TRUE(set.SetValue("PArA_PrHd_TolB", 1.5f, 3));
     ASSERT_TRUE(set.SetValue("PArA_PrHd_Cycl", 9, 2));
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 99.0f, 3));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 99.0f, 3));
     std::vector<uint8_t> record(8);
     {
         auto ex = set.m_Server.Lock();
@@ -745,7 +745,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
         ++values;
         EXPECT_NE(set.FindEntry(value), nullptr) << value;
     }
-    EXPECT_EQ(values, 35) << "the program's record of 3 values and its 16 segments of 2";
+    EXPECT_EQ(values, 68) << "the program's record of 3 values, its track reset and its 16 segments of 4";
 
     platform::CConsoleProgressSink sink;
     set.SetProgressSink(&sink);
@@ -755,7 +755,7 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
     values = 0;
     while (set.NextTreeItem(key, value, "value") && values < 1000)
         ++values;
-    EXPECT_EQ(values, 35);
+    EXPECT_EQ(values, 68);
     EXPECT_NE(sink.GetLastMessage().find("PRG_PROG2"), std::string::npos);
     set.SetProgressSink(nullptr);
 }

@@ -86,7 +86,7 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
-    // programmer and fieldbus data 823, the Sinta line 138 (one channel each; the WD45 on
+    // programmer and fieldbus data 1351, the Sinta line 138 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel), the
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
@@ -96,7 +96,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 823}, {TYPE_QV92C, 823}, {TYPE_WD45, 138},
+        {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 1351}, {TYPE_QV92C, 1351}, {TYPE_WD45, 138},
         {TYPE_FY35, 138}, {TYPE_FY35X, 138},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 176}, {TYPE_QV816, 320}, {TYPE_SN40_C2, 37},
@@ -169,12 +169,12 @@ TEST_F(ParamSetTest, IndexedNamesAndTransferExclusion)
     OpenSet(set, Device(TYPE_QV90P));
     CParamEntry* plain = set.FindEntry("PArA_ProG_ProgNo", 0);
     ASSERT_NE(plain, nullptr);
-    CParamEntry* second = set.FindEntry("pArA_prsg_setp01", 2);
+    CParamEntry* second = set.FindEntry("pArA_prog_sp01", 2);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->m_strEntryName, "PArA_PrSg_SetP01.2");
-    EXPECT_EQ(set.GetEntryId("PArA_PrSg_SetP01", 2), second->m_nId);
+    EXPECT_EQ(second->m_strEntryName, "PArA_ProG_SP01.2");
+    EXPECT_EQ(set.GetEntryId("PArA_ProG_SP01", 2), second->m_nId);
     EXPECT_EQ(second->m_wBlock, 2);
-    EXPECT_EQ(set.FindEntry("PArA_PrSg_SetP01", 17), nullptr);
+    EXPECT_EQ(set.FindEntry("PArA_ProG_SP01", 17), nullptr);
     EXPECT_EQ(set.GetEntryId("no_such_entry"), 0);
     EXPECT_EQ(set.GetValue("no_such_entry"), 0.0);
     EXPECT_FALSE(set.SetValue("no_such_entry", 1.0f));
@@ -430,32 +430,32 @@ TEST_F(ParamSetTest, SwapValuesExchangesOnTheServer)
 {
     CParamSet set;
     OpenSet(set, Device(TYPE_QV90P));
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 11.0f, 1));
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP01", 22.0f, 2));
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_Time01", -32000.0f, 2));
-    set.FindEntry("PArA_PrSg_Time01", 2)->Write(); // SetValue marks it off without writing
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_Time01", 30.0f, 1));
-    ASSERT_TRUE(set.SwapValues("PArA_PrSg_SetP01", 1, 2));
-    ASSERT_TRUE(set.SwapValues("PArA_PrSg_Time01", 1, 2));
-    EXPECT_FALSE(set.SwapValues("PArA_PrSg_SetP01", 1, 99));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 11.0f, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 22.0f, 2));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_Pt01", -32000.0f, 2));
+    set.FindEntry("PArA_ProG_Pt01", 2)->Write(); // SetValue marks it off without writing
+    ASSERT_TRUE(set.SetValue("PArA_ProG_Pt01", 30.0f, 1));
+    ASSERT_TRUE(set.SwapValues("PArA_ProG_SP01", 1, 2));
+    ASSERT_TRUE(set.SwapValues("PArA_ProG_Pt01", 1, 2));
+    EXPECT_FALSE(set.SwapValues("PArA_ProG_SP01", 1, 99));
 
     // What the server holds now.
     for (int i : {1, 2}) {
-        set.FindEntry("PArA_PrSg_SetP01", i)->m_fValue = 0;
-        set.FindEntry("PArA_PrSg_Time01", i)->m_fValue = -32000.0f;
-        set.FindEntry("PArA_PrSg_Time01", i)->m_bUndefined = 0;
-        set.RefreshEntry("PArA_PrSg_SetP01", i);
-        set.RefreshEntry("PArA_PrSg_Time01", i);
+        set.FindEntry("PArA_ProG_SP01", i)->m_fValue = 0;
+        set.FindEntry("PArA_ProG_Pt01", i)->m_fValue = -32000.0f;
+        set.FindEntry("PArA_ProG_Pt01", i)->m_bUndefined = 0;
+        set.RefreshEntry("PArA_ProG_SP01", i);
+        set.RefreshEntry("PArA_ProG_Pt01", i);
     }
     std::string shown;
-    ASSERT_TRUE(set.FindEntry("PArA_PrSg_Time01", 1)->FormatValue(shown, ','));
+    ASSERT_TRUE(set.FindEntry("PArA_ProG_Pt01", 1)->FormatValue(shown, ','));
     EXPECT_EQ(shown, "off") << "a time switched off shows the off text, not its minutes";
-    ASSERT_TRUE(set.FindEntry("PArA_PrSg_Time01", 2)->FormatValue(shown, ','));
+    ASSERT_TRUE(set.FindEntry("PArA_ProG_Pt01", 2)->FormatValue(shown, ','));
     EXPECT_EQ(shown, "00:30");
-    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 1), 22.0);
-    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP01", 2), 11.0);
-    EXPECT_EQ(set.GetValue("PArA_PrSg_Time01", 1), -32000.0);
-    EXPECT_EQ(set.GetValue("PArA_PrSg_Time01", 2), 30.0);
+    EXPECT_EQ(set.GetValue("PArA_ProG_SP01", 1), 22.0);
+    EXPECT_EQ(set.GetValue("PArA_ProG_SP01", 2), 11.0);
+    EXPECT_EQ(set.GetValue("PArA_ProG_Pt01", 1), -32000.0);
+    EXPECT_EQ(set.GetValue("PArA_ProG_Pt01", 2), 30.0);
 }
 
 // ---- formatting and parsing ---------------------------------------------------------------------
@@ -807,27 +807,28 @@ TEST_F(ParamSetTest, StoreValuesPacksTheValueBlock)
 
 TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
 {
-    // Q90P (qv90.fam): block 0 runs from 0x0040 for 3136 bytes; block 2 (the programs) starts
+    // Q90P (qv90.fam): block 0 runs from 0x0040 for 4416 bytes; block 2 (the programs) starts
     // at 0x0400 with the 8-byte records of the 16 programs, then the segments from its
-    // offset 128, 128 bytes per program with the setpoints first. Setpoint 5 of program 3
-    // lies at 0x0400 + 128 + 2 * 128 + 4 * 4 = 0x0590, offset 0x0550 of block 0.
-    constexpr size_t kSetpoint5Of3 = 0x0550;
+    // offset 128, 208 bytes per program: the 16 segment types, then the setpoints. Setpoint
+    // 5 of program 3 lies at 0x0400 + 128 + 2 * 208 + 32 + 4 * 4 = 0x0650, offset 0x0610
+    // of block 0.
+    constexpr size_t kSetpoint5Of3 = 0x0610;
     CParamSet set;
     OpenSet(set, Device(3));
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 400.0f, 3));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP05", 400.0f, 3));
     set.StoreValues();
-    ASSERT_EQ(set.m_nValueBlockLen, 3136);
-    ASSERT_EQ(set.m_pValueBlock.size(), 3136u);
+    ASSERT_EQ(set.m_nValueBlockLen, 4416);
+    ASSERT_EQ(set.m_pValueBlock.size(), 4416u);
     const std::vector<uint8_t> stored(set.m_pValueBlock.begin() + kSetpoint5Of3,
                                       set.m_pValueBlock.begin() + kSetpoint5Of3 + 4);
     EXPECT_EQ(stored, (std::vector<uint8_t>{0x43, 0xC8, 0x00, 0x00})) << "400.0, most significant byte first";
 
     // The server's block 0 is the same image; a change of the program shows in it at once.
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP05", 12.5f, 3));
-    std::vector<uint8_t> fromServer(3136);
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP05", 12.5f, 3));
+    std::vector<uint8_t> fromServer(4416);
     {
         auto ex = set.m_Server.Lock();
-        ASSERT_EQ(ex.Call(ECallFn::BlockLength, 0), 3136);
+        ASSERT_EQ(ex.Call(ECallFn::BlockLength, 0), 4416);
         ASSERT_EQ(ex.Call(ECallFn::BlockAddress, 0), 0x0040);
         ex.Call(ECallFn::PackBlock, 0);
         ex.GetBytes(0, fromServer.data(), fromServer.size());
@@ -843,8 +844,8 @@ TEST_F(ParamSetTest, ProgramValuesTravelInThePackedValueBlock)
         ex.PutBytes(0, set.m_pValueBlock.data(), set.m_pValueBlock.size());
         EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, 0), 0);
     }
-    EXPECT_EQ(set.RefreshFromServer(false), 3136);
-    EXPECT_EQ(set.GetValue("PArA_PrSg_SetP05", 3), 400.0);
+    EXPECT_EQ(set.RefreshFromServer(false), 4416);
+    EXPECT_EQ(set.GetValue("PArA_ProG_SP05", 3), 400.0);
 }
 
 TEST_F(ParamSetTest, ArchiveRoundTripAndStringPadding)
@@ -915,13 +916,13 @@ TEST_F(ParamSetTest, ReferenceCopyEqualsAndNoticesOneChange)
     EXPECT_EQ(ref.m_pValueBlock, set.m_pValueBlock);
     EXPECT_EQ(ref.FindEntry("pArA_setp_sp1")->m_fValue, 77.0f);
 
-    ASSERT_TRUE(set.SetValue("PArA_PrSg_SetP16", 5.5f, 16));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP16", 5.5f, 16));
     EXPECT_FALSE(set.IsEqual(ref));
     size_t differing = 0;
     for (size_t i = 0; i < set.m_Entries.size(); ++i)
         if (set.m_Entries[i]->Differs(*ref.m_Entries[i])) {
             ++differing;
-            EXPECT_EQ(set.m_Entries[i]->m_strEntryName, "PArA_PrSg_SetP16.16");
+            EXPECT_EQ(set.m_Entries[i]->m_strEntryName, "PArA_ProG_SP16.16");
         }
     EXPECT_EQ(differing, 1u);
     ref.CopyValues(set);

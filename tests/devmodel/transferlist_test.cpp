@@ -56,7 +56,7 @@ TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
     // (block 1) and the programs (block 2).
     const auto blocks = CTransferList::BuildBlocks(link, {});
     ASSERT_EQ(blocks.size(), 3u);
-    const int32_t expected[3][3] = {{0, 0x0040, 3136}, {1, 0x0040, 960}, {2, 0x0400, 2176}};
+    const int32_t expected[3][3] = {{0, 0x0040, 4416}, {1, 0x0040, 960}, {2, 0x0400, 3456}};
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].nBlock, expected[i][0]);
         EXPECT_EQ(blocks[i].nAddress, expected[i][1]);
@@ -66,8 +66,8 @@ TEST_F(TransferListTest, NormalBlockListFollowsTheServer)
 
 TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
 {
-    // Q90P (qv90.fam): block 0 (0x0040, 3136 bytes) is the parameters of block 1 (0x0040,
-    // 960 bytes) followed by the programs of block 2 (0x0400, 2176 bytes), whose first 128
+    // Q90P (qv90.fam): block 0 (0x0040, 4416 bytes) is the parameters of block 1 (0x0040,
+    // 960 bytes) followed by the programs of block 2 (0x0400, 3456 bytes), whose first 128
     // bytes are one 8-byte record per program: program 3's is at 0x0410.
     const auto listed = [](const std::vector<CTransferBlock>& blocks) {
         std::vector<std::array<int32_t, 3>> l;
@@ -92,10 +92,10 @@ TEST_F(TransferListTest, ProgramOnlyEditionBlocks)
     o.bProgramWithParams = true;
     EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0478, 8}}));
     o.bProgramOnly = false;
-    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 3456}}));
     o.bProgramOnly = true;
     o.bForDownload = false;
-    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 2176}}));
+    EXPECT_EQ(listed(CTransferList::BuildBlocks(link, o)), (Blocks{{1, 0x0040, 960}, {2, 0x0400, 3456}}));
 }
 
 TEST_F(TransferListTest, AddressNotation)

@@ -53,7 +53,7 @@ int32_t EntryCount(const std::string& stem)
 {
     // 75 values the online engine reads or its handler uses; 10 more with the programmer;
     // 13 the set-up wizard writes.
-    return stem == "Q90S" ? 49 + 75 + 13 : 49 + 75 + 1 + 16 * (3 + 16 * 2) + 1 + 2 * 57 + 10 + 13;
+    return stem == "Q90S" ? 49 + 75 + 13 : 49 + 75 + 1 + 16 * (3 + 1 + 16 * 4) + 1 + 2 * 57 + 10 + 13;
 }
 
 // Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is
@@ -64,7 +64,7 @@ int32_t BlockAddress(int block)
 }
 int32_t BlockLength(const std::string& stem, int block)
 {
-    return stem == "Q90S" ? 512 : block == 0 ? 3136 : block == 1 ? 960 : 2176;
+    return stem == "Q90S" ? 512 : block == 0 ? 4416 : block == 1 ? 960 : 3456;
 }
 
 class DevServer : public ::testing::TestWithParam<const char*>

@@ -1,0 +1,10 @@
+# Project printout: the full Q90P printout to PDF against QPrinter printing as many pages
+# of plain text rows; the composition of the last page against the first.
+if(TARGET vaskora_paramui_gui)
+  add_executable(bench_printout ${CMAKE_CURRENT_LIST_DIR}/printout_bench.cpp)
+  target_link_libraries(bench_printout PRIVATE vaskora_paramui_gui vaskora_app_gui benchmark::benchmark)
+  target_include_directories(bench_printout PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(bench_printout PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+  set_target_properties(bench_printout PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(bench_printout Hullan2E vaskora_devservers vaskora_devices)
+endif()

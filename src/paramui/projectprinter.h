@@ -1,0 +1,98 @@
+// CProjectPrinter: the printout of a device's project: the sections the user chose (device
+// page, configuration trees, setpoint programs with their graphs, level and fieldbus lists,
+// connector list), paginated in twips with a header and footer on every page. Every page
+// is composed by laying out the whole printout again with the drawing suppressed on the
+// other pages, after a pass that only counts them. Composition is Qt-free: it draws
+// through a CPrintSurface; the GUI (projectprinter_print.cpp) sets the page up and runs
+// the print steps of the views (g_projectPrinter).
+//
+// GUI thread (printing). It borrows the parameter set for the length of a print job.
+#pragma once
+
+#include "program/printpager.h"
+#include "program/proggraph.h"
+#include "program/progsegments.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CParamEntry;
+class CParamSet;
+
+class CProjectPrinter : public CPrintPager
+{
+public:
+    CProjectPrinter();
+    ~CProjectPrinter() override;
+
+    // Takes the set to print and chooses the program keys by its device type.
+    void SetParamSet(CParamSet* pSet);
+    // Lays out the chosen sections: with target 0 only counts the pages (and returns the
+    // count), else composes that page.
+    int ComposePages(int nTarget);
+    bool IsChosen(unsigned nStringId, int nIndex) const;
+
+    // Composers (drawing through m_pRow; nothing reaches a page other than the target).
+    void PrintDevicePage();
+    void WalkTree(const std::string& section);
+    void PrintNode(const std::string& section, const char* pszHeading);
+    bool PrintNodeHeading(bool bWithTable, const char* pszHeading);
+    void PrintTreeHeader();
+    void PrintProgramHeader();
+    void PrintProgramTable(int nProgram);
+    void PrintProgramGraph();
+    void LevelListHeader(unsigned nTitle);
+    void LevelList(unsigned nTitle, int nKind, int nFirst, int nCount);
+    void PrintConnectorList();
+    void PrintConnectorHeader(const std::string& name);
+
+    CParamSet* m_pParamSet = nullptr;
+    CProgGraph m_graph;
+    std::string m_strDocTitle;
+    std::string m_strAppTitle;
+    // The program's version text (the device page).
+    std::string m_strProgramVersion;
+    std::string m_strTime;
+    std::string m_strNodeTitle;
+    std::string m_strNodeName;
+    std::string m_strTreeEntry;
+    std::vector<std::string> m_aPath;
+    int m_nChannel = 0;
+    bool m_bWasPreview = false;
+    std::vector<uint32_t> m_aChosen;
+    CProgramKeys m_keys;
+    // Whether a graph can be drawn (the GUI has its hidden graph view).
+    bool m_bGraphs = true;
+
+protected:
+    void PageHeader(int nPage) override;
+
+private:
+    // What a print job asks the server and the description tree once: every page is laid
+    // out from the start, so each pass would ask again. Filled afresh by the counting pass.
+    bool Available(CParamEntry* pEntry);
+    bool HasFirstEnum(CParamEntry* pEntry);
+    bool NodeVisible(const std::string& node);
+    const std::string& NodeTitle(const std::string& node);
+    const std::vector<std::pair<std::string, std::string>>& SectionItems(const std::string& section,
+                                                                         const char* filter);
+    const std::string& SectionAttribute(const std::string& section, const char* key);
+    void ClearCaches();
+    std::unordered_map<const CParamEntry*, bool> m_available;
+    std::unordered_map<const CParamEntry*, bool> m_firstEnum;
+    std::unordered_map<std::string, bool> m_visible;
+    std::unordered_map<std::string, std::string> m_titles;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_items;
+    std::unordered_map<std::string, std::string> m_attributes;
+
+    void TitleFont();
+    void RowFont();
+    void Framed();
+    // Label and value row of the device page.
+    void LabelRow(unsigned nLabel, const std::string& value);
+    std::string OptionText(int k) const;
+    int ProgramGraphHeight() const;
+};

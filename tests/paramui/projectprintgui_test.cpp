@@ -1,0 +1,251 @@
+// The section choice of the project printout (CPrintSelectDlg) and the printout of a Q90P
+// project through the File menu into a PDF file, whose pages are read back as text and
+// rendered to pictures.
+#include "app/mainframe.h"
+#include "common/answermodal.h"
+#include "common/dialogtexts.h"
+#include "common/shippeddevice.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "paramui/printselectdlg.h"
+#include "paramui/projectprinter.h"
+#include "paramui/projectprinter_print.h"
+#include "platform/registry.h"
+#include "program/printsections.h"
+#include "project/mainwindowtest.h"
+#include "project/vaskoradoc.h"
+#include "ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace projecttest;
+using namespace printsect;
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+}
+
+// Presses a button of the dialog as the user does.
+void Press(CPrintSelectDlg& dlg, int nId)
+{
+    if (auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(nId)))
+        button->click();
+}
+
+bool OkEnabled(CPrintSelectDlg& dlg)
+{
+    auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK));
+    return ok && ok->isEnabled();
+}
+
+std::vector<uint32_t> SomeSections()
+{
+    return {MakeId(kDevicePage, 0), MakeId(kConfiguration, 0), MakeId(kProgram, 1), MakeId(kChannel, 1)};
+}
+
+class PrintSelectDlgTest : public ProjectTest
+{
+};
+
+TEST_F(PrintSelectDlgTest, NeverPrintedSectionsAreSelectedAndTheChoiceIsKept)
+{
+    CRegistry& reg = CRegistry::Instance();
+    ASSERT_TRUE(reg.WriteProfileInt("PrintSelect", "Item.62770", 0));
+    CPrintSelectDlg dlg;
+    dlg.m_aSections = SomeSections();
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(dlg.m_list->count(), 4);
+    EXPECT_EQ(dlg.m_list->item(0)->text(), "Device page");
+    EXPECT_EQ(dlg.m_list->item(2)->text(), "Program 1");
+    EXPECT_EQ(dlg.m_list->item(3)->text(), "Channel 1");
+    EXPECT_TRUE(dlg.m_list->item(0)->isSelected()) << "never printed";
+    EXPECT_FALSE(dlg.m_list->item(1)->isSelected()) << "deselected last time";
+    EXPECT_TRUE(OkEnabled(dlg));
+
+    dlg.m_list->clearSelection();
+    EXPECT_FALSE(OkEnabled(dlg)) << "nothing selected";
+    dlg.m_list->item(3)->setSelected(true);
+    EXPECT_TRUE(OkEnabled(dlg));
+    dlg.m_list->item(1)->setSelected(true);
+    Press(dlg, IDOK);
+    EXPECT_EQ(dlg.m_aSections, (std::vector<uint32_t>{MakeId(kConfiguration, 0), 128307u}));
+    EXPECT_EQ(reg.GetProfileInt("PrintSelect", "Item.128307", -1), 1) << "channel 1 of 62771";
+    EXPECT_EQ(reg.GetProfileInt("PrintSelect", "Item.62779", -1), 0);
+    EXPECT_EQ(reg.GetProfileInt("PrintSelect", "Item.62770", -1), 1);
+    EXPECT_EQ(reg.GetProfileInt("PrintSelect", "Item.62775", -1), -1) << "a section not offered stays untouched";
+}
+
+TEST_F(PrintSelectDlgTest, TextsAndScreenshot)
+{
+    CPrintSelectDlg dlg;
+    dlg.m_aSections = SomeSections();
+    ASSERT_TRUE(dlg.Create());
+    dialogtest::ExpectTextsInEveryLanguage(dlg);
+    dlg.resize(360, 380);
+    EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "printselect_E"));
+}
+
+TEST_F(PrintSelectDlgTest, CancelChangesNothing)
+{
+    CRegistry& reg = CRegistry::Instance();
+    std::vector<int> before;
+    for (uint32_t id : SomeSections())
+        before.push_back(reg.GetProfileInt("PrintSelect", CPrintSelectDlg::ProfileKey(id), -1));
+    CPrintSelectDlg dlg;
+    dlg.m_aSections = SomeSections();
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_list->clearSelection();
+    dlg.m_list->item(1)->setSelected(true);
+    Press(dlg, IDCANCEL);
+    std::vector<int> after;
+    for (uint32_t id : SomeSections())
+        after.push_back(reg.GetProfileInt("PrintSelect", CPrintSelectDlg::ProfileKey(id), -1));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dlg.m_aSections, SomeSections());
+}
+
+class ProjectPrintPath : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_pFrame->resize(1200, 800);
+        InstallProjectPrinter();
+    }
+    void TearDown() override
+    {
+        SetProjectPrintFile("");
+        MainWindowTest::TearDown();
+    }
+    // The text of the PDF's page (all pages with 0).
+    std::string PdfText(const std::string& pdf, int page = 0)
+    {
+        const std::string out = Path("page.txt");
+        std::string cmd = "pdftotext -layout ";
+        if (page > 0)
+            cmd += "-f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+        cmd += pdf + " " + out;
+        if (std::system(cmd.c_str()) != 0)
+            return {};
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int PdfPages(const std::string& pdf)
+    {
+        int pages = 0;
+        for (int p = 1; p < 200; ++p) {
+            const std::string cmd = "pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + pdf +
+                                    " /dev/null 2>/dev/null";
+            if (std::system(cmd.c_str()) != 0)
+                break;
+            pages = p;
+        }
+        return pages;
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
+{
+    CDeviceType device = testutil::ShippedDevice(TYPE_QV90P, 2);
+    device.m_nSwOption = 2;
+    CVaskoraDoc* pDoc = NewProject(device);
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    CParamSet& set = *pDoc->m_pParamSet;
+    ASSERT_EQ(set.m_nProgCount, 16);
+    // Program 1 climbs from the start to 100 and holds.
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SegTyp01", 2, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 100, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_Pt01", 60, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SegTyp02", 1, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP02", 100, 1));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_Pt02", 30, 1));
+    if (!pDoc->m_pParameterFrame)
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    Pump();
+    ASSERT_NE(pDoc->m_pParameterFrame, nullptr);
+    ASSERT_TRUE(IsEnabled(ID_FILE_PRINT)) << "the parameter frame's views forward their print steps";
+    ASSERT_TRUE(IsEnabled(ID_FILE_PRINT_PREVIEW));
+
+    const std::string pdf = Path("q90p.pdf");
+    SetProjectPrintFile(pdf);
+    int offered = 0;
+    testutil::AnswerModal<CPrintSelectDlg> answer([&](CPrintSelectDlg& dlg) {
+        offered = dlg.m_list->count();
+        dlg.m_list->selectAll();
+        Press(dlg, IDOK);
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT));
+    Pump();
+    ASSERT_TRUE(answer.Fired());
+    EXPECT_EQ(offered, 21);
+    EXPECT_FALSE(IsProjectGraphViewAlive()) << "the hidden graph view ends with the job";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    if (const char* keep = std::getenv("VASKORA_KEEP_PRINTOUT"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+
+    const int pages = PdfPages(pdf);
+    EXPECT_GE(pages, 20);
+    const std::string all = PdfText(pdf);
+    EXPECT_NE(all.find("Device"), std::string::npos);
+    char footer[64];
+    std::snprintf(footer, sizeof footer, "Page 2 of %d", pages);
+    EXPECT_NE(PdfText(pdf, 2).find(footer), std::string::npos) << footer;
+
+    // Program 1: its table, then (the 16 slots pass the half page) its graph on the next
+    // page under the repeated heading: the setpoint curve drawn in RGB 0, 128, 0.
+    std::string title;
+    set.GetNodeTitle("PRG_PROG1", title);
+    const std::string heading = " | " + title.substr(title.find('|') + 1) + "\n";
+    std::vector<int> programPages;
+    for (int p = 1; p <= pages; ++p) {
+        std::string text = PdfText(pdf, p);
+        for (char& c : text)
+            if (c == '\r')
+                c = '\n';
+        if (text.find(heading) != std::string::npos)
+            programPages.push_back(p);
+    }
+    ASSERT_EQ(programPages.size(), 2u) << heading;
+    const int programPage = programPages[1];
+    const std::string png = Path("prog");
+    const std::string cmd = "pdftoppm -r 100 -png -f " + std::to_string(programPage) + " -l " +
+                            std::to_string(programPage) + " -singlefile " + pdf + " " + png;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    QImage image(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(image.isNull());
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > c.red() + 40 && c.green() > c.blue() + 40) // the green curve, smoothed
+                ++green;
+        }
+    EXPECT_GT(green, 20) << "the curve (RGB 0, 128, 0) on page " << programPage;
+
+    // A later print asks again: the preview's choice is reused only from the preview.
+    g_projectPrinter.m_bWasPreview = true;
+    testutil::AnswerModal<CPrintSelectDlg> again([](CPrintSelectDlg& dlg) { Press(dlg, IDCANCEL); });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT));
+    Pump();
+    EXPECT_TRUE(again.Fired()) << "a print that is not from the preview window asks for the sections";
+}
