@@ -3,9 +3,10 @@
 
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
-#include "comm/deviceconnection.h"
-#include "comm/interfacesettings.h"
-#include "comm/onlinecycleqvx1.h"
+#include "online/onlineimage.h"
+#include "project/devicelink.h"
+#include "project/onlineengine.h"
+#include "project/runtimefactory.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -24,6 +25,15 @@ using namespace opformat;
 namespace {
 
 constexpr int kValueCol = 1;
+
+// The port of the current interface (0: the simulation).
+int CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
+    return nPort;
+}
 
 uint32_t Be32(const uint8_t* p)
 {
@@ -79,10 +89,10 @@ CDiagTableView::~CDiagTableView() = default;
 
 void* CDiagTableView::ValueOf(const std::string& key, int nKind)
 {
-    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_pOnline);
-    if (!engine || !m_pShownSet)
+    CImageQvx1* pImage = m_pOnline ? m_pOnline->GetImageQvx1() : nullptr;
+    if (!pImage || !m_pShownSet)
         return nullptr;
-    CImageQvx1& img = *engine->GetImage();
+    CImageQvx1& img = *pImage;
     CDiagValues& d = img.m_diag;
     // The device-memory bytes of the counter area.
     static const struct
@@ -127,7 +137,7 @@ void* CDiagTableView::ValueOf(const std::string& key, int nKind)
     return p;
 }
 
-void CDiagTableView::Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet*)
+void CDiagTableView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet*)
 {
     m_pOnline = pOnline;
     m_pShownSet = pShownSet;
@@ -208,7 +218,7 @@ void CDiagTableView::Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamS
     m_rowKeys.resize(static_cast<size_t>(b.row) + 1);
     m_rowKeys[static_cast<size_t>(b.row)] = "Signal_LOGI_AlarmReset";
 
-    if (HasEntry(kGenOem) && g_InterfaceSettings.m_nPort != 0) {
+    if (HasEntry(kGenOem) && CurrentPort() != 0) {
         b.Separator();
         b.Group(IDS_GROUP_DEFAULT);
         ++b.row;
@@ -239,10 +249,10 @@ int CDiagTableView::FindGroupRow(unsigned nTextId) const
 
 void CDiagTableView::PrepareRefresh()
 {
-    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_pOnline);
-    if (!engine)
+    CImageQvx1* img = m_pOnline ? m_pOnline->GetImageQvx1() : nullptr;
+    if (!img)
         return;
-    const CDiagValues& d = engine->GetImage()->m_diag;
+    const CDiagValues& d = img->m_diag;
     m_counters[0] = static_cast<int32_t>(Be32(d.m_bCountAllHour));
     m_counters[1] = static_cast<int32_t>(Be32(d.m_bCountPerHour));
     for (size_t n = 0; n < 6; ++n) {
@@ -263,7 +273,7 @@ void CDiagTableView::RestoreFactoryDefaults()
         prompts->AskMessage(IDS_ASK_DEFAULT, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
         return;
     m_pOnline->Run(false, false);
-    CDeviceConnection* conn = m_pOnline->GetConnection();
+    IDeviceLink* conn = m_pOnline->GetDeviceLink();
     // Whatever ends the action, the engine polls again afterwards.
     if (!conn || conn->Open() != 0) {
         m_pOnline->Run(true, false);

@@ -48,7 +48,7 @@ public:
     CDiagTableView();
     ~CDiagTableView() override;
 
-    void Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
+    void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
 
     // The factory-default action of the "DiagDefault" row.
     void RestoreFactoryDefaults();

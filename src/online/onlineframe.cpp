@@ -4,7 +4,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
-#include "comm/onlinecycle.h"
+#include "project/onlineengine.h"
 #include "devmodel/paramset.h"
 #include "online/diagtableview.h"
 #include "online/onlineview.h"
@@ -95,7 +95,7 @@ intptr_t COnlineFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lPar
     return CMDIChildWndX::SendMessage(msg, wParam, lParam);
 }
 
-void COnlineFrame::Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
+void COnlineFrame::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
 {
     if (m_pView)
         m_pView->Attach(pOnline, pShownSet, pProjectSet);
@@ -120,7 +120,7 @@ bool COnlineFrame::ShowsProjectSet() const
 void COnlineFrame::AttachToDocument(CVaskoraDoc& doc)
 {
     CParamSet* pShown = ShowsProjectSet() ? doc.m_pParamSet : doc.m_pRefParamSet;
-    Attach(dynamic_cast<COnlineCycle*>(doc.m_pOnline), pShown ? pShown : doc.m_pParamSet, doc.m_pParamSet);
+    Attach(doc.m_pOnline, pShown ? pShown : doc.m_pParamSet, doc.m_pParamSet);
 }
 
 void COnlineFrame::UpdateTitle(unsigned nTitleId, bool bAddToTitle)

@@ -20,7 +20,7 @@
 #include <vector>
 
 class CCommStatusBar;
-class COnlineCycle;
+class IOnlineEngine;
 class COnlineView;
 class CParamSet;
 
@@ -40,7 +40,7 @@ public:
 
     // Connects the view and the frame to the engine: the view's Attach, then the frame and
     // the view join the engine's view list.
-    virtual void Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet);
+    virtual void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet);
 
     // CProjectFrameHook / COnlineFrameHook: the document's set before creation, its
     // engine and sets after.

@@ -8,7 +8,7 @@ COnlineView::COnlineView(unsigned nTemplateId) : m_nTemplateId(nTemplateId) {}
 
 COnlineView::~COnlineView() = default;
 
-void COnlineView::Attach(COnlineCycle*, CParamSet*, CParamSet*) {}
+void COnlineView::Attach(IOnlineEngine*, CParamSet*, CParamSet*) {}
 
 void COnlineView::FormatValue(std::string& text, float value, int precision)
 {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-class COnlineCycle;
+class IOnlineEngine;
 class CParamSet;
 
 class COnlineView : public CView, public IRefreshWindow
@@ -26,7 +26,7 @@ public:
     ~COnlineView() override;
 
     // Set-up by the frame after its creation; empty here.
-    virtual void Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet);
+    virtual void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet);
 
     // "OFF", "FAIL" or the number in the user's decimal separator (see opformat).
     static void FormatValue(std::string& text, float value, int precision);
@@ -41,7 +41,7 @@ public:
     unsigned GetTemplateId() const { return m_nTemplateId; }
 
     CParamSet* m_pShownSet = nullptr;
-    COnlineCycle* m_pOnline = nullptr;
+    IOnlineEngine* m_pOnline = nullptr;
     CParamSet* m_pProjectSet = nullptr;
 
 private:

@@ -4,7 +4,8 @@
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
-#include "comm/onlinecycleqvx1.h"
+#include "online/onlineimage.h"
+#include "project/onlineengine.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -78,7 +79,7 @@ COperationView::~COperationView()
         layout()->removeWidget(&m_grid);
 }
 
-void COperationView::Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
+void COperationView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
 {
     m_pOnline = pOnline;
     m_pShownSet = pShownSet;
@@ -219,14 +220,14 @@ void COperationView::FormatTime(std::string& text, float minutes)
 
 uint8_t* COperationView::ChannelGroupFlag(int nChannel)
 {
-    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_pOnline);
-    return engine && nChannel == 0 ? &engine->GetImage()->m_display.m_bGroup : nullptr;
+    CImageQvx1* img = m_pOnline ? m_pOnline->GetImageQvx1() : nullptr;
+    return img && nChannel == 0 ? &img->m_display.m_bGroup : nullptr;
 }
 
 uint8_t* COperationView::GroupStartByte()
 {
-    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_pOnline);
-    return engine ? &engine->GetImage()->m_bGroupStart : nullptr;
+    CImageQvx1* img = m_pOnline ? m_pOnline->GetImageQvx1() : nullptr;
+    return img ? &img->m_bGroupStart : nullptr;
 }
 
 intptr_t COperationView::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -321,7 +322,7 @@ void COperationView::OnOnlineData()
     }
     UpdateChannelColumns();
     const uint32_t g = m_nGroupRow >= 0 ? m_grid.GetListSelection(m_nGroupRow, m_nGroupCol) : 0;
-    COnlineCycle::CDataLock lock;
+    std::unique_lock<std::recursive_mutex> lock;
     if (m_pOnline)
         lock = m_pOnline->LockData();
     PrepareRefresh();

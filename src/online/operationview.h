@@ -34,7 +34,7 @@ public:
     ~COperationView() override;
 
     // The base set-up: sets, grid, rows and channel columns.
-    void Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
+    void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
 
     // A new item; the caller makes it the cell's user data (SetItem does both).
     COperationItem* AddItem(void* pValue, uint8_t* pValid, uint8_t* pEnable, int nEnableSense, uint32_t dwAddress,

@@ -1,7 +1,8 @@
 // COperationViewQvx1: the rows of the compact controllers' operation view.
 #include "online/operationviewqvx1.h"
 
-#include "comm/onlinecycleqvx1.h"
+#include "online/onlineimage.h"
+#include "project/onlineengine.h"
 #include "devmodel/paramset.h"
 #include "devmodel/valueparse.h"
 #include "appcore/uilibrary.h"
@@ -67,11 +68,10 @@ COperationViewQvx1::~COperationViewQvx1() = default;
 
 CImageQvx1* COperationViewQvx1::Image() const
 {
-    auto* engine = dynamic_cast<COnlineCycleQvx1*>(m_pOnline);
-    return engine ? engine->GetImage() : nullptr;
+    return m_pOnline ? m_pOnline->GetImageQvx1() : nullptr;
 }
 
-void COperationViewQvx1::Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
+void COperationViewQvx1::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
 {
     COperationView::Attach(pOnline, pShownSet, pProjectSet);
     SetupGrid(kColWidths, kProfileKey);

@@ -93,7 +93,7 @@ public:
     COperationViewQvx1();
     ~COperationViewQvx1() override;
 
-    void Attach(COnlineCycle* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
+    void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
 
     // Input correction of input i (0-based): queued float writes of the scaling values.
     void ResetInputCorrection(int i);

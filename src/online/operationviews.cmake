@@ -7,4 +7,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/operationviewqvx1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagtableview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlineframe.cpp)
-list(APPEND GUI_LIBS vaskora_ui_gui vaskora_comm vaskora_project_gui)
+list(APPEND GUI_LIBS vaskora_ui_gui vaskora_project_gui)
