@@ -146,7 +146,7 @@ void CDiagTableView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
     m_grid.SetRows(100);
     m_grid.SetCols(2);
     m_grid.SetFixedRows(1);
-    m_grid.SetFixedCols(1);
+    m_grid.SetFixedCols(0);
     SetupGrid(kColWidths, kProfileKey);
     m_grid.SetRowTextsRes(0, 0, IDS_HEADER, false);
     SRowBuilder b{*this};

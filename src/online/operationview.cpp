@@ -89,7 +89,7 @@ void COperationView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
     m_grid.SetRows(100);
     m_grid.SetCols((pShownSet ? pShownSet->m_iChannel : 1) + 2);
     m_grid.SetFixedRows(1);
-    m_grid.SetFixedCols(1);
+    m_grid.SetFixedCols(0);
     for (int c = 0; c < m_grid.GetCols(); ++c)
         m_grid.SetCellAlignment(0, c, CVSFlexGridX::flexAlignCenterCenter);
     UpdateChannelColumns();

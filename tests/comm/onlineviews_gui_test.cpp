@@ -1,0 +1,360 @@
+// The operation and diagnosis windows (offscreen): the frames' table, titles and status
+// bar; the compact controllers' rows, cell texts, refresh and write-back on an engine that
+// is not polling; and, against the emulator over Modbus TCP from the program's menus, the
+// writes an edit queues (read from the emulator's request log), the input correction and
+// the factory default, and going offline.
+#include "app/enginesetup.h"
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecycleqvx1.h"
+#include "common/scopedenv.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "mainframetest.h"
+#include "online/diagtableview.h"
+#include "online/onlineframe.h"
+#include "online/operationformat.h"
+#include "online/operationviewqvx1.h"
+#include "platform/messages.h"
+#include "ui/commstatusbar.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+using namespace mainframetest;
+using namespace projecttest;
+using V = COperationViewQvx1;
+
+namespace {
+
+constexpr int kCol = 2; // the channel column of the compact controllers' view
+
+void SaveShot(QWidget& w, const char* name)
+{
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// ---- frames ---------------------------------------------------------------------------
+
+TEST(OnlineFrames, TheOperationFrameOfATypeNamesItsFrameViewAndMenus)
+{
+    const auto s = g_options.m_bQv108Supported;
+    const auto tx38 = g_options.m_bEditionTx38;
+    g_options.m_bQv108Supported = false;
+    g_options.m_bEditionTx38 = false;
+    for (int t : {1002, 99, 2}) {
+        const COperationFrame::SKind k = COperationFrame::KindOf(t);
+        EXPECT_EQ(k.strFrameName, "Operation") << t;
+        EXPECT_EQ(k.strViewClass, "COperationViewQvx1") << t;
+        EXPECT_EQ(k.merges.front(), (COnlineFrame::SMerge{0, 383, 9})) << t;
+    }
+    for (int t : {14, 19}) {
+        const COperationFrame::SKind k = COperationFrame::KindOf(t);
+        EXPECT_EQ(k.strFrameName, "Operation816");
+        EXPECT_EQ(k.strViewClass, "COperationView800");
+        EXPECT_EQ(k.merges[1], (COnlineFrame::SMerge{1, 385, 3}));
+    }
+    EXPECT_EQ(COperationFrame::KindOf(13).strFrameName, "Operation800");
+    // Type 43: its own file menu with and without type-40 support; the editions' in TX38.
+    EXPECT_EQ(COperationFrame::KindOf(43).merges[0].nSub, 7);
+    g_options.m_bQv108Supported = true;
+    EXPECT_EQ(COperationFrame::KindOf(43).merges[0].nSub, 7);
+    EXPECT_EQ(COperationFrame::KindOf(42).merges[0].nSub, 2) << "the other Sinta types follow the support";
+    EXPECT_EQ(COperationFrame::KindOf(99).merges[0].nSub, 2);
+    g_options.m_bEditionTx38 = true;
+    EXPECT_EQ(COperationFrame::KindOf(43).merges[0].nSub, 6);
+    EXPECT_EQ(COperationFrame::KindOf(43).merges[5], (COnlineFrame::SMerge{5, 384, 1}));
+    g_options.m_bQv108Supported = s;
+    g_options.m_bEditionTx38 = tx38;
+    // The diagnosis frame's menus.
+    EXPECT_EQ(CDiagFrame::MenuMerges(43)[0].nSub, 7);
+    EXPECT_EQ(CDiagFrame::MenuMerges(10)[5], (COnlineFrame::SMerge{5, 384, 2}));
+}
+
+// ---- the view on an engine that does not poll ------------------------------------------------
+
+class OperationViewOffline : public ProjectTest
+{
+protected:
+    void Open(int type, int retype = 0)
+    {
+        m_set.m_Device = testutil::ShippedDevice(type);
+        ASSERT_TRUE(m_set.Open(nullptr));
+        ASSERT_TRUE(m_set.LoadEntries());
+        if (retype)
+            m_set.m_Device.m_nType = retype;
+        m_engine.SetParamSet(&m_set);
+        m_engine.SetRefParamSet(&m_set);
+        m_view = std::make_unique<V>();
+        m_view->resize(500, 1400);
+        m_view->show();
+        m_view->Attach(&m_engine, &m_set, &m_set);
+        QApplication::processEvents();
+    }
+    CImageQvx1& Img() { return *m_engine.GetImage(); }
+    // The broadcast the engine sends after a pass; the first after an edit is skipped.
+    void Refresh()
+    {
+        m_view->m_bSkipRefresh = false;
+        m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    }
+    std::vector<unsigned> Captions()
+    {
+        std::vector<unsigned> ids;
+        for (int r = 1; r <= m_view->GetLastRow(); ++r)
+            for (unsigned id = 62500; id < 63200; ++id)
+                if (m_view->FindCaptionRow(id) == r) {
+                    ids.push_back(id);
+                    break;
+                }
+        return ids;
+    }
+    std::string Cell(unsigned caption) { return m_view->m_grid.GetTextMatrix(m_view->FindCaptionRow(caption), kCol); }
+
+    CParamSet m_set;
+    COnlineCycleQvx1 m_engine;
+    std::unique_ptr<V> m_view;
+};
+
+TEST_F(OperationViewOffline, TheQ90SRowsComeInOrderWithoutTheProgramGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    const std::vector<unsigned> expected = {
+        V::IDS_OVERVIEW,     V::IDS_PROCESS_VALUE, V::IDS_INPUT1, V::IDS_INPUT2, V::IDS_SETPOINT,   V::IDS_SETPOINT_EFFECTIVE,
+        V::IDS_DEVIATION,    V::IDS_OUTPUT,        V::IDS_AUTO_MANUAL,  V::IDS_SETPOINT2,  V::IDS_SETPOINT_EXT,
+        V::IDS_CONTROLLER_OFF, V::IDS_OUTPUT2,     V::IDS_ALARM,        V::IDS_LIMIT1,     V::IDS_LIMIT2,
+        V::IDS_LIMIT3,       V::IDS_LPAL,          V::IDS_ALARM_RESET,  V::IDS_TUNE,       V::IDS_TUNE_START,
+        V::IDS_TUNING,       V::IDS_TUNE_RESULT1,  V::IDS_TUNE_PB1,     V::IDS_TUNE_TI1,   V::IDS_TUNE_RESULT2,
+        V::IDS_TUNE_PB2,     V::IDS_TUNE_TI2,      V::IDS_CORR1};
+    const std::vector<unsigned> ids = Captions();
+    ASSERT_GE(ids.size(), expected.size());
+    EXPECT_EQ(std::vector<unsigned>(ids.begin(), ids.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(m_view->FindCaptionRow(V::IDS_PROG), 0) << "no program group without Signal_LOGI_PrgRunStop";
+    EXPECT_NE(m_view->FindCaptionRow(V::IDS_CORR2), 0) << "the Qv90 family has a second input section";
+    // Header from its string, the second text column hidden.
+    EXPECT_EQ(m_view->m_grid.GetTextMatrix(0, 0), LoadResString(62524).substr(0, LoadResString(62524).find('|')));
+    EXPECT_TRUE(m_view->m_grid.GetColHidden(1));
+    SaveShot(*m_view, "operation_q90s_offline");
+}
+
+TEST_F(OperationViewOffline, TheQ90PHasTheProgramGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV92C));
+    const int prog = m_view->FindCaptionRow(V::IDS_PROG);
+    ASSERT_NE(prog, 0);
+    EXPECT_EQ(m_view->FindCaptionRow(V::IDS_PROG_RUN), prog + 1);
+    EXPECT_EQ(m_view->FindCaptionRow(V::IDS_PROG_TIME4), prog + 10);
+}
+
+TEST_F(OperationViewOffline, TypeFourShowsSixRowsAndNoGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90, 4));
+    EXPECT_EQ(m_view->GetLastRow(), 6);
+    const std::vector<unsigned> expected = {V::IDS_INPUT1, V::IDS_LIMIT1, V::IDS_LIMIT2, V::IDS_LIMIT3,
+                                            V::IDS_ALARM_RESET};
+    EXPECT_EQ(Captions(), expected);
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_FALSE(m_view->m_grid.GetIsSubtotal(r)) << r;
+}
+
+TEST_F(OperationViewOffline, TypeTwentyHasItsOwnSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90, 20));
+    const std::vector<unsigned> ids = Captions();
+    ASSERT_GE(ids.size(), 8u);
+    const std::vector<unsigned> head = {V::IDS_OVERVIEW, V::IDS_EFFECTIVE,     V::IDS_MINIMUM, V::IDS_RESET_MINMAX,
+                                        V::IDS_MAXIMUM,  V::IDS_RESET_MINMAX - 0, V::IDS_TARE,  V::IDS_HOLD};
+    // The second reset row repeats the caption; Captions names each row by its first use.
+    EXPECT_EQ(ids[0], head[0]);
+    EXPECT_EQ(ids[1], head[1]);
+    EXPECT_EQ(ids[2], head[2]);
+    EXPECT_EQ(ids[3], head[3]);
+    EXPECT_NE(m_view->FindCaptionRow(V::IDS_CONTROLLER), 0);
+    EXPECT_EQ(m_view->FindCaptionRow(V::IDS_AUTO_MANUAL), 0);
+    // The setpoint by interface only while its switch is on.
+    Img().m_values.m_fSetpInterface = 42.0f;
+    Img().m_display.m_bFunc[2] = 0;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_SETPOINT_INTERFACE), "");
+    EXPECT_FALSE(m_view->m_grid.IsCellEditable(m_view->FindCaptionRow(V::IDS_SETPOINT_INTERFACE), kCol));
+    Img().m_display.m_bFunc[2] = 1;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_SETPOINT_INTERFACE), "42.00");
+    EXPECT_TRUE(m_view->m_grid.IsCellEditable(m_view->FindCaptionRow(V::IDS_SETPOINT_INTERFACE), kCol));
+}
+
+TEST_F(OperationViewOffline, FamilyBranchesOfTypesWithoutShippedData)
+{
+    // The Qv50 family: the boost switch where the others have controller off, and no
+    // external setpoint without input 2.
+    m_set.m_Device = testutil::ShippedDevice(TYPE_QV90);
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    m_set.m_Device.m_bIsQv50Family = 1;
+    m_set.m_Device.m_bIsQv90Family = 0;
+    m_set.m_Device.m_bHasInput2 = 0;
+    auto qv50 = std::make_unique<V>();
+    qv50->Attach(&m_engine, &m_set, &m_set);
+    EXPECT_NE(qv50->FindCaptionRow(V::IDS_BOOST), 0);
+    EXPECT_EQ(qv50->FindCaptionRow(V::IDS_CONTROLLER_OFF), 0);
+    EXPECT_EQ(qv50->FindCaptionRow(V::IDS_SETPOINT_EXT), 0);
+    EXPECT_EQ(qv50->FindCaptionRow(V::IDS_BOOST), qv50->FindCaptionRow(V::IDS_SETPOINT2) + 1);
+    // Type 47: the temperature program row.
+    m_set.m_Device.m_nType = 47;
+    auto t47 = std::make_unique<V>();
+    t47->Attach(&m_engine, &m_set, &m_set);
+    EXPECT_EQ(t47->FindCaptionRow(V::IDS_TEMP_PROGRAM), t47->FindCaptionRow(V::IDS_OUTPUT) + 1);
+}
+
+TEST_F(OperationViewOffline, RefreshSkipsTheFirstBroadcastAndTheFirstAfterAnEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    Img().m_values.m_fCntr[2] = 123.456f;
+    m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "") << "the first broadcast is skipped";
+    m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "123.5");
+    // An edit: the next broadcast is skipped again.
+    const int check = m_view->FindCaptionRow(V::IDS_TUNING);
+    m_view->OnCellEdit(check, kCol, GCT_CHECK);
+    Img().m_values.m_fCntr[2] = 7.0f;
+    m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "123.5");
+    m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "7.00");
+}
+
+TEST_F(OperationViewOffline, CellsShowTheKindsMarkersAndColours)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    const int pv = m_view->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    Img().m_values.m_fCntr[2] = -31000.0f;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "FAIL");
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(pv, kCol), COperationView::kFailBack);
+    Img().m_values.m_fCntr[2] = -30999.0f;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "-30999");
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(pv, kCol), kSysColorWindow);
+    Img().m_values.m_fCntr[2] = -32000.0f;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "OFF");
+    // An editable cell: light yellow.
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(m_view->FindCaptionRow(V::IDS_SETPOINT), kCol), COperationView::kEditBack);
+    // A list value outside the items joins the list and stays there (the tuning group
+    // opened: rows of a collapsed group are not refreshed).
+    m_view->m_grid.SetIsCollapsed(m_view->FindCaptionRow(V::IDS_TUNE), 0);
+    ASSERT_FALSE(m_view->m_grid.GetRowHidden(m_view->FindCaptionRow(V::IDS_TUNE_PB2)));
+    const int result = m_view->FindCaptionRow(V::IDS_TUNE_RESULT1);
+    const int before = m_view->m_grid.GetListCount(result, kCol);
+    Img().m_values.m_fTune[4] = 17.0f;
+    Refresh();
+    EXPECT_EQ(m_view->m_grid.GetListCount(result, kCol), before + 1);
+    EXPECT_EQ(m_view->m_grid.GetListSelection(result, kCol), 17u);
+    EXPECT_EQ(m_view->m_grid.GetCellRecord(result, kCol)->GetListItems().back(),
+              (std::pair<uint32_t, std::string>(17, "17: ???")));
+    Img().m_values.m_fTune[4] = 1.0f;
+    Refresh();
+    Img().m_values.m_fTune[4] = 17.0f;
+    Refresh();
+    EXPECT_EQ(m_view->m_grid.GetListCount(result, kCol), before + 1) << "kept, not added twice";
+    // A validity flag of 0: the second output's tuning results stay empty.
+    Img().m_values.m_fTune[5] = 3.0f;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_TUNE_PB2), "");
+    // Lamps by their state, the program time as hours, minutes and seconds.
+    Img().m_display.m_nLimState[0] = 2;
+    Img().m_display.m_nLimState[1] = 9;
+    Refresh();
+    EXPECT_EQ(m_view->m_grid.GetCellRecord(m_view->FindCaptionRow(V::IDS_LIMIT1), kCol)->GetValues().m_nColor,
+              COperationView::kLampColors[2]);
+    SaveShot(*m_view, "operation_kinds");
+}
+
+TEST_F(OperationViewOffline, ScrolledOutAndHiddenRowsAreNotTouched)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    m_view->resize(500, 120);
+    QApplication::processEvents();
+    const int last = m_view->FindCaptionRow(V::IDS_PHYSICAL);
+    ASSERT_FALSE(m_view->m_grid.RowIsVisible(last));
+    Img().m_values.m_fInput[0][0] = 5.0f;
+    const int pv = m_view->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    m_view->m_grid.SetRowHidden(pv, true);
+    Img().m_values.m_fCntr[2] = 8.0f;
+    Refresh();
+    EXPECT_EQ(m_view->m_grid.GetTextMatrix(last, kCol), "");
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "");
+}
+
+TEST_F(OperationViewOffline, UnparsableTextQueuesNothingAndShowsTheDevicesValueAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    const int sp = m_view->FindCaptionRow(V::IDS_SETPOINT);
+    Img().m_values.m_fSetpInterface = 50.0f;
+    Refresh();
+    m_view->m_grid.SetTextMatrix(sp, kCol, "abc");
+    m_view->OnCellEdit(sp, kCol, GCT_TEXT);
+    EXPECT_TRUE(m_engine.IsWriteQueueEmpty());
+    EXPECT_EQ(Cell(V::IDS_SETPOINT), "50.00");
+    EXPECT_EQ(Img().m_values.m_fSetpInterface, 50.0f);
+    m_view->m_grid.SetTextMatrix(sp, kCol, "21,5");
+    m_view->OnCellEdit(sp, kCol, GCT_TEXT);
+    EXPECT_FALSE(m_engine.IsWriteQueueEmpty());
+    EXPECT_EQ(Img().m_values.m_fSetpInterface, 21.5f) << "the cell keeps it until the device reports back";
+}
+
+TEST_F(OperationViewOffline, TakingAPointFromANonNumberWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    Img().m_display.m_bCorrConfigured[0] = 1;
+    const int take = m_view->FindCaptionRow(V::IDS_TAKE_POINT1);
+    for (const char* measured : {"FAIL", "OFF", ""}) {
+        m_view->m_grid.SetTextMatrix(take - 3, kCol, measured);
+        m_view->m_grid.SetTextMatrix(take - 1, kCol, "25");
+        m_view->m_grid.SetCellCheck(take, kCol, true);
+        m_view->OnCellEdit(take, kCol, GCT_CHECK);
+        EXPECT_TRUE(m_engine.IsWriteQueueEmpty()) << '"' << measured << '"';
+    }
+    m_view->m_grid.SetTextMatrix(take - 3, kCol, "20");
+    m_view->m_grid.SetTextMatrix(take - 1, kCol, "FAIL");
+    m_view->OnCellEdit(take, kCol, GCT_CHECK);
+    EXPECT_TRUE(m_engine.IsWriteQueueEmpty()) << "a target that is no number";
+    m_view->m_grid.SetTextMatrix(take - 1, kCol, "25");
+    m_view->OnCellEdit(take, kCol, GCT_CHECK);
+    EXPECT_FALSE(m_engine.IsWriteQueueEmpty());
+    EXPECT_FALSE(m_view->m_grid.IsCellEditable(take, kCol)) << "until the next refresh decides again";
+}
+
+TEST_F(OperationViewOffline, ConcentrationKeepsOrSwitchesTheCaptionsUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    m_set.m_Device.m_bIsQv90Family = 1;
+    // A set whose controller type reads above 6 makes the process value a concentration;
+    // the engine's value kind is checked through the view's own declaration here.
+    auto view = std::make_unique<V>();
+    view->resize(500, 1400);
+    view->show();
+    view->Attach(&m_engine, &m_set, &m_set);
+    const int pv = view->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    COperationItem* item = view->GetItem(pv, kCol);
+    ASSERT_NE(item, nullptr);
+    item->m_nKind = opformat::KIND_PPM;
+    view->m_grid.SetTextMatrix(pv, 0, "Process value   [ppm]");
+    view->m_bSkipRefresh = false;
+    Img().m_values.m_fCntr[2] = 1050.0f;
+    view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view->m_grid.GetTextMatrix(pv, 0), "Process value   [ppm]");
+    Img().m_values.m_fCntr[2] = 1101.0f;
+    view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view->m_grid.GetTextMatrix(pv, 0), "Process value     [%]");
+    EXPECT_EQ(view->m_grid.GetTextMatrix(pv, kCol), "0.110");
+    Img().m_values.m_fCntr[2] = 1050.0f;
+    view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view->m_grid.GetTextMatrix(pv, 0), "Process value     [%]");
+    EXPECT_EQ(view->m_grid.GetTextMatrix(pv, kCol), "0.105");
+}
+
+} // namespace
