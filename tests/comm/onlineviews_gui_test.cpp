@@ -357,4 +357,301 @@ TEST_F(OperationViewOffline, ConcentrationKeepsOrSwitchesTheCaptionsUnit)
     EXPECT_EQ(view->m_grid.GetTextMatrix(pv, kCol), "0.105");
 }
 
+// ---- in the program against the emulator ----------------------------------------------------
+
+class OnlineWindowsGui : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        InstallOnlineEngines();
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
+            UseEmulator();
+            return true;
+        });
+        g_options.m_bVisibleConnectionOperation = true;
+        g_options.m_bVisibleConnectionDiagnostic = true;
+        g_options.m_bVisibleConnectionTrend = false;
+        m_pFrame->resize(1200, 900);
+        m_nWaitStep = CDiagTableView::s_nWaitStepMs;
+    }
+    void TearDown() override
+    {
+        CDiagTableView::s_nWaitStepMs = m_nWaitStep;
+        MainFrameTest::TearDown();
+    }
+    // A new Q90S project online on the emulator; its operation window.
+    CVaskoraDoc* Online(const std::vector<std::pair<std::string, std::string>>& values = {})
+    {
+        EXPECT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+        for (const auto& [key, value] : values)
+            m_emulator.Ok("set 1 " + key + " " + value);
+        CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+        if (!pDoc)
+            return nullptr;
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        EXPECT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+        return pDoc;
+    }
+    static V* OperationView(CVaskoraDoc& doc)
+    {
+        auto* pFrame = dynamic_cast<COperationFrame*>(doc.m_pOperationFrame);
+        return pFrame ? dynamic_cast<V*>(pFrame->m_pView.data()) : nullptr;
+    }
+    static CDiagTableView* DiagView(CVaskoraDoc& doc)
+    {
+        auto* pFrame = dynamic_cast<CDiagFrame*>(doc.m_pDiagFrame);
+        return pFrame ? dynamic_cast<CDiagTableView*>(pFrame->m_pView.data()) : nullptr;
+    }
+    // Waits until the cell shows the text (the engine's passes refresh it).
+    bool Shows(V& view, int row, const std::string& text)
+    {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return view.m_grid.GetTextMatrix(row, kCol) == text;
+            },
+            kOnlineDeadline);
+    }
+    size_t Logged(const std::string& a, const std::string& b = {})
+    {
+        return m_emulator.LogLines({"tcp unit 1 ", a, b}).size();
+    }
+    // Lets the engine make n more passes that read (after a log clear).
+    bool Passes(size_t n)
+    {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return Logged("fc 3") >= n;
+            },
+            kOnlineDeadline);
+    }
+    std::string FloatRegister(CVaskoraDoc& doc, const char* name)
+    {
+        const CParamSet& set = *doc.m_pParamSet;
+        return std::to_string(set.m_Device.m_wLayout[LW_FLOAT_BASE] + 2u * static_cast<uint32_t>(set.GetEntryId(name)));
+    }
+    uint32_t m_nWaitStep = 0;
+};
+
+TEST_F(OnlineWindowsGui, DeviceOnlineOpensTheWindowsThatShowAndWriteTheDevice)
+{
+    CVaskoraDoc* pDoc = Online({{"Signal_Cntr_Xeff", "300"}, {"Signal_Cntr_Weff", "450"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr) << "the options open the operation window";
+    EXPECT_EQ(pFrame->GetFrameName(), "Operation");
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->m_pShownSet, pDoc->m_pRefParamSet);
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr) << "and the diagnosis window for a standard device";
+    EXPECT_EQ(pDiag->m_pShownSet, pDoc->m_pParamSet) << "the diagnosis shows the project set";
+    EXPECT_EQ(dynamic_cast<CDiagFrame*>(pDoc->m_pDiagFrame)->GetFrameName(), "Diag");
+    // The title: no device part at index 0.
+    EXPECT_EQ(pFrame->windowTitle().toStdString(), LoadResString(62886) + " - " + pDoc->GetTitle());
+
+    pFrame->resize(420, 760);
+    ASSERT_TRUE(Shows(*pView, pView->FindCaptionRow(V::IDS_PROCESS_VALUE), "300.0"));
+    EXPECT_EQ(pView->m_grid.GetTextMatrix(pView->FindCaptionRow(V::IDS_SETPOINT_EFFECTIVE), kCol), "450.0");
+    // The status bar in the device colour; a simulated pass colours it otherwise.
+    ASSERT_NE(pFrame->m_pStatusBar, nullptr);
+    const QColor device = pFrame->m_pStatusBar->GetBackColor();
+    EXPECT_TRUE(device.isValid());
+    const int frame = pFrame->m_pStatusBar->GetAnimationFrame();
+    pFrame->SendMessage(platform::WM_REFRESH_DATA, 2, 1);
+    EXPECT_NE(pFrame->m_pStatusBar->GetBackColor(), device);
+    EXPECT_NE(pFrame->m_pStatusBar->GetAnimationFrame(), frame);
+    pFrame->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(pFrame->m_pStatusBar->GetBackColor(), device);
+    SaveShot(*pFrame, "operation_q90s_online");
+    SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90s_online");
+
+    // "21,5" in the setpoint: one float write at its register.
+    const std::string spReg = FloatRegister(*pDoc, "Signal_SEtP_SetpInterface");
+    const int sp = pView->FindCaptionRow(V::IDS_SETPOINT);
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetTextMatrix(sp, kCol, "21,5");
+    pView->OnCellEdit(sp, kCol, GCT_TEXT);
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16 reg " + spReg + " ") > 0; },
+                          kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16"), 1u);
+    EXPECT_EQ(m_emulator.Ok("get 1 Signal_SEtP_SetpInterface"), "21.5");
+    // "abc": nothing.
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetTextMatrix(sp, kCol, "abc");
+    pView->OnCellEdit(sp, kCol, GCT_TEXT);
+    ASSERT_TRUE(Passes(2 * Logged("fc 3") + 4));
+    EXPECT_EQ(Logged("fc 16"), 0u) << "no write for a text that is no number";
+    EXPECT_EQ(Logged("fc 6"), 0u);
+    EXPECT_EQ(m_emulator.Ok("get 1 Signal_SEtP_SetpInterface"), "21.5");
+    // Alarm reset: one pulse of 1.
+    m_emulator.Ok("log clear");
+    const int reset = pView->FindCaptionRow(V::IDS_ALARM_RESET);
+    pView->OnCellEdit(reset, kCol, GCT_BUTTON);
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return m_emulator.Ok("get 1 Signal_LOGI_AlarmReset") == "1"; },
+                          kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16") + Logged("fc 6"), 1u);
+    // A failed input: "FAIL" on red.
+    m_emulator.Ok("set 1 Signal_INP1_Fail 1");
+    const int input = pView->FindCaptionRow(V::IDS_INPUT1);
+    ASSERT_TRUE(Shows(*pView, input, "FAIL"));
+    EXPECT_EQ(pView->m_grid.GetCellBackColor(input, kCol), COperationView::kFailBack);
+    SaveShot(*pFrame, "operation_q90s_fail");
+
+    // Offline with the parameter window closed: it opens again; the online windows close.
+    if (CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame)) {
+        pDoc->m_pParameterFrame->CloseFrame();
+        ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pDoc->m_pParameterFrame == nullptr; },
+                              kOnlineDeadline));
+    }
+    ASSERT_TRUE(GoOfflineByCommand());
+    ASSERT_FALSE(pDoc->m_bOnline);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pDoc->m_pOperationFrame == nullptr && pDoc->m_pDiagFrame == nullptr;
+        },
+        kOnlineDeadline));
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
+}
+
+TEST_F(OnlineWindowsGui, OffsetCorrectionTakesPointOneIntoAllFourScalingValues)
+{
+    CVaskoraDoc* pDoc = Online({{"ConF_InP1_Corr", "1"}, {"Signal_INP1_Xphys", "20"}});
+    ASSERT_NE(pDoc, nullptr);
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    const int group = pView->FindCaptionRow(V::IDS_CORR1);
+    pView->m_grid.SetIsCollapsed(group, 0);
+    pView->parentWidget()->resize(420, 1400);
+    pView->m_grid.SetTopRow(group);
+    ASSERT_TRUE(Shows(*pView, group + 1, "20.00"));
+    auto editable = [&](int offset) { return pView->m_grid.IsCellEditable(group + offset, kCol); };
+    EXPECT_TRUE(editable(3)) << "point 1 value";
+    EXPECT_TRUE(editable(4)) << "take point 1";
+    EXPECT_FALSE(editable(5)) << "point 2 value";
+    EXPECT_FALSE(editable(6)) << "take point 2";
+    EXPECT_TRUE(editable(7)) << "reset";
+    pView->m_grid.SetTextMatrix(group + 3, kCol, "25");
+    pView->OnCellEdit(group + 3, kCol, GCT_TEXT);
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetCellCheck(group + 4, kCol, true);
+    pView->OnCellEdit(group + 4, kCol, GCT_CHECK);
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 4; }, kOnlineDeadline));
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "0");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuL"), "5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InH"), "10");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuH"), "15");
+    SaveShot(*pDoc->m_pOperationFrame, "operation_correction");
+}
+
+TEST_F(OnlineWindowsGui, TwoPointCorrectionTakesTheLowAndTheHighPairApart)
+{
+    CVaskoraDoc* pDoc = Online({{"ConF_InP1_Corr", "2"}, {"Signal_INP1_Xphys", "20"}});
+    ASSERT_NE(pDoc, nullptr);
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    const int group = pView->FindCaptionRow(V::IDS_CORR1);
+    pView->m_grid.SetIsCollapsed(group, 0);
+    pView->parentWidget()->resize(420, 1400);
+    pView->m_grid.SetTopRow(group);
+    ASSERT_TRUE(Shows(*pView, group + 1, "20.00"));
+    const std::string inH = m_emulator.Ok("get 1 PArA_InP1_InH");
+    const std::string ouH = m_emulator.Ok("get 1 PArA_InP1_OuH");
+    ASSERT_TRUE(pView->m_grid.IsCellEditable(group + 6, kCol)) << "take point 2 with two points";
+    pView->m_grid.SetTextMatrix(group + 3, kCol, "25");
+    pView->OnCellEdit(group + 3, kCol, GCT_TEXT);
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetCellCheck(group + 4, kCol, true);
+    pView->OnCellEdit(group + 4, kCol, GCT_CHECK);
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 2; }, kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16"), 2u) << "the low pair only";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "20");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuL"), "25");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InH"), inH);
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuH"), ouH);
+    // Point 2 once the engine has set the two-point flag again.
+    m_emulator.Ok("set 1 Signal_INP1_Xphys 80");
+    ASSERT_TRUE(Shows(*pView, group + 1, "80.00"));
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pView->m_grid.IsCellEditable(group + 6, kCol); },
+                          kOnlineDeadline));
+    pView->m_grid.SetTextMatrix(group + 5, kCol, "90");
+    pView->OnCellEdit(group + 5, kCol, GCT_TEXT);
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetCellCheck(group + 6, kCol, true);
+    pView->OnCellEdit(group + 6, kCol, GCT_CHECK);
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 2; }, kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16"), 2u) << "the high pair only";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InH"), "80");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuH"), "90");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "20");
+}
+
+TEST_F(OnlineWindowsGui, TheFactoryDefaultAsksSwitchesTheDeviceAndPollsAgain)
+{
+    CVaskoraDoc* pDoc = Online({{"PArA_SetP_SP1", "55"}});
+    ASSERT_NE(pDoc, nullptr);
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr);
+    ASSERT_NE(pDiag->FindGroupRow(CDiagTableView::IDS_GROUP_DEFAULT), 0) << "a real device with the key";
+    EXPECT_NE(pDiag->FindKeyRow("ConF_Tool_TestRam"), 0);
+    EXPECT_NE(pDiag->FindKeyRow("Signal_othr_Err1"), 0);
+    EXPECT_EQ(pDiag->FindKeyRow("Signal_ohnE_TestRam"), 0);
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    CDiagTableView::s_nWaitStepMs = 2;
+    const int row = pDiag->FindKeyRow(CDiagTableView::kGenOem);
+    // No: nothing happens, the engine keeps polling.
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    m_emulator.Ok("log clear");
+    pDiag->OnCellEdit(row, 1, GCT_BUTTON);
+    EXPECT_TRUE(pEngine->IsRunning());
+    ASSERT_FALSE(m_prompts.m_ids.empty());
+    EXPECT_EQ(m_prompts.m_ids.back(), CDiagTableView::IDS_ASK_DEFAULT);
+    EXPECT_EQ(Logged("configuration mode"), 0u);
+    // Yes: the configuration mode, one write of 1, the progress to its end, polling again.
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    m_emulator.Ok("log clear");
+    pDiag->OnCellEdit(row, 1, GCT_BUTTON);
+    EXPECT_EQ(Logged("configuration mode"), 1u);
+    EXPECT_EQ(Logged("factory defaults"), 1u);
+    EXPECT_EQ(m_progress.GetPos(), CDiagTableView::kProgressEnd);
+    EXPECT_FALSE(m_progress.IsOpen());
+    EXPECT_TRUE(pEngine->IsRunning());
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "20") << "the device's values are its defaults again";
+    ASSERT_TRUE(Passes(1));
+}
+
+TEST_F(OnlineWindowsGui, ARefusedFactoryDefaultNamesTheFailureAndPollsAgain)
+{
+    CVaskoraDoc* pDoc = Online({{"PArA_SetP_SP1", "55"}});
+    ASSERT_NE(pDoc, nullptr);
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr);
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    CDiagTableView::s_nWaitStepMs = 2;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    m_prompts.m_texts.clear();
+    // Every write refused: the configuration mode first.
+    m_emulator.Ok("fault 1 16 * always exception 4");
+    m_emulator.Ok("fault 1 6 * always exception 4");
+    pDiag->OnCellEdit(pDiag->FindKeyRow(CDiagTableView::kGenOem), 1, GCT_BUTTON);
+    EXPECT_EQ(Logged("factory defaults"), 0u);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u) << "the failure is named";
+    EXPECT_EQ(m_prompts.m_texts[0], FindDlgText(242, CDiagTableView::IDC_MSG_REFUSED).value_or("?"));
+    EXPECT_FALSE(m_progress.IsOpen());
+    EXPECT_NE(m_progress.GetPos(), CDiagTableView::kProgressEnd);
+    EXPECT_TRUE(pEngine->IsRunning()) << "the engine polls again";
+    m_emulator.Ok("clear");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55");
+}
+
 } // namespace
