@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class COperationView;
 
@@ -24,6 +25,20 @@ struct COperationItem
                                 // or zero (0); without: the fixed editable state
     uint16_t m_nKind = 0;       // opformat::EKind
     EditCallback m_pfnEdit = nullptr;
+
+    // What the view last put into the cell, so that a refresh touches only what changed;
+    // an edit of the cell forgets it.
+    struct SShown
+    {
+        bool bValid = false;
+        bool bEditable = false;
+        uint32_t nBack = 0;
+        uint32_t nState = 0; // check state, list id or lamp colour
+        double dBar = 0;
+        uint32_t nRaw = 0; // the value's bytes behind a text, so an unchanged value is not formatted again
+        std::string strText;
+    };
+    SShown m_shown;
 
     // Whether the cell takes edits now (kind 16 follows the group rule instead).
     bool IsEditable() const

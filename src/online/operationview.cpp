@@ -54,6 +54,20 @@ template <class T> void Write(void* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// The bytes of a text kind's value (0: a text, compared as text).
+size_t RawWidth(int kind)
+{
+    using namespace opformat;
+    if (kind == KIND_BYTE)
+        return 1;
+    if (kind == KIND_INT16 || kind == KIND_BITS8 || kind == KIND_BITS16 || kind == KIND_TENTHS ||
+        (kind >= KIND_LOW16 && kind <= KIND_LOW4))
+        return 2;
+    if (kind == KIND_TEXT)
+        return 0;
+    return 4;
+}
+
 char UserDecimalSeparator()
 {
     CLocString s;
@@ -142,6 +156,7 @@ void COperationView::SetItem(int nRow, int nCol, COperationItem* pItem, unsigned
 {
     m_grid.SetCellData(nRow, nCol, reinterpret_cast<uintptr_t>(pItem));
     m_grid.SetCellType(nRow, nCol, nCellType);
+    m_cells.push_back({nRow, nCol, pItem});
 }
 
 COperationItem* COperationView::GetItem(int nRow, int nCol)
@@ -242,40 +257,75 @@ intptr_t COperationView::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lP
 bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t g)
 {
     using namespace opformat;
+    COperationItem::SShown& shown = item.m_shown;
+    // A cell being edited keeps what the person types; it is shown afresh afterwards.
+    if (m_grid.IsEditing() && m_grid.GetEditRow() == nRow && m_grid.GetEditCol() == nCol) {
+        shown.bValid = false;
+        return item.IsEditable();
+    }
+    const bool first = !shown.bValid;
     bool editable = item.IsEditable();
     if (item.m_nKind == KIND_TUNE_START)
         editable = g == 0 || (item.m_pEnable && g == *item.m_pEnable);
+    auto text = [&](const std::string& t) {
+        if (first || t != shown.strText) {
+            m_grid.SetCellText(nRow, nCol, t);
+            shown.strText = t;
+        }
+    };
+    auto check = [&](bool b) {
+        if (first || shown.nState != static_cast<uint32_t>(b)) {
+            m_grid.SetCellCheck(nRow, nCol, b);
+            shown.nState = b;
+        }
+    };
+    auto bar = [&](double v) {
+        if (first || shown.dBar != v) {
+            m_grid.SetBarValue(nRow, nCol, v);
+            shown.dBar = v;
+        }
+    };
+    auto lamp = [&](COLORREF c) {
+        if (first || shown.nState != c) {
+            m_grid.SetBarColor(nRow, nCol, c);
+            shown.nState = c;
+        }
+    };
     if (item.m_pValid && *item.m_pValid == 0) {
-        m_grid.SetCellText(nRow, nCol, std::string());
-        m_grid.SetCellCheck(nRow, nCol, false);
-        m_grid.SetBarValue(nRow, nCol, 0);
+        text(std::string());
         if (item.m_nKind == KIND_LAMP)
-            m_grid.SetBarColor(nRow, nCol, kLampColors[0]);
+            lamp(kLampColors[0]);
+        else
+            check(false);
+        bar(0);
     } else if (item.m_pValue) {
         static const char separator = UserDecimalSeparator();
-        std::string text;
+        std::string t;
         switch (item.m_nKind) {
         case KIND_CHECK:
-            m_grid.SetCellCheck(nRow, nCol, *static_cast<uint8_t*>(item.m_pValue) != 0);
+            check(*static_cast<uint8_t*>(item.m_pValue) != 0);
             break;
         case KIND_LIST: {
             const int16_t id = Read<int16_t>(item.m_pValue);
             const uint32_t wanted = static_cast<uint32_t>(static_cast<int32_t>(id));
-            m_grid.SetListSelection(nRow, nCol, wanted, false);
-            if (m_grid.GetListSelection(nRow, nCol) != wanted) {
-                // A value outside the items joins the list and stays there.
-                m_grid.AddListItem(nRow, nCol, wanted, UnknownListText(id));
+            if (first || shown.nState != wanted) {
                 m_grid.SetListSelection(nRow, nCol, wanted, false);
+                if (m_grid.GetListSelection(nRow, nCol) != wanted) {
+                    // A value outside the items joins the list and stays there.
+                    m_grid.AddListItem(nRow, nCol, wanted, UnknownListText(id));
+                    m_grid.SetListSelection(nRow, nCol, wanted, false);
+                }
+                shown.nState = wanted;
             }
             break;
         }
         case KIND_LAMP: {
             const uint16_t code = Read<uint16_t>(item.m_pValue);
-            m_grid.SetBarColor(nRow, nCol, code < 4 ? kLampColors[code] : kSysColorWindow);
+            lamp(code < 4 ? kLampColors[code] : kSysColorWindow);
             break;
         }
         case KIND_BAR:
-            m_grid.SetBarValue(nRow, nCol, Read<float>(item.m_pValue));
+            bar(Read<float>(item.m_pValue));
             break;
         case KIND_TUNE_START: {
             uint8_t state = *static_cast<uint8_t*>(item.m_pValue);
@@ -286,7 +336,7 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
                 const uint8_t* start = GroupStartByte();
                 state = member && *member && start ? *start : 0;
             }
-            m_grid.SetCellCheck(nRow, nCol, state != 0);
+            check(state != 0);
             break;
         }
         case KIND_PPM: {
@@ -294,23 +344,37 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
                 break;
             const SConcentration c = Concentration(Read<float>(item.m_pValue), m_grid.GetTextMatrix(nRow, nCol - 2));
             m_grid.SetCellText(nRow, nCol - 2, c.strCaption);
-            m_grid.SetCellText(nRow, nCol, opformat::FormatValue(c.dValue, 3, separator));
+            text(opformat::FormatValue(c.dValue, 3, separator));
             break;
         }
-        default:
-            if (FormatKindText(item.m_nKind, item.m_pValue, separator, &text))
-                m_grid.SetCellText(nRow, nCol, text);
+        default: {
+            // A value whose bytes did not change keeps its text without formatting it.
+            const size_t width = RawWidth(item.m_nKind);
+            uint32_t raw = 0;
+            if (width != 0) {
+                std::memcpy(&raw, item.m_pValue, width);
+                if (!first && raw == shown.nRaw)
+                    break;
+            }
+            if (FormatKindText(item.m_nKind, item.m_pValue, separator, &t))
+                text(t);
+            shown.nRaw = raw;
             break;
         }
+        }
     }
-    if (editable) {
-        m_grid.SetCellEditable(nRow, nCol, true);
-        m_grid.SetCellBackColor(nRow, nCol, kEditBack);
-    } else {
-        m_grid.SetCellEditable(nRow, nCol, false);
-        m_grid.SetCellBackColor(nRow, nCol, m_grid.GetTextMatrix(nRow, nCol) == "FAIL" ? kFailBack : kSysColorWindow);
+    const COLORREF back = editable ? kEditBack : shown.strText == "FAIL" ? kFailBack : kSysColorWindow;
+    if (first || editable != shown.bEditable) {
+        m_grid.SetCellEditable(nRow, nCol, editable);
+        shown.bEditable = editable;
     }
-    m_grid.SetCellForeColor(nRow, nCol, kSysColorWindowText);
+    if (first || back != shown.nBack) {
+        m_grid.SetCellBackColor(nRow, nCol, back);
+        shown.nBack = back;
+    }
+    if (first)
+        m_grid.SetCellForeColor(nRow, nCol, kSysColorWindowText);
+    shown.bValid = true;
     return editable;
 }
 
@@ -326,18 +390,21 @@ void COperationView::OnOnlineData()
     if (m_pOnline)
         lock = m_pOnline->LockData();
     PrepareRefresh();
-    const int rows = m_grid.GetRows();
+    // The cells that carry an item (SetItem), row by row; a row out of sight or hidden is
+    // skipped whole, as is a hidden column.
     const int cols = m_grid.GetCols();
-    std::vector<int> shownCols;
+    std::vector<char> colShown(static_cast<size_t>(cols));
     for (int c = 1; c < cols; ++c)
-        if (!m_grid.GetColHidden(c) && m_grid.ColIsVisible(c))
-            shownCols.push_back(c);
-    for (int r = 1; r < rows; ++r) {
-        if (m_grid.GetRowHidden(r) || !m_grid.RowIsVisible(r))
-            continue;
-        for (int c : shownCols)
-            if (COperationItem* item = GetItem(r, c))
-                ShowCell(r, c, *item, g);
+        colShown[static_cast<size_t>(c)] = !m_grid.GetColHidden(c) && m_grid.ColIsVisible(c);
+    int row = -1;
+    bool rowShown = false;
+    for (const SCell& cell : m_cells) {
+        if (cell.nRow != row) {
+            row = cell.nRow;
+            rowShown = row >= 1 && !m_grid.GetRowHidden(row) && m_grid.RowIsVisible(row);
+        }
+        if (rowShown && cell.nCol >= 1 && cell.nCol < cols && colShown[static_cast<size_t>(cell.nCol)])
+            ShowCell(cell.nRow, cell.nCol, *cell.pItem, g);
     }
 }
 
@@ -346,6 +413,8 @@ void COperationView::OnCellEdit(int nRow, int nCol, unsigned nType)
     COperationItem* item = GetItem(nRow, nCol);
     if (!item)
         return;
+    // The cell now shows what the person did; the next refresh puts the device's value.
+    item->m_shown.bValid = false;
     if (item->m_pfnEdit)
         item->m_pfnEdit(this, nRow, nCol, nType);
     else

@@ -87,6 +87,15 @@ protected:
     virtual void PrepareRefresh() {}
 
 private:
+    // The cells SetItem filled, in declaration order (rows ascending).
+    struct SCell
+    {
+        int nRow;
+        int nCol;
+        COperationItem* pItem;
+    };
+    std::vector<SCell> m_cells;
+
     void WriteBack(int nRow, int nCol, COperationItem& item);
     void Pulse(uint32_t dwAddress);
 };

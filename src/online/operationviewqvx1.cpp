@@ -79,6 +79,11 @@ void COperationViewQvx1::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CP
     m_grid.SetColHidden(1, true);
     SRowBuilder b{*this};
     const int type = pShownSet ? pShownSet->m_Device.m_nType : 0;
+    // The time base is configuration: it does not change while the device is online.
+    m_dProgTimeScale =
+        pShownSet && pShownSet->FindEntry("ConF_ProG_ProgTbas") && pShownSet->GetValue("ConF_ProG_ProgTbas") != 0
+            ? 1.0 / 60.0
+            : 1.0;
     if (Image()) {
         if (type == 4)
             DeclareType4(b);
@@ -285,10 +290,7 @@ void COperationViewQvx1::PrepareRefresh()
     m_shadow.bTuneStartOff = v.m_bTuneBits[1] == 0;
     m_shadow.bPrgRun = v.m_wPrgRunStop != 0;
     // Program times in minutes (the device counts hours with the hour time base).
-    const double scale = m_pShownSet && m_pShownSet->FindEntry("ConF_ProG_ProgTbas") &&
-                                 m_pShownSet->GetValue("ConF_ProG_ProgTbas") != 0
-                             ? 1.0 / 60.0
-                             : 1.0;
+    const double scale = m_dProgTimeScale;
     static const int kTimes[4] = {2, 4, 3, 5};
     for (int k = 0; k < 4; ++k)
         m_shadow.fProgTime[k] = static_cast<float>(v.m_fProg[kTimes[k]] * scale);

@@ -138,4 +138,5 @@ private:
     std::vector<std::pair<int, unsigned>> m_captions; // row, text id
     std::vector<std::pair<int, int>> m_corrRows;      // first row of a section, input
     int m_nLastRow = 0;
+    double m_dProgTimeScale = 1.0;
 };
