@@ -15,6 +15,8 @@
 #include "online/operationformat.h"
 #include "online/operationviewqvx1.h"
 #include "platform/messages.h"
+#include "sim/simfactory.h"
+#include "sim/simulation.h"
 #include "ui/commstatusbar.h"
 
 #include <QApplication>
@@ -652,6 +654,75 @@ TEST_F(OnlineWindowsGui, ARefusedFactoryDefaultNamesTheFailureAndPollsAgain)
     EXPECT_TRUE(pEngine->IsRunning()) << "the engine polls again";
     m_emulator.Ok("clear");
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55");
+}
+
+// The same windows online on the device's own simulation (port 0): the simulated X and W;
+// the diagnosis has no factory default there; the title carries the device's number only
+// above 0 and loses it once the frame has closed.
+TEST_F(OnlineWindowsGui, OnTheSimulationTheViewShowsTheSimulatedValues)
+{
+    InstallSimulations();
+    CVaskoraDoc::SetInterfaceDialogRunner([](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode) {
+        g_InterfaceSettings = CInterfaceSettings();
+        g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+        doc.m_nConnectDirection = 0; // the project into the simulation
+        return true;
+    });
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pSimulation, nullptr);
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", 150.0f));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    pFrame->resize(420, 760);
+    // W is the project's setpoint; X follows the simulated plant.
+    const int w = pView->FindCaptionRow(V::IDS_SETPOINT_EFFECTIVE);
+    const int x = pView->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    ASSERT_TRUE(Shows(*pView, w, "150.0"));
+    std::string first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            first = pView->m_grid.GetTextMatrix(x, kCol);
+            return !first.empty() && first != "0.00";
+        },
+        kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.GetTextMatrix(x, kCol) != first;
+        },
+        kOnlineDeadline))
+        << "X moves";
+    // The status bar in the simulation's colour, not the device's.
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pFrame->m_pStatusBar->GetBackColor().isValid(); },
+                          kOnlineDeadline));
+    const QColor simulated = pFrame->m_pStatusBar->GetBackColor();
+    pFrame->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_NE(pFrame->m_pStatusBar->GetBackColor(), simulated);
+    SaveShot(*pFrame, "operation_q90s_simulation");
+    // The diagnosis of a simulated device: no factory default.
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr);
+    EXPECT_EQ(pDiag->FindGroupRow(CDiagTableView::IDS_GROUP_DEFAULT), 0);
+    EXPECT_EQ(pDiag->FindKeyRow(CDiagTableView::kGenOem), 0);
+    EXPECT_NE(pDiag->FindKeyRow("Signal_LOGI_AlarmReset"), 0);
+
+    // The title with a device number above 0, and without it once the frame has closed.
+    pDoc->m_pParamSet->m_nDeviceIndex = 3;
+    pFrame->OnUpdateFrameTitle(true);
+    CLocString index;
+    index.FormatRes(62884, 3);
+    EXPECT_EQ(pFrame->GetTitleFormat(), LoadResString(62886) + std::string(index) + " - %s");
+    pFrame->OnFrameClose();
+    EXPECT_EQ(pFrame->m_pParamSet, nullptr);
+    pDoc->m_pParamSet->m_nDeviceIndex = 0;
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pDoc->m_pOperationFrame == nullptr; },
+                          kOnlineDeadline));
+    ASSERT_TRUE(GoOfflineByCommand());
 }
 
 } // namespace
