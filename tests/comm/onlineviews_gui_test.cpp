@@ -6,6 +6,7 @@
 #include "app/enginesetup.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecycleqvx1.h"
+#include "comm/onlinecyclesinta.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -723,6 +724,97 @@ TEST_F(OnlineWindowsGui, OnTheSimulationTheViewShowsTheSimulatedValues)
     ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pDoc->m_pOperationFrame == nullptr; },
                           kOnlineDeadline));
     ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// A window that closes the operation frame from inside the engine's broadcast, listed
+// before the frame's view: the view that follows in the same broadcast is skipped.
+class CFrameCloser : public platform::CMessageTarget, public IRefreshWindow
+{
+public:
+    explicit CFrameCloser(CVaskoraDoc& doc) : m_doc(doc) {}
+    void OnPosted(uint32_t, uintptr_t, intptr_t) override {}
+    platform::TargetId GetRefreshTargetId() const override { return GetTargetId(); }
+    intptr_t SendRefreshMessage(uint32_t msg, uintptr_t, intptr_t) override
+    {
+        if (msg == platform::WM_REFRESH_DATA && m_doc.m_pOperationFrame) {
+            m_doc.m_pOperationFrame->DestroyWindow();
+            ++m_nClosed;
+        }
+        ++m_nCalls;
+        return 0;
+    }
+    CVaskoraDoc& m_doc;
+    int m_nClosed = 0;
+    int m_nCalls = 0;
+};
+
+TEST_F(OnlineWindowsGui, AFrameClosedWhileTheEngineBroadcastsIsNeverTouched)
+{
+    CVaskoraDoc* pDoc = Online();
+    ASSERT_NE(pDoc, nullptr);
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    QPointer<COnlineView> pView = pFrame->m_pView;
+    ASSERT_TRUE(pView);
+    // The closer goes between the frame and its view in the engine's list.
+    CFrameCloser closer(*pDoc);
+    pEngine->DetachView(pView.data());
+    pEngine->AttachView(&closer);
+    pEngine->AttachView(pView.data());
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return closer.m_nClosed > 0; }, kOnlineDeadline));
+    EXPECT_EQ(pDoc->m_pOperationFrame, nullptr) << "the document's reference is cleared";
+    // The engine goes on broadcasting to what is left.
+    const int calls = closer.m_nCalls;
+    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return closer.m_nCalls > calls + 2; }, kOnlineDeadline));
+    pEngine->DetachView(&closer);
+    EXPECT_TRUE(pDoc->m_bOnline);
+}
+
+// ---- the diagnosis of a Sinta line device -------------------------------------------------
+
+class DiagViewOffline : public ProjectTest
+{
+};
+
+TEST_F(DiagViewOffline, Fy35RowsComeFromItsSignalKeysWithoutAMonitorSection)
+{
+    CParamSet set;
+    set.m_Device = testutil::ShippedDevice(TYPE_FY35);
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    COnlineCycleSinta engine;
+    engine.SetParamSet(&set);
+    CDiagTableView view;
+    view.resize(500, 1200);
+    view.show();
+    view.Attach(&engine, &set, &set);
+    QApplication::processEvents();
+    for (const char* key : {"Signal_ohnE_IntTemp", "Signal_ohnE_TestDaten", "Signal_ohnE_TestProzessor",
+                            "Signal_ohnE_TestRam", "Signal_ohnE_TestEeprom", "Signal_ohnE_Diagnose", "Signal_othr_Err1",
+                            "Signal_LOGI_AlarmReset"})
+        EXPECT_NE(view.FindKeyRow(key), 0) << key;
+    EXPECT_EQ(view.FindKeyRow("ConF_Tool_TestRam"), 0);
+    EXPECT_EQ(view.FindGroupRow(CDiagTableView::IDS_GROUP_MONITOR), 0) << "no counters on type 42";
+    EXPECT_NE(view.FindGroupRow(CDiagTableView::IDS_GROUP_DIAG), 0);
+    // The rows follow one another in the order of the section.
+    EXPECT_EQ(view.FindKeyRow("Signal_ohnE_TestDaten"), view.FindKeyRow("Signal_ohnE_IntTemp") + 1);
+    // Values from the engine's image; error words by their enumeration texts.
+    CImageQvx1& img = *engine.GetImage();
+    img.m_diag.m_wIntTemp[0] = 31;
+    img.m_diag.m_wIntTemp[5] = 1; // the RAM test, four entries on
+    img.m_diag.m_wErr[0] = 1;
+    view.m_bSkipRefresh = false;
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_ohnE_IntTemp"), 1), "31");
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_ohnE_TestRam"), 1), "1");
+    const int err = view.FindKeyRow("Signal_othr_Err1");
+    EXPECT_EQ(view.m_grid.GetListSelection(err, 1), 1u);
+    const auto items = view.m_grid.GetCellRecord(err, 1)->GetListItems();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_FALSE(view.m_grid.IsCellEditable(err, 1));
+    SaveShot(view, "diagnosis_fy35");
 }
 
 } // namespace
