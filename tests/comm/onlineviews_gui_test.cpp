@@ -532,9 +532,16 @@ TEST_F(OnlineWindowsGui, OffsetCorrectionTakesPointOneIntoAllFourScalingValues)
     ASSERT_NE(pView, nullptr);
     const int group = pView->FindCaptionRow(V::IDS_CORR1);
     pView->m_grid.SetIsCollapsed(group, 0);
-    pView->parentWidget()->resize(420, 1400);
+    pDoc->m_pOperationFrame->resize(420, 1400);
     pView->m_grid.SetTopRow(group);
     ASSERT_TRUE(Shows(*pView, group + 1, "20.00"));
+    // The section's last row in sight and refreshed too.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.RowIsVisible(group + 7) && pView->GetItem(group + 7, kCol)->m_shown.bValid;
+        },
+        kOnlineDeadline));
     auto editable = [&](int offset) { return pView->m_grid.IsCellEditable(group + offset, kCol); };
     EXPECT_TRUE(editable(3)) << "point 1 value";
     EXPECT_TRUE(editable(4)) << "take point 1";
@@ -562,9 +569,16 @@ TEST_F(OnlineWindowsGui, TwoPointCorrectionTakesTheLowAndTheHighPairApart)
     ASSERT_NE(pView, nullptr);
     const int group = pView->FindCaptionRow(V::IDS_CORR1);
     pView->m_grid.SetIsCollapsed(group, 0);
-    pView->parentWidget()->resize(420, 1400);
+    pDoc->m_pOperationFrame->resize(420, 1400);
     pView->m_grid.SetTopRow(group);
     ASSERT_TRUE(Shows(*pView, group + 1, "20.00"));
+    // The section's last row in sight and refreshed too.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.RowIsVisible(group + 7) && pView->GetItem(group + 7, kCol)->m_shown.bValid;
+        },
+        kOnlineDeadline));
     const std::string inH = m_emulator.Ok("get 1 PArA_InP1_InH");
     const std::string ouH = m_emulator.Ok("get 1 PArA_InP1_OuH");
     ASSERT_TRUE(pView->m_grid.IsCellEditable(group + 6, kCol)) << "take point 2 with two points";
@@ -800,7 +814,7 @@ TEST_F(DiagViewOffline, Fy35RowsComeFromItsSignalKeysWithoutAMonitorSection)
     EXPECT_NE(view.FindGroupRow(CDiagTableView::IDS_GROUP_DIAG), 0);
     // The rows follow one another in the order of the section.
     EXPECT_EQ(view.FindKeyRow("Signal_ohnE_TestDaten"), view.FindKeyRow("Signal_ohnE_IntTemp") + 1);
-    // Values from the engine's image; error words by their enumeration texts.
+    // Values from the engine's image.
     CImageQvx1& img = *engine.GetImage();
     img.m_diag.m_wIntTemp[0] = 31;
     img.m_diag.m_wIntTemp[5] = 1; // the RAM test, four entries on
@@ -811,8 +825,10 @@ TEST_F(DiagViewOffline, Fy35RowsComeFromItsSignalKeysWithoutAMonitorSection)
     EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_ohnE_TestRam"), 1), "1");
     const int err = view.FindKeyRow("Signal_othr_Err1");
     EXPECT_EQ(view.m_grid.GetListSelection(err, 1), 1u);
+    // The error words carry no enumeration in the family data yet: the value joins the list.
     const auto items = view.m_grid.GetCellRecord(err, 1)->GetListItems();
-    ASSERT_GE(items.size(), 2u);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back(), (std::pair<uint32_t, std::string>(1, "1: ???")));
     EXPECT_FALSE(view.m_grid.IsCellEditable(err, 1));
     SaveShot(view, "diagnosis_fy35");
 }
