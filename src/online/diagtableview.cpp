@@ -3,15 +3,15 @@
 
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
-#include "online/onlineimage.h"
-#include "project/devicelink.h"
-#include "project/onlineengine.h"
-#include "project/runtimefactory.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
+#include "online/onlineimage.h"
 #include "online/operationformat.h"
 #include "platform/progresssink.h"
+#include "project/devicelink.h"
+#include "project/onlineengine.h"
+#include "project/runtimefactory.h"
 #include "ui/dialog.h"
 
 #include <QApplication>
@@ -181,8 +181,8 @@ void CDiagTableView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
         b.Key(std::string(prefix) + "CountPerHour", kind, GCT_TEXT);
         const int outputs = sinta ? 3 : 6;
         for (int n = 1; n <= outputs; ++n) {
-            if (!sinta && ((n == 4 && !dev.m_bHasOutput4) || (n == 5 && !dev.m_bHasOutput5) ||
-                           (n == 6 && !dev.m_bHasOutput6)))
+            if (!sinta &&
+                ((n == 4 && !dev.m_bHasOutput4) || (n == 5 && !dev.m_bHasOutput5) || (n == 6 && !dev.m_bHasOutput6)))
                 continue;
             b.Key(std::string(prefix) + "SwitchAllOut" + std::to_string(n), kind, GCT_TEXT);
             b.Key(std::string(prefix) + "SwitchPerOut" + std::to_string(n), kind, GCT_TEXT);
@@ -191,9 +191,8 @@ void CDiagTableView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
     }
 
     b.Group(IDS_GROUP_ERROR);
-    std::vector<std::string> errors = {"Signal_othr_Err1", "Signal_othr_Err2", "Signal_othr_Err20",
-                                       "Signal_othr_E4",   "Signal_othr_Err3", "Signal_othr_Err4",
-                                       "Signal_othr_Err5"};
+    std::vector<std::string> errors = {"Signal_othr_Err1", "Signal_othr_Err2", "Signal_othr_Err20", "Signal_othr_E4",
+                                       "Signal_othr_Err3", "Signal_othr_Err4", "Signal_othr_Err5"};
     if (type != 4) {
         for (const char* k : {"Signal_othr_Err6", "Signal_othr_Err7", "Signal_othr_Err8", "Signal_othr_Err.F",
                               "Signal_othr_Err17", "Signal_othr_Err18", "Signal_othr_Err19"})
@@ -213,8 +212,8 @@ void CDiagTableView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
     // The alarm reset, always.
     ++b.row;
     m_grid.SetCellTextRes(b.row, 0, IDS_ALARM_RESET);
-    SetItem(b.row, kValueCol,
-            AddItem(nullptr, nullptr, nullptr, 1, EntryId("Signal_LOGI_AlarmReset"), KIND_PULSE), GCT_BUTTON);
+    SetItem(b.row, kValueCol, AddItem(nullptr, nullptr, nullptr, 1, EntryId("Signal_LOGI_AlarmReset"), KIND_PULSE),
+            GCT_BUTTON);
     m_rowKeys.resize(static_cast<size_t>(b.row) + 1);
     m_rowKeys[static_cast<size_t>(b.row)] = "Signal_LOGI_AlarmReset";
 
@@ -269,8 +268,7 @@ void CDiagTableView::OnFactoryDefault(COperationView* pView, int, int, unsigned)
 void CDiagTableView::RestoreFactoryDefaults()
 {
     CCorePrompts* prompts = GetCorePrompts();
-    if (!m_pOnline || !prompts ||
-        prompts->AskMessage(IDS_ASK_DEFAULT, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+    if (!m_pOnline || !prompts || prompts->AskMessage(IDS_ASK_DEFAULT, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
         return;
     m_pOnline->Run(false, false);
     IDeviceLink* conn = m_pOnline->GetDeviceLink();

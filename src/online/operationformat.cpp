@@ -28,8 +28,8 @@ std::string FormatTime(double minutes)
 {
     const double scaled = minutes * 1000.0;
     // Out-of-range values are clipped before the truncation, which would be undefined.
-    const long long t = std::isfinite(scaled) ? static_cast<long long>(std::fmax(-9.0e15, std::fmin(9.0e15, scaled)))
-                                              : 0;
+    const long long t =
+        std::isfinite(scaled) ? static_cast<long long>(std::fmax(-9.0e15, std::fmin(9.0e15, scaled))) : 0;
     const long long a = t < 0 ? -t : t;
     char text[64];
     std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", t < 0 ? "-" : "", a / 60000, (a / 1000) % 60,

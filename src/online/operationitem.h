@@ -17,13 +17,13 @@ struct COperationItem
     // Replaces the default write-back of the item: (view, row, column, grid cell type).
     using EditCallback = void (*)(COperationView* pView, int nRow, int nCol, unsigned nType);
 
-    uint32_t m_dwAddress = 0;   // entry id of the written key; 0: no default write-back
-    void* m_pValue = nullptr;   // the value; its type follows from the kind; null: never filled
-    uint8_t* m_pValid = nullptr; // when set and 0: the cell is shown empty
+    uint32_t m_dwAddress = 0;     // entry id of the written key; 0: no default write-back
+    void* m_pValue = nullptr;     // the value; its type follows from the kind; null: never filled
+    uint8_t* m_pValid = nullptr;  // when set and 0: the cell is shown empty
     uint8_t* m_pEnable = nullptr; // editability flag
-    int32_t m_nEnableSense = 0; // with m_pEnable: editable when the byte is non-zero (non-zero sense)
-                                // or zero (0); without: the fixed editable state
-    uint16_t m_nKind = 0;       // opformat::EKind
+    int32_t m_nEnableSense = 0;   // with m_pEnable: editable when the byte is non-zero (non-zero sense)
+                                  // or zero (0); without: the fixed editable state
+    uint16_t m_nKind = 0;         // opformat::EKind
     EditCallback m_pfnEdit = nullptr;
 
     // What the view last put into the cell, so that a refresh touches only what changed;

@@ -4,13 +4,13 @@
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
-#include "online/onlineimage.h"
-#include "project/onlineengine.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
+#include "online/onlineimage.h"
 #include "online/operationformat.h"
 #include "platform/messages.h"
+#include "project/onlineengine.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/dlgitem.h"
@@ -111,11 +111,9 @@ void COperationView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
 
 void COperationView::SetupGrid(const char* pszWidths, const char* pszProfileKey)
 {
-    m_grid.SetCellCallback(
-        [](int nRow, int nCol, unsigned nType, void* pData) {
-            static_cast<COperationView*>(pData)->OnCellEdit(nRow, nCol, nType);
-        },
-        this);
+    m_grid.SetCellCallback([](int nRow, int nCol, unsigned nType,
+                              void* pData) { static_cast<COperationView*>(pData)->OnCellEdit(nRow, nCol, nType); },
+                           this);
     m_grid.SetColWidths(pszWidths);
     m_grid.SetProfileKey("WindowSettings", pszProfileKey);
     m_grid.LoadColWidths();
@@ -329,8 +327,8 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
             break;
         case KIND_TUNE_START: {
             uint8_t state = *static_cast<uint8_t*>(item.m_pValue);
-            const bool own = g == 0 || (m_pShownSet && (m_pShownSet->m_Device.m_bIsNpx ||
-                                                         m_pShownSet->m_Device.m_bIsOrsolanModular));
+            const bool own = g == 0 || (m_pShownSet &&
+                                        (m_pShownSet->m_Device.m_bIsNpx || m_pShownSet->m_Device.m_bIsOrsolanModular));
             if (!own) {
                 const uint8_t* member = ChannelGroupFlag(nCol - 2);
                 const uint8_t* start = GroupStartByte();

@@ -1,12 +1,12 @@
 // COperationViewQvx1: the rows of the compact controllers' operation view.
 #include "online/operationviewqvx1.h"
 
-#include "online/onlineimage.h"
-#include "project/onlineengine.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "devmodel/valueparse.h"
-#include "appcore/uilibrary.h"
+#include "online/onlineimage.h"
 #include "online/operationformat.h"
+#include "project/onlineengine.h"
 
 #include <cstdio>
 

@@ -104,7 +104,6 @@ public:
     int FindCaptionRow(unsigned nTextId) const;
     int GetLastRow() const { return m_nLastRow; }
 
-
     // Values the cells read in their own widths.
     struct SShadow
     {

@@ -125,13 +125,16 @@ protected:
 TEST_F(OperationViewOffline, TheQ90SRowsComeInOrderWithoutTheProgramGroup)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
-    const std::vector<unsigned> expected = {
-        V::IDS_OVERVIEW,     V::IDS_PROCESS_VALUE, V::IDS_INPUT1, V::IDS_INPUT2, V::IDS_SETPOINT,   V::IDS_SETPOINT_EFFECTIVE,
-        V::IDS_DEVIATION,    V::IDS_OUTPUT,        V::IDS_AUTO_MANUAL,  V::IDS_SETPOINT2,  V::IDS_SETPOINT_EXT,
-        V::IDS_CONTROLLER_OFF, V::IDS_OUTPUT2,     V::IDS_ALARM,        V::IDS_LIMIT1,     V::IDS_LIMIT2,
-        V::IDS_LIMIT3,       V::IDS_LPAL,          V::IDS_ALARM_RESET,  V::IDS_TUNE,       V::IDS_TUNE_START,
-        V::IDS_TUNING,       V::IDS_TUNE_RESULT1,  V::IDS_TUNE_PB1,     V::IDS_TUNE_TI1,   V::IDS_TUNE_RESULT2,
-        V::IDS_TUNE_PB2,     V::IDS_TUNE_TI2,      V::IDS_CORR1};
+    const std::vector<unsigned> expected = {V::IDS_OVERVIEW,    V::IDS_PROCESS_VALUE, V::IDS_INPUT1,
+                                            V::IDS_INPUT2,      V::IDS_SETPOINT,      V::IDS_SETPOINT_EFFECTIVE,
+                                            V::IDS_DEVIATION,   V::IDS_OUTPUT,        V::IDS_AUTO_MANUAL,
+                                            V::IDS_SETPOINT2,   V::IDS_SETPOINT_EXT,  V::IDS_CONTROLLER_OFF,
+                                            V::IDS_OUTPUT2,     V::IDS_ALARM,         V::IDS_LIMIT1,
+                                            V::IDS_LIMIT2,      V::IDS_LIMIT3,        V::IDS_LPAL,
+                                            V::IDS_ALARM_RESET, V::IDS_TUNE,          V::IDS_TUNE_START,
+                                            V::IDS_TUNING,      V::IDS_TUNE_RESULT1,  V::IDS_TUNE_PB1,
+                                            V::IDS_TUNE_TI1,    V::IDS_TUNE_RESULT2,  V::IDS_TUNE_PB2,
+                                            V::IDS_TUNE_TI2,    V::IDS_CORR1};
     const std::vector<unsigned> ids = Captions();
     ASSERT_GE(ids.size(), expected.size());
     EXPECT_EQ(std::vector<unsigned>(ids.begin(), ids.begin() + static_cast<long>(expected.size())), expected);
@@ -168,8 +171,8 @@ TEST_F(OperationViewOffline, TypeTwentyHasItsOwnSet)
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90, 20));
     const std::vector<unsigned> ids = Captions();
     ASSERT_GE(ids.size(), 8u);
-    const std::vector<unsigned> head = {V::IDS_OVERVIEW, V::IDS_EFFECTIVE,     V::IDS_MINIMUM, V::IDS_RESET_MINMAX,
-                                        V::IDS_MAXIMUM,  V::IDS_RESET_MINMAX - 0, V::IDS_TARE,  V::IDS_HOLD};
+    const std::vector<unsigned> head = {V::IDS_OVERVIEW, V::IDS_EFFECTIVE,        V::IDS_MINIMUM, V::IDS_RESET_MINMAX,
+                                        V::IDS_MAXIMUM,  V::IDS_RESET_MINMAX - 0, V::IDS_TARE,    V::IDS_HOLD};
     // The second reset row repeats the caption; Captions names each row by its first use.
     EXPECT_EQ(ids[0], head[0]);
     EXPECT_EQ(ids[1], head[1]);
@@ -245,7 +248,8 @@ TEST_F(OperationViewOffline, CellsShowTheKindsMarkersAndColours)
     Refresh();
     EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "OFF");
     // An editable cell: light yellow.
-    EXPECT_EQ(m_view->m_grid.GetCellBackColor(m_view->FindCaptionRow(V::IDS_SETPOINT), kCol), COperationView::kEditBack);
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(m_view->FindCaptionRow(V::IDS_SETPOINT), kCol),
+              COperationView::kEditBack);
     // A list value outside the items joins the list and stays there (the tuning group
     // opened: rows of a collapsed group are not refreshed).
     m_view->m_grid.SetIsCollapsed(m_view->FindCaptionRow(V::IDS_TUNE), 0);
@@ -479,8 +483,12 @@ TEST_F(OnlineWindowsGui, DeviceOnlineOpensTheWindowsThatShowAndWriteTheDevice)
     m_emulator.Ok("log clear");
     pView->m_grid.SetTextMatrix(sp, kCol, "21,5");
     pView->OnCellEdit(sp, kCol, GCT_TEXT);
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16 reg " + spReg + " ") > 0; },
-                          kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return Logged("fc 16 reg " + spReg + " ") > 0;
+        },
+        kOnlineDeadline));
     ASSERT_TRUE(Passes(1));
     EXPECT_EQ(Logged("fc 16"), 1u);
     EXPECT_EQ(m_emulator.Ok("get 1 Signal_SEtP_SetpInterface"), "21.5");
@@ -496,8 +504,12 @@ TEST_F(OnlineWindowsGui, DeviceOnlineOpensTheWindowsThatShowAndWriteTheDevice)
     m_emulator.Ok("log clear");
     const int reset = pView->FindCaptionRow(V::IDS_ALARM_RESET);
     pView->OnCellEdit(reset, kCol, GCT_BUTTON);
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return m_emulator.Ok("get 1 Signal_LOGI_AlarmReset") == "1"; },
-                          kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_LOGI_AlarmReset") == "1";
+        },
+        kOnlineDeadline));
     ASSERT_TRUE(Passes(1));
     EXPECT_EQ(Logged("fc 16") + Logged("fc 6"), 1u);
     // A failed input: "FAIL" on red.
@@ -510,8 +522,12 @@ TEST_F(OnlineWindowsGui, DeviceOnlineOpensTheWindowsThatShowAndWriteTheDevice)
     // Offline with the parameter window closed: it opens again; the online windows close.
     if (CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame)) {
         pDoc->m_pParameterFrame->CloseFrame();
-        ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pDoc->m_pParameterFrame == nullptr; },
-                              kOnlineDeadline));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDoc->m_pParameterFrame == nullptr;
+            },
+            kOnlineDeadline));
     }
     ASSERT_TRUE(GoOfflineByCommand());
     ASSERT_FALSE(pDoc->m_bOnline);
@@ -553,7 +569,12 @@ TEST_F(OnlineWindowsGui, OffsetCorrectionTakesPointOneIntoAllFourScalingValues)
     m_emulator.Ok("log clear");
     pView->m_grid.SetCellCheck(group + 4, kCol, true);
     pView->OnCellEdit(group + 4, kCol, GCT_CHECK);
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 4; }, kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return Logged("fc 16") >= 4;
+        },
+        kOnlineDeadline));
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "0");
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuL"), "5");
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InH"), "10");
@@ -587,7 +608,12 @@ TEST_F(OnlineWindowsGui, TwoPointCorrectionTakesTheLowAndTheHighPairApart)
     m_emulator.Ok("log clear");
     pView->m_grid.SetCellCheck(group + 4, kCol, true);
     pView->OnCellEdit(group + 4, kCol, GCT_CHECK);
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 2; }, kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return Logged("fc 16") >= 2;
+        },
+        kOnlineDeadline));
     ASSERT_TRUE(Passes(1));
     EXPECT_EQ(Logged("fc 16"), 2u) << "the low pair only";
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "20");
@@ -597,14 +623,23 @@ TEST_F(OnlineWindowsGui, TwoPointCorrectionTakesTheLowAndTheHighPairApart)
     // Point 2 once the engine has set the two-point flag again.
     m_emulator.Ok("set 1 Signal_INP1_Xphys 80");
     ASSERT_TRUE(Shows(*pView, group + 1, "80.00"));
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pView->m_grid.IsCellEditable(group + 6, kCol); },
-                          kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.IsCellEditable(group + 6, kCol);
+        },
+        kOnlineDeadline));
     pView->m_grid.SetTextMatrix(group + 5, kCol, "90");
     pView->OnCellEdit(group + 5, kCol, GCT_TEXT);
     m_emulator.Ok("log clear");
     pView->m_grid.SetCellCheck(group + 6, kCol, true);
     pView->OnCellEdit(group + 6, kCol, GCT_CHECK);
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return Logged("fc 16") >= 2; }, kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return Logged("fc 16") >= 2;
+        },
+        kOnlineDeadline));
     ASSERT_TRUE(Passes(1));
     EXPECT_EQ(Logged("fc 16"), 2u) << "the high pair only";
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InH"), "80");
@@ -713,8 +748,12 @@ TEST_F(OnlineWindowsGui, OnTheSimulationTheViewShowsTheSimulatedValues)
         kOnlineDeadline))
         << "X moves";
     // The status bar in the simulation's colour, not the device's.
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pFrame->m_pStatusBar->GetBackColor().isValid(); },
-                          kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pFrame->m_pStatusBar->GetBackColor().isValid();
+        },
+        kOnlineDeadline));
     const QColor simulated = pFrame->m_pStatusBar->GetBackColor();
     pFrame->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
     EXPECT_NE(pFrame->m_pStatusBar->GetBackColor(), simulated);
@@ -735,8 +774,12 @@ TEST_F(OnlineWindowsGui, OnTheSimulationTheViewShowsTheSimulatedValues)
     pFrame->OnFrameClose();
     EXPECT_EQ(pFrame->m_pParamSet, nullptr);
     pDoc->m_pParamSet->m_nDeviceIndex = 0;
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return pDoc->m_pOperationFrame == nullptr; },
-                          kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pDoc->m_pOperationFrame == nullptr;
+        },
+        kOnlineDeadline));
     ASSERT_TRUE(GoOfflineByCommand());
 }
 
@@ -777,11 +820,21 @@ TEST_F(OnlineWindowsGui, AFrameClosedWhileTheEngineBroadcastsIsNeverTouched)
     pEngine->DetachView(pView.data());
     pEngine->AttachView(&closer);
     pEngine->AttachView(pView.data());
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return closer.m_nClosed > 0; }, kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return closer.m_nClosed > 0;
+        },
+        kOnlineDeadline));
     EXPECT_EQ(pDoc->m_pOperationFrame, nullptr) << "the document's reference is cleared";
     // The engine goes on broadcasting to what is left.
     const int calls = closer.m_nCalls;
-    ASSERT_TRUE(WaitUntil([&] { QApplication::processEvents(); return closer.m_nCalls > calls + 2; }, kOnlineDeadline));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return closer.m_nCalls > calls + 2;
+        },
+        kOnlineDeadline));
     pEngine->DetachView(&closer);
     EXPECT_TRUE(pDoc->m_bOnline);
 }
@@ -805,9 +858,9 @@ TEST_F(DiagViewOffline, Fy35RowsComeFromItsSignalKeysWithoutAMonitorSection)
     view.show();
     view.Attach(&engine, &set, &set);
     QApplication::processEvents();
-    for (const char* key : {"Signal_ohnE_IntTemp", "Signal_ohnE_TestDaten", "Signal_ohnE_TestProzessor",
-                            "Signal_ohnE_TestRam", "Signal_ohnE_TestEeprom", "Signal_ohnE_Diagnose", "Signal_othr_Err1",
-                            "Signal_LOGI_AlarmReset"})
+    for (const char* key :
+         {"Signal_ohnE_IntTemp", "Signal_ohnE_TestDaten", "Signal_ohnE_TestProzessor", "Signal_ohnE_TestRam",
+          "Signal_ohnE_TestEeprom", "Signal_ohnE_Diagnose", "Signal_othr_Err1", "Signal_LOGI_AlarmReset"})
         EXPECT_NE(view.FindKeyRow(key), 0) << key;
     EXPECT_EQ(view.FindKeyRow("ConF_Tool_TestRam"), 0);
     EXPECT_EQ(view.FindGroupRow(CDiagTableView::IDS_GROUP_MONITOR), 0) << "no counters on type 42";

@@ -1,7 +1,7 @@
 // The texts of the operation views' cells and the write-back of typed cell texts, apart
 // from any window.
-#include "common/scopedenv.h"
 #include "appcore/locstring.h"
+#include "common/scopedenv.h"
 #include "devmodel/valueparse.h"
 #include "online/operationformat.h"
 
@@ -31,13 +31,12 @@ TEST_P(FormatValueTable, ShowsMarkersAndFitsTheNumberIntoItsWidth)
     EXPECT_EQ(FormatValue(c.value, c.precision, c.separator), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FormatValueTable,
-    ::testing::Values(SValueCase{-32000.0, 1, '.', "OFF"}, SValueCase{-31000.0, 3, '.', "FAIL"},
-                      SValueCase{-30999.0, 1, '.', "-30999"}, SValueCase{123.456, 1, '.', "123.5"},
-                      SValueCase{123.456, 1, ',', "123,5"}, SValueCase{123.456, 2, '.', "123.5"},
-                      SValueCase{1.23456, 4, '.', "1.2346"}, SValueCase{12345.6, 2, '.', "12346"},
-                      SValueCase{-2.5, 1, '.', "-2.5"}, SValueCase{0.0, 0, '.', "0"}));
+INSTANTIATE_TEST_SUITE_P(Values, FormatValueTable,
+                         ::testing::Values(SValueCase{-32000.0, 1, '.', "OFF"}, SValueCase{-31000.0, 3, '.', "FAIL"},
+                                           SValueCase{-30999.0, 1, '.', "-30999"}, SValueCase{123.456, 1, '.', "123.5"},
+                                           SValueCase{123.456, 1, ',', "123,5"}, SValueCase{123.456, 2, '.', "123.5"},
+                                           SValueCase{1.23456, 4, '.', "1.2346"}, SValueCase{12345.6, 2, '.', "12346"},
+                                           SValueCase{-2.5, 1, '.', "-2.5"}, SValueCase{0.0, 0, '.', "0"}));
 
 TEST(OperationFormat, TheUsersGermanLocaleGivesADecimalComma)
 {
@@ -81,14 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SKindCase{KIND_DIGITS8, 98.7f, 0, "00000011"}, SKindCase{KIND_TIME, 90.5f, 0, "01:30:30"},
                       SKindCase{KIND_TIME, -1.25f, 0, "-00:01:15"}, SKindCase{KIND_G4, 3.14159f, 0, "3.142"},
                       SKindCase{KIND_INT16, 0, -12, "-12"}, SKindCase{KIND_TENTHS, 0, 25, "2.500000"},
-                      SKindCase{KIND_FLOAT0 + 1, 123.456f, 0, "123.5"}, SKindCase{KIND_FLOAT0 + 2, -31000.0f, 0, "FAIL"}));
+                      SKindCase{KIND_FLOAT0 + 1, 123.456f, 0, "123.5"},
+                      SKindCase{KIND_FLOAT0 + 2, -31000.0f, 0, "FAIL"}));
 
 TEST(OperationFormat, KindsWithoutTextGiveNone)
 {
     const float f = 1.0f;
     std::string text = "kept";
-    for (int kind : std::initializer_list<int>{KIND_NONE, KIND_CHECK, KIND_LIST, KIND_LAMP, KIND_PULSE, 9, KIND_BAR, KIND_TUNE_START, 31,
-                     KIND_PPM, 33})
+    for (int kind : std::initializer_list<int>{KIND_NONE, KIND_CHECK, KIND_LIST, KIND_LAMP, KIND_PULSE, 9, KIND_BAR,
+                                               KIND_TUNE_START, 31, KIND_PPM, 33})
         EXPECT_FALSE(FormatKindText(kind, &f, '.', &text)) << kind;
     EXPECT_EQ(text, "kept");
 }
@@ -156,27 +156,32 @@ TEST_P(WriteBackTable, TypedTextBecomesAWriteOnlyWhenItIsANumberTheValueHolds)
         EXPECT_FLOAT_EQ(w.fValue, static_cast<float>(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, WriteBackTable,
-    ::testing::Values(
-        SWriteCase{KIND_FLOAT0 + 2, "21,5", true, SWriteBack::FLOAT, 21.5},
-        SWriteCase{KIND_FLOAT0 + 2, " 21.5 ", true, SWriteBack::FLOAT, 21.5},
-        SWriteCase{KIND_G4, "-3e2", true, SWriteBack::FLOAT, -300}, SWriteCase{KIND_LIMITS, "12abc", true, SWriteBack::FLOAT, 12},
-        SWriteCase{KIND_INT16, "-7.9", true, SWriteBack::WORD, -7}, SWriteCase{KIND_TENTHS, "2,55", true, SWriteBack::WORD, 25},
-        SWriteCase{KIND_INT16, "32767", true, SWriteBack::WORD, 32767},
-        // No number: nothing queued (these read 0 once).
-        SWriteCase{KIND_INT16, "abc", false, SWriteBack::NONE, 0}, SWriteCase{KIND_FLOAT0, "abc", false, SWriteBack::NONE, 0},
-        SWriteCase{KIND_FLOAT0 + 4, "", false, SWriteBack::NONE, 0}, SWriteCase{KIND_G4, "inf", false, SWriteBack::NONE, 0},
-        SWriteCase{KIND_LIMITS, "nan", false, SWriteBack::NONE, 0}, SWriteCase{KIND_TENTHS, "-", false, SWriteBack::NONE, 0},
-        SWriteCase{KIND_FLOAT0 + 1, "FAIL", false, SWriteBack::NONE, 0},
-        // Hexadecimal is no number here: "0x10" would be 0 followed by text.
-        SWriteCase{KIND_INT16, "0x10", true, SWriteBack::WORD, 0},
-        // Outside 16 bits: refused, never wrapped.
-        SWriteCase{KIND_INT16, "32768", false, SWriteBack::NONE, 0}, SWriteCase{KIND_INT16, "-40000", false, SWriteBack::NONE, 0},
-        SWriteCase{KIND_TENTHS, "3276.8", false, SWriteBack::NONE, 0},
-        SWriteCase{KIND_FLOAT0, "1e39", false, SWriteBack::NONE, 0},
-        // Kinds without a typed write-back.
-        SWriteCase{KIND_CHECK, "1", false, SWriteBack::NONE, 0}, SWriteCase{KIND_TIME, "1", false, SWriteBack::NONE, 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, WriteBackTable,
+                         ::testing::Values(SWriteCase{KIND_FLOAT0 + 2, "21,5", true, SWriteBack::FLOAT, 21.5},
+                                           SWriteCase{KIND_FLOAT0 + 2, " 21.5 ", true, SWriteBack::FLOAT, 21.5},
+                                           SWriteCase{KIND_G4, "-3e2", true, SWriteBack::FLOAT, -300},
+                                           SWriteCase{KIND_LIMITS, "12abc", true, SWriteBack::FLOAT, 12},
+                                           SWriteCase{KIND_INT16, "-7.9", true, SWriteBack::WORD, -7},
+                                           SWriteCase{KIND_TENTHS, "2,55", true, SWriteBack::WORD, 25},
+                                           SWriteCase{KIND_INT16, "32767", true, SWriteBack::WORD, 32767},
+                                           // No number: nothing queued (these read 0 once).
+                                           SWriteCase{KIND_INT16, "abc", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_FLOAT0, "abc", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_FLOAT0 + 4, "", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_G4, "inf", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_LIMITS, "nan", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_TENTHS, "-", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_FLOAT0 + 1, "FAIL", false, SWriteBack::NONE, 0},
+                                           // Hexadecimal is no number here: "0x10" would be 0 followed by text.
+                                           SWriteCase{KIND_INT16, "0x10", true, SWriteBack::WORD, 0},
+                                           // Outside 16 bits: refused, never wrapped.
+                                           SWriteCase{KIND_INT16, "32768", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_INT16, "-40000", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_TENTHS, "3276.8", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_FLOAT0, "1e39", false, SWriteBack::NONE, 0},
+                                           // Kinds without a typed write-back.
+                                           SWriteCase{KIND_CHECK, "1", false, SWriteBack::NONE, 0},
+                                           SWriteCase{KIND_TIME, "1", false, SWriteBack::NONE, 0}));
 
 TEST(OperationFormat, TheTypedNumberReadsACommaAsDecimalPoint)
 {
