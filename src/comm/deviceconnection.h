@@ -56,9 +56,9 @@ public:
     CDeviceConnection(const CDeviceConnection&) = delete;
     CDeviceConnection& operator=(const CDeviceConnection&) = delete;
 
-    virtual int32_t Open();
-    virtual int32_t Close();
-    virtual int32_t EnterConfigMode();
+    int32_t Open() override;
+    int32_t Close() override;
+    int32_t EnterConfigMode() override;
     virtual int32_t LeaveConfigMode();
     virtual int32_t LeaveConfigModeNoReset();
     int32_t IdentifyDevice(CDeviceType* pDevice, bool bAnyAddress) override;
@@ -68,7 +68,7 @@ public:
     virtual int32_t ReadInts(uint32_t address, int16_t* pOut, int nCount);
     virtual int32_t WriteFloats(uint32_t address, const float* pValues, int nCount);
     virtual int32_t WriteInts(uint32_t address, const int16_t* pValues, int nCount);
-    virtual int32_t WriteInt(uint32_t address, int16_t nValue);
+    int32_t WriteInt(uint32_t address, int16_t nValue) override;
     virtual int32_t WriteBytes(uint32_t address, const void* pData, int nLength);
     virtual int32_t SelectPage(uint32_t page);
     virtual int32_t WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk);

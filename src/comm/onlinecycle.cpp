@@ -686,3 +686,8 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block, bool bSimulating)
     }
     return 0;
 }
+
+IDeviceLink* COnlineCycle::GetDeviceLink()
+{
+    return m_pConnection;
+}

@@ -139,7 +139,7 @@ public:
     bool AddItem(int16_t offset, uint16_t mask, int16_t width, void* pTarget);
     // Queue a write for the worker's next pass (any time; under the data lock).
     bool QueueWriteInt(uint32_t address, int16_t value) override;
-    bool QueueWriteFloat(uint32_t address, float value);
+    bool QueueWriteFloat(uint32_t address, float value) override;
     bool IsWriteQueueEmpty();
 
     // Recorder and CSV logger i (null outside 0 ... kRecorders - 1); GUI thread.
@@ -152,7 +152,7 @@ public:
     void DetachView(const IRefreshWindow* pWnd) override;
     // Takes the data lock (recursive) over the data image, the write queue and the
     // recorders; the views read the image under it.
-    [[nodiscard]] CDataLock LockData() { return CDataLock(m_lock); }
+    [[nodiscard]] CDataLock LockData() override { return CDataLock(m_lock); }
 
     // ICycleControl
     void StopCycle() override { Run(false, false); }
@@ -173,6 +173,7 @@ public:
     // on the GUI thread.
     void SetConnection(CDeviceConnection* pConnection);
     CDeviceConnection* GetConnection() const { return m_pConnection; }
+    IDeviceLink* GetDeviceLink() override;
     void SetSimulation(ISimulationLink* pSimulation);
     ISimulationLink* GetSimulation() const { return m_pSimulation; }
     // The set the engine reads for and the reference set (the device image).

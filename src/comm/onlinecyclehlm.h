@@ -7,7 +7,7 @@
 #pragma once
 
 #include "comm/onlinecycle.h"
-#include "comm/onlineimage.h"
+#include "online/onlineimage.h"
 
 class COnlineCycleHlm : public COnlineCycle
 {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "comm/onlinecycle.h"
-#include "comm/onlineimage.h"
+#include "online/onlineimage.h"
 
 class COnlineCycleMulti : public COnlineCycle
 {

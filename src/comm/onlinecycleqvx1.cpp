@@ -361,6 +361,9 @@ void COnlineCycleQvx1::DeriveInputs()
         if (s.valid && s.inH != s.inL)
             x = s.ouL + (x - s.inL) * (s.ouH - s.ouL) / (s.inH - s.inL);
         disp.m_fInput[i] = v.m_bInputFail[i] ? onlineimage::kSensorFailure : x;
+        // The views show a failed input's measured and result values as the failure marker.
+        if (v.m_bInputFail[i])
+            v.m_fInput[i][0] = v.m_fInput[i][1] = onlineimage::kSensorFailure;
         const double corr = Ref(kCorr[i]);
         disp.m_bTwoPoint[i] = corr == 2;
         disp.m_bCorrConfigured[i] = corr == 1 || corr == 2;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "comm/onlinecycle.h"
-#include "comm/onlineimage.h"
+#include "online/onlineimage.h"
 
 #include <initializer_list>
 #include <string>
@@ -56,6 +56,7 @@ public:
 
     void BuildReadLists() override;
     CImageQvx1* GetImage() { return Image<CImageQvx1>(); }
+    CImageQvx1* GetImageQvx1() override { return GetImage(); }
 
     // The main window that the changed-parameters answer Yes posts its command to.
     static void SetMainWindow(platform::TargetId target);

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "comm/onlinecycle.h"
-#include "comm/onlineimage.h"
+#include "online/onlineimage.h"
 
 #include <string>
 

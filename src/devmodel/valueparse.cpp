@@ -4,6 +4,7 @@
 #include "platform/numtext.h"
 #include "platform/textutil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <charconv>
@@ -133,6 +134,15 @@ bool ParseLeadingNumber(std::string_view text, double* value)
     if (value)
         *value = negative ? -parsed : parsed;
     return true;
+}
+
+bool ParseTypedNumber(std::string_view text, double* value)
+{
+    std::string copy(text.substr(0, std::min<size_t>(text.size(), 79)));
+    const size_t comma = copy.find(',');
+    if (comma != std::string::npos)
+        copy[comma] = '.';
+    return ParseLeadingNumber(copy, value);
 }
 
 int DaysInMonth(int nMonth, int nYear)

@@ -18,6 +18,10 @@ bool ParseDouble(std::string_view text, double* value);
 // left alone. A number beyond the double range reads 0. Never reads inf, nan or hex; ","
 // is no decimal point here (callers turn it into "." first).
 bool ParseLeadingNumber(std::string_view text, double* value);
+// A number a person typed into a cell: the first "," is read as "." and the rest follows
+// ParseLeadingNumber (so never inf, nan or hex). False, with *value left alone, when no
+// number starts the text.
+bool ParseTypedNumber(std::string_view text, double* value);
 // "day.month.year hour:minute:second" (missing fields 0); two-digit years 0-37 are
 // 2000-2037 and 70-99 are 1970-1999. The local time of that moment, or 0 when the date
 // is not a valid day between 1970 and 2037.

@@ -35,4 +35,10 @@ public:
     virtual int32_t SendAccessCode(std::string code) = 0;
     // Locks the device again when a transfer unlocked it.
     virtual int32_t RestoreLock() = 0;
+    // The line itself, for a caller that drives the device directly while no worker
+    // polls it (the factory default of the diagnosis window): -1 where the link has none.
+    virtual int32_t Open() { return -1; }
+    virtual int32_t Close() { return -1; }
+    virtual int32_t EnterConfigMode() { return -1; }
+    virtual int32_t WriteInt(uint32_t, int16_t) { return -1; }
 };

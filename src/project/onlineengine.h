@@ -17,8 +17,11 @@
 #include "ui/refreshwindow.h"
 
 #include <cstdint>
+#include <mutex>
 
 class CTrendRecorder;
+class IDeviceLink;
+struct CImageQvx1;
 
 class IOnlineEngine : public ICycleControl
 {
@@ -39,4 +42,16 @@ public:
     virtual void AttachView(IRefreshWindow* pWnd) = 0;
     // Drops the window (null: only the windows that are gone).
     virtual void DetachView(const IRefreshWindow* pWnd) = 0;
+
+    // What the operation and diagnosis windows use. Engines without them keep these.
+    // Queues a float write for the worker; false for address 0.
+    virtual bool QueueWriteFloat(uint32_t, float) { return false; }
+    // The data lock over the engine's image (recursive); an engine without an image
+    // gives a guard that holds nothing.
+    [[nodiscard]] virtual std::unique_lock<std::recursive_mutex> LockData() { return {}; }
+    // The image of the compact controllers' and Sinta line's engines (null for others).
+    virtual CImageQvx1* GetImageQvx1() { return nullptr; }
+    // The connection the worker polls through; the GUI thread uses it only while the
+    // worker is stopped (null: none).
+    virtual IDeviceLink* GetDeviceLink() { return nullptr; }
 };

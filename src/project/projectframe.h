@@ -19,6 +19,15 @@ public:
     virtual void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) = 0;
 };
 
+// A window on the online engine of the project (operation, diagnosis): attached to the
+// document's engine and sets right after it was created.
+class COnlineFrameHook
+{
+public:
+    virtual ~COnlineFrameHook() = default;
+    virtual void AttachToDocument(CVaskoraDoc& doc) = 0;
+};
+
 // A window that shows a live trend recorder of the project: told the recorder's identity
 // and the device before it is created, and given the recorder once it is shown.
 class CLiveTrendHook

@@ -119,6 +119,9 @@ public:
     // The windows the options open when the device has gone online (operation,
     // diagnosis, the trend of a one-channel device).
     void OpenConnectionWindows();
+    // Going offline: the simulation window going online closed, and the project's
+    // editing window (parameters, or the Sinta wizard of a Sinta system) when none is open.
+    void ReopenOfflineWindows();
     // The recorder a trend window of the channel shows (null: none now).
     CTrendRecorder* GetTrendRecorder(int nChannel) const;
     void CloseOnlineFrames();

@@ -84,6 +84,7 @@ void CVaskoraDoc::OnDeviceOnline()
                 return;
         }
         GoOffline();
+        ReopenOfflineWindows();
         CloseOnlineFrames();
         UpdateAllViews(nullptr, 1);
         return;
@@ -110,6 +111,19 @@ void CVaskoraDoc::OnDeviceOnline()
     sink.Close();
     OpenConnectionWindows();
     UpdateAllViews(nullptr, 1);
+}
+
+void CVaskoraDoc::ReopenOfflineWindows()
+{
+    // The simulation window that going online closed comes back (once its class exists;
+    // the window command opens nothing without it).
+    if (m_bReopenSimulation && !IsWindowAlive(m_pSimulationFrame))
+        OnWindowCommand(ID_WINDOW_SIMULATION);
+    // Offline the project is edited again: its editing window, unless one is open.
+    if (g_options.m_bProgramOnly || IsWindowAlive(m_pParameterFrame) || IsWindowAlive(m_pSintaWizardFrame))
+        return;
+    const bool bSintaSystem = m_pMainParamSet && IsSintaCouplerType(m_pMainParamSet->m_Device.m_nType);
+    OnWindowCommand(bSintaSystem ? ID_WINDOW_SINTA_WIZARD : ID_WINDOW_PARAMETERS);
 }
 
 void CVaskoraDoc::OpenConnectionWindows()

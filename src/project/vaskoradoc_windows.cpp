@@ -103,6 +103,8 @@ CMDIChildWndX* CVaskoraDoc::CreateKindFrame(const char* pszClass, CMDIChildWndX*
     }
     if (!pFrame->CreateFrame(this, nResource))
         return nullptr; // the frame is gone and has cleared the member
+    if (auto* pOnline = dynamic_cast<COnlineFrameHook*>(pFrame))
+        pOnline->AttachToDocument(*this);
     pFrame->MDIActivate();
     pFrame->ShowFrame(SW_SHOW);
     return pFrame;

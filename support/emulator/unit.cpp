@@ -188,6 +188,8 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     for (const famdata::FunctionBlockDef& b : m_family.functionBlocks)
         m_fbLists[b.number] = m_family.ListsOf(b.number);
     WriteIdentity();
+    m_defaultMemory = m_memory;
+    m_defaultOwn = m_own;
     return true;
 }
 
@@ -333,6 +335,15 @@ void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
         *hi = static_cast<uint8_t>(value >> 8);
     if (uint8_t* lo = Byte(it->second, it->second.lo))
         *lo = static_cast<uint8_t>(value);
+    // The factory default: in the configuration mode a 1 to the family's key brings back
+    // every value the unit started with.
+    if (value == 1 && m_nMode == 1 && it->second.entry >= 0 &&
+        m_family.entries[static_cast<size_t>(it->second.entry)].name == "Signal_ohnE_GenOEM") {
+        m_memory = m_defaultMemory;
+        m_own = m_defaultOwn;
+        outcome.text = "factory defaults";
+        return;
+    }
     if (reg == m_accessRegister && m_accessRegister != 0 && m_config.accessCode >= 0 && m_nLockEntry >= 0) {
         // The lock state: 1 after the right code, 0 after a wrong one (the family's
         // default until then).

@@ -128,6 +128,9 @@ private:
     std::string m_strOrderCode;
     std::vector<uint8_t> m_memory; // device memory (EEPROM image)
     std::vector<uint8_t> m_own;    // values outside the image
+    // Both as the unit started: what a factory default ("Signal_ohnE_GenOEM" := 1 in the
+    // configuration mode) restores.
+    std::vector<uint8_t> m_defaultMemory, m_defaultOwn;
     uint8_t m_nameplate[40] = {};
     uint16_t m_window[famdata::kWindowHeaderWords] = {};
     uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;

@@ -85,8 +85,8 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 137, Q90P with
-    // programmer and fieldbus data 1351, the Sinta line 138 (one channel each; the WD45 on
+    // The entries each shipped type's family source enumerates: Q90S 146, Q90P with
+    // programmer and fieldbus data 1360, the Sinta line 140 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel), the
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
@@ -96,8 +96,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 137}, {TYPE_QV90D, 137},    {TYPE_QV90P, 1351}, {TYPE_QV92C, 1351}, {TYPE_WD45, 138},
-        {TYPE_FY35, 138}, {TYPE_FY35X, 138},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 140},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 176}, {TYPE_QV816, 320}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
