@@ -142,7 +142,8 @@ BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime();
 
 // The call and its floor in one run, in turns: each iteration times a batch of calls to the
 // device server and a batch of raw round trips (which one first alternates), so both see
-// the same load. The time reported is the calls'; "ratio" is calls / raw round trips.
+// the same load. The time reported is a batch of calls; "call_us" and "raw_us" are per
+// round trip, "ratio" is calls / raw round trips.
 void BM_CallAgainstRawPingPong(benchmark::State& state)
 {
     CServerLink link;
@@ -173,7 +174,7 @@ void BM_CallAgainstRawPingPong(benchmark::State& state)
         callFirst = !callFirst;
         callTime += t[0];
         rawTime += t[1];
-        state.SetIterationTime(t[0] / kBatch);
+        state.SetIterationTime(t[0]);
     }
     const double n = static_cast<double>(state.iterations()) * kBatch;
     state.counters["call_us"] = 1e6 * callTime / n;
