@@ -32,31 +32,13 @@ __attribute__((constructor)) void OnProcessAttach()
     });
 }
 
-// Orders as platform::CompareNoCase does (unsigned bytes, 'A' to 'Z' as 'a' to 'z', a name
-// before every longer one it begins), on zero-terminated names as they are: a lookup
-// compares about a dozen names, and measuring both of each pair first (as views) and a
-// call per comparison would double its time.
-inline int CompareNamesNoCase(const char* a, const char* b)
-{
-    const auto* pa = reinterpret_cast<const unsigned char*>(a);
-    const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++pa, ++pb) {
-        const unsigned char ca = (*pa >= 'A' && *pa <= 'Z') ? static_cast<unsigned char>(*pa - 'A' + 'a') : *pa;
-        const unsigned char cb = (*pb >= 'A' && *pb <= 'Z') ? static_cast<unsigned char>(*pb - 'A' + 'a') : *pb;
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (ca == 0)
-            return 0;
-    }
-}
-
 const TextSymbol* FindSymbol(const char* symbol)
 {
     unsigned lo = 0;
     unsigned hi = kSymbolCount;
     while (lo < hi) {
         const unsigned mid = lo + (hi - lo) / 2;
-        const int cmp = CompareNamesNoCase(symbol, g_aSorted[mid].pszName);
+        const int cmp = platform::CompareNoCase(symbol, g_aSorted[mid].pszName);
         if (cmp == 0)
             return &g_aSorted[mid];
         if (cmp < 0)
