@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -34,6 +36,8 @@ CEmulatorProcess& Emulator()
 
 const tolvane::Api& Api()
 {
+    // The access library is bound from the program folder, build/bin, not the bench's own.
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     const tolvane::Api* api = tolvane::Bind();
     if (!api) {
         std::fprintf(stderr, "%s\n", tolvane::BindError().c_str());
@@ -95,6 +99,7 @@ public:
         m_port = ntohs(addr.sin_port);
         m_pid = fork();
         if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the bench, also when it aborts
             modbus_mapping_t* map = modbus_mapping_new(0, 0, 1000, 0);
             modbus_tcp_accept(ctx, &listener);
             uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];

@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -319,6 +322,56 @@ void BM_SaveRatio(benchmark::State& state)
     state.counters["save/archive"] = n ? archive / n : 0;
 }
 BENCHMARK(BM_SaveRatio)->Apply(MinMax);
+
+// Memory per parked device: n Q90P slots created and parked, the heap in use (mallinfo2)
+// and the resident memory per slot, against the slot's text as the project file holds it.
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void BM_ParkedDeviceMemory(benchmark::State& state)
+{
+    if (SixFile().empty()) {
+        state.SkipWithError("no project");
+        return;
+    }
+    const auto n = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<CProjectDevice>> slots;
+        const size_t heapBefore = mallinfo2().uordblks;
+        const size_t residentBefore = ResidentBytes();
+        for (size_t i = 0; i < n; ++i) {
+            auto slot = std::make_unique<CProjectDevice>();
+            if (!slot->Create(Device(TYPE_QV90P))) {
+                state.SkipWithError("no Q90P");
+                return;
+            }
+            slot->SetOpen(false);
+            slots.push_back(std::move(slot));
+        }
+        const size_t heap = mallinfo2().uordblks - heapBefore;
+        const size_t resident = ResidentBytes() - residentBefore;
+        CVyArchive arc;
+        arc.m_nFileVersion = 3;
+        arc.m_bEscape = 1;
+        arc.OpenSection("\\SingleEngineering");
+        slots.front()->Save(arc);
+        std::string text;
+        arc.WriteToText(text, "slot");
+        state.counters["file_kB"] = static_cast<double>(text.size()) / 1024.0;
+        state.counters["heap_kB_per_device"] = static_cast<double>(heap) / 1024.0 / static_cast<double>(n);
+        state.counters["resident_kB_per_device"] = static_cast<double>(resident) / 1024.0 / static_cast<double>(n);
+        state.counters["x_file"] = static_cast<double>(heap) / static_cast<double>(n) / static_cast<double>(text.size());
+    }
+}
+BENCHMARK(BM_ParkedDeviceMemory)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

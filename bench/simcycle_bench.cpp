@@ -64,6 +64,58 @@ void BM_SimServerRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_SimServerRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The cycle and its floor in one run, in turns: each iteration times one base cycle and as
+// many bare round trips on the same link as the cycle makes calls (which one first
+// alternates). The time reported is the cycle's; "ratio" is cycle / those round trips.
+void BM_SimCycleAgainstRoundTrips(benchmark::State& state)
+{
+    CDeviceType d;
+    CBenchSim sim;
+    sim.SetPause(1);
+    if (!Device(d) || !sim.Attach(&d)) {
+        state.SkipWithError("no simulation server");
+        return;
+    }
+    while (!sim.IsPaused(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The calls of one cycle (the panel's twice a second do not come in a measured cycle).
+    uint64_t before = sim.GetLink().GetCallCount();
+    sim.Cycle();
+    const int calls = static_cast<int>(sim.GetLink().GetCallCount() - before);
+    using Clock = std::chrono::steady_clock;
+    double cycleTime = 0, tripTime = 0;
+    bool cycleFirst = true;
+    before = sim.GetLink().GetCallCount();
+    uint64_t tripCalls = 0;
+    for (auto _ : state) {
+        double t[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const bool cycle = (k == 0) == cycleFirst;
+            const auto start = Clock::now();
+            if (cycle) {
+                sim.Cycle();
+            } else {
+                auto ex = sim.GetLink().Lock();
+                for (int i = 0; i < calls; ++i)
+                    benchmark::DoNotOptimize(ex.Call(ECallFn::ChannelCount, 0));
+            }
+            t[cycle ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        tripCalls += static_cast<uint64_t>(calls);
+        cycleFirst = !cycleFirst;
+        cycleTime += t[0];
+        tripTime += t[1];
+        state.SetIterationTime(t[0]);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["calls_per_cycle"] =
+        static_cast<double>(sim.GetLink().GetCallCount() - before - tripCalls) / n;
+    state.counters["cycle_us"] = 1e6 * cycleTime / n;
+    state.counters["round_trips_us"] = 1e6 * tripTime / n;
+    state.counters["ratio"] = tripTime > 0 ? cycleTime / tripTime : 0;
+}
+BENCHMARK(BM_SimCycleAgainstRoundTrips)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // Turbo: simulated seconds per real second over one real second.
 void BM_Turbo(benchmark::State& state)
 {

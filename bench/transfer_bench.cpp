@@ -284,7 +284,7 @@ CRecording& Recording(EDirection dir, ELine line)
 void AddMinMax(benchmark::internal::Benchmark* b)
 {
     b->Repetitions(5)
-        ->ReportAggregatesOnly(true)
+        ->DisplayAggregatesOnly(true)
         ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
@@ -359,10 +359,30 @@ BENCHMARK(BM_ProgramQ90P)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+const CRecording& RecordTransfer(EDirection dir)
+{
+    CRecording& rec = Recording(dir, kTcp);
+    if (!rec.requests.empty())
+        return rec;
+    UseEmulator(kTcp);
+    CParamSet& set = Set();
+    CDeviceConnectionModbus conn;
+    conn.SetParamSet(&set);
+    if (conn.Open() != 0)
+        return rec;
+    Emulator(kTcp).Ok("log clear");
+    if (!((dir == kWriteRead && conn.WriteAll(&set, nullptr) != 0) || conn.ReadAll(&set) != 0))
+        rec.requests = Recorded(kTcp);
+    conn.Close();
+    return rec;
+}
+
 void BM_RawSameRequestsTcp(benchmark::State& state)
 {
     const auto dir = static_cast<EDirection>(state.range(0));
-    const CRecording& rec = Recording(dir, kTcp);
+    // The requests of the program's transfer, recorded here when that bench has not run
+    // before this one (the interleaved order puts either first).
+    const CRecording& rec = RecordTransfer(dir);
     if (rec.requests.empty()) {
         state.SkipWithError("no requests recorded");
         return;

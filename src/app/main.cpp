@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -104,12 +105,19 @@ void ReportNoDisplay()
 }
 
 // A developer setting for the start-up benchmark (bench/startup_bench.cpp):
-// VASKORA_EXIT_AT_FIRST_PAINT=1 ends the process at once when the first widget paints.
+// VASKORA_EXIT_AT_FIRST_PAINT=1 ends the process at once when the first widget paints (the
+// splash, where one is shown); =2 when the first widget of the main window paints.
 class CExitAtFirstPaint : public QObject
 {
 public:
+    bool m_bMainWindowOnly = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Paint && m_bMainWindowOnly) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || !qobject_cast<QMainWindow*>(widget->window()))
+                return QObject::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::Paint) {
             std::fflush(stdout);
             std::_Exit(0);
@@ -146,8 +154,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
     CExitAtFirstPaint exitAtFirstPaint;
-    if (qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT") == 1)
+    if (const int exitAt = qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT"); exitAt == 1 || exitAt == 2) {
+        exitAtFirstPaint.m_bMainWindowOnly = exitAt == 2;
         app.installEventFilter(&exitAtFirstPaint);
+    }
     // VASKORA_WINDOW_TRACE=<file>: window events for a script that drives the program.
     CWindowTrace windowTrace;
     windowTrace.InstallFromEnvironment();

@@ -95,3 +95,9 @@ void CNoCaseIndex::Clear()
     m_mask = 0;
     m_count = 0;
 }
+
+void CNoCaseIndex::Release()
+{
+    Clear();
+    std::vector<CSlot>().swap(m_slots);
+}

@@ -71,6 +71,8 @@ public:
     // not there yet).
     void Insert(uint32_t hash, size_t pos);
     void Clear();
+    // Clears and gives the slots' memory back.
+    void Release();
     // Makes room for n more names without growing on the way.
     void Reserve(size_t n);
     size_t Size() const { return m_count; }

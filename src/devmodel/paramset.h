@@ -190,7 +190,10 @@ private:
     // Storage, validation and exports
 public:
     // Project archive: the device in the current section (see paramset_store.cpp).
+    // Write stores the values and reads them back first; WriteAsStored writes them as they
+    // stand, right after ValidateValues (which ends with the same store and read-back).
     bool Write(CVyArchive& ar);
+    bool WriteAsStored(CVyArchive& ar);
     bool Read(CVyArchive& ar);
     // Compares a person's entry with the project password (kept hashed once stored).
     bool CheckProjectPassword(const std::string& entered) const;

@@ -36,6 +36,11 @@ bool CParamSet::Write(CVyArchive& ar)
     // nothing is written (the caller keeps the file it had).
     if (!StoreValues() || RefreshFromServer(false) < 0)
         return false;
+    return WriteAsStored(ar);
+}
+
+bool CParamSet::WriteAsStored(CVyArchive& ar)
+{
     const bool fb = m_Device.m_bIsQv98 || m_Device.m_bIsQv108;
     m_Device.WriteToArchive(ar);
 

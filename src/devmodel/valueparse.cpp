@@ -75,8 +75,52 @@ bool ParseInt(std::string_view text, int* value)
     return true;
 }
 
+namespace {
+
+// The archive's own number form, "-123.456" (an optional minus, digits, a point and digits),
+// of up to 15 digits: the digits as an integer over a power of ten below 10^22, both exact
+// in a double, so that the one division rounds as the full conversion does. False for any
+// other text, which the full conversion reads.
+bool ParseShortDecimal(std::string_view text, double* value)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    const size_t first = i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (++digits > 15)
+                return false;
+            if (point)
+                ++decimals;
+        } else if (c == '.' && !point && i > first) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (point && decimals == 0))
+        return false;
+    const double v = static_cast<double>(mantissa) / kPow10[decimals];
+    if (value)
+        *value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool ParseDouble(std::string_view text, double* value)
 {
+    if (ParseShortDecimal(text, value))
+        return true;
     if (text.size() > 79)
         text = text.substr(0, 79);
     std::string copy(platform::Trim(text));

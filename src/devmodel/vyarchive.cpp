@@ -137,7 +137,7 @@ bool CVyArchive::PutLong(std::string_view key, long value)
 
 bool CVyArchive::PutFloat(std::string_view key, float value)
 {
-    return PutString(key, platform::FormatG8(value));
+    return PutString(key, platform::FormatFloatG8(value));
 }
 
 bool CVyArchive::PutDouble(std::string_view key, double value)
@@ -152,7 +152,7 @@ bool CVyArchive::PutLongPair(std::string_view key, long a, long b)
 
 bool CVyArchive::PutFloatLong(std::string_view key, float x, long b)
 {
-    return PutString(key, platform::FormatG8(x) + ";" + platform::FormatLong(b));
+    return PutString(key, platform::FormatFloatG8(x) + ";" + platform::FormatLong(b));
 }
 
 bool CVyArchive::PutDate(std::string_view key, time_t time)

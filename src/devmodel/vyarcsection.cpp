@@ -323,9 +323,19 @@ void CVyArcSection::Pack()
             AppendField(packed, v.text);
         }
     }
+    packed.shrink_to_fit();
     m_strPacked = std::move(packed);
+    m_PackedBlocks.shrink_to_fit();
     m_nPackPos = 0;
     ClearLists();
+    // A packed section holds its text alone (a parked device waits so, perhaps for long):
+    // the lists give their memory back.
+    std::vector<CEntry>().swap(m_Entries);
+    m_mapNames.Release();
+    std::vector<CLogItem>().swap(m_Log);
+    std::vector<std::vector<uint8_t>*>().swap(m_SpareBlocks);
+    std::vector<std::pair<size_t, std::string_view>>().swap(m_SharedMarkers);
+    std::vector<std::unique_ptr<char[]>>().swap(m_StoreBlocks);
 }
 
 void CVyArcSection::Unpack()

@@ -3,6 +3,7 @@
 
 #include "platform/textutil.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -12,6 +13,93 @@ namespace {
 
 // Blanks around a number; behind it also a line end.
 constexpr std::string_view kBlanksAndLineEnd = " \t\r\n";
+
+// "%.8g" of a float between 1e-4 and 1e8 (the texts without an exponent) from the float's
+// exact binary form in 64-bit integers: its 24-bit mantissa times a power of ten below
+// 10^12, shifted by its binary exponent, the digits rounded half to even as the general
+// conversion rounds them. False for any other value, which the general conversion writes.
+bool FormatFloatG8Short(float value, char* out, size_t& len)
+{
+    const auto bits = std::bit_cast<uint32_t>(value);
+    const uint32_t biased = (bits >> 23) & 0xFF;
+    if (biased == 0 || biased == 0xFF)
+        return false; // zero and subnormals, infinities and nan
+    const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u; // value = m * 2^e exactly
+    const int e = static_cast<int>(biased) - 150;
+    static constexpr uint64_t kPow10[] = {1ULL,          10ULL,          100ULL,          1000ULL,
+                                          10000ULL,      100000ULL,      1000000ULL,      10000000ULL,
+                                          100000000ULL,  1000000000ULL,  10000000000ULL,  100000000000ULL,
+                                          1000000000000ULL};
+    static constexpr double kBounds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double a = std::fabs(static_cast<double>(value));
+    if (!(a >= kBounds[0] && a < kBounds[12]))
+        return false;
+    int exp10 = -4; // an estimate from the bounds; the digits below settle it
+    while (exp10 < 7 && a >= kBounds[exp10 + 5])
+        ++exp10;
+    uint64_t q = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 3)
+            return false;
+        const int p = 7 - exp10; // digits after the point of the scaled value: 0 to 11
+        if (p < 0 || p > 11)
+            return false;
+        if (e >= 0) {
+            q = (m << e) * kPow10[p];
+        } else {
+            const int shift = -e;
+            if (shift >= 63)
+                return false;
+            const uint64_t n = m * kPow10[p]; // below 2^24 * 10^11 < 2^61
+            q = n >> shift;
+            const uint64_t rest = n & ((uint64_t{1} << shift) - 1);
+            const uint64_t half = uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (q & 1)))
+                ++q;
+        }
+        if (q >= 100000000ULL) {
+            ++exp10; // nine digits (also when the rounding carried over)
+            continue;
+        }
+        if (q < 10000000ULL) {
+            --exp10;
+            continue;
+        }
+        break;
+    }
+    if (exp10 < -4 || exp10 >= 8)
+        return false;
+    char d[8];
+    for (int i = 7; i >= 0; --i) {
+        d[i] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    const int intDigits = exp10 >= 0 ? exp10 + 1 : 0;
+    int last = 7; // the last digit kept: trailing zeros of the fraction go
+    while (last >= intDigits && d[last] == '0')
+        --last;
+    char* o = out;
+    if (bits >> 31)
+        *o++ = '-';
+    if (exp10 >= 0) {
+        for (int i = 0; i < intDigits; ++i)
+            *o++ = d[i];
+        if (last >= intDigits) {
+            *o++ = '.';
+            for (int i = intDigits; i <= last; ++i)
+                *o++ = d[i];
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exp10 - 1; ++i)
+            *o++ = '0';
+        for (int i = 0; i <= last; ++i)
+            *o++ = d[i];
+    }
+    len = static_cast<size_t>(o - out);
+    return true;
+}
 
 } // namespace
 
@@ -35,6 +123,14 @@ std::string FormatGeneral(double value, int precision)
     if (r.ec != std::errc())
         return "0";
     return std::string(buf, r.ptr);
+}
+
+std::string FormatFloatG8(float value)
+{
+    char buf[16];
+    if (size_t len = 0; FormatFloatG8Short(value, buf, len))
+        return std::string(buf, len);
+    return FormatGeneral(value, 8);
 }
 
 std::string FormatFixed(double value, int precision)

@@ -15,6 +15,9 @@ inline std::string FormatG8(double value)
 {
     return FormatGeneral(value, 8);
 } // "%.8g"
+// "%.8g" of a float: the same text as FormatG8(value), on a short path for the values
+// without an exponent.
+std::string FormatFloatG8(float value);
 inline std::string FormatG16(double value)
 {
     return FormatGeneral(value, 16);

@@ -188,9 +188,10 @@ bool CProjectDevice::Save(CVyArchive& arc)
     sink.SetRange(0, 2 * GetProgressSteps(), 1);
     SetProgressText(IDS_PROGRESS_SAVING);
     // The values go out as the server validated them; without the server nothing does.
+    // The validation stored them and read them back: the write takes them as they stand.
     bool bWritten = m_pParamSet->ValidateValues();
     m_pParamSet->SetProgressSink(&sink);
-    bWritten = bWritten && m_pParamSet->Write(arc);
+    bWritten = bWritten && m_pParamSet->WriteAsStored(arc);
     m_pParamSet->SetProgressSink(nullptr);
     if (!bWritten) {
         if (m_pSimulation)

@@ -5,7 +5,7 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
           ${CMAKE_CURRENT_LIST_DIR}/emulatorwindow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tolvane_timeout_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbuslists_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp ${CMAKE_CURRENT_LIST_DIR}/childend_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,12 +94,23 @@ bool CReadyProcess::Start(const std::string& program, const std::vector<std::str
     for (std::string& a : argv)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The child ends with this process, also when it aborts or is killed: the parent-death
+    // signal is set between fork and exec (only calls safe after a fork in between). The
+    // signal follows the thread that forks; tests and benches start emulators from their
+    // main thread.
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::execve(program.c_str(), cargv.data(), environ);
+        ::_exit(127);
+    }
+    const int rc = pid > 0 ? 0 : errno;
+    m_pid = pid > 0 ? pid : 0;
     ::close(pipeFds[1]);
     m_nOut = pipeFds[0];
     if (rc != 0) {

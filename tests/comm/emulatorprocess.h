@@ -7,8 +7,9 @@
 #include <sys/types.h>
 #include <vector>
 
-// A child program whose standard output and error the test reads: started with posix_spawn,
-// ready once a line containing a given text appears, stopped by its process id.
+// A child program whose standard output and error the test reads: started by fork and exec,
+// ready once a line containing a given text appears, stopped by its process id; it ends
+// with the process that started it, also when that one aborts.
 class CReadyProcess
 {
 public:
@@ -42,6 +43,7 @@ public:
     bool Start(const std::vector<std::string>& args);
     void Stop();
     bool IsRunning() const { return m_process.Pid() > 0; }
+    pid_t Pid() const { return m_process.Pid(); }
 
     int TcpPort() const { return m_nTcpPort; }
     const std::string& PtyPath() const { return m_strPty; }

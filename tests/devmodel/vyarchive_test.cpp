@@ -3,10 +3,13 @@
 #include "archive_test_util.h"
 #include "devmodel/valueparse.h"
 #include "devmodel/vyarchive.h"
+#include "platform/numtext.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -89,6 +92,44 @@ TEST(ValueParse, Doubles)
         double v = -99;
         EXPECT_EQ(ParseDouble(c.text, &v), c.ok) << c.text;
         EXPECT_DOUBLE_EQ(v, c.ok ? c.value : -99) << c.text;
+    }
+}
+
+// The archive's own number form ("-123.456", up to 15 digits) is read on a short path:
+// every value must be the one the full conversion gives, bit for bit, and every other form
+// still goes the full way.
+TEST(ValueParse, ShortDecimalsReadAsTheFullConversionBitForBit)
+{
+    std::mt19937_64 random(1215);
+    std::vector<std::string> texts = {"0", "-0", "-0.0", "5", "007", "0.1", "1.1", "9.9", "123456789012345",
+                                      "0.000000000000001", "1.00000005", "16777217", "-3.4028235e38"};
+    for (int i = 0; i < 300000; ++i) {
+        // The archive's own texts of floats, and plain decimals of every length.
+        float f = 0;
+        const auto bits = static_cast<uint32_t>(random());
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f))
+            texts.push_back(platform::FormatG8(f));
+        std::string digits = std::to_string(random() % 1000000000000000ULL);
+        const size_t point = random() % (digits.size() + 1);
+        if (point > 0 && point < digits.size())
+            digits.insert(point, ".");
+        texts.push_back((random() & 1) ? "-" + digits : digits);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+        double v = 0;
+        ASSERT_TRUE(ParseDouble(text, &v)) << text;
+        ASSERT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(expected)) << text;
+    }
+    // Forms off the short path keep their old answers.
+    for (const char* text : {"1.", ".5", "+2", "1e5", "- 1", "1.2.3", "--1", "12345678901234567890"}) {
+        double full = -99, v = -99;
+        const bool okFull = platform::ParseDoubleText(text, full);
+        EXPECT_EQ(ParseDouble(text, &v), okFull) << text;
+        EXPECT_EQ(v, okFull ? full : -99) << text;
     }
 }
 

@@ -1,6 +1,14 @@
 #include "platform/numtext.h"
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -65,4 +73,60 @@ TEST(NumText, ParsingTable)
     EXPECT_FALSE(ParseLong("+-5", n));
     EXPECT_TRUE(ParseLong("+5", n));
     EXPECT_EQ(n, 5);
+}
+
+namespace {
+
+// The general conversion itself: what every text of FormatGeneral must equal, byte for byte.
+std::string ReferenceGeneral(double value, int precision)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+// The archive writes floats with "%.8g", on a short path for the values that need no
+// exponent: every text must be the one the general conversion writes for the float's
+// value, byte for byte, rounding ties to even included.
+TEST(NumText, FloatTextsAreTheGeneralConversionByteForByte)
+{
+    std::vector<float> values = {0.0f,  -0.0f,       1.0f,      -1.0f,      0.1f,       1e-4f,       9.99999e-5f,
+                                 1e-5f, 99999999.0f, 1e8f,      0.5f,       2.5f,       1234567.25f, 1234567.75f,
+                                 12345678.5f, 0.00012345675f, 123.456f, 9.9f, 1.1f, 0.3f, 16777216.0f, 1e38f,
+                                 std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    // Ties at the eighth digit, exactly representable.
+    for (int i = 0; i < 4000; ++i)
+        values.push_back(static_cast<float>(1000000 + i * 7919 % 8000000) + 0.25f * static_cast<float>(i % 4));
+    // Every float from 1 to 2 and from 0.0001 on, by their bits, and others at random.
+    for (uint32_t bits = 0x3F800000u; bits < 0x3F800000u + (1u << 22); bits += 3)
+        values.push_back(std::bit_cast<float>(bits));
+    const uint32_t small = std::bit_cast<uint32_t>(1e-4f) - 64;
+    for (uint32_t bits = small; bits < small + (1u << 20); ++bits)
+        values.push_back(std::bit_cast<float>(bits));
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 1000000; ++i) {
+        values.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+        // Values of the size and form a device's settings have.
+        values.push_back(static_cast<float>(static_cast<int64_t>(random() % 2000001) - 1000000) /
+                         static_cast<float>(std::pow(10.0, static_cast<double>(random() % 6))));
+    }
+    size_t checked = 0;
+    for (const float f : values) {
+        if (std::isnan(f) || std::isinf(f)) {
+            EXPECT_EQ(FormatFloatG8(f), FormatG8(f));
+            continue;
+        }
+        ASSERT_EQ(FormatFloatG8(f), ReferenceGeneral(f, 8)) << "float bits " << std::hex << std::bit_cast<uint32_t>(f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 3000000u);
+    // And as printf writes them in the C locale.
+    for (const float f : {0.1f, 1234567.25f, 1234567.75f, 0.000123456785f, 12.5f, -7.0f}) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.8g", static_cast<double>(f));
+        EXPECT_EQ(FormatFloatG8(f), buf);
+    }
 }

@@ -122,6 +122,39 @@ TEST_F(ProjectDeviceTest, ParkedSlotHoldsOnlyTextAndReopensWithItsValues)
     EXPECT_EQ(slot.SetOpen(true), CProjectDevice::kOpen);
 }
 
+TEST_F(ProjectDeviceTest, SaveValidatesAndWritesOnceWithoutASecondStoreAndReadBack)
+{
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_QV90P)));
+    CParamSet* pSet = slot.GetParamSet();
+    ASSERT_TRUE(pSet->SetValue("ConF_othr_Addr", 17));
+    CServerLink& server = pSet->m_Server;
+    const std::string first = SavedText(slot);
+
+    // The same work step by step: the validation (which stores the values and reads them
+    // back) and the writing of the values as they stand.
+    uint64_t calls = server.GetCallCount();
+    const std::string second = SavedText(slot);
+    const uint64_t saveCalls = server.GetCallCount() - calls;
+    calls = server.GetCallCount();
+    ASSERT_TRUE(pSet->ValidateValues());
+    const uint64_t validateCalls = server.GetCallCount() - calls;
+    calls = server.GetCallCount();
+    ASSERT_TRUE(pSet->StoreValues());
+    ASSERT_GE(pSet->RefreshFromServer(false), 0);
+    const uint64_t storeAndReadCalls = server.GetCallCount() - calls;
+
+    EXPECT_EQ(second, first);
+    EXPECT_GT(storeAndReadCalls, pSet->m_Entries.size()) << "a store and read-back call the server per entry";
+    // What the save asks of the server beyond the validation is the writing alone: far
+    // less than another store and read-back of every value.
+    ASSERT_GE(saveCalls, validateCalls);
+    EXPECT_LT(saveCalls - validateCalls, storeAndReadCalls / 4)
+        << "save " << saveCalls << " calls, validation " << validateCalls << ", store and read-back "
+        << storeAndReadCalls;
+    EXPECT_EQ(Value(slot, "ConF_othr_Addr"), 17.0f);
+}
+
 TEST_F(ProjectDeviceTest, SavingANeverCreatedSlotCreatesItWithDefaultsAndParksIt)
 {
     CProjectDevice slot;
