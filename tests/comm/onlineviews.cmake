@@ -7,8 +7,13 @@ vaskora_test(test_onlineviews_gui
   LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_app_gui vaskora_sim GUI)
 if(TARGET test_onlineviews_gui)
   # The online frames and the parameter window, registered by class name as in the program.
-  target_link_libraries(test_onlineviews_gui PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_online_gui>"
-                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>")
+  # Linked as the program links them (the printout's GUI library links the last two plainly
+  # as well, so they are kept whole wherever they appear).
+  target_link_libraries(test_onlineviews_gui PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>"
+                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_program_gui>"
+                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_online_gui>")
+  set_target_properties(test_onlineviews_gui PROPERTIES LINK_LIBRARY_OVERRIDE_vaskora_program_gui WHOLE_ARCHIVE
+                                                        LINK_LIBRARY_OVERRIDE_vaskora_online_gui WHOLE_ARCHIVE)
   target_include_directories(test_onlineviews_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
   add_dependencies(test_onlineviews_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E Hullan2G kavorm
                    PlantG PlantE VyTrend)
