@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -95,55 +96,41 @@ int CDeviceConnectionIso1745::WriteCode(uint32_t address)
     }
 }
 
+namespace {
+
+// The digit fields of a word by selector 1-10: the shift and width of the field in the
+// word's decimal text read as hexadecimal.
+struct SDigitField
+{
+    int shift;
+    int mask;
+};
+constexpr SDigitField kDigitFields[] = {{0, 0xF},  {4, 0xF},  {8, 0xF},   {12, 0xF},  {0, 0xFF},
+                                        {4, 0xFF}, {8, 0xFF}, {0, 0xFFF}, {4, 0xFFF}, {0, 0xFFFF}};
+constexpr int kDigitFieldCount = static_cast<int>(std::size(kDigitFields));
+
+} // namespace
+
 std::optional<int> CDeviceConnectionIso1745::GetDigitField(int word, int selector)
 {
     if (!IsDecimalWord(word))
         return std::nullopt;
-    const int x = DecimalAsHex(word);
-    switch (selector) {
-    case 1:
-        return x & 0xF;
-    case 2:
-        return (x >> 4) & 0xF;
-    case 3:
-        return (x >> 8) & 0xF;
-    case 4:
-        return (x >> 12) & 0xF;
-    case 5:
-        return x & 0xFF;
-    case 6:
-        return (x >> 4) & 0xFF;
-    case 7:
-        return (x >> 8) & 0xFF;
-    case 8:
-        return x & 0xFFF;
-    case 9:
-        return (x >> 4) & 0xFFF;
-    case 10:
-        return x & 0xFFFF;
-    default:
+    if (selector < 1 || selector > kDigitFieldCount)
         return 0xFFFF;
-    }
+    const SDigitField& f = kDigitFields[selector - 1];
+    return (DecimalAsHex(word) >> f.shift) & f.mask;
 }
 
 bool CDeviceConnectionIso1745::SetDigitField(int16_t* pWord, int value, int selector)
 {
     if (!pWord)
         return false;
-    int shift = 0, mask = 0;
-    switch (selector) {
-    case 1: shift = 0; mask = 0xF; break;
-    case 2: shift = 4; mask = 0xF; break;
-    case 3: shift = 8; mask = 0xF; value &= 0xFF; break;
-    case 4: shift = 12; mask = 0xF; break;
-    case 5: shift = 0; mask = 0xFF; break;
-    case 6: shift = 4; mask = 0xFF; break;
-    case 7: shift = 8; mask = 0xFF; value &= 0xFF; break;
-    case 8: shift = 0; mask = 0xFFF; break;
-    case 9: shift = 4; mask = 0xFFF; break;
-    case 10: shift = 0; mask = 0xFFFF; break;
-    default: return false;
-    }
+    if (selector < 1 || selector > kDigitFieldCount)
+        return false;
+    const int shift = kDigitFields[selector - 1].shift;
+    const int mask = kDigitFields[selector - 1].mask;
+    if (selector == 3 || selector == 7)
+        value &= 0xFF;
     // The field's value must itself be decimal digits that fit the field.
     if (value < 0 || value > mask || HexAsDecimal(value) < 0)
         return false;
