@@ -336,7 +336,8 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                     continue;
                 }
                 auto ex = pSet->m_Server.Lock();
-                const uint32_t words = static_cast<uint32_t>(ex.Call(ECallFn::ValueToFieldbusWords, e.m_nValue));
+                const uint32_t words = static_cast<uint32_t>(ex.Call(ECallFn::ValueToFieldbusWords,
+                                                                      e.m_bUndefined ? CParamEntry::kNoValue : e.m_nValue));
                 run.words[index] = static_cast<int16_t>(words >> 16);
                 run.words[index + 1] = static_cast<int16_t>(words & 0xFFFF);
                 continue;
