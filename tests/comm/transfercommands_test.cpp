@@ -718,6 +718,8 @@ TEST_F(Qv800EndToEnd, AnUndefinedFieldbusSettingGoesAsUndefinedWords)
     ASSERT_EQ(conn.WriteAll(&a, nullptr), 0) << m_progress.GetLog() << AllLog();
     EXPECT_EQ(m_emulator.Ok("get 1 c902_32"), "-32000");
     EXPECT_TRUE(m_emulator.LogLines({"line speed now"}).empty()) << AllLog();
+    EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600) << "an undefined entry names no speed";
+    EXPECT_NE(m_progress.GetLog().find("line speed code undefined ignored"), std::string::npos) << m_progress.GetLog();
     ASSERT_EQ(conn.ReadAll(&a), 0) << m_progress.GetLog();
     EXPECT_TRUE(a.FindEntry("c902_32")->m_bUndefined);
 }
