@@ -313,8 +313,9 @@ bool CIsoUnit::StoreText(const CTextPlace& place, const std::string& value, std:
 {
     double v = 0;
     if (place.kind == 's') {
-        if (value.size() > kTextLength) {
-            error = "a text beyond " + std::to_string(kTextLength) + " characters";
+        if (value.size() > kTextLength ||
+            std::any_of(value.begin(), value.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+            error = "a text beyond " + std::to_string(kTextLength) + " characters or with a control character";
             return false;
         }
         m_textValues[place.key] = value;

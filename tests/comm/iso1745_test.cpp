@@ -331,9 +331,10 @@ TEST_F(IsoEmulator, AClientOfItsOwnReadsAValueFromTheFramingReadme)
     EXPECT_NE(line.find(",61.5,"), std::string::npos) << line;
 }
 
-// The device lock of a Qv98 (type 16) text unit from the fixture family: the access code
-// goes as a text request and the lock state is read and restored at code 23 of group 4.
-class IsoLock : public ::testing::Test
+// A Qv98 (type 16) text unit from the fixture family: its values as text requests, and the
+// device lock, whose access code goes as a text request and whose state is read and
+// restored at code 23 of group 4.
+class IsoTextUnit : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -378,7 +379,7 @@ protected:
     Iso m_conn;
 };
 
-TEST_F(IsoLock, AWrongCodeLeavesTheDeviceLockedAndTheRightOneOpensIt)
+TEST_F(IsoTextUnit, AWrongCodeLeavesTheDeviceLockedAndTheRightOneOpensIt)
 {
     StartUnit("Secret9");
     EXPECT_EQ(LockState(), 0) << "locked";
@@ -397,7 +398,7 @@ TEST_F(IsoLock, AWrongCodeLeavesTheDeviceLockedAndTheRightOneOpensIt)
     EXPECT_EQ(m_sink.GetLog().find("Secret"), std::string::npos) << m_sink.GetLog();
 }
 
-TEST_F(IsoLock, RestoreLockLocksOnlyADeviceThatWasLocked)
+TEST_F(IsoTextUnit, RestoreLockLocksOnlyADeviceThatWasLocked)
 {
     struct Case
     {
@@ -420,7 +421,7 @@ TEST_F(IsoLock, RestoreLockLocksOnlyADeviceThatWasLocked)
     }
 }
 
-TEST_F(IsoLock, ACodeThatWouldChangeTheRequestIsNotSent)
+TEST_F(IsoTextUnit, ACodeThatWouldChangeTheRequestIsNotSent)
 {
     StartUnit("Secret9");
     for (const char* code : {"Sec,ret9", "Se=cret9", "", "    ", "Sec ret9", "12345678901234567"}) {
@@ -432,6 +433,53 @@ TEST_F(IsoLock, ACodeThatWouldChangeTheRequestIsNotSent)
         EXPECT_TRUE(m_emulator.LogLines({"iso unit"}).empty()) << "nothing sent";
     }
     EXPECT_EQ(LockState(), 0) << "still locked";
+}
+
+// Text requests name the value by code (decimal for floats and texts, hexadecimal for
+// 16-bit values), function block and group; a read answers "<code>=<value>", a text in 16
+// characters; a write lands in the unit.
+TEST_F(IsoTextUnit, TextRequestsReadAndWriteTheUnitsValues)
+{
+    StartUnit("");
+    m_emulator.Ok("set 4 ConF_Fb1_Mode 7");
+    const ostrel::Api* api = ostrel::Bind();
+    ASSERT_NE(api, nullptr);
+    int32_t h = 0;
+    ASSERT_EQ(api->Open(6, 9600, 7, 1, 300, &h), 0);
+    auto ask = [&](const std::string& request, std::string& answer) {
+        char buffer[64] = {};
+        int32_t length = sizeof buffer;
+        const int16_t rc = api->Text(h, 255, buffer, request.c_str(), &length);
+        answer.assign(buffer, rc == 0 ? static_cast<size_t>(length) : 0);
+        return rc;
+    };
+    const struct
+    {
+        const char* request;
+        int16_t result;
+        const char* answer;
+    } cases[] = {
+        {"QV0412,1,2", 0, "12=20"},                 // the float at code 12, group 2 of block 1
+        {"QV041f,1,1", 0, "1f=7"},                  // the 16-bit value at code 31 (hexadecimal)
+        {"QV04 c,1,2", -108, ""},                   // code 12 as hexadecimal names no 16-bit value
+        {"QV0440,1,3", 0, "40=Ramp            "},   // a text, 16 characters
+        {"QV0412,2,2", -108, ""},                   // another block
+        {"QV0412,1,2=5.500", 0, ""},
+        {"QV0412,1,2", 0, "12=5.5"},
+        {"QV041f,1,1=3", 0, ""},
+        {"QV041f,1,1=3.5", -105, ""},               // not a 16-bit value
+        {"QV0440,1,3=Soak", 0, ""},
+        {"QV0440,1,3", 0, "40=Soak            "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string answer;
+        EXPECT_EQ(ask(c.request, answer), c.result);
+        EXPECT_EQ(answer, c.answer);
+    }
+    api->Close(h);
+    EXPECT_EQ(m_emulator.Ok("get 4 PArA_Fb1_SP"), "5.5");
+    EXPECT_EQ(m_emulator.Ok("get 4 ConF_Fb1_Mode"), "3");
 }
 
 TEST(IsoWithoutLibrary, EveryOperationFailsAndTheProgramRunsOn)
