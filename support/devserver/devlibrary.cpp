@@ -795,8 +795,9 @@ int32_t CDevLibrary::IsoBlockCount(bool bWords) const
         if ((a & 3) == 1)
             ++floats;
         else if ((a & 3) == 0)
-            words = std::max<int32_t>(words, static_cast<int32_t>((a >> 6) & 0x3F) +
-                                                 (e.kind == famdata::Kind::Int32 || famdata::IsFieldbusName(e.name) ? 2 : 1));
+            words = std::max<int32_t>(words,
+                                      static_cast<int32_t>((a >> 6) & 0x3F) +
+                                          (e.kind == famdata::Kind::Int32 || famdata::IsFieldbusName(e.name) ? 2 : 1));
     }
     return bWords ? words : floats;
 }

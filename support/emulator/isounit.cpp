@@ -349,8 +349,8 @@ std::string CIsoUnit::TextRequest(const std::string& text, std::string& what)
     // The code read as decimal names a float or a text, read as hexadecimal a 16-bit value.
     const CTextPlace* place = nullptr;
     int dec = 0, hex = 0;
-    const bool isDec = std::isdigit(static_cast<unsigned char>(digits[0])) &&
-                       std::isdigit(static_cast<unsigned char>(digits[1]));
+    const bool isDec =
+        std::isdigit(static_cast<unsigned char>(digits[0])) && std::isdigit(static_cast<unsigned char>(digits[1]));
     if (isDec)
         dec = (digits[0] - '0') * 10 + (digits[1] - '0');
     const bool isHex = Hex(digits, 0, 2, hex);

@@ -92,7 +92,7 @@ private:
     std::map<Key, CBlock> m_blocks;
     std::map<Single, double> m_singles;
     std::map<Single, bool> m_singleFloat;
-    std::map<std::string, CTextPlace> m_textByName;      // lower-case names
+    std::map<std::string, CTextPlace> m_textByName; // lower-case names
     std::map<std::tuple<int, int, int>, std::string> m_textValues;
     int16_t m_detail[kRecordValues] = {};
     bool m_bConfig = false;

@@ -459,15 +459,15 @@ TEST_F(IsoTextUnit, TextRequestsReadAndWriteTheUnitsValues)
         int16_t result;
         const char* answer;
     } cases[] = {
-        {"QV0412,1,2", 0, "12=20"},                 // the float at code 12, group 2 of block 1
-        {"QV041f,1,1", 0, "1f=7"},                  // the 16-bit value at code 31 (hexadecimal)
-        {"QV04 c,1,2", -108, ""},                   // code 12 as hexadecimal names no 16-bit value
-        {"QV0440,1,3", 0, "40=Ramp            "},   // a text, 16 characters
-        {"QV0412,2,2", -108, ""},                   // another block
+        {"QV0412,1,2", 0, "12=20"},               // the float at code 12, group 2 of block 1
+        {"QV041f,1,1", 0, "1f=7"},                // the 16-bit value at code 31 (hexadecimal)
+        {"QV04 c,1,2", -108, ""},                 // code 12 as hexadecimal names no 16-bit value
+        {"QV0440,1,3", 0, "40=Ramp            "}, // a text, 16 characters
+        {"QV0412,2,2", -108, ""},                 // another block
         {"QV0412,1,2=5.500", 0, ""},
         {"QV0412,1,2", 0, "12=5.5"},
         {"QV041f,1,1=3", 0, ""},
-        {"QV041f,1,1=3.5", -105, ""},               // not a 16-bit value
+        {"QV041f,1,1=3.5", -105, ""}, // not a 16-bit value
         {"QV0440,1,3=Soak", 0, ""},
         {"QV0440,1,3", 0, "40=Soak            "},
     };

@@ -98,9 +98,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 140},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},    {TYPE_MRX, 1013},   {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},     {TYPE_HLM6, 5},     {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 184},  {TYPE_QV816, 328},  {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

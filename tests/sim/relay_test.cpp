@@ -5,11 +5,11 @@
 // the online engine on port 19 through the access library's relay line.
 #include "../project/projecttest.h"
 
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
-#include "comm/deviceconnectioniso1745.h"
 #include "comm/tolvane.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
