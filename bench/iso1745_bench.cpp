@@ -15,9 +15,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,15 +96,26 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
         state.SkipWithError("no line");
         return;
     }
-    // The line time of the requests ReadAll makes: one float and one word block per channel.
+    // The line time of the requests ReadAll makes: one float and one word block per channel
+    // and the device's interface block (a word block at instance 0, group 9).
+    struct CRequest
+    {
+        int group, instance;
+        uint8_t type, instanceByte;
+    };
+    std::vector<CRequest> requests;
+    for (int c = 1; c <= 8; ++c)
+        for (int kind = 0; kind < 2; ++kind)
+            requests.push_back({kind, 91 + c, kind ? ostrel::kWordBlock : ostrel::kFloatBlock, 0x5C});
+    requests.push_back({9, 0, ostrel::kWordBlock, 0});
     long long chars = 0;
     const ostrel::Api* api = ostrel::Bind();
-    for (int c = 1; c <= 8; ++c)
-        for (int kind = 0; kind < 2; ++kind) {
+    for (const CRequest& q : requests) {
+        {
             uint8_t record[ostrel::kBlockRecordBytes] = {};
-            record[0] = kind ? ostrel::kWordBlock : ostrel::kFloatBlock;
-            record[2] = 0x5C;
-            api->BlockRead(conn.m_hPort, 1, CDeviceConnectionIso1745::GroupWord(kind, 91 + c), record);
+            record[0] = q.type;
+            record[2] = q.instanceByte;
+            api->BlockRead(conn.m_hPort, 1, CDeviceConnectionIso1745::GroupWord(q.group, q.instance), record);
             std::string body = "=" + std::to_string(record[0]) + "," + std::to_string(record[2]) + "," +
                                std::to_string(record[3]);
             for (int i = 0; i < record[3]; ++i) {
@@ -121,6 +133,7 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
             }
             chars += FrameChars(9, body.size());
         }
+    }
     conn.Close();
     const double lineMs = static_cast<double>(chars) * 10.0 * 1000.0 / 9600.0;
     for (auto _ : state) {
@@ -128,7 +141,7 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
             state.SkipWithError("ReadAll failed");
     }
     state.counters["line_ms"] = lineMs;
-    state.counters["requests"] = 16;
+    state.counters["requests"] = static_cast<double>(requests.size());
     platform::SetProgressSink(0, nullptr);
 }
 BENCHMARK(BM_ReadAllQv800Pty9600)->Unit(benchmark::kMillisecond)->Iterations(3);

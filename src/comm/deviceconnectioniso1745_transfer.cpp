@@ -145,8 +145,9 @@ int32_t CDeviceConnectionIso1745::ReadAllBlocks(CParamSet* pSet)
         if (IsFieldbus(e)) {
             if (at + 1 >= block.WordCount())
                 continue;
-            const int32_t arg = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(block.Word(at))) << 16 |
-                                                     static_cast<uint16_t>(block.Word(at + 1)));
+            const int32_t arg =
+                static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(block.Word(at))) << 16 |
+                                     static_cast<uint16_t>(block.Word(at + 1)));
             auto ex = pSet->m_Server.Lock();
             StoreWord(e, ex.Call(ECallFn::FieldbusWordsToValue, arg));
             continue;
@@ -273,10 +274,9 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 Close();
                 return kConnFailed;
             }
-            const int32_t result =
-                BlockWrite(static_cast<int>((run.address >> 16) & 0xFF), InstanceOf(run.address), run.group,
-                           run.type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock, nFloats, run.floats, nWords,
-                           run.words, run.limitPair);
+            const int32_t result = BlockWrite(static_cast<int>((run.address >> 16) & 0xFF), InstanceOf(run.address),
+                                              run.group, run.type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
+                                              nFloats, run.floats, nWords, run.words, run.limitPair);
             if (result == 0 || result == ostrel::kRefused)
                 return 0;
             if (result == ostrel::kNoAnswer) {
@@ -336,7 +336,8 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                     continue;
                 }
                 auto ex = pSet->m_Server.Lock();
-                const uint32_t words = static_cast<uint32_t>(ex.Call(ECallFn::ValueToFieldbusWords, e.m_nValue));
+                const uint32_t words = static_cast<uint32_t>(
+                    ex.Call(ECallFn::ValueToFieldbusWords, e.m_bUndefined ? CParamEntry::kNoValue : e.m_nValue));
                 run.words[index] = static_cast<int16_t>(words >> 16);
                 run.words[index + 1] = static_cast<int16_t>(words & 0xFFFF);
                 continue;
@@ -359,14 +360,16 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
     if (bConfigEntered) {
         LeaveConfigMode();
         const CParamEntry* speed = pSet->FindEntry(m_settings.m_bFront ? "c900_32" : "c902_32_iso");
-        const std::optional<int32_t> baud = speed ? SpeedOfCode(speed->m_nValue) : std::nullopt;
+        // An undefined entry names no speed, whatever value it kept.
+        const std::optional<int32_t> baud = speed && !speed->m_bUndefined ? SpeedOfCode(speed->m_nValue) : std::nullopt;
         if (baud) {
             m_settings.m_lBaudrate = *baud;
             m_settings.Save(m_settings.m_bFront ? "Settings\\Iso1745\\Front" : "Settings\\Iso1745\\Bus");
             g_InterfaceSettings.m_lBaudrate = *baud;
         } else if (speed) {
-            Sink().AppendLog("line speed code " + std::to_string(speed->m_nValue) + " ignored, the speed stays " +
-                             std::to_string(m_settings.m_lBaudrate) + "\n");
+            Sink().AppendLog("line speed code " +
+                             (speed->m_bUndefined ? std::string("undefined") : std::to_string(speed->m_nValue)) +
+                             " ignored, the speed stays " + std::to_string(m_settings.m_lBaudrate) + "\n");
         }
     }
     return kConnOk;

@@ -1,6 +1,8 @@
 // CDevLibrary: the function table of the device-library server, data-driven.
 #include "devlibrary.h"
 
+#include "fieldbus.h"
+
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
@@ -559,9 +561,12 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
              Put32(d, 6, s.m_family.entries[static_cast<size_t>(entry)].isoCode);
              return 1;
          }},
-        // The device words are the value itself in these families.
-        {Fn::FieldbusWordsToValue, kAlways, false, [](Lib&, int32_t arg, uint8_t*) -> int32_t { return arg; }},
-        {Fn::ValueToFieldbusWords, kAlways, false, [](Lib&, int32_t arg, uint8_t*) -> int32_t { return arg; }},
+        // A fieldbus setting and its two device words: the setting and its complement
+        // (famdata/fieldbus.h); a torn or out-of-range pair reads as undefined.
+        {Fn::FieldbusWordsToValue, kAlways, false,
+         [](Lib&, int32_t arg, uint8_t*) -> int32_t { return famdata::FieldbusFromWords(static_cast<uint32_t>(arg)); }},
+        {Fn::ValueToFieldbusWords, kAlways, false,
+         [](Lib&, int32_t arg, uint8_t*) -> int32_t { return static_cast<int32_t>(famdata::FieldbusToWords(arg)); }},
         // No PLC address format.
         {Fn::PlcAddressWordAndByte, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
         {Fn::PlcAddressWordAnd2Bytes, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
@@ -779,7 +784,7 @@ int32_t CDevLibrary::IsoBlockCount(bool bWords) const
     // The block of the selected entry: the entries with its instance (the id's high word)
     // and group (bits 12-15). Floats are the block's float entries (address type 1) in
     // order; words reach up to the highest parameter index of its word entries (a 32-bit
-    // fieldbus value takes two).
+    // setting (support/devices/fieldbus.h) takes two).
     const famdata::EntryDef& sel = SelectedEntry();
     const uint32_t key = static_cast<uint32_t>(sel.id) & 0xFFFFF000u;
     int32_t floats = 0, words = 0;
@@ -790,7 +795,9 @@ int32_t CDevLibrary::IsoBlockCount(bool bWords) const
         if ((a & 3) == 1)
             ++floats;
         else if ((a & 3) == 0)
-            words = std::max<int32_t>(words, static_cast<int32_t>((a >> 6) & 0x3F) + (e.kind == famdata::Kind::Int32 ? 2 : 1));
+            words = std::max<int32_t>(words,
+                                      static_cast<int32_t>((a >> 6) & 0x3F) +
+                                          (e.kind == famdata::Kind::Int32 || famdata::IsFieldbusName(e.name) ? 2 : 1));
     }
     return bWords ? words : floats;
 }

@@ -13,6 +13,7 @@
 #include "platform/ipc.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -227,6 +228,13 @@ int main(int argc, char** argv)
             return port->HandleText(sim->Library(), request,
                                     [sim](long entry) { sim->Firmware().NoteWritten(entry); });
         });
+        // The snapshot blocks of a family addressed by ISO 1745 address words.
+        if (std::any_of(family->entries.begin(), family->entries.end(),
+                        [](const famdata::EntryDef& e) { return e.isoNumber != 0; }))
+            simLibrary->SetIsoBlockHandler(
+                [port, sim](uint32_t address, bool bFloats, bool bFirst, std::vector<double>& values) {
+                    return port->IsoRead(sim->Library(), address, bFloats, bFirst, values);
+                });
 #endif
     } else
         devLibrary = std::make_unique<CDevLibrary>(*family, texts, version, embedded ? &embedded->index : nullptr);

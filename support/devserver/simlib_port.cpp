@@ -3,7 +3,9 @@
 
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 bool CSimPort::Init(const famdata::Family& family, const famdata::CTextTable& texts, int version, std::string& error)
@@ -75,30 +77,94 @@ std::vector<uint8_t> CSimPort::Handle(CDevLibrary& lib, const uint8_t* frame, si
     return answer;
 }
 
-std::string CSimPort::HandleText(CDevLibrary& lib, const std::string& body,
-                                 const std::function<void(long entry)>& written)
+bool CSimPort::IsoReady(CDevLibrary& lib)
 {
     if (!lib.IsLoaded())
-        return {};
-    const famdata::Family& family = lib.GetFamily();
+        return false;
     if (!m_bIsoTried) {
         m_bIsoTried = true;
         IsoUnitConfig config;
         config.address = 98;
-        config.stem = family.stem.stem;
+        config.stem = lib.GetFamily().stem.stem;
         std::string error;
-        m_bIsoReady = m_iso.Init(family, config, error);
+        m_bIsoReady = m_iso.Init(lib.GetFamily(), config, error);
     }
-    if (!m_bIsoReady)
+    return m_bIsoReady;
+}
+
+// The simulated device's values into the unit.
+void CSimPort::SyncIso(CDevLibrary& lib)
+{
+    const famdata::Family& family = lib.GetFamily();
+    std::string error;
+    for (size_t i = 0; i < family.entries.size(); ++i)
+        if (family.entries[i].isoNumber != 0 && family.entries[i].kind != famdata::Kind::String)
+            m_iso.SetValue(family.entries[i].name, platform::FormatG8(lib.GetNumber(i)), error);
+}
+
+bool CSimPort::IsoRead(CDevLibrary& lib, uint32_t address, bool bFloats, bool bSync, std::vector<double>& values)
+{
+    values.clear();
+    if (!IsoReady(lib))
+        return false;
+    if (bSync)
+        SyncIso(lib);
+    const int type = static_cast<int>(address & 3);
+    const int code = static_cast<int>((address >> 6) & 0x3F);
+    const int group = static_cast<int>((address >> 12) & 0xF);
+    const int instance = CIsoUnit::InstanceOf(address);
+    const int gw = group << 8 | (instance & 0xFF) | (instance > 255 ? 0x8000 : 0);
+    const int packed = (code / 10) << 4 | (code % 10);
+    char body[24];
+    if (type == 1)
+        std::snprintf(body, sizeof body, "B%04X%02X%02X", gw, 0xC6, static_cast<unsigned>((address >> 16) & 0xFF));
+    else if (code == 0)
+        std::snprintf(body, sizeof body, "i%04X0000", gw);
+    else if (code % 10 == 0)
+        std::snprintf(body, sizeof body, "%c%04X%04X", bFloats ? 'F' : 'W', gw, packed);
+    else
+        std::snprintf(body, sizeof body, "%c%04X%04X", bFloats ? 'f' : 'r', gw, packed);
+    std::string what;
+    const std::string answer = m_iso.Handle(body, what);
+    if (answer.empty() || answer[0] != '=')
+        return false;
+    // The answer's numbers; a block answer's head (type, instance) and counts are dropped.
+    std::vector<double> numbers;
+    size_t at = 1;
+    while (at < answer.size()) {
+        const size_t comma = std::min(answer.find(',', at), answer.size());
+        double v = 0;
+        if (!platform::ParseDoubleText(answer.substr(at, comma - at), v))
+            return false;
+        numbers.push_back(v);
+        at = comma + 1;
+    }
+    if (type != 1) {
+        values = std::move(numbers);
+        return true;
+    }
+    if (numbers.size() < 4)
+        return false;
+    const size_t nf = static_cast<size_t>(numbers[2]);
+    if (numbers.size() < 3 + nf + 1)
+        return false;
+    values.assign(numbers.begin() + 3, numbers.begin() + 3 + static_cast<long>(nf));
+    values.insert(values.end(), numbers.begin() + 4 + static_cast<long>(nf), numbers.end());
+    return true;
+}
+
+std::string CSimPort::HandleText(CDevLibrary& lib, const std::string& body,
+                                 const std::function<void(long entry)>& written)
+{
+    if (!IsoReady(lib))
         return {};
+    const famdata::Family& family = lib.GetFamily();
     std::string error;
     // The simulated device's values into the unit, and what a write changed back.
     auto numeric = [&](size_t i) {
         return family.entries[i].isoNumber != 0 && family.entries[i].kind != famdata::Kind::String;
     };
-    for (size_t i = 0; i < family.entries.size(); ++i)
-        if (numeric(i))
-            m_iso.SetValue(family.entries[i].name, platform::FormatG8(lib.GetNumber(i)), error);
+    SyncIso(lib);
     std::string what;
     const std::string answer = m_iso.Handle(body, what);
     const char op = body.empty() ? 0 : body[0];

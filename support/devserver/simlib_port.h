@@ -27,9 +27,20 @@ public:
     // values; the answer body, empty for none (a family without ISO 1745 addresses).
     std::string HandleText(CDevLibrary& lib, const std::string& body, const std::function<void(long entry)>& written);
 
+    // What the ISO 1745 driver's read of `count` values at an address word gives from the
+    // simulated device (the snapshot blocks of an ISO 1745 family): floats or 16-bit values
+    // of a float block (its floats, then its words), of the record of code 0 (its three
+    // bytes, then its seven floats), of a record of a code ending in 0, or of a single value.
+    // `bSync` puts the simulated values into the unit first. False when the family has no
+    // ISO 1745 unit or the unit refuses the read.
+    bool IsoRead(CDevLibrary& lib, uint32_t address, bool bFloats, bool bSync, std::vector<double>& values);
+
     static uint16_t Crc16(const uint8_t* data, size_t length);
 
 private:
+    bool IsoReady(CDevLibrary& lib);
+    void SyncIso(CDevLibrary& lib);
+
     CIsoUnit m_iso;
     bool m_bIsoTried = false, m_bIsoReady = false;
     CEmulatedUnit m_unit;

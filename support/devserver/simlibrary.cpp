@@ -218,12 +218,30 @@ int32_t CSimLibrary::RequestBlock(const uint8_t* data)
 // 135: the current values of every registered block at its offset. Element k of a block is
 // the entry whose id is the block's address + k (floats one address each): bytes and words
 // hold the number, 32-bit elements an integer or a float's bits. An address without an
-// entry reads 0.
+// entry reads 0. In an ISO 1745 family the address is an address word, and element k is
+// value k of what the ISO 1745 read at that address gives (32-bit elements as floats).
 void CSimLibrary::BlockData(uint8_t* data) const
 {
+    bool bFirst = true;
+    std::vector<double> iso;
     for (const Block& b : m_blocks) {
         uint8_t* out = data + b.offset;
         std::memset(out, 0, static_cast<size_t>(b.count) * kSnapshotElement);
+        if (m_isoBlockHandler && m_isoBlockHandler(b.address, b.kind == kKindLongs, bFirst, iso)) {
+            bFirst = false;
+            for (int k = 0; k < b.count && static_cast<size_t>(k) < iso.size(); ++k) {
+                const double v = iso[static_cast<size_t>(k)];
+                if (b.kind == kKindBytes)
+                    out[k] = static_cast<uint8_t>(static_cast<int32_t>(InInt32Range(v)));
+                else if (b.kind == kKindWords)
+                    Put16(out, 2 * static_cast<size_t>(k), static_cast<int32_t>(std::lround(InInt32Range(v))));
+                else {
+                    const float f = AsFloat(v);
+                    std::memcpy(out + 4 * static_cast<size_t>(k), &f, 4);
+                }
+            }
+            continue;
+        }
         for (int k = 0; k < b.count; ++k) {
             const long entry = m_lib.EntryById(static_cast<int32_t>(b.address + static_cast<uint32_t>(k)));
             if (entry < 0)

@@ -37,6 +37,12 @@ public:
     // ISO 1745 text requests (the body of the frame); the answer body, empty for none.
     using TextHandler = std::function<std::string(const std::string& request)>;
     void SetTextHandler(TextHandler handler) { m_textHandler = std::move(handler); }
+    // The values of a snapshot block at an ISO 1745 address word (floats for a block of
+    // 32-bit elements, else 16-bit values); false: the block is read by entry ids.
+    // `bFirst` is set for the first block of a snapshot.
+    using IsoBlockHandler =
+        std::function<bool(uint32_t address, bool bFloats, bool bFirst, std::vector<double>& values)>;
+    void SetIsoBlockHandler(IsoBlockHandler handler) { m_isoBlockHandler = std::move(handler); }
 
     CSimFirmware& Firmware() { return m_firmware; }
     CDevLibrary& Library() { return m_lib; }
@@ -65,6 +71,7 @@ private:
     bool m_bAnswerPending = false;
     PortHandler m_portHandler;
     TextHandler m_textHandler;
+    IsoBlockHandler m_isoBlockHandler;
     std::string m_textAnswer; // the last text answer (113) when the request was text
     bool m_bTextAnswer = false;
     FILE* m_pLog = nullptr;

@@ -1,7 +1,12 @@
 // CIsoUnit: the ISO 1745 device model of the emulator and the simulation's relay.
 #include "isounit.h"
 
+#include "fieldbus.h"
+
+#include "platform/numtext.h"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -119,12 +124,26 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
     if (m_config.type < 0)
         m_config.type = family.stem.types.empty() ? 0 : family.stem.types.front();
     if (m_config.deviceCode < 0)
-        m_config.deviceCode = m_config.type == 14 ? 7319 : 7276;
+        m_config.deviceCode = m_config.type == 14 ? 7319 : m_config.type == 16 ? 7384 : 7276;
     m_bLocked = !m_config.accessCode.empty();
     std::map<Key, int> floatCount;
     for (const famdata::EntryDef& e : family.entries) {
         if (e.isoNumber == 0)
             continue;
+        if (IsTextUnit()) {
+            // Text units: the function block (the id's top ten bits), the group and the code
+            // of the entry's `iso=`.
+            CTextPlace t;
+            t.key = Single{static_cast<int>(static_cast<uint32_t>(e.id) >> 22), e.isoNumber, e.isoCode};
+            t.kind = e.kind == famdata::Kind::String ? 's' : e.kind == famdata::Kind::Float ? 'f' : 'i';
+            if (m_textValues.count(t.key)) {
+                error = "two entries at one ISO 1745 text code: " + e.name;
+                return false;
+            }
+            m_textValues[t.key] = t.kind == 's' ? e.defText : Text(e.defNumber);
+            m_textByName[Lower(e.name)] = t;
+            continue;
+        }
         const uint32_t a = static_cast<uint32_t>(e.id);
         CPlace p;
         p.type = static_cast<int>(a & 3);
@@ -134,6 +153,7 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
         p.instance = InstanceOf(a);
         p.isFloat = e.kind == famdata::Kind::Float;
         p.isLong = e.kind == famdata::Kind::Int32;
+        p.isFieldbus = famdata::IsFieldbusName(e.name);
         const Key key{p.instance, p.group};
         if (p.type == 1) {
             p.position = floatCount[key]++;
@@ -143,7 +163,7 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
         } else if (p.type == 0) {
             p.position = p.index;
             CBlock& b = m_blocks[key];
-            const size_t need = static_cast<size_t>(p.index) + (p.isLong ? 2 : 1);
+            const size_t need = static_cast<size_t>(p.index) + (p.isLong || p.isFieldbus ? 2 : 1);
             if (b.words.size() < need)
                 b.words.resize(need, 0);
         } else {
@@ -185,6 +205,11 @@ bool CIsoUnit::ReadNumber(const CPlace& p, double& v) const
         return true;
     }
     const int w = b.words.at(static_cast<size_t>(p.position));
+    if (p.isFieldbus) {
+        v = famdata::FieldbusFromWords(static_cast<uint32_t>(static_cast<uint16_t>(w)) << 16 |
+                                       static_cast<uint16_t>(b.words.at(static_cast<size_t>(p.position) + 1)));
+        return true;
+    }
     if (p.isLong) {
         v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(w)) << 16 |
                                  static_cast<uint16_t>(b.words.at(static_cast<size_t>(p.position) + 1)));
@@ -222,6 +247,12 @@ bool CIsoUnit::WriteNumber(const CPlace& p, double v)
         return true;
     }
     int16_t& w = b.words.at(static_cast<size_t>(p.position));
+    if (p.isFieldbus) {
+        const uint32_t u = famdata::FieldbusToWords(static_cast<int32_t>(v));
+        w = static_cast<int16_t>(u >> 16);
+        b.words.at(static_cast<size_t>(p.position) + 1) = static_cast<int16_t>(u & 0xFFFF);
+        return true;
+    }
     if (p.isLong) {
         const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
         w = static_cast<int16_t>(u >> 16);
@@ -247,6 +278,8 @@ bool CIsoUnit::WriteNumber(const CPlace& p, double v)
 
 bool CIsoUnit::SetValue(const std::string& name, const std::string& value, std::string& error)
 {
+    if (auto t = m_textByName.find(Lower(name)); t != m_textByName.end())
+        return StoreText(t->second, value, error);
     auto it = m_byName.find(Lower(name));
     double v = 0;
     if (it == m_byName.end()) {
@@ -262,6 +295,10 @@ bool CIsoUnit::SetValue(const std::string& name, const std::string& value, std::
 
 bool CIsoUnit::GetValue(const std::string& name, std::string& value, std::string& error) const
 {
+    if (auto t = m_textByName.find(Lower(name)); t != m_textByName.end()) {
+        value = m_textValues.at(t->second.key);
+        return true;
+    }
     auto it = m_byName.find(Lower(name));
     double v = 0;
     if (it == m_byName.end() || !ReadNumber(it->second, v)) {
@@ -272,11 +309,92 @@ bool CIsoUnit::GetValue(const std::string& name, std::string& value, std::string
     return true;
 }
 
-int CIsoUnit::TakeSpeedCode()
+bool CIsoUnit::StoreText(const CTextPlace& place, const std::string& value, std::string& error)
 {
-    const int v = m_nSpeedCode;
-    m_nSpeedCode = 0;
-    return v;
+    double v = 0;
+    if (place.kind == 's') {
+        if (value.size() > kTextLength ||
+            std::any_of(value.begin(), value.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+            error = "a text beyond " + std::to_string(kTextLength) + " characters or with a control character";
+            return false;
+        }
+        m_textValues[place.key] = value;
+        return true;
+    }
+    if (!Number(value, v) || (place.kind == 'i' && (v != std::floor(v) || v < -32768 || v > 32767))) {
+        error = "not a value: " + value;
+        return false;
+    }
+    m_textValues[place.key] = Text(v);
+    return true;
+}
+
+// A text request for a value: "QVaa" + the code in two characters (decimal for floats and
+// texts, hexadecimal for 16-bit values) + ",<function block>,<group>", and "=<value>" for
+// a write. A read answers "<code>=<value>", texts as 16 characters.
+std::string CIsoUnit::TextRequest(const std::string& text, std::string& what)
+{
+    if (text.size() < 8 || text.compare(0, 2, "QV") != 0 || text[6] != ',')
+        return Refuse(105, 9, 0);
+    std::string digits = text.substr(4, 2);
+    if (digits[0] == ' ')
+        digits[0] = '0';
+    const size_t eq = text.find('=', 7);
+    const std::string where = text.substr(7, eq == std::string::npos ? std::string::npos : eq - 7);
+    const size_t comma = where.find(',');
+    long long block = 0, group = 0;
+    if (comma == std::string::npos || !platform::ParseLong(where.substr(0, comma), block) ||
+        !platform::ParseLong(where.substr(comma + 1), group))
+        return Refuse(105, 9, 1);
+    // The code read as decimal names a float or a text, read as hexadecimal a 16-bit value.
+    const CTextPlace* place = nullptr;
+    int dec = 0, hex = 0;
+    const bool isDec =
+        std::isdigit(static_cast<unsigned char>(digits[0])) && std::isdigit(static_cast<unsigned char>(digits[1]));
+    if (isDec)
+        dec = (digits[0] - '0') * 10 + (digits[1] - '0');
+    const bool isHex = Hex(digits, 0, 2, hex);
+    for (const auto& [name, t] : m_textByName) {
+        const Single key = t.key;
+        if (std::get<0>(key) != block || std::get<1>(key) != group)
+            continue;
+        if ((t.kind != 'i' && isDec && std::get<2>(key) == dec) || (t.kind == 'i' && isHex && std::get<2>(key) == hex))
+            place = &t;
+    }
+    char w[64];
+    std::snprintf(w, sizeof w, "text %s code %s block %lld group %lld", eq == std::string::npos ? "read" : "write",
+                  digits.c_str(), block, group);
+    what = w;
+    if (!place)
+        return Refuse(108, 0, static_cast<int>(block));
+    if (eq != std::string::npos) {
+        std::string error;
+        if (!StoreText(*place, text.substr(eq + 1), error))
+            return Refuse(105, 9, 2);
+        return "=";
+    }
+    std::string value = m_textValues[place->key];
+    if (place->kind == 's')
+        value.resize(kTextLength, ' ');
+    return "=" + digits + "=" + value;
+}
+
+int CIsoUnit::SpeedCode(bool bFront) const
+{
+    auto it = m_byName.find(bFront ? "c900_32" : "c902_32");
+    double v = 0;
+    if (it == m_byName.end() || !ReadNumber(it->second, v))
+        return 0;
+    return static_cast<int>(v);
+}
+
+bool CIsoUnit::TakeSpeedCode(bool bFront, int& code)
+{
+    if (!m_bLeftConfig)
+        return false;
+    m_bLeftConfig = false;
+    code = SpeedCode(bFront);
+    return code != (bFront ? m_nFrontAtEnter : m_nBusAtEnter);
 }
 
 std::string CIsoUnit::Refuse(int code, int d2, int d3)
@@ -360,6 +478,8 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
                 m_bLocked = false;
             return "=";
         }
+        if (IsTextUnit())
+            return TextRequest(text, what);
         return Refuse(105, 9, 0);
     }
     int gw = 0, packed = 0;
@@ -408,6 +528,13 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
         if (!hasValue)
             return Refuse(105, code, 0);
         if (code == kCodeConfig && group == 0) {
+            // Configuration mode ends with 1 or 2; the interfaces' speeds written inside it
+            // take effect then.
+            if (value == 0 && !m_bConfig) {
+                m_nFrontAtEnter = SpeedCode(true);
+                m_nBusAtEnter = SpeedCode(false);
+            }
+            m_bLeftConfig = m_bConfig && value != 0;
             m_bConfig = value == 0;
             return "=";
         }
@@ -441,8 +568,6 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
             auto it = m_singles.find({instance, group, read});
             if (read >= 0 && it != m_singles.end()) {
                 it->second = value;
-                if (m_bConfig && (m_byName.count("c900_32") || m_byName.count("c902_32_iso")))
-                    m_nSpeedCode = static_cast<int>(value);
                 return "=";
             }
         }

@@ -33,6 +33,7 @@ public:
     static constexpr int kMaxValues = 100;
     static constexpr int kRecordValues = 10;
     static constexpr int kIdentFloats = 7;
+    static constexpr size_t kTextLength = 16;
 
     bool Init(const famdata::Family& family, const IsoUnitConfig& config, std::string& error);
 
@@ -46,9 +47,15 @@ public:
     const IsoUnitConfig& Config() const { return m_config; }
     int Type() const { return m_config.type; }
     bool InConfigMode() const { return m_bConfig; }
-    // The speed code written last to "c900_32" or "c902_32_iso" while in configuration mode
-    // (0: none); the line takes it when configuration mode ends.
-    int TakeSpeedCode();
+    // True once after configuration mode has ended with the speed code of the front
+    // ("c900_32") or the bus interface ("c902_32") changed inside it; `code` the new code,
+    // which the line turns into its speed (2400 x 2^(code-1), codes 1 to 5).
+    bool TakeSpeedCode(bool bFront, int& code);
+    // The interface's speed code as the unit holds it (0: none).
+    int SpeedCode(bool bFront) const;
+
+    // A unit whose values travel as text requests (the Qv98, type 16).
+    bool IsTextUnit() const { return m_config.type == 16; }
 
     // The instance of an address word (the family's instance numbering).
     static int InstanceOf(uint32_t address);
@@ -63,10 +70,18 @@ private:
     {
         int instance = 0, group = 0, type = 0, index = 0, selector = 0, position = 0;
         bool isFloat = false, isLong = false;
+        bool isFieldbus = false; // a setting and its complement in two words
     };
     using Key = std::pair<int, int>;               // instance, group
     using Single = std::tuple<int, int, int>;      // instance, group, code
+    struct CTextPlace
+    {
+        std::tuple<int, int, int> key; // function block, group, code
+        char kind = 'i';               // 'i' 16-bit, 'f' float, 's' text
+    };
     std::string Refuse(int code, int d2, int d3);
+    std::string TextRequest(const std::string& text, std::string& what);
+    bool StoreText(const CTextPlace& place, const std::string& value, std::string& error);
     std::string BlockAnswer(int type, int instance, int group);
     std::string BlockStore(int type, int instance, int group, const std::vector<std::string>& fields);
     bool ReadNumber(const CPlace& p, double& v) const;
@@ -77,9 +92,11 @@ private:
     std::map<Key, CBlock> m_blocks;
     std::map<Single, double> m_singles;
     std::map<Single, bool> m_singleFloat;
-    std::map<std::string, std::string> m_texts;
+    std::map<std::string, CTextPlace> m_textByName; // lower-case names
+    std::map<std::tuple<int, int, int>, std::string> m_textValues;
     int16_t m_detail[kRecordValues] = {};
     bool m_bConfig = false;
     bool m_bLocked = false;
-    int m_nSpeedCode = 0;
+    bool m_bLeftConfig = false;
+    int m_nFrontAtEnter = 0, m_nBusAtEnter = 0;
 };

@@ -1,6 +1,8 @@
 // CEmulatedLine: units, request log, faults and the control commands.
 #include "line.h"
 
+#include <cctype>
+
 #include "platform/numtext.h"
 #include "platform/textutil.h"
 
@@ -257,6 +259,14 @@ CEmulatedLine::IsoReply CEmulatedLine::HandleIso(int address, const std::string&
             target = u.get();
     if (!target && address == 0 && m_bFront && !m_isoUnits.empty())
         target = m_isoUnits.front().get();
+    // Text requests go to address 255 and name their unit in the text ("QVaa...").
+    if (!target && address == 255 && body.size() >= 5 && body.compare(0, 3, "TQV") == 0 &&
+        std::isdigit(static_cast<unsigned char>(body[3])) && std::isdigit(static_cast<unsigned char>(body[4]))) {
+        const int named = (body[3] - '0') * 10 + (body[4] - '0');
+        for (auto& u : m_isoUnits)
+            if (u->Config().address == named)
+                target = u.get();
+    }
     const int function = body.empty() ? 0 : static_cast<unsigned char>(body[0]);
     uint32_t reg = 0;
     if (body.size() >= 9) {
@@ -299,6 +309,17 @@ CEmulatedLine::IsoReply CEmulatedLine::HandleIso(int address, const std::string&
     } else {
         reply.body = target->Handle(body, what);
         reply.silent = reply.body.empty();
+        // The interface's speed written inside configuration mode, taken once it ends.
+        int code = 0;
+        if (target->TakeSpeedCode(m_bFront, code)) {
+            if (code >= 1 && code <= 5) {
+                reply.newBaud = 2400 << (code - 1);
+                LogLine("iso unit " + std::to_string(address) + " line speed now " + std::to_string(reply.newBaud));
+            } else {
+                LogLine("iso unit " + std::to_string(address) + " speed code " + std::to_string(code) +
+                        " ignored, the line speed stays");
+            }
+        }
         outcome = reply.silent ? "silent" : reply.body.substr(0, 1) == "?" ? "refused " + reply.body.substr(1) : "ok";
         if (fault) {
             outcome += ", fault " + applied.Name();

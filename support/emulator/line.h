@@ -59,6 +59,7 @@ public:
         bool nak = false;
         bool garble = false;
         int delayMs = 0;
+        int newBaud = 0; // the line's speed after this answer (0: unchanged)
         std::string body;
     };
     // One ISO 1745 request body for the unit at `address`. Faults match the operation

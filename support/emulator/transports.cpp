@@ -532,6 +532,8 @@ void CTransports::ServeIso()
                 static_cast<long long>(body.size() + 7 + answer.size()) * 10 * 1000000LL / m_rtu.baud);
             std::this_thread::sleep_until(start + lineTime + std::chrono::milliseconds(reply.delayMs));
             Send(m_master, answer, 0);
+            if (reply.newBaud)
+                m_rtu.baud = reply.newBaud;
         }
     }
 }

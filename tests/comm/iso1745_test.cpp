@@ -232,8 +232,10 @@ TEST_F(IsoEmulator, ReadAllTakesEachBlockOnceAndItsDigitFields)
     EXPECT_EQ(Entry("c106_1.1").m_nValue, 3);
     EXPECT_EQ(Entry("c106_2.1").m_nValue, 8);
     EXPECT_EQ(Entry("c205_2.3").m_nValue, 1);
-    // Eight channels, a float and a word block each, read once.
-    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 16u);
+    // Eight channels, a float and a word block each, and the device's interface block, read
+    // once.
+    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 17u);
+    EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group 9"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C6 instance 92 group 0"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 92 group 1"}).size(), 1u);
 }
@@ -327,6 +329,157 @@ TEST_F(IsoEmulator, AClientOfItsOwnReadsAValueFromTheFramingReadme)
     const std::string line = client.Lines().back();
     ASSERT_EQ(line.rfind("value 198,94,14,", 0), 0u) << line;
     EXPECT_NE(line.find(",61.5,"), std::string::npos) << line;
+}
+
+// A Qv98 (type 16) text unit from the fixture family: its values as text requests, and the
+// device lock, whose access code goes as a text request and whose state is read and
+// restored at code 23 of group 4.
+class IsoTextUnit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::SetProgressSink(0, &m_sink);
+        ASSERT_TRUE(ostrel::BindFrom((platform::ProgramDir() / ostrel::kLibraryFile).string())) << ostrel::BindError();
+        m_set.m_Device.m_nType = 16;
+        m_set.m_Device.UpdateFamilyFlags();
+        m_conn.SetParamSet(&m_set);
+    }
+    void TearDown() override
+    {
+        platform::SetProgressSink(0, nullptr);
+        unsetenv("VASKORA_PORT_MAP");
+        g_InterfaceSettings = CInterfaceSettings();
+    }
+    // A unit at address 4; `code` its access code (empty: never locked).
+    void StartUnit(const std::string& code)
+    {
+        ASSERT_TRUE(m_emulator.Start({"--family", std::string(VASKORA_TEST_DATA_DIR) + "/iso/qv98text.fam", "--unit",
+                                      "4:TQ98" + (code.empty() ? "" : ":isocode=" + code), "--iso", "9600"}))
+            << m_emulator.Error();
+        setenv("VASKORA_PORT_MAP", ("7=" + m_emulator.PtyPath()).c_str(), 1);
+        g_InterfaceSettings = CInterfaceSettings();
+        g_InterfaceSettings.m_nPort = 7;
+        g_InterfaceSettings.m_nAddress = 4;
+        g_InterfaceSettings.m_lBaudrate = 9600;
+        g_InterfaceSettings.m_lTimeout = 300;
+        g_InterfaceSettings.m_nRetries = 1;
+    }
+    int16_t LockState()
+    {
+        int16_t state = -1;
+        EXPECT_EQ(m_conn.ReadLockState(&state), 0) << m_sink.GetLog();
+        return state;
+    }
+    bool Logged(const std::string& what) const { return m_sink.GetLog().find(what) != std::string::npos; }
+
+    platform::CConsoleProgressSink m_sink;
+    CEmulatorProcess m_emulator;
+    CParamSet m_set;
+    Iso m_conn;
+};
+
+TEST_F(IsoTextUnit, AWrongCodeLeavesTheDeviceLockedAndTheRightOneOpensIt)
+{
+    StartUnit("Secret9");
+    EXPECT_EQ(LockState(), 0) << "locked";
+    EXPECT_EQ(m_conn.SendAccessCode("Secret8"), 1);
+    EXPECT_TRUE(Logged("62950")) << m_sink.GetLog();
+    EXPECT_EQ(LockState(), 0) << "still locked";
+    EXPECT_EQ(m_emulator.LogLines({"text access code ok"}).size(), 1u);
+
+    m_sink.SetLogText("");
+    // The type-16 password keeps trailing blanks, which are not part of the code.
+    EXPECT_EQ(m_conn.SendAccessCode("Secret9   "), 0) << m_sink.GetLog();
+    EXPECT_FALSE(Logged("62950")) << m_sink.GetLog();
+    EXPECT_EQ(LockState(), 1) << "opened by the code";
+    for (const auto& line : m_emulator.LogLines({""}))
+        EXPECT_EQ(line.find("Secret"), std::string::npos) << "the code in the emulator's log: " << line;
+    EXPECT_EQ(m_sink.GetLog().find("Secret"), std::string::npos) << m_sink.GetLog();
+}
+
+TEST_F(IsoTextUnit, RestoreLockLocksOnlyADeviceThatWasLocked)
+{
+    struct Case
+    {
+        const char* code;
+        bool locked;
+    };
+    for (const Case c : {Case{"Secret9", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.code);
+        m_emulator.Stop();
+        StartUnit(c.code);
+        m_conn.m_bWasLocked = 0;
+        if (c.locked)
+            ASSERT_EQ(m_conn.SendAccessCode(c.code), 0) << m_sink.GetLog();
+        else
+            EXPECT_EQ(LockState(), 2) << "never locked";
+        m_emulator.Ok("log clear");
+        EXPECT_EQ(m_conn.RestoreLock(), 0) << m_sink.GetLog();
+        EXPECT_EQ(m_emulator.LogLines({"w code 23 instance 0 group 4 ok"}).size(), c.locked ? 1u : 0u);
+        EXPECT_EQ(LockState(), c.locked ? 0 : 2);
+    }
+}
+
+TEST_F(IsoTextUnit, ACodeThatWouldChangeTheRequestIsNotSent)
+{
+    StartUnit("Secret9");
+    for (const char* code : {"Sec,ret9", "Se=cret9", "", "    ", "Sec ret9", "12345678901234567"}) {
+        SCOPED_TRACE(code);
+        m_sink.SetLogText("");
+        m_emulator.Ok("log clear");
+        EXPECT_EQ(m_conn.SendAccessCode(code), -1);
+        EXPECT_TRUE(Logged("62950")) << m_sink.GetLog();
+        EXPECT_TRUE(m_emulator.LogLines({"iso unit"}).empty()) << "nothing sent";
+    }
+    EXPECT_EQ(LockState(), 0) << "still locked";
+}
+
+// Text requests name the value by code (decimal for floats and texts, hexadecimal for
+// 16-bit values), function block and group; a read answers "<code>=<value>", a text in 16
+// characters; a write lands in the unit.
+TEST_F(IsoTextUnit, TextRequestsReadAndWriteTheUnitsValues)
+{
+    StartUnit("");
+    m_emulator.Ok("set 4 ConF_Fb1_Mode 7");
+    const ostrel::Api* api = ostrel::Bind();
+    ASSERT_NE(api, nullptr);
+    int32_t h = 0;
+    ASSERT_EQ(api->Open(6, 9600, 7, 1, 300, &h), 0);
+    auto ask = [&](const std::string& request, std::string& answer) {
+        char buffer[64] = {};
+        int32_t length = sizeof buffer;
+        const int16_t rc = api->Text(h, 255, buffer, request.c_str(), &length);
+        answer.assign(buffer, rc == 0 ? static_cast<size_t>(length) : 0);
+        return rc;
+    };
+    const struct
+    {
+        const char* request;
+        int16_t result;
+        const char* answer;
+    } cases[] = {
+        {"QV0412,1,2", 0, "12=20"},               // the float at code 12, group 2 of block 1
+        {"QV041f,1,1", 0, "1f=7"},                // the 16-bit value at code 31 (hexadecimal)
+        {"QV04 c,1,2", -108, ""},                 // code 12 as hexadecimal names no 16-bit value
+        {"QV0440,1,3", 0, "40=Ramp            "}, // a text, 16 characters
+        {"QV0412,2,2", -108, ""},                 // another block
+        {"QV0412,1,2=5.500", 0, ""},
+        {"QV0412,1,2", 0, "12=5.5"},
+        {"QV041f,1,1=3", 0, ""},
+        {"QV041f,1,1=3.5", -105, ""}, // not a 16-bit value
+        {"QV0440,1,3=Soak", 0, ""},
+        {"QV0440,1,3", 0, "40=Soak            "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string answer;
+        EXPECT_EQ(ask(c.request, answer), c.result);
+        EXPECT_EQ(answer, c.answer);
+    }
+    api->Close(h);
+    EXPECT_EQ(m_emulator.Ok("get 4 PArA_Fb1_SP"), "5.5");
+    EXPECT_EQ(m_emulator.Ok("get 4 ConF_Fb1_Mode"), "3");
 }
 
 TEST(IsoWithoutLibrary, EveryOperationFailsAndTheProgramRunsOn)

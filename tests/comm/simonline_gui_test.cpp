@@ -7,6 +7,7 @@
 #include "appcore/locstring.h"
 #include "comm/interfacedlg.h"
 #include "comm/onlinecycle.h"
+#include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "devmodel/paramset.h"
 #include "mainframetest.h"
@@ -201,19 +202,32 @@ TEST_F(SimOnlineGui, OnlineOnTheSimulationPortShowsTheSimulatedSetpointAndProces
     }
 }
 
-// A QV800 project goes online from Device > Online on the simulation port and offline
-// again from the same menu item.
+// A QV800 project goes online from Device > Online on the simulation port: the engine reads
+// the simulation's snapshot blocks at its ISO 1745 address words and holds channel 1's
+// status record as the simulation has it; offline again from the same menu item.
 TEST_F(SimOnlineGui, AQv800ProjectGoesOnlineFromTheDeviceMenu)
 {
     CVaskoraDoc* pDoc = MainFrameTest::NewProject(Device(TYPE_QV800));
     ASSERT_NE(pDoc, nullptr);
-    ASSERT_NE(dynamic_cast<CSimulation*>(pDoc->m_pSimulation), nullptr);
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
+    ASSERT_NE(pSim, nullptr);
+    const float status = 57.5f;
+    ASSERT_EQ(pSim->WriteFloat(static_cast<uint32_t>(pDoc->m_pParamSet->GetEntryId("Signal_Qv_Status.1")), status), 0);
     AnswerDialogs(1);
     ASSERT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isEnabled());
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
     EXPECT_TRUE(Action(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
-    QApplication::processEvents();
+    EXPECT_TRUE(WaitUntil([&] { return pSim->IsOnlineAttached(); }, kOnlineDeadline));
+    auto* pEngine = dynamic_cast<COnlineCycleQv800*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            const auto lock = pEngine->LockData();
+            return pEngine->GetImage()->m_multi.m_channels[0].m_fValues[3] == status;
+        },
+        kOnlineDeadline));
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
         m_pFrame->grab().save(QString::fromUtf8(dir) + "/qv800_online.png");
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));

@@ -4,12 +4,15 @@
 // its device-library server.
 #include "app/commsetup.h"
 #include "appcore/locstring.h"
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/interfacesettings.h"
 #include "common/scopedenv.h"
 #include "devmodel/paramset.h"
 #include "devmodel/transferlist.h"
 #include "emulatorprocess.h"
 #include "platform/numtext.h"
+#include "platform/pump.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
 #include "projecttest.h"
@@ -420,6 +423,22 @@ protected:
         project.AppendDevice(std::move(slot));
         project.SetCurrentDevice(0);
     }
+    // A QV800 with the given bus option, its fieldbus variants worked out.
+    static void OpenBus(CTestProject& project, int bus)
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(testutil::ShippedDevice(TYPE_QV800, bus)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        project.m_pParamSet->UpdateAvailability();
+    }
+    std::string AllLog()
+    {
+        std::string all;
+        for (const auto& l : m_emulator.LogLines({""}))
+            all += l + "\n";
+        return all;
+    }
     static void SetText(CParamSet& set, const char* name, const char* text)
     {
         CParamEntry* e = set.FindEntry(name);
@@ -509,12 +528,12 @@ protected:
         g_InterfaceSettings = CInterfaceSettings();
         ProjectTest::TearDown();
     }
-    static void UseEmulator()
+    static void UseEmulator(int32_t baud = 9600)
     {
         CInterfaceSettings s;
         s.m_nPort = 5;
         s.m_nAddress = 1;
-        s.m_lBaudrate = 9600;
+        s.m_lBaudrate = baud;
         s.m_lTimeout = 500;
         s.m_bFront = 0;
         g_InterfaceSettings = s;
@@ -525,6 +544,22 @@ protected:
         ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
         project.AppendDevice(std::move(slot));
         project.SetCurrentDevice(0);
+    }
+    // A QV800 with the given bus option, its fieldbus variants worked out.
+    static void OpenBus(CTestProject& project, int bus)
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(testutil::ShippedDevice(TYPE_QV800, bus)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        project.m_pParamSet->UpdateAvailability();
+    }
+    std::string AllLog()
+    {
+        std::string all;
+        for (const auto& l : m_emulator.LogLines({""}))
+            all += l + "\n";
+        return all;
     }
     static void SetText(CParamSet& set, const char* name, const char* text)
     {
@@ -599,6 +634,155 @@ TEST_F(Qv800EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
                                                 << b.m_Entries[i]->m_fValue;
     }
     EXPECT_GT(compared, 100);
+}
+
+// A QV800 with the ISO 1745 bus (bus 6): the bus speed the project sets in "c902_32_iso"
+// goes to the device as the common fieldbus entry's pair of words inside configuration
+// mode; the CAN variant, which this device does not have, never reaches it. When
+// configuration mode ends the device answers at the new speed, and the program keeps it in
+// the bus settings; a read at that speed brings the setting back into the variant.
+TEST_F(Qv800EndToEnd, TheBusSpeedGoesAsAFieldbusPairAndTheLineTakesIt)
+{
+    OpenBus(m_written, 6);
+    CParamSet& a = *m_written.m_pParamSet;
+    ASSERT_TRUE(a.FindEntry("c902_32_iso") && a.FindEntry("c902_32_can"));
+    SetText(a, "c902_32_iso", "4"); // 19200 bit/s
+    a.FindEntry("c902_32_can")->m_nValue = 7;
+    UseEmulator();
+    m_emulator.Ok("log clear");
+    ASSERT_EQ(m_written.WriteToDevice(false), 0) << m_progress.GetLog() << AllLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 c902_32"), "4") << "the ISO variant, not the CAN one";
+    EXPECT_EQ(m_emulator.LogLines({"line speed now 19200"}).size(), 1u) << AllLog();
+    const std::string all = AllLog();
+    EXPECT_LT(all.find("w code 31 instance 0 group 0 ok"), all.find("block write C7 instance 0 group 9"));
+    EXPECT_LT(all.find("block write C7 instance 0 group 9"), all.find("line speed now"));
+    EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 19200);
+    CInterfaceSettings stored;
+    stored.Load("Settings\\Iso1745\\Bus");
+    EXPECT_EQ(stored.m_lBaudrate, 19200);
+
+    // The device's pair is the setting and its complement.
+    {
+        CDeviceConnectionIso1745 conn;
+        conn.SetParamSet(&a);
+        ASSERT_EQ(conn.Open(), 0) << m_progress.GetLog();
+        EXPECT_EQ(conn.FoundBaudrate(), 19200);
+        CDeviceConnectionIso1745::CBlock block;
+        ASSERT_EQ(conn.BlockRead(ostrel::kWordBlock, 0, 0, 9, block), 0) << m_progress.GetLog();
+        conn.Close();
+        ASSERT_EQ(block.WordCount(), 5);
+        EXPECT_EQ(block.Word(1), 4);
+        EXPECT_EQ(static_cast<uint16_t>(block.Word(2)), 0xFFFB);
+    }
+
+    OpenBus(m_read, 6);
+    UseEmulator(19200);
+    m_emulator.Ok("set 1 c902_32 2");
+    ASSERT_EQ(m_read.ReadFromDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_read.m_pParamSet->FindEntry("c902_32_iso")->m_nValue, 2);
+    EXPECT_EQ(m_read.m_pParamSet->FindEntry("c902_32")->m_nValue, 2);
+}
+
+// A speed code outside 1 to 5 leaves the line as it was on both sides, and the logs say so.
+TEST_F(Qv800EndToEnd, ASpeedCodeOutsideOneToFiveLeavesTheLineSpeed)
+{
+    OpenBus(m_written, 6);
+    CParamSet& a = *m_written.m_pParamSet;
+    // A value outside the entry's range, as a device or an imported file may hold it.
+    a.FindEntry("c902_32_iso")->m_nValue = 7;
+    a.FindEntry("c902_32_iso")->m_bUndefined = 0;
+    UseEmulator();
+    CDeviceConnectionIso1745 conn;
+    m_emulator.Ok("log clear");
+    ASSERT_EQ(conn.WriteAll(&a, nullptr), 0) << m_progress.GetLog() << AllLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 c902_32"), "7");
+    EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600);
+    EXPECT_NE(m_progress.GetLog().find("line speed code 7 ignored"), std::string::npos) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"speed code 7 ignored"}).size(), 1u) << AllLog();
+    EXPECT_TRUE(m_emulator.LogLines({"line speed now"}).empty());
+    m_emulator.Ok("log clear");
+    ASSERT_EQ(conn.ReadAll(&a), 0) << m_progress.GetLog();
+    EXPECT_TRUE(m_emulator.LogLines({"line speed differs"}).empty()) << AllLog();
+}
+
+// An undefined fieldbus setting goes as two undefined words, whatever value the entry
+// kept, and comes back undefined.
+TEST_F(Qv800EndToEnd, AnUndefinedFieldbusSettingGoesAsUndefinedWords)
+{
+    OpenBus(m_written, 6);
+    CParamSet& a = *m_written.m_pParamSet;
+    a.FindEntry("c902_32_iso")->m_nValue = 4;
+    a.FindEntry("c902_32_iso")->m_bUndefined = 1;
+    UseEmulator();
+    CDeviceConnectionIso1745 conn;
+    ASSERT_EQ(conn.WriteAll(&a, nullptr), 0) << m_progress.GetLog() << AllLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 c902_32"), "-32000");
+    EXPECT_TRUE(m_emulator.LogLines({"line speed now"}).empty()) << AllLog();
+    EXPECT_EQ(g_InterfaceSettings.m_lBaudrate, 9600) << "an undefined entry names no speed";
+    EXPECT_NE(m_progress.GetLog().find("line speed code undefined ignored"), std::string::npos) << m_progress.GetLog();
+    ASSERT_EQ(conn.ReadAll(&a), 0) << m_progress.GetLog();
+    EXPECT_TRUE(a.FindEntry("c902_32")->m_bUndefined);
+}
+
+// Against a reference, only the blocks that differ from it are written: a float changed
+// in one channel writes that channel's float block alone, without configuration mode.
+TEST_F(Qv800EndToEnd, BlocksEqualToTheReferenceAreNotWritten)
+{
+    OpenBus(m_written, 6);
+    OpenBus(m_read, 6);
+    CParamSet& a = *m_written.m_pParamSet;
+    CParamSet& reference = *m_read.m_pParamSet;
+    SetText(a, "c201.3", "-12.5");
+    UseEmulator();
+    m_emulator.Ok("log clear");
+    {
+        CDeviceConnectionIso1745 conn;
+        ASSERT_EQ(conn.WriteAll(&a, &reference), 0) << m_progress.GetLog() << AllLog();
+    }
+    EXPECT_EQ(m_emulator.LogLines({"block write"}).size(), 1u) << AllLog();
+    EXPECT_EQ(m_emulator.LogLines({"block write C6 instance 94 group 0 ok"}).size(), 1u) << AllLog();
+    EXPECT_TRUE(m_emulator.LogLines({"w code 31"}).empty()) << AllLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 c201.3"), "-12.5");
+
+    // The same set against itself writes nothing.
+    m_emulator.Ok("log clear");
+    {
+        CDeviceConnectionIso1745 conn;
+        ASSERT_EQ(conn.WriteAll(&a, &a), 0) << m_progress.GetLog();
+    }
+    EXPECT_TRUE(m_emulator.LogLines({"block write"}).empty()) << AllLog();
+}
+
+// A block write the device refuses (-105) is accepted and the write goes on; one it does
+// not answer (-7) shows the device-error box on this (the GUI) thread and fails the write.
+TEST_F(Qv800EndToEnd, ARefusedBlockWriteIsAcceptedAndASilentOneShowsTheBoxAndFails)
+{
+    platform::SetPumpHook([] {});
+    OpenBus(m_written, 6);
+    CParamSet& a = *m_written.m_pParamSet;
+    SetText(a, "c202.2", "41");
+    SetText(a, "c202.3", "43");
+    UseEmulator();
+    // Channel 2's float block (instance 93) refused once.
+    m_emulator.Ok("fault 1 83 " + std::to_string(0x005D00C6) + " once exception 105");
+    m_emulator.Ok("log clear");
+    EXPECT_EQ(m_written.WriteToDevice(false), 0) << m_progress.GetLog() << AllLog();
+    EXPECT_EQ(m_emulator.LogLines({"S fault exception 105"}).size(), 1u) << AllLog();
+    EXPECT_EQ(m_emulator.LogLines({"W code 10 instance 0 group 0 ok"}).size(), 1u) << "the refusal's detail is read";
+    // The error line: the refusal with its detail and the block's prefix.
+    EXPECT_NE(m_progress.GetLog().find("-105/"), std::string::npos) << m_progress.GetLog();
+    EXPECT_NE(m_progress.GetLog().find("W:C6,93,00"), std::string::npos) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.Ok("get 1 c202.3"), "43") << "the blocks after the refused one are written";
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+
+    // Channel 3's float block (instance 94) unanswered.
+    SetText(a, "c202.3", "44");
+    m_emulator.Ok("fault 1 83 " + std::to_string(0x005E00C6) + " always silence");
+    EXPECT_EQ(m_written.WriteToDevice(false), -1);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u) << m_progress.GetLog();
+    EXPECT_NE(m_prompts.m_texts[0].find(std::to_string(0xC6)), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(m_emulator.Ok("get 1 c202.3"), "43");
+    platform::ClearPumpHook();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // ISO 1745 requests to the device emulator: any bytes through its framing (EOT, address,
-// STX, body, ETX, BCC) to its QV800 and QV816 units, or any body straight to a unit. An
+// STX, body, ETX, BCC) to its QV800, QV816 and Qv98 text units, or any body straight to a
+// unit. An
 // answer is silence or a body beginning "=" or "?" in 7-bit printable characters.
 #include "fuzz_util.h"
 
@@ -33,6 +34,17 @@ CEmulatedLine& Line()
             FUZZ_CHECK(unit->Init(family, config, error), error);
             l->AddIsoUnit(std::move(unit));
         }
+        // A Qv98 text unit (values as text requests).
+        FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "tests/data/iso/qv98text.fam", source), "qv98text.fam");
+        famdata::Family text;
+        FUZZ_CHECK(famdata::ParseFamily(source, "TQ98", text, error), error);
+        IsoUnitConfig config;
+        config.address = address;
+        config.stem = "TQ98";
+        config.accessCode = "Code-7";
+        auto unit = std::make_unique<CIsoUnit>();
+        FUZZ_CHECK(unit->Init(text, config, error), error);
+        l->AddIsoUnit(std::move(unit));
         return l;
     }();
     return *line;

@@ -5,10 +5,11 @@
 // the online engine on port 19 through the access library's relay line.
 #include "../project/projecttest.h"
 
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
+#include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
-#include "comm/deviceconnectioniso1745.h"
 #include "comm/tolvane.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
@@ -894,6 +895,69 @@ TEST_F(RelayTest, TheIso1745DriverReachesASimulatedQv800OnPort19)
     EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w100.2")), 345.0f);
     EXPECT_FLOAT_EQ(SimFloat(*sim, set.GetEntryId("par_w0.2")), 12.5f);
     EXPECT_GE(Logged("request 98").size(), 3u);
+    EXPECT_GE(Logged("response 98 text").size(), 3u);
+    g_InterfaceSettings = CInterfaceSettings();
+}
+
+// The online engine of a simulated QV800: on port 19 its passes go as ISO 1745 requests
+// through the relay (after the driver has identified the device there), on port 0 they
+// read the snapshot blocks the simulation server fills at the engine's ISO 1745 address
+// words. Both show the status record and the alarm block the simulation holds.
+TEST_F(RelayTest, TheQv800EngineReadsTheSimulationOnPort19AndOnPort0)
+{
+    InstallSimulations();
+    ASSERT_TRUE(ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile));
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));
+    auto* sim = dynamic_cast<CSimulation*>(slot->GetSimulation());
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)); }));
+    CParamSet& set = *slot->m_pParamSet;
+    sim->SetTurbo(1);
+    const float status2 = 57.5f, status5 = -12.25f, alarm3 = 5.0f;
+    ASSERT_EQ(sim->WriteFloat(static_cast<uint32_t>(set.GetEntryId("Signal_Qv_Status.2")), status2), 0);
+    ASSERT_EQ(sim->WriteFloat(static_cast<uint32_t>(set.GetEntryId("Signal_Qv_Status.5")), status5), 0);
+    ASSERT_EQ(sim->WriteFloat(static_cast<uint32_t>(set.GetEntryId("Signal_Qv_Alarm.3")), alarm3), 0);
+
+    for (const int port : {19, 0}) {
+        SCOPED_TRACE(port);
+        CInterfaceSettings s;
+        s.m_nPort = port;
+        s.m_nAddress = 98;
+        s.m_lTimeout = 1500;
+        s.m_nRetries = 1;
+        g_InterfaceSettings = s;
+        CDeviceConnectionIso1745 conn;
+        conn.SetParamSet(&set);
+        if (port == 19) {
+            CDeviceType found;
+            ASSERT_EQ(conn.IdentifyDevice(&found, false), 0) << m_progress.GetLog();
+            EXPECT_EQ(found.m_nType, TYPE_QV800);
+        }
+        COnlineCycleQv800 engine;
+        engine.CreateWnd(nullptr);
+        engine.SetConnection(&conn);
+        engine.SetSimulation(sim);
+        engine.SetParamSet(&set);
+        engine.SetRefParamSet(slot->m_pRefParamSet.get());
+        engine.Run(true, true);
+        float seen[3] = {};
+        const bool shown = WaitUntil(
+            [&] {
+                const auto lock = engine.LockData();
+                const CImageQv800* img = engine.GetImage();
+                // The status record's value at code 0 follows its three bytes; the alarm
+                // record of code 0 likewise.
+                seen[0] = img->m_multi.m_channels[1].m_fValues[3];
+                seen[1] = img->m_multi.m_channels[4].m_fValues[3];
+                seen[2] = img->m_qv800[2].m_fAlarm[3];
+                return seen[0] == status2 && seen[1] == status5 && seen[2] == alarm3;
+            },
+            20000ms);
+        EXPECT_TRUE(shown) << seen[0] << " " << seen[1] << " " << seen[2] << "\n" << m_progress.GetLog();
+        EXPECT_EQ(sim->IsOnlineAttached(), port == 0) << "port 19 goes by the line, port 0 by the hand-over";
+        engine.Run(false, false);
+    }
     EXPECT_GE(Logged("response 98 text").size(), 3u);
     g_InterfaceSettings = CInterfaceSettings();
 }

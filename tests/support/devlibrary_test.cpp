@@ -187,3 +187,44 @@ TEST(DevLibraryFunctionBlocks, EntriesAnswerWithTheirBlock)
     std::memcpy(&node, data + 2, 4);
     EXPECT_EQ(node, 0x20400);
 }
+
+// Fieldbus settings travel as the setting and its complement (130/131); a torn pair, a
+// setting out of range and the undefined value read back as undefined, and the word count
+// of a block (128) gives a fieldbus entry two words.
+TEST(DevLibraryFieldbus, SettingsTravelAsTheSettingAndItsComplement)
+{
+    famdata::Family f;
+    std::string error;
+    const std::string source = "family Qv800\nstem Q800 types 13 versions 1\nblock 0 address 0x100 length 16\n"
+                               "entry c900_32 id=0x9000 class=conf min=1 max=5 default=3 iso=100:0x9000\n"
+                               "entry c902_32 id=0x9040 class=conf min=0 max=15 default=3 iso=100:0x9040\n"
+                               "entry c903 id=0x90C0 class=conf min=0 max=127 default=1 iso=100:0x90C0\n";
+    ASSERT_TRUE(famdata::ParseFamily(source, "Q800", f, error)) << error;
+    const famdata::CTextTable texts;
+    CDevLibrary library(f, texts, 1);
+    std::vector<uint8_t> area(CDevLibrary::kDataSize, 0);
+    uint8_t* data = area.data();
+    ASSERT_EQ(library.Call(ECallFn::LoadDescription, 1, data), 0);
+    const struct
+    {
+        int32_t value;
+        uint32_t words;
+    } pairs[] = {{0, 0x0000FFFF}, {4, 0x0004FFFB}, {127, 0x007FFF80}, {0x7FFF, 0x7FFF8000}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.value);
+        EXPECT_EQ(static_cast<uint32_t>(library.Call(ECallFn::ValueToFieldbusWords, p.value, data)), p.words);
+        EXPECT_EQ(library.Call(ECallFn::FieldbusWordsToValue, static_cast<int32_t>(p.words), data), p.value);
+    }
+    for (int32_t value : {-32000, -1, 0x8000, 70000}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(static_cast<uint32_t>(library.Call(ECallFn::ValueToFieldbusWords, value, data)), 0x83008300u);
+    }
+    // A torn pair, a setting past the range with its complement, and the undefined words.
+    for (uint32_t words : {0x00040000u, 0x0004FFFAu, 0x80007FFFu, 0x83008300u}) {
+        SCOPED_TRACE(words);
+        EXPECT_EQ(library.Call(ECallFn::FieldbusWordsToValue, static_cast<int32_t>(words), data), -32000);
+    }
+    ASSERT_EQ(library.Call(ECallFn::SelectEntry, 0x9000, data), 0);
+    EXPECT_EQ(library.Call(ECallFn::IsoWriteParam2, 0, data), 5) << "c903 at index 3 takes words 3 and 4";
+    EXPECT_EQ(library.Call(ECallFn::IsoWriteParam1, 0, data), 0);
+}
