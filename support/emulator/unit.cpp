@@ -129,7 +129,11 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
         error = m_family.stem.stem + " has no operating version " + std::to_string(m_config.version);
         return false;
     }
+    // A type without a device code of its own (refined by its order code) reports the
+    // code of its stem's first type that has one.
     m_nDeviceCode = DeviceCodeOfType(m_config.type);
+    for (size_t k = 0; m_nDeviceCode == 0 && k < m_family.stem.types.size(); ++k)
+        m_nDeviceCode = DeviceCodeOfType(m_family.stem.types[k]);
     m_layout = famdata::LineLayoutOfType(m_config.type);
     if (!famdata::BuildLineMap(m_family, m_layout, m_map, error))
         return false;

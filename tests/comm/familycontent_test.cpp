@@ -1,0 +1,209 @@
+// Every shipped single-channel controller type at every shipped version, against its real
+// device-library server and the device emulator: one named row per type and version.
+//  - opens: the set opens with the family's entry count, the tree names only existing
+//    entries, every entry has its texts in German and English, every value formats;
+//  - online: a unit identifies as type and version, a written set reads back equal, and
+//    one pass of the family's engine answers every block with the values the emulator's
+//    control channel set.
+#include "common/shippeddevice.h"
+#include "engineemulatortest.h"
+
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecycleqvx1.h"
+#include "comm/onlinecyclesinta.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/vyarchive.h"
+#include "famdata.h"
+#include "platform/paths.h"
+#include "platform/textutil.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace enginetest;
+
+namespace {
+
+struct SRow
+{
+    const char* name; // the row's name: stem, type, version
+    int type;
+    int version;
+    const char* source; // family source in support/devices
+    const char* stem;
+};
+
+// Every shipped type and version of the single-channel controller families.
+const SRow kRows[] = {
+    {"FY35_t42_v1", TYPE_FY35, 1, "sinta.fam", "FY35"},   {"FY35_t43_v1", TYPE_FY35X, 1, "sinta.fam", "FY35"},
+    {"FY35_t42_v3", TYPE_FY35, 3, "sinta.fam", "FY35"},   {"FY35_t43_v3", TYPE_FY35X, 3, "sinta.fam", "FY35"},
+    {"WD45_t23_v1", TYPE_WD45, 1, "sinta.fam", "WD45"},   {"Q90S_t2_v3", TYPE_QV90, 3, "qv90.fam", "Q90S"},
+    {"Q90S_t25_v3", TYPE_QV90D, 3, "qv90.fam", "Q90S"},   {"Q90P_t3_v3", TYPE_QV90P, 3, "qv90.fam", "Q90P"},
+    {"Q90P_t26_v3", TYPE_QV92C, 3, "qv90.fam", "Q90P"},
+};
+
+std::string ReadSource(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CDeviceType DeviceAt(int type, int version)
+{
+    CDeviceType d = testutil::ShippedDevice(type);
+    d.m_nOpVersion = version;
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+bool IsSintaLine(int type)
+{
+    return type == 22 || type == 23 || type == 24 || type == 42 || type == 43 || type == 48 || type == 50;
+}
+
+class FamilyContent : public CEmulatorEngineTest, public ::testing::WithParamInterface<SRow>
+{
+protected:
+    void OpenSet(CParamSet& set)
+    {
+        const SRow& r = GetParam();
+        set.m_Device = DeviceAt(r.type, r.version);
+        ASSERT_EQ(set.m_Device.m_nOpVersion, r.version) << "the version is installed";
+        ASSERT_TRUE(set.Open(nullptr));
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+    }
+    void StartUnit()
+    {
+        const SRow& r = GetParam();
+        ASSERT_TRUE(m_emulator.Start({"--unit",
+                                      "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) +
+                                          ",version=" + std::to_string(r.version),
+                                      "--tcp"}))
+            << m_emulator.Error();
+        CInterfaceSettings s;
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        s.m_nRetries = 1;
+        s.m_nDatabits = 8;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        g_InterfaceSettings = s;
+    }
+};
+
+TEST_P(FamilyContent, Opens)
+{
+    const SRow& r = GetParam();
+    OpenSet(m_set);
+    famdata::Family family;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error)) << error;
+    EXPECT_EQ(m_set.m_Entries.size(), family.entries.size()) << "the server's entry count";
+
+    // The tree names only entries the set has.
+    int values = 0;
+    for (size_t i = 0; i < m_set.m_DescTree.GetSectionCount(); ++i) {
+        ASSERT_TRUE(m_set.m_DescTree.EnterSection(m_set.m_DescTree.GetSectionPath(i)));
+        std::string key, value;
+        while (m_set.m_DescTree.GetNextItem(key, value))
+            if (platform::EqualsNoCase(key, "value")) {
+                ++values;
+                EXPECT_NE(m_set.FindEntry(value), nullptr) << value;
+            }
+    }
+    EXPECT_GT(values, 20);
+
+    // Texts in both languages, and every value formats.
+    for (int language : {0, 1}) {
+        m_set.m_Server.Call(ECallFn::SetLanguage, language);
+        for (const auto& e : m_set.m_Entries) {
+            std::string name, description;
+            e->GetNameTexts(name, description);
+            EXPECT_FALSE(name.empty()) << e->m_strEntryName << " language " << language;
+            EXPECT_EQ(name.find("???"), std::string::npos) << e->m_strEntryName;
+            std::string shown;
+            e->FormatValue(shown);
+            EXPECT_EQ(shown.find("???"), std::string::npos) << e->m_strEntryName << ": " << shown;
+        }
+    }
+}
+
+TEST_P(FamilyContent, Online)
+{
+    const SRow& r = GetParam();
+    StartUnit();
+
+    // Identification: the device code gives the type, the record the version.
+    {
+        CDeviceConnectionModbus conn;
+        CDeviceType device;
+        ASSERT_EQ(conn.IdentifyDevice(&device, false), 0);
+        EXPECT_EQ(device.m_nType, r.type);
+        EXPECT_EQ(device.m_nOpVersion, r.version);
+    }
+
+    // A set written to the unit reads back equal.
+    OpenSet(m_set);
+    CParamSet back;
+    OpenSet(back);
+    int changed = 0;
+    for (const auto& e : m_set.m_Entries) {
+        // Values the device takes: available parameters (the transfer skips the others).
+        if (e->m_bReadOnly || e->m_bSignal || e->m_bString || changed >= 6 || !e->IsAvailable())
+            continue;
+        if (e->m_strEntryName.rfind("PArA_", 0) == 0 && m_set.SetValue(e->m_strEntryName, 1))
+            ++changed;
+    }
+    EXPECT_GT(changed, 0);
+    m_conn.SetParamSet(&m_set);
+    ASSERT_EQ(m_conn.WriteAll(&m_set, nullptr), 0);
+    m_conn.SetParamSet(&back);
+    ASSERT_EQ(m_conn.ReadAll(&back), 0);
+    EXPECT_TRUE(back.IsEqual(m_set));
+    for (const auto& e : m_set.m_Entries) {
+        CParamEntry* b = back.FindEntry(e->m_strEntryName);
+        ASSERT_NE(b, nullptr);
+        std::string mine, theirs;
+        e->FormatValue(mine);
+        b->FormatValue(theirs);
+        if (!e->m_bSignal)
+            EXPECT_EQ(mine, theirs) << e->m_strEntryName;
+    }
+
+    // One engine pass answers every block; the values set on the control channel land.
+    if (IsSintaLine(r.type)) {
+        Set("Signal_Func_Xeff", "123.5");
+        Set("Signal_othr_Err3", "5");
+        auto* e = Make<COnlineCycleSinta>();
+        OnePass(e);
+        EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+        const auto lock = e->LockData();
+        EXPECT_FLOAT_EQ(e->GetImage()->m_fFuncValues[0], 123.5f);
+        EXPECT_EQ(e->GetImage()->m_diag.m_wErr[2], 5);
+    } else {
+        Set("Signal_INP1_Xphys", "48.25");
+        Set("Signal_othr_Err3", "5");
+        auto* e = Make<COnlineCycleQvx1>();
+        OnePass(e);
+        EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+        const auto lock = e->LockData();
+        EXPECT_FLOAT_EQ(e->GetImage()->m_values.m_fInput[0][0], 48.25f);
+        EXPECT_EQ(e->GetImage()->m_diag.m_wErr[2], 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, FamilyContent, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<SRow>& info) { return std::string(info.param.name); });
+
+} // namespace
