@@ -43,10 +43,10 @@ bool IsIdentChar(char c)
 bool CheckKeyList(const Family& family, std::string_view keyList, std::string& error)
 {
     std::map<std::string, const EntryDef*> byName;
-    std::set<int32_t> ids;
+    std::map<int32_t, const EntryDef*> ids;
     for (const EntryDef& e : family.entries) {
         byName[Lower(e.name)] = &e;
-        ids.insert(e.id);
+        ids[e.id] = &e;
     }
     bool applies = true;
     int lineNo = 0;
@@ -92,9 +92,14 @@ bool CheckKeyList(const Family& family, std::string_view keyList, std::string& e
             const int32_t first = it->second->id;
             for (long long k = 1; k < n; ++k) {
                 const int32_t id = first + static_cast<int32_t>(k);
-                if ((id >> 16) != (first >> 16) || !ids.count(id))
+                const auto at = ids.find(id);
+                if ((id >> 16) != (first >> 16) || at == ids.end())
                     return fail("the block of " + std::to_string(n) + " values from " + w[1] + " (id " +
                                 std::to_string(first) + ") has no entry at id " + std::to_string(id));
+                // A block is read as floats or as words, as its first value is.
+                if ((at->second->kind == Kind::Float) != (it->second->kind == Kind::Float))
+                    return fail("the block of " + std::to_string(n) + " values from " + w[1] + " holds " +
+                                at->second->name + ", which is not read as its first value is");
             }
             continue;
         }
@@ -158,6 +163,27 @@ bool CheckStemLine(const StemDef& stem, std::string& error)
         const std::string desc = s->pszDesc ? s->pszDesc : "";
         if (s->pszDesc && std::find(descs.begin(), descs.end(), desc) == descs.end()) {
             error = at + "the type's description tree is MT" + desc + ", which the stem does not write";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPanelLine(std::string_view line, std::string& error)
+{
+    const std::vector<std::string> w = Words(std::string(line));
+    if (w.size() < 4 || w[0] != "panel" || w[2] != "types") {
+        error = "panel <stem> types <type...>: " + std::string(line);
+        return false;
+    }
+    for (size_t k = 3; k < w.size(); ++k) {
+        long long type = 0;
+        const supporttable::SSupportStems* s = platform::ParseLong(w[k], type) && type >= 0 && type <= 65535
+                                                   ? supporttable::FindStems(static_cast<int>(type))
+                                                   : nullptr;
+        if (!s || !s->pszText || w[1] != s->pszText) {
+            error = "panel " + w[1] + ", type " + w[k] + ": the type's text libraries are named after " +
+                    (s && s->pszText ? std::string(s->pszText) : std::string("nothing"));
             return false;
         }
     }

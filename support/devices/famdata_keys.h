@@ -33,4 +33,8 @@ bool CheckTreeConditions(const Family& family, std::string& error);
 // server) carries the stem, and its description tree is one the stem writes.
 bool CheckStemLine(const StemDef& stem, std::string& error);
 
+// Checks a "panel <S> types <t...>" line (a text-library stem without a server) against
+// the support table: every type it names loads its front-panel pictures under S.
+bool CheckPanelLine(std::string_view line, std::string& error);
+
 } // namespace famdata

@@ -218,6 +218,14 @@ int main(int argc, char** argv)
                 std::cerr << argv[i] << ": " << error << "\n";
                 return 1;
             }
+        {
+            std::istringstream lines(source);
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("panel ", 0) == 0 && !famdata::CheckPanelLine(line, error)) {
+                    std::cerr << argv[i] << ": " << error << "\n";
+                    return 1;
+                }
+        }
         // The keys the program reads of the family, beside the source; every family has one.
         std::string keyList;
         const std::string keyPath = std::string(argv[i]).substr(0, std::string(argv[i]).rfind('.')) + ".keys";

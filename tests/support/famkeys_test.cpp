@@ -19,7 +19,7 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// A family of two stems: ids 10-12 consecutive, 14 after a gap, 65546 (page 1, 10) alone.
+// A family of two stems: words at ids 10-12 and 14, a float at 15, a word at 65535.
 const char* const kFamily = "family T\n"
                             "stem Q90S types 2 versions 3\n"
                             "stem Q90P types 3 versions 3 features extra\n"
@@ -29,6 +29,7 @@ const char* const kFamily = "family T\n"
                             "entry Signal_C id=12 kind=int16 class=signal ro default=0\n"
                             "entry Signal_E id=14 kind=int16 class=signal ro default=0\n"
                             "entry Signal_P id=65535 kind=int16 class=signal ro default=0\n"
+                            "entry Signal_F id=15 kind=float class=signal ro default=0\n"
                             "if extra\n"
                             "entry Signal_X id=20 kind=int16 class=signal ro default=0\n"
                             "end\n";
@@ -57,6 +58,7 @@ TEST(FamilyKeyList, KeysAndBlocksAreCheckedPerStem)
         {"block over a gap", "Q90S", "block Signal_B 3\n", "has no entry at id 13"},
         {"block whose first key is missing", "Q90S", "block Signal_Z 1\n", "has no entry Signal_Z"},
         {"block that runs into the next page", "Q90S", "block Signal_P 2\n", "has no entry at id 65536"},
+        {"block of words that runs into a float", "Q90S", "block Signal_E 2\n", "holds Signal_F, which is not read"},
         {"key of another stem skipped", "Q90S", "stems Q90P\nkey Signal_X\nstems *\nkey Signal_E\n", ""},
         {"key of its own stem checked", "Q90P", "stems Q90P\nkey Signal_X Signal_Y\n", "has no entry Signal_Y"},
         {"bad block count", "Q90S", "block Signal_A zero\n", "block <name> <count>"},
