@@ -79,6 +79,10 @@ const SRow kRows[] = {
     {"FY35_t43_v1", 43, 1, "sinta.fam", "FY35"},
     {"FY35_t43_v3", 43, 3, "sinta.fam", "FY35"},
     {"WD45_t23_v1", 23, 1, "sinta.fam", "WD45"},
+    {"WD45_t23_v3", 23, 3, "sinta.fam", "WD45"},
+    {"Q45_t24_v1", 24, 1, "sinta.fam", "Q45"},
+    {"LP45_t48_v1", 48, 1, "sinta.fam", "LP45"},
+    {"TX38_t50_v1", 50, 1, "sinta.fam", "TX38"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -215,26 +219,27 @@ TEST_P(FamilyContent, Online)
             EXPECT_EQ(mine, theirs) << e->m_strEntryName;
     }
 
-    // One engine pass answers every block; the values set on the control channel land.
+    // One engine pass answers every block; the values set on the control channel land:
+    // the measuring devices' effective value, the controllers' process value, and an
+    // error word.
+    const bool measuring = IsSintaLine(r.type) && r.type != TYPE_QV45;
+    Set(measuring ? "Signal_Func_Xeff" : "Signal_INP1_Xphys", "123.5");
+    Set("Signal_othr_Err3", "5");
+    CImageQvx1* img = nullptr;
     if (IsSintaLine(r.type)) {
-        Set("Signal_Func_Xeff", "123.5");
-        Set("Signal_othr_Err3", "5");
         auto* e = Make<COnlineCycleSinta>();
         OnePass(e);
         EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
-        const auto lock = e->LockData();
-        EXPECT_FLOAT_EQ(e->GetImage()->m_fFuncValues[0], 123.5f);
-        EXPECT_EQ(e->GetImage()->m_diag.m_wErr[2], 5);
+        img = e->GetImage();
     } else {
-        Set("Signal_INP1_Xphys", "48.25");
-        Set("Signal_othr_Err3", "5");
         auto* e = Make<COnlineCycleQvx1>();
         OnePass(e);
         EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
-        const auto lock = e->LockData();
-        EXPECT_FLOAT_EQ(e->GetImage()->m_values.m_fInput[0][0], 48.25f);
-        EXPECT_EQ(e->GetImage()->m_diag.m_wErr[2], 5);
+        img = e->GetImage();
     }
+    m_engine->Run(false, false);
+    EXPECT_FLOAT_EQ(measuring ? img->m_fFuncValues[0] : img->m_values.m_fInput[0][0], 123.5f);
+    EXPECT_EQ(img->m_diag.m_wErr[2], 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FamilyContent, ::testing::ValuesIn(kRows),
