@@ -8,6 +8,8 @@ target_link_libraries(panelgen PRIVATE vaskora_devmodel Qt6::Gui)
 set_target_properties(panelgen PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 set(_panel_args "IRV=9,17,49")
+# The text stems of the VKM-400 edition's types (0, 6, 7, 2/25, 3/26, 18, 28, 29, 20, 22).
+set(_vkm400_stems Q40 Q41 Q42 Q90S Q90P Q9S Q92 Q92P N280 FY45)
 set(_panels ${VASKORA_BIN_DIR}/RSIRVH.vkr ${VASKORA_BIN_DIR}/RSIRVL.vkr)
 file(GLOB _panel_families CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.fam)
 list(SORT _panel_families)
@@ -22,6 +24,11 @@ foreach(_fam ${_panel_families})
     string(REGEX REPLACE "[ \t]+" "," _types "${_types}")
     list(APPEND _panel_args "${_stem}=${_types}")
     list(APPEND _panels ${VASKORA_BIN_DIR}/RS${_stem}H.vkr ${VASKORA_BIN_DIR}/RS${_stem}L.vkr)
+    # The VKM-400 edition loads its types' pictures from the stem with "A" appended.
+    if(_stem IN_LIST _vkm400_stems)
+      list(APPEND _panel_args "${_stem}A=${_types}")
+      list(APPEND _panels ${VASKORA_BIN_DIR}/RS${_stem}AH.vkr ${VASKORA_BIN_DIR}/RS${_stem}AL.vkr)
+    endif()
   endforeach()
 endforeach()
 

@@ -5,6 +5,7 @@
 //  - online: a unit identifies as type and version, a written set reads back equal, and
 //    one pass of the family's engine answers every block with the values the emulator's
 //    control channel set.
+#include "common/optionsguard.h"
 #include "common/shippeddevice.h"
 #include "engineemulatortest.h"
 
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -240,6 +243,54 @@ TEST_P(FamilyContent, Online)
     m_engine->Run(false, false);
     EXPECT_FLOAT_EQ(measuring ? img->m_fFuncValues[0] : img->m_values.m_fInput[0][0], 123.5f);
     EXPECT_EQ(img->m_diag.m_wErr[2], 5);
+}
+
+// What each edition finds of the single-channel families in this build's program folder.
+TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)
+{
+    testutil::COptionsGuard guard;
+    using V = std::vector<int>;
+    const std::map<int, V> standard = {
+        {0, {1, 2}},  {6, {1, 2}},  {7, {1, 2}},  {8, {1}},     {12, {1, 2}}, {53, {1}},    {1, {1, 2}},
+        {38, {1, 2}}, {11, {1, 2}}, {35, {1, 2}}, {39, {1, 2}}, {2, {3}},     {25, {3}},    {3, {3}},
+        {26, {3}},    {10, {3}},    {18, {1, 2}}, {28, {3}},    {29, {3}},    {47, {4, 5}}, {52, {3}},
+        {4, {1}},     {20, {1}},    {23, {1, 3}}, {24, {1}},    {42, {1, 3}}, {43, {1, 3}}, {48, {1}},
+        {50, {1}}};
+    struct Edition
+    {
+        const char* name;
+        bool COptions::*flag;
+        std::map<int, V> found; // the types of the standard list it finds; the rest none
+    };
+    const Edition editions[] = {
+        {"standard", nullptr, standard},
+        {"VKM-400", &COptions::m_bEditionVkm400,
+         {{0, {1, 2}}, {6, {1, 2}}, {7, {1, 2}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}, {18, {1, 2}},
+          {28, {3}}, {29, {3}}, {20, {1}}}},
+        {"Expert", &COptions::m_bEditionExpert, {{53, {1}}, {8, {1}}}},
+        {"Tavu", &COptions::m_bEditionTavu, {{42, {1, 3}}, {43, {1, 3}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}}},
+        {"TX38", &COptions::m_bEditionTx38, {{50, {1}}}},
+    };
+    for (const Edition& ed : editions) {
+        SCOPED_TRACE(ed.name);
+        g_options.m_devSwitches.fill(true);
+        g_options.m_bEditionVkm400 = g_options.m_bEditionExpert = g_options.m_bEditionTavu = false;
+        g_options.m_bEditionTx38 = false;
+        if (ed.flag)
+            g_options.*(ed.flag) = true;
+        for (auto& list : g_options.m_familyVersions)
+            list.clear();
+        CDeviceType::SetSupportVersionLookup(nullptr);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        for (const auto& [type, all] : standard) {
+            V found;
+            for (int v = 1; v <= 16; ++v)
+                if (CDeviceType::FindSupportVersion(type, v) == v)
+                    found.push_back(v);
+            const auto it = ed.found.find(type);
+            EXPECT_EQ(found, it == ed.found.end() ? V{} : it->second) << "type " << type;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FamilyContent, ::testing::ValuesIn(kRows),
