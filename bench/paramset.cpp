@@ -58,14 +58,8 @@ int LargestType(size_t& entries)
     return best;
 }
 
-void BM_OpenAndLoadEntries(benchmark::State& state)
+void OpenAndLoad(benchmark::State& state, int type, size_t entries)
 {
-    size_t entries = 0;
-    const int type = LargestType(entries);
-    if (type < 0) {
-        state.SkipWithError("no device support");
-        return;
-    }
     for (auto _ : state) {
         CParamSet set;
         set.m_Device = Device(type);
@@ -79,7 +73,34 @@ void BM_OpenAndLoadEntries(benchmark::State& state)
     state.counters["type"] = type;
     state.counters["entries"] = static_cast<double>(entries);
 }
+
+void BM_OpenAndLoadEntries(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    if (type < 0) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    OpenAndLoad(state, type, entries);
+}
 BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same for the largest of the single-channel families with a server of their own
+// beside the Q90P's: the Q97 (programmer, 1246 entries).
+void BM_OpenAndLoadEntriesQ97(benchmark::State& state)
+{
+    size_t entries = 0;
+    LargestType(entries); // detects the support
+    CParamSet probe;
+    probe.m_Device = Device(TYPE_QV97);
+    if (probe.m_Device.m_nOpVersion <= 0 || !probe.Open(nullptr) || !probe.LoadEntries()) {
+        state.SkipWithError("no Q97 support");
+        return;
+    }
+    OpenAndLoad(state, TYPE_QV97, probe.m_Entries.size());
+}
+BENCHMARK(BM_OpenAndLoadEntriesQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Open alone (server start, connect, language call, description tree); the set is closed
 // outside the timing.

@@ -358,6 +358,9 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.date = w[1] + " " + w[2];
         else if (w[0] == "stem")
             continue;
+        // A text-library stem without a server of its own (panels.cmake draws it).
+        else if (w[0] == "panel" && w.size() >= 4 && w[2] == "types")
+            continue;
         else if (w[0] == "channels" && w.size() == 2 && ParseInt(w[1], a) && a >= 1 && a <= 64)
             f.channels = static_cast<int>(a);
         else if (w[0] == "signalrange" && w.size() == 3) {

@@ -3,6 +3,7 @@
 // servers' embedded data.
 #include "famdata.h"
 #include "famdata_image.h"
+#include "famdata_keys.h"
 #include "famdata_line.h"
 
 #include "devmodel/vyarchive.h"
@@ -212,10 +213,31 @@ int main(int argc, char** argv)
             std::cerr << argv[i] << ": " << error << "\n";
             return 1;
         }
+        for (const famdata::StemDef& stem : stems)
+            if (!famdata::CheckStemLine(stem, error)) {
+                std::cerr << argv[i] << ": " << error << "\n";
+                return 1;
+            }
+        {
+            std::istringstream lines(source);
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("panel ", 0) == 0 && !famdata::CheckPanelLine(line, error)) {
+                    std::cerr << argv[i] << ": " << error << "\n";
+                    return 1;
+                }
+        }
+        // The keys the program reads of the family, beside the source; every family has one.
+        std::string keyList;
+        const std::string keyPath = std::string(argv[i]).substr(0, std::string(argv[i]).rfind('.')) + ".keys";
+        if (!wholefile::Read(keyPath, keyList)) {
+            std::cerr << argv[i] << ": no key list " << keyPath << "\n";
+            return 1;
+        }
         for (const famdata::StemDef& stem : stems) {
             famdata::Family f;
             if (!famdata::ParseFamily(source, stem.stem, f, error) || !CheckTexts(f, texts, letters, error) ||
-                !famdata::CheckLine(f, error)) {
+                !famdata::CheckLine(f, error) || !famdata::CheckTreeConditions(f, error) ||
+                !famdata::CheckKeyList(f, keyList, error)) {
                 std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                 return 1;
             }

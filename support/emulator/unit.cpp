@@ -117,8 +117,10 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
                 m_config.type = t;
                 break;
             }
+        if (m_config.type < 0 && !m_family.stem.types.empty())
+            m_config.type = m_family.stem.types.front();
         if (m_config.type < 0) {
-            error = "no type of " + m_family.stem.stem + " has a device code";
+            error = "the stem " + m_family.stem.stem + " names no type";
             return false;
         }
     }
@@ -130,6 +132,13 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
         return false;
     }
     m_nDeviceCode = DeviceCodeOfType(m_config.type);
+    // A type without a device code of its own is told apart by its order code: it reports
+    // the code of the type whose record it shares.
+    static const int kSharedCode[][2] = {{6, 0},  {7, 0},  {12, 0}, {25, 2}, {26, 3}, {28, 2},
+                                         {29, 3}, {35, 1}, {38, 1}, {39, 1}, {43, 42}};
+    for (const auto& row : kSharedCode)
+        if (m_nDeviceCode == 0 && row[0] == m_config.type)
+            m_nDeviceCode = DeviceCodeOfType(row[1]);
     m_layout = famdata::LineLayoutOfType(m_config.type);
     if (!famdata::BuildLineMap(m_family, m_layout, m_map, error))
         return false;

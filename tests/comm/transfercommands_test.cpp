@@ -202,7 +202,7 @@ TEST_F(TransferCommands, AnOptionDifferenceAnsweredYesAdaptsTheProjectAndWrites)
 
 TEST_F(TransferCommands, AWriteToALockedDeviceAsksForTheCodeAndSendsIt)
 {
-    Start({"--unit", "1:WD45:code=4711"}, Device(TYPE_WD45));
+    Start({"--unit", "1:WD45:code=4711,version=3"}, Device(TYPE_WD45));
     m_emulator.Ok("set 1 Signal_ohnE_LockState 0");
 
     // Cancelled: nothing sent, nothing written.

@@ -97,10 +97,15 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 140},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},    {TYPE_MRX, 1013},   {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},     {TYPE_HLM6, 5},     {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 184},  {TYPE_QV816, 328},  {TYPE_SN40_C2, 37},
+        {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 154},
+        {TYPE_QV40, 146}, {TYPE_QV41, 146},     {TYPE_QV42, 146},  {TYPE_QV40B, 146}, {TYPE_QV40WH, 146},
+        {TYPE_QV20B, 146}, {TYPE_WD40, 146},    {TYPE_N280, 149},  {TYPE_QV50, 149},  {TYPE_QV50_2, 149},
+        {TYPE_QV52, 149}, {TYPE_QV50A, 149},    {TYPE_QV50B, 149}, {TYPE_QV92, 146},  {TYPE_QV92P, 1360},
+        {TYPE_QV94, 1245}, {TYPE_QV90S, 261},   {TYPE_QV97, 1246}, {TYPE_QV99, 1245}, {TYPE_QV45, 179},
+        {TYPE_LP45, 154}, {TYPE_TX38, 154},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

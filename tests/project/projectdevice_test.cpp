@@ -32,7 +32,7 @@ protected:
     static CDeviceType Unsupported()
     {
         CDeviceType d;
-        d.m_nType = TYPE_QV94;
+        d.m_nType = TYPE_KLD96;
         d.m_nOpVersion = 1;
         d.UpdateFamilyFlags();
         return d;
@@ -194,7 +194,7 @@ TEST_F(ProjectDeviceTest, SaveNeverWritesDefaultsForASlotThatCannotBeBuilt)
     slot.m_devType = Unsupported();
     const std::string text = SavedText(slot);
     EXPECT_EQ(slot.m_nState, CProjectDevice::kNotCreated);
-    EXPECT_NE(text.find("DeviceType=10"), std::string::npos);
+    EXPECT_NE(text.find("DeviceType=37"), std::string::npos);
     EXPECT_EQ(text.find("Entries"), std::string::npos) << text;
     EXPECT_EQ(text.find("ProjectInfo"), std::string::npos) << text;
 }

@@ -85,6 +85,25 @@ protected:
     QWidget m_parent;
 };
 
+// The N280 from its shipped picture library: one display of five digits, and its LEDs
+// drawn in the display's colours (no output LEDs).
+TEST_F(FaceplateTest, N280HasOneFiveDigitDisplayAndNoOutputLeds)
+{
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    const CDeviceType d = Shipped(TYPE_N280);
+    ASSERT_EQ(d.m_nOpVersion, 1) << "the N280 ships at version 1";
+    CFamilyFaceplate* f = Make(d);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GetDisplayCount(), 1u);
+    ASSERT_NE(f->GetSegmentDisplay(0), nullptr);
+    EXPECT_EQ(f->GetSegmentDisplay(0)->m_nDigits, 5);
+    const CDeviceType q = Shipped(TYPE_QV40);
+    CFamilyFaceplate* g = Make(q);
+    ASSERT_NE(g, nullptr);
+    EXPECT_GE(g->GetLedCount(), 4u) << "the Qv40 has its output LEDs";
+}
+
 TEST_F(FaceplateTest, Qv90TypeTwoHasItsKeysLedsAndDisplaysAtTheirPlaces)
 {
     const CDeviceType d = Shipped(TYPE_QV90);

@@ -31,7 +31,9 @@ int main(int argc, char** argv)
     CDeviceType::DetectDeviceSupport();
 
     const int types[] = {TYPE_QV90, TYPE_QV90D, TYPE_FY35,  TYPE_FY35X, TYPE_HLM4,   TYPE_IRV1,
-                         TYPE_IRV3, TYPE_MRX,   TYPE_QV800, TYPE_QV108, TYPE_SN40_C2};
+                         TYPE_IRV3, TYPE_MRX,   TYPE_QV800, TYPE_QV108, TYPE_SN40_C2, TYPE_QV40,
+                         TYPE_QV41, TYPE_QV42,  TYPE_WD40,  TYPE_N280,  TYPE_QV50,    TYPE_QV92,
+                         TYPE_QV97, TYPE_QV45,  TYPE_TX38};
     std::vector<std::unique_ptr<CDeviceType>> devices;
     QWidget window;
     window.setWindowTitle(QString("Front panels (%1)").arg(bLow ? "16 colours" : "24 bits"));
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
             box->addWidget(new QLabel("no library"));
         }
         grid->addWidget(cell, row, column, Qt::AlignTop | Qt::AlignLeft);
-        if (++column == 4)
+        if (++column == 7)
             column = 0, ++row;
         devices.push_back(std::move(d));
     }

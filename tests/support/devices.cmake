@@ -18,3 +18,9 @@ vaskora_test(test_famline SOURCES ${CMAKE_CURRENT_LIST_DIR}/famline_test.cpp LIB
 if(TARGET test_famline)
   target_compile_definitions(test_famline PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 endif()
+
+# The generator's checks against the program: key lists, tree terms, stems.
+vaskora_test(test_famkeys SOURCES ${CMAKE_CURRENT_LIST_DIR}/famkeys_test.cpp LIBS vaskora_famline)
+if(TARGET test_famkeys)
+  target_compile_definitions(test_famkeys PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
+endif()

@@ -158,6 +158,17 @@ public:
 const Stem kQ90S{"Q90S", "qv90.fam", 3};
 const Stem kQ90P{"Q90P", "qv90.fam", 3};
 const Stem kFY35{"FY35", "sinta.fam", 3};
+// The single-channel families beside them, each on its own simulation server.
+const Stem kQ40{"Q40", "qv40.fam", 2};
+const Stem kQ20B{"Q20B", "qv40.fam", 1};
+const Stem kW40{"W40", "wd40.fam", 1};
+const Stem kN280{"N280", "n280.fam", 1};
+const Stem kQ50{"Q50", "qv50.fam", 2};
+const Stem kQ94{"Q94", "qv90.fam", 3};
+const Stem kQ9S{"Q9S", "qv90.fam", 2};
+const Stem kQ97{"Q97", "qv90.fam", 5};
+const Stem kQ45{"Q45", "sinta.fam", 1};
+const Stem kTX38{"TX38", "sinta.fam", 1};
 
 class SimLibStems : public ::testing::TestWithParam<Stem>
 {
@@ -292,7 +303,9 @@ TEST_P(SimLibStems, InputsDisplaysAndStop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stems, SimLibStems, ::testing::Values(kQ90S, kQ90P, kFY35),
+INSTANTIATE_TEST_SUITE_P(Stems, SimLibStems,
+                         ::testing::Values(kQ90S, kQ90P, kFY35, kQ40, kQ20B, kW40, kN280, kQ50, kQ94, kQ9S, kQ97, kQ45,
+                                           kTX38),
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The controller status word: F in the operator's record is a sensor failure (bit 4),
@@ -378,7 +391,7 @@ TEST(SimLib, RecordDigitalsLieWhereTheTrendsReadThem)
 // Up held (input word 1026) raises SP1, Down lowers it, faster the longer the key is held.
 TEST(SimLib, UpAndDownStepTheSetpoint)
 {
-    for (const Stem& stem : {kQ90S, kFY35}) {
+    for (const Stem& stem : {kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45}) {
         SimServer s;
         ASSERT_TRUE(s.Start(stem));
         ASSERT_EQ(s.Write("PArA_SetP_SP1", 100), 0);
@@ -405,7 +418,7 @@ TEST(SimLib, UpAndDownStepTheSetpoint)
 // value stays within 200 +-1 for ten minutes.
 TEST(SimLib, ClosedLoopSettlesOnDefaultPlant)
 {
-    for (const Stem& stem : {kQ90S, kFY35}) {
+    for (const Stem& stem : {kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45}) {
         SimServer s;
         ASSERT_TRUE(s.Start(stem));
         ASSERT_EQ(s.Write("PArA_SetP_SP1", 200), 0);

@@ -1,0 +1,299 @@
+// Every shipped single-channel controller type at every shipped version, against its real
+// device-library server and the device emulator: one named row per type and version.
+//  - opens: the set opens with the family's entry count, the tree names only existing
+//    entries, every entry has its texts in German and English, every value formats;
+//  - online: a unit identifies as type and version, a written set reads back equal, and
+//    one pass of the family's engine answers every block with the values the emulator's
+//    control channel set.
+#include "common/optionsguard.h"
+#include "common/shippeddevice.h"
+#include "engineemulatortest.h"
+
+#include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecycleqvx1.h"
+#include "comm/onlinecyclesinta.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/vyarchive.h"
+#include "famdata.h"
+#include "platform/paths.h"
+#include "platform/textutil.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace enginetest;
+
+namespace {
+
+struct SRow
+{
+    const char* name; // the row's name: stem, type, version
+    int type;
+    int version;
+    const char* source; // family source in support/devices
+    const char* stem;
+};
+
+// Every shipped type and version of the single-channel controller families.
+const SRow kRows[] = {
+    {"W40_t4_v1", 4, 1, "wd40.fam", "W40"},
+    {"N280_t20_v1", 20, 1, "n280.fam", "N280"},
+    {"Q40_t0_v1", 0, 1, "qv40.fam", "Q40"},
+    {"Q40_t0_v2", 0, 2, "qv40.fam", "Q40"},
+    {"Q41_t6_v1", 6, 1, "qv40.fam", "Q41"},
+    {"Q41_t6_v2", 6, 2, "qv40.fam", "Q41"},
+    {"Q42_t7_v1", 7, 1, "qv40.fam", "Q42"},
+    {"Q42_t7_v2", 7, 2, "qv40.fam", "Q42"},
+    {"Q4B_t8_v1", 8, 1, "qv40.fam", "Q4B"},
+    {"Q4W_t12_v1", 12, 1, "qv40.fam", "Q4W"},
+    {"Q4W_t12_v2", 12, 2, "qv40.fam", "Q4W"},
+    {"Q20B_t53_v1", 53, 1, "qv40.fam", "Q20B"},
+    {"Q50_t1_v1", 1, 1, "qv50.fam", "Q50"},
+    {"Q50_t1_v2", 1, 2, "qv50.fam", "Q50"},
+    {"Q50_t38_v1", 38, 1, "qv50.fam", "Q50"},
+    {"Q50_t38_v2", 38, 2, "qv50.fam", "Q50"},
+    {"Q52_t11_v1", 11, 1, "qv50.fam", "Q52"},
+    {"Q52_t11_v2", 11, 2, "qv50.fam", "Q52"},
+    {"Q5A_t35_v1", 35, 1, "qv50.fam", "Q5A"},
+    {"Q5A_t35_v2", 35, 2, "qv50.fam", "Q5A"},
+    {"Q5A_t39_v1", 39, 1, "qv50.fam", "Q5A"},
+    {"Q5A_t39_v2", 39, 2, "qv50.fam", "Q5A"},
+    {"Q90S_t2_v3", 2, 3, "qv90.fam", "Q90S"},
+    {"Q90S_t25_v3", 25, 3, "qv90.fam", "Q90S"},
+    {"Q90S_t28_v3", 28, 3, "qv90.fam", "Q90S"},
+    {"Q90P_t3_v3", 3, 3, "qv90.fam", "Q90P"},
+    {"Q90P_t26_v3", 26, 3, "qv90.fam", "Q90P"},
+    {"Q90P_t29_v3", 29, 3, "qv90.fam", "Q90P"},
+    {"Q94_t10_v3", 10, 3, "qv90.fam", "Q94"},
+    {"Q9S_t18_v1", 18, 1, "qv90.fam", "Q9S"},
+    {"Q9S_t18_v2", 18, 2, "qv90.fam", "Q9S"},
+    {"Q97_t47_v4", 47, 4, "qv90.fam", "Q97"},
+    {"Q97_t47_v5", 47, 5, "qv90.fam", "Q97"},
+    {"Q99_t52_v3", 52, 3, "qv90.fam", "Q99"},
+    {"FY35_t42_v1", 42, 1, "sinta.fam", "FY35"},
+    {"FY35_t42_v3", 42, 3, "sinta.fam", "FY35"},
+    {"FY35_t43_v1", 43, 1, "sinta.fam", "FY35"},
+    {"FY35_t43_v3", 43, 3, "sinta.fam", "FY35"},
+    {"WD45_t23_v1", 23, 1, "sinta.fam", "WD45"},
+    {"WD45_t23_v3", 23, 3, "sinta.fam", "WD45"},
+    {"Q45_t24_v1", 24, 1, "sinta.fam", "Q45"},
+    {"LP45_t48_v1", 48, 1, "sinta.fam", "LP45"},
+    {"TX38_t50_v1", 50, 1, "sinta.fam", "TX38"},
+};
+
+std::string ReadSource(const std::string& name)
+{
+    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CDeviceType DeviceAt(int type, int version)
+{
+    CDeviceType d = testutil::ShippedDevice(type);
+    d.m_nOpVersion = version;
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+bool IsSintaLine(int type)
+{
+    return type == 22 || type == 23 || type == 24 || type == 42 || type == 43 || type == 48 || type == 50;
+}
+
+class FamilyContent : public CEmulatorEngineTest, public ::testing::WithParamInterface<SRow>
+{
+protected:
+    void OpenSet(CParamSet& set)
+    {
+        const SRow& r = GetParam();
+        set.m_Device = DeviceAt(r.type, r.version);
+        ASSERT_EQ(set.m_Device.m_nOpVersion, r.version) << "the version is installed";
+        ASSERT_TRUE(set.Open(nullptr));
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+    }
+    void StartUnit()
+    {
+        const SRow& r = GetParam();
+        ASSERT_TRUE(m_emulator.Start({"--unit",
+                                      "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) +
+                                          ",version=" + std::to_string(r.version),
+                                      "--tcp"}))
+            << m_emulator.Error();
+        CInterfaceSettings s;
+        s.m_nAddress = 1;
+        s.m_nModuleIndex = -1;
+        s.m_lTimeout = 1000;
+        s.m_nRetries = 1;
+        s.m_nDatabits = 8;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        g_InterfaceSettings = s;
+    }
+};
+
+TEST_P(FamilyContent, Opens)
+{
+    const SRow& r = GetParam();
+    OpenSet(m_set);
+    famdata::Family family;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error)) << error;
+    EXPECT_EQ(m_set.m_Entries.size(), family.entries.size()) << "the server's entry count";
+
+    // The tree names only entries the set has.
+    int values = 0;
+    for (size_t i = 0; i < m_set.m_DescTree.GetSectionCount(); ++i) {
+        ASSERT_TRUE(m_set.m_DescTree.EnterSection(m_set.m_DescTree.GetSectionPath(i)));
+        std::string key, value;
+        while (m_set.m_DescTree.GetNextItem(key, value))
+            if (platform::EqualsNoCase(key, "value")) {
+                ++values;
+                EXPECT_NE(m_set.FindEntry(value), nullptr) << value;
+            }
+    }
+    EXPECT_GT(values, 20);
+
+    // Texts in both languages, and every value formats.
+    for (int language : {0, 1}) {
+        m_set.m_Server.Call(ECallFn::SetLanguage, language);
+        for (const auto& e : m_set.m_Entries) {
+            std::string name, description;
+            e->GetNameTexts(name, description);
+            EXPECT_FALSE(name.empty()) << e->m_strEntryName << " language " << language;
+            EXPECT_EQ(name.find("???"), std::string::npos) << e->m_strEntryName;
+            std::string shown;
+            e->FormatValue(shown);
+            EXPECT_EQ(shown.find("???"), std::string::npos) << e->m_strEntryName << ": " << shown;
+        }
+    }
+}
+
+TEST_P(FamilyContent, Online)
+{
+    const SRow& r = GetParam();
+    StartUnit();
+
+    // Identification: the device code gives the type, the record the version.
+    {
+        CDeviceConnectionModbus conn;
+        CDeviceType device;
+        ASSERT_EQ(conn.IdentifyDevice(&device, false), 0);
+        EXPECT_EQ(device.m_nType, r.type);
+        EXPECT_EQ(device.m_nOpVersion, r.version);
+    }
+
+    // A set written to the unit reads back equal.
+    OpenSet(m_set);
+    CParamSet back;
+    OpenSet(back);
+    int changed = 0;
+    for (const auto& e : m_set.m_Entries) {
+        // Values the device takes: available parameters (the transfer skips the others).
+        if (e->m_bReadOnly || e->m_bSignal || e->m_bString || changed >= 6 || !e->IsAvailable())
+            continue;
+        if (e->m_strEntryName.rfind("PArA_", 0) == 0 && m_set.SetValue(e->m_strEntryName, 1))
+            ++changed;
+    }
+    EXPECT_GT(changed, 0);
+    m_conn.SetParamSet(&m_set);
+    ASSERT_EQ(m_conn.WriteAll(&m_set, nullptr), 0);
+    m_conn.SetParamSet(&back);
+    ASSERT_EQ(m_conn.ReadAll(&back), 0);
+    EXPECT_TRUE(back.IsEqual(m_set));
+    for (const auto& e : m_set.m_Entries) {
+        CParamEntry* b = back.FindEntry(e->m_strEntryName);
+        ASSERT_NE(b, nullptr);
+        std::string mine, theirs;
+        e->FormatValue(mine);
+        b->FormatValue(theirs);
+        if (!e->m_bSignal)
+            EXPECT_EQ(mine, theirs) << e->m_strEntryName;
+    }
+
+    // One engine pass answers every block; the values set on the control channel land:
+    // the measuring devices' effective value, the controllers' process value, and an
+    // error word.
+    const bool measuring = IsSintaLine(r.type) && r.type != TYPE_QV45;
+    Set(measuring ? "Signal_Func_Xeff" : "Signal_INP1_Xphys", "123.5");
+    Set("Signal_othr_Err3", "5");
+    CImageQvx1* img = nullptr;
+    if (IsSintaLine(r.type)) {
+        auto* e = Make<COnlineCycleSinta>();
+        OnePass(e);
+        EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+        img = e->GetImage();
+    } else {
+        auto* e = Make<COnlineCycleQvx1>();
+        OnePass(e);
+        EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+        img = e->GetImage();
+    }
+    m_engine->Run(false, false);
+    EXPECT_FLOAT_EQ(measuring ? img->m_fFuncValues[0] : img->m_values.m_fInput[0][0], 123.5f);
+    EXPECT_EQ(img->m_diag.m_wErr[2], 5);
+}
+
+// What each edition finds of the single-channel families in this build's program folder.
+TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)
+{
+    testutil::COptionsGuard guard;
+    using V = std::vector<int>;
+    const std::map<int, V> standard = {
+        {0, {1, 2}},  {6, {1, 2}},  {7, {1, 2}},  {8, {1}},     {12, {1, 2}}, {53, {1}},    {1, {1, 2}},
+        {38, {1, 2}}, {11, {1, 2}}, {35, {1, 2}}, {39, {1, 2}}, {2, {3}},     {25, {3}},    {3, {3}},
+        {26, {3}},    {10, {3}},    {18, {1, 2}}, {28, {3}},    {29, {3}},    {47, {4, 5}}, {52, {3}},
+        {4, {1}},     {20, {1}},    {23, {1, 3}}, {24, {1}},    {42, {1, 3}}, {43, {1, 3}}, {48, {1}},
+        {50, {1}}};
+    struct Edition
+    {
+        const char* name;
+        bool COptions::*flag;
+        std::map<int, V> found; // the types of the standard list it finds; the rest none
+    };
+    const Edition editions[] = {
+        {"standard", nullptr, standard},
+        {"VKM-400", &COptions::m_bEditionVkm400,
+         {{0, {1, 2}}, {6, {1, 2}}, {7, {1, 2}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}, {18, {1, 2}},
+          {28, {3}}, {29, {3}}, {20, {1}}}},
+        {"Expert", &COptions::m_bEditionExpert, {{53, {1}}, {8, {1}}}},
+        {"Tavu", &COptions::m_bEditionTavu, {{42, {1, 3}}, {43, {1, 3}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}}},
+        {"TX38", &COptions::m_bEditionTx38, {{50, {1}}}},
+    };
+    for (const Edition& ed : editions) {
+        SCOPED_TRACE(ed.name);
+        g_options.m_devSwitches.fill(true);
+        g_options.m_bEditionVkm400 = g_options.m_bEditionExpert = g_options.m_bEditionTavu = false;
+        g_options.m_bEditionTx38 = false;
+        if (ed.flag)
+            g_options.*(ed.flag) = true;
+        for (auto& list : g_options.m_familyVersions)
+            list.clear();
+        CDeviceType::SetSupportVersionLookup(nullptr);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        for (const auto& [type, all] : standard) {
+            V found;
+            for (int v = 1; v <= 16; ++v)
+                if (CDeviceType::FindSupportVersion(type, v) == v)
+                    found.push_back(v);
+            const auto it = ed.found.find(type);
+            EXPECT_EQ(found, it == ed.found.end() ? V{} : it->second) << "type " << type;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, FamilyContent, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<SRow>& info) { return std::string(info.param.name); });
+
+} // namespace
