@@ -4,3 +4,11 @@ vaskora_test(test_lumosystem SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumosystem_test.c
 if(TARGET test_lumosystem)
   add_dependencies(test_lumosystem vaskora_devservers vaskora_devices)
 endif()
+# The output assignment window in the main window with a project document (offscreen).
+if(NOT VASKORA_CORE_ONLY)
+  vaskora_test(test_lumooutputframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumooutputframe_test.cpp
+    LIBS vaskora_paramui_gui vaskora_app_gui GUI)
+  if(TARGET test_lumooutputframe)
+    add_dependencies(test_lumooutputframe vaskora_devservers vaskora_devices Hullan2E Hullan2G)
+  endif()
+endif()
