@@ -12,3 +12,11 @@ if(NOT VASKORA_CORE_ONLY)
     add_dependencies(test_lumooutputframe vaskora_devservers vaskora_devices Hullan2E Hullan2G)
   endif()
 endif()
+# The Lumo system wizard in the main window with a new modular project (offscreen).
+if(NOT VASKORA_CORE_ONLY)
+  vaskora_test(test_lumowizard SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumowizard_test.cpp
+    LIBS vaskora_paramui_gui vaskora_app_gui GUI)
+  if(TARGET test_lumowizard)
+    add_dependencies(test_lumowizard vaskora_devservers vaskora_devices Hullan2E Hullan2G)
+  endif()
+endif()
