@@ -69,8 +69,10 @@ bool CConnWizGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
             static_cast<CConnWizGrid*>(pData)->OnCellEdited(nRow, nCol, nType);
         },
         this);
+    // Without a document the grid works on the set it was given before (benchmarks).
     m_pDoc = pDoc;
-    m_pParamSet = pDoc ? pDoc->m_pParamSet : nullptr;
+    if (pDoc)
+        m_pParamSet = pDoc->m_pParamSet;
     m_nChannels = 0;
     if (m_pParamSet) {
         auto ex = m_pParamSet->m_Server.Lock();
@@ -92,7 +94,7 @@ void CConnWizGrid::OnCellEdited(int, int, unsigned) {}
 
 bool CConnWizGrid::HoldsSet() const
 {
-    return m_pParamSet && m_pDoc && m_pDoc->HoldsParamSet(m_pParamSet);
+    return m_pParamSet && (!m_pDoc || m_pDoc->HoldsParamSet(m_pParamSet));
 }
 
 int CConnWizGrid::ReadRaw(const std::string& name, int index, bool* pFound) const
@@ -378,7 +380,8 @@ void CConnWizInputGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
         }
         MarkModified();
         Fill(false);
-        m_pDoc->UpdateAllViews(nullptr, 1);
+        if (m_pDoc)
+            m_pDoc->UpdateAllViews(nullptr, 1);
         return;
     }
     if (nType != GCT_BUTTON || nCol != 0)
@@ -699,7 +702,8 @@ void CConnWizOutputGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
         m_pParamSet->PackValues(false);
         MarkModified();
         Fill(false);
-        m_pDoc->UpdateAllViews(nullptr, 0);
+        if (m_pDoc)
+            m_pDoc->UpdateAllViews(nullptr, 0);
         return;
     }
     if (nType != GCT_BUTTON || nCol != 0 || pair == 0)

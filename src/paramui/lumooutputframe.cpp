@@ -5,6 +5,7 @@
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
+#include "ui/dlgitem.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -28,9 +29,11 @@ struct CWaitCursor
 
 CLumoOutputView::CLumoOutputView()
 {
+    ForwardPrinting();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_grid);
+    SetDlgCtrlID(&m_grid, kGridId);
     OnCommand(kCmdMoveUp, [this] { OnMoveOutputUp(); });
     OnCommand(kCmdMoveDown, [this] { OnMoveOutputDown(); });
     OnCommand(kCmdHelp, [] { ShowHelp(kHelpTopic); });

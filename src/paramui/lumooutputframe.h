@@ -22,6 +22,7 @@ class CLumoOutputView : public CView
 {
     DECLARE_DYNCREATE(CLumoOutputView)
 public:
+    enum : unsigned { IDD_LUMO_OUTPUT = 293 };
     static constexpr unsigned kGridId = 1169;
     static constexpr unsigned kCmdMoveUp = 32875;
     static constexpr unsigned kCmdMoveDown = 32873;

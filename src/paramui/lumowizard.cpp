@@ -9,8 +9,12 @@
 #include "paramui/tablesystemview.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
+#include "ui/dlgitem.h"
+
+#include <algorithm>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -37,10 +41,11 @@ constexpr unsigned kMergeMenus[7] = {383, 381, 385, 380, 382, 387, 384};
 
 CLumoWizardView::CLumoWizardView()
 {
+    ForwardPrinting();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     m_pTabCtrl = new QTabBar(this);
-    m_pTabCtrl->setProperty("ctrlId", kTabControl);
+    SetDlgCtrlID(m_pTabCtrl, kTabControl);
     m_pTabCtrl->setExpanding(false);
     layout->addWidget(m_pTabCtrl);
     m_pPage = new QWidget(this);
@@ -50,9 +55,11 @@ CLumoWizardView::CLumoWizardView()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_pBtnClose = new QPushButton(this);
-    m_pBtnClose->setProperty("ctrlId", kCloseButton);
+    SetDlgCtrlID(m_pBtnClose, kCloseButton);
+    SetDlgTextControl(m_pBtnClose);
     m_pBtnHelp = new QPushButton(this);
-    m_pBtnHelp->setProperty("ctrlId", kHelpButton);
+    SetDlgCtrlID(m_pBtnHelp, kHelpButton);
+    SetDlgTextControl(m_pBtnHelp);
     buttons->addWidget(m_pBtnClose);
     buttons->addWidget(m_pBtnHelp);
     layout->addLayout(buttons);
@@ -83,13 +90,14 @@ void CLumoWizardView::OnInitialUpdate()
         return;
     auto* pDoc = dynamic_cast<CVaskoraDoc*>(GetDocument());
     m_pParamSet = pDoc ? pDoc->m_pParamSet : nullptr;
-    m_pBtnClose->setText(QString::fromStdString(LoadResString(57602).empty() ? "Close" : "Close"));
-    m_pBtnHelp->setText(QStringLiteral("Help"));
+    ApplyDialogTexts(this, IDD_LUMO_WIZARD);
     {
         const QSignalBlocker block(m_pTabCtrl);
         for (int t = 0; t < kTabs; ++t)
             m_pTabCtrl->addTab(QString::fromStdString(LoadResString(kTabTitle[t])));
     }
+    // The bar was laid out without tabs: it takes the height its tabs need now.
+    m_pTabCtrl->setFixedHeight(std::max(m_pTabCtrl->sizeHint().height(), m_pTabCtrl->fontMetrics().height() + 10));
     m_pSplitter = new QSplitter(Qt::Horizontal, m_pPage);
     m_pPage->layout()->addWidget(m_pSplitter);
     CCreateContext ctx;

@@ -28,6 +28,7 @@ class CLumoWizardView : public CView
 {
     DECLARE_DYNCREATE(CLumoWizardView)
 public:
+    enum : unsigned { IDD_LUMO_WIZARD = 294 };
     static constexpr unsigned kCloseButton = 1136;
     static constexpr unsigned kHelpButton = 9;
     static constexpr unsigned kTabControl = 1384;

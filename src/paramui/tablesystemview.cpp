@@ -7,6 +7,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
+#include "ui/dlgitem.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -62,6 +63,8 @@ CTableSystemView::CTableSystemView()
         lay->addWidget(line());
         lay->addWidget(&m_gridSystem, 1);
     }
+    SetDlgCtrlID(&m_grid, kPaletteId);
+    SetDlgCtrlID(&m_gridSystem, kSlotTableId);
     m_toolBar.m_onCommand = [this](unsigned nCmd) { OnCmdMsg(nCmd, ECmdCode::Command, nullptr); };
     CTableView::OnCommand(kCmdAdd, [this] { OnAddModule(); });
     CTableView::OnCommand(kCmdDelete, [this] { OnDeleteModule(); });

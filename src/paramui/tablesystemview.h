@@ -19,6 +19,9 @@ class CTableSystemView : public CTableView
 {
     DECLARE_DYNCREATE(CTableSystemView)
 public:
+    enum : unsigned { IDD_TABLE_SYSTEM = 288 };
+    static constexpr unsigned kPaletteId = 1166;
+    static constexpr unsigned kSlotTableId = 1170;
     static constexpr unsigned kCmdAdd = 32869;
     static constexpr unsigned kCmdDelete = 32874;
     static constexpr unsigned kCmdMoveUp = 32875;

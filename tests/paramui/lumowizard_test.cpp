@@ -133,6 +133,7 @@ TEST_F(LumoWizard, ExactlyOneTabCommandIsCheckedAndReselectingMakesTheGridAnew)
         }
         EXPECT_EQ(checked, 1);
         EXPECT_EQ(m_pView->CurrentHelp(), 1049u + static_cast<unsigned>(t));
+        EXPECT_GT(m_pView->m_pTabCtrl->height(), 0) << "the tabs show";
     }
     // The current tab's command makes a new grid that reads the set again.
     auto* before = Tab<CConnWizCycleGrid>(1);
