@@ -36,6 +36,8 @@ public:
     // The owner keeps a pointer to this frame at pRef; it is set to null once the
     // frame's window is gone (unless the owner holds another frame there by then).
     void SetOwnerRef(CMDIChildWndX** pRef) { m_ppOwnerRef = pRef; }
+    // Whether an owner (the document) still refers to the frame.
+    bool HasOwnerRef() const { return m_ppOwnerRef != nullptr; }
     // Derived frames use "WndCls:Vaskora:<short class name>".
     void SetWindowClassName(const char* pszName) { m_strClassName = pszName ? pszName : ""; }
     const std::string& GetWindowClassName() const { return m_strClassName; }

@@ -2,6 +2,7 @@
 // shared by the build's generator and the device servers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -81,7 +82,8 @@ struct RuleDef
     std::optional<double> min, max;
     std::optional<int> decimals;
     std::optional<bool> offAllowed;
-    int line = 0; // of the source, for messages
+    std::string enumList; // the target's enumeration while the rule holds ("": its own)
+    int line = 0;         // of the source, for messages
 };
 
 struct BlockDef
@@ -152,6 +154,10 @@ struct Family
     std::map<int, int> screens;         // stored screen number -> screen id (148/149)
     std::vector<ModuleDef> modules;     // coupler systems (218/133)
     int connTableSize = 9216;           // connection table (215)
+    // Slot systems: the slot entries in slot order (215) and the four I/O counts of each
+    // module kind, the value of a slot entry (133, 215).
+    std::vector<std::string> slots;
+    std::map<int, std::array<int, 4>> kindCounts;
     int requestLimit = 240;             // longest register request in bytes the device takes
     bool noMemory = false;              // "memory none": no device memory on the line, no blocks
     std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"

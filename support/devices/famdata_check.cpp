@@ -264,6 +264,11 @@ bool CheckFamily(Family& f, std::string& error)
             error = At(r.line) + error;
             return false;
         }
+        // A switched enumeration replaces the target's own list: both are lists.
+        if (!r.enumList.empty() && (!f.entries[target->second].IsEnum() || !f.FindEnum(r.enumList))) {
+            error = At(r.line) + "rule switches to an unknown enumeration or a target without one: " + r.target;
+            return false;
+        }
         // The limits a rule sets are handed out in the target's width as its own are.
         double lo = 0, hi = 0;
         KindRange(f.entries[target->second], lo, hi);
@@ -271,6 +276,18 @@ bool CheckFamily(Family& f, std::string& error)
             error = At(r.line) + "rule limits do not fit the kind of " + r.target;
             return false;
         }
+    }
+    // The slot entries of a slot system are enumerated entries (their values are kinds).
+    for (const std::string& slot : f.slots) {
+        auto found = byName.find(platform::ToLowerAscii(slot));
+        if (found == byName.end() || !f.entries[found->second].IsEnum()) {
+            error = "slot names an unknown entry or one without an enumeration: " + slot;
+            return false;
+        }
+    }
+    if (f.slots.size() > 64) {
+        error = "at most 64 slots";
+        return false;
     }
     // A device without memory on the line keeps its values only in their registers: no
     // packed image, no areas, nothing placed in the device memory.

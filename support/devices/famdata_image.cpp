@@ -22,10 +22,10 @@ static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
 // failure here means a member was added or changed; add it to Walk and change the number.
 static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 136, "RuleDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 552, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 624, "Family changed: update the family image");
 
 class CWriter
 {
@@ -258,6 +258,7 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         io.Opt(r.max);
         io.Opt(r.decimals);
         io.Opt(r.offAllowed);
+        text(r.enumList);
         num(r.line);
     }
     if constexpr (reading) {
@@ -294,6 +295,25 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         num(m.outAddr);
         for (auto& c : m.channels)
             num(c);
+    }
+    count(f.slots, 4);
+    for (auto& slot : f.slots)
+        text(slot);
+    if constexpr (reading) {
+        f.kindCounts.clear();
+        for (size_t n = io.Count(20); n > 0 && !io.m_bBad; --n) {
+            const int kind = io.template Num<int>();
+            std::array<int, 4>& counts = f.kindCounts[kind];
+            for (int& c : counts)
+                c = io.template Num<int>();
+        }
+    } else {
+        io.template Num<uint32_t>(static_cast<uint32_t>(f.kindCounts.size()));
+        for (const auto& [kind, counts] : f.kindCounts) {
+            io.Num(kind);
+            for (const int c : counts)
+                io.Num(c);
+        }
     }
     num(f.connTableSize);
     num(f.requestLimit);

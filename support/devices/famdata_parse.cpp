@@ -415,8 +415,12 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             for (size_t i = 4; i < w.size(); ++i) {
                 const size_t eq = w[i].find('=');
                 if (eq == std::string::npos)
-                    return fail("rule fields are min=, max=, dec=, off=");
+                    return fail("rule fields are min=, max=, dec=, off=, enum=");
                 const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+                if (key == "enum" && !value.empty()) {
+                    r.enumList = value;
+                    continue;
+                }
                 double d = 0;
                 if (!ParseNumber(value, d))
                     return fail("bad rule value");
@@ -429,7 +433,7 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
                 else if (key == "off")
                     r.offAllowed = d != 0;
                 else
-                    return fail("rule fields are min=, max=, dec=, off=");
+                    return fail("rule fields are min=, max=, dec=, off=, enum=");
             }
             f.rules.push_back(r);
         } else if (w[0] == "option" && w.size() == 3) {
@@ -446,7 +450,21 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.noMemory = true;
         else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)
             f.connTableSize = static_cast<int>(a);
-        else if (w[0] == "module" && w.size() == 12) {
+        else if (w[0] == "slot" && w.size() == 2)
+            f.slots.push_back(w[1]);
+        else if (w[0] == "slotkind" && w.size() == 6) {
+            // slotkind <kind> <analog in> <digital in> <analog out> <digital out>
+            std::array<int, 4> counts{};
+            if (!IntIn(w[1], -32768, 32767, a))
+                return fail("slotkind <kind> <ai> <di> <ao> <do> (kind -32768 to 32767, counts 0 to 64)");
+            for (int k = 0; k < 4; ++k) {
+                if (!IntIn(w[static_cast<size_t>(k) + 2], 0, 64, b))
+                    return fail("slotkind <kind> <ai> <di> <ao> <do> (kind -32768 to 32767, counts 0 to 64)");
+                counts[static_cast<size_t>(k)] = static_cast<int>(b);
+            }
+            if (!f.kindCounts.emplace(static_cast<int>(a), counts).second)
+                return fail("slotkind given twice for one kind");
+        } else if (w[0] == "module" && w.size() == 12) {
             // module <n> code <c> kind <k> in <count> <addr> out <count> <addr>
             // The record of function 218: the number and the value kind 32 bits, the code a
             // 16-bit enumeration value, the counts and addresses 16-bit words.

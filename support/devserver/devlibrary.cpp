@@ -446,10 +446,61 @@ int32_t CDevLibrary::Limits(uint8_t* d) const
     return 0;
 }
 
+const famdata::EnumDef* CDevLibrary::EnumOf(size_t index) const
+{
+    const famdata::EntryDef& e = m_family.entries[index];
+    if (!e.IsEnum())
+        return nullptr;
+    // The last rule that switches the list and holds now decides; the values it reads are
+    // the current ones, so a selector written just before the walk counts.
+    std::string_view name = e.enumList;
+    const auto rules = std::equal_range(m_rulesOf.begin(), m_rulesOf.end(), std::pair<uint32_t, uint32_t>(index, 0),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = rules.first; it != rules.second; ++it) {
+        const famdata::RuleDef& r = m_family.rules[it->second];
+        if (!r.enumList.empty() && Holds(r.when))
+            name = r.enumList;
+    }
+    return m_family.FindEnum(name);
+}
+
+std::array<int, 4> CDevLibrary::KindCounts(int kind) const
+{
+    const auto it = m_family.kindCounts.find(kind);
+    if (it != m_family.kindCounts.end())
+        return it->second;
+    std::array<int, 4> counts{};
+    for (const famdata::ModuleDef& m : m_family.modules)
+        if (m.code == kind)
+            for (size_t k = 0; k < 4; ++k)
+                counts[k] = m.channels[k];
+    return counts;
+}
+
+int32_t CDevLibrary::ConnectionTable(uint8_t* d) const
+{
+    const size_t size = static_cast<size_t>(m_family.connTableSize);
+    std::memset(d, 0, size);
+    // Four tables of 64 words: analog inputs, digital inputs, analog and digital outputs;
+    // entry k - 1 of each belongs to slot k.
+    constexpr size_t kSlots = 64;
+    if (size < 4 * kSlots * 2)
+        return 0;
+    for (size_t k = 0; k < m_family.slots.size() && k < kSlots; ++k) {
+        const long entry = FindName(m_family.slots[k]);
+        if (entry < 0)
+            continue;
+        const int kind = IsLoaded() ? m_values[static_cast<size_t>(entry)].n : 0;
+        const std::array<int, 4> counts = KindCounts(kind);
+        for (size_t t = 0; t < 4; ++t)
+            Put16(d, (t * kSlots + k) * 2, counts[t]);
+    }
+    return 0;
+}
+
 int32_t CDevLibrary::EnumStep(uint8_t* d, bool first)
 {
-    const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
-    const famdata::EnumDef* list = e.IsEnum() ? m_family.FindEnum(e.enumList) : nullptr;
+    const famdata::EnumDef* list = EnumOf(static_cast<size_t>(m_nSelected));
     m_nEnumStep = first ? 0 : m_nEnumStep + 1;
     const bool delivered = list && m_nEnumStep < list->values.size();
     if (delivered) {
@@ -594,18 +645,13 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::ModuleChannelCounts, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             std::memset(d, 0, 8);
-             for (const famdata::ModuleDef& m : s.m_family.modules)
-                 if (m.code == arg)
-                     for (int k = 0; k < 4; ++k)
-                         Put16(d, static_cast<size_t>(2 * k), m.channels[k]);
+             const std::array<int, 4> counts = s.KindCounts(arg);
+             for (size_t k = 0; k < 4; ++k)
+                 Put16(d, 2 * k, counts[k]);
              return 0;
          }},
         {Fn::ConnectionTable, kAlways, false,
-         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
-             std::memset(d, 0, static_cast<size_t>(s.m_family.connTableSize));
-             return 0;
-         }},
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ConnectionTable(d); }},
 
         // Need the description of the version (LoadDescription comes first).
         {Fn::ChannelCount, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.channels; }},
@@ -739,7 +785,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
              PutText(d, 0, name);
              PutText(d, kTextField, desc);
              PutText(d, 2 * kTextField, e.unit);
-             PutText(d, 3 * kTextField, e.enumList);
+             const famdata::EnumDef* list = s.EnumOf(static_cast<size_t>(s.m_nSelected));
+             PutText(d, 3 * kTextField, list ? std::string_view(list->name) : std::string_view(e.enumList));
              return 0;
          }},
         {Fn::FirstEnumValue, kLoaded, kSelected,

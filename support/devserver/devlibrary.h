@@ -6,6 +6,7 @@
 
 #include "devmodel/callprotocol.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -74,6 +75,12 @@ private:
     // calculation are worked out again; `full` works out every one.
     void Recalculate(bool full = false);
     void ApplyRules(size_t target);
+    // The enumeration of an entry now: its own, or the one a holding rule switches to.
+    const famdata::EnumDef* EnumOf(size_t index) const;
+    // The four I/O counts of a module kind (slot kinds first, then the module statements).
+    std::array<int, 4> KindCounts(int kind) const;
+    // Function 215: the I/O count tables of the current slot values.
+    int32_t ConnectionTable(uint8_t* d) const;
     void BuildIndexes(const famdata::EntryIndex* prebuilt);
     void BuildDependencies();
     long FindId(int32_t id) const;              // entry index, -1: none

@@ -92,7 +92,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
     // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
-    // channel) for 30 channels, the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
+    // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
+    // values, 6 x 32 alarm sources, selectors, load and forcing entries: 2296 in all; the OQX on the same data
+    // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the Sinta
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
@@ -103,9 +105,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV52, 149}, {TYPE_QV50A, 149},    {TYPE_QV50B, 149}, {TYPE_QV92, 146},  {TYPE_QV92P, 1360},
         {TYPE_QV94, 1245}, {TYPE_QV90S, 261},   {TYPE_QV97, 1246}, {TYPE_QV99, 1245}, {TYPE_QV45, 179},
         {TYPE_LP45, 154}, {TYPE_TX38, 154},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 2296},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 2296},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2296}, {TYPE_OQX, 2296}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

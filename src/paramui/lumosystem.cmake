@@ -1,0 +1,7 @@
+# The Lumo modular system without a display: slots, references, outputs.
+list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumosystem.cpp)
+# The windows of the modular system: the output assignment.
+list(APPEND GUI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumooutputframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tablesystemview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connwizgrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lumowizard.cpp)
