@@ -303,6 +303,7 @@ void BM_ProgramQ90P(benchmark::State& state)
         return;
     }
     CRecording& rec = Recording(dir, line);
+    const uint64_t callsBefore = set.m_Server.GetCallCount();
     for (auto _ : state) {
         state.PauseTiming();
         Emulator(line).Ok("log clear");
@@ -314,6 +315,9 @@ void BM_ProgramQ90P(benchmark::State& state)
         state.ResumeTiming();
     }
     conn.Close();
+    // Round trips to the device server a transfer makes beside its requests on the line.
+    state.counters["server_calls"] =
+        static_cast<double>(set.m_Server.GetCallCount() - callsBefore) / static_cast<double>(state.iterations());
     // The register requests on the line against the grouping rules, counted apart.
     const uint16_t mode = set.m_Device.m_wLayout[LW_MODE_REGISTER];
     const uint16_t command = set.m_Device.m_wLayout[LW_COMMAND_REGISTER];

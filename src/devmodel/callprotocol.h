@@ -97,6 +97,9 @@ enum class ECallFn : int32_t {
     // Attribute flags of an entry.
     ReadAttributes = 302,  // entry: argument: tree-node flag; the attribute flags
     WriteAttributes = 303, // entry: argument: flags, tree-node flag in bits 8-15
+
+    // Our servers' own additions to the table.
+    ReadValueList = 401, // data in: count at 0, entry ids from 4; data out: one record per id
 };
 
 namespace callproto {
@@ -114,6 +117,15 @@ inline constexpr int32_t kNoResult = -1;
 // What Limits gives at the start of the data area: width (2 bytes), off allowed (2),
 // minimum (4), maximum (4).
 inline constexpr size_t kLimitsOutSize = 12;
+
+// ReadValueList: the records it gives in the order of the ids asked for, each
+// kValueListRecord bytes: 0 or -1 (no such entry) at 0, the attribute flags at 4, then at 8
+// the bytes ReadValue gives for the entry (size, then the value at 10). Numbers only: a
+// text entry's record is -1. The selection stays as it was. A server without the function
+// answers -1, and the caller reads entry by entry.
+inline constexpr size_t kValueListRecord = 16;
+inline constexpr size_t kValueListValue = 8;
+inline constexpr int32_t kValueListMax = 4000; // ids in one call (in and out fit the data area)
 
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)

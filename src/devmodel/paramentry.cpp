@@ -239,13 +239,27 @@ bool CParamEntry::FetchRaw(CRawValue& out) const
     if (m_bString) {
         const size_t len = static_cast<size_t>(std::max(0, std::min<int>(out.nSize, m_nSize)));
         out.strText = platform::Cp1252ToUtf8(ex.GetText(6, len + 1));
-    } else if (m_bFloat || m_nSize >= 4 || m_bEnum)
-        out.nNumber = ex.GetI32(2);
-    else if (m_nSize == 2)
-        out.nNumber = ex.GetI16(2);
-    else
-        out.nNumber = ex.GetU8(2);
+    } else {
+        uint8_t valueOut[6] = {};
+        ex.GetBytes(0, valueOut, sizeof valueOut);
+        out.nNumber = RawNumber(valueOut);
+    }
     return true;
+}
+
+int32_t CParamEntry::RawNumber(const uint8_t* valueOut) const
+{
+    if (m_bFloat || m_nSize >= 4 || m_bEnum) {
+        int32_t v = 0;
+        std::memcpy(&v, valueOut + 2, 4);
+        return v;
+    }
+    if (m_nSize == 2) {
+        int16_t v = 0;
+        std::memcpy(&v, valueOut + 2, 2);
+        return v;
+    }
+    return valueOut[2];
 }
 
 bool CParamEntry::WriteRaw(const CRawValue& value) const
@@ -302,6 +316,12 @@ bool CParamEntry::Read()
     CRawValue raw;
     if (!FetchRaw(raw))
         return false;
+    TakeRaw(raw);
+    return true;
+}
+
+void CParamEntry::TakeRaw(const CRawValue& raw)
+{
     if (m_bString) {
         m_strValue = raw.strText;
     } else if (m_bFloat) {
@@ -317,7 +337,20 @@ bool CParamEntry::Read()
         m_nValue = raw.nNumber;
         m_bUndefined = 0;
     }
-    return true;
+}
+
+void CParamEntry::TakeFromList(const uint8_t* record)
+{
+    int32_t attributes = 1;
+    if (HasAttributeFlags())
+        std::memcpy(&attributes, record + 4, 4);
+    m_nAttributes = attributes;
+    if (m_bTreeNode || !m_bHasValue || !m_bServerValue)
+        return;
+    CRawValue raw;
+    std::memcpy(&raw.nSize, record + callproto::kValueListValue, 2);
+    raw.nNumber = RawNumber(record + callproto::kValueListValue);
+    TakeRaw(raw);
 }
 
 bool CParamEntry::Write()

@@ -79,6 +79,11 @@ public:
     // false when the exchange failed; a read from a server that is gone changes nothing.
     bool Read();
     bool Write();
+    // What Read takes can also come from a value list of the server (ReadValueList), many
+    // entries in one call: every entry but texts and the Qv108 function-block nodes.
+    bool CanReadFromList() const { return m_pServer && !m_bString && !(m_bTreeNode && m_bQv108); }
+    // Takes the entry's record of such a list, as Read takes the answers of its calls.
+    void TakeFromList(const uint8_t* record);
     bool FirstEnum(int& value, std::string* pText);
     bool NextEnum(int& value, std::string* pText);
     // The whole enumeration walk (value and text per item), the server held for it.
@@ -173,6 +178,9 @@ private:
     void DecodeType(uint32_t typeWord);
     // The value exchange on the entry selected last (the caller selected it).
     bool FetchRaw(CRawValue& out) const;
+    // The number of a value read: the size word and the value, as ReadValue lays them out.
+    int32_t RawNumber(const uint8_t* valueOut) const;
+    void TakeRaw(const CRawValue& raw);
     bool SendRaw(const CRawValue& value) const;
     std::string FormatNumber(double value, int width, int precision, char separator) const;
     std::string FormatTime(double minutes) const;

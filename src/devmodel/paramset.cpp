@@ -503,9 +503,17 @@ int CParamSet::RefreshFromServer(bool bAnnounce)
     TakeValues(before);
     if (m_pProgress)
         m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+    // The values come in lists of many entries a call; what a list does not give is read
+    // entry by entry, in the order of the entries.
+    std::vector<char> listed;
+    if (!ReadValueLists(listed)) {
+        PutValues(before);
+        return -1;
+    }
     int n = 0;
-    for (const auto& e : m_Entries) {
-        if (e->m_bActive && !e->Read() && m_Server.IsBroken()) {
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        CParamEntry& e = *m_Entries[i];
+        if (e.m_bActive && !listed[i] && !e.Read() && m_Server.IsBroken()) {
             PutValues(before);
             return -1;
         }
@@ -516,6 +524,45 @@ int CParamSet::RefreshFromServer(bool bAnnounce)
         return -1;
     }
     return m_nValueBlockLen;
+}
+
+bool CParamSet::ReadValueLists(std::vector<char>& listed)
+{
+    listed.assign(m_Entries.size(), 0);
+    auto ex = m_Server.Lock();
+    std::vector<size_t> batch;
+    batch.reserve(static_cast<size_t>(callproto::kValueListMax));
+    std::vector<uint8_t> records;
+    for (size_t i = 0; i <= m_Entries.size(); ++i) {
+        if (i < m_Entries.size() && m_Entries[i]->m_bActive && m_Entries[i]->CanReadFromList())
+            batch.push_back(i);
+        const bool full = batch.size() == static_cast<size_t>(callproto::kValueListMax);
+        if (!full && !(i == m_Entries.size() && !batch.empty()))
+            continue;
+        const auto count = static_cast<int32_t>(batch.size());
+        ex.PutI32(0, count);
+        for (size_t k = 0; k < batch.size(); ++k)
+            ex.PutI32(4 + 4 * k, m_Entries[batch[k]]->m_nId);
+        const int32_t result = ex.Call(ECallFn::ReadValueList, 0);
+        if (m_Server.IsBroken())
+            return false;
+        // A server without the list is read entry by entry.
+        if (result != count)
+            return true;
+        records.resize(callproto::kValueListRecord * batch.size());
+        ex.GetBytes(0, records.data(), records.size());
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const uint8_t* r = records.data() + callproto::kValueListRecord * k;
+            int32_t status = -1;
+            std::memcpy(&status, r, 4);
+            if (status != 0)
+                continue;
+            m_Entries[batch[k]]->TakeFromList(r);
+            listed[batch[k]] = 1;
+        }
+        batch.clear();
+    }
+    return true;
 }
 
 bool CParamSet::Recalculate()

@@ -159,6 +159,9 @@ private:
     bool OpenFunctionBlockEngineering(CVyArchive* pArchive);
     void ReportProgress(int pos);
     bool CopyValueBlock();
+    // The values and attribute flags of the active entries in lists (ReadValueList): an
+    // entry marked in `listed` has them. false: the server went away.
+    bool ReadValueLists(std::vector<char>& listed);
     bool WantsToolEntry(const CParamEntry& e) const;
 
     platform::CProgressSink* m_pProgress = nullptr;

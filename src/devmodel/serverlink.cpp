@@ -289,6 +289,7 @@ bool CServerLink::KeepsSelection(ECallFn function)
     case ECallFn::Decimals:
     case ECallFn::EntryAddress:
     case ECallFn::ReadAttributes:
+    case ECallFn::ReadValueList:
         return true;
     default:
         return false;

@@ -378,8 +378,13 @@ std::string CDevLibrary::EnumText(const famdata::EnumDef& list, int value) const
 
 int32_t CDevLibrary::ReadValue(uint8_t* d) const
 {
-    const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
-    const Value& v = m_values[static_cast<size_t>(m_nSelected)];
+    return ReadValueAt(static_cast<size_t>(m_nSelected), d);
+}
+
+int32_t CDevLibrary::ReadValueAt(size_t index, uint8_t* d) const
+{
+    const famdata::EntryDef& e = m_family.entries[index];
+    const Value& v = m_values[index];
     std::memset(d, 0, 6 + static_cast<size_t>(e.size) + 1);
     if (e.kind == famdata::Kind::String) {
         Put16(d, 0, static_cast<int32_t>(v.s.size()));
@@ -396,6 +401,31 @@ int32_t CDevLibrary::ReadValue(uint8_t* d) const
     else
         d[2] = static_cast<uint8_t>(v.n);
     return 0;
+}
+
+int32_t CDevLibrary::ReadValueList(uint8_t* d) const
+{
+    const int32_t count = Get32(d, 0);
+    if (count < 0 || count > callproto::kValueListMax)
+        return -1;
+    // The ids are taken first: the records overwrite them.
+    std::vector<int32_t> ids(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+        ids[static_cast<size_t>(k)] = Get32(d, 4 + 4 * static_cast<size_t>(k));
+    uint8_t value[6 + 4 + 1] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        uint8_t* r = d + callproto::kValueListRecord * static_cast<size_t>(k);
+        std::memset(r, 0, callproto::kValueListRecord);
+        const long index = FindId(ids[static_cast<size_t>(k)]);
+        if (index < 0 || m_family.entries[static_cast<size_t>(index)].kind == famdata::Kind::String) {
+            Put32(r, 0, -1);
+            continue;
+        }
+        Put32(r, 4, m_values[static_cast<size_t>(index)].attributes);
+        ReadValueAt(static_cast<size_t>(index), value);
+        std::memcpy(r + callproto::kValueListValue, value, 6);
+    }
+    return count;
 }
 
 int32_t CDevLibrary::WriteValue(const uint8_t* d)
@@ -799,6 +829,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().decimals; }},
         {Fn::EntryAddress, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedEntry().eeprom; }},
+        {Fn::ReadValueList, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ReadValueList(d); }},
         {Fn::ReadAttributes, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().attributes; }},
         {Fn::WriteAttributes, kLoaded, kSelected,

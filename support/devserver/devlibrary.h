@@ -101,6 +101,8 @@ private:
     std::string EnumText(const famdata::EnumDef& list, int value) const;
 
     int32_t ReadValue(uint8_t* data) const;
+    int32_t ReadValueAt(size_t index, uint8_t* data) const;
+    int32_t ReadValueList(uint8_t* data) const;
     int32_t WriteValue(const uint8_t* data);
     int32_t Limits(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);

@@ -761,3 +761,86 @@ TEST_F(ParamStoreTest, DescriptionTreeOfTheSet)
 }
 
 } // namespace
+
+// The refresh takes the values and attribute flags of many entries in one call. What it
+// gives must be what reading entry by entry gives: numbers of every width, floats, the
+// undefined marks, attribute flags and tree nodes, on families of each kind.
+class RefreshListTest : public ParamStoreTest, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(RefreshListTest, RefreshGivesWhatEntryByEntryReadsGive)
+{
+    CParamSet set;
+    OpenSet(set, GetParam());
+    // Values of every kind into the server, some undefined, and attribute flags changed,
+    // so that a value or flag taken from the wrong record or width shows.
+    int k = 0;
+    for (const auto& p : set.m_Entries) {
+        CParamEntry& e = *p;
+        ++k;
+        if (!e.m_bActive || e.m_bTreeNode || e.m_bString || !e.m_bHasValue)
+            continue;
+        e.m_bUndefined = k % 7 == 0;
+        if (e.m_bFloat)
+            e.m_fValue = 1.5f * static_cast<float>(k % 300) - 20.25f;
+        else
+            e.m_nValue = e.m_nSize == 1 ? k % 200 : e.m_nSize == 2 ? (k * 37) % 30000 - 900 : 70000 + k;
+        e.m_nAttributes = k % 5;
+        e.Write();
+    }
+    CServerLink& server = set.m_Server;
+    const uint64_t before = server.GetCallCount();
+    ASSERT_GE(set.RefreshFromServer(false), 0);
+    const uint64_t calls = server.GetCallCount() - before;
+
+    struct SSeen
+    {
+        int32_t n;
+        float f;
+        int undefined, attributes;
+        std::string s;
+    };
+    std::vector<SSeen> listed;
+    for (const auto& p : set.m_Entries)
+        listed.push_back({p->m_nValue, p->m_fValue, p->m_bUndefined, p->m_nAttributes, p->m_strValue});
+    size_t active = 0, alone = 0;
+    for (size_t i = 0; i < set.m_Entries.size(); ++i) {
+        CParamEntry& e = *set.m_Entries[i];
+        if (!e.m_bActive)
+            continue;
+        ++active;
+        // Scramble what the entry holds, so that a read that leaves it unchanged shows.
+        e.m_nValue = -1;
+        e.m_fValue = -1;
+        e.m_nAttributes = -1;
+        e.m_bUndefined = 2;
+        ASSERT_TRUE(e.Read()) << e.m_strEntryName;
+        const SSeen& l = listed[i];
+        EXPECT_EQ(e.m_nAttributes, l.attributes) << e.m_strEntryName;
+        if (!e.CanReadFromList())
+            ++alone;
+        if (e.m_bTreeNode || !e.m_bHasValue || !e.m_bServerValue)
+            continue;
+        if (e.m_bString) {
+            EXPECT_EQ(e.m_strValue, l.s) << e.m_strEntryName;
+            continue;
+        }
+        EXPECT_EQ(e.m_bUndefined, l.undefined) << e.m_strEntryName;
+        if (e.m_bUndefined)
+            continue;
+        if (e.m_bFloat)
+            EXPECT_EQ(e.m_fValue, l.f) << e.m_strEntryName;
+        else
+            EXPECT_EQ(e.m_nValue, l.n) << e.m_strEntryName;
+    }
+    // Entry by entry a refresh makes two or three calls an entry; in lists only the texts
+    // (and the function-block nodes) are read on their own, beside the list and the value
+    // block's few calls.
+    ASSERT_GT(active, alone);
+    EXPECT_LE(calls, 3 * alone + 4) << active << " active entries, " << alone << " read alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RefreshListTest,
+                         ::testing::Values(TYPE_QV90P, TYPE_NPX, TYPE_QV800, TYPE_QV108F, TYPE_FY35, TYPE_MRX,
+                                           TYPE_HLM4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
