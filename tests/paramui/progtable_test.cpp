@@ -2,6 +2,9 @@
 // to it from the Window menu, the program list, the segment grid with its computed
 // gradient column, typed times, cut, copy and paste of segment rows, and the preview graph.
 #include "app/mainframe.h"
+#include "appcore/language.h"
+#include "appcore/options.h"
+#include "devmodel/devicetype.h"
 #include "devmodel/clipboardhelper.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -9,6 +12,7 @@
 #include "paramui/progframe.h"
 #include "paramui/progtable.h"
 #include "platform/clipboard.h"
+#include "platform/paths.h"
 #include "program/progsegments.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
@@ -22,7 +26,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace projecttest;
@@ -331,4 +337,124 @@ TEST_F(ProgEditor, GraphHoldsTheStartPointAndTheSegmentsInUse)
     // Showing nothing blanks the graph.
     ASSERT_TRUE(t->ShowNode(""));
     EXPECT_EQ(t->m_graph.m_nPoints, 0);
+}
+
+namespace {
+
+// The program table on a parameter set of a fixture family, served by a copy of the
+// device server named after the fixture's stem; no document, so every edit refills the
+// table itself.
+class ProgFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_options.m_devSwitches.fill(true);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        ASSERT_TRUE(g_language.Init({"/language=english"}));
+    }
+    void TearDown() override
+    {
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    void Open(const char* fixture, const char* server, int nType, int nVersion)
+    {
+        const std::string source = std::string(VASKORA_TEST_DATA_DIR) + "/program/" + fixture;
+        m_dir = std::filesystem::temp_directory_path() / ("vaskora-progfix-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::copy_file(platform::ProgramDir() / "DTQ90S03.vkl", m_dir / server,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(setenv("VASKORA_DEVSERVER_FAMILY", source.c_str(), 1), 0);
+        CDeviceType& d = m_set.m_Device;
+        d.m_nType = nType;
+        d.m_nOpVersion = nVersion;
+        d.UpdateFamilyFlags();
+        ASSERT_TRUE(m_set.m_Server.Connect("DevLib", m_dir / server, 10000));
+        ASSERT_TRUE(m_set.LoadEntries());
+        unsetenv("VASKORA_DEVSERVER_FAMILY");
+        m_set.SendDeviceIdentity(m_set.m_Device, true);
+        m_set.RefreshFromServer(false);
+        m_set.UpdateAvailability();
+        m_table.m_pParamSet = &m_set;
+        m_table.resize(900, 700);
+    }
+    std::string Key(const std::string& prefix, int s, int p) { return CProgramKeys::SegmentKey(prefix, s, p); }
+
+    std::filesystem::path m_dir;
+    CParamSet m_set;
+    CProgTable m_table;
+};
+
+float Sample(CTrendRecorder& r, int channel, int position)
+{
+    CTrendRecorder::CScopedLock lock(r);
+    r.BindBuffers();
+    return r.GetAnalogValue(channel, position, true);
+}
+
+} // namespace
+
+// Type 10 at version 1 has 32 segment slots, one more than the graph's 32 points of old:
+// all 32 segments are shown and drawn, the time computed from the gradient per minute.
+TEST_F(ProgFixture, ThirtyTwoSegmentsAreAllDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("prog32.fam", "DTPGT01.vkl", 10, 1));
+    ASSERT_EQ(m_set.m_nSegCount, 32);
+    ASSERT_EQ(m_set.m_nProgCount, 8);
+    for (int s = 1; s <= 32; ++s) {
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_SegTyp", s, 2), 2));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_SP", s, 2), 10.0f * s));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_Pt", s, 2), 5));
+    }
+    ASSERT_TRUE(m_table.ShowNode("2"));
+    EXPECT_EQ(m_table.CountSegments(), 32);
+    CVSFlexGridX& g = m_table.m_segGrid;
+    ASSERT_EQ(g.GetRows(), 34);
+    EXPECT_EQ(g.GetTextMatrix(33, 0), "32");
+    // A change of 10 at 5 per minute takes 2 minutes (type 10: no hours).
+    EXPECT_EQ(g.GetTextMatrix(33, 4), "00:02");
+    EXPECT_EQ(g.GetCellData(33, 4), 0u);
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(33, 5)), m_set.FindEntry(Key("PArA_ProG_Pt", 32, 2)));
+    ASSERT_EQ(m_table.m_graph.m_nPoints, 33);
+    EXPECT_FLOAT_EQ(m_table.m_graph.m_fSetpoint[32], 320.0f);
+    EXPECT_FLOAT_EQ(m_table.m_graph.m_fTime[32], 2.0f);
+    // The last sample lies on the ramp of segment 32, past segment 31's setpoint.
+    ASSERT_TRUE(m_table.m_graph.Build());
+    const int n = m_table.m_graph.GetSampleCount();
+    EXPECT_GT(Sample(m_table.m_graph.m_recorder, 0, n - 1), 310.0f);
+}
+
+// Device type 47 edits its programs under the carbon keys: the carbon level and the
+// temperature as the second setpoint (column 3 shown), the gradient column hidden, two
+// analog curves in the graph.
+TEST_F(ProgFixture, CarbonProgramsUseTheCarbonKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("carbon.fam", "DTPGC05.vkl", 47, 5));
+    ASSERT_TRUE(m_set.m_Device.m_bHasProgrammer);
+    ASSERT_EQ(m_set.m_nSegCount, 16);
+    for (int s = 1; s <= 3; ++s) {
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_SegTyp_Carbon", s, 4), 1));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_SP_Carbon", s, 4), 0.25f * s));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_TempSp", s, 4), 800.0f + s));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_Pt_Carbon", s, 4), 30));
+        ASSERT_TRUE(m_set.SetValue(Key("PArA_ProG_SpurenCarbon", s, 4), 2));
+    }
+    ASSERT_TRUE(m_table.ShowNode("4"));
+    CVSFlexGridX& g = m_table.m_segGrid;
+    EXPECT_FALSE(g.GetColHidden(3));
+    EXPECT_TRUE(g.GetColHidden(5));
+    EXPECT_EQ(g.GetTextMatrix(0, 2), "Carbon level");
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(3, 3)), m_set.FindEntry(Key("PArA_ProG_TempSp", 2, 4)));
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(1, 6)), m_set.FindEntry("PArA_ProG_SpurenResetCarbon", 4));
+    EXPECT_EQ(m_table.m_graph.m_nVariant, 2);
+    ASSERT_EQ(m_table.m_graph.m_nPoints, 17);
+    EXPECT_FLOAT_EQ(m_table.m_graph.m_fSetpoint[2], 0.5f);
+    EXPECT_FLOAT_EQ(m_table.m_graph.m_fValue2[2], 802.0f);
+    EXPECT_EQ(m_table.m_graph.m_nTracks[3], 2);
+    // A typed temperature is written under its carbon key.
+    g.SetTextMatrix(3, 3, "850");
+    m_table.OnSegCellChanged(3, 3, GCT_TEXT);
+    EXPECT_EQ(m_set.GetValue(Key("PArA_ProG_TempSp", 2, 4)), 850);
+    EXPECT_FLOAT_EQ(m_table.m_graph.m_fValue2[2], 850.0f) << "the table refilled";
 }
