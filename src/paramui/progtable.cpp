@@ -312,6 +312,9 @@ void CProgTable::FillTable()
     g.SetRedraw(true);
     UpdateRowNumbers();
     m_graph.Update(this);
+    // The view draws the new samples now (its paint only redraws what it has made).
+    if (m_graph.m_pView && m_graph.m_nPoints > 0)
+        m_graph.m_pView->Rebuild();
     if (CMDIChildWnd* pFrame = GetParentFrame())
         pFrame->SendMessage(platform::WM_REFRESH_DATA, 0, 0);
 }

@@ -83,6 +83,7 @@ void CProjectPrinter::ClearCaches()
 {
     m_available.clear();
     m_firstEnum.clear();
+    m_typeRead.clear();
     m_visible.clear();
     m_titles.clear();
     m_items.clear();
@@ -97,6 +98,12 @@ bool CProjectPrinter::Available(CParamEntry* pEntry)
     if (it == m_available.end())
         it = m_available.emplace(pEntry, pEntry->IsAvailable() != 0).first;
     return it->second;
+}
+
+void CProjectPrinter::ReadTypeOnce(CParamEntry* pEntry)
+{
+    if (pEntry && m_typeRead.insert(pEntry).second)
+        pEntry->ReadType();
 }
 
 bool CProjectPrinter::HasFirstEnum(CParamEntry* pEntry)
@@ -645,7 +652,7 @@ void CProjectPrinter::PrintProgramTable(int nProgram)
         const bool ptAvailable = pt && Available(pt);
         const double slope = std::fabs((sp - prevSp) / std::max(ptAvailable ? pt->m_fValue : 0.0f, 0.0001f));
         if (ptAvailable) {
-            pt->ReadType();
+            ReadTypeOnce(pt);
             if (pt->m_bTime || carbon) {
                 if (m_bOnPage && pt->FormatValue(text))
                     row.DrawCell(carbon ? 4 : 3, text);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,8 @@ private:
     // out from the start, so each pass would ask again. Filled afresh by the counting pass.
     bool Available(CParamEntry* pEntry);
     bool HasFirstEnum(CParamEntry* pEntry);
+    // Reads the entry's type word once a job (its flags stay in the entry).
+    void ReadTypeOnce(CParamEntry* pEntry);
     bool NodeVisible(const std::string& node);
     const std::string& NodeTitle(const std::string& node);
     const std::vector<std::pair<std::string, std::string>>& SectionItems(const std::string& section,
@@ -83,6 +86,7 @@ private:
     void ClearCaches();
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
+    std::unordered_set<const CParamEntry*> m_typeRead;
     std::unordered_map<std::string, bool> m_visible;
     std::unordered_map<std::string, std::string> m_titles;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_items;

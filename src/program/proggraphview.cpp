@@ -29,8 +29,5 @@ void CProgGraph::Update(QWidget* pWnd)
     m_pView->m_bProgramGraph = true;
     m_recorder.SetOwner(m_pView->GetTargetId());
     m_pView->m_bFirstUse = true;
-    // The drawing is made again from the new samples (a view not yet laid out makes it
-    // on its first paint).
-    m_pView->Rebuild();
     m_pView->update();
 }
