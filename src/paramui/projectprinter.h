@@ -14,6 +14,7 @@
 #include "program/progsegments.h"
 
 #include <cstdint>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,6 +88,14 @@ private:
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
     std::unordered_set<const CParamEntry*> m_typeRead;
+    // The connectors with pins: name, and per pin its label, designation and use.
+    struct SConnector
+    {
+        std::string name;
+        std::vector<std::array<std::string, 3>> rows;
+    };
+    std::vector<SConnector> m_connectors;
+    bool m_bConnectorsRead = false;
     std::unordered_map<std::string, bool> m_visible;
     std::unordered_map<std::string, std::string> m_titles;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_items;
