@@ -8,3 +8,8 @@ if(TARGET vaskora_paramui_gui)
   set_target_properties(bench_printout PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   add_dependencies(bench_printout Hullan2E vaskora_devservers vaskora_devices)
 endif()
+# The job reads the program file's version for the device page: the bench carries the
+# product's version marker as Orvandel does.
+if(TARGET bench_printout)
+  vaskora_embed_version(bench_printout ${VASKORA_PRODUCT_VERSION})
+endif()

@@ -118,7 +118,7 @@ CParamSet& Q90P()
 }
 
 // The floor: QPrinter writing n pages of 45 plain text rows each into a PDF file.
-double PlainPagesSeconds(int pages, const fs::path& path)
+__attribute__((noinline)) double PlainPagesSeconds(int pages, const fs::path& path)
 {
     const double start = WallSeconds();
     QPrinter printer(QPrinter::HighResolution);
@@ -146,15 +146,20 @@ void BM_Q90PPrintoutToPdf(benchmark::State& state)
     const fs::path plain = WorkDir() / "plain.pdf";
     std::vector<double> printout, floor;
     int pages = 0;
+    uint64_t calls = 0;
     for (auto _ : state) {
+        const uint64_t callsBefore = set.m_Server.GetCallCount();
         const double start = WallSeconds();
         pages = PrintProjectToPdf(set, sections, "Q90P.vkp", pdf.string());
         printout.push_back(WallSeconds() - start);
+        calls = set.m_Server.GetCallCount() - callsBefore;
         state.PauseTiming();
         floor.push_back(PlainPagesSeconds(pages, plain));
         state.ResumeTiming();
     }
     state.counters["pages"] = pages;
+    // Calls to the device-library server in one printout (each a round trip to its process).
+    state.counters["server_calls"] = static_cast<double>(calls);
     state.counters["ms"] = Median(printout) * 1e3;
     state.counters["plain_ms"] = Median(floor) * 1e3;
     state.counters["ratio"] = Median(floor) > 0 ? Median(printout) / Median(floor) : 0;

@@ -83,6 +83,9 @@ void CProjectPrinter::ClearCaches()
 {
     m_available.clear();
     m_firstEnum.clear();
+    m_typeRead.clear();
+    m_bConnectorsRead = false;
+    m_connectors.clear();
     m_visible.clear();
     m_titles.clear();
     m_items.clear();
@@ -97,6 +100,12 @@ bool CProjectPrinter::Available(CParamEntry* pEntry)
     if (it == m_available.end())
         it = m_available.emplace(pEntry, pEntry->IsAvailable() != 0).first;
     return it->second;
+}
+
+void CProjectPrinter::ReadTypeOnce(CParamEntry* pEntry)
+{
+    if (pEntry && m_typeRead.insert(pEntry).second)
+        pEntry->ReadType();
 }
 
 bool CProjectPrinter::HasFirstEnum(CParamEntry* pEntry)
@@ -645,7 +654,7 @@ void CProjectPrinter::PrintProgramTable(int nProgram)
         const bool ptAvailable = pt && Available(pt);
         const double slope = std::fabs((sp - prevSp) / std::max(ptAvailable ? pt->m_fValue : 0.0f, 0.0001f));
         if (ptAvailable) {
-            pt->ReadType();
+            ReadTypeOnce(pt);
             if (pt->m_bTime || carbon) {
                 if (m_bOnPage && pt->FormatValue(text))
                     row.DrawCell(carbon ? 4 : 3, text);
@@ -821,29 +830,41 @@ void CProjectPrinter::PrintConnectorList()
     row.Draw();
     row.DrawCellRes(0, 62782);
     row.Advance(110);
-    CConnectorList list;
-    list.m_pParamSet = &set;
-    const int count = list.GetConnectorCount();
+    // The description file is read once a job; every later pass lays out what it gave.
+    if (!m_bConnectorsRead) {
+        m_bConnectorsRead = true;
+        m_connectors.clear();
+        CConnectorList list;
+        list.m_pParamSet = &set;
+        const int count = list.GetConnectorCount();
+        for (int i = 0; i < count; ++i) {
+            if (!list.ReadConnector(i) || list.GetPinCount() == 0)
+                continue;
+            const size_t pins = std::min({list.m_arrPin.size(), list.m_arrDesignation.size(), list.m_arrUse.size()});
+            SConnector conn{list.m_strName, {}};
+            for (size_t j = 0; j < pins; ++j)
+                conn.rows.push_back({list.m_arrPin[j], list.m_arrDesignation[j], list.m_arrUse[j]});
+            m_connectors.push_back(std::move(conn));
+        }
+    }
     int c = 0;
-    for (int i = 0; i < count && !m_bPastPage; ++i) {
-        if (!list.ReadConnector(i) || list.GetPinCount() == 0)
-            continue;
+    for (size_t i = 0; i < m_connectors.size() && !m_bPastPage; ++i) {
+        const SConnector& conn = m_connectors[i];
         ++c;
         if ((c == 3 && !d.m_bIsSintaLine && !d.m_bIsHlm) || (c == 7 && d.m_bIsHlm))
             NewPage(0);
         else
             NewPage(3); // the connector's title, its column header and a first pin together
-        PrintConnectorHeader(list.m_strName);
-        const size_t pins = std::min({list.m_arrPin.size(), list.m_arrDesignation.size(), list.m_arrUse.size()});
-        for (size_t j = 0; j < pins; ++j) {
+        PrintConnectorHeader(conn.name);
+        for (const auto& pin : conn.rows) {
             row.Draw();
-            row.DrawCell(0, list.m_arrPin[j]);
-            row.DrawCell(1, list.m_arrDesignation[j].empty() ? " ---" : list.m_arrDesignation[j]);
-            row.DrawCell(2, list.m_arrUse[j]);
+            row.DrawCell(0, pin[0]);
+            row.DrawCell(1, pin[1].empty() ? " ---" : pin[1]);
+            row.DrawCell(2, pin[2]);
             row.Advance(100);
             NewPage(1);
             if (IsPageEmpty())
-                PrintConnectorHeader(list.m_strName);
+                PrintConnectorHeader(conn.name);
         }
         row.Advance(100);
     }

@@ -14,8 +14,10 @@
 #include "program/progsegments.h"
 
 #include <cstdint>
+#include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,8 @@ private:
     // out from the start, so each pass would ask again. Filled afresh by the counting pass.
     bool Available(CParamEntry* pEntry);
     bool HasFirstEnum(CParamEntry* pEntry);
+    // Reads the entry's type word once a job (its flags stay in the entry).
+    void ReadTypeOnce(CParamEntry* pEntry);
     bool NodeVisible(const std::string& node);
     const std::string& NodeTitle(const std::string& node);
     const std::vector<std::pair<std::string, std::string>>& SectionItems(const std::string& section,
@@ -83,6 +87,15 @@ private:
     void ClearCaches();
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
+    std::unordered_set<const CParamEntry*> m_typeRead;
+    // The connectors with pins: name, and per pin its label, designation and use.
+    struct SConnector
+    {
+        std::string name;
+        std::vector<std::array<std::string, 3>> rows;
+    };
+    std::vector<SConnector> m_connectors;
+    bool m_bConnectorsRead = false;
     std::unordered_map<std::string, bool> m_visible;
     std::unordered_map<std::string, std::string> m_titles;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_items;

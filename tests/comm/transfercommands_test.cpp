@@ -470,12 +470,16 @@ TEST_P(EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
     SetText(a, "PArA_ProG_SP01.1", "100");  // program 1
     SetText(a, "PArA_ProG_SP03.2", "250");  // program 2
     SetText(a, "PArA_ProG_Pt02.2", "2:15"); // program 2, time
+    SetText(a, "PArA_ProG_SegTyp02.2", "3");         // program 2, segment type
+    SetText(a, "PArA_ProG_Spuren02.2", "0101");      // program 2, control tracks
+    SetText(a, "PArA_ProG_SpurenReset.2", "1001");   // program 2, track reset
     SetText(a, "ConF_othr_Addr", "9");        // a communication parameter
     a.Recalculate();
     UseEmulator();
     ASSERT_EQ(m_written.WriteToDevice(false), 0) << m_progress.GetLog();
     EXPECT_EQ(m_emulator.Ok("get 1 ConF_othr_Addr"), "1") << "the device keeps its own address";
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_othr_Hours"), "70000");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_ProG_SP03.2"), "250") << "the device holds the program under its key";
 
     Open(m_read);
     UseEmulator();
@@ -496,6 +500,15 @@ TEST_P(EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
     EXPECT_GT(compared, 400);
     EXPECT_EQ(b.FindEntry("PArA_othr_Hours")->m_nValue, 70000);
     EXPECT_TRUE(b.FindEntry("PArA_Cntr_ti")->m_bUndefined);
+    // The programs come back under the segment keys, program 2 apart from program 1.
+    EXPECT_EQ(b.GetValue("PArA_ProG_SP01.1"), 100.0);
+    EXPECT_EQ(b.GetValue("PArA_ProG_SP03.2"), 250.0);
+    EXPECT_EQ(b.GetValue("PArA_ProG_SP03.1"), a.GetValue("PArA_ProG_SP03.1"));
+    EXPECT_EQ(b.GetValue("PArA_ProG_Pt02.2"), 135.0);
+    EXPECT_EQ(b.GetValue("PArA_ProG_SegTyp02.2"), 3.0);
+    ASSERT_NE(a.GetValue("PArA_ProG_Spuren02.2"), 0.0);
+    EXPECT_EQ(b.GetValue("PArA_ProG_Spuren02.2"), a.GetValue("PArA_ProG_Spuren02.2"));
+    EXPECT_EQ(b.GetValue("PArA_ProG_SpurenReset", 2), 9.0);
     EXPECT_EQ(b.GetValue("ConF_othr_Addr"), 1.0);
     EXPECT_EQ(a.GetValue("ConF_othr_Addr"), 9.0) << "the project keeps its own";
 }

@@ -304,3 +304,21 @@ TEST_F(ProjectPrinterTest, ConnectorListBreaksItsPagesAndRepeatsItsHeader)
 }
 
 } // namespace
+
+// Every page is laid out from the start: what the counting pass asked the server is not
+// asked again. The last page of sixteen programs (the graph of the last one) lays out the
+// fifteen program tables before it without a round trip for their segments.
+TEST_F(ProjectPrinterTest, LaterPagesDoNotAskTheServerForTheProgramsBeforeThem)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProgrammer());
+    for (int p = 1; p <= 16; ++p)
+        m_printer.m_aChosen.push_back(MakeId(kProgram, p));
+    const int pages = m_printer.ComposePages(0);
+    ASSERT_EQ(pages, 32);
+    m_row.Clear();
+    const uint64_t before = m_set.m_Server.GetCallCount();
+    m_printer.ComposePages(pages);
+    const uint64_t asked = m_set.m_Server.GetCallCount() - before;
+    ASSERT_EQ(m_row.m_graphs.size(), 1u) << "the last program's graph";
+    EXPECT_LT(asked, 16u) << "round trips for one page of a graph";
+}

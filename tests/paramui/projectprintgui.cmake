@@ -5,3 +5,13 @@ vaskora_test(test_projectprintgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/projectprint
 if(TARGET test_projectprintgui)
   add_dependencies(test_projectprintgui vaskora_devservers vaskora_devices Hullan2E Hullan2G)
 endif()
+# The device page names the program file's version: the test program carries the product's
+# version marker as Orvandel does, and the text the page must show.
+if(TARGET test_projectprintgui)
+  vaskora_embed_version(test_projectprintgui ${VASKORA_PRODUCT_VERSION})
+  list(GET VASKORA_PRODUCT_VERSION 0 _major)
+  list(GET VASKORA_PRODUCT_VERSION 1 _minor)
+  list(GET VASKORA_PRODUCT_VERSION 3 _revision)
+  target_compile_definitions(test_projectprintgui PRIVATE
+    VASKORA_TEST_PROGRAM_VERSION="${_major}.${_minor} SR${_revision}")
+endif()

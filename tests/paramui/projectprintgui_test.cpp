@@ -207,6 +207,15 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
     EXPECT_GE(pages, 20);
     const std::string all = PdfText(pdf);
     EXPECT_NE(all.find("Device"), std::string::npos);
+    // The device page names the program's version beside its label.
+    const std::string first = PdfText(pdf, 1);
+    const size_t label = first.find("Program version");
+    ASSERT_NE(label, std::string::npos);
+    const size_t eol = first.find('\n', label);
+    std::string versionRow = first.substr(label, eol == std::string::npos ? std::string::npos : eol - label);
+    versionRow.erase(0, std::string("Program version").size());
+    versionRow.erase(0, versionRow.find_first_not_of(' '));
+    EXPECT_EQ(versionRow, VASKORA_TEST_PROGRAM_VERSION);
     char footer[64];
     std::snprintf(footer, sizeof footer, "Page 2 of %d", pages);
     EXPECT_NE(PdfText(pdf, 2).find(footer), std::string::npos) << footer;
