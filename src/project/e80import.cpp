@@ -317,6 +317,8 @@ int CE80Import::ImportBytes(const uint8_t* pData, size_t nSize)
 void CE80Import::TransferTo(CParamSet& set) const
 {
     const int nMaxChannel = m_device.m_nType == TYPE_QV800 ? 8 : kMaxChannels;
+    // One hold of the link for the whole transfer (the entries' writes take it again).
+    auto ex = set.m_Server.Lock();
     for (const CE80ParamRecord& r : m_records) {
         if (r.m_nKind == 0 || r.m_nChannel > nMaxChannel)
             continue;
@@ -326,7 +328,7 @@ void CE80Import::TransferTo(CParamSet& set) const
         if (r.m_strName.rfind("bus_", 0) == 0) {
             // The two halves as 16-bit unsigned words: the second word is the high half.
             const uint32_t words = (static_cast<uint32_t>(r.m_nWord2) << 16) | r.m_nValue16;
-            e->m_nValue = set.m_Server.Call(ECallFn::FieldbusWordsToValue, static_cast<int32_t>(words));
+            e->m_nValue = ex.Call(ECallFn::FieldbusWordsToValue, static_cast<int32_t>(words));
             e->m_bUndefined = 0;
         } else {
             e->m_nValue = static_cast<int16_t>(r.m_nValue16);
