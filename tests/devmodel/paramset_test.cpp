@@ -1,6 +1,7 @@
 // The parameter set and its entries against the real device-library server and the
 // device support the build puts into the program folder.
 #include "appcore/options.h"
+#include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramset.h"
@@ -295,6 +296,45 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     EXPECT_FALSE(set.Open(nullptr));
     EXPECT_EQ(set.m_Device.m_nOpVersion, 0) << "a failed import clears the operating version";
     ExpectEmpty(set);
+}
+
+// The file chosen for a PLC-engineered type is remembered as the import file only once its
+// import succeeded: a failed import leaves the folder of the next choice as it was.
+TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
+{
+    struct SChooser : CCorePrompts
+    {
+        int AskMessage(unsigned, unsigned) override { return kIdOk; }
+        bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
+        {
+            path = m_strPath;
+            return true;
+        }
+        std::string m_strPath;
+    } chooser;
+    static bool s_bImports = false;
+    static std::string s_file;
+    CParamSet::SetFunctionBlockImporter([](CParamSet&, CVyArchive*, const std::string& file) {
+        s_file = file;
+        return s_bImports;
+    });
+    SetCorePrompts(&chooser);
+    const std::string before = g_options.m_strImportFile;
+    g_options.m_strImportFile = "/plant/older/line.pro";
+    for (const bool bImports : {false, true}) {
+        s_bImports = bImports;
+        s_file.clear();
+        chooser.m_strPath = bImports ? "/plant/new/good.pro" : "/plant/new/broken.pro";
+        CParamSet set;
+        set.m_Device = Device(TYPE_QV108);
+        EXPECT_EQ(set.Open(nullptr), bImports);
+        EXPECT_EQ(s_file, chooser.m_strPath);
+        EXPECT_EQ(g_options.m_strImportFile, bImports ? "/plant/new/good.pro" : "/plant/older/line.pro");
+        set.Close();
+    }
+    SetCorePrompts(nullptr);
+    CParamSet::SetFunctionBlockImporter(nullptr);
+    g_options.m_strImportFile = before;
 }
 
 // ---- values ---------------------------------------------------------------------------------------
