@@ -27,6 +27,7 @@
 #include "project/deviceselectdlg.h"
 #include "project/e80import.h"
 #include "project/edwimport.h"
+#include "project/fbimport.h"
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
 #include "project/projectids.h"
@@ -321,6 +322,8 @@ bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic
 bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
 {
     m_args = args;
+    // The parameter sets of types 16 and 40 take their engineering through the importers.
+    RegisterFunctionBlockImporters();
     // Edition, neutral branding, template folder, settings root and options.
     const std::string title = AppTitle();
     g_options.InitForStartup(title);

@@ -293,4 +293,36 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// ---- ".pro" and ".edg" (the device-library server's engineering text) -------------------
+
+struct SFbBlock
+{
+    int nNumber;
+    int nType;
+    std::string strHierarchyOrName; // Qv108: the dotted hierarchy; Qv98: the block's name
+};
+
+struct SFbFile
+{
+    bool bPro = true;
+    std::string strIdent = "version=1 connector=2 power=1 bus=3 output=4 option=5 serial=12345 suffix=7 "
+                           "order=QV108-1234";
+    std::vector<SFbBlock> blocks;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+inline std::string MakeFbFile(const SFbFile& f)
+{
+    std::string out = "# engineering export written by the tests\n";
+    out += f.bPro ? "plcexport 1\n" : "engineering 1\n";
+    if (!f.strIdent.empty())
+        out += "ident " + f.strIdent + "\n";
+    for (const SFbBlock& b : f.blocks)
+        out += "block " + std::to_string(b.nNumber) + " type " + std::to_string(b.nType) +
+               (f.bPro ? " hierarchy " : " name ") + b.strHierarchyOrName + "\n";
+    for (const auto& [name, value] : f.values)
+        out += "value " + name + " " + value + "\n";
+    return out;
+}
+
 } // namespace importfixtures
