@@ -699,6 +699,10 @@ void CVaskoraApp::RegisterCommands()
     OnCommand(ID_IMPORT_EDW, [this] { OnImportEdw(); });
     OnUpdateCommand(ID_IMPORT_E80, notExpertNorBrisa);
     OnUpdateCommand(ID_IMPORT_EDW, notExpertNorBrisa);
+    OnCommand(ID_NEW_PROJECT_16, [this] { OnNewProject(16); });
+    OnCommand(ID_NEW_PROJECT_40, [this] { OnNewProject(40); });
+    OnUpdateCommand(ID_NEW_PROJECT_16, notExpertNorBrisa);
+    OnUpdateCommand(ID_NEW_PROJECT_40, notExpertNorBrisa);
     OnUpdateCommand(ID_APP_UNUSED_32904, [](CCmdUI& ui) { ui.Enable(false); });
     for (int i = 0; i < kLanguageCount; ++i) {
         const unsigned nCmd = CLanguage::CommandForIndex(i);
@@ -783,6 +787,18 @@ void CVaskoraApp::OnImportEngineeringFile(bool bE80)
     m_newDevice = bE80 ? g_e80Import.m_device : g_edwImport.m_device;
     m_pendingCommands.push_back(bE80 ? CMD_PENDING_IMPORT_E80 : CMD_PENDING_IMPORT_EDW);
     OnFileNew();
+}
+
+void CVaskoraApp::OnNewProject(int nType)
+{
+    CDeviceType& d = m_newDevice;
+    d.m_nType = nType;
+    d.m_nOpVersion = 1;
+    d.BuildOrderCode(true);
+    d.UpdateTexts(false);
+    d.UpdateFamilyFlags();
+    g_appState.m_bOpenAsTemplate = true;
+    CWinAppX::OnFileNew();
 }
 
 void CVaskoraApp::OnImportTemplate(int nType)

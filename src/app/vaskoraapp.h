@@ -161,6 +161,9 @@ public:
     void OnImportE80() { OnImportEngineeringFile(true); }
     void OnImportEdw() { OnImportEngineeringFile(false); }
     void OnImportEngineeringFile(bool bE80);
+    // Commands 32898 and 32903: a new project of a type-16 or type-40 device, whose
+    // engineering the parameter set asks for (an ".edg" file or a PLC export).
+    void OnNewProject(int nType);
     // The batch run's new project: queued command 33042, File New at once, the new document.
     CDocument* NewProjectForBatch();
     // The language command of an index (question 62546; on Yes the program restarts).

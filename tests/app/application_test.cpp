@@ -1341,5 +1341,38 @@ TEST_F(ProjectCommands, ImportCommandsOpenProjectsHoldingTheFilesValues)
     CDeviceType::SetSupportVersionLookup(nullptr);
 }
 
+// File > Import > QV108 PLC project: a new type-40 project whose set holds the blocks of
+// the file chosen, its description tree naming them.
+TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
+{
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(ID_NEW_PROJECT_40), nullptr);
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_NEW_PROJECT_40)->isEnabled());
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_NEW_PROJECT_16)->isEnabled());
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}, {6, 12, "Oven.Control.Ramp_6"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    m_prompts.m_files = {pro.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    CParamSet* pSet = pDoc->m_pParamSet;
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pSet->m_nFunctionCount, 2);
+    ASSERT_NE(pSet->FindEntry("PArA_PID2_SP"), nullptr);
+    EXPECT_FLOAT_EQ(pSet->FindEntry("PArA_PID2_SP")->m_fValue, 180.0f);
+    EXPECT_NE(pSet->FindEntry("PArA_Rmp6_Rate"), nullptr);
+    std::string title;
+    EXPECT_TRUE(pSet->GetNodeTitle("FB6", title));
+    EXPECT_NE(title.find("Ramp_6"), std::string::npos) << title;
+    EXPECT_EQ(g_options.m_strImportFile, pro.string());
+}
+
 } // namespace
 
