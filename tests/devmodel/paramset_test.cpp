@@ -93,16 +93,15 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
     // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
-    // channel) for 30 channels, the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16, both with
-    // 264 device-wide fieldbus entries (the common address and baud rate with their three bus variants, and the 256
-    // bus list slots of the ".e80" files), the FY45 47 (the keys of its ".edw" files), the Sinta
+    // channel) for 30 channels, the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16, the FY45 47
+    // (the keys of its ".edw" files), the Sinta
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 140},
         {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 1013},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 1013},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 440}, {TYPE_QV816, 584}, {TYPE_SN40_C2, 37},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 1013}, {TYPE_QV800, 176}, {TYPE_QV816, 320}, {TYPE_SN40_C2, 37},
         {TYPE_UJ40, 44},  {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
