@@ -25,6 +25,9 @@
 #include "platform/registry.h"
 #include "project/batchfile.h"
 #include "project/deviceselectdlg.h"
+#include "project/e80import.h"
+#include "project/edwimport.h"
+#include "project/fbimport.h"
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
 #include "project/projectids.h"
@@ -319,6 +322,8 @@ bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic
 bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
 {
     m_args = args;
+    // The parameter sets of types 16 and 40 take their engineering through the importers.
+    RegisterFunctionBlockImporters();
     // Edition, neutral branding, template folder, settings root and options.
     const std::string title = AppTitle();
     g_options.InitForStartup(title);
@@ -690,6 +695,14 @@ void CVaskoraApp::RegisterCommands()
     };
     OnUpdateCommand(ID_NEW_FROM_TEMPLATE_16, notExpertNorBrisa);
     OnUpdateCommand(ID_NEW_FROM_TEMPLATE_40, notExpertNorBrisa);
+    OnCommand(ID_IMPORT_E80, [this] { OnImportE80(); });
+    OnCommand(ID_IMPORT_EDW, [this] { OnImportEdw(); });
+    OnUpdateCommand(ID_IMPORT_E80, notExpertNorBrisa);
+    OnUpdateCommand(ID_IMPORT_EDW, notExpertNorBrisa);
+    OnCommand(ID_NEW_PROJECT_16, [this] { OnNewProject(16); });
+    OnCommand(ID_NEW_PROJECT_40, [this] { OnNewProject(40); });
+    OnUpdateCommand(ID_NEW_PROJECT_16, notExpertNorBrisa);
+    OnUpdateCommand(ID_NEW_PROJECT_40, notExpertNorBrisa);
     OnUpdateCommand(ID_APP_UNUSED_32904, [](CCmdUI& ui) { ui.Enable(false); });
     for (int i = 0; i < kLanguageCount; ++i) {
         const unsigned nCmd = CLanguage::CommandForIndex(i);
@@ -753,6 +766,39 @@ void CVaskoraApp::OnNewFromTemplate(int nType)
     pDoc->SetTitle(title);
     if (auto* pProject = dynamic_cast<CVaskoraDoc*>(pDoc); pProject && pProject->GetDeviceCount() > 0)
         m_newDevice = pProject->GetDevice(0)->m_devType;
+}
+
+void CVaskoraApp::OnImportEngineeringFile(bool bE80)
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    if (!pPrompts)
+        return;
+    const std::string filter = LoadResString(bE80 ? IDS_E80_FILTER : IDS_EDW_FILTER) + LoadResString(IDS_ALL_FILES_FILTER);
+    std::string path;
+    if (!pPrompts->ChooseOpenFile(filter, bE80 ? ".e80" : ".edw", std::string(), path) || path.empty())
+        return;
+    if (!CanCloseProject())
+        return;
+    const int nRead = bE80 ? g_e80Import.Import(path) : g_edwImport.Import(path);
+    if (!nRead) {
+        pPrompts->AskMessage(IDS_IMPORT_NOT_READ, CCorePrompts::kOk);
+        return;
+    }
+    m_newDevice = bE80 ? g_e80Import.m_device : g_edwImport.m_device;
+    m_pendingCommands.push_back(bE80 ? CMD_PENDING_IMPORT_E80 : CMD_PENDING_IMPORT_EDW);
+    OnFileNew();
+}
+
+void CVaskoraApp::OnNewProject(int nType)
+{
+    CDeviceType& d = m_newDevice;
+    d.m_nType = nType;
+    d.m_nOpVersion = 1;
+    d.BuildOrderCode(true);
+    d.UpdateTexts(false);
+    d.UpdateFamilyFlags();
+    g_appState.m_bOpenAsTemplate = true;
+    CWinAppX::OnFileNew();
 }
 
 void CVaskoraApp::OnImportTemplate(int nType)

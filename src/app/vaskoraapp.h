@@ -61,6 +61,10 @@ enum : unsigned {
     IDS_TYPE_TEXT_40 = 62349,
     IDS_HELP_NOT_SHOWN = 63231,
     IDS_README_MISSING = 63232,
+    IDS_E80_FILTER = 62502,
+    IDS_EDW_FILTER = 62505,
+    IDS_ALL_FILES_FILTER = 62201,
+    IDS_IMPORT_NOT_READ = 62936,
 };
 
 // The switches and the file of a command line. Switches are whole arguments (in any
@@ -152,6 +156,14 @@ public:
     void OnReadme();
     void OnNewFromTemplate(int nType);
     void OnImportTemplate(int nType);
+    // Commands 32897 and 32899: an ".e80" or ".edw" file of the older tools becomes a new
+    // project of its device (pending command 32892 or 32893 hands it the values).
+    void OnImportE80() { OnImportEngineeringFile(true); }
+    void OnImportEdw() { OnImportEngineeringFile(false); }
+    void OnImportEngineeringFile(bool bE80);
+    // Commands 32898 and 32903: a new project of a type-16 or type-40 device, whose
+    // engineering the parameter set asks for (an ".edg" file or a PLC export).
+    void OnNewProject(int nType);
     // The batch run's new project: queued command 33042, File New at once, the new document.
     CDocument* NewProjectForBatch();
     // The language command of an index (question 62546; on Yes the program restarts).

@@ -162,8 +162,11 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
     std::string path;
     if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
         return false;
+    // The folder of the next choice is the last file that imported.
+    if (!g_importer || !g_importer(*this, nullptr, path))
+        return false;
     devopt::SetImportFile(path);
-    return g_importer && g_importer(*this, nullptr, path);
+    return true;
 }
 
 bool CParamSet::LoadEntries()

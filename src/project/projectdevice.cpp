@@ -7,6 +7,7 @@
 #include "devmodel/paramset.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
+#include "project/fbimport.h"
 #include "project/projectids.h"
 
 #include <ctime>
@@ -249,8 +250,9 @@ void CProjectDevice::Release()
     DeleteRuntime();
     if (m_pParamSet) {
         const CDeviceType& d = m_pParamSet->m_Device;
-        // The description trees of these types are per-project working copies.
-        if ((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) && !d.m_strDescFile.empty()) {
+        // The description trees these types build are per-project working copies; the
+        // shipped tree a descriptor may still name stays.
+        if ((d.m_nType == TYPE_QV98 || d.m_nType == TYPE_QV108) && IsTreeWorkingCopy(d.m_strDescFile)) {
             std::error_code ec;
             std::filesystem::remove(d.m_strDescFile, ec);
         }

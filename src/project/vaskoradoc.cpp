@@ -10,6 +10,8 @@
 #include "platform/progresssink.h"
 #include "project/childframe.h"
 #include "project/deviceselectdlg.h"
+#include "project/e80import.h"
+#include "project/edwimport.h"
 #include "project/projectids.h"
 #include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
@@ -197,14 +199,21 @@ bool CVaskoraDoc::OnNewDocument()
     SetCurrentDevice(0);
     TakeAnchorFrame();
     OpenDefaultWindows(true);
-    // Commands queued for the new project: the wizard hands over its values here (the
-    // importers will once they are part of the program); each entry is taken off the queue.
+    // Commands queued for the new project: the wizard and the importers of the older tools'
+    // files hand over their values here; each entry is taken off the queue.
     std::vector<uint16_t>& pending = m_newProject.m_pendingCommands;
     while (!pending.empty()) {
         const uint16_t nCommand = pending.front();
         pending.erase(pending.begin());
-        if (nCommand == CMD_PENDING_WIZARD)
+        if (nCommand == CMD_PENDING_WIZARD) {
             TakeWizardValues();
+        } else if (nCommand == CMD_PENDING_IMPORT_E80 && m_pParamSet) {
+            g_e80Import.TransferTo(*m_pParamSet);
+            SetModifiedFlag(true);
+        } else if (nCommand == CMD_PENDING_IMPORT_EDW && m_pParamSet) {
+            g_edwImport.TransferTo(*m_pParamSet);
+            SetModifiedFlag(true);
+        }
         UpdateAllViews(nullptr);
     }
     m_pParamSet->ValidateValues();

@@ -4,9 +4,14 @@
 #include "fieldbus.h"
 
 #include "platform/codepage.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -83,43 +88,62 @@ bool BlocksInImage(const famdata::Family& family)
 
 CDevLibrary::CDevLibrary(const famdata::Family& family, const famdata::CTextTable& texts, int version,
                          const famdata::EntryIndex* index)
-    : m_family(family), m_texts(texts), m_nVersion(version)
+    : m_pFam(&family), m_pShipped(&family), m_texts(texts), m_nVersion(version)
 {
-    m_address.assign(m_family.entries.size(), -1);
-    for (size_t i = 0; i < m_family.entries.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
-        if (const famdata::BlockDef* b = e.block >= 0 ? m_family.FindBlock(e.block) : nullptr)
+    m_identity.assign(kIdentitySize, 0);
+    Rebuild(index);
+}
+
+void CDevLibrary::Rebuild(const famdata::EntryIndex* index)
+{
+    m_address.assign(Fam().entries.size(), -1);
+    for (size_t i = 0; i < Fam().entries.size(); ++i) {
+        const famdata::EntryDef& e = Fam().entries[i];
+        if (const famdata::BlockDef* b = e.block >= 0 ? Fam().FindBlock(e.block) : nullptr)
             m_address[i] = int64_t{b->address} + e.offset;
     }
-    m_identity.assign(kIdentitySize, 0);
-    m_bBlocksInImage = BlocksInImage(m_family);
+    m_bBlocksInImage = BlocksInImage(Fam());
+    m_ownById.clear();
+    m_ownByName.clear();
     BuildIndexes(index);
+    m_condEntries.clear();
+    m_dependents.clear();
+    m_identityDependents = {};
+    m_rulesOf.clear();
+    m_seen.clear();
+    m_seenIdentity.clear();
+    m_bCalculated = false;
+    m_bUnknownTarget = false;
     BuildDependencies();
+    m_values.clear();
+    m_nLoadedVersion = 0;
+    m_nSelected = -1;
+    m_nCursor = 0;
 }
 
 void CDevLibrary::BuildIndexes(const famdata::EntryIndex* prebuilt)
 {
-    if (prebuilt && famdata::IsEntryIndexOf(m_family, *prebuilt)) {
+    if (prebuilt && famdata::IsEntryIndexOf(Fam(), *prebuilt)) {
         m_index = *prebuilt;
         return;
     }
-    famdata::BuildEntryIndex(m_family, m_ownById, m_ownByName);
+    famdata::BuildEntryIndex(Fam(), m_ownById, m_ownByName);
     m_index = {m_ownById, m_ownByName};
 }
 
 long CDevLibrary::FindId(int32_t id) const
 {
-    return famdata::FindEntryById(m_family, m_index, id);
+    return famdata::FindEntryById(Fam(), m_index, id);
 }
 
 long CDevLibrary::FindName(std::string_view name) const
 {
-    return famdata::FindEntryByName(m_family, m_index, name);
+    return famdata::FindEntryByName(Fam(), m_index, name);
 }
 
 void CDevLibrary::BuildDependencies()
 {
-    const size_t n = m_family.entries.size();
+    const size_t n = Fam().entries.size();
     std::vector<long> slot(n, -1); // entry -> index in m_condEntries
     auto depsOf = [&](const famdata::Condition& cond, auto add) {
         for (const famdata::CondTerm& t : cond.terms) {
@@ -140,19 +164,19 @@ void CDevLibrary::BuildDependencies()
         }
     };
     m_rulesOf.clear();
-    m_rulesOf.reserve(m_family.rules.size());
-    for (size_t r = 0; r < m_family.rules.size(); ++r) {
-        const long found = FindName(m_family.rules[r].target);
+    m_rulesOf.reserve(Fam().rules.size());
+    for (size_t r = 0; r < Fam().rules.size(); ++r) {
+        const long found = FindName(Fam().rules[r].target);
         if (found < 0)
             continue; // the family check lets no such rule through
         const size_t target = static_cast<size_t>(found);
         m_rulesOf.emplace_back(static_cast<uint32_t>(target), static_cast<uint32_t>(r));
-        depsOf(m_family.rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
+        depsOf(Fam().rules[r].when, [&](Dependents& d) { d.targets.push_back(target); });
     }
     std::stable_sort(m_rulesOf.begin(), m_rulesOf.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < n; ++i)
-        depsOf(m_family.entries[i].avail, [&](Dependents& d) { d.available.push_back(i); });
+        depsOf(Fam().entries[i].avail, [&](Dependents& d) { d.available.push_back(i); });
     m_seen.assign(m_condEntries.size(), 0);
 }
 
@@ -160,9 +184,9 @@ void CDevLibrary::BuildDependencies()
 
 void CDevLibrary::Load()
 {
-    m_values.assign(m_family.entries.size(), Value());
+    m_values.assign(Fam().entries.size(), Value());
     for (size_t i = 0; i < m_values.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
+        const famdata::EntryDef& e = Fam().entries[i];
         Value& v = m_values[i];
         v.attributes = e.attributes;
         if (e.kind == famdata::Kind::String) {
@@ -180,13 +204,13 @@ void CDevLibrary::Load()
 
 double CDevLibrary::NumberOf(size_t index) const
 {
-    const famdata::EntryDef& e = m_family.entries[index];
+    const famdata::EntryDef& e = Fam().entries[index];
     return e.kind == famdata::Kind::Float ? m_values[index].f : m_values[index].n;
 }
 
 void CDevLibrary::SetNumber(size_t index, double v)
 {
-    if (m_family.entries[index].kind == famdata::Kind::Float)
+    if (Fam().entries[index].kind == famdata::Kind::Float)
         m_values[index].f = static_cast<float>(v);
     else
         m_values[index].n = static_cast<int32_t>(v);
@@ -229,7 +253,7 @@ bool CDevLibrary::Holds(const famdata::Condition& cond) const
 
 void CDevLibrary::ApplyRules(size_t target)
 {
-    const famdata::EntryDef& e = m_family.entries[target];
+    const famdata::EntryDef& e = Fam().entries[target];
     Value& v = m_values[target];
     v.min = e.min;
     v.max = e.max;
@@ -238,7 +262,7 @@ void CDevLibrary::ApplyRules(size_t target)
     const auto rules = std::equal_range(m_rulesOf.begin(), m_rulesOf.end(), std::pair<uint32_t, uint32_t>(target, 0),
                                         [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = rules.first; it != rules.second; ++it) {
-        const famdata::RuleDef& r = m_family.rules[it->second];
+        const famdata::RuleDef& r = Fam().rules[it->second];
         if (!Holds(r.when))
             continue;
         if (r.min)
@@ -259,7 +283,7 @@ void CDevLibrary::Recalculate(bool full)
         for (size_t i = 0; i < m_values.size(); ++i)
             ApplyRules(i);
         for (size_t i = 0; i < m_values.size(); ++i)
-            m_values[i].available = Holds(m_family.entries[i].avail);
+            m_values[i].available = Holds(Fam().entries[i].avail);
     } else {
         std::vector<bool> target(m_values.size(), false), available(m_values.size(), false);
         auto mark = [&](const Dependents& d) {
@@ -277,7 +301,7 @@ void CDevLibrary::Recalculate(bool full)
             if (target[i])
                 ApplyRules(i);
             if (available[i])
-                m_values[i].available = Holds(m_family.entries[i].avail);
+                m_values[i].available = Holds(Fam().entries[i].avail);
         }
     }
     for (size_t k = 0; k < m_condEntries.size(); ++k)
@@ -296,7 +320,7 @@ long CDevLibrary::OffsetIn(size_t index, const famdata::BlockDef& block) const
     if (m_address[index] < 0)
         return -1;
     const int64_t offset = m_address[index] - block.address;
-    if (offset < 0 || offset + m_family.entries[index].size > block.length)
+    if (offset < 0 || offset + Fam().entries[index].size > block.length)
         return -1;
     return static_cast<long>(offset);
 }
@@ -305,7 +329,7 @@ bool CDevLibrary::PackBlock(const famdata::BlockDef& block, uint8_t* out) const
 {
     std::memset(out, 0, static_cast<size_t>(block.length));
     for (size_t i = 0; i < m_values.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
+        const famdata::EntryDef& e = Fam().entries[i];
         const long offset = OffsetIn(i, block);
         if (offset < 0)
             continue;
@@ -332,7 +356,7 @@ bool CDevLibrary::PackBlock(const famdata::BlockDef& block, uint8_t* out) const
 void CDevLibrary::UnpackBlock(const famdata::BlockDef& block, const uint8_t* in)
 {
     for (size_t i = 0; i < m_values.size(); ++i) {
-        const famdata::EntryDef& e = m_family.entries[i];
+        const famdata::EntryDef& e = Fam().entries[i];
         const long offset = OffsetIn(i, block);
         if (offset < 0)
             continue;
@@ -365,7 +389,7 @@ std::string CDevLibrary::Text(std::string_view symbol, std::string_view kind) co
 
 std::string CDevLibrary::NameText(size_t index) const
 {
-    return famdata::EntryNameText(m_texts, m_cLanguage, m_family.entries[index].name);
+    return famdata::EntryNameText(m_texts, m_cLanguage, Fam().entries[index].name);
 }
 
 std::string CDevLibrary::EnumText(const famdata::EnumDef& list, int value) const
@@ -383,7 +407,7 @@ int32_t CDevLibrary::ReadValue(uint8_t* d) const
 
 int32_t CDevLibrary::ReadValueAt(size_t index, uint8_t* d) const
 {
-    const famdata::EntryDef& e = m_family.entries[index];
+    const famdata::EntryDef& e = Fam().entries[index];
     const Value& v = m_values[index];
     std::memset(d, 0, 6 + static_cast<size_t>(e.size) + 1);
     if (e.kind == famdata::Kind::String) {
@@ -417,7 +441,7 @@ int32_t CDevLibrary::ReadValueList(uint8_t* d) const
         uint8_t* r = d + callproto::kValueListRecord * static_cast<size_t>(k);
         std::memset(r, 0, callproto::kValueListRecord);
         const long index = FindId(ids[static_cast<size_t>(k)]);
-        if (index < 0 || m_family.entries[static_cast<size_t>(index)].kind == famdata::Kind::String) {
+        if (index < 0 || Fam().entries[static_cast<size_t>(index)].kind == famdata::Kind::String) {
             Put32(r, 0, -1);
             continue;
         }
@@ -430,7 +454,7 @@ int32_t CDevLibrary::ReadValueList(uint8_t* d) const
 
 int32_t CDevLibrary::WriteValue(const uint8_t* d)
 {
-    const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
+    const famdata::EntryDef& e = Fam().entries[static_cast<size_t>(m_nSelected)];
     Value& v = m_values[static_cast<size_t>(m_nSelected)];
     if (e.kind == famdata::Kind::String) {
         v.s = GetText(d, 6, static_cast<size_t>(e.size));
@@ -454,7 +478,7 @@ int32_t CDevLibrary::WriteValue(const uint8_t* d)
 
 int32_t CDevLibrary::Limits(uint8_t* d) const
 {
-    const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(m_nSelected)];
+    const famdata::EntryDef& e = Fam().entries[static_cast<size_t>(m_nSelected)];
     const Value& v = m_values[static_cast<size_t>(m_nSelected)];
     const int width = (e.kind == famdata::Kind::String) ? 2 : std::min(e.size, 4);
     std::memset(d, 0, 12);
@@ -478,7 +502,7 @@ int32_t CDevLibrary::Limits(uint8_t* d) const
 
 const famdata::EnumDef* CDevLibrary::EnumOf(size_t index) const
 {
-    const famdata::EntryDef& e = m_family.entries[index];
+    const famdata::EntryDef& e = Fam().entries[index];
     if (!e.IsEnum())
         return nullptr;
     // The last rule that switches the list and holds now decides; the values it reads are
@@ -487,20 +511,20 @@ const famdata::EnumDef* CDevLibrary::EnumOf(size_t index) const
     const auto rules = std::equal_range(m_rulesOf.begin(), m_rulesOf.end(), std::pair<uint32_t, uint32_t>(index, 0),
                                         [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = rules.first; it != rules.second; ++it) {
-        const famdata::RuleDef& r = m_family.rules[it->second];
+        const famdata::RuleDef& r = Fam().rules[it->second];
         if (!r.enumList.empty() && Holds(r.when))
             name = r.enumList;
     }
-    return m_family.FindEnum(name);
+    return Fam().FindEnum(name);
 }
 
 std::array<int, 4> CDevLibrary::KindCounts(int kind) const
 {
-    const auto it = m_family.kindCounts.find(kind);
-    if (it != m_family.kindCounts.end())
+    const auto it = Fam().kindCounts.find(kind);
+    if (it != Fam().kindCounts.end())
         return it->second;
     std::array<int, 4> counts{};
-    for (const famdata::ModuleDef& m : m_family.modules)
+    for (const famdata::ModuleDef& m : Fam().modules)
         if (m.code == kind)
             for (size_t k = 0; k < 4; ++k)
                 counts[k] = m.channels[k];
@@ -509,15 +533,15 @@ std::array<int, 4> CDevLibrary::KindCounts(int kind) const
 
 int32_t CDevLibrary::ConnectionTable(uint8_t* d) const
 {
-    const size_t size = static_cast<size_t>(m_family.connTableSize);
+    const size_t size = static_cast<size_t>(Fam().connTableSize);
     std::memset(d, 0, size);
     // Four tables of 64 words: analog inputs, digital inputs, analog and digital outputs;
     // entry k - 1 of each belongs to slot k.
     constexpr size_t kSlots = 64;
     if (size < 4 * kSlots * 2)
         return 0;
-    for (size_t k = 0; k < m_family.slots.size() && k < kSlots; ++k) {
-        const long entry = FindName(m_family.slots[k]);
+    for (size_t k = 0; k < Fam().slots.size() && k < kSlots; ++k) {
+        const long entry = FindName(Fam().slots[k]);
         if (entry < 0)
             continue;
         const int kind = IsLoaded() ? m_values[static_cast<size_t>(entry)].n : 0;
@@ -574,7 +598,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::LoadDescription, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
              // A family with a block outside its image loads no version.
-             const auto& versions = s.m_family.stem.versions;
+             const auto& versions = s.Fam().stem.versions;
              if (!s.m_bBlocksInImage || std::find(versions.begin(), versions.end(), arg) == versions.end() ||
                  arg != s.m_nVersion)
                  return 1;
@@ -593,21 +617,29 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
              s.m_pendingIdentity.assign(d, d + kIdentitySize);
              return 0;
          }},
-        // Nothing imported or identified by this server.
-        {Fn::ImportedIdentity, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 1; }},
-        // Engineering files are not accepted; the function-block lists are not kept.
-        {Fn::ReadEdgFile, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::ReadProFile, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        // The identity of the last imported engineering file (1: none).
+        {Fn::ImportedIdentity, kAlways, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t {
+             if (s.m_importedIdentity.empty())
+                 return 1;
+             std::memcpy(d, s.m_importedIdentity.data(), s.m_importedIdentity.size());
+             return 0;
+         }},
+        // Engineering files and block lists: the blocks served are built on the shipped
+        // blocks of their types (function blocks of the family).
+        {Fn::ReadEdgFile, kAlways, false, [](Lib& s, int32_t, uint8_t* d) { return s.ReadEngineeringFile(d, false); }},
+        {Fn::ReadProFile, kAlways, false, [](Lib& s, int32_t, uint8_t* d) { return s.ReadEngineeringFile(d, true); }},
+        // The PLC export is not written by this server.
         {Fn::WritePlcExport, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::AddFunctionBlockQv98, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::ClearFunctionBlocksQv98, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::AddFunctionBlockQv108, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
-        {Fn::ClearFunctionBlocksQv108, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::AddFunctionBlockQv98, kAlways, false, [](Lib& s, int32_t n, uint8_t* d) { return s.AddBlock(n, d, false); }},
+        {Fn::ClearFunctionBlocksQv98, kAlways, false, [](Lib& s, int32_t, uint8_t*) { return s.ClearBlocks(); }},
+        {Fn::AddFunctionBlockQv108, kAlways, false, [](Lib& s, int32_t n, uint8_t* d) { return s.AddBlock(n, d, true); }},
+        {Fn::ClearFunctionBlocksQv108, kAlways, false, [](Lib& s, int32_t, uint8_t*) { return s.ClearBlocks(); }},
         {Fn::ModuleHwType, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
         {Fn::OptionText, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             auto it = s.m_family.options.find(arg);
-             const std::string text = it == s.m_family.options.end() ? std::string() : s.Text(it->second, "");
+             auto it = s.Fam().options.find(arg);
+             const std::string text = it == s.Fam().options.end() ? std::string() : s.Text(it->second, "");
              PutText(d, 0, text.empty() ? "unbekannt" : text);
              return 0;
          }},
@@ -623,12 +655,12 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::ScreenFromStored, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             auto it = s.m_family.screens.find(arg);
-             return it == s.m_family.screens.end() ? -1 : it->second;
+             auto it = s.Fam().screens.find(arg);
+             return it == s.Fam().screens.end() ? -1 : it->second;
          }},
         {Fn::ScreenToStored, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             for (const auto& [stored, id] : s.m_family.screens)
+             for (const auto& [stored, id] : s.Fam().screens)
                  if (id == arg)
                      return stored;
              return -1;
@@ -636,10 +668,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::IsoAddress, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
              const long entry = s.FindId(arg);
-             if (entry < 0 || s.m_family.entries[static_cast<size_t>(entry)].isoNumber == 0)
+             if (entry < 0 || s.Fam().entries[static_cast<size_t>(entry)].isoNumber == 0)
                  return 0;
-             Put32(d, 2, s.m_family.entries[static_cast<size_t>(entry)].isoNumber);
-             Put32(d, 6, s.m_family.entries[static_cast<size_t>(entry)].isoCode);
+             Put32(d, 2, s.Fam().entries[static_cast<size_t>(entry)].isoNumber);
+             Put32(d, 6, s.Fam().entries[static_cast<size_t>(entry)].isoCode);
              return 1;
          }},
         // A fieldbus setting and its two device words: the setting and its complement
@@ -652,16 +684,16 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::PlcAddressWordAndByte, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
         {Fn::PlcAddressWordAnd2Bytes, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
         {Fn::IdentAreaAddress, kAlways, false,
-         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.identAddr; }},
-        {Fn::IdentAreaLength, kAlways, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.identLen; }},
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().identAddr; }},
+        {Fn::IdentAreaLength, kAlways, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().identLen; }},
         {Fn::CounterAreaAddress, kAlways, false,
-         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.counterAddr; }},
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().counterAddr; }},
         {Fn::CounterAreaLength, kAlways, false,
-         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.counterLen; }},
+         [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().counterLen; }},
         {Fn::ModuleRecord, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
              std::memset(d, 0, 20);
-             for (const famdata::ModuleDef& m : s.m_family.modules)
+             for (const famdata::ModuleDef& m : s.Fam().modules)
                  if (m.number == arg) {
                      Put16(d, 0, m.code);
                      Put32(d, 2, m.valueKind);
@@ -684,20 +716,20 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ConnectionTable(d); }},
 
         // Need the description of the version (LoadDescription comes first).
-        {Fn::ChannelCount, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.channels; }},
+        {Fn::ChannelCount, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().channels; }},
         {Fn::IdRange, kLoaded, false,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
-             Put32(d, 4, s.m_family.signalLow);
-             Put32(d, 8, s.m_family.signalHigh);
+             Put32(d, 4, s.Fam().signalLow);
+             Put32(d, 8, s.Fam().signalHigh);
              return 0;
          }},
         {Fn::StartEnumeration, kLoaded, false,
          [](Lib& s, int32_t, uint8_t*) -> int32_t {
              s.m_nCursor = 0;
              size_t perChannel = 0;
-             for (const famdata::EntryDef& e : s.m_family.entries)
+             for (const famdata::EntryDef& e : s.Fam().entries)
                  perChannel += e.perChannel ? 1 : 0;
-             const size_t channels = static_cast<size_t>(std::max(1, s.m_family.channels));
+             const size_t channels = static_cast<size_t>(std::max(1, s.Fam().channels));
              const size_t low = s.m_values.size() - perChannel, high = perChannel / channels;
              return static_cast<int32_t>((std::min<size_t>(high, 0x7FFF) << 16) | std::min<size_t>(low, 0xFFFF));
          }},
@@ -705,24 +737,24 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
              if (s.m_nCursor >= s.m_values.size())
                  return 1;
-             Put32(d, 0, s.m_family.entries[s.m_nCursor].id);
-             PutText(d, 4, s.m_family.entries[s.m_nCursor].name);
+             Put32(d, 0, s.Fam().entries[s.m_nCursor].id);
+             PutText(d, 4, s.EntryText(s.m_nCursor));
              ++s.m_nCursor;
              return 0;
          }},
         {Fn::BlockLength, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             const famdata::BlockDef* b = s.Fam().FindBlock(arg);
              return b ? b->length : 0;
          }},
         {Fn::BlockAddress, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             const famdata::BlockDef* b = s.Fam().FindBlock(arg);
              return b ? b->address : 0;
          }},
         {Fn::PackBlock, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             const famdata::BlockDef* b = s.Fam().FindBlock(arg);
              if (!b || static_cast<size_t>(b->length) > kDataSize)
                  return -1;
              s.PackBlock(*b, d);
@@ -730,7 +762,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::UnpackBlock, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             const famdata::BlockDef* b = s.m_family.FindBlock(arg);
+             const famdata::BlockDef* b = s.Fam().FindBlock(arg);
              if (!b || static_cast<size_t>(b->length) > kDataSize)
                  return -1;
              s.UnpackBlock(*b, d);
@@ -739,24 +771,24 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::TransferBlockCount, kLoaded, false,
          [](Lib& s, int32_t, uint8_t*) -> int32_t {
              int n = 0;
-             for (const famdata::BlockDef& b : s.m_family.blocks)
+             for (const famdata::BlockDef& b : s.Fam().blocks)
                  n = std::max(n, b.number);
              return n;
          }},
-        {Fn::ImageLength, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.m_family.ImageLength(); }},
+        {Fn::ImageLength, kLoaded, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().ImageLength(); }},
         {Fn::ReadImage, kLoaded, false,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
-             const size_t len = static_cast<size_t>(s.m_family.ImageLength());
+             const size_t len = static_cast<size_t>(s.Fam().ImageLength());
              if (len > kDataSize)
                  return -1;
              std::memset(d, 0, len);
-             for (const famdata::BlockDef& b : s.m_family.blocks)
+             for (const famdata::BlockDef& b : s.Fam().blocks)
                  s.PackBlock(b, d + b.address);
              return static_cast<int32_t>(len);
          }},
         {Fn::WriteImage, kLoaded, false,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
-             const size_t len = static_cast<size_t>(s.m_family.ImageLength());
+             const size_t len = static_cast<size_t>(s.Fam().ImageLength());
              if (len > kDataSize)
                  return -1;
              s.m_pendingImage.assign(d, d + len);
@@ -769,7 +801,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
                  s.m_pendingIdentity.clear();
              }
              if (!s.m_pendingImage.empty()) {
-                 for (const famdata::BlockDef& b : s.m_family.blocks)
+                 for (const famdata::BlockDef& b : s.Fam().blocks)
                      s.UnpackBlock(b, s.m_pendingImage.data() + b.address);
                  s.m_pendingImage.clear();
              }
@@ -803,7 +835,9 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::ReadValue, kLoaded, kSelected, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ReadValue(d); }},
         {Fn::Limits, kLoaded, kSelected, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.Limits(d); }},
         {Fn::TypeWord, kLoaded, kSelected,
-         [](Lib& s, int32_t, uint8_t*) -> int32_t { return static_cast<int32_t>(s.SelectedEntry().TypeWord()); }},
+         [](Lib& s, int32_t, uint8_t*) -> int32_t {
+             return static_cast<int32_t>(s.ServedTypeWord(static_cast<size_t>(s.m_nSelected)));
+         }},
         {Fn::NameTexts, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
              const famdata::EntryDef& e = s.SelectedEntry();
@@ -867,7 +901,7 @@ int32_t CDevLibrary::IsoBlockCount(bool bWords) const
     const famdata::EntryDef& sel = SelectedEntry();
     const uint32_t key = static_cast<uint32_t>(sel.id) & 0xFFFFF000u;
     int32_t floats = 0, words = 0;
-    for (const famdata::EntryDef& e : m_family.entries) {
+    for (const famdata::EntryDef& e : Fam().entries) {
         const uint32_t a = static_cast<uint32_t>(e.id);
         if ((a & 0xFFFFF000u) != key || e.isoNumber == 0)
             continue;
@@ -883,7 +917,7 @@ int32_t CDevLibrary::IsoBlockCount(bool bWords) const
 
 const famdata::FunctionBlockDef* CDevLibrary::SelectedFunctionBlock() const
 {
-    return m_family.FindFunctionBlock(SelectedEntry().functionBlock);
+    return Fam().FindFunctionBlock(SelectedEntry().functionBlock);
 }
 
 int32_t CDevLibrary::FunctionBlockType(uint8_t* d) const
@@ -899,7 +933,7 @@ int32_t CDevLibrary::FunctionBlockType(uint8_t* d) const
 
 const famdata::EntryDef& CDevLibrary::SelectedEntry() const
 {
-    return m_family.entries[static_cast<size_t>(m_nSelected)];
+    return Fam().entries[static_cast<size_t>(m_nSelected)];
 }
 
 CDevLibrary::Value& CDevLibrary::SelectedValue()
@@ -919,4 +953,292 @@ int32_t CDevLibrary::Call(ECallFn function, int32_t argument, uint8_t* data)
     if (row->needsSelection && m_nSelected < 0)
         return -1; // entry functions need a selection
     return row->handler(*this, argument, data);
+}
+
+// ---- imported engineering: function blocks built on the shipped blocks of their types ------
+
+namespace {
+
+// Identity record of an imported file (function 103): byte offsets of its fields.
+enum : size_t {
+    kImpOpVersion = 2,
+    kImpConnector = 4,
+    kImpPower = 6,
+    kImpBus = 8,
+    kImpOutput = 12,
+    kImpOption = 16,
+    kImpSerial = 18,
+    kImpSerialSuffix = 22,
+    kImpOrderCode = 28,
+};
+// Largest engineering file read, and the block numbers an id can carry (Qv108: 11 bits).
+constexpr size_t kMaxEngineeringFile = 4u << 20;
+constexpr int kMaxBlockNumber = 2047;
+constexpr size_t kMaxOrderCode = callproto::kIdentitySize - kImpOrderCode - 1;
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            ++j;
+        if (j > i)
+            w.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
+bool ToInt(const std::string& text, long long& out)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+// The entry name of a shipped block's entry in block n: the block number in the first part
+// (between "_") that ends in it after a letter is replaced; without one, "_<n>" is added.
+std::string NameInBlock(const std::string& name, int templateNo, int n)
+{
+    const std::string from = std::to_string(templateNo);
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t stop = name.find('_', start);
+        if (stop == std::string::npos)
+            stop = name.size();
+        if (stop - start > from.size() && name.compare(stop - from.size(), from.size(), from) == 0) {
+            const char before = name[stop - from.size() - 1];
+            if ((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z'))
+                return name.substr(0, stop - from.size()) + std::to_string(n) + name.substr(stop);
+        }
+        start = stop + 1;
+    }
+    return name + "_" + std::to_string(n);
+}
+
+} // namespace
+
+std::string CDevLibrary::EntryText(size_t index) const
+{
+    const famdata::EntryDef& e = Fam().entries[index];
+    if (!m_pImported || e.functionBlock < 0)
+        return e.name;
+    for (const SImportedBlock& b : m_importedBlocks)
+        if (b.nNumber == e.functionBlock && !b.strHierarchy.empty())
+            return e.name + "|" + b.strHierarchy;
+    return e.name;
+}
+
+uint32_t CDevLibrary::ServedTypeWord(size_t index) const
+{
+    const famdata::EntryDef& e = Fam().entries[index];
+    uint32_t w = e.TypeWord();
+    if (m_pImported && e.functionBlock >= 0 && e.cls != famdata::kClassTree) {
+        // The categories of imported blocks: configuration 1, parameters 2, signals 3.
+        const uint32_t cls = e.IsSignal() ? 3u : e.cls == famdata::kClassConf ? 1u : 2u;
+        w = (w & ~0x00FF0000u) | (cls << 16);
+    }
+    return w;
+}
+
+bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
+                              const std::map<std::string, std::string>& values)
+{
+    const famdata::Family& shipped = *m_pShipped;
+    auto family = std::make_unique<famdata::Family>(shipped);
+    family->entries.clear();
+    family->functionBlocks.clear();
+    family->tree.clear();
+    for (const famdata::EntryDef& e : shipped.entries)
+        if (e.functionBlock < 0)
+            family->entries.push_back(e);
+    const bool bQv108 = !blocks.empty() && !blocks.front().strHierarchy.empty();
+    const int shift = bQv108 ? 21 : 22;
+    for (const SImportedBlock& b : blocks) {
+        const famdata::FunctionBlockDef* pTemplate = nullptr;
+        for (const famdata::FunctionBlockDef& f : shipped.functionBlocks)
+            if (f.type == b.nType) {
+                pTemplate = &f;
+                break;
+            }
+        if (!pTemplate || b.nNumber < 1 || b.nNumber > kMaxBlockNumber)
+            return false;
+        famdata::FunctionBlockDef def = *pTemplate;
+        def.number = b.nNumber;
+        def.name = b.strName;
+        def.base = (b.nNumber << 16) + (b.nNumber - 1) * 0x400;
+        family->functionBlocks.push_back(def);
+        const uint32_t lowMask = (1u << shift) - 1;
+        for (const famdata::EntryDef& t : shipped.entries) {
+            if (t.functionBlock != pTemplate->number)
+                continue;
+            famdata::EntryDef e = t;
+            e.functionBlock = b.nNumber;
+            e.name = NameInBlock(t.name, pTemplate->number, b.nNumber);
+            e.id = static_cast<int32_t>((static_cast<uint32_t>(b.nNumber) << shift) | (static_cast<uint32_t>(t.id) & lowMask));
+            if (e.cls == famdata::kClassTree && e.kind == famdata::Kind::Int32 && t.defNumber == pTemplate->base)
+                e.defNumber = def.base;
+            if (const auto it = values.find(e.name); it != values.end()) {
+                if (e.kind == famdata::Kind::String) {
+                    e.defText = it->second;
+                } else {
+                    double x = 0;
+                    if (!platform::ParseDoubleText(it->second, x, false))
+                        return false;
+                    e.defNumber = x;
+                }
+            }
+            family->entries.push_back(std::move(e));
+        }
+    }
+    const bool bWasLoaded = IsLoaded();
+    m_pImported = std::move(family);
+    m_pFam = m_pImported.get();
+    m_importedBlocks = blocks;
+    Rebuild(nullptr);
+    if (bWasLoaded)
+        Load();
+    return true;
+}
+
+int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
+{
+    const std::string path(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), callproto::kDataSize));
+    FILE* fp = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!fp)
+        return 0;
+    std::string text;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0 && text.size() <= kMaxEngineeringFile)
+        text.append(buf, n);
+    std::fclose(fp);
+    if (text.size() > kMaxEngineeringFile)
+        return 0;
+
+    std::vector<SImportedBlock> blocks;
+    std::map<std::string, std::string> values;
+    std::vector<uint8_t> identity(kIdentitySize, 0);
+    bool bHeader = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::vector<std::string> w = Words(line);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        if (!bHeader) {
+            if (w.size() != 2 || w[0] != (bPro ? "plcexport" : "engineering") || w[1] != "1")
+                return 0;
+            bHeader = true;
+            continue;
+        }
+        if (w[0] == "ident") {
+            for (size_t i = 1; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (eq == std::string::npos)
+                    return 0;
+                const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+                if (key == "order") {
+                    if (value.size() > kMaxOrderCode)
+                        return 0;
+                    std::memcpy(identity.data() + kImpOrderCode, value.data(), value.size());
+                    continue;
+                }
+                long long v = 0;
+                if (!ToInt(value, v))
+                    return 0;
+                static const std::pair<const char*, size_t> k16[] = {
+                    {"version", kImpOpVersion}, {"connector", kImpConnector}, {"power", kImpPower},
+                    {"bus", kImpBus},           {"output", kImpOutput},       {"option", kImpOption},
+                    {"suffix", kImpSerialSuffix}};
+                bool bKnown = false;
+                for (const auto& [name, off] : k16)
+                    if (key == name) {
+                        if (v < 0 || v > 0xFFFF)
+                            return 0;
+                        identity[off] = static_cast<uint8_t>(v);
+                        identity[off + 1] = static_cast<uint8_t>(v >> 8);
+                        bKnown = true;
+                    }
+                if (key == "serial") {
+                    if (v < 0 || v > 0x7FFFFFFF)
+                        return 0;
+                    Put32(identity.data(), kImpSerial, static_cast<int32_t>(v));
+                    bKnown = true;
+                }
+                if (!bKnown)
+                    return 0;
+            }
+        } else if (w[0] == "block" && w.size() == 6 && w[2] == "type" && w[4] == (bPro ? "hierarchy" : "name")) {
+            long long number = 0, type = 0;
+            if (!ToInt(w[1], number) || !ToInt(w[3], type) || number < 1 || number > kMaxBlockNumber ||
+                type < 0 || type > 0x7FFFFFFF)
+                return 0;
+            for (const SImportedBlock& b : blocks)
+                if (b.nNumber == number)
+                    return 0;
+            SImportedBlock b;
+            b.nNumber = static_cast<int>(number);
+            b.nType = static_cast<int>(type);
+            if (bPro) {
+                b.strHierarchy = w[5];
+                const size_t dot = b.strHierarchy.rfind('.');
+                b.strName = dot == std::string::npos ? b.strHierarchy : b.strHierarchy.substr(dot + 1);
+                if (b.strName.empty())
+                    return 0;
+            } else {
+                b.strName = w[5];
+            }
+            blocks.push_back(b);
+        } else if (w[0] == "value" && w.size() >= 3) {
+            const size_t at = line.find(w[1]) + w[1].size();
+            const size_t first = line.find_first_not_of(" \t", at);
+            values[w[1]] = line.substr(first);
+        } else {
+            return 0;
+        }
+    }
+    if (!bHeader || blocks.empty() || !AdoptBlocks(blocks, values))
+        return 0;
+    m_importedIdentity = identity;
+    Load();
+    const std::vector<int>& versions = Fam().stem.versions;
+    return versions.empty() ? 1 : versions.front();
+}
+
+int32_t CDevLibrary::AddBlock(int32_t number, const uint8_t* data, bool bQv108)
+{
+    SImportedBlock b;
+    b.nNumber = number;
+    b.nType = Get32(data, 2);
+    if (bQv108) {
+        b.strHierarchy = GetText(data, 6, kTextField);
+        const size_t dot = b.strHierarchy.rfind('.');
+        b.strName = dot == std::string::npos ? b.strHierarchy : b.strHierarchy.substr(dot + 1);
+        if (b.strHierarchy.empty())
+            return -1;
+    }
+    std::vector<SImportedBlock> blocks = m_importedBlocks;
+    for (const SImportedBlock& o : blocks)
+        if (o.nNumber == number)
+            return -1;
+    blocks.push_back(b);
+    return AdoptBlocks(blocks, {}) ? 0 : -1;
+}
+
+int32_t CDevLibrary::ClearBlocks()
+{
+    m_importedBlocks.clear();
+    return AdoptBlocks({}, {}) ? 0 : -1;
 }

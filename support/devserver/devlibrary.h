@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +44,7 @@ public:
     // For the simulation server's firmware, which runs over the same values: entries by
     // name or id (-1: none), their numbers, the entry selected last (-1: none) and whether
     // the description of the version is loaded.
-    const famdata::Family& GetFamily() const { return m_family; }
+    const famdata::Family& GetFamily() const { return *m_pFam; }
     bool IsLoaded() const { return m_nLoadedVersion != 0; }
     long EntryByName(std::string_view name) const { return name.empty() ? -1 : FindName(name); }
     long EntryById(int32_t id) const { return FindId(id); }
@@ -70,6 +72,8 @@ private:
     };
 
     void Load();
+    // Addresses, indexes and dependencies of the family served; nothing loaded.
+    void Rebuild(const famdata::EntryIndex* index);
     // Limits, decimals, off-allowed and availability from the rules. Only the targets and
     // entries whose conditions name an entry (or identity word) that changed since the last
     // calculation are worked out again; `full` works out every one.
@@ -118,7 +122,31 @@ private:
     int32_t FunctionBlockType(uint8_t* d) const;
     Value& SelectedValue();
 
-    const famdata::Family& m_family;
+    // The family served: the shipped one, or the blocks of an imported engineering file
+    // (or of a block list) built on the shipped blocks of the same types.
+    const famdata::Family& Fam() const { return *m_pFam; }
+    const famdata::Family* m_pFam;
+    const famdata::Family* m_pShipped;
+    std::unique_ptr<famdata::Family> m_pImported;
+    // One imported function block: its number, type and hierarchy (Qv108) or name (Qv98).
+    struct SImportedBlock
+    {
+        int nNumber = 0;
+        int nType = 0;
+        std::string strHierarchy;
+        std::string strName;
+    };
+    std::vector<SImportedBlock> m_importedBlocks;
+    std::vector<uint8_t> m_importedIdentity; // empty: nothing imported
+    // Loads an engineering file (our text format, support/devices/README.md): the
+    // description version, 0 when the file is not accepted.
+    int32_t ReadEngineeringFile(const uint8_t* data, bool bPro);
+    // Serves the blocks given (values from the shipped blocks' defaults, then `values`).
+    bool AdoptBlocks(const std::vector<SImportedBlock>& blocks, const std::map<std::string, std::string>& values);
+    int32_t AddBlock(int32_t number, const uint8_t* data, bool bQv108);
+    int32_t ClearBlocks();
+    std::string EntryText(size_t index) const;
+    uint32_t ServedTypeWord(size_t index) const;
     const famdata::CTextTable& m_texts;
     int m_nVersion;
     bool m_bBlocksInImage = false; // refused unless every block lies inside the image

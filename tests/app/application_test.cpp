@@ -19,6 +19,7 @@
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
 #include "common/answermodal.h"
+#include "common/importfixtures.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/programpump.h"
@@ -1251,3 +1252,127 @@ TEST_F(ProjectCommands, TheFileMenuOfAnOpenProjectListsTheRecentFilesAndOpensOne
 }
 
 } // namespace
+
+namespace {
+
+// File > Import: an ".e80" file becomes a new QV800 project holding the file's values, an
+// ".edw" file a new FY45 project; a file cut short says so (62936) and opens nothing.
+TEST_F(ProjectCommands, ImportCommandsOpenProjectsHoldingTheFilesValues)
+{
+    CDeviceType::SetSupportVersionLookup(projecttest::InstalledServerVersion);
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(ID_IMPORT_E80), nullptr);
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_IMPORT_E80)->isEnabled());
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_IMPORT_EDW)->isEnabled());
+    const auto serverValue = [](CParamSet* pSet, const char* key) {
+        CParamEntry* e = pSet->FindEntry(key);
+        EXPECT_NE(e, nullptr) << key;
+        if (!e || !e->Read())
+            return -99999.0;
+        return pSet->GetValue(key);
+    };
+
+    importfixtures::SE80File e80;
+    e80.nVariant = 0;
+    e80.nFileVersion = 1;
+    e80.values["par_w0.2"] = {0, std::bit_cast<uint32_t>(55.5f), 0, ""};
+    e80.values["par_w100.8"] = {0, std::bit_cast<uint32_t>(480.0f), 0, ""};
+    const std::vector<uint8_t> bytes = importfixtures::MakeE80(e80);
+    const fs::path e80File = m_dir / "line 3.e80";
+    std::ofstream(e80File, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    // Cut short anywhere: the message, no project.
+    const fs::path cutFile = m_dir / "cut.e80";
+    for (size_t n : {size_t(0), size_t(30), size_t(700), bytes.size() / 2, bytes.size() - 17, bytes.size() - 1}) {
+        std::ofstream(cutFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), n);
+        m_prompts.m_asked.clear();
+        m_prompts.m_files = {cutFile.string()};
+        pFrame->ExecuteCommand(ID_IMPORT_E80);
+        ProcessEvents();
+        EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{IDP_PROJECT_WRONG_FORMAT})) << n;
+        EXPECT_EQ(DocumentCount(), 0u) << n;
+        EXPECT_TRUE(App().GetPendingCommands().empty());
+    }
+
+    m_prompts.m_asked.clear();
+    m_prompts.m_files = {e80File.string()};
+    pFrame->ExecuteCommand(ID_IMPORT_E80);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_TRUE(App().GetPendingCommands().empty());
+    EXPECT_TRUE(pDoc->IsModified());
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV800);
+    EXPECT_FLOAT_EQ(serverValue(pDoc->m_pParamSet, "par_w0.2"), 55.5);
+    EXPECT_FLOAT_EQ(serverValue(pDoc->m_pParamSet, "par_w100.8"), 480.0);
+
+    importfixtures::CEdwRecord edw;
+    edw.Text(importfixtures::edw::kName, "Kiln").I16(importfixtures::edw::kLayout, 1);
+    edw.I16(importfixtures::edw::kInputKind, 1).I16(importfixtures::edw::kInputCode, 7);
+    edw.Double(importfixtures::edw::kHys, 3.5);
+    const fs::path edwFile = m_dir / "kiln.edw";
+    std::ofstream(edwFile, std::ios::binary).write(reinterpret_cast<const char*>(edw.Bytes().data()), 3799);
+    m_prompts.m_files = {edwFile.string()};
+    m_prompts.m_answers = {CCorePrompts::kIdNo}; // the QV800 project is not saved
+    pFrame->ExecuteCommand(ID_IMPORT_EDW);
+    ProcessEvents();
+    // 3799 bytes: refused after the project was closed (the file is read once closing
+    // was allowed), and no new project.
+    EXPECT_EQ(m_prompts.m_asked.back(), IDP_PROJECT_WRONG_FORMAT);
+    EXPECT_EQ(DocumentCount(), 0u);
+
+    std::ofstream(edwFile, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(edw.Bytes().data()), edw.Bytes().size());
+    m_prompts.m_asked.clear();
+    m_prompts.m_files = {edwFile.string()};
+    pFrame->ExecuteCommand(ID_IMPORT_EDW);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pFy45 = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pFy45, nullptr);
+    ASSERT_NE(pFy45->m_pParamSet, nullptr);
+    EXPECT_EQ(pFy45->m_pParamSet->m_Device.m_nType, TYPE_FY45);
+    EXPECT_EQ(pFy45->m_pParamSet->m_strName, "Kiln");
+    EXPECT_EQ(serverValue(pFy45->m_pParamSet, "ConF_InP1_StYP"), 8);
+    EXPECT_FLOAT_EQ(serverValue(pFy45->m_pParamSet, "PArA_Lim_HYS"), 3.5);
+    CDeviceType::SetSupportVersionLookup(nullptr);
+}
+
+// File > Import > QV108 PLC project: a new type-40 project whose set holds the blocks of
+// the file chosen, its description tree naming them.
+TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
+{
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(ID_NEW_PROJECT_40), nullptr);
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_NEW_PROJECT_40)->isEnabled());
+    EXPECT_TRUE(pFrame->GetCommandAction(ID_NEW_PROJECT_16)->isEnabled());
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}, {6, 12, "Oven.Control.Ramp_6"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    m_prompts.m_files = {pro.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    CParamSet* pSet = pDoc->m_pParamSet;
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pSet->m_nFunctionCount, 2);
+    ASSERT_NE(pSet->FindEntry("PArA_PID2_SP"), nullptr);
+    EXPECT_FLOAT_EQ(pSet->FindEntry("PArA_PID2_SP")->m_fValue, 180.0f);
+    EXPECT_NE(pSet->FindEntry("PArA_Rmp6_Rate"), nullptr);
+    std::string title;
+    EXPECT_TRUE(pSet->GetNodeTitle("FB6", title));
+    EXPECT_NE(title.find("Ramp_6"), std::string::npos) << title;
+    EXPECT_EQ(g_options.m_strImportFile, pro.string());
+}
+
+} // namespace
+

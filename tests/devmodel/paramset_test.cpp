@@ -1,6 +1,7 @@
 // The parameter set and its entries against the real device-library server and the
 // device support the build puts into the program folder.
 #include "appcore/options.h"
+#include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramset.h"
@@ -95,7 +96,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
     // values, 6 x 32 alarm sources, selectors, load and forcing entries: 2296 in all; the OQX on the same data
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
-    // interface entries: the line speeds and the fieldbus settings with their variants), the Sinta
+    // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
+    // (the keys of its ".edw" files), the Sinta
     // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
@@ -108,7 +110,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 2296},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 2296},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2296}, {TYPE_OQX, 2296}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
-        {TYPE_UJ40, 44}};
+        {TYPE_UJ40, 44},  {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
@@ -303,6 +305,45 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     EXPECT_FALSE(set.Open(nullptr));
     EXPECT_EQ(set.m_Device.m_nOpVersion, 0) << "a failed import clears the operating version";
     ExpectEmpty(set);
+}
+
+// The file chosen for a PLC-engineered type is remembered as the import file only once its
+// import succeeded: a failed import leaves the folder of the next choice as it was.
+TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
+{
+    struct SChooser : CCorePrompts
+    {
+        int AskMessage(unsigned, unsigned) override { return kIdOk; }
+        bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
+        {
+            path = m_strPath;
+            return true;
+        }
+        std::string m_strPath;
+    } chooser;
+    static bool s_bImports = false;
+    static std::string s_file;
+    CParamSet::SetFunctionBlockImporter([](CParamSet&, CVyArchive*, const std::string& file) {
+        s_file = file;
+        return s_bImports;
+    });
+    SetCorePrompts(&chooser);
+    const std::string before = g_options.m_strImportFile;
+    g_options.m_strImportFile = "/plant/older/line.pro";
+    for (const bool bImports : {false, true}) {
+        s_bImports = bImports;
+        s_file.clear();
+        chooser.m_strPath = bImports ? "/plant/new/good.pro" : "/plant/new/broken.pro";
+        CParamSet set;
+        set.m_Device = Device(TYPE_QV108);
+        EXPECT_EQ(set.Open(nullptr), bImports);
+        EXPECT_EQ(s_file, chooser.m_strPath);
+        EXPECT_EQ(g_options.m_strImportFile, bImports ? "/plant/new/good.pro" : "/plant/older/line.pro");
+        set.Close();
+    }
+    SetCorePrompts(nullptr);
+    CParamSet::SetFunctionBlockImporter(nullptr);
+    g_options.m_strImportFile = before;
 }
 
 // ---- values ---------------------------------------------------------------------------------------
