@@ -11,7 +11,9 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batchrun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linearisation.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp

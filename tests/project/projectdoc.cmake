@@ -37,3 +37,11 @@ vaskora_test(test_transferdlgs
 if(TARGET test_transferdlgs)
   add_dependencies(test_transferdlgs vaskora_devservers vaskora_devices Hullan2E)
 endif()
+
+# The batch run's lines, checks and runs through a host of the test's (core).
+vaskora_test(test_batchrun
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/batchrun_test.cpp
+  LIBS vaskora_project vaskora_comm)
+if(TARGET test_batchrun)
+  add_dependencies(test_batchrun Hullan2E)
+endif()
