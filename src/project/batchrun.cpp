@@ -151,7 +151,8 @@ unsigned CBatchLine::Check() const
 
 std::string CBatchLine::FileName() const
 {
-    const size_t slash = m_strPath.rfind('\\');
+    // Either separator: a job names paths of this system too.
+    const size_t slash = m_strPath.find_last_of("\\/");
     return slash == std::string::npos ? m_strPath : m_strPath.substr(slash + 1);
 }
 

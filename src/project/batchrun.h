@@ -49,7 +49,7 @@ public:
 
     bool IsEthernet() const { return m_nPort == 61 || m_nPort == 62; }
     bool IsSerial() const { return !IsEthernet(); }
-    // The grid's texts of columns 0 to 6 (column 2 is the parity code itself).
+    // The grid's texts: the path's file name and the port.
     std::string FileName() const;
     std::string PortText() const;
 

@@ -276,7 +276,9 @@ void CVaskoraDoc::OnCloseDocument()
 
 bool CVaskoraDoc::SaveModified()
 {
-    if (!IsModified())
+    // A batch run asks nothing: a document a line left modified is dropped, its file
+    // stays as it was.
+    if (!IsModified() || g_appState.m_bBatchMode)
         return true;
     CLocString text;
     text.FormatRes(IDP_ASK_TO_SAVE, GetTitle());

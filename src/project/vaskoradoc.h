@@ -154,6 +154,10 @@ public:
     // Transfer commands (vaskoradoc_transfer.cpp).
     void OnDeviceWrite();
     void OnDeviceRead();
+    // The same commands for the batch run: the transfer's result, 0 done, else failed
+    // (-1 also when nothing could be sent).
+    int DeviceWrite();
+    int DeviceRead();
     void OnDeviceIdentify();
     void OnDeviceChangeType();
     // The interface dialog before a transfer: modes of the dialog; false when cancelled.

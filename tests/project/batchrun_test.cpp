@@ -135,6 +135,8 @@ TEST(BatchLine, FileNameAndPortTexts)
     line.Parse("C:\\jobs\\plant 1.vkt|4|2|9600|1|0|0");
     EXPECT_EQ(line.FileName(), "plant 1.vkt");
     EXPECT_EQ(line.PortText(), "COM4");
+    line.Parse("/home/plant/line 2.vkt|4|2|9600|1|0|0");
+    EXPECT_EQ(line.FileName(), "line 2.vkt");
 }
 
 // A host that plays the program: per path whether it opens, per call what the transfer
