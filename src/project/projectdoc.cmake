@@ -19,6 +19,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp

@@ -67,6 +67,7 @@ CVaskoraDoc::CVaskoraDoc()
     });
     RegisterWindowCommands();
     RegisterTransferCommands();
+    RegisterExportCommands();
     RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)

@@ -158,6 +158,13 @@ public:
     // (-1 also when nothing could be sent).
     int DeviceWrite();
     int DeviceRead();
+
+    // Exports and imports (vaskoradoc_exports.cpp): the linearisation table as CSV.
+    void OnImportLinearisation();
+    void OnExportLinearisation();
+    // The name the save dialogs propose: the path (else the title) without a final
+    // ".vkt", with the extension.
+    std::string ProposedFileName(const std::string& extension) const;
     void OnDeviceIdentify();
     void OnDeviceChangeType();
     // The interface dialog before a transfer: modes of the dialog; false when cancelled.
@@ -209,6 +216,7 @@ private:
     CNewProjectRequest m_newProject;
     void RegisterWindowCommands();
     void RegisterTransferCommands();
+    void RegisterExportCommands();
     // Going online and offline (vaskoradoc_online.cpp).
     void RegisterOnlineCommands();
     void OnDeviceOnline();
