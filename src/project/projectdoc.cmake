@@ -13,7 +13,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchrun.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linearisation.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linearisation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/couplermap.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp

@@ -162,6 +162,8 @@ public:
     // Exports and imports (vaskoradoc_exports.cpp): the linearisation table as CSV.
     void OnImportLinearisation();
     void OnExportLinearisation();
+    // The process-data map of a Sinta coupler (33041).
+    void OnExportCouplerMap();
     // The name the save dialogs propose: the path (else the title) without a final
     // ".vkt", with the extension.
     std::string ProposedFileName(const std::string& extension) const;

@@ -5,6 +5,7 @@
 #include "appcore/locstring.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
+#include "project/couplermap.h"
 #include "project/linearisation.h"
 #include "project/projectids.h"
 #include "ui/cmdtarget.h"
@@ -25,6 +26,8 @@ enum : unsigned {
     IDP_FILE_NOT_OPENED = 62556,
     IDP_LINEARISATION_READ = 62861,
     IDP_FILE_NOT_CREATED = 62515,
+    ID_EXPORT_COUPLER_MAP = 33041,
+    IDS_FILTER_CSV = 62912,
 };
 
 std::string ResText(unsigned nId)
@@ -64,6 +67,10 @@ void CVaskoraDoc::RegisterExportCommands()
     OnUpdateCommand(ID_IMPORT_LINEARISATION, standard);
     OnCommand(ID_EXPORT_LINEARISATION, [this] { OnExportLinearisation(); });
     OnUpdateCommand(ID_EXPORT_LINEARISATION, standard);
+    OnCommand(ID_EXPORT_COUPLER_MAP, [this] { OnExportCouplerMap(); });
+    OnUpdateCommand(ID_EXPORT_COUPLER_MAP, [this](CCmdUI& ui) {
+        ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bIsSintaModule && m_bOnline);
+    });
 }
 
 void CVaskoraDoc::OnImportLinearisation()
@@ -106,6 +113,26 @@ void CVaskoraDoc::OnExportLinearisation()
     }
     CWaitCursor wait;
     ExportLinearisation(*m_pParamSet, out, UserDecimalSeparator());
+    out.close();
+    if (!out)
+        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+}
+
+void CVaskoraDoc::OnExportCouplerMap()
+{
+    CCorePrompts* pPrompts = GetCorePrompts();
+    if (!m_pParamSet || !pPrompts)
+        return;
+    std::string path;
+    if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_CSV), "csv", ProposedFileName(".csv"), path))
+        return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+        return;
+    }
+    CWaitCursor wait;
+    ExportCouplerMap(*m_pParamSet, out);
     out.close();
     if (!out)
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
