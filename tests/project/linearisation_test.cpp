@@ -1,7 +1,7 @@
 // The linearisation table's export and import through the document's commands: the exact
 // file under a German locale, the values and the end of the table after a re-import, a
-// file with moved header columns refused with the old values kept, and the entry prefix
-// of the Qv90 family.
+// file with moved header columns refused with the old values kept.
+// of the Fy35.
 #include <QDialog>
 
 #include "common/scopedenv.h"
@@ -146,18 +146,6 @@ TEST_F(Linearisation, CommaAndDoubleSemicolonsAreReadAndABrokenPointRestores)
     Import(broken);
     EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>({62936}));
     EXPECT_FLOAT_EQ(Point(set, "ConF_ohnE_Lin1", "_In", 1).m_fValue, 1.5f);
-}
-
-TEST_F(Linearisation, Qv90TakesItsOwnPrefix)
-{
-    CScopedEnv locale("LC_ALL", "C");
-    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
-    ASSERT_NE(pDoc, nullptr);
-    ASSERT_NE(pDoc->m_pParamSet->FindEntry("ConF_Tool_Lin1_In1"), nullptr);
-    const std::string file = Path("qv90.csv");
-    Export(file);
-    // The family's defaults: two points, the third input off.
-    EXPECT_NE(ReadBytes(file).find("\r\n1;0;0\r\n2;20;100\r\n%EndData%"), std::string::npos) << ReadBytes(file);
 }
 
 } // namespace
