@@ -1,6 +1,8 @@
 // The main window: toolbar exchange, status bar, title and private messages.
 #include "app/mainframe.h"
 
+#include "app/batchdlg.h"
+
 #include "app/aboutdlg.h"
 #include "app/optionsdlg.h"
 #include "app/vaskoraapp.h"
@@ -260,6 +262,12 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
         return OnGetButtonPos(static_cast<unsigned>(wParam));
     case platform::WM_QUERY_CLOSE_PROJECT:
         return OnQueryCloseProject();
+    case platform::WM_START_BATCH: {
+        // The batch file of the start or of File Open, run in its dialog.
+        CBatchDlg dlg(g_appState.m_strBatchFile, this);
+        dlg.RunModal();
+        return 0;
+    }
     case WM_FILE_NEW_DIRECT:
         // The framework's File New, without the device selection.
         if (CWinApp* pApp = AfxGetApp())

@@ -23,5 +23,6 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclehlm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batchinterface.cpp)
 list(APPEND CORE_LIBS vaskora_online vaskora_devmodel vaskora_appcore ${CMAKE_DL_LIBS})

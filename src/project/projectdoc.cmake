@@ -11,12 +11,16 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storedplcfiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batchrun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linearisation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/couplermap.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp

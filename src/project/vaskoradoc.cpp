@@ -69,6 +69,7 @@ CVaskoraDoc::CVaskoraDoc()
     });
     RegisterWindowCommands();
     RegisterTransferCommands();
+    RegisterExportCommands();
     RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)
@@ -285,7 +286,9 @@ void CVaskoraDoc::OnCloseDocument()
 
 bool CVaskoraDoc::SaveModified()
 {
-    if (!IsModified())
+    // A batch run asks nothing: a document a line left modified is dropped, its file
+    // stays as it was.
+    if (!IsModified() || g_appState.m_bBatchMode)
         return true;
     CLocString text;
     text.FormatRes(IDP_ASK_TO_SAVE, GetTitle());

@@ -154,6 +154,19 @@ public:
     // Transfer commands (vaskoradoc_transfer.cpp).
     void OnDeviceWrite();
     void OnDeviceRead();
+    // The same commands for the batch run: the transfer's result, 0 done, else failed
+    // (-1 also when nothing could be sent).
+    int DeviceWrite();
+    int DeviceRead();
+
+    // Exports and imports (vaskoradoc_exports.cpp): the linearisation table as CSV.
+    void OnImportLinearisation();
+    void OnExportLinearisation();
+    // The process-data map of a Sinta coupler (33041).
+    void OnExportCouplerMap();
+    // The name the save dialogs propose: the path (else the title) without a final
+    // ".vkt", with the extension.
+    std::string ProposedFileName(const std::string& extension) const;
     void OnDeviceIdentify();
     void OnDeviceChangeType();
     // The interface dialog before a transfer: modes of the dialog; false when cancelled.
@@ -205,6 +218,7 @@ private:
     CNewProjectRequest m_newProject;
     void RegisterWindowCommands();
     void RegisterTransferCommands();
+    void RegisterExportCommands();
     // Going online and offline (vaskoradoc_online.cpp).
     void RegisterOnlineCommands();
     void OnDeviceOnline();

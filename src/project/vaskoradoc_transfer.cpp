@@ -105,12 +105,17 @@ void CVaskoraDoc::FinishProgress(bool bClose)
 
 void CVaskoraDoc::OnDeviceWrite()
 {
+    DeviceWrite();
+}
+
+int CVaskoraDoc::DeviceWrite()
+{
     CommitTableEdits();
     if (!m_pParamSet || !m_pConnection)
-        return;
+        return -1;
     m_pConnection->SetParamSet(m_pParamSet);
     if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Write))
-        return;
+        return -1;
     if (devopt::EditionHalvexEdit()) {
         // The program-editing edition sends the edited program as the chosen program number.
         const int p = static_cast<int>(m_pParamSet->GetValue("PArA_ProG_ProgNo"));
@@ -147,15 +152,21 @@ void CVaskoraDoc::OnDeviceWrite()
             m_pRefParamSet->CopyValues(*m_pParamSet);
     }
     UpdateAllViews(nullptr);
+    return result;
 }
 
 void CVaskoraDoc::OnDeviceRead()
 {
+    DeviceRead();
+}
+
+int CVaskoraDoc::DeviceRead()
+{
     if (!m_pConnection || !m_pParamSet)
-        return;
+        return -1;
     m_pConnection->SetParamSet(m_pParamSet);
     if (!m_bOnline && !g_appState.m_bBatchMode && !RunInterfaceDialog(EInterfaceMode::Read))
-        return;
+        return -1;
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();
     sink.SetTitle(ResText(IDS_READING_DEVICE));
@@ -198,6 +209,7 @@ void CVaskoraDoc::OnDeviceRead()
             m_pRefParamSet->CopyValues(*m_pParamSet);
     }
     UpdateAllViews(nullptr, 1);
+    return result;
 }
 
 void CVaskoraDoc::OnDeviceIdentify()

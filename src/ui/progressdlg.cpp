@@ -364,6 +364,12 @@ void CProgressDlg::SetLogText(const std::string& text)
     platform::PumpFor(std::chrono::milliseconds(1));
 }
 
+std::string CProgressDlg::GetLogText() const
+{
+    const auto* pLog = Item<QPlainTextEdit>(m_pWnd, IDC_PROGRESS_LOG);
+    return pLog ? pLog->toPlainText().toStdString() : std::string();
+}
+
 void CProgressDlg::SetLogTextRes(unsigned nId)
 {
     SetLogText(LoadResString(nId));

@@ -66,6 +66,8 @@ public:
     void SetLogTextRes(unsigned nId);
     void EnableOk(bool bEnable) override;
     std::string GetLastMessage() const override { return m_strLastMessage; }
+    // The log control's text; empty while no window is open.
+    std::string GetLogText() const;
     // Puts caption, title, info and colours on the window and the bar back to the minimum.
     void Refresh() override;
 

@@ -16,7 +16,8 @@ if(NOT VASKORA_CORE_ONLY)
   find_package(Qt6 QUIET COMPONENTS Test)
 endif()
 vaskora_test(test_vaskoradoc
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp ${CMAKE_CURRENT_LIST_DIR}/linearisation_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/couplermap_test.cpp
   LIBS vaskora_project_gui vaskora_app_gui vaskora_online Qt6::Test GUI)
 if(TARGET test_vaskoradoc)
   add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E Hullan2G)
@@ -36,4 +37,12 @@ vaskora_test(test_transferdlgs
   LIBS vaskora_project_gui Qt6::Test GUI)
 if(TARGET test_transferdlgs)
   add_dependencies(test_transferdlgs vaskora_devservers vaskora_devices Hullan2E)
+endif()
+
+# The batch run's lines, checks and runs through a host of the test's (core).
+vaskora_test(test_batchrun
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/batchrun_test.cpp
+  LIBS vaskora_project vaskora_comm)
+if(TARGET test_batchrun)
+  add_dependencies(test_batchrun Hullan2E)
 endif()

@@ -19,6 +19,11 @@
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
 #include "project/vaskoradoc.h"
+#include "app/batchdlg.h"
+#include "common/answermodal.h"
+#include "common/waituntil.h"
+#include "ui/vsflexgridx.h"
+#include <QPushButton>
 #include "project/vaskoraview.h"
 #include "mainwindowtest.h"
 #include "projecttest.h"
@@ -406,10 +411,20 @@ TEST_F(VaskoraDoc, BatchFileOpenedFromTheMenuStartsTheBatchAndLeavesNoDocument)
     WriteFile(Path("line3.txt"), "/tmp/a.vkt|1|0|9600|1|0|0\n");
     m_prompts.m_strOpenPath = Path("line3.txt");
     TestFrame()->m_messages.clear();
+    // The batch dialog runs the job; once it is done, OK closes it.
+    int nRows = 0;
+    testutil::AnswerModal<CBatchDlg> done([&nRows](CBatchDlg& dlg) {
+        testutil::WaitUntil([&dlg] { return dlg.IsStopped() && dlg.GetDlgItem(IDOK)->isEnabled(); },
+                            std::chrono::milliseconds(60000));
+        nRows = dlg.GetGrid()->GetRows();
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_OPEN));
-    QApplication::processEvents();
+    testutil::WaitUntil([&done] { return done.Fired() && !QApplication::activeModalWidget(); },
+                        std::chrono::milliseconds(60000));
+    EXPECT_EQ(nRows, 2);
     EXPECT_EQ(Doc(), nullptr);
-    EXPECT_TRUE(g_appState.m_bBatchMode);
+    EXPECT_FALSE(g_appState.m_bBatchMode) << "a job from File Open leaves batch mode at its end";
     EXPECT_EQ(g_appState.m_strBatchFile, Path("line3.txt"));
     EXPECT_NE(std::find(TestFrame()->m_messages.begin(), TestFrame()->m_messages.end(), platform::WM_START_BATCH),
               TestFrame()->m_messages.end());

@@ -1,0 +1,263 @@
+// The batch run and the fields of a batch line.
+#include "project/batchrun.h"
+
+#include "appcore/ipaddress.h"
+#include "appcore/locstring.h"
+#include "appcore/timetext.h"
+#include "platform/textutil.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFieldCount = 8;
+constexpr size_t kLogTextLimit = 1000;
+constexpr unsigned kWaitMs = 100;
+constexpr long long kDefaultTcpPort = 502;
+
+std::string Text(unsigned nId)
+{
+    CLocString s;
+    s.LoadRes(nId);
+    return s;
+}
+
+bool IsValidPort(long long n)
+{
+    return (n >= 0 && n <= 8) || n == 19 || n == 61 || n == 62;
+}
+
+bool IsSerialBaudrate(long long n)
+{
+    return n == 2400 || n == 4800 || n == 9600 || n == 19200;
+}
+
+} // namespace
+
+long long LeadingInteger(std::string_view text, bool* pbNumber)
+{
+    size_t i = 0;
+    while (i < text.size() && platform::IsWhiteSpace(text[i]))
+        ++i;
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        bNegative = text[i++] == '-';
+    const size_t first = i;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        // Saturated: a huge number stays huge instead of wrapping into range.
+        value = value > (LLONG_MAX - digit) / 10 ? LLONG_MAX : value * 10 + digit;
+    }
+    if (pbNumber)
+        *pbNumber = i > first;
+    return bNegative ? -value : value;
+}
+
+long BatchResultCode(unsigned nMessage)
+{
+    switch (nMessage) {
+    case IDS_BATCH_BAD_PORT:
+        return 1;
+    case IDS_BATCH_BAD_PARITY:
+        return 2;
+    case IDS_BATCH_BAD_BAUDRATE:
+        return 3;
+    case IDS_BATCH_BAD_IP:
+        return 4;
+    case IDS_BATCH_BAD_TCP_PORT:
+        return 5;
+    case IDS_BATCH_BAD_ADDRESS:
+        return 6;
+    case IDS_BATCH_NO_PROJECT:
+        return 10;
+    case IDS_BATCH_NOT_SAVED:
+        return 11;
+    case IDS_BATCH_STATUS_FAILED:
+        return 12;
+    default:
+        return static_cast<long>(nMessage);
+    }
+}
+
+bool CBatchLine::Parse(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (fields.size() < kFieldCount) {
+        const size_t bar = line.find('|', start);
+        fields.push_back(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    const bool bComplete = fields.size() >= kFieldCount - 1;
+    // A missing field reads as an empty one: its number is 0, its port no number.
+    fields.resize(kFieldCount);
+
+    m_strPath = std::string(fields[0]);
+    m_nPort = LeadingInteger(fields[1], &m_bPortIsNumber);
+    m_nParity = LeadingInteger(fields[2]);
+    m_strBaudrate = std::string(fields[3]);
+    m_lBaudrate = LeadingInteger(fields[3]);
+    const std::string_view where = fields[4];
+    m_nAddress = LeadingInteger(where);
+    m_strIpAddress = "0.0.0.0";
+    m_nTcpPort = 0;
+    const size_t semi = where.find(';');
+    if (semi != std::string_view::npos && semi >= 1) {
+        const std::string_view rest = where.substr(semi + 1);
+        const size_t semi2 = rest.find(';');
+        if (semi2 == std::string_view::npos) {
+            m_strIpAddress = std::string(platform::Trim(rest));
+            m_nTcpPort = kDefaultTcpPort;
+        } else {
+            m_strIpAddress = std::string(platform::Trim(rest.substr(0, semi2)));
+            m_nTcpPort = LeadingInteger(rest.substr(semi2 + 1));
+        }
+    }
+    if (!IsEthernet()) {
+        m_strIpAddress = "0.0.0.0";
+        m_nTcpPort = 0;
+    }
+    m_bDownloadComPara = LeadingInteger(fields[5]) == 1;
+    m_bDownloadXcorrPara = LeadingInteger(fields[6]) == 1;
+    m_bRead = !fields[7].empty() && fields[7][0] == 'r';
+    return bComplete;
+}
+
+unsigned CBatchLine::Check() const
+{
+    if (!m_bPortIsNumber || !IsValidPort(m_nPort))
+        return IDS_BATCH_BAD_PORT;
+    if (m_nParity < 0 || m_nParity > 2)
+        return IDS_BATCH_BAD_PARITY;
+    if (IsSerial() && !IsSerialBaudrate(m_lBaudrate))
+        return IDS_BATCH_BAD_BAUDRATE;
+    if (IsEthernet()) {
+        CIpAddress ip;
+        if (ip.Parse(m_strIpAddress.c_str()) != 0)
+            return IDS_BATCH_BAD_IP;
+        if (m_nTcpPort < 0 || m_nTcpPort > 65535)
+            return IDS_BATCH_BAD_TCP_PORT;
+    }
+    if (IsSerial() && (m_nAddress < 0 || m_nAddress > 247))
+        return IDS_BATCH_BAD_ADDRESS;
+    return 0;
+}
+
+std::string CBatchLine::FileName() const
+{
+    // Either separator: a job names paths of this system too.
+    const size_t slash = m_strPath.find_last_of("\\/");
+    return slash == std::string::npos ? m_strPath : m_strPath.substr(slash + 1);
+}
+
+std::string CBatchLine::PortText() const
+{
+    if (m_nPort == 61)
+        return Text(IDS_BATCH_PORT_ETHERNET);
+    if (m_nPort == 62)
+        return Text(IDS_BATCH_PORT_ETHERNET_VARIANT);
+    return "COM" + std::to_string(m_nPort);
+}
+
+bool CBatchRun::Run(const std::string& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    m_nFailures = 0;
+    m_nLastMessage = 0;
+    m_nLines = 0;
+    int nRow = 1;
+    std::string raw;
+    while (!m_bStop && std::getline(in, raw)) {
+        const std::string line(platform::Trim(raw));
+        if (line.empty() || line[0] == ';')
+            continue;
+        ++m_nLines;
+        std::string now;
+        FormatTimeText(&now, 0);
+        CLocString header;
+        header.FormatRes(IDS_BATCH_LINE_HEADER, m_nLines, now);
+        m_host.Log(header);
+        CLocString text;
+        text.FormatRes(IDS_BATCH_LINE_TEXT, line);
+        m_host.Log(text);
+        RunLine(line, nRow++);
+    }
+    return true;
+}
+
+void CBatchRun::Fail(int nRow, unsigned nMessage, const std::string& hidden)
+{
+    m_host.SetStatus(nRow, Text(IDS_BATCH_STATUS_FAILED), true, hidden);
+    ++m_nFailures;
+    m_nLastMessage = nMessage;
+}
+
+void CBatchRun::RunLine(const std::string& text, int nRow)
+{
+    CBatchLine line;
+    line.Parse(text);
+    m_host.AddRow(nRow, line);
+    m_host.Wait(kWaitMs);
+    if (const unsigned nError = line.Check()) {
+        const std::string message = Text(nError);
+        Fail(nRow, nError, message);
+        m_host.Log(message);
+        return;
+    }
+    m_host.Wait(kWaitMs);
+    const bool bDocument = line.m_bRead ? m_host.NewProject() : m_host.OpenProject(line.m_strPath);
+    if (!bDocument) {
+        const unsigned nError = line.m_bRead ? IDS_BATCH_NO_NEW_PROJECT : IDS_BATCH_NO_PROJECT;
+        const std::string message = Text(nError);
+        Fail(nRow, nError, message);
+        m_host.Log(message);
+        return;
+    }
+    m_host.Wait(kWaitMs);
+    m_host.ApplyInterface(line);
+    // Each line is judged by what its command returns; the log holds this line's texts
+    // alone, for the hidden column.
+    m_host.ClearProgressLog();
+    m_host.SetStatus(nRow, Text(line.m_bRead ? IDS_BATCH_STATUS_READING : IDS_BATCH_STATUS_WRITING), false, {});
+    const int result = line.m_bRead ? m_host.Read() : m_host.Write();
+    std::string log = m_host.ProgressLogText();
+    if (log.size() > kLogTextLimit)
+        log.resize(kLogTextLimit);
+    const std::string last = m_host.ProgressLastMessage();
+    m_host.CloseProgress();
+
+    if (result != 0) {
+        const std::string hidden = log.empty() ? last : log;
+        Fail(nRow, IDS_BATCH_STATUS_FAILED, hidden);
+        m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+        m_host.Log(hidden);
+        return;
+    }
+    if (!line.m_bRead) {
+        m_host.SetStatus(nRow, Text(IDS_BATCH_STATUS_DONE), false, {});
+        m_host.Log(last);
+        return;
+    }
+    if (m_host.SaveProject(line.m_strPath)) {
+        const std::string done = Text(IDS_BATCH_STATUS_DONE);
+        m_host.SetStatus(nRow, done, false, {});
+        m_host.Log(done);
+        return;
+    }
+    CLocString hidden;
+    hidden.FormatRes(IDS_BATCH_NOT_SAVED, line.m_strPath);
+    Fail(nRow, IDS_BATCH_NOT_SAVED, hidden);
+    m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+    m_host.Log(hidden);
+}

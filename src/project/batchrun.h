@@ -1,0 +1,135 @@
+// The batch run: a batch file's lines checked one by one and carried out through a host
+// (documents, transfers, waits and the result rows), failures counted for the
+// controlling program. CBatchLine is one line split into its fields.
+//
+// Core code: the host does everything that needs the program's windows or the interface
+// settings, so tests drive a run with a host of their own. A run belongs to the thread
+// that calls Run (the GUI thread in the program); Stop may be called from inside the
+// host's waits (a Cancel seen while messages are dispatched).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Messages of the batch run (the result codes of the notification are BatchResultCode's).
+enum : unsigned {
+    IDS_BATCH_STATUS_WRITING = 62462,
+    IDS_BATCH_STATUS_FAILED = 62463,
+    IDS_BATCH_COLUMN_TITLES = 62464,
+    IDS_BATCH_STATUS_DONE = 62465,
+    IDS_BATCH_LINE_TEXT = 63024,
+    IDS_BATCH_BAD_PORT = 63025,
+    IDS_BATCH_BAD_PARITY = 63026,
+    IDS_BATCH_BAD_BAUDRATE = 63027,
+    IDS_BATCH_BAD_IP = 63028,
+    IDS_BATCH_BAD_TCP_PORT = 63029,
+    IDS_BATCH_BAD_ADDRESS = 63030,
+    IDS_BATCH_STATUS_READING = 63031,
+    IDS_BATCH_NOT_SAVED = 63032,
+    IDS_BATCH_LINE_HEADER = 63033,
+    IDS_BATCH_NO_PROJECT = 62936,
+    IDS_BATCH_NO_NEW_PROJECT = 62938,
+    IDS_BATCH_TRANSFER_DONE = 62240,
+    IDS_BATCH_PORT_ETHERNET = 62224,
+    IDS_BATCH_PORT_ETHERNET_VARIANT = 62220,
+};
+
+// The closing line of every run in the message log.
+inline constexpr const char* kBatchEndLine = "##############################";
+
+class CBatchLine
+{
+public:
+    // Splits a trimmed line at "|" (at least 7 fields) and reads the numbers wide, so the
+    // range checks see what was written. False when the line has fewer than 7 fields.
+    bool Parse(std::string_view line);
+    // The first failing check of the table's order: its message id, 0 when the line is fine.
+    unsigned Check() const;
+
+    bool IsEthernet() const { return m_nPort == 61 || m_nPort == 62; }
+    bool IsSerial() const { return !IsEthernet(); }
+    // The grid's texts: the path's file name and the port.
+    std::string FileName() const;
+    std::string PortText() const;
+
+    std::string m_strPath;
+    long long m_nPort = 0;
+    // False when the port field does not begin with a number.
+    bool m_bPortIsNumber = false;
+    long long m_nParity = 0;
+    std::string m_strBaudrate;
+    long long m_lBaudrate = 0;
+    long long m_nAddress = 0;
+    std::string m_strIpAddress = "0.0.0.0";
+    long long m_nTcpPort = 0;
+    bool m_bDownloadComPara = false;
+    bool m_bDownloadXcorrPara = false;
+    bool m_bRead = false;
+};
+
+// The leading decimal integer of a text (white space and a sign before it allowed),
+// saturated at the limits of long long; 0 when the text begins with no number. pbNumber
+// (when given) tells whether there was one.
+long long LeadingInteger(std::string_view text, bool* pbNumber = nullptr);
+// The result code the controlling program is told for a line's message id; ids without
+// a mapping are sent unchanged, 0 stays 0.
+long BatchResultCode(unsigned nMessage);
+
+// What a run needs of the program.
+class CBatchHost
+{
+public:
+    virtual ~CBatchHost() = default;
+    // Write direction: opens the project of the path; false when no document results.
+    virtual bool OpenProject(const std::string& path) = 0;
+    // Read direction: creates a new project for the batch; false when none results.
+    virtual bool NewProject() = 0;
+    // Sets the interface settings from the line.
+    virtual void ApplyInterface(const CBatchLine& line) = 0;
+    // The document's write or read command: 0 done, else failed.
+    virtual int Write() = 0;
+    virtual int Read() = 0;
+    // The progress window: its log emptied, its log text and last message taken, closed.
+    virtual void ClearProgressLog() = 0;
+    virtual std::string ProgressLogText() = 0;
+    virtual std::string ProgressLastMessage() = 0;
+    virtual void CloseProgress() = 0;
+    // Saves the document under the path; false on failure.
+    virtual bool SaveProject(const std::string& path) = 0;
+    // Waits while dispatching messages.
+    virtual void Wait(unsigned nMs) = 0;
+    // The result rows: a row of the line (columns 0 to 6), its status and hidden text.
+    virtual void AddRow(int nRow, const CBatchLine& line) = 0;
+    virtual void SetStatus(int nRow, const std::string& status, bool bFailed, const std::string& hidden) = 0;
+    // The message log of the run.
+    virtual void Log(const std::string& text) = 0;
+};
+
+class CBatchRun
+{
+public:
+    explicit CBatchRun(CBatchHost& host) : m_host(host) {}
+
+    // Runs the file's lines until it ends or Stop is called; false when the file cannot be
+    // opened (nothing else happens then).
+    bool Run(const std::string& path);
+    void Stop() { m_bStop = true; }
+    bool IsStopped() const { return m_bStop; }
+
+    int Failures() const { return m_nFailures; }
+    // The message id of the last failed line (0: none) and what the notification sends.
+    unsigned LastMessage() const { return m_nLastMessage; }
+    long LastResultCode() const { return BatchResultCode(m_nLastMessage); }
+    int Lines() const { return m_nLines; }
+
+private:
+    void RunLine(const std::string& text, int nRow);
+    void Fail(int nRow, unsigned nMessage, const std::string& hidden);
+
+    CBatchHost& m_host;
+    bool m_bStop = false;
+    int m_nFailures = 0;
+    unsigned m_nLastMessage = 0;
+    int m_nLines = 0;
+};

@@ -1,0 +1,206 @@
+// The batch dialog in the program's main window (offscreen) against the emulator: File
+// Open of a job runs it and the program stays, a failed row's click shows its reason, the
+// first Cancel ends the run after the current line and the notification counts the
+// failures so far, and a document a line left modified is dropped without a question.
+#include "app/batchdlg.h"
+#include "appcore/appstate.h"
+#include "appcore/locstring.h"
+#include "common/dialogtexts.h"
+#include "devmodel/paramset.h"
+#include "mainframetest.h"
+#include "platform/windowrecord.h"
+#include "project/projectids.h"
+#include "ui/vsflexgridx.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fstream>
+#include <iterator>
+
+using namespace mainframetest;
+using namespace projecttest;
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BatchDialog : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        const fs::path windows = m_dir / "windows";
+        fs::create_directories(windows);
+        fs::permissions(windows, fs::perms::owner_all, fs::perm_options::replace);
+        setenv(platform::kWindowFolderEnv, windows.c_str(), 1);
+        m_nHandle = 900000 + getpid();
+        std::string error;
+        ASSERT_TRUE(m_window.Publish(m_nHandle, "Controller", "Batch control", &error)) << error;
+        g_appState.m_nBatchJobId = static_cast<int>(m_nHandle);
+        g_appState.m_bBatchMode = false;
+    }
+    void TearDown() override
+    {
+        m_window.Withdraw();
+        unsetenv(platform::kWindowFolderEnv);
+        g_appState.m_nBatchJobId = -1;
+        g_appState.m_bBatchMode = false;
+        g_appState.m_messageLog.clear();
+        MainFrameTest::TearDown();
+    }
+    // A saved project of the emulator's device type, closed again.
+    std::string SavedProject(const char* name)
+    {
+        CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+        EXPECT_NE(pDoc, nullptr);
+        const std::string path = Path(name);
+        EXPECT_TRUE(pDoc && pDoc->DoSave(path.c_str(), true));
+        if (pDoc)
+            pDoc->OnCloseDocument();
+        QApplication::processEvents();
+        return path;
+    }
+    std::string Job(const std::vector<std::string>& lines)
+    {
+        const std::string path = Path("job.txt");
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& l : lines)
+            out << l << "\n";
+        return path;
+    }
+    std::string Tcp(int port) const { return "61|0|0|1;127.0.0.1;" + std::to_string(port) + "|0|0"; }
+    static std::string Res(unsigned id)
+    {
+        CLocString s;
+        s.LoadRes(id);
+        return s;
+    }
+    // Opens the job through File Open's path and runs `inside` with the dialog once its
+    // run has ended (or, with bBeforeEnd, as soon as it shows).
+    void RunJob(const std::string& job, std::function<void(CBatchDlg&)> inside)
+    {
+        bool bSeen = false;
+        testutil::AnswerModal<CBatchDlg> answer([&](CBatchDlg& dlg) {
+            bSeen = true;
+            inside(dlg);
+        });
+        EXPECT_EQ(m_pApp->OpenDocumentFile(job.c_str()), nullptr) << "a job leaves no document";
+        WaitUntil([&] { return bSeen && !QApplication::activeModalWidget(); }, 60000ms);
+        EXPECT_TRUE(bSeen);
+    }
+    static void WaitForEnd(CBatchDlg& dlg)
+    {
+        WaitUntil([&] { return dlg.IsStopped() && dlg.GetDlgItem(IDOK)->isEnabled(); }, 60000ms);
+    }
+
+    int64_t m_nHandle = 0;
+    platform::CWindowEndpoint m_window;
+};
+
+TEST_F(BatchDialog, FileOpenRunsTheJobShowsFailuresAndTheProgramStays)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    const std::string project = SavedProject("plant.vkt");
+    const std::string job = Job({project + "|" + Tcp(m_emulator.TcpPort()), project + "|9|2|9600|1|0|0",
+                                 project + "|" + Tcp(FreeTcpPort())});
+    std::string silentReason;
+    RunJob(job, [&](CBatchDlg& dlg) {
+        EXPECT_FALSE(dlg.isHidden());
+        EXPECT_EQ(dlg.pos(), QPoint(0, 0));
+        WaitForEnd(dlg);
+        CVSFlexGridX& g = *dlg.GetGrid();
+        ASSERT_EQ(g.GetRows(), 4);
+        EXPECT_TRUE(g.GetColHidden(8));
+        EXPECT_EQ(g.GetTextMatrix(0, 0), "Project");
+        EXPECT_EQ(g.GetTextMatrix(1, 0), "plant.vkt");
+        EXPECT_EQ(g.GetTextMatrix(1, 1), Res(62224));
+        EXPECT_EQ(g.GetTextMatrix(1, 5), "127.0.0.1 ");
+        EXPECT_EQ(g.GetTextMatrix(1, 6), std::to_string(m_emulator.TcpPort()) + " ");
+        EXPECT_EQ(g.GetTextMatrix(1, 7), Res(62465));
+        EXPECT_EQ(g.GetTextMatrix(2, 1), "COM9");
+        EXPECT_EQ(g.GetTextMatrix(2, 3), "9600 ");
+        EXPECT_EQ(g.GetTextMatrix(2, 4), "1 ");
+        EXPECT_EQ(g.GetListSelection(2, 2), 2u);
+        EXPECT_EQ(g.GetTextMatrix(2, 7), Res(62463));
+        EXPECT_EQ(g.GetCellType(2, 7), static_cast<unsigned>(GCT_BUTTON));
+        EXPECT_EQ(g.GetCellBackColor(2, 7), CBatchDlg::kFailedBackColor);
+        EXPECT_EQ(g.GetTextMatrix(2, 8), Res(63025));
+        EXPECT_EQ(g.GetTextMatrix(3, 7), Res(62463));
+        silentReason = g.GetTextMatrix(3, 8);
+        EXPECT_FALSE(silentReason.empty());
+        // A failed row's click: its reason in the progress window.
+        m_progress.SetLogText(std::string());
+        dlg.OnResultClick(2);
+        EXPECT_NE(m_progress.GetLog().find(Res(63025)), std::string::npos) << m_progress.GetLog();
+        EXPECT_TRUE(m_progress.IsOkEnabled());
+        dialogtest::SaveScreenshot(dlg, "batch_dialog");
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
+    EXPECT_FALSE(g_appState.m_bBatchMode) << "a job from File Open leaves batch mode";
+    EXPECT_TRUE(m_pFrame->isVisible()) << "the program stays";
+    const auto msg = m_window.Receive(2000);
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->m_nMsg, 0x464u);
+    EXPECT_EQ(msg->m_wParam, 2);
+    EXPECT_EQ(msg->m_lParam, 12);
+    ASSERT_FALSE(g_appState.m_messageLog.empty());
+    EXPECT_EQ(g_appState.m_messageLog.back(), "##############################");
+    EXPECT_FALSE(m_emulator.LogLines({"fc 16"}).empty());
+}
+
+TEST_F(BatchDialog, FirstCancelEndsAfterTheCurrentLine)
+{
+    const std::string project = SavedProject("plant.vkt");
+    const std::string silent = project + "|" + Tcp(FreeTcpPort());
+    const std::string job = Job({silent, silent, silent});
+    RunJob(job, [&](CBatchDlg& dlg) {
+        // Cancel while the first line runs: as soon as its row is there, seen by the
+        // run's next wait.
+        bool bCancelled = false;
+        QObject::connect(dlg.GetGrid()->model(), &QAbstractItemModel::rowsInserted, &dlg, [&dlg, &bCancelled] {
+            if (bCancelled || dlg.GetGrid()->GetRows() < 2)
+                return;
+            bCancelled = true;
+            QTimer::singleShot(0, &dlg, [&dlg] { dlg.GetItem<QPushButton>(IDCANCEL)->click(); });
+        });
+        WaitForEnd(dlg);
+        EXPECT_TRUE(bCancelled);
+        EXPECT_TRUE(dlg.isVisible()) << "the first Cancel only stops";
+        EXPECT_EQ(dlg.GetGrid()->GetRows(), 2);
+        EXPECT_EQ(dlg.GetGrid()->GetTextMatrix(1, 7), Res(62463));
+        // The second Cancel closes.
+        dlg.GetItem<QPushButton>(IDCANCEL)->click();
+    });
+    const auto msg = m_window.Receive(2000);
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->m_wParam, 1);
+    EXPECT_EQ(msg->m_lParam, 12);
+}
+
+TEST_F(BatchDialog, ADocumentALineLeftModifiedIsDroppedUnasked)
+{
+    const std::string first = SavedProject("first.vkt");
+    const std::string second = SavedProject("second.vkt");
+    const std::string before = ReadBytes(first);
+    // A write to the simulation leaves the project modified.
+    const std::string job = Job({first + "|0|2|9600|1|0|0", second + "|9|2|9600|1|0|0", second + "|0|2|9600|1|0|0"});
+    m_prompts.m_texts.clear();
+    RunJob(job, [&](CBatchDlg& dlg) {
+        WaitForEnd(dlg);
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
+    CLocString question;
+    question.FormatRes(IDP_ASK_TO_SAVE, "first.vkt");
+    for (const std::string& t : m_prompts.m_texts)
+        EXPECT_NE(t, std::string(question));
+    EXPECT_EQ(ReadBytes(first), before) << "its file stays as it was";
+}
+
+} // namespace
