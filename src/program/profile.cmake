@@ -3,8 +3,9 @@
 list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileitems.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp)
-list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
+  ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programport.cpp)
+list(APPEND CORE_LIBS vaskora_comm vaskora_devmodel vaskora_appcore)
 # The profile editor's frame, grids, chart and printout.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profileitemgrid.cpp
