@@ -15,5 +15,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profilegraphview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileprinter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profilegridview.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programportdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe_transfer.cpp)
 list(APPEND GUI_LIBS vaskora_ui_gui)
