@@ -65,11 +65,10 @@ int Number(const std::string& text, int fallback)
     return platform::ParseLong(text, n) ? static_cast<int>(n) : fallback;
 }
 
+// The ports with a line of their own (the Ethernet ports hide the line rows instead).
 bool IsSerial(int port)
 {
-    return port != PORT_SIMULATION && port != PORT_RELAY &&
-           !(port >= PORT_PROFIBUS_FIRST && port <= PORT_PROFIBUS_LAST) && port != PORT_ETHERNET &&
-           port != PORT_ETHERNET_VARIANT;
+    return port != PORT_SIMULATION && port != PORT_RELAY && !(port >= PORT_PROFIBUS_FIRST && port <= PORT_PROFIBUS_LAST);
 }
 
 COLORREF DialogBack(const QWidget* w)
