@@ -4,7 +4,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileitems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/programport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/programport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loggerupload.cpp)
 list(APPEND CORE_LIBS vaskora_comm vaskora_devmodel vaskora_appcore)
 # The profile editor's frame, grids, chart and printout.
 list(APPEND GUI_SOURCES

@@ -260,6 +260,8 @@ bool CEmulatedUnit::Readable(uint32_t reg) const
             return true;
         if (reg >= m_layout.floatBase && LoggerFloat((reg - m_layout.floatBase) / 2, f))
             return true;
+        if (reg >= famdata::kIdentRegister + famdata::kIdentWords && reg < famdata::kIdentRegister + kLoggerIdentWords)
+            return true;
     }
     return m_map.cells.count(reg) != 0;
 }
@@ -355,6 +357,22 @@ uint16_t CEmulatedUnit::Read(uint32_t reg) const
         return IdentWord(static_cast<int>(reg - famdata::kIdentRegister));
     const famdata::LoggerDef& lg = m_family.logger;
     if (lg.block >= 0 && reg != 0) {
+        // The logger's identification words after the record: the serial number's two halves
+        // of four digits, the second serial number and the firmware version.
+        if (reg >= famdata::kIdentRegister + famdata::kIdentWords && reg < famdata::kIdentRegister + kLoggerIdentWords) {
+            switch (reg - famdata::kIdentRegister) {
+            case 10:
+                return static_cast<uint16_t>(m_config.serial / 10000 % 10000);
+            case 11:
+                return static_cast<uint16_t>(m_config.serial % 10000);
+            case 12:
+                return static_cast<uint16_t>(m_config.serial2 % 1000);
+            case 13:
+                return static_cast<uint16_t>(m_config.swVersion % 1000);
+            default:
+                return 0;
+            }
+        }
         if (reg == static_cast<uint32_t>(lg.monthFirstReg))
             return static_cast<uint16_t>(lg.monthFirst);
         if (reg == static_cast<uint32_t>(lg.eventsReg))

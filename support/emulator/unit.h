@@ -55,6 +55,8 @@ public:
                function == MODBUS_FC_WRITE_AND_READ_REGISTERS;
     }
     static constexpr size_t kDeviceMemory = 65536;
+    // A unit with a data logger answers this many identification words from register 200.
+    static constexpr uint32_t kLoggerIdentWords = 17;
     // List requests: register, record length (words) and codes; texts travel in 20 bytes.
     static constexpr uint32_t kListRegister = 0;
     static constexpr int kListRecordWords = 5;

@@ -6,3 +6,7 @@ add_dependencies(test_profile Hullan2E Hullan2G)
 vaskora_test(test_programport SOURCES ${CMAKE_CURRENT_LIST_DIR}/programport_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp LIBS vaskora_program vaskora_comm)
 add_dependencies(test_programport emulator tolvane Hullan2E vaskora_devices)
+# The data-logger upload against the device emulator's logger, and its decoder.
+vaskora_test(test_loggerupload SOURCES ${CMAKE_CURRENT_LIST_DIR}/loggerupload_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp LIBS vaskora_program vaskora_comm)
+add_dependencies(test_loggerupload emulator tolvane Hullan2E vaskora_devices)
