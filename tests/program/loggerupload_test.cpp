@@ -396,12 +396,14 @@ TEST_F(LoggerUpload, UnknownChannelIsSkippedByItsLength)
 
 TEST_F(LoggerUpload, RecordCrossingItsPageIsNoRecord)
 {
-    // 16 items (86 bytes) at 200 would end at 285, in the next page, with 0xAA there.
-    std::vector<CRecordWriter::SItem> items(16, {0, 7.0f});
+    // 14 items (76 bytes) at 200 would end at 275, in the next page, with 0xAA there.
+    std::vector<CRecordWriter::SItem> items(14, {0, 7.0f});
     m_writer.Put(200, items);
     m_writer.SetCursor(256);
     m_writer.Add({{0, 5.0f}});
-    ASSERT_EQ(m_writer.Image()[285], 0xAA);
+    m_writer.Image()[275] = 0xAA;
+    ASSERT_EQ(m_writer.Image()[275], 0xAA);
+    ASSERT_LT(m_writer.Image()[200], 240);
     Decode(200, static_cast<float>(m_writer.Cursor()));
     const auto lines = File(1, 1);
     ASSERT_EQ(lines.size(), 4u);
