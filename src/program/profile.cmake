@@ -18,5 +18,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profilegridview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/programportdlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profileframe_transfer.cpp)
-list(APPEND GUI_LIBS vaskora_ui_gui)
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loggeruploadsetup.cpp)
+list(APPEND GUI_LIBS vaskora_project_gui vaskora_ui_gui)
