@@ -5,6 +5,7 @@
 #include "program/loggerupload.h"
 #include "program/programportdlg.h"
 #include "project/vaskoradoc.h"
+#include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
 #include <filesystem>
