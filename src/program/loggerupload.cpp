@@ -7,6 +7,7 @@
 #include "devmodel/coreprompts.h"
 #include "platform/progresssink.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -355,19 +356,27 @@ void CLoggerUpload::OpenCsv()
     WriteCsvHeader();
 }
 
-void CLoggerUpload::WriteLocalised(std::string line)
+void CLoggerUpload::WriteLocalised(std::string& line)
 {
-    // "." and "," through marks, so that the two do not interfere.
-    for (char& c : line)
-        if (c == '.')
-            c = '\x01';
-        else if (c == ',')
-            c = '\x02';
-    std::string out;
-    for (char c : line)
-        out += c == '\x01' ? m_strDecimal : c == '\x02' ? m_strList : std::string(1, c);
+    // Each "." and "," becomes its separator in one pass, so that the two do not interfere.
+    if (m_strDecimal.size() == 1 && m_strList.size() == 1) {
+        const char point = m_strDecimal[0], list = m_strList[0];
+        for (char& c : line)
+            c = c == '.' ? point : c == ',' ? list : c;
+    } else {
+        std::string out;
+        out.reserve(line.size());
+        for (char c : line)
+            if (c == '.')
+                out += m_strDecimal;
+            else if (c == ',')
+                out += m_strList;
+            else
+                out += c;
+        line.swap(out);
+    }
     if (m_csvFile)
-        std::fputs(out.c_str(), m_csvFile);
+        std::fwrite(line.data(), 1, line.size(), m_csvFile);
 }
 
 void CLoggerUpload::WriteCsvHeader()
@@ -392,23 +401,43 @@ void CLoggerUpload::WriteCsvHeader()
 
 void CLoggerUpload::WriteCsvLine(int day, int month, int year, int hour, int minute, int second)
 {
-    char text[64];
-    if (m_bMonthFirst)
-        std::snprintf(text, sizeof text, "%d/%d/%d,%02d:%02d:%02d,", month, day, year, hour, minute, second);
-    else
-        std::snprintf(text, sizeof text, "%d/%d/%d,%02d:%02d:%02d,", day, month, year, hour, minute, second);
-    std::string line = text;
+    // "%d/%d/%d,%02d:%02d:%02d," (day first, or month first).
+    std::string& line = m_strLine;
+    line.clear();
+    auto number = [&line](int v, bool two) {
+        char digits[16];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        if (two && r.ptr - digits == 1)
+            line += '0';
+        line.append(digits, r.ptr);
+    };
+    number(m_bMonthFirst ? month : day, false);
+    line += '/';
+    number(m_bMonthFirst ? day : month, false);
+    line += '/';
+    number(year, false);
+    line += ',';
+    number(hour, true);
+    line += ':';
+    number(minute, true);
+    line += ':';
+    number(second, true);
+    line += ',';
     const int last = m_bEvents ? kChannels - 1 : kLastNoEvents;
     for (int id = 0; id <= last; ++id) {
         if (m_channels[id].nId == kAbsent)
             continue;
-        char value[64];
-        if (kChannelDefs[id].format)
-            std::snprintf(value, sizeof value, kChannelDefs[id].format, static_cast<double>(m_channels[id].fValue));
-        else
-            std::snprintf(value, sizeof value, "%s", m_channels[id].fValue != 0.0f ? "1" : "0");
-        line += value;
-        line += id == last ? "\n" : ",";
+        if (kChannelDefs[id].format) {
+            // "%.3f" or "%.1f", without the locale.
+            char value[64];
+            const int precision = kChannelDefs[id].format[2] - '0';
+            const auto r = std::to_chars(value, value + sizeof value, static_cast<double>(m_channels[id].fValue),
+                                         std::chars_format::fixed, precision);
+            line.append(value, r.ptr);
+        } else {
+            line += m_channels[id].fValue != 0.0f ? '1' : '0';
+        }
+        line += id == last ? '\n' : ',';
     }
     WriteLocalised(line);
     ++m_nLines;

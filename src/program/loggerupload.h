@@ -87,13 +87,14 @@ private:
     void CloseCsv();
     void WriteCsvHeader();
     void WriteCsvLine(int day, int month, int year, int hour, int minute, int second);
-    void WriteLocalised(std::string line);
+    void WriteLocalised(std::string& line); // rewrites the line
     void Log(const std::string& text);
     void LogRes(unsigned id, long number);
 
     SChannel m_channels[kChannels];
     FILE* m_csvFile = nullptr;
     int m_nLines = 0;
+    std::string m_strLine; // the line being built, kept for its capacity
     std::string m_strRawFolder;
 };
 
