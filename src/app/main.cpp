@@ -6,6 +6,7 @@
 #include "app/commsetup.h"
 #include "app/enginesetup.h"
 #include "app/interfacedialogsetup.h"
+#include "program/loggeruploadsetup.h"
 #include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
@@ -181,6 +182,8 @@ int main(int argc, char** argv)
     InstallCommunication();
     // The interface dialog before every transfer.
     InstallInterfaceDialog();
+    // The data-logger upload of the Hlm devices.
+    InstallLoggerUpload();
     // The identity of a device after the identify command.
     CDeviceInfoDlg::RegisterAsDeviceInfo();
     InstallOnlineEngines();

@@ -40,6 +40,8 @@ public:
     // and name); false when the user cancelled. Without an override: cancelled.
     virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                                 std::string& path);
+    // Whether the Ctrl key is held at this moment. Without an override: no.
+    virtual bool IsCtrlKeyDown() { return false; }
 };
 
 // The registered prompts (null: none).

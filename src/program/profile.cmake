@@ -3,8 +3,10 @@
 list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileitems.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp)
-list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
+  ${CMAKE_CURRENT_LIST_DIR}/profilechart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loggerupload.cpp)
+list(APPEND CORE_LIBS vaskora_comm vaskora_devmodel vaskora_appcore)
 # The profile editor's frame, grids, chart and printout.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profileitemgrid.cpp
@@ -14,5 +16,8 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profilegraphview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profileprinter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profilegridview.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp)
-list(APPEND GUI_LIBS vaskora_ui_gui)
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programportdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profileframe_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loggeruploadsetup.cpp)
+list(APPEND GUI_LIBS vaskora_project_gui vaskora_ui_gui)

@@ -8,6 +8,7 @@
 #include "program/profile.h"
 #include "program/profilegraphview.h"
 #include "program/profilegridview.h"
+#include "program/programport.h"
 #include "program/profileitems.h"
 #include "ui/dialog.h"
 #include "ui/winapp.h"
@@ -27,12 +28,24 @@ CProfileFrame::CProfileFrame()
     OnCommand(ID_PROFILE_PRINT, [this] { OnPrint(false); });
     OnCommand(ID_PROFILE_PREVIEW, [this] { OnPrint(true); });
     OnCommand(ID_HELP_TOPICS, [] { ShowHelp(kHelpTopic); });
+    OnCommand(ID_PROFILE_DOWNLOAD, [this] { OnDownload(); });
+    OnCommand(ID_PROFILE_UPLOAD, [this] { OnUpload(); });
+    OnCommand(ID_PROFILE_DIRECTORY, [this] { OnDirectory(); });
+    // Reading from the device and the directory need no profile.
+    for (unsigned id : {unsigned(ID_PROFILE_UPLOAD), unsigned(ID_PROFILE_DIRECTORY)})
+        OnUpdateCommand(id, [](CCmdUI& ui) { ui.Enable(true); });
     for (unsigned id : {unsigned(ID_PROFILE_SAVE), unsigned(ID_PROFILE_SAVE_AS), unsigned(ID_PROFILE_PRINT),
-                        unsigned(ID_PROFILE_PREVIEW), unsigned(ID_PROFILE_VIEW_LIST)})
+                        unsigned(ID_PROFILE_PREVIEW), unsigned(ID_PROFILE_VIEW_LIST),
+                        unsigned(ID_PROFILE_DOWNLOAD)})
         OnUpdateCommand(id, [this](CCmdUI& ui) { ui.Enable(m_pProfile != nullptr); });
 }
 
-CProfileFrame::~CProfileFrame() = default;
+CProfileFrame::~CProfileFrame()
+{
+    if (m_pPort && m_pPort->IsOpen())
+        while (m_pPort->IsOpen())
+            m_pPort->Close();
+}
 
 std::vector<CProfileFrame::SMerge> CProfileFrame::MenuMerges()
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 class CProfile;
+class CProgramPort;
 class CProfileGraphView;
 class CProfileGridView;
 
@@ -29,6 +30,9 @@ public:
         ID_PROFILE_PREVIEW = 33060,
         ID_PROFILE_SAVE_AS = 33061,
         ID_PROFILE_VIEW_LIST = 32976,
+        ID_PROFILE_UPLOAD = 33057,
+        ID_PROFILE_DOWNLOAD = 33058,
+        ID_PROFILE_DIRECTORY = 33059,
         ID_HELP_TOPICS = 32895,
     };
     static constexpr unsigned kToolbar = 427;
@@ -63,6 +67,17 @@ public:
     bool OnSave();
     bool OnSaveAs();
     void OnPrint(bool bPreview);
+    // Program transfers with the device (profileframe_transfer.cpp).
+    void OnDownload();
+    void OnUpload();
+    void OnDirectory();
+    // The port dialog and the progress window before a transfer (mode 0 download, 1 upload
+    // and directory); false when the user cancelled.
+    bool PortSetup(int nMode, unsigned nTitleId);
+    // The profile into a program slot, and a program slot into the profile.
+    bool DeviceWrite(short program, CProfile& profile);
+    bool DeviceRead(short program, CProfile& profile);
+    CProgramPort* GetPort() const { return m_pPort.get(); }
 
     CProfile* GetProfile() const { return m_pProfile.get(); }
     CProfileGridView* GetGridView() const { return m_pGridView; }
@@ -75,6 +90,7 @@ private:
     std::string FileFilter() const;
 
     std::unique_ptr<CProfile> m_pProfile;
+    std::unique_ptr<CProgramPort> m_pPort;
     CProfileGridView* m_pGridView = nullptr;
     CProfileGraphView* m_pGraphView = nullptr;
 };

@@ -55,6 +55,7 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
 CVaskoraDoc::NextProjectHandler g_nextProjectHandler;
 CVaskoraDoc::ConnectorExport g_connectorExport = nullptr;
 CVaskoraDoc::ConnectorAvailable g_connectorAvailable = nullptr;
+CVaskoraDoc::LoggerUploadRunner g_loggerUpload;
 
 } // namespace
 
@@ -78,6 +79,18 @@ CVaskoraDoc::CVaskoraDoc()
     OnUpdateCommand(kCmdConnectorList, [this](CCmdUI& ui) {
         ui.Enable(g_connectorExport && m_pParamSet && (!g_connectorAvailable || g_connectorAvailable()));
     });
+    OnCommand(ID_UPLOAD_DATA_LOGGER, [this] {
+        if (g_loggerUpload)
+            g_loggerUpload(*this);
+    });
+    OnUpdateCommand(ID_UPLOAD_DATA_LOGGER, [this](CCmdUI& ui) {
+        ui.Enable(g_loggerUpload && m_pParamSet && m_pParamSet->m_Device.m_bIsHlm && !m_bOnline);
+    });
+}
+
+void CVaskoraDoc::SetLoggerUploadRunner(LoggerUploadRunner runner)
+{
+    g_loggerUpload = std::move(runner);
 }
 
 void CVaskoraDoc::SetConnectorExport(ConnectorExport fn, ConnectorAvailable available)

@@ -175,6 +175,11 @@ public:
     // one the current interface settings are used as they stand.
     using InterfaceDialogRunner = std::function<bool(CVaskoraDoc& doc, EInterfaceMode mode)>;
     static void SetInterfaceDialogRunner(InterfaceDialogRunner runner);
+    // The data-logger upload (offered for Hlm devices while not online), registered by the
+    // application; without one the command is disabled.
+    enum : unsigned { ID_UPLOAD_DATA_LOGGER = 33063 };
+    using LoggerUploadRunner = std::function<void(CVaskoraDoc& doc)>;
+    static void SetLoggerUploadRunner(LoggerUploadRunner runner);
     bool RunInterfaceDialog(EInterfaceMode mode);
     // The simulated device's switches (Extras menu): running or stopped, pause, turbo.
     // The simulation's own window answers them first when it is active; the document

@@ -1,6 +1,8 @@
 // CGuiPrompts: message boxes and file dialogs for core code.
 #include "ui/guiprompts.h"
 
+#include <QGuiApplication>
+
 #include "appcore/appstate.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -136,4 +138,9 @@ bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& d
         return false;
     path = dialog.selectedFiles().front().toStdString();
     return true;
+}
+
+bool CGuiPrompts::IsCtrlKeyDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }

@@ -18,6 +18,7 @@ public:
     int AskText(const std::string& text, unsigned nButtons) override;
     bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                         std::string& path) override;
+    bool IsCtrlKeyDown() override;
 
     // "Name (*.a)|*.a|Name 2|*.b;*.c|" as a Qt dialog filter ("Name (*.a);;Name 2 (*.b *.c)").
     static std::string ToDialogFilter(const std::string& filter);

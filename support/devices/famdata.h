@@ -136,6 +136,33 @@ struct ModuleDef
     int channels[4] = {0, 0, 0, 0};
 };
 
+// The program memory of a programmer device ("programs"): the mailbox register the
+// program requests travel through, the number of program slots, the segments the memory
+// holds in all and the identification word 2 the device reports (3 or more: the record
+// variant with the second track).
+struct ProgramMemoryDef
+{
+    int mailbox = 0; // 0: no program memory
+    int slots = 64;
+    int segments = 0;
+    int ident2 = 1;
+};
+
+// The data logger of a device ("logger"): the data block that holds its ring, the ring's
+// size, the three configuration words (register and value), the two float groups (float
+// index and count) and which floats of the state group hold the ring's end and start.
+struct LoggerDef
+{
+    int block = -1; // -1: no logger
+    int bytes = 0;
+    int monthFirstReg = 0, monthFirst = 0;
+    int eventsReg = 0, events = 0;
+    int modeReg = 0, mode = 0;
+    int configIndex = 0, configCount = 0;
+    int stateIndex = 0, stateCount = 0;
+    int endFloat = 3, startFloat = 4;
+};
+
 // One family, expanded for one stem (its features decide the "if" parts).
 struct Family
 {
@@ -162,6 +189,8 @@ struct Family
     bool noMemory = false;              // "memory none": no device memory on the line, no blocks
     std::vector<std::string> tree;      // description tree: archive lines "[Section]" and "key=value"
     std::vector<FunctionBlockDef> functionBlocks;
+    ProgramMemoryDef programs;
+    LoggerDef logger;
 
     const EnumDef* FindEnum(std::string_view name) const;
     const BlockDef* FindBlock(int number) const;

@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '4'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '5'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -17,6 +17,8 @@ static_assert(sizeof(CondTerm) == sizeof(std::string) * 2 + sizeof(std::vector<d
 static_assert(sizeof(Condition) == sizeof(std::vector<CondTerm>) + sizeof(std::string));
 static_assert(sizeof(BlockDef) == 3 * sizeof(int));
 static_assert(sizeof(ModuleDef) == 11 * sizeof(int));
+static_assert(sizeof(ProgramMemoryDef) == 4 * sizeof(int));
+static_assert(sizeof(LoggerDef) == 14 * sizeof(int));
 static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
               "FunctionBlockDef changed: update the family image");
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
@@ -326,6 +328,24 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         text(b.name);
         num(b.line);
     }
+    num(f.programs.mailbox);
+    num(f.programs.slots);
+    num(f.programs.segments);
+    num(f.programs.ident2);
+    num(f.logger.block);
+    num(f.logger.bytes);
+    num(f.logger.monthFirstReg);
+    num(f.logger.monthFirst);
+    num(f.logger.eventsReg);
+    num(f.logger.events);
+    num(f.logger.modeReg);
+    num(f.logger.mode);
+    num(f.logger.configIndex);
+    num(f.logger.configCount);
+    num(f.logger.stateIndex);
+    num(f.logger.stateCount);
+    num(f.logger.endFloat);
+    num(f.logger.startFloat);
     // The description tree comes last, so that a reader that has no use for it stops here.
     if constexpr (reading) {
         if (io.m_bSkipTree) {

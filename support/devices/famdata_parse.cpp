@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 
 #include <cctype>
+#include <map>
 
 namespace famdata {
 
@@ -446,6 +447,59 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.screens[static_cast<int>(a)] = static_cast<int>(b);
         } else if (w[0] == "requestlimit" && w.size() == 2 && ParseInt(w[1], a) && a >= 2 && a <= 240 && a % 2 == 0)
             f.requestLimit = static_cast<int>(a);
+        else if ((w[0] == "programs" || w[0] == "logger") && w.size() >= 2) {
+            // key=value fields; a value "a:b" gives two numbers (register and value, or float
+            // index and count).
+            std::map<std::string, std::pair<long long, long long>> fields;
+            for (size_t i = 1; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (eq == std::string::npos || eq == 0)
+                    return fail(w[0] + " fields are key=value");
+                const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+                const size_t colon = value.find(':');
+                long long x = 0, y = 0;
+                if (!IntIn(value.substr(0, colon), 0, kInt32Max, x) ||
+                    (colon != std::string::npos && !IntIn(value.substr(colon + 1), -32768, kInt32Max, y)))
+                    return fail(w[0] + ": bad value of " + key);
+                fields[key] = {x, y};
+            }
+            auto take = [&](const char* key, long long lo, long long hi, int& first, int* second) {
+                auto it = fields.find(key);
+                if (it == fields.end())
+                    return true;
+                if (it->second.first < lo || it->second.first > hi)
+                    return false;
+                first = static_cast<int>(it->second.first);
+                if (second)
+                    *second = static_cast<int>(it->second.second);
+                fields.erase(it);
+                return true;
+            };
+            bool ok = true;
+            if (w[0] == "programs") {
+                ProgramMemoryDef& p = f.programs;
+                ok = take("mailbox", 1, kUInt16Max, p.mailbox, nullptr) && take("slots", 1, 64, p.slots, nullptr) &&
+                     take("segments", 0, 65535, p.segments, nullptr) && take("ident2", 0, 32767, p.ident2, nullptr);
+                if (ok && p.mailbox == 0)
+                    return fail("programs needs mailbox=<register>");
+            } else {
+                LoggerDef& l = f.logger;
+                ok = take("block", 0, 255, l.block, nullptr) && take("bytes", 256, 1 << 24, l.bytes, nullptr) &&
+                     take("monthfirst", 0, kUInt16Max, l.monthFirstReg, &l.monthFirst) &&
+                     take("events", 0, kUInt16Max, l.eventsReg, &l.events) &&
+                     take("mode", 0, kUInt16Max, l.modeReg, &l.mode) &&
+                     take("config", 0, 16383, l.configIndex, &l.configCount) &&
+                     take("state", 0, 16383, l.stateIndex, &l.stateCount) && take("end", 0, 63, l.endFloat, nullptr) &&
+                     take("start", 0, 63, l.startFloat, nullptr);
+                if (ok && (l.block < 0 || l.bytes % 256 != 0 || l.endFloat >= l.stateCount ||
+                           l.startFloat >= l.stateCount))
+                    return fail("logger needs block=, bytes= (whole pages) and a state group holding end= and start=");
+            }
+            if (!ok)
+                return fail(w[0] + ": a value out of range");
+            if (!fields.empty())
+                return fail(w[0] + ": unknown field " + fields.begin()->first);
+        }
         else if (w[0] == "memory" && w.size() == 2 && w[1] == "none")
             f.noMemory = true;
         else if (w[0] == "conntable" && w.size() == 2 && ParseInt(w[1], a) && a >= 0 && a <= 9216)

@@ -97,7 +97,8 @@ bool CFault::Parse(const std::string& text, CFault& fault, std::string& error)
     static const std::pair<const char*, EKind> kinds[] = {
         {"silence", EKind::Silence}, {"exception", EKind::Exception}, {"crc", EKind::Crc},
         {"length", EKind::Length},   {"unit", EKind::WrongUnit},      {"delay", EKind::Delay},
-        {"trickle", EKind::Trickle}, {"drop", EKind::Drop},           {"short", EKind::Short}};
+        {"trickle", EKind::Trickle}, {"drop", EKind::Drop},           {"short", EKind::Short},
+        {"word", EKind::OneWord},    {"echo", EKind::Echo}};
     bool known = false;
     for (const auto& [name, kind] : kinds)
         if (w[4] == name) {
@@ -105,11 +106,20 @@ bool CFault::Parse(const std::string& text, CFault& fault, std::string& error)
             known = true;
         }
     if (!known) {
-        error = "unknown fault " + w[4] + " (silence, exception, crc, length, unit, delay, trickle, drop, short)";
+        error = "unknown fault " + w[4] + " (silence, exception, crc, length, unit, delay, trickle, drop, short, word, "
+                "echo)";
         return false;
     }
     const bool needsValue =
         fault.kind == EKind::Exception || fault.kind == EKind::Delay || fault.kind == EKind::Trickle;
+    if (fault.kind == EKind::OneWord || fault.kind == EKind::Echo) {
+        // A 16-bit word: the answer's only word, or the segment an "RS" answer names.
+        if (w.size() < 6 || !Number(w[5], n) || n < 0 || n > 0xFFFF) {
+            error = "the fault " + w[4] + " needs a word (0 to 65535)";
+            return false;
+        }
+        fault.parameter = static_cast<int>(n);
+    }
     if (needsValue) {
         if (w.size() < 6 || !Number(w[5], n) || n < 1 || n > 60000 || (fault.kind == EKind::Exception && n > 255)) {
             error = "the fault " + w[4] + " needs a value";
@@ -141,6 +151,10 @@ std::string CFault::Name() const
         return "drop";
     case EKind::Short:
         return "one word short";
+    case EKind::OneWord:
+        return "one word " + std::to_string(parameter);
+    case EKind::Echo:
+        return "segment echo " + std::to_string(parameter);
     }
     return "?";
 }
@@ -239,6 +253,18 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
             if (applied.kind == CFault::EKind::Short && readAnswer && a.size() >= 4 && a[1] >= 2) {
                 a.resize(a.size() - 2);
                 a[1] = static_cast<uint8_t>(a[1] - 2);
+            }
+            // A read answered with one word only (a device that refuses with an error word).
+            if (applied.kind == CFault::EKind::OneWord && readAnswer && a.size() >= 2) {
+                a.resize(2);
+                a[1] = 2;
+                a.push_back(static_cast<uint8_t>(applied.parameter >> 8));
+                a.push_back(static_cast<uint8_t>(applied.parameter));
+            }
+            // A program answer that names another segment (word 2 of the answer).
+            if (applied.kind == CFault::EKind::Echo && readAnswer && a.size() >= 8) {
+                a[6] = static_cast<uint8_t>(applied.parameter >> 8);
+                a[7] = static_cast<uint8_t>(applied.parameter);
             }
         }
     }
@@ -428,9 +454,35 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
             return {"error no such unit or range"};
         return {"ok " + hex};
     }
+    if (cmd == "ident") {
+        long long unit = 0, word = 0, value = 0;
+        if (w.size() != 4 || !Number(w[1], unit) || !Number(w[2], word) || !Number(w[3], value) || value < -32768 ||
+            value > 65535)
+            return {"error ident <unit> <word> <value>"};
+        CEmulatedUnit* u = FindUnit(static_cast<int>(unit));
+        if (!u || !u->SetIdentWord(static_cast<int>(word), static_cast<int16_t>(value)))
+            return {"error no such unit or word"};
+        LogLine("control ident unit " + w[1] + " word " + w[2] + " " + w[3]);
+        return {"ok"};
+    }
+    if (cmd == "logger") {
+        long long unit = 0;
+        double start = 0, end = 0;
+        if (w.size() != 5 || !Number(w[1], unit) || !platform::ParseDoubleText(w[3], start) ||
+            !platform::ParseDoubleText(w[4], end))
+            return {"error logger <unit> <file> <start> <end>"};
+        CEmulatedUnit* u = FindUnit(static_cast<int>(unit));
+        std::string error;
+        if (!u)
+            return {"error no unit " + w[1]};
+        if (!u->LoadLogger(w[2], start, end, error))
+            return {"error " + error};
+        LogLine("control logger unit " + w[1] + " start " + w[3] + " end " + w[4]);
+        return {"ok"};
+    }
     if (cmd == "quit") {
         m_bQuit = true;
         return {"ok"};
     }
-    return {"error unknown command " + cmd + " (set, get, fault, clear, log, units, datablock, quit)"};
+    return {"error unknown command " + cmd + " (set, get, fault, clear, log, units, datablock, ident, logger, quit)"};
 }

@@ -17,14 +17,14 @@
 // range, `remaining` times (-1 always).
 struct CFault
 {
-    enum class EKind { Silence, Exception, Crc, Length, WrongUnit, Delay, Trickle, Drop, Short };
+    enum class EKind { Silence, Exception, Crc, Length, WrongUnit, Delay, Trickle, Drop, Short, OneWord, Echo };
     int unit = -1;
     int function = -1;
     uint32_t low = 0, high = 0xFFFFFFFFu;
     int remaining = 1;
     int skip = 0; // matching requests that pass before the fault acts
     EKind kind = EKind::Silence;
-    int parameter = 0; // exception code, delay or byte gap in ms
+    int parameter = 0; // exception code, delay or byte gap in ms, the word of OneWord and Echo
 
     static bool Parse(const std::string& text, CFault& fault, std::string& error);
     std::string Name() const;

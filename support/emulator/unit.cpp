@@ -9,6 +9,7 @@
 #include "platform/textutil.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -196,6 +197,16 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     }
     for (const famdata::FunctionBlockDef& b : m_family.functionBlocks)
         m_fbLists[b.number] = m_family.ListsOf(b.number);
+    if (m_family.programs.mailbox != 0)
+        m_programs.Init(m_family.programs.slots, m_family.programs.segments);
+    if (m_family.logger.block >= 0) {
+        // An empty logger: both positions at the ring's size.
+        m_logger.assign(static_cast<size_t>(m_family.logger.bytes), 0xFF);
+        m_loggerConfig.assign(static_cast<size_t>(m_family.logger.configCount), 0.0f);
+        m_loggerState.assign(static_cast<size_t>(m_family.logger.stateCount), 0.0f);
+        m_loggerState[static_cast<size_t>(m_family.logger.endFloat)] = static_cast<float>(m_family.logger.bytes);
+        m_loggerState[static_cast<size_t>(m_family.logger.startFloat)] = static_cast<float>(m_family.logger.bytes);
+    }
     WriteIdentity();
     m_defaultMemory = m_memory;
     m_defaultOwn = m_own;
@@ -249,7 +260,90 @@ bool CEmulatedUnit::Readable(uint32_t reg) const
         return true;
     if (reg == famdata::kUnlockRegister && !m_map.cells.count(reg))
         return true;
+    const famdata::LoggerDef& lg = m_family.logger;
+    if (lg.block >= 0) {
+        float f;
+        if ((reg == static_cast<uint32_t>(lg.monthFirstReg) || reg == static_cast<uint32_t>(lg.eventsReg) ||
+             reg == static_cast<uint32_t>(lg.modeReg)) &&
+            reg != 0)
+            return true;
+        if (reg >= m_layout.floatBase && LoggerFloat((reg - m_layout.floatBase) / 2, f))
+            return true;
+        if (reg >= famdata::kIdentRegister + famdata::kIdentWords && reg < famdata::kIdentRegister + kLoggerIdentWords)
+            return true;
+    }
     return m_map.cells.count(reg) != 0;
+}
+
+uint16_t CEmulatedUnit::IdentWord(int word) const
+{
+    if (m_identOverride[word] >= 0)
+        return static_cast<uint16_t>(m_identOverride[word]);
+    const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
+                                                 m_config.swVersion,
+                                                 static_cast<int16_t>(m_family.programs.mailbox != 0
+                                                                          ? m_family.programs.ident2
+                                                                          : m_config.version),
+                                                 static_cast<int16_t>(m_nDeviceCode),
+                                                 0,
+                                                 0,
+                                                 m_config.marker,
+                                                 m_config.hwVersion};
+    return static_cast<uint16_t>(words[word]);
+}
+
+bool CEmulatedUnit::SetIdentWord(int word, int16_t value)
+{
+    if (word < 0 || word >= famdata::kIdentWords)
+        return false;
+    m_identOverride[word] = static_cast<uint16_t>(value);
+    return true;
+}
+
+bool CEmulatedUnit::LoggerFloat(uint32_t index, float& value) const
+{
+    const famdata::LoggerDef& lg = m_family.logger;
+    if (lg.block < 0)
+        return false;
+    if (index >= static_cast<uint32_t>(lg.configIndex) &&
+        index < static_cast<uint32_t>(lg.configIndex + lg.configCount)) {
+        value = m_loggerConfig[index - static_cast<uint32_t>(lg.configIndex)];
+        return true;
+    }
+    if (index >= static_cast<uint32_t>(lg.stateIndex) && index < static_cast<uint32_t>(lg.stateIndex + lg.stateCount)) {
+        value = m_loggerState[index - static_cast<uint32_t>(lg.stateIndex)];
+        return true;
+    }
+    return false;
+}
+
+bool CEmulatedUnit::LoadLogger(const std::string& file, double start, double end, std::string& error)
+{
+    const famdata::LoggerDef& lg = m_family.logger;
+    if (lg.block < 0) {
+        error = "the unit has no data logger";
+        return false;
+    }
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        error = "cannot read " + file;
+        return false;
+    }
+    std::vector<uint8_t> ring(static_cast<size_t>(lg.bytes), 0xFF);
+    const size_t got = std::fread(ring.data(), 1, ring.size(), f);
+    const bool longer = std::fgetc(f) != EOF;
+    std::fclose(f);
+    if (longer) {
+        error = file + " is longer than the logger";
+        return false;
+    }
+    (void)got;
+    m_logger = std::move(ring);
+    // The positions are the device's floats as they are, checked by nobody here: a test may
+    // load positions no device would report.
+    m_loggerState[static_cast<size_t>(lg.endFloat)] = static_cast<float>(end);
+    m_loggerState[static_cast<size_t>(lg.startFloat)] = static_cast<float>(start);
+    return true;
 }
 
 bool CEmulatedUnit::Writable(uint32_t reg) const
@@ -268,16 +362,38 @@ uint16_t CEmulatedUnit::Read(uint32_t reg) const
     reg = Key(reg);
     if (m_layout.pageRegister != 0 && reg == m_layout.pageRegister)
         return static_cast<uint16_t>(m_nPageNumber);
-    if (reg >= famdata::kIdentRegister && reg < famdata::kIdentRegister + famdata::kIdentWords) {
-        const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
-                                                     m_config.swVersion,
-                                                     static_cast<int16_t>(m_config.version),
-                                                     static_cast<int16_t>(m_nDeviceCode),
-                                                     0,
-                                                     0,
-                                                     m_config.marker,
-                                                     m_config.hwVersion};
-        return static_cast<uint16_t>(words[reg - famdata::kIdentRegister]);
+    if (reg >= famdata::kIdentRegister && reg < famdata::kIdentRegister + famdata::kIdentWords)
+        return IdentWord(static_cast<int>(reg - famdata::kIdentRegister));
+    const famdata::LoggerDef& lg = m_family.logger;
+    if (lg.block >= 0 && reg != 0) {
+        // The logger's identification words after the record: the serial number's two halves
+        // of four digits, the second serial number and the firmware version.
+        if (reg >= famdata::kIdentRegister + famdata::kIdentWords && reg < famdata::kIdentRegister + kLoggerIdentWords) {
+            switch (reg - famdata::kIdentRegister) {
+            case 10:
+                return static_cast<uint16_t>(m_config.serial / 10000 % 10000);
+            case 11:
+                return static_cast<uint16_t>(m_config.serial % 10000);
+            case 12:
+                return static_cast<uint16_t>(m_config.serial2 % 1000);
+            case 13:
+                return static_cast<uint16_t>(m_config.swVersion % 1000);
+            default:
+                return 0;
+            }
+        }
+        if (reg == static_cast<uint32_t>(lg.monthFirstReg))
+            return static_cast<uint16_t>(lg.monthFirst);
+        if (reg == static_cast<uint32_t>(lg.eventsReg))
+            return static_cast<uint16_t>(lg.events);
+        if (reg == static_cast<uint32_t>(lg.modeReg))
+            return static_cast<uint16_t>(lg.mode);
+        float f;
+        if (reg >= m_layout.floatBase && LoggerFloat((reg - m_layout.floatBase) / 2, f)) {
+            uint32_t raw;
+            std::memcpy(&raw, &f, 4);
+            return static_cast<uint16_t>((reg - m_layout.floatBase) % 2 == 0 ? raw >> 16 : raw);
+        }
     }
     if (m_layout.nameplateLength > 0 && reg >= m_layout.nameplateRegister &&
         reg < m_layout.nameplateRegister + static_cast<uint32_t>(m_layout.nameplateLength + 1) / 2) {
@@ -529,6 +645,10 @@ std::vector<uint8_t> CEmulatedUnit::Handle(const uint8_t* pdu, size_t length, Ou
         if (readCount > kMaxRead || writeCount > kMaxRwWrite || pdu[9] != 2 * writeCount ||
             length != 10 + static_cast<size_t>(2 * writeCount))
             return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "bad count");
+        // The program requests: the mailbox's words are a request, never registers after it.
+        if (m_family.programs.mailbox != 0 && writeStart == static_cast<uint32_t>(m_family.programs.mailbox) &&
+            readStart == writeStart)
+            return Mailbox(pdu + 10, writeCount, readCount, outcome);
         if (writeStart == kListRegister && readStart == kListRegister && writeCount >= kListRecordWords &&
             !m_family.functionBlocks.empty())
             return ListRequest(pdu + 10, writeCount, readCount, outcome);
@@ -696,6 +816,9 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int coun
     const int block = Word(data);
     const uint32_t address = static_cast<uint32_t>(Word(data + 2)) << 16 | Word(data + 4);
     if (count == 3) {
+        if (block == m_family.logger.block && address > static_cast<uint32_t>(m_family.logger.bytes))
+            return Exception(MODBUS_FC_WRITE_MULTIPLE_REGISTERS, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome,
+                             "beyond the logger");
         m_nReadBlock = block;
         m_nReadAddress = address;
         outcome.text = "ok (data block " + std::to_string(block) + " read at " + std::to_string(address) + ")";
@@ -724,6 +847,16 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outco
 {
     if (m_nReadBlock < 0)
         return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "no data block read requested");
+    if (m_nReadBlock == m_family.logger.block) {
+        // The logger's ring is read on: each read goes on where the last one ended.
+        if (!Inside(m_nReadAddress, 2 * static_cast<uint64_t>(count), m_logger.size()))
+            return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the logger");
+        std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
+        answer.insert(answer.end(), m_logger.begin() + m_nReadAddress, m_logger.begin() + m_nReadAddress + 2 * count);
+        outcome.text = "ok (logger read at " + std::to_string(m_nReadAddress) + ")";
+        m_nReadAddress += static_cast<uint32_t>(2 * count);
+        return answer;
+    }
     if (!Inside(m_nReadAddress, 2 * static_cast<uint64_t>(count), kDeviceMemory))
         return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the data block");
     auto it = m_dataBlocks.find(m_nReadBlock);
@@ -767,4 +900,21 @@ bool CEmulatedUnit::GetValue(const std::string& name, std::string& value, std::s
         }
     error = "no entry " + name;
     return false;
+}
+
+std::vector<uint8_t> CEmulatedUnit::Mailbox(const uint8_t* data, int writeCount, int readCount, Outcome& outcome)
+{
+    constexpr int kFc = MODBUS_FC_WRITE_AND_READ_REGISTERS;
+    std::vector<uint16_t> request(static_cast<size_t>(writeCount));
+    for (int i = 0; i < writeCount; ++i)
+        request[static_cast<size_t>(i)] = Word(data + 2 * i);
+    std::string what;
+    std::vector<uint16_t> words = m_programs.Request(request, ProgramVariant(), what);
+    outcome.text = "ok (" + what + ")";
+    if (static_cast<int>(words.size()) > readCount)
+        return Exception(kFc, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE, outcome, "answer longer than the read count");
+    std::vector<uint8_t> answer = {static_cast<uint8_t>(kFc), static_cast<uint8_t>(2 * words.size())};
+    for (uint16_t w : words)
+        PutWord(answer, w);
+    return answer;
 }

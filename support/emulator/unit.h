@@ -8,6 +8,7 @@
 
 #include "famdata.h"
 #include "famdata_line.h"
+#include "programmemory.h"
 
 #include <modbus.h>
 
@@ -54,6 +55,8 @@ public:
                function == MODBUS_FC_WRITE_AND_READ_REGISTERS;
     }
     static constexpr size_t kDeviceMemory = 65536;
+    // A unit with a data logger answers this many identification words from register 200.
+    static constexpr uint32_t kLoggerIdentWords = 17;
     // List requests: register, record length (words) and codes; texts travel in 20 bytes.
     static constexpr uint32_t kListRegister = 0;
     static constexpr int kListRecordWords = 5;
@@ -85,6 +88,12 @@ public:
     // Bytes of a data block the program sent, as hexadecimal digits (the control channel).
     bool DataBlockBytes(int block, uint32_t address, int count, std::string& hex) const;
 
+    // Identification word `word` (0 to 7) from now on (the control channel).
+    bool SetIdentWord(int word, int16_t value);
+    // Loads the data logger's ring from a file (the bytes from address 0; the rest 0xFF)
+    // and sets its start and end positions. False with a reason.
+    bool LoadLogger(const std::string& file, double start, double end, std::string& error);
+
     const UnitConfig& Config() const { return m_config; }
     int Type() const { return m_config.type; }
     int DeviceCode() const { return m_nDeviceCode; }
@@ -109,6 +118,13 @@ private:
     std::vector<uint8_t> DataBlockRead(int function, int count, Outcome& outcome);
     std::vector<uint8_t> Window(int function, const uint16_t* header, const uint8_t* data, int dataWords, int readStart,
                                 int readCount, Outcome& outcome);
+    // A request of the program memory (an FC23 that writes and reads the mailbox register).
+    std::vector<uint8_t> Mailbox(const uint8_t* data, int writeCount, int readCount, Outcome& outcome);
+    // The record variant of the program memory: 2 when identification word 2 is 3 or more.
+    int ProgramVariant() const { return static_cast<int16_t>(IdentWord(2)) >= 3 ? 2 : 1; }
+    uint16_t IdentWord(int word) const;
+    // The logger's configuration and state floats by float index; false when none lies there.
+    bool LoggerFloat(uint32_t index, float& value) const;
     // A list request of the function-block family at register 0 (an FC23 whose written
     // words start with the 10-byte request record), answered from the block's lists.
     std::vector<uint8_t> ListRequest(const uint8_t* data, int writeCount, int readCount, Outcome& outcome);
@@ -147,4 +163,11 @@ private:
     bool m_bUnlocked = false;
     int m_nReadBlock = -1;
     uint32_t m_nReadAddress = 0;
+    // Identification words set on the control channel (-1: the unit's own).
+    int32_t m_identOverride[famdata::kIdentWords] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // The program memory (families with "programs") and the data logger's ring with its
+    // configuration and state floats (families with "logger").
+    CProgramMemory m_programs;
+    std::vector<uint8_t> m_logger;
+    std::vector<float> m_loggerConfig, m_loggerState;
 };

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "program/profile.h"
 #include "program/profileframe.h"
+#include "program/loggeruploadsetup.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
@@ -103,15 +104,15 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     EXPECT_TRUE(merged[0].second->isEnabled());
     EXPECT_TRUE(merged[0].second->isChecked());
 
-    // With the editor active its merged menus are shown: New is there and enabled; the
-    // device commands without a program port stay disabled.
+    // With the editor active its merged menus are shown: New is there and enabled; without
+    // a profile the download stays disabled, the upload and the directory are offered.
     const auto news = MenuEntries(m_pFrame->menuBar(), CProfileFrame::ID_PROFILE_NEW);
     ASSERT_EQ(news.size(), 1u);
     ASSERT_TRUE(news[0].second->isEnabled());
     for (unsigned id : {33057u, 33058u, 33059u}) {
         const auto device = MenuEntries(m_pFrame->menuBar(), id);
         ASSERT_EQ(device.size(), 1u) << id;
-        EXPECT_FALSE(device[0].second->isEnabled()) << id;
+        EXPECT_EQ(device[0].second->isEnabled(), id != 33058u) << id;
     }
     news[0].second->trigger();
     Pump();
@@ -152,6 +153,31 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     EXPECT_FALSE(pProgram->isChecked());
     EXPECT_TRUE(pProgram->isEnabled());
     EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+}
+
+// The data-logger upload sits in the project's menu for an Hlm device while it is offline;
+// it asks for the CSV file first (beside the project), and a cancelled choice ends it.
+TEST_F(ProfilePath, LoggerUploadIsOfferedForAnHlmProject)
+{
+    InstallLoggerUpload();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(TYPE_HLM4))));
+    ASSERT_NE(pDoc, nullptr);
+    Pump();
+    // The project's own command (the Hlm parameter window's Extras menu offers it).
+    auto enabled = [pDoc] {
+        CCmdUI ui(CVaskoraDoc::ID_UPLOAD_DATA_LOGGER);
+        DoCmdUpdate(*pDoc, ui);
+        return ui.m_bEnabled;
+    };
+    EXPECT_TRUE(enabled());
+    m_prompts.m_strSavePath.clear();
+    pDoc->OnCmdMsg(CVaskoraDoc::ID_UPLOAD_DATA_LOGGER, ECmdCode::Command, nullptr);
+    Pump();
+    EXPECT_EQ(m_prompts.m_strSaveExt, ".csv");
+    EXPECT_EQ(fs::path(m_prompts.m_strProposed).extension(), ".csv");
+    // Without the application's registration the command is not offered.
+    CVaskoraDoc::SetLoggerUploadRunner(nullptr);
+    EXPECT_FALSE(enabled());
 }
 
 // Both language libraries offer the program command in the Window popup of the project

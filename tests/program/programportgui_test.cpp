@@ -1,0 +1,621 @@
+// The program-port dialogs and the profile editor's program transfers as a user meets them
+// (offscreen): the port dialog's rows per port and its checks, the directory dialog's
+// selection and deletes, and download, upload and directory against the device emulator's
+// program memory of an Hlm unit.
+#include "comm/emulatorprocess.h"
+#include "common/answermodal.h"
+#include "common/dialogtexts.h"
+
+#include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/coreprompts.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/progresssink.h"
+#include "program/profile.h"
+#include "program/profileframe.h"
+#include "program/programport.h"
+#include "program/programportdlg.h"
+#include "ui/document.h"
+#include "ui/mdiframewndx.h"
+#include "ui/vsflexgridx.h"
+#include "ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+class CPrompts : public CCorePrompts
+{
+public:
+    int AskMessage(unsigned nId, unsigned) override
+    {
+        m_messages.push_back(nId);
+        return Next(kIdOk);
+    }
+    int AskText(const std::string& text, unsigned) override
+    {
+        m_texts.push_back(text);
+        return Next(kIdCancel);
+    }
+    bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override
+    {
+        return false;
+    }
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&) override
+    {
+        ++m_nSaveDialogs;
+        return false;
+    }
+    int Next(int fallback)
+    {
+        if (m_answers.empty())
+            return fallback;
+        const int a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    }
+    std::deque<int> m_answers;
+    std::vector<unsigned> m_messages;
+    std::vector<std::string> m_texts;
+    int m_nSaveDialogs = 0;
+};
+
+constexpr const char* kFrontSection = "Settings\\ModbusRTU\\Front";
+
+class ProgramPortGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        SetCorePrompts(&m_prompts);
+        platform::SetProgressSink(1, &m_sink);
+    }
+    void TearDown() override
+    {
+        if (m_pMain) {
+            if (m_pFrame && m_pFrame->GetProfile())
+                m_pFrame->GetProfile()->m_bModified = false;
+            m_pMain->DestroyWindow();
+            m_pApp->m_pMainWnd = nullptr;
+            delete m_pMain;
+            delete m_pDoc;
+            m_pApp.reset();
+            QApplication::processEvents();
+        }
+        platform::SetProgressSink(1, nullptr);
+        SetCorePrompts(nullptr);
+        SetResourceModule(nullptr);
+        g_ModbusPortSettings = CModbusPortSettings();
+    }
+
+    // The emulator with an Hlm unit, and its Ethernet port saved as the front record the
+    // port dialog loads.
+    void StartEmulator()
+    {
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM", "--tcp"})) << m_emulator.Error();
+        CModbusPortSettings s;
+        s.m_nPort = PORT_ETHERNET_VARIANT;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
+        s.m_nAddress = 1;
+        s.m_lTimeout = 1000;
+        s.m_nRetries = 1;
+        s.Save(kFrontSection);
+        g_ModbusPortSettings = s;
+        CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 1);
+    }
+
+    void OpenFrame()
+    {
+        m_pApp = std::make_unique<CWinApp>();
+        m_pMain = new CMDIFrameWndX;
+        m_pMain->LoadFrame(137);
+        m_pApp->m_pMainWnd = m_pMain;
+        m_pMain->ShowWindow(SW_SHOW);
+        m_pDoc = new CDocument;
+        m_pDoc->m_bAutoDelete = false;
+        const CRuntimeClass* pClass = CRuntimeClass::FromName("CProfileFrame");
+        ASSERT_NE(pClass, nullptr);
+        m_pFrame = dynamic_cast<CProfileFrame*>(pClass->CreateObject());
+        ASSERT_NE(m_pFrame, nullptr);
+        m_pFrame->SetOwnerRef(reinterpret_cast<CMDIChildWndX**>(&m_pFrame));
+        ASSERT_TRUE(m_pFrame->CreateFrame(m_pDoc, 349));
+        m_pFrame->ShowWindow(SW_SHOWMAXIMIZED);
+        QApplication::processEvents();
+    }
+
+    bool Enabled(unsigned nId)
+    {
+        CCmdUI ui(nId);
+        DoCmdUpdate(*m_pFrame, ui);
+        return ui.m_bEnabled;
+    }
+    void Command(unsigned nId) { m_pFrame->OnCmdMsg(nId, ECmdCode::Command, nullptr); }
+
+    // A profile of `segments` segments (the last an end segment).
+    static std::unique_ptr<CProfile> MakeProfile(const char* name, int segments, int tracks)
+    {
+        auto p = std::make_unique<CProfile>();
+        p->SetName(name);
+        p->m_nStart = 2;
+        p->m_nStartTime2 = 75;
+        p->m_nStartDay = 2;
+        p->m_nRecovery = 1;
+        p->m_nRecoveryTime = 30;
+        p->m_nCycles = 3;
+        p->m_nTracks = tracks;
+        p->DeleteAllSegments();
+        p->InsertSegments(0, segments);
+        for (int i = 0; i < segments; ++i) {
+            CProfileSegment& s = *p->GetSegment(i);
+            s.m_nSegmentType = i + 1 == segments ? 7 : (i % 2 == 0 ? 0 : 3);
+            s.m_nDuration = 30 * (i + 1);
+            s.m_fTarget = 50.0f + 25.0f * static_cast<float>(i);
+            s.m_nAutoHold = 1;
+            s.m_fAutoHoldBand = 2.0f + static_cast<float>(i);
+            s.m_fInfoB2 = 80.0f + static_cast<float>(i);
+            s.m_nAutoHold2 = 2;
+            s.m_fAutoHoldBand2 = 0.5f * static_cast<float>(i + 1);
+            s.m_abEvent[i % 16] = 1;
+            PackProfileSegment(s, kProfileDeviceCode);
+        }
+        return p;
+    }
+
+    // Writes a program straight through a port of the test's own (the line held open).
+    void Put(short slot, CProfile& profile)
+    {
+        CProgramPort port;
+        short type = 0;
+        ASSERT_EQ(port.ReadDeviceType(&type), 0);
+        ASSERT_EQ(port.Open(), 0);
+        ASSERT_EQ(port.WriteProgramHeader(slot, profile), 0) << m_sink.GetLog();
+        for (int i = 0; i < profile.GetSegmentTotal(); ++i)
+            ASSERT_EQ(port.WriteSegment(slot, *profile.GetSegment(i)), 0) << m_sink.GetLog();
+        port.Close();
+    }
+    // Reads a program back the same way.
+    std::unique_ptr<CProfile> Get(short slot, int maxSegments = 20)
+    {
+        CProgramPort port;
+        short type = 0;
+        auto p = std::make_unique<CProfile>();
+        p->DeleteAllSegments();
+        if (port.ReadDeviceType(&type) != 0 || port.Open() != 0 || port.ReadProgramHeader(slot, *p) != 0)
+            return nullptr;
+        for (short k = 1; k <= maxSegments; ++k) {
+            CProfileSegment s;
+            if (port.ReadSegment(slot, k, s) != 0)
+                break;
+            p->InsertSegments(p->GetSegmentTotal(), 1);
+            p->GetSegment(p->GetSegmentTotal() - 1)->CopyFileFields(s);
+        }
+        port.Close();
+        return p;
+    }
+
+    // Answers the port dialog with OK and the directory dialog by choosing a slot.
+    static void ChooseSlot(CProgramDirectoryDlg& dialog, int slot)
+    {
+        dialog.m_grid->SelectRow(slot + 1, false);
+        QApplication::processEvents();
+        dialog.GetItem<QPushButton>(IDOK)->click();
+    }
+
+    CEmulatorProcess m_emulator;
+    CPrompts m_prompts;
+    platform::CConsoleProgressSink m_sink;
+    std::unique_ptr<CWinApp> m_pApp;
+    CMDIFrameWndX* m_pMain = nullptr;
+    CDocument* m_pDoc = nullptr;
+    CProfileFrame* m_pFrame = nullptr;
+};
+
+// ---- the port dialog ------------------------------------------------------------------------
+
+struct PortCase
+{
+    const char* name;
+    int port;
+    std::vector<int> hidden;
+    bool parityEditable, baudEditable, addressEditable;
+};
+class ModbusPortRows : public ProgramPortGui, public ::testing::WithParamInterface<PortCase>
+{
+};
+
+TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
+{
+    const PortCase c = GetParam();
+    CModbusPortDlg dialog;
+    dialog.SetMode(0);
+    ASSERT_TRUE(dialog.Create());
+    CVSFlexGridX& grid = *dialog.m_grid;
+    grid.SetListSelection(CModbusPortRows::ROW_PARITY, 1, 2, false);
+    grid.SetListSelection(CModbusPortRows::ROW_BAUD, 1, 9600, false);
+    dialog.OnGridChanged(CModbusPortRows::ROW_BAUD);
+    grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(c.port), false);
+    dialog.OnGridChanged(CModbusPortRows::ROW_PORT);
+    for (int row = 0; row < CModbusPortRows::kRows; ++row) {
+        const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), row) != c.hidden.end();
+        EXPECT_EQ(grid.GetRowHidden(row), hidden) << "row " << row;
+    }
+    EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_PARITY, 1), c.parityEditable);
+    EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_BAUD, 1), c.baudEditable);
+    EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_ADDRESS, 1), c.addressEditable);
+    EXPECT_EQ(grid.GetCellBackColor(CModbusPortRows::ROW_ADDRESS, 1) == 0xC0FFFF, c.addressEditable);
+    if (c.port == PORT_RELAY) {
+        EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_PARITY, 1), 0u);
+        EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_BAUD, 1), 19200u);
+        EXPECT_EQ(grid.GetTextMatrix(CModbusPortRows::ROW_PORT, 1), "Simulation");
+    }
+    dialogtest::SaveScreenshot(dialog, QString("modbusport_%1").arg(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ModbusPortRows,
+                         ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
+                                           PortCase{"simulation", PORT_RELAY, {9, 10}, false, false, true},
+                                           PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
+                                           PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true,
+                                                    true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramPortGui, PortDialogCaptionAndPurposeFollowTheMode)
+{
+    for (int mode : {0, 1, 2}) {
+        CModbusPortDlg dialog;
+        dialog.SetMode(mode);
+        ASSERT_TRUE(dialog.Create());
+        const unsigned caption = mode == 0 ? 62856 : mode == 1 ? 62857 : 62855;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), LoadResString(caption));
+        auto* program = dialog.GetItem<QRadioButton>(IDC_MODBUSPORT_PROGRAM);
+        auto* logger = dialog.GetItem<QRadioButton>(IDC_MODBUSPORT_LOGGER);
+        EXPECT_EQ(program->isEnabled(), mode != 1);
+        EXPECT_EQ(logger->isEnabled(), mode != 0);
+        EXPECT_EQ(program->isChecked(), mode == 0);
+        EXPECT_EQ(logger->isChecked(), mode == 1);
+        if (mode == 0)
+            dialogtest::ExpectTextsInEveryLanguage(dialog);
+    }
+}
+
+class ModbusPortAddress : public ProgramPortGui, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ModbusPortAddress, AddressOutsideTheRangeIsRefused)
+{
+    const int address = GetParam();
+    const bool good = address >= 1 && address <= 247;
+    CModbusPortDlg dialog;
+    dialog.SetMode(0);
+    ASSERT_TRUE(dialog.Create());
+    dialog.m_grid->SetListSelection(CModbusPortRows::ROW_PORT, 1, 3, false);
+    dialog.OnGridChanged(CModbusPortRows::ROW_PORT);
+    dialog.m_grid->SetCellText(CModbusPortRows::ROW_ADDRESS, 1, std::to_string(address));
+    dialog.OnGridChanged(CModbusPortRows::ROW_ADDRESS);
+    dialog.accept();
+    CLocString refusal;
+    refusal.FormatRes(61715, 1, 247);
+    if (good) {
+        EXPECT_TRUE(m_prompts.m_texts.empty());
+        CModbusPortSettings saved;
+        saved.Load(kFrontSection);
+        EXPECT_EQ(saved.m_nAddress, address);
+        EXPECT_EQ(saved.m_nPort, 3);
+    } else {
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_EQ(m_prompts.m_texts[0], refusal);
+        EXPECT_NE(refusal.find("247"), std::string::npos);
+        EXPECT_EQ(dialog.m_grid->currentRow(), CModbusPortRows::ROW_ADDRESS);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ModbusPortAddress, ::testing::Values(0, 248, 1, 247));
+
+TEST(ModbusPortList, FriendlyNamesGiveTextAndNumber)
+{
+    using E = std::pair<int, std::string>;
+    EXPECT_EQ(CModbusPortRows::PortEntry("Communications Port (COM1)"), E(1, "COM1"));
+    EXPECT_EQ(CModbusPortRows::PortEntry("USB Serial Port (COM12)"), E(12, "COM12 (USB)"));
+    EXPECT_EQ(CModbusPortRows::PortEntry("COM7"), E(7, "COM7"));
+    EXPECT_EQ(CModbusPortRows::PortEntry("ttyS0"), E(1, "ttyS0"));
+    const auto list = CModbusPortRows::PortList(nullptr);
+    ASSERT_EQ(list.size(), 11u);
+    EXPECT_EQ(list[7], E(8, "COM8"));
+    EXPECT_EQ(list[8], E(PORT_RELAY, "Simulation"));
+    EXPECT_EQ(list[9].first, PORT_ETHERNET);
+    EXPECT_EQ(list[10].first, PORT_ETHERNET_VARIANT);
+}
+
+// ---- the directory dialog ---------------------------------------------------------------------
+
+TEST_F(ProgramPortGui, ReadModeAcceptsOnlySlotsWithAProgram)
+{
+    CProgramSlot dir[CProgramPort::kSlots];
+    for (int i = 0; i < CProgramPort::kSlots; ++i) {
+        dir[i].m_nFlag = i == 4 ? 1 : 0;
+        dir[i].m_strName = i == 4 ? "Anneal" : "---";
+    }
+    CProgramDirectoryDlg dialog;
+    dialog.m_pDirectory = dir;
+    dialog.m_nMode = 1;
+    dialog.m_nStatus = 321;
+    ASSERT_TRUE(dialog.Create());
+    auto* ok = dialog.GetItem<QPushButton>(IDOK);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.GetItem<QLineEdit>(IDC_PROGDIR_STATUS)->text(), "321");
+    EXPECT_EQ(dialog.m_grid->GetTextMatrix(5, 1), "Anneal");
+    dialog.m_grid->SelectRow(3, false);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.m_nSelected, 0);
+    EXPECT_FALSE(dialog.m_grid->IsRowSelected(3));
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.m_grid->SelectRow(5, false);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.m_nSelected, 5);
+    EXPECT_TRUE(ok->isEnabled());
+    dialogtest::SaveScreenshot(dialog, "programdirectory_read");
+    ok->click();
+    EXPECT_EQ(dialog.m_nResult, 4);
+}
+
+TEST_F(ProgramPortGui, DeletingTheLastProgramDisablesBothDeletes)
+{
+    StartEmulator();
+    auto profile = MakeProfile("Temper", 3, 1);
+    Put(3, *profile);
+    CProgramPort port;
+    short status = 0;
+    ASSERT_TRUE(port.ReadDirectory(&status)) << m_sink.GetLog();
+    CProgramSlot dir[CProgramPort::kSlots];
+    std::copy(port.GetDirectory(), port.GetDirectory() + CProgramPort::kSlots, dir);
+    CProgramDirectoryDlg dialog;
+    dialog.m_pDirectory = dir;
+    dialog.m_nMode = 0;
+    dialog.m_nStatus = status;
+    ASSERT_TRUE(dialog.Create());
+    auto* del = dialog.GetItem<QPushButton>(IDC_PROGDIR_DELETE);
+    auto* delAll = dialog.GetItem<QPushButton>(IDC_PROGDIR_DELETE_ALL);
+    EXPECT_TRUE(delAll->isEnabled());
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_TRUE(dialog.GetItem<QPushButton>(IDCANCEL)->isHidden());
+    dialog.m_grid->SelectRow(4, false);
+    QApplication::processEvents();
+    EXPECT_TRUE(del->isEnabled());
+    dialogtest::SaveScreenshot(dialog, "programdirectory_manage");
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    del->click();
+    CLocString question;
+    question.FormatRes(63147, 3);
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], question);
+    EXPECT_EQ(dir[3].m_nFlag, 0);
+    EXPECT_EQ(dialog.m_grid->GetTextMatrix(4, 1), "---");
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_FALSE(delAll->isEnabled());
+    EXPECT_EQ(dialog.GetItem<QLineEdit>(IDC_PROGDIR_STATUS)->text(), "500");
+    EXPECT_EQ(m_emulator.LogLines({"program request DP program 3"}).size(), 1u);
+}
+
+// ---- the frame's transfers ------------------------------------------------------------------------
+
+TEST_F(ProgramPortGui, TransferCommandsWithoutAProfile)
+{
+    OpenFrame();
+    EXPECT_FALSE(Enabled(CProfileFrame::ID_PROFILE_DOWNLOAD));
+    EXPECT_TRUE(Enabled(CProfileFrame::ID_PROFILE_UPLOAD));
+    EXPECT_TRUE(Enabled(CProfileFrame::ID_PROFILE_DIRECTORY));
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    EXPECT_TRUE(Enabled(CProfileFrame::ID_PROFILE_DOWNLOAD));
+}
+
+TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
+{
+    StartEmulator();
+    m_emulator.Ok("ident 1 2 3");
+    OpenFrame();
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    auto original = MakeProfile("Two tracks", 3, 2);
+    *m_pFrame->GetProfile() = *original;
+    {
+        testutil::CModalSteps steps({[](QWidget* w) {
+                                         auto* d = dynamic_cast<CModbusPortDlg*>(w);
+                                         ASSERT_NE(d, nullptr);
+                                         dialogtest::SaveScreenshot(*d, "modbusport_download");
+                                         d->GetItem<QPushButton>(IDOK)->click();
+                                     },
+                                     [](QWidget* w) {
+                                         auto* d = dynamic_cast<CProgramDirectoryDlg*>(w);
+                                         ASSERT_NE(d, nullptr);
+                                         EXPECT_EQ(d->m_nMode, 2);
+                                         ChooseSlot(*d, 5);
+                                     }});
+        Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+        EXPECT_EQ(steps.Handled(), 2u);
+    }
+    EXPECT_EQ(m_sink.GetPos(), 200) << m_sink.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"program request WS program 5", "count 16 "}).size(), 3u);
+    // A new frame uploads the program.
+    m_pFrame->GetProfile()->m_bModified = false;
+    m_pFrame->DestroyWindow();
+    QApplication::processEvents();
+    m_pFrame = nullptr;
+    const CRuntimeClass* pClass = CRuntimeClass::FromName("CProfileFrame");
+    m_pFrame = dynamic_cast<CProfileFrame*>(pClass->CreateObject());
+    m_pFrame->SetOwnerRef(reinterpret_cast<CMDIChildWndX**>(&m_pFrame));
+    ASSERT_TRUE(m_pFrame->CreateFrame(m_pDoc, 349));
+    m_pFrame->ShowWindow(SW_SHOWMAXIMIZED);
+    {
+        testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+                                     [](QWidget* w) {
+                                         auto* d = dynamic_cast<CProgramDirectoryDlg*>(w);
+                                         ASSERT_NE(d, nullptr);
+                                         EXPECT_EQ(d->m_nMode, 1);
+                                         EXPECT_EQ(d->m_grid->GetTextMatrix(6, 1), "Two tracks");
+                                         ChooseSlot(*d, 5);
+                                     }});
+        Command(CProfileFrame::ID_PROFILE_UPLOAD);
+        EXPECT_EQ(steps.Handled(), 2u);
+    }
+    CProfile* up = m_pFrame->GetProfile();
+    ASSERT_NE(up, nullptr);
+    EXPECT_STREQ(up->m_szName, "Two tracks");
+    EXPECT_EQ(up->m_nStart, 2);
+    EXPECT_EQ(up->m_nStartTime2, 75);
+    EXPECT_EQ(up->m_nStartDay, 2);
+    EXPECT_EQ(up->m_nRecovery, 1);
+    EXPECT_EQ(up->m_nRecoveryTime, 30);
+    EXPECT_EQ(up->m_nCycles, 3);
+    EXPECT_EQ(up->m_nTracks, 2);
+    ASSERT_EQ(up->GetSegmentCount(), 3);
+    ASSERT_EQ(up->GetSegmentTotal(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const CProfileSegment& a = *original->GetSegment(i);
+        const CProfileSegment& b = *up->GetSegment(i);
+        EXPECT_EQ(b.m_nSegmentType, a.m_nSegmentType) << i;
+        EXPECT_EQ(b.m_fInfoA, a.m_fInfoA) << i;
+        EXPECT_EQ(b.m_fInfoB, a.m_fInfoB) << i;
+        EXPECT_EQ(b.m_nAutoHold, a.m_nAutoHold) << i;
+        EXPECT_EQ(b.m_fAutoHoldBand, a.m_fAutoHoldBand) << i;
+        EXPECT_EQ(b.m_nEvents, a.m_nEvents) << i;
+        EXPECT_EQ(b.m_fInfoB2, a.m_fInfoB2) << i;
+        EXPECT_EQ(b.m_nAutoHold2, a.m_nAutoHold2) << i;
+        EXPECT_EQ(b.m_fAutoHoldBand2, a.m_fAutoHoldBand2) << i;
+        // The editor's own fields of the ramps and holds come back from the transfer words.
+        if (a.m_nSegmentType == 0 || a.m_nSegmentType == 3) {
+            EXPECT_EQ(b.m_nDuration, a.m_nDuration) << i;
+        }
+        if (a.m_nSegmentType == 0) {
+            EXPECT_EQ(b.m_fTarget, a.m_fTarget) << i;
+        }
+    }
+    EXPECT_TRUE(up->m_bModified);
+    EXPECT_NE(m_pFrame->windowTitle().toStdString().find("[Two tracks]"), std::string::npos);
+}
+
+TEST_F(ProgramPortGui, DownloadWithoutRoomWritesTheOldProgramBack)
+{
+    StartEmulator();
+    auto old = MakeProfile("Old", 3, 1);
+    Put(0, *old);
+    auto filler = MakeProfile("Filler", 250, 1);
+    Put(1, *filler);
+    auto filler2 = MakeProfile("Filler", 241, 1);
+    Put(2, *filler2);
+    OpenFrame();
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    *m_pFrame->GetProfile() = *MakeProfile("Ten", 10, 1);
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    testutil::CModalSteps steps(
+        {[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+         [](QWidget* w) { ChooseSlot(*dynamic_cast<CProgramDirectoryDlg*>(w), 0); }});
+    Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+    ASSERT_EQ(steps.Handled(), 2u);
+    CLocString question;
+    question.FormatRes(63153, 0);
+    ASSERT_FALSE(m_prompts.m_texts.empty());
+    EXPECT_EQ(m_prompts.m_texts[0], question);
+    EXPECT_EQ(m_prompts.m_messages, std::vector<unsigned>{63148});
+    auto back = Get(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->m_szName, "Old");
+    EXPECT_EQ(back->GetSegmentTotal(), 3);
+    EXPECT_EQ(m_emulator.LogLines({"program request WS program 0"}).size(), 6u);
+}
+
+TEST_F(ProgramPortGui, FailedDownloadWritesTheDeletedProgramBack)
+{
+    StartEmulator();
+    auto old = MakeProfile("Old", 3, 1);
+    Put(7, *old);
+    OpenFrame();
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    *m_pFrame->GetProfile() = *MakeProfile("Broken", 4, 1);
+    // A segment no device takes: the new program fails after its first segment.
+    m_pFrame->GetProfile()->GetSegment(1)->m_nSegmentType = 9;
+    m_pFrame->GetProfile()->GetSegment(2)->m_nSegmentType = 0;
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    testutil::CModalSteps steps(
+        {[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+         [](QWidget* w) { ChooseSlot(*dynamic_cast<CProgramDirectoryDlg*>(w), 7); }});
+    Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+    ASSERT_EQ(steps.Handled(), 2u);
+    EXPECT_NE(m_sink.GetLog().find(LoadResString(63118)), std::string::npos);
+    EXPECT_NE(m_sink.GetLog().find(LoadResString(63117)), std::string::npos) << m_sink.GetLog();
+    auto back = Get(7);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->m_szName, "Old");
+    EXPECT_EQ(back->GetSegmentTotal(), 3);
+}
+
+TEST_F(ProgramPortGui, UploadStopsWhenTheSaveWasCancelled)
+{
+    StartEmulator();
+    auto stored = MakeProfile("Device", 2, 1);
+    Put(1, *stored);
+    OpenFrame();
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    CProfile& current = *m_pFrame->GetProfile();
+    current.SetName("Mine");
+    current.m_bModified = true;
+    // Yes to saving, then the file choice is cancelled.
+    m_prompts.m_answers = {CCorePrompts::kIdYes};
+    testutil::CModalSteps steps(
+        {[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+         [](QWidget* w) { ChooseSlot(*dynamic_cast<CProgramDirectoryDlg*>(w), 1); }});
+    Command(CProfileFrame::ID_PROFILE_UPLOAD);
+    ASSERT_EQ(steps.Handled(), 2u);
+    EXPECT_EQ(m_prompts.m_nSaveDialogs, 1);
+    EXPECT_STREQ(m_pFrame->GetProfile()->m_szName, "Mine");
+    EXPECT_TRUE(m_pFrame->GetProfile()->m_bModified);
+    EXPECT_TRUE(m_emulator.LogLines({"program request RP"}).empty());
+}
+
+TEST_F(ProgramPortGui, DeviceReadStopsAtTheSegmentLimit)
+{
+    StartEmulator();
+    // A program of 256 ramps and no end segment.
+    auto endless = MakeProfile("Endless", 2, 1);
+    CProgramPort writer;
+    short type = 0;
+    ASSERT_EQ(writer.ReadDeviceType(&type), 0);
+    ASSERT_EQ(writer.Open(), 0);
+    ASSERT_EQ(writer.WriteProgramHeader(0, *endless), 0);
+    CProfileSegment ramp = *endless->GetSegment(0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(writer.WriteSegment(0, ramp), 0);
+    writer.Close();
+    OpenFrame();
+    testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+                                 [](QWidget* w) {
+                                     auto* d = dynamic_cast<CProgramDirectoryDlg*>(w);
+                                     ASSERT_NE(d, nullptr);
+                                     EXPECT_EQ(d->m_nMode, 0);
+                                     EXPECT_EQ(d->m_grid->GetTextMatrix(1, 1), "Endless");
+                                     d->GetItem<QPushButton>(IDOK)->click();
+                                 }});
+    Command(CProfileFrame::ID_PROFILE_DIRECTORY);
+    ASSERT_EQ(steps.Handled(), 2u);
+    ASSERT_NE(m_pFrame->GetPort(), nullptr);
+    CProgramPort& port = *m_pFrame->GetPort();
+    ASSERT_EQ(port.Open(), 0);
+    CProfile read;
+    m_sink.SetLogText("");
+    EXPECT_FALSE(m_pFrame->DeviceRead(0, read));
+    port.Close();
+    EXPECT_EQ(m_sink.GetLog(), LoadResString(63119) + "\n");
+    EXPECT_EQ(m_emulator.LogLines({"program request RS program 0"}).size(), 255u);
+}
+
+} // namespace
