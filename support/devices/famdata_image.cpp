@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '5'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '6'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -27,7 +27,7 @@ static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: 
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 624, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 696, "Family changed: update the family image");
 
 class CWriter
 {
