@@ -25,8 +25,9 @@ constexpr int kFieldWidth = 70;
 
 CSimIoDlg::CSimIoDlg(unsigned nTemplateId, QWidget* pParent) : CDialog(nTemplateId, pParent)
 {
-    // A panel inside the view, not a window of its own.
+    // A panel inside the view, not a window of its own, painted over the background.
     setWindowFlags(Qt::Widget);
+    setAutoFillBackground(true);
 }
 
 bool CSimIoDlg::CreateChild(QWidget* pParent)

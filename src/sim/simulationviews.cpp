@@ -1,11 +1,13 @@
 // The compact controllers' and Sinta modules' simulation views.
 #include "sim/simulationviews.h"
 
+#include "devmodel/devicetype.h"
 #include "devmodel/simprotocol.h"
 #include "sim/checkbutton.h"
 #include "sim/familyfaceplate.h"
 #include "sim/numericedit.h"
 #include "sim/simiodlg.h"
+#include "sim/simiodlgmrx.h"
 #include "sim/simulation.h"
 #include "ui/valueedit.h"
 
@@ -32,6 +34,7 @@ IMPLEMENT_DYNCREATE(CSimulationViewHLM)
 IMPLEMENT_DYNCREATE(CSimulationViewIrv)
 IMPLEMENT_DYNCREATE(CSimulationViewNpx)
 IMPLEMENT_DYNCREATE(CSimulationViewQv800)
+IMPLEMENT_DYNCREATE(CSimulationViewMrx)
 
 namespace sp = simproto;
 
@@ -803,4 +806,72 @@ void CSimulationViewQv800::UpdateReadouts()
     for (size_t k = 0; k < channels; ++k)
         ShowValue(pIn->m_aReadout[k], m_pSimulation->m_abyInputImage, CSimulation::kInputImageSize,
                   sp::kInputPlantValue + 4 * k, 3);
+}
+
+// ---- CSimulationViewMrx ---------------------------------------------------------------------
+
+CSimulationViewMrx::CSimulationViewMrx(QWidget* pParent) : CSimulationView(pParent) {}
+
+bool CSimulationViewMrx::CreatePanels(CSimulation* pSimulation)
+{
+    m_pSimulation = pSimulation;
+    const CDeviceType* pDevice = pSimulation ? pSimulation->GetDevice() : nullptr;
+    const int type = pDevice ? pDevice->m_nType : -1;
+    m_pIoDlg = MakeDialog(new CSimIoDlgMrx(pSimulation, this), this);
+    m_pFaceplate = MakeFaceplate(this, pSimulation, type, true);
+    Layout();
+    return true;
+}
+
+void CSimulationViewMrx::resizeEvent(QResizeEvent* pEvent)
+{
+    CSimulationView::resizeEvent(pEvent);
+    Layout();
+}
+
+void CSimulationViewMrx::Layout()
+{
+    QWidget* f = m_pFaceplate.data();
+    QWidget* d = m_pIoDlg.data();
+    const QRect client = GetClientRect();
+    if (client.isEmpty() || !f || !d)
+        return;
+    const int top = std::max(5, (client.height() - f->height()) / 2);
+    f->move(At(*this, 5, top));
+    d->setGeometry(QRect(At(*this, f->width() + 10, top - 5),
+                         QSize(std::max(10, client.width() - f->width() - 15), f->height() + 10)));
+    SetScrollSizes(QSize(f->width() + d->width() + 15, std::max(f->height(), d->height()) + 10));
+}
+
+void CSimulationViewMrx::ShowPanelElements()
+{
+    if (m_pSimulation && m_pIoDlg)
+        m_pIoDlg->ShowPanel(m_pSimulation->m_abyPanelImage);
+}
+
+void CSimulationViewMrx::ReadInputs()
+{
+    if (!m_pSimulation)
+        return;
+    if (m_pFaceplate)
+        m_pFaceplate->ReadKeys(m_pSimulation->m_abyInputImage, CSimulation::kInputImageSize);
+    if (m_pIoDlg)
+        m_pIoDlg->ReadInputs(m_pSimulation->m_abyInputImage);
+}
+
+void CSimulationViewMrx::UpdateIndicators()
+{
+    if (!m_pSimulation)
+        return;
+    if (m_pFaceplate)
+        m_pFaceplate->ShowStatus(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize);
+    if (m_pIoDlg)
+        m_pIoDlg->ShowOutputs(m_pSimulation->m_abyStatusImage);
+}
+
+void CSimulationViewMrx::UpdateReadouts()
+{
+    if (!m_pSimulation || !m_pIoDlg || !m_readoutWatch.Elapsed(kReadoutMs, true))
+        return;
+    m_pIoDlg->ShowReadouts(m_pSimulation->m_abyInputImage);
 }

@@ -213,3 +213,26 @@ public:
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 };
+
+class CSimIoDlgMrx;
+
+// The modular family: the front at the left, the module grid filling the rest; the plant's
+// values in the grid are refreshed every 500 ms.
+class CSimulationViewMrx : public CSimulationView
+{
+    DECLARE_DYNCREATE(CSimulationViewMrx)
+public:
+    static constexpr uint32_t kReadoutMs = 500;
+    explicit CSimulationViewMrx(QWidget* pParent = nullptr);
+    bool CreatePanels(CSimulation* pSimulation) override;
+    void ShowPanelElements() override;
+    void ReadInputs() override;
+    void UpdateIndicators() override;
+    void UpdateReadouts() override;
+    void Layout();
+    QPointer<CFamilyFaceplate> m_pFaceplate;
+    QPointer<CSimIoDlgMrx> m_pIoDlg;
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+};

@@ -23,6 +23,8 @@
 #include "sim/numericedit.h"
 #include "sim/simfactory.h"
 #include "sim/simiodlg.h"
+#include "sim/simiodlgmrx.h"
+#include "ui/vsflexgridx.h"
 #include "sim/simulation.h"
 #include "sim/simulationframe.h"
 #include "sim/simulationviews.h"
@@ -817,6 +819,114 @@ TEST_F(FamilyView, TheSintaSystemFrontIsCentred)
     const QRect client = pView->GetClientRect();
     EXPECT_NEAR(pFace->x(), client.width() - pFace->x() - pFace->width(), 1);
     EXPECT_EQ(pView->GetTotalSize(), pFace->size() + QSize(10, 10));
+}
+
+// A panel image of a modular system: the base module with two analog inputs and one
+// digital output, module 2 with three digital inputs, module 1 with nothing.
+void ModularPanel(uint8_t* p)
+{
+    std::memset(p, 0, CSimulation::kPanelImageSize);
+    PutWord(p, sp::kPanelAnalogIn + 0, 2);
+    PutWord(p, sp::kPanelDigitalOut + 0, 1);
+    PutWord(p, sp::kPanelDigitalIn + 4, 3);
+    auto entry = [p](size_t table, int e, int m, int c) {
+        p[table + 2 * static_cast<size_t>(e)] = static_cast<uint8_t>(m);
+        p[table + 2 * static_cast<size_t>(e) + 1] = static_cast<uint8_t>(c);
+    };
+    auto name = [p](size_t names, int e, const char* text) { std::strcpy(reinterpret_cast<char*>(p + names + 32 * static_cast<size_t>(e)), text); };
+    entry(CSimIoDlgMrx::kAnalogInTable, 0, 1, 1);
+    name(CSimIoDlgMrx::kAnalogInNames, 0, "Zone 1 temperature");
+    entry(CSimIoDlgMrx::kAnalogInTable, 1, 1, 2);
+    entry(CSimIoDlgMrx::kDigitalInTable, 0, 3, 1);
+    name(CSimIoDlgMrx::kDigitalInNames, 0, "Door");
+    entry(CSimIoDlgMrx::kDigitalInTable, 1, 3, 1);
+    name(CSimIoDlgMrx::kDigitalInNames, 1, "Lid");
+    entry(CSimIoDlgMrx::kDigitalOutTable, 0, 1, 1);
+    name(CSimIoDlgMrx::kDigitalOutNames, 0, "Heater");
+}
+
+TEST_F(FamilyView, TheModuleGridHidesEmptyModulesAndMarksTheSignals)
+{
+    auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    ASSERT_NE(pView->m_pFaceplate, nullptr);
+    ModularPanel(m_pSim->m_abyPanelImage);
+    pView->ShowPanelElements();
+    CVSFlexGridX& g = *pView->m_pIoDlg->GetGrid();
+    EXPECT_EQ(g.GetRows(), 18);
+    EXPECT_EQ(g.GetCols(), 43);
+    EXPECT_EQ(g.GetTextMatrix(0, 1), LoadResString(62251));
+    EXPECT_EQ(g.GetTextMatrix(0, 3), "1");
+    EXPECT_EQ(g.GetTextMatrix(1, 2), "Out");
+    EXPECT_EQ(g.GetTextMatrix(17, 0), "16");
+    EXPECT_FALSE(g.GetColHidden(1));
+    EXPECT_FALSE(g.GetColHidden(2));
+    EXPECT_TRUE(g.GetColHidden(3)) << "module 1 has no inputs";
+    EXPECT_TRUE(g.GetColHidden(4)) << "nor outputs";
+    EXPECT_FALSE(g.GetColHidden(5));
+    EXPECT_TRUE(g.GetColHidden(6));
+    EXPECT_EQ(g.GetCellBackColor(2, 1), RGBColor(255, 255, 255));
+    EXPECT_EQ(g.GetCellBackColor(4, 1), RGBColor(192, 192, 192)) << "channel 3 of two inputs";
+    EXPECT_EQ(g.GetCellBackColor(3, 2), RGBColor(192, 192, 192));
+    EXPECT_EQ(g.GetCellBackColor(2, 5), RGBColor(255, 255, 192));
+    EXPECT_EQ(g.GetCellBackColor(3, 5), RGBColor(224, 224, 224));
+    EXPECT_EQ(g.GetCellType(2, 5), GCT_CHECK);
+    EXPECT_EQ(g.GetCellType(2, 1), GCT_TEXT);
+    EXPECT_EQ(g.GetCellType(2, 2), GCT_CHECK);
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 1), "Zone 1 temperature");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 5), "Door; Lid");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 2), "Heater");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(3, 2), "");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(0, 1), "");
+    dialogtest::SaveScreenshot(m_window, "simulation_mrx");
+}
+
+TEST_F(FamilyView, AnAnalogInputCellClickedTwiceShowsThePlantValueAgainAndTypedTextReachesItsRecord)
+{
+    auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+    ModularPanel(m_pSim->m_abyPanelImage);
+    pView->ShowPanelElements();
+    CSimIoDlgMrx& d = *pView->m_pIoDlg;
+    CVSFlexGridX& g = *d.GetGrid();
+    uint8_t* in = m_pSim->m_abyInputImage;
+    PutFloat(in, sp::kInputPlantValue, 25.5f);
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), "25.50") << "four places wide: the third decimal drops";
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 1) << "the plant's value counts";
+
+    d.OnCellClick(2, 1);
+    EXPECT_EQ(g.GetCellData(2, 1), CSimIoDlgMrx::kUserValue);
+    EXPECT_TRUE(g.IsCellEditable(2, 1));
+    g.SetTextMatrix(2, 1, " #7,5 ");
+    d.ReadInputs(in);
+    EXPECT_FLOAT_EQ(GetFloat(in, 0), 7.0f);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixHash), 1);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixF), 0);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 0);
+    PutFloat(in, sp::kInputPlantValue, 30.0f);
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), " #7,5 ") << "the user's text stays";
+    g.SetTextMatrix(2, 1, "F");
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixF), 1);
+    EXPECT_FLOAT_EQ(GetFloat(in, 0), 0.0f);
+
+    d.OnCellClick(2, 1);
+    EXPECT_EQ(g.GetCellData(2, 1), CSimIoDlgMrx::kPlantValue);
+    EXPECT_FALSE(g.IsCellEditable(2, 1));
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), "30.00");
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 1);
+
+    // A digital input's check and a digital output's state.
+    g.SetCellCheck(2, 5, true);
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kInputDigital), 1);
+    PutWord(m_pSim->m_abyStatusImage, sp::kStatusDigitalOut, 1);
+    d.ShowOutputs(m_pSim->m_abyStatusImage);
+    EXPECT_TRUE(g.GetCellCheck(2, 2));
 }
 
 } // namespace more
