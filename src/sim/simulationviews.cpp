@@ -287,13 +287,13 @@ void CSimulationViewQvx1::UpdateIndicators()
     if (IsSinta()) {
         for (size_t k = 0; k < 3; ++k)
             d.m_aDigitalOut[k]->SetCheck(SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
-        d.m_aOutput[2]->SetValue(SimImageFloat(s, n, sp::kStatusAnalogOut + 8), kValueWidth, kOutputDecimals);
+        ShowValueOnce(2, d.m_aOutput[2], SimImageFloat(s, n, sp::kStatusAnalogOut + 8), kOutputDecimals);
         return;
     }
     for (size_t k = 0; k < 6; ++k)
         d.m_aDigitalOut[k]->SetCheck(SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
     for (size_t k = 0; k < 4; ++k)
-        d.m_aOutput[k]->SetValue(SimImageFloat(s, n, sp::kStatusAnalogOut + 4 * k), kValueWidth, kOutputDecimals);
+        ShowValueOnce(k, d.m_aOutput[k], SimImageFloat(s, n, sp::kStatusAnalogOut + 4 * k), kOutputDecimals);
 }
 
 void CSimulationViewQvx1::UpdateReadouts()
@@ -303,8 +303,19 @@ void CSimulationViewQvx1::UpdateReadouts()
     const uint8_t* i = m_pSimulation->m_abyInputImage;
     const size_t n = CSimulation::kInputImageSize;
     CSimIoDlgQvx1& d = *m_pIoDlg;
-    d.m_aReadout[0]->SetValue(SimImageFloat(i, n, sp::kInputPlantValue), kValueWidth, kReadoutDecimals);
-    d.m_aReadout[1]->SetValue(SimImageFloat(i, n, sp::kInputPlantOutput2), kValueWidth, kReadoutDecimals);
+    ShowValueOnce(4, d.m_aReadout[0], SimImageFloat(i, n, sp::kInputPlantValue), kReadoutDecimals);
+    ShowValueOnce(5, d.m_aReadout[1], SimImageFloat(i, n, sp::kInputPlantOutput2), kReadoutDecimals);
+}
+
+void CSimulationViewQvx1::ShowValueOnce(size_t nSlot, CValueEdit* pEdit, float fValue, int nDecimals)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &fValue, 4);
+    if (!pEdit || (m_abShown[nSlot] && m_aShownBits[nSlot] == bits))
+        return;
+    m_abShown[nSlot] = true;
+    m_aShownBits[nSlot] = bits;
+    pEdit->SetValue(fValue, kValueWidth, nDecimals);
 }
 
 // ---- CSimulationViewSinta -----------------------------------------------------------------

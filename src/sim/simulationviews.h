@@ -8,12 +8,12 @@
 // them are QPointers, null once a child is gone, and an operation skips a missing child.
 #pragma once
 
+#include "sim/familyfaceplate.h"
+#include "sim/simiodlg.h"
+#include "sim/simiodlgmrx.h"
 #include "sim/simulationview.h"
 
 #include <QPointer>
-
-class CFamilyFaceplate;
-class CSimIoDlgQvx1;
 
 // The images as the views read them: 16-bit words and floats at byte offsets (0 outside
 // the image).
@@ -49,6 +49,11 @@ public:
     QPointer<CSimIoDlgQvx1> m_pIoDlg;
 
 protected:
+    // Shows the value in the readout unless it shows it already (slot: outputs 0..3,
+    // readouts 4 and 5), so that an unchanged image formats nothing.
+    void ShowValueOnce(size_t nSlot, CValueEdit* pEdit, float fValue, int nDecimals);
+    std::array<uint32_t, 6> m_aShownBits{};
+    std::array<bool, 6> m_abShown{};
     // The Sinta modules share the view with their own dialog and mapping.
     virtual bool IsSinta() const { return false; }
     virtual CSimIoDlgQvx1* NewIoDlg();
@@ -120,9 +125,6 @@ protected:
     void LayoutSideBySide(QWidget* pDlg, QWidget* pFace);
 };
 
-class CSimIoDlgHlm;
-class CSimIoDlgIrv;
-
 class CSimulationViewHLM : public CSimulationViewDots
 {
     DECLARE_DYNCREATE(CSimulationViewHLM)
@@ -163,12 +165,6 @@ protected:
     QRgb ClearColour() const override { return qRgb(240, 250, 250); }
     void resizeEvent(QResizeEvent* pEvent) override;
 };
-
-class CSimIoDlgNpx1;
-class CSimIoDlgNpx2;
-class CSimIoDlgQv800A;
-class CSimIoDlgQv800B;
-class CSimIoDlgQv800C;
 
 // The Npx family: analog panel, front and digital-output panel side by side; the LEDs go
 // dark at once while the device is stopped.
@@ -213,8 +209,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 };
-
-class CSimIoDlgMrx;
 
 // The modular family: the front at the left, the module grid filling the rest; the plant's
 // values in the grid are refreshed every 500 ms.
