@@ -8,11 +8,13 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
+#include "sim/plantparamdlg.h"
 #include "sim/simulation.h"
 #include "sim/simulationview.h"
 #include "ui/combotoolbar.h"
 #include "ui/commstatusbar.h"
 #include "ui/dialog.h"
+#include "ui/document.h"
 #include "ui/winapp.h"
 
 #include <QVBoxLayout>
@@ -98,6 +100,8 @@ CSimulationFrame::SKind CSimulationFrame::KindOf(int t)
 CSimulationFrame::CSimulationFrame()
 {
     OnCommand(ID_SIM_HELP, [this] { OnSimulationHelp(); });
+    OnCommand(ID_SIM_PLANT, [this] { OnPlantDialog(); });
+    OnUpdateCommand(ID_SIM_PLANT, [this](CCmdUI& ui) { ui.Enable(IsPlantCommandEnabled()); });
 }
 
 CSimulationFrame::~CSimulationFrame()
@@ -250,4 +254,18 @@ unsigned CSimulationFrame::GetHelpTopic() const
 void CSimulationFrame::OnSimulationHelp()
 {
     ShowHelp(GetHelpTopic());
+}
+
+bool CSimulationFrame::IsPlantCommandEnabled() const
+{
+    return m_pSimulation && GetDeviceType() != 4 && !g_options.m_bBuiltInPlant;
+}
+
+void CSimulationFrame::OnPlantDialog()
+{
+    if (!IsPlantCommandEnabled())
+        return;
+    CDocument* pDoc = GetActiveDocument();
+    CPlantParamDlg dlg(m_pSimulation, pDoc ? pDoc->GetPathName() : std::string(), this);
+    dlg.DoModal();
 }

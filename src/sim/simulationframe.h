@@ -36,7 +36,8 @@ public:
     static constexpr unsigned kToolBarBuiltInPlant = 408;
     static constexpr unsigned kHelpTopic = 1058;
     static constexpr unsigned kHelpTopicModular = 1059;
-    enum : unsigned { ID_SIM_HELP = 32895 };
+    // Commands: plant model, help.
+    enum : unsigned { ID_SIM_PLANT = 32970, ID_SIM_HELP = 32895 };
 
     // One menu merge: position, menu resource, submenu.
     struct SMerge
@@ -78,6 +79,9 @@ public:
     // simulation; 0 without either).
     int GetDeviceType() const;
     unsigned GetHelpTopic() const;
+    // The plant command: a simulation, a device type other than 4, and the plant-model
+    // library (the built-in plant's settings are not offered yet).
+    bool IsPlantCommandEnabled() const;
     CComboToolBar* GetToolBar() const { return m_pToolBar; }
     CCommStatusBar* GetStatusBar() const { return m_pStatusBar; }
     CSimulationView* GetView() const { return m_pView.data(); }
@@ -92,6 +96,7 @@ public:
 
 private:
     void OnSimulationHelp();
+    void OnPlantDialog();
 
     // The device type of the prepared set, for a frame whose simulation has no device.
     int m_nPreparedType = 0;

@@ -22,7 +22,11 @@
 #include "sim/familyfaceplate.h"
 #include "sim/numericedit.h"
 #include "sim/simfactory.h"
+#include "sim/plantparamdlg.h"
 #include "sim/simiodlg.h"
+#include "platform/registry.h"
+#include "ui/datacombobox.h"
+#include <QPushButton>
 #include "sim/simiodlgmrx.h"
 #include "ui/vsflexgridx.h"
 #include "sim/simulation.h"
@@ -391,7 +395,14 @@ TEST_F(SimulationWindow, AnUnknownTypeGetsTheCompactViewAndTheModularFamilyItsHe
     EXPECT_EQ(pFrame->GetHelpTopic(), 1058u);
     device.m_bIsOrsolanModular = 1;
     EXPECT_EQ(pFrame->GetHelpTopic(), 1059u);
+    // The plant command: the plant-model library's dialog, never for type 4.
+    g_options.m_bBuiltInPlant = false;
+    EXPECT_TRUE(pFrame->IsPlantCommandEnabled());
+    device.m_nType = 4;
+    EXPECT_FALSE(pFrame->IsPlantCommandEnabled());
+    device.m_nType = 1002;
     pFrame->DropSimulation();
+    EXPECT_FALSE(pFrame->IsPlantCommandEnabled());
     pFrame->DestroyWindow();
 }
 
@@ -927,6 +938,141 @@ TEST_F(FamilyView, AnAnalogInputCellClickedTwiceShowsThePlantValueAgainAndTypedT
     PutWord(m_pSim->m_abyStatusImage, sp::kStatusDigitalOut, 1);
     d.ShowOutputs(m_pSim->m_abyStatusImage);
     EXPECT_TRUE(g.GetCellCheck(2, 2));
+}
+
+// ---- the plant parameter dialog ------------------------------------------------------------
+
+class PlantParamDialog : public FamilyView
+{
+protected:
+    void SetUp() override
+    {
+        FamilyView::SetUp();
+        SetCorePrompts(&m_prompts);
+        ClearSchemes();
+        CRegistry::Instance().DeleteProfileValue(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry);
+        m_device = Device(TYPE_QV90);
+        m_pSim = std::make_unique<CDetachedSimulation>(&m_device);
+    }
+    void TearDown() override
+    {
+        ClearSchemes();
+        SetCorePrompts(nullptr);
+    }
+    static void ClearSchemes()
+    {
+        CRegistry& reg = CRegistry::Instance();
+        for (const std::string& name :
+             reg.EnumValues(HKey::CurrentUser, reg.GetProfileKey(CPlantSchemeStore::kSection)))
+            reg.DeleteProfileValue(CPlantSchemeStore::kSection, name);
+    }
+    static std::string Stored(const std::string& name)
+    {
+        return CRegistry::Instance().GetProfileString(CPlantSchemeStore::kSection, name, "<none>");
+    }
+    projecttest::CRecordingPrompts m_prompts;
+};
+
+TEST_F(PlantParamDialog, TuIsHeldToATenthOfTgAndTgToTenTimesTu)
+{
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CPlantSchemeStore& s = dlg.GetStore();
+    s.m_afHeatTg[0] = 40.0f;
+    dlg.EditCell(2, 2, "5");
+    EXPECT_FLOAT_EQ(s.m_afHeatTu[0], 4.0f);
+    s.m_afCoolTu[0] = 4.0f;
+    dlg.EditCell(2, 6, "30");
+    EXPECT_FLOAT_EQ(s.m_afCoolTg[0], 40.0f);
+    dlg.EditCell(2, 1, "0,001");
+    EXPECT_FLOAT_EQ(s.m_afHeatGain[0], 0.005f);
+    dlg.EditCell(2, 4, "12345");
+    EXPECT_FLOAT_EQ(s.m_afCoolGain[0], 9999.0f);
+    // An edit makes the values "(Previous)"; one channel hides the channel column.
+    EXPECT_EQ(dlg.GetCombo()->GetSelData(), CPlantParamDlg::kDataPrevious);
+    EXPECT_TRUE(dlg.GetGrid()->GetColHidden(0));
+    EXPECT_EQ(dlg.GetGrid()->GetTextMatrix(2, 2), "4.000");
+    dialogtest::ExpectTextsInEveryLanguage(dlg);
+}
+
+TEST_F(PlantParamDialog, TheProjectSchemeIsOfferedOnlyForAProjectWithAFile)
+{
+    CPlantParamDlg without(m_pSim.get(), "");
+    ASSERT_TRUE(without.Create());
+    EXPECT_EQ(without.GetCombo()->findText(QString::fromStdString(LoadResString(CPlantParamDlg::IDS_PROJECT))), -1);
+    CPlantParamDlg with(m_pSim.get(), "/tmp/plant.vkp");
+    ASSERT_TRUE(with.Create());
+    EXPECT_EQ(with.GetCombo()->findText(QString::fromStdString(LoadResString(CPlantParamDlg::IDS_PROJECT))), 2);
+}
+
+TEST_F(PlantParamDialog, DeletingASchemeRemovesItsChannelValuesToNinetyNine)
+{
+    CRegistry& reg = CRegistry::Instance();
+    for (const char* name : {"Oven", "Oven.2", "Oven.57", "Oven.99", "Kiln"})
+        reg.WriteProfileString(CPlantSchemeStore::kSection, name, "2;10;200;2;10;200");
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CDataComboBox& combo = *dlg.GetCombo();
+    const int oven = combo.findText("Oven");
+    ASSERT_GE(oven, 0);
+    combo.setCurrentIndex(oven);
+    dlg.OnSchemeChanged();
+    EXPECT_TRUE(dlg.GetDeleteButton()->isEnabled());
+    EXPECT_FLOAT_EQ(dlg.GetStore().m_afHeatGain[0], 2.0f);
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    dlg.OnDelete();
+    for (const char* name : {"Oven", "Oven.2", "Oven.57", "Oven.99"})
+        EXPECT_EQ(Stored(name), "<none>") << name;
+    EXPECT_NE(Stored("Kiln"), "<none>");
+    EXPECT_EQ(combo.findText("Oven"), -1);
+    EXPECT_EQ(combo.GetSelData(), CPlantParamDlg::kDataPrevious);
+    EXPECT_FALSE(dlg.GetDeleteButton()->isEnabled());
+}
+
+TEST_F(PlantParamDialog, ANewSchemeTakesUnderscoresForPointsAndBackslashesAndStoresTheValuesUnderItsOwnName)
+{
+    CRegistry& reg = CRegistry::Instance();
+    reg.WriteProfileString(CPlantSchemeStore::kSection, "Oven", "2;10;200;2;10;200");
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CDataComboBox& combo = *dlg.GetCombo();
+    combo.setCurrentIndex(combo.findText("Oven"));
+    dlg.OnSchemeChanged();
+    dlg.GetStore().m_afHeatGain[0] = 3.0f; // values shown while "Oven" is selected
+    ASSERT_TRUE(dlg.AddScheme("(a.b"));
+    EXPECT_EQ(combo.currentText().toStdString(), "_a_b");
+    EXPECT_EQ(Stored("Oven"), "2;10;200;2;10;200") << "the scheme chosen before is left alone";
+    EXPECT_EQ(Stored("_a_b").substr(0, 9), "3.000000;");
+    EXPECT_EQ(CPlantParamDlg::SchemeName("left\\right"), "left_right");
+    ASSERT_TRUE(dlg.AddScheme("x\\y"));
+    EXPECT_NE(Stored("x_y"), "<none>");
+    EXPECT_EQ(CPlantParamDlg::UserSchemes(), (std::vector<std::string>{"Oven", "_a_b", "x_y"}));
+}
+
+TEST_F(PlantParamDialog, OkStoresTheSchemeAndItsNameCancelLeavesTheAdapters)
+{
+    CPlantModelAdapter& adapter = *m_pSim->GetPlantAdapter(0);
+    const float gain = adapter.m_afPara[CPlantModelAdapter::kHeatGain];
+    {
+        CPlantParamDlg dlg(m_pSim.get(), "");
+        ASSERT_TRUE(dlg.Create());
+        dlg.EditCell(2, 1, "7");
+        dlg.reject();
+        EXPECT_EQ(dlg.GetResult(), IDCANCEL);
+    }
+    EXPECT_FLOAT_EQ(adapter.m_afPara[CPlantModelAdapter::kHeatGain], gain);
+    {
+        CPlantParamDlg dlg(m_pSim.get(), "");
+        ASSERT_TRUE(dlg.Create());
+        dlg.EditCell(2, 1, "7");
+        ASSERT_TRUE(dlg.AddScheme("Dryer"));
+        dlg.accept();
+        EXPECT_EQ(dlg.GetResult(), IDOK);
+    }
+    EXPECT_FLOAT_EQ(adapter.m_afPara[CPlantModelAdapter::kHeatGain], 7.0f);
+    EXPECT_EQ(CRegistry::Instance().GetProfileString(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry),
+              "Dryer");
+    EXPECT_EQ(Stored("Dryer"), "7.000000;12.000000;600.000000;1.000000;12.000000;600.000000");
 }
 
 } // namespace more
