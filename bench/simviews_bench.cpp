@@ -141,7 +141,8 @@ std::array<uint8_t, sp::kPanelImageSize> ModularPanel()
         for (size_t table : {CSimIoDlgMrx::kAnalogInTable, CSimIoDlgMrx::kDigitalInTable, CSimIoDlgMrx::kAnalogOutTable,
                              CSimIoDlgMrx::kDigitalOutTable}) {
             p[table + 2 * static_cast<size_t>(e)] = static_cast<uint8_t>(1 + e % 20);
-            p[table + 2 * static_cast<size_t>(e) + 1] = static_cast<uint8_t>(1 + e / 20 + (table == CSimIoDlgMrx::kDigitalInTable ? 4 : 0));
+            p[table + 2 * static_cast<size_t>(e) + 1] =
+                static_cast<uint8_t>(1 + e / 20 + (table == CSimIoDlgMrx::kDigitalInTable ? 4 : 0));
         }
     return p;
 }

@@ -5,8 +5,8 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "platform/beep.h"
-#include "platform/registry.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "sim/simulation.h"
 #include "ui/datacombobox.h"
 #include "ui/textentrydlg.h"
@@ -103,8 +103,7 @@ std::vector<std::string> CPlantParamDlg::UserSchemes()
 {
     CRegistry& reg = CRegistry::Instance();
     std::vector<std::string> names;
-    for (const std::string& name :
-         reg.EnumValues(HKey::CurrentUser, reg.GetProfileKey(CPlantSchemeStore::kSection)))
+    for (const std::string& name : reg.EnumValues(HKey::CurrentUser, reg.GetProfileKey(CPlantSchemeStore::kSection)))
         if (name.find('.') == std::string::npos && (name.empty() || name[0] != '('))
             names.push_back(name);
     return names;
@@ -154,9 +153,7 @@ bool CPlantParamDlg::OnInitDialog()
             g.SetCellEditable(2 + c, col, true);
         }
     g.SetCellCallback(
-        [this](int nRow, int nCol, unsigned, void*) {
-            EditCell(nRow, nCol, m_pGrid->GetTextMatrix(nRow, nCol));
-        },
+        [this](int nRow, int nCol, unsigned, void*) { EditCell(nRow, nCol, m_pGrid->GetTextMatrix(nRow, nCol)); },
         this);
 
     m_pCombo->AddItemRes(kDataStandard, IDS_STANDARD);

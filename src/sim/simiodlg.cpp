@@ -219,8 +219,7 @@ CSimIoDlgQvx1::CSimIoDlgQvx1(int nDeviceType, QWidget* pParent)
 {
 }
 
-CSimIoDlgQvx1::CSimIoDlgQvx1(unsigned nTemplateId, int nDeviceType, QWidget* pParent)
-    : CSimIoDlg(nTemplateId, pParent)
+CSimIoDlgQvx1::CSimIoDlgQvx1(unsigned nTemplateId, int nDeviceType, QWidget* pParent) : CSimIoDlg(nTemplateId, pParent)
 {
     m_nDeviceType = nDeviceType;
 }
@@ -286,8 +285,7 @@ void CSimIoDlgQvx1::CreateControls()
 
 // ---- CSimIoDlgSinta -------------------------------------------------------------------------
 
-CSimIoDlgSinta::CSimIoDlgSinta(int nDeviceType, QWidget* pParent)
-    : CSimIoDlgQvx1(IDD_SIM_IO_QVX1, nDeviceType, pParent)
+CSimIoDlgSinta::CSimIoDlgSinta(int nDeviceType, QWidget* pParent) : CSimIoDlgQvx1(IDD_SIM_IO_QVX1, nDeviceType, pParent)
 {
 }
 
@@ -301,12 +299,11 @@ CSimIoDlgHlm::CSimIoDlgHlm(int nDeviceType, QWidget* pParent) : CSimIoDlg(IDD_SI
 std::vector<CSimIoDlg::SBinding> CSimIoDlgHlm::Bindings() const
 {
     return {
-        {kEntry, 0, 1199, 4},       {kDigitalIn, 0, 1215, 10},  {kReadout, 0, 1343, 2},
-        {kEntryLabel, 0, 1451, 4},  {kReadoutLabel, 0, 1552, 2}, {kOutput, 0, 1266, 1},
-        {kOutput, 1, 1643, 2},      {kOutput, 3, 1650, 1},       {kGroupLabel, 0, 1496, 1},
-        {kGroupLabel, 1, 1645, 4},  {kGroupLabel, 5, 1504, 1},   {kGroupLabel, 6, 1649, 1},
-        {kGroupLabel, 7, 1502, 2},  {kDigitalOut, 0, 1303, 1},   {kDigitalOut, 1, 1638, 4},
-        {kDigitalOut, 5, 1311, 1},  {kDigitalOut, 6, 1642, 1},   {kDigitalOut, 7, 1309, 2},
+        {kEntry, 0, 1199, 4},        {kDigitalIn, 0, 1215, 10}, {kReadout, 0, 1343, 2},    {kEntryLabel, 0, 1451, 4},
+        {kReadoutLabel, 0, 1552, 2}, {kOutput, 0, 1266, 1},     {kOutput, 1, 1643, 2},     {kOutput, 3, 1650, 1},
+        {kGroupLabel, 0, 1496, 1},   {kGroupLabel, 1, 1645, 4}, {kGroupLabel, 5, 1504, 1}, {kGroupLabel, 6, 1649, 1},
+        {kGroupLabel, 7, 1502, 2},   {kDigitalOut, 0, 1303, 1}, {kDigitalOut, 1, 1638, 4}, {kDigitalOut, 5, 1311, 1},
+        {kDigitalOut, 6, 1642, 1},   {kDigitalOut, 7, 1309, 2},
     };
 }
 
@@ -318,13 +315,11 @@ CSimIoDlgIrv::CSimIoDlgIrv(int nDeviceType, QWidget* pParent) : CSimIoDlg(IDD_SI
 std::vector<CSimIoDlg::SBinding> CSimIoDlgIrv::Bindings() const
 {
     return {
-        {kEntry, 0, 1199, 5},        {kEntry, 5, 1209, 1},        {kDigitalIn, 0, 1215, 6},
-        {kDigitalIn, 6, 1225, 7},    {kEntryLabel, 0, 1451, 5},   {kEntryLabel, 5, 1461, 1},
-        {kOutput, 0, 1266, 4},       {kOutput, 4, 1276, 2},       {kGroupLabel, 0, 1496, 4},
-        {kGroupLabel, 4, 1506, 2},   {kDigitalOut, 0, 1303, 4},   {kDigitalOut, 4, 1313, 3},
-        {kDigitalOut, 7, 1307, 1},   {kDigitalOut, 8, 1316, 2},   {kDigitalOut, 10, 1308, 2},
-        {kOutputLabel, 0, 1531, 4},  {kOutputLabel, 4, 1541, 3},  {kOutputLabel, 7, 1535, 1},
-        {kOutputLabel, 8, 1544, 2},  {kOutputLabel, 10, 1536, 2},
+        {kEntry, 0, 1199, 5},       {kEntry, 5, 1209, 1},       {kDigitalIn, 0, 1215, 6},   {kDigitalIn, 6, 1225, 7},
+        {kEntryLabel, 0, 1451, 5},  {kEntryLabel, 5, 1461, 1},  {kOutput, 0, 1266, 4},      {kOutput, 4, 1276, 2},
+        {kGroupLabel, 0, 1496, 4},  {kGroupLabel, 4, 1506, 2},  {kDigitalOut, 0, 1303, 4},  {kDigitalOut, 4, 1313, 3},
+        {kDigitalOut, 7, 1307, 1},  {kDigitalOut, 8, 1316, 2},  {kDigitalOut, 10, 1308, 2}, {kOutputLabel, 0, 1531, 4},
+        {kOutputLabel, 4, 1541, 3}, {kOutputLabel, 7, 1535, 1}, {kOutputLabel, 8, 1544, 2}, {kOutputLabel, 10, 1536, 2},
     };
 }
 
@@ -362,6 +357,6 @@ CSimIoDlgQv800A::CSimIoDlgQv800A(QWidget* pParent) : CSimIoDlg(IDD_SIM_IO_QV800_
 
 std::vector<CSimIoDlg::SBinding> CSimIoDlgQv800A::Bindings() const
 {
-    return {{kStatic, 0, 1390, 1}, {kStatic, 1, 1389, 1},   {kDigitalOut, 0, 1282, 16},
+    return {{kStatic, 0, 1390, 1},     {kStatic, 1, 1389, 1}, {kDigitalOut, 0, 1282, 16},
             {kGroupLabel, 0, 1512, 8}, {kStatus, 0, 1303, 5}, {kOutput, 0, 1266, 8}};
 }

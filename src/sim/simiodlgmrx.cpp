@@ -273,7 +273,8 @@ std::string CSimIoDlgMrx::ToolTip(int nRow, int nCol) const
         }
         return text;
     };
-    std::string text = bInput ? find(kAnalogInTable, kAnalogInNames, false) : find(kAnalogOutTable, kAnalogOutNames, false);
+    std::string text =
+        bInput ? find(kAnalogInTable, kAnalogInNames, false) : find(kAnalogOutTable, kAnalogOutNames, false);
     if (text.empty())
         text = bInput ? find(kDigitalInTable, kDigitalInNames, true) : find(kDigitalOutTable, kDigitalOutNames, false);
     return text;

@@ -161,9 +161,8 @@ int CSimulationFrame::OnFrameCreate(CCreateContext* pContext)
     }
     pLayout->addWidget(m_pStatusBar);
     setWidget(pHolder);
-    if (m_pToolBar &&
-        !m_pToolBar->LoadToolBar(g_options.m_bBuiltInPlant ? kToolBarBuiltInPlant : kToolBarPlantLibrary,
-                                 GetMDIFrame()))
+    if (m_pToolBar && !m_pToolBar->LoadToolBar(g_options.m_bBuiltInPlant ? kToolBarBuiltInPlant : kToolBarPlantLibrary,
+                                               GetMDIFrame()))
         return -1;
     return 0;
 }

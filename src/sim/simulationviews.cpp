@@ -81,8 +81,7 @@ void Show(QWidget* w, bool bShow)
 
 // The family's faceplate on the simulation as a visible child of the view (null when it
 // has no front-panel library); bThin gives it a thin border.
-CFamilyFaceplate* MakeFaceplate(QWidget* pView, CSimulation* pSimulation, int nType, bool bThin = false,
-                                int nBase = 0)
+CFamilyFaceplate* MakeFaceplate(QWidget* pView, CSimulation* pSimulation, int nType, bool bThin = false, int nBase = 0)
 {
     std::unique_ptr<CFamilyFaceplate> p = CreateFamilyFaceplate(nType);
     if (!p)
@@ -128,7 +127,8 @@ void WriteDigitalIns(const CSimIoDlg& d, size_t n, uint8_t* pInput)
 {
     for (size_t k = 0; k < n && k < CSimIoDlg::kSlots; ++k)
         if (d.m_aDigitalIn[k])
-            PutWord(pInput, CSimulation::kInputImageSize, sp::kInputDigital + 2 * k, d.m_aDigitalIn[k]->isChecked() ? 1 : 0);
+            PutWord(pInput, CSimulation::kInputImageSize, sp::kInputDigital + 2 * k,
+                    d.m_aDigitalIn[k]->isChecked() ? 1 : 0);
 }
 
 void ShowCheck(CCheckButton* p, const uint8_t* pStatus, size_t nOffset)
@@ -403,7 +403,8 @@ bool CSimulationViewDots::CopyDisplay()
     QImage picture;
     {
         std::lock_guard<std::recursive_mutex> lock(m_pSimulation->GetLock());
-        picture = DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(), ClearColour());
+        picture =
+            DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(), ClearColour());
     }
     const HDIB hDib = BitmapToDib(picture, nullptr, 24, 0);
     if (!hDib)

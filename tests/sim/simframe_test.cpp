@@ -17,27 +17,27 @@
 #include "platform/clipboard.h"
 #include "platform/dib.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "project/simulationswitches.h"
 #include "sim/checkbutton.h"
 #include "sim/familyfaceplate.h"
 #include "sim/numericedit.h"
-#include "sim/simfactory.h"
 #include "sim/plantparamdlg.h"
+#include "sim/simfactory.h"
 #include "sim/simiodlg.h"
-#include "platform/registry.h"
-#include "ui/datacombobox.h"
-#include <QPushButton>
 #include "sim/simiodlgmrx.h"
-#include "ui/vsflexgridx.h"
 #include "sim/simulation.h"
 #include "sim/simulationframe.h"
 #include "sim/simulationviews.h"
 #include "ui/combotoolbar.h"
 #include "ui/commstatusbar.h"
+#include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/dibimage.h"
 #include "ui/dlgitem.h"
 #include "ui/valueedit.h"
+#include "ui/vsflexgridx.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -548,10 +548,10 @@ TEST_F(SimulationWindow, PanelWordsShowAndHideTheFields)
     std::lock_guard<std::recursive_mutex> lock(pSim->GetLock());
     uint8_t* p = pSim->m_abyPanelImage;
     std::memset(p, 0, CSimulation::kPanelImageSize);
-    PutWord(p, sp::kPanelAnalogIn + 2, 1);     // entry 1
-    PutWord(p, sp::kPanelDigitalIn + 4, 1);    // digital input 2
-    PutWord(p, sp::kPanelAnalogOut + 6, 1);    // output 3 and its group
-    PutWord(p, sp::kPanelDigitalOut + 10, 1);  // digital output 5 and group label 5
+    PutWord(p, sp::kPanelAnalogIn + 2, 1);    // entry 1
+    PutWord(p, sp::kPanelDigitalIn + 4, 1);   // digital input 2
+    PutWord(p, sp::kPanelAnalogOut + 6, 1);   // output 3 and its group
+    PutWord(p, sp::kPanelDigitalOut + 10, 1); // digital output 5 and group label 5
     pView->ShowPanelElements();
     EXPECT_TRUE(d.m_aEntry[0]->isHidden());
     EXPECT_TRUE(d.m_aEntryLabel[0]->isHidden());
@@ -593,8 +593,8 @@ TEST_F(SimulationWindow, AShrunkCompactViewKeepsBothPanelsAtTheMarginAndScrolls)
     pView->ScrollToPosition(QPoint(0, 0));
     EXPECT_EQ(pDlg->pos(), QPoint(CSimulationViewQvx1::kMargin, CSimulationViewQvx1::kMargin));
     EXPECT_EQ(pFace->y(), CSimulationViewQvx1::kMargin);
-    EXPECT_EQ(pView->GetTotalSize(), QSize(pDlg->width() + pFace->width() + 30,
-                                           std::max(pDlg->height(), pFace->height()) + 10));
+    EXPECT_EQ(pView->GetTotalSize(),
+              QSize(pDlg->width() + pFace->width() + 30, std::max(pDlg->height(), pFace->height()) + 10));
     bool bBars = false;
     for (QScrollBar* pBar : pView->findChildren<QScrollBar*>())
         bBars = bBars || pBar->isVisible();
@@ -777,13 +777,14 @@ TEST_F(FamilyView, TheHlmDisplayIsCopiedAsA160By80DibOfBlackAndOliveDots)
     ASSERT_NE(pView->m_pIoDlg, nullptr);
     dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlg);
     uint8_t* s = m_pSim->m_abyStatusImage;
-    s[544] = 0x80;             // row 0, column 0
-    s[544 + 20 * 79 + 19] = 1; // row 79, column 159
+    s[544] = 0x80;                 // row 0, column 0
+    s[544 + 20 * 79 + 19] = 1;     // row 79, column 159
     PutWord(s, sp::kStatusLed, 1); // the red display colour is not copied
     ASSERT_TRUE(pView->CopyDisplay());
     const auto bytes = clipboard->GetData("CF_DIB");
     ASSERT_TRUE(bytes.has_value());
-    const HDIB hDib = DibCreate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    const HDIB hDib =
+        DibCreate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     const QImage picture = DibToBitmap(hDib, nullptr);
     DibFree(hDib);
     ASSERT_EQ(picture.size(), QSize(160, 80));
@@ -844,7 +845,9 @@ void ModularPanel(uint8_t* p)
         p[table + 2 * static_cast<size_t>(e)] = static_cast<uint8_t>(m);
         p[table + 2 * static_cast<size_t>(e) + 1] = static_cast<uint8_t>(c);
     };
-    auto name = [p](size_t names, int e, const char* text) { std::strcpy(reinterpret_cast<char*>(p + names + 32 * static_cast<size_t>(e)), text); };
+    auto name = [p](size_t names, int e, const char* text) {
+        std::strcpy(reinterpret_cast<char*>(p + names + 32 * static_cast<size_t>(e)), text);
+    };
     entry(CSimIoDlgMrx::kAnalogInTable, 0, 1, 1);
     name(CSimIoDlgMrx::kAnalogInNames, 0, "Zone 1 temperature");
     entry(CSimIoDlgMrx::kAnalogInTable, 1, 1, 2);
@@ -1070,8 +1073,9 @@ TEST_F(PlantParamDialog, OkStoresTheSchemeAndItsNameCancelLeavesTheAdapters)
         EXPECT_EQ(dlg.GetResult(), IDOK);
     }
     EXPECT_FLOAT_EQ(adapter.m_afPara[CPlantModelAdapter::kHeatGain], 7.0f);
-    EXPECT_EQ(CRegistry::Instance().GetProfileString(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry),
-              "Dryer");
+    EXPECT_EQ(
+        CRegistry::Instance().GetProfileString(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry),
+        "Dryer");
     EXPECT_EQ(Stored("Dryer"), "7.000000;12.000000;600.000000;1.000000;12.000000;600.000000");
 }
 
