@@ -1,7 +1,6 @@
-# The application's small modal dialogs: text entry, format and variant choices, the
+# The application's small modal dialogs: format and variant choices, the
 # display logo.
 list(APPEND GUI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/textentrydlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/downloadlistformatdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ethernettypedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/displaylogodlg.cpp)

@@ -10,9 +10,12 @@ if(NOT VASKORA_CORE_ONLY)
   target_link_libraries(Orvandel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_program_gui>")
   # So are the trend frame and its views.
   target_link_libraries(Orvandel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_online_gui>")
+  # So are the simulation frame and its family views.
+  target_link_libraries(Orvandel PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_sim_gui>")
   # The project printer's libraries link the last two plainly as well: kept whole here.
   set_target_properties(Orvandel PROPERTIES LINK_LIBRARY_OVERRIDE_vaskora_program_gui WHOLE_ARCHIVE
-                                            LINK_LIBRARY_OVERRIDE_vaskora_online_gui WHOLE_ARCHIVE)
+                                            LINK_LIBRARY_OVERRIDE_vaskora_online_gui WHOLE_ARCHIVE
+                                            LINK_LIBRARY_OVERRIDE_vaskora_sim_gui WHOLE_ARCHIVE)
   target_link_libraries(Orvandel PRIVATE vaskora_app_gui vaskora_project_gui vaskora_comm_gui vaskora_ui_gui vaskora_sim vaskora_comm vaskora_devmodel vaskora_appcore vaskora_platform Qt6::Widgets)
   # The Modbus access library is bound by name from the program folder.
   add_dependencies(Orvandel tolvane emulator)

@@ -35,6 +35,8 @@ int CProjectCore::AppendDevice(std::unique_ptr<CProjectDevice> pSlot)
     std::string description = " ";
     if (const CParamSet* pSet = pSlot ? pSlot->GetParamSet() : nullptr)
         description = pSet->m_strDescription.substr(0, kDescriptionLength);
+    if (pSlot)
+        pSlot->SetDropListener(this);
     m_arrDevices.push_back(std::move(pSlot));
     m_arrDescriptions.push_back(description);
     return GetDeviceCount() - 1;

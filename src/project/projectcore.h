@@ -22,7 +22,7 @@
 
 class CParamSet;
 
-class CProjectCore
+class CProjectCore : public CSimulationDropListener
 {
 public:
     // Entries of the open list once a slot was put into it.
@@ -192,6 +192,9 @@ protected:
     virtual bool AskAccessCode(int nMode, std::string& code);
     // Posts a command to the main window to run once the current one has ended.
     virtual void PostMainCommand(unsigned nId) { (void)nId; }
+    // A slot of the project is about to delete its simulation (every path: the slot
+    // deleted, re-created, parked or released); the document takes it from its window.
+    void OnSimulationDeleting(ISimulationControl* pSimulation) override { (void)pSimulation; }
     // Re-creates the current slot for another descriptor, with the windows around it.
     virtual bool RecreateCurrentDevice(const CDeviceType& type);
     // The framework's save question before a type change; false when cancelled.

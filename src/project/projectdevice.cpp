@@ -234,8 +234,15 @@ void CProjectDevice::WriteParkedText(CVyArchive& arc)
     arc.OpenSection(base);
 }
 
+void CProjectDevice::NotifySimulationDeleting()
+{
+    if (m_pSimulation && m_pDropListener)
+        m_pDropListener->OnSimulationDeleting(m_pSimulation.get());
+}
+
 void CProjectDevice::DeleteRuntime()
 {
+    NotifySimulationDeleting();
     // The engine first: its worker uses the connection and the simulation.
     m_pOnline.reset();
     if (m_pConnection) {
@@ -318,6 +325,7 @@ void CProjectDevice::CreateRuntime()
     const CRuntimeFactory::ESimulation simClass = CRuntimeFactory::ChooseSimulation(d);
     if (simClass == CRuntimeFactory::ESimulation::None && d.m_bIsSintaModule && !IsSintaCouplerType(d.m_nType))
         d.m_bModuleContext = 1; // the module stands inside a Sinta system
+    NotifySimulationDeleting();
     m_pSimulation.reset();
     m_pSimulation = CRuntimeFactory::CreateSimulation(simClass, d);
 

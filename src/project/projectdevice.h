@@ -19,6 +19,18 @@
 
 class CParamSet;
 
+// Told by a slot before it deletes its simulation, whatever the path (the slot deleted,
+// re-created, parked, released): whoever lends the simulation to a window takes it back
+// first. Same thread as the slot.
+class CSimulationDropListener
+{
+public:
+    virtual void OnSimulationDeleting(ISimulationControl* pSimulation) = 0;
+
+protected:
+    ~CSimulationDropListener() = default;
+};
+
 class CProjectDevice
 {
 public:
@@ -70,6 +82,9 @@ public:
     ISimulationControl* GetSimulation() const { return m_pSimulation.get(); }
     IDeviceLink* GetConnection() const { return m_pConnection.get(); }
     IOnlineEngine* GetOnline() const { return m_pOnline.get(); }
+    // The listener told before the simulation is deleted (null: none); the project that
+    // holds the slot sets itself.
+    void SetDropListener(CSimulationDropListener* pListener) { m_pDropListener = pListener; }
 
     int m_nState = kNotCreated;
     CDeviceType m_devType;
@@ -83,8 +98,12 @@ public:
     CVyArchive m_arcParked;
 
 private:
-    // Engine, connection and simulation, in that order.
+    // Engine, connection and simulation, in that order (the listener told first).
     void DeleteRuntime();
+    // Tells the listener that the simulation goes (nothing without one).
+    void NotifySimulationDeleting();
+
+    CSimulationDropListener* m_pDropListener = nullptr;
     // Copies the parked device into the caller's current section as it stands.
     void WriteParkedText(CVyArchive& arc);
 };

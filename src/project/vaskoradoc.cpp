@@ -297,6 +297,16 @@ void CVaskoraDoc::OnCloseDocument()
     CDocument::OnCloseDocument();
 }
 
+void CVaskoraDoc::OnSimulationDeleting(ISimulationControl* pSimulation)
+{
+    // A window about to close still paints until then: it lets go as well.
+    if (!pSimulation || !m_pSimulationFrame || !m_pSimulationFrame->IsWindow())
+        return;
+    if (auto* pHook = dynamic_cast<CSimulationFrameHook*>(m_pSimulationFrame))
+        if (pHook->GetShownSimulation() == pSimulation)
+            pHook->DropSimulation();
+}
+
 bool CVaskoraDoc::SaveModified()
 {
     // A batch run asks nothing: a document a line left modified is dropped, its file

@@ -209,6 +209,8 @@ protected:
     bool AskAccessCode(int nMode, std::string& code) override;
     bool EnterProjectPassword(std::string& code) override;
     void PostMainCommand(unsigned nId) override;
+    // The simulation window lets go of a simulation before its slot deletes it.
+    void OnSimulationDeleting(ISimulationControl* pSimulation) override;
     bool RecreateCurrentDevice(const CDeviceType& type) override;
     bool SaveModifiedBeforeChange() override { return SaveModified(); }
     void OnDeviceOptionsAdapted() override;

@@ -10,3 +10,6 @@ list(APPEND GUI_SOURCES
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accesscodedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waitdlg.cpp)
+# The single-line text entry (scheme names, program names).
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/textentrydlg.cpp)

@@ -3,7 +3,7 @@
 #include "app/displaylogodlg.h"
 #include "app/downloadlistformatdlg.h"
 #include "app/ethernettypedlg.h"
-#include "app/textentrydlg.h"
+#include "ui/textentrydlg.h"
 #include "common/dialogtexts.h"
 #include "devmodel/coreprompts.h"
 #include "ui/datacombobox.h"

@@ -89,7 +89,13 @@ public:
     {
         return CreatePaneView(RUNTIME_CLASS(CTestTableView), pContext, 0, 0);
     }
-    void DropSimulation() override { Log("drop simulation"); }
+    void DropSimulation() override
+    {
+        Log("drop simulation");
+        m_pShown = nullptr;
+    }
+    const ISimulationControl* GetShownSimulation() const override { return m_pShown; }
+    const ISimulationControl* m_pShown = nullptr;
 };
 IMPLEMENT_DYNCREATE(CTestTableFrame)
 

@@ -1,5 +1,5 @@
 // The single-line text entry dialog.
-#include "app/textentrydlg.h"
+#include "ui/textentrydlg.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

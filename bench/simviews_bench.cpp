@@ -1,0 +1,209 @@
+// The simulation views against their floors, measured in the same run:
+// BM_Q90SViewTick runs one tick of the compact controllers' view on a Q90S simulation
+// whose images do not change (lock, panel comparison, the family's inputs, readouts,
+// indicators and front panel); BM_Q90SViewTickFloor locks the same simulation, compares
+// the 9216-byte panel image with the shown one and copies the words that family moves
+// (entry records, digital inputs, keys into the input image; outputs, readouts, LEDs and
+// display fields out of the images). BM_MrxGridRebuild rebuilds the module grid of a
+// modular system with 21 modules from its panel image; BM_MrxGridFloor fills the same
+// cells (texts, colours, types, data, hidden columns) into a bare CVSFlexGridX.
+// BM_Q90SStatusText is the status-bar text alone, which the base view asks for each tick.
+#include "appcore/uilibrary.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/simprotocol.h"
+#include "platform/paths.h"
+#include "sim/simiodlgmrx.h"
+#include "sim/simulation.h"
+#include "sim/simulationviews.h"
+#include "ui/vsflexgridx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+namespace sp = simproto;
+
+void EnsureApp()
+{
+    static bool done = [] {
+        static int argc = 1;
+        static char name[] = "bench_simviews";
+        static char* argv[] = {name, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        new QApplication(argc, argv);
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        return true;
+    }();
+    (void)done;
+}
+
+// A simulation bound to a device without a server: the images are the view's alone.
+class CBenchSimulation : public CSimulation
+{
+public:
+    explicit CBenchSimulation(const CDeviceType* pDevice) { m_pDevice = pDevice; }
+};
+
+CDeviceType MakeDevice(int type)
+{
+    CDeviceType device;
+    device.m_nType = type;
+    device.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    device.UpdateFamilyFlags();
+    device.ResolveSupportFiles();
+    return device;
+}
+
+struct CQ90SView
+{
+    CDeviceType device = (EnsureApp(), MakeDevice(TYPE_QV90));
+    CBenchSimulation sim{&device};
+    QWidget window;
+    CSimulationViewQvx1* view = nullptr;
+
+    CQ90SView()
+    {
+        view = new CSimulationViewQvx1(&window);
+        window.resize(900, 600);
+        view->resize(900, 600);
+        view->CreatePanels(&sim);
+        for (size_t k = 0; k < 3; ++k)
+            std::memset(sim.m_abyPanelImage + 2 * k, 1, 1);
+        window.show();
+        view->OnTick(); // the first tick shows the panel image
+        QApplication::processEvents();
+    }
+};
+
+void BM_Q90SViewTick(benchmark::State& state)
+{
+    static CQ90SView q;
+    for (auto _ : state)
+        q.view->OnTick();
+}
+BENCHMARK(BM_Q90SViewTick);
+
+void BM_Q90SViewTickFloor(benchmark::State& state)
+{
+    static CQ90SView q;
+    CSimulation& sim = q.sim;
+    std::array<uint8_t, 1024> scratch{};
+    for (auto _ : state) {
+        std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+        const bool bChanged = std::memcmp(sim.m_abyPanelImage, sim.m_abyPanelShown, sizeof sim.m_abyPanelShown) != 0;
+        benchmark::DoNotOptimize(bChanged);
+        // In: three entry records, four digital inputs, ten key words.
+        std::memcpy(sim.m_abyInputImage, scratch.data(), 3 * sp::kInputRecordSize);
+        std::memcpy(sim.m_abyInputImage + sp::kInputDigital, scratch.data() + 32, 8);
+        std::memcpy(sim.m_abyInputImage + sp::kInputKeys, scratch.data() + 40, 2 * sp::kFrontKeys);
+        // Out: four analog and six digital outputs, the LEDs, the display fields, two readouts.
+        std::memcpy(scratch.data() + 64, sim.m_abyStatusImage, 16);
+        std::memcpy(scratch.data() + 80, sim.m_abyStatusImage + sp::kStatusDigitalOut, 12);
+        std::memcpy(scratch.data() + 96, sim.m_abyStatusImage + sp::kStatusLed, 128);
+        std::memcpy(scratch.data() + 224, sim.m_abyStatusImage + sp::kStatusDisplay1, 128);
+        std::memcpy(scratch.data() + 352, sim.m_abyInputImage + sp::kInputPlantValue, 8);
+        benchmark::DoNotOptimize(scratch.data());
+    }
+}
+BENCHMARK(BM_Q90SViewTickFloor);
+
+// The share of the tick that is the status-bar text the base view asks for every tick.
+void BM_Q90SStatusText(benchmark::State& state)
+{
+    static CQ90SView q;
+    std::string text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(q.sim.GetStatusText(text));
+}
+BENCHMARK(BM_Q90SStatusText);
+
+// A panel image of 21 modules, each with 8 analog and 8 digital inputs and outputs, and
+// the four signal tables full.
+std::array<uint8_t, sp::kPanelImageSize> ModularPanel()
+{
+    std::array<uint8_t, sp::kPanelImageSize> p{};
+    auto word = [&p](size_t at, int v) { p[at] = static_cast<uint8_t>(v); };
+    for (int a = 0; a < CSimIoDlgMrx::kModules; ++a)
+        for (size_t base : {sp::kPanelAnalogIn, sp::kPanelDigitalIn, sp::kPanelAnalogOut, sp::kPanelDigitalOut})
+            word(base + 2 * static_cast<size_t>(a), 8);
+    for (int e = 0; e < CSimIoDlgMrx::kTableEntries; ++e)
+        for (size_t table : {CSimIoDlgMrx::kAnalogInTable, CSimIoDlgMrx::kDigitalInTable, CSimIoDlgMrx::kAnalogOutTable,
+                             CSimIoDlgMrx::kDigitalOutTable}) {
+            p[table + 2 * static_cast<size_t>(e)] = static_cast<uint8_t>(1 + e % 20);
+            p[table + 2 * static_cast<size_t>(e) + 1] =
+                static_cast<uint8_t>(1 + e / 20 + (table == CSimIoDlgMrx::kDigitalInTable ? 4 : 0));
+        }
+    return p;
+}
+
+void BM_MrxGridRebuild(benchmark::State& state)
+{
+    EnsureApp();
+    static const auto panel = ModularPanel();
+    CSimIoDlgMrx dlg(nullptr);
+    dlg.CreateChild(nullptr);
+    for (auto _ : state)
+        dlg.ShowPanel(panel.data());
+}
+BENCHMARK(BM_MrxGridRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_MrxGridFloor(benchmark::State& state)
+{
+    EnsureApp();
+    CVSFlexGridX grid;
+    grid.SetRows(18);
+    grid.SetCols(43);
+    grid.SetFixedRows(2);
+    grid.SetFixedCols(1);
+    const std::string base = LoadResString(CSimIoDlgMrx::IDS_BASE_MODULE);
+    for (auto _ : state) {
+        grid.SetRedraw(false);
+        grid.SetColWidth(0, 300);
+        for (int r = 0; r < 16; ++r)
+            grid.SetTextMatrix(2 + r, 0, std::to_string(r + 1));
+        for (int a = 0; a < CSimIoDlgMrx::kModules; ++a) {
+            for (int col : {2 * a + 1, 2 * a + 2}) {
+                grid.SetColWidth(col, 600);
+                grid.SetTextMatrix(0, col, a == 0 ? base : std::to_string(a));
+                grid.SetCellAlignment(0, col, CVSFlexGridX::flexAlignCenterCenter);
+                grid.SetTextMatrix(1, col, col % 2 ? "Inp" : "Out");
+                grid.SetCellAlignment(1, col, CVSFlexGridX::flexAlignCenterCenter);
+                grid.SetColHidden(col, false);
+                for (int ch = 1; ch <= 16; ++ch) {
+                    grid.SetCellBackColor(ch + 1, col, ch <= 8 ? RGBColor(224, 224, 224) : RGBColor(192, 192, 192));
+                    grid.SetCellEditable(ch + 1, col, false);
+                    grid.SetCellType(ch + 1, col, ch <= 8 ? GCT_CHECK : GCT_TEXT);
+                    if (col % 2)
+                        grid.SetCellData(ch + 1, col, 0);
+                }
+            }
+        }
+        for (int e = 0; e < CSimIoDlgMrx::kTableEntries; ++e) {
+            const int m = 1 + e % 20, c = 1 + e / 20;
+            grid.SetCellBackColor(c + 1, 2 * m - 1, RGBColor(255, 255, 255));
+            grid.SetCellEditable(c + 1, 2 * m - 1, false);
+            grid.SetCellData(c + 1, 2 * m - 1, static_cast<uintptr_t>(-1));
+            grid.SetCellBackColor(c + 5, 2 * m - 1, RGBColor(255, 255, 192));
+            grid.SetCellEditable(c + 5, 2 * m - 1, true);
+            grid.SetCellBackColor(c + 1, 2 * m, RGBColor(255, 255, 255));
+            grid.SetCellBackColor(c + 1, 2 * m, RGBColor(255, 255, 255));
+        }
+        grid.SetRedraw(true);
+    }
+}
+BENCHMARK(BM_MrxGridFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1084 @@
+// The simulation window in the program's main window (offscreen) on the real simulation
+// server: the frame table, the window a new project opens, toolbar, title, help topics,
+// the close that is cancelled, the drop of the simulation on every path that deletes it,
+// and the compact controllers' and Sinta modules' views with their I/O panels.
+#include "common/dialogtexts.h"
+#include "common/optionsguard.h"
+#include "common/waituntil.h"
+#include "project/mainwindowtest.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "devmodel/simprotocol.h"
+#include "platform/beep.h"
+#include "platform/clipboard.h"
+#include "platform/dib.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "project/simulationswitches.h"
+#include "sim/checkbutton.h"
+#include "sim/familyfaceplate.h"
+#include "sim/numericedit.h"
+#include "sim/plantparamdlg.h"
+#include "sim/simfactory.h"
+#include "sim/simiodlg.h"
+#include "sim/simiodlgmrx.h"
+#include "sim/simulation.h"
+#include "sim/simulationframe.h"
+#include "sim/simulationviews.h"
+#include "ui/combotoolbar.h"
+#include "ui/commstatusbar.h"
+#include "ui/datacombobox.h"
+#include "ui/dialog.h"
+#include "ui/dibimage.h"
+#include "ui/dlgitem.h"
+#include "ui/valueedit.h"
+#include "ui/vsflexgridx.h"
+#include <QPushButton>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace sp = simproto;
+using projecttest::Device;
+using Merge = CSimulationFrame::SMerge;
+
+// ---- the frame table ------------------------------------------------------------------------
+
+struct SKindRow
+{
+    int nType;
+    bool bSupport; // COptions::m_bQv108Supported
+    const char* pszName;
+    const char* pszView;
+    unsigned nIcon;
+    std::vector<Merge> merges;
+};
+
+std::vector<Merge> Usual(int file, int device, int extras, int help)
+{
+    return {{0, 383, file}, {1, 385, device}, {2, 380, extras}, {3, 382, 0}, {4, 387, 0}, {5, 384, help}};
+}
+
+class SimulationFrameKind : public ::testing::TestWithParam<SKindRow>
+{
+protected:
+    testutil::COptionsGuard m_options;
+};
+
+TEST_P(SimulationFrameKind, GivesNameViewIconAndMerges)
+{
+    const SKindRow& row = GetParam();
+    g_options.m_bQv108Supported = row.bSupport;
+    g_options.m_bEditionExpert = false;
+    const CSimulationFrame::SKind kind = CSimulationFrame::KindOf(row.nType);
+    EXPECT_EQ(kind.strFrameName, row.pszName);
+    EXPECT_EQ(kind.strViewClass, row.pszView);
+    EXPECT_EQ(kind.nIcon, row.nIcon);
+    EXPECT_EQ(kind.merges, row.merges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SimulationFrameKind,
+    ::testing::Values(SKindRow{41, true, "", "CSimulationViewQv108", 361, {{1, 386, 0}}},
+                      SKindRow{1002, true, "SimulationQvx1", "CSimulationViewQvx1", 361, Usual(2, 1, 0, 0)},
+                      SKindRow{1002, false, "SimulationQvx1", "CSimulationViewQvx1", 361, Usual(9, 1, 0, 0)},
+                      SKindRow{5, false, "SimulationNpx", "CSimulationViewNpx", 362, Usual(11, 2, 1, 1)},
+                      SKindRow{6, true, "SimulationQv41", "CSimulationViewQvx1", 361, Usual(2, 1, 0, 0)},
+                      SKindRow{9, true, "SimulationIRV", "CSimulationViewIrv", 361, {{1, 386, 5}}},
+                      SKindRow{10, true, "Simulation", "CSimulationViewQvx1", 361, Usual(4, 1, 0, 2)},
+                      SKindRow{14, false, "SimulationQv816", "CSimulationViewQv800", 363, Usual(9, 3, 2, 0)},
+                      SKindRow{27, true, "SimulationMrx", "CSimulationViewMrx", 362, Usual(4, 4, 3, 1)},
+                      SKindRow{100, true, "SimulationSps", "CSimulationViewMrx", 366, Usual(2, 4, 3, 0)},
+                      SKindRow{43, true, "SimulationSinta", "CSimulationViewSinta", 361, Usual(7, 1, 0, 0)},
+                      SKindRow{42, false, "SimulationSinta", "CSimulationViewSinta", 361, Usual(9, 1, 0, 0)},
+                      SKindRow{26, false, "SimulationQvx1", "CSimulationViewQvx1", 361, Usual(7, 1, 0, 0)},
+                      SKindRow{45, true, "SimulationHLM", "CSimulationViewHLM", 361, Usual(4, 1, 0, 0)},
+                      SKindRow{1003, true, "SimulationSintaSystem", "CSimulationViewSintaSystem", 361,
+                               Usual(2, 1, 0, 0)}));
+
+TEST(SimulationFrameEditions, ExpertBrisaTx38AndPardellChooseTheirSubmenus)
+{
+    testutil::COptionsGuard guard;
+    g_options.m_bQv108Supported = false;
+    g_options.m_bEditionExpert = true;
+    EXPECT_EQ(CSimulationFrame::KindOf(2).merges[0], (Merge{0, 383, 14}));
+    g_options.m_bEditionTx38 = true;
+    EXPECT_EQ(CSimulationFrame::KindOf(22).merges[0], (Merge{0, 383, 6}));
+    EXPECT_EQ(CSimulationFrame::KindOf(22).merges[5], (Merge{5, 384, 1}));
+    g_options.m_bEditionBrisa = true;
+    EXPECT_EQ(CSimulationFrame::KindOf(1000).merges[0], (Merge{0, 383, 6}));
+    g_options.m_bEditionPardell = true;
+    EXPECT_EQ(CSimulationFrame::KindOf(36).merges[5], (Merge{5, 384, 5}));
+}
+
+// ---- in the program -------------------------------------------------------------------------
+
+// A simulation bound to a device description without a server (for the families without
+// one): the frame and the views read its device, nothing runs.
+class CDetachedSimulation : public CSimulation
+{
+public:
+    explicit CDetachedSimulation(const CDeviceType* pDevice) { m_pDevice = pDevice; }
+};
+
+class SimulationWindow : public projecttest::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        InstallSimulations();
+        g_options.m_bVisibleNewInfo = false;
+        g_options.m_bVisibleNewSimulation = true;
+        g_options.m_bBuiltInPlant = true;
+        m_pFrame->resize(1200, 900);
+        m_helpTopics.clear();
+        SetDialogHelpHandler([this](unsigned nTopic) {
+            m_helpTopics.push_back(nTopic);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetDialogHelpHandler(nullptr);
+        CloseMainWindow();
+        MainWindowTest::TearDown();
+    }
+    static CSimulationFrame* Frame(CVaskoraDoc& doc) { return dynamic_cast<CSimulationFrame*>(doc.m_pSimulationFrame); }
+    static CSimulationViewQvx1* View(CVaskoraDoc& doc)
+    {
+        CSimulationFrame* pFrame = Frame(doc);
+        return pFrame ? dynamic_cast<CSimulationViewQvx1*>(pFrame->GetView()) : nullptr;
+    }
+    // A frame made by class name for a simulation of the device, as the document makes it.
+    CSimulationFrame* OpenFrameOn(CVaskoraDoc& doc, CSimulation* pSimulation, int nDeviceIndex)
+    {
+        auto* pFrame = dynamic_cast<CSimulationFrame*>(CRuntimeClass::FromName("CSimulationFrame")->CreateObject());
+        pFrame->m_pSimulation = pSimulation;
+        pFrame->m_nDeviceIndex = nDeviceIndex;
+        if (!pFrame->CreateFrame(&doc, 334))
+            return nullptr;
+        pFrame->ShowFrame(SW_SHOW);
+        QApplication::processEvents();
+        return pFrame;
+    }
+    // The frame has let go of the simulation everywhere and its simulation commands are
+    // disabled.
+    void ExpectDropped(CVaskoraDoc& doc, CSimulationFrame* pFrame)
+    {
+        ASSERT_EQ(Frame(doc), pFrame);
+        EXPECT_EQ(pFrame->m_pSimulation, nullptr);
+        EXPECT_EQ(pFrame->GetShownSimulation(), nullptr);
+        CSimulationView* pView = pFrame->GetView();
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pView->m_pSimulation, nullptr);
+        if (auto* pQvx1 = dynamic_cast<CSimulationViewQvx1*>(pView); pQvx1 && pQvx1->GetFaceplate())
+            EXPECT_EQ(pQvx1->GetFaceplate()->m_pSimulation, nullptr);
+        pView->OnTick(); // nothing is touched
+        pFrame->MDIActivate();
+        EXPECT_FALSE(IsEnabled(IDC_SIM_RUNNING));
+        EXPECT_FALSE(IsEnabled(IDC_SIM_TURBO));
+    }
+    std::vector<unsigned> m_helpTopics;
+};
+
+TEST_F(SimulationWindow, ANewQ90SProjectOpensItsCompactSimulationWindow)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "SimulationQvx1");
+    EXPECT_EQ(pFrame->GetWindowClassName(), CSimulationFrame::kClassName);
+    EXPECT_EQ(pFrame->m_nIconId, 361u);
+    EXPECT_EQ(pFrame->GetShownSimulation(), pDoc->m_pSimulation);
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->m_pSimulation, pFrame->m_pSimulation);
+    ASSERT_NE(pView->GetFaceplate(), nullptr);
+    ASSERT_NE(pView->GetIoDlg(), nullptr);
+    EXPECT_EQ(pView->GetIoDlg()->GetTemplateId(), 273u);
+    // The built-in plant's toolbar, with the disturbance button.
+    ASSERT_NE(pFrame->GetToolBar(), nullptr);
+    EXPECT_NE(pFrame->GetToolBar()->FindButton(32803), nullptr);
+    EXPECT_NE(pFrame->GetToolBar()->FindButton(IDC_SIM_TURBO), nullptr);
+    // Window > Simulation is checked and brings the same window back.
+    QAction* pWindow = Action(CVaskoraDoc::ID_WINDOW_SIMULATION);
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_TRUE(pWindow->isEnabled());
+    EXPECT_TRUE(pWindow->isChecked());
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_SIMULATION));
+    EXPECT_EQ(Frame(*pDoc), pFrame);
+    // The title without a device index; the help topic of the compact family.
+    EXPECT_EQ(pFrame->GetTitleFormat(), LoadResString(62892) + " - %s");
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CSimulationFrame::ID_SIM_HELP));
+    EXPECT_EQ(m_helpTopics, std::vector<unsigned>{1058});
+    // The simulation's status text reaches the status bar.
+    const std::string text = "00:01:02";
+    pFrame->SendMessage(WM_SIM_STATUS, 3, reinterpret_cast<intptr_t>(&text));
+    EXPECT_TRUE(pFrame->GetStatusBar()->GetBackColor().isValid());
+    dialogtest::SaveScreenshot(*pFrame, "simulation_q90s_frame");
+}
+
+TEST_F(SimulationWindow, WithoutTheOptionTheNewProjectOpensNoSimulationWindowAndThePlantLibraryToolbarHasNoDisturbance)
+{
+    g_options.m_bVisibleNewSimulation = false;
+    g_options.m_bBuiltInPlant = false;
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->m_pSimulationFrame, nullptr);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_SIMULATION));
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_NE(pFrame->GetToolBar(), nullptr);
+    EXPECT_EQ(pFrame->GetToolBar()->FindButton(32803), nullptr);
+    EXPECT_NE(pFrame->GetToolBar()->FindButton(IDC_SIM_RUNNING), nullptr);
+}
+
+TEST_F(SimulationWindow, ACancelledCloseKeepsTheSimulationAndItsCommands)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    CSimulation* pSimulation = pFrame->m_pSimulation;
+    ASSERT_NE(pSimulation, nullptr);
+    // The project's last window: closing it asks to close the project, and No keeps it.
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    pFrame->close();
+    QApplication::processEvents();
+    ASSERT_EQ(Frame(*pDoc), pFrame);
+    EXPECT_EQ(pFrame->m_pSimulation, pSimulation);
+    EXPECT_EQ(pFrame->GetView()->m_pSimulation, pSimulation);
+    pFrame->MDIActivate();
+    EXPECT_TRUE(IsEnabled(IDC_SIM_RUNNING));
+    // Hidden and shown again by Window > Simulation: still the same simulation.
+    pFrame->ShowFrame(SW_HIDE);
+    ASSERT_TRUE(pDoc->OnCmdMsg(CVaskoraDoc::ID_WINDOW_SIMULATION, ECmdCode::Command, nullptr));
+    EXPECT_TRUE(pFrame->isVisible());
+    EXPECT_EQ(Frame(*pDoc), pFrame);
+    EXPECT_EQ(pFrame->m_pSimulation, pSimulation);
+    EXPECT_TRUE(IsEnabled(IDC_SIM_RUNNING));
+}
+
+TEST_F(SimulationWindow, ADeviceIndexAboveZeroJoinsTheTitle)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    pFrame->m_nDeviceIndex = 3;
+    pFrame->OnUpdateFrameTitle(true);
+    CLocString index;
+    index.FormatRes(62884, 3);
+    EXPECT_EQ(pFrame->GetTitleFormat(), LoadResString(62892) + std::string(index) + " - %s");
+}
+
+// ---- the drop of the simulation -------------------------------------------------------------
+
+TEST_F(SimulationWindow, ASlotParkedLeavesTheFrameWithoutSimulation)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_NE(pFrame->m_pSimulation, nullptr);
+    // Another device becomes current; the first one's slot is parked.
+    auto pSecond = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(pSecond->Create(Device(TYPE_QV90P)));
+    pDoc->SetCurrentDevice(pDoc->AppendDevice(std::move(pSecond)));
+    EXPECT_EQ(pDoc->GetDevice(0)->SetOpen(false), CProjectDevice::kOpen);
+    ExpectDropped(*pDoc, pFrame);
+}
+
+TEST_F(SimulationWindow, ASlotRecreatedForAnotherTypeLeavesTheFrameWithoutSimulation)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_NE(pFrame->m_pSimulation, nullptr);
+    // A read finds another type: the slot is built anew and becomes current again.
+    ASSERT_TRUE(pDoc->GetDevice(0)->Recreate(Device(TYPE_QV90P)));
+    pDoc->SetCurrentDevice(0);
+    ExpectDropped(*pDoc, pFrame);
+}
+
+TEST_F(SimulationWindow, ADeletedDeviceLeavesTheFrameWithoutSimulation)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_NE(pFrame->m_pSimulation, nullptr);
+    // A second device, so that the project keeps one.
+    auto pSlot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(pSlot->Create(Device(TYPE_QV90P)));
+    pDoc->AppendDevice(std::move(pSlot));
+    pDoc->DeleteDevice(0);
+    ExpectDropped(*pDoc, pFrame);
+}
+
+TEST_F(SimulationWindow, AnotherSlotsSimulationGoingLeavesTheFrameAlone)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    CSimulation* pShown = pFrame->m_pSimulation;
+    ASSERT_NE(pShown, nullptr);
+    auto pSlot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(pSlot->Create(Device(TYPE_QV90P)));
+    const int second = pDoc->AppendDevice(std::move(pSlot));
+    ASSERT_NE(pDoc->GetDevice(second)->GetSimulation(), nullptr);
+    pDoc->DeleteDevice(second);
+    EXPECT_EQ(pFrame->m_pSimulation, pShown);
+}
+
+TEST_F(SimulationWindow, ClosingTheProjectDestroysTheFrame)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    QPointer<CSimulationFrame> pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+    QApplication::processEvents();
+    EXPECT_TRUE(pFrame.isNull() || (!pFrame->IsWindow() && pFrame->m_pSimulation == nullptr));
+}
+
+// ---- frames on simulations without a server -------------------------------------------------
+
+TEST_F(SimulationWindow, AQv108FrameHasNoToolbarKeepsTheBaseNameAndMergesOnlyTheSimulationMenu)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CDeviceType device = Device(TYPE_QV108F);
+    device.m_bIsQv108 = 1;
+    CDetachedSimulation simulation(&device);
+    CSimulationFrame* pFrame = OpenFrameOn(*pDoc, &simulation, 0);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetToolBar(), nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "ChildFrame");
+    ASSERT_NE(pFrame->GetStatusBar(), nullptr);
+    pFrame->DropSimulation();
+    pFrame->DestroyWindow();
+}
+
+TEST_F(SimulationWindow, AnUnknownTypeGetsTheCompactViewAndTheModularFamilyItsHelpTopic)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CDeviceType device = Device(TYPE_QV90);
+    device.m_nType = 1002;
+    CDetachedSimulation simulation(&device);
+    CSimulationFrame* pFrame = OpenFrameOn(*pDoc, &simulation, 2);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "SimulationQvx1");
+    EXPECT_NE(dynamic_cast<CSimulationViewQvx1*>(pFrame->GetView()), nullptr);
+    EXPECT_EQ(pFrame->GetHelpTopic(), 1058u);
+    device.m_bIsOrsolanModular = 1;
+    EXPECT_EQ(pFrame->GetHelpTopic(), 1059u);
+    // The plant command: the plant-model library's dialog, never for type 4.
+    g_options.m_bBuiltInPlant = false;
+    EXPECT_TRUE(pFrame->IsPlantCommandEnabled());
+    device.m_nType = 4;
+    EXPECT_FALSE(pFrame->IsPlantCommandEnabled());
+    device.m_nType = 1002;
+    pFrame->DropSimulation();
+    EXPECT_FALSE(pFrame->IsPlantCommandEnabled());
+    pFrame->DestroyWindow();
+}
+
+// ---- the compact controllers' view ----------------------------------------------------------
+
+void PutFloat(uint8_t* p, size_t offset, float f)
+{
+    std::memcpy(p + offset, &f, 4);
+}
+
+void PutWord(uint8_t* p, size_t offset, int16_t w)
+{
+    std::memcpy(p + offset, &w, 2);
+}
+
+int16_t GetWord(const uint8_t* p, size_t offset)
+{
+    int16_t w = 0;
+    std::memcpy(&w, p + offset, 2);
+    return w;
+}
+
+float GetFloat(const uint8_t* p, size_t offset)
+{
+    float f = 0;
+    std::memcpy(&f, p + offset, 4);
+    return f;
+}
+
+struct SBound
+{
+    const char* pszArray;
+    size_t nSlot;
+    int nId;
+};
+
+TEST_F(SimulationWindow, TheCompactPanelBindsEveryIdAndTheTextsInBothLanguages)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    CSimIoDlgQvx1& d = *pView->GetIoDlg();
+    auto id = [](QWidget* w) { return w ? GetDlgCtrlID(w) : -1; };
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(id(d.m_aEntry[k]), 1199 + static_cast<int>(k));
+        EXPECT_EQ(id(d.m_aEntryLabel[k]), 1451 + static_cast<int>(k));
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(id(d.m_aDigitalIn[k]), 1215 + static_cast<int>(k));
+        EXPECT_EQ(id(d.m_aOutput[k]), 1266 + static_cast<int>(k));
+    }
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(id(d.m_aGroupLabel[k]), 1496 + static_cast<int>(k));
+        EXPECT_EQ(id(d.m_aDigitalOut[k]), 1303 + static_cast<int>(k));
+    }
+    EXPECT_EQ(id(d.m_aReadout[0]), 1343);
+    EXPECT_EQ(id(d.m_aReadout[1]), 1348);
+    EXPECT_EQ(id(d.m_aReadoutLabel[0]), 1552);
+    EXPECT_EQ(id(d.m_aReadoutLabel[1]), 1557);
+    EXPECT_EQ(d.m_aEntry[3], nullptr);
+    EXPECT_EQ(d.m_aDigitalOut[6], nullptr);
+    dialogtest::ExpectTextsInEveryLanguage(d);
+    CSimIoDlgQvx1 wide(6);
+    ASSERT_TRUE(wide.CreateChild(nullptr));
+    EXPECT_EQ(wide.GetTemplateId(), 274u);
+    dialogtest::ExpectTextsInEveryLanguage(wide);
+}
+
+TEST_F(SimulationWindow, EnterAndEscapeKeepThePanelAndF1OpensItsTopic)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimIoDlgQvx1* pDlg = View(*pDoc)->GetIoDlg();
+    ASSERT_NE(pDlg, nullptr);
+    QTest::keyClick(pDlg, Qt::Key_Return);
+    QTest::keyClick(pDlg, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(pDlg->isVisible());
+    QTest::keyClick(pDlg, Qt::Key_F1);
+    EXPECT_EQ(m_helpTopics, std::vector<unsigned>{1058});
+}
+
+TEST_F(SimulationWindow, TheCompactViewMovesEntriesDigitalInputsOutputsAndReadouts)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    CSimulation* pSim = pView->m_pSimulation;
+    ASSERT_NE(pSim, nullptr);
+    pSim->SetPause(1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pSim->IsPaused(true); }));
+    CSimIoDlgQvx1& d = *pView->GetIoDlg();
+    // Every compact controller starts with digital input 4 set.
+    EXPECT_TRUE(d.m_aDigitalIn[3]->isChecked());
+
+    // "12,5" typed into the first entry reaches input record 0 as 12.5; "f" a failure.
+    d.m_aEntry[0]->m_nDelay = 1;
+    d.m_aEntry[1]->m_nDelay = 1;
+    d.m_aEntry[0]->setFocus();
+    QTest::keyClicks(d.m_aEntry[0], "12,5");
+    QTest::keyClicks(d.m_aEntry[1], "f");
+    ASSERT_TRUE(testutil::WaitUntil([&] { return d.m_aEntry[0]->m_nTimer == 0 && d.m_aEntry[1]->m_nTimer == 0; }));
+    d.m_aDigitalIn[0]->setChecked(true);
+    std::lock_guard<std::recursive_mutex> lock(pSim->GetLock());
+    pView->ReadInputs();
+    const uint8_t* in = pSim->m_abyInputImage;
+    EXPECT_FLOAT_EQ(GetFloat(in, 0), 12.5f);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixF), 0);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixHash), 0);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 0);
+    EXPECT_EQ(GetWord(in, sp::kInputRecordSize + sp::kRecordPrefixF), 1);
+    EXPECT_EQ(GetWord(in, 2 * sp::kInputRecordSize + sp::kRecordEmpty), 1) << "an untouched entry is empty";
+    EXPECT_EQ(GetWord(in, sp::kInputDigital), 1);
+    EXPECT_EQ(GetWord(in, sp::kInputDigital + 2), 0);
+    EXPECT_EQ(GetWord(in, sp::kInputDigital + 6), 1);
+
+    // Readouts from 640 and 644 with three decimals; outputs with two.
+    PutFloat(pSim->m_abyInputImage, sp::kInputPlantValue, 21.23456f);
+    PutFloat(pSim->m_abyInputImage, sp::kInputPlantOutput2, 7.5f);
+    pView->UpdateReadouts();
+    EXPECT_EQ(d.m_aReadout[0]->text().toStdString(), "21.235");
+    EXPECT_EQ(d.m_aReadout[1]->text().toStdString(), "7.500");
+    PutFloat(pSim->m_abyStatusImage, sp::kStatusAnalogOut + 4, 55.555f);
+    PutWord(pSim->m_abyStatusImage, sp::kStatusDigitalOut + 10, 1);
+    pView->UpdateIndicators();
+    EXPECT_EQ(d.m_aOutput[1]->text().toStdString(), "55.56");
+    EXPECT_EQ(d.m_aDigitalOut[5]->GetCheck(), 1);
+    EXPECT_EQ(d.m_aDigitalOut[4]->GetCheck(), 0);
+}
+
+TEST_F(SimulationWindow, PanelWordsShowAndHideTheFields)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    CSimulation* pSim = pView->m_pSimulation;
+    pSim->SetPause(1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pSim->IsPaused(true); }));
+    CSimIoDlgQvx1& d = *pView->GetIoDlg();
+    std::lock_guard<std::recursive_mutex> lock(pSim->GetLock());
+    uint8_t* p = pSim->m_abyPanelImage;
+    std::memset(p, 0, CSimulation::kPanelImageSize);
+    PutWord(p, sp::kPanelAnalogIn + 2, 1);    // entry 1
+    PutWord(p, sp::kPanelDigitalIn + 4, 1);   // digital input 2
+    PutWord(p, sp::kPanelAnalogOut + 6, 1);   // output 3 and its group
+    PutWord(p, sp::kPanelDigitalOut + 10, 1); // digital output 5 and group label 5
+    pView->ShowPanelElements();
+    EXPECT_TRUE(d.m_aEntry[0]->isHidden());
+    EXPECT_TRUE(d.m_aEntryLabel[0]->isHidden());
+    EXPECT_FALSE(d.m_aEntry[1]->isHidden());
+    EXPECT_FALSE(d.m_aEntryLabel[1]->isHidden());
+    EXPECT_TRUE(d.m_aDigitalIn[0]->isHidden());
+    EXPECT_FALSE(d.m_aDigitalIn[2]->isHidden());
+    EXPECT_FALSE(d.m_aDigitalIn[3]->isHidden()) << "the fourth input is no panel element of a Q90S";
+    EXPECT_TRUE(d.m_aOutput[0]->isHidden());
+    EXPECT_FALSE(d.m_aOutput[3]->isHidden());
+    EXPECT_FALSE(d.m_aGroupLabel[3]->isHidden());
+    EXPECT_TRUE(d.m_aGroupLabel[0]->isHidden());
+    EXPECT_FALSE(d.m_aDigitalOut[5]->isHidden());
+    EXPECT_FALSE(d.m_aGroupLabel[5]->isHidden());
+    EXPECT_TRUE(d.m_aGroupLabel[4]->isHidden());
+}
+
+TEST_F(SimulationWindow, AShrunkCompactViewKeepsBothPanelsAtTheMarginAndScrolls)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    QWidget* pDlg = pView->GetIoDlg();
+    QWidget* pFace = pView->GetFaceplate();
+    ASSERT_NE(pFace, nullptr);
+    pFrame->resize(1100, 800);
+    QApplication::processEvents();
+    // Centred: the same space on both sides.
+    const QRect client = pView->GetClientRect();
+    const int left = pDlg->x(), right = client.width() - (pFace->x() + pFace->width());
+    EXPECT_NEAR(left, right, 1);
+    EXPECT_EQ(pFace->x(), pDlg->x() + pDlg->width() + CSimulationViewQvx1::kGap);
+    EXPECT_EQ(pFace->y(), pDlg->y());
+    dialogtest::SaveScreenshot(*pFrame, "simulation_q90s_wide");
+    pFrame->resize(200, 150);
+    QApplication::processEvents();
+    pView->ScrollToPosition(QPoint(0, 0));
+    EXPECT_EQ(pDlg->pos(), QPoint(CSimulationViewQvx1::kMargin, CSimulationViewQvx1::kMargin));
+    EXPECT_EQ(pFace->y(), CSimulationViewQvx1::kMargin);
+    EXPECT_EQ(pView->GetTotalSize(),
+              QSize(pDlg->width() + pFace->width() + 30, std::max(pDlg->height(), pFace->height()) + 10));
+    bool bBars = false;
+    for (QScrollBar* pBar : pView->findChildren<QScrollBar*>())
+        bBars = bBars || pBar->isVisible();
+    EXPECT_TRUE(bBars);
+    dialogtest::SaveScreenshot(*pFrame, "simulation_q90s_shrunk");
+}
+
+// ---- the Sinta modules' view ----------------------------------------------------------------
+
+TEST_F(SimulationWindow, Fy35ShowsTheSintaPanelWithFreqAndWithoutTheProcessValue)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_FY35));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "SimulationSinta");
+    auto* pView = dynamic_cast<CSimulationViewSinta*>(pFrame->GetView());
+    ASSERT_NE(pView, nullptr);
+    CSimIoDlgQvx1* pDlg = pView->GetIoDlg();
+    ASSERT_NE(pDlg, nullptr);
+    EXPECT_NE(dynamic_cast<CSimIoDlgSinta*>(pDlg), nullptr);
+    EXPECT_EQ(pDlg->GetTemplateId(), 273u);
+    EXPECT_EQ(pDlg->m_aEntryLabel[2]->text().toStdString(), "Freq");
+    EXPECT_TRUE(pDlg->m_aReadout[0]->isHidden());
+    EXPECT_TRUE(pDlg->m_aReadoutLabel[0]->isHidden());
+    EXPECT_FALSE(pDlg->m_aReadout[1]->isHidden());
+    EXPECT_TRUE(pDlg->m_aDigitalIn[3]->isHidden());
+    // Only the first digital input goes to the device; output 3 shows float 8 only.
+    CSimulation* pSim = pView->m_pSimulation;
+    ASSERT_NE(pSim, nullptr);
+    pSim->SetPause(1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pSim->IsPaused(true); }));
+    std::lock_guard<std::recursive_mutex> lock(pSim->GetLock());
+    pDlg->m_aDigitalIn[0]->setChecked(true);
+    pDlg->m_aDigitalIn[1]->setChecked(true);
+    PutWord(pSim->m_abyInputImage, sp::kInputDigital + 2, 0);
+    pView->ReadInputs();
+    EXPECT_EQ(GetWord(pSim->m_abyInputImage, sp::kInputDigital), 1);
+    EXPECT_EQ(GetWord(pSim->m_abyInputImage, sp::kInputDigital + 2), 0);
+    PutFloat(pSim->m_abyStatusImage, sp::kStatusAnalogOut, 11.0f);
+    PutFloat(pSim->m_abyStatusImage, sp::kStatusAnalogOut + 8, 33.0f);
+    pDlg->m_aOutput[0]->SetText("-");
+    pView->UpdateIndicators();
+    EXPECT_EQ(pDlg->m_aOutput[2]->text().toStdString(), "33.00");
+    EXPECT_EQ(pDlg->m_aOutput[0]->text().toStdString(), "-");
+    dialogtest::SaveScreenshot(*pFrame, "simulation_fy35");
+}
+
+// ---- the other families on simulations without a server -------------------------------------
+
+namespace more {
+
+class FamilyView : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        CDeviceType::DetectDeviceSupport();
+    }
+    static void TearDownTestSuite() { SetResourceModule(nullptr); }
+    void SetUp() override { g_options.m_devSwitches.fill(true); }
+    // The family view of the class for a device of the type, on a simulation without a
+    // server, in a window of the size.
+    template <class V> V* Make(int nType, QSize size = QSize(1200, 800))
+    {
+        m_device = Device(nType);
+        m_device.ResolveSupportFiles();
+        m_pSim = std::make_unique<CDetachedSimulation>(&m_device);
+        auto* pView = new V(&m_window);
+        pView->resize(size);
+        m_window.resize(size);
+        pView->CreatePanels(m_pSim.get());
+        return pView;
+    }
+    testutil::COptionsGuard m_options;
+    CDeviceType m_device;
+    std::unique_ptr<CSimulation> m_pSim;
+    QWidget m_window;
+};
+
+TEST_F(FamilyView, An800OfTypeThirteenShowsThreeWindowsInARow)
+{
+    auto* pView = Make<CSimulationViewQv800>(TYPE_QV800);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    ASSERT_NE(pView->m_pIoDlgOut, nullptr);
+    ASSERT_NE(pView->m_pFaceplate, nullptr);
+    EXPECT_EQ(pView->m_pIoDlg16, nullptr);
+    EXPECT_EQ(pView->m_pFaceplate->x(), pView->m_pIoDlg->x() + pView->m_pIoDlg->width() + 10);
+    EXPECT_EQ(pView->m_pIoDlgOut->x(), pView->m_pFaceplate->x() + pView->m_pFaceplate->width() + 10);
+    EXPECT_EQ(pView->m_pIoDlgOut->y(), pView->m_pIoDlg->y());
+    EXPECT_EQ(pView->m_pIoDlg->m_aDigitalIn[3] != nullptr, true);
+    dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlg);
+    dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlgOut);
+    dialogtest::SaveScreenshot(m_window, "simulation_qv800_type13");
+}
+
+TEST_F(FamilyView, An800OfTypeFourteenShowsSixteenEntriesAndNoOutputWindow)
+{
+    auto* pView = Make<CSimulationViewQv800>(TYPE_QV816);
+    ASSERT_NE(pView->m_pIoDlg16, nullptr);
+    EXPECT_EQ(pView->m_pIoDlg, nullptr);
+    EXPECT_EQ(pView->m_pIoDlgOut, nullptr);
+    const auto& entries = pView->m_pIoDlg16->m_aEntry;
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](auto* p) { return p != nullptr; }), 16);
+    EXPECT_EQ(GetDlgCtrlID(entries[15]), 1214);
+    EXPECT_EQ(GetDlgCtrlID(pView->m_pIoDlg16->m_aReadout[15]), 1358);
+    dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlg16);
+}
+
+TEST_F(FamilyView, AStopped800ZeroesLedsDigitalAndAnalogOutputsAtOnce)
+{
+    auto* pView = Make<CSimulationViewQv800>(TYPE_QV800);
+    uint8_t* s = m_pSim->m_abyStatusImage;
+    PutWord(s, sp::kStatusLed + 4, 1);
+    PutWord(s, sp::kStatusDigitalOut + 2, 1);
+    PutFloat(s, sp::kStatusAnalogOut + 4, 12.0f);
+    PutWord(s, sp::kStatusDisplay1, 0x3131);
+    m_pSim->SetCounting(0); // the device stopped
+    pView->UpdateIndicators();
+    EXPECT_EQ(GetWord(s, sp::kStatusLed + 4), 0);
+    EXPECT_EQ(GetWord(s, sp::kStatusDigitalOut + 2), 0);
+    EXPECT_EQ(GetFloat(s, sp::kStatusAnalogOut + 4), 0.0f);
+    EXPECT_EQ(GetWord(s, sp::kStatusDisplay1), 0x3131) << "the displays stay";
+    EXPECT_EQ(pView->m_pIoDlgOut->m_aDigitalOut[1]->GetCheck(), 0);
+}
+
+TEST_F(FamilyView, AStoppedNpxTurnsItsLedsOffAtOnceAndTheCompactViewKeepsThem)
+{
+    auto* pNpx = Make<CSimulationViewNpx>(TYPE_NPX);
+    m_pSim->SetCounting(0); // the device stopped
+    ASSERT_NE(pNpx->m_pIoDlg, nullptr);
+    ASSERT_NE(pNpx->m_pIoDlg2, nullptr);
+    ASSERT_NE(pNpx->m_pFaceplate, nullptr);
+    uint8_t* s = m_pSim->m_abyStatusImage;
+    PutWord(s, sp::kStatusLed, 1);
+    PutWord(s, sp::kStatusDigitalOut + 14, 1);
+    pNpx->UpdateIndicators();
+    EXPECT_EQ(GetWord(s, sp::kStatusLed), 0);
+    EXPECT_EQ(GetWord(s, sp::kStatusDigitalOut + 14), 1) << "the Npx keeps its outputs";
+    EXPECT_EQ(pNpx->m_pIoDlg2->m_aDigitalOut[7]->GetCheck(), 1);
+    // Laid out in a row: analog panel, front, outputs.
+    EXPECT_EQ(pNpx->m_pFaceplate->x(), pNpx->m_pIoDlg->x() + pNpx->m_pIoDlg->width() + 10);
+    EXPECT_EQ(pNpx->m_pIoDlg2->x(), pNpx->m_pFaceplate->x() + pNpx->m_pFaceplate->width() + 10);
+    dialogtest::ExpectTextsInEveryLanguage(*pNpx->m_pIoDlg);
+    dialogtest::ExpectTextsInEveryLanguage(*pNpx->m_pIoDlg2);
+    dialogtest::SaveScreenshot(m_window, "simulation_npx");
+
+    auto* pCompact = Make<CSimulationViewQvx1>(TYPE_QV90);
+    m_pSim->SetCounting(0);
+    s = m_pSim->m_abyStatusImage;
+    PutWord(s, sp::kStatusLed, 1);
+    pCompact->UpdateIndicators();
+    EXPECT_EQ(GetWord(s, sp::kStatusLed), 1);
+}
+
+TEST_F(FamilyView, TheNpxPanelMapsEightChannels)
+{
+    auto* pView = Make<CSimulationViewNpx>(TYPE_NPX);
+    CSimIoDlgNpx2& a = *pView->m_pIoDlg;
+    uint8_t* p = m_pSim->m_abyPanelImage;
+    PutWord(p, 2 * 7, 1);
+    PutWord(p, sp::kPanelDigitalOut + 2 * 3, 1);
+    pView->ShowPanelElements();
+    EXPECT_FALSE(a.m_aEntry[7]->isHidden());
+    EXPECT_FALSE(a.m_aReadout[7]->isHidden());
+    EXPECT_TRUE(a.m_aEntry[6]->isHidden());
+    EXPECT_FALSE(pView->m_pIoDlg2->m_aDigitalOut[3]->isHidden());
+    EXPECT_TRUE(pView->m_pIoDlg2->m_aGroupLabel[2]->isHidden());
+    PutFloat(m_pSim->m_abyInputImage, sp::kInputPlantValue + 4 * 7, 99.5f);
+    pView->UpdateReadouts();
+    EXPECT_EQ(a.m_aReadout[7]->text().toStdString(), "99.500");
+}
+
+TEST_F(FamilyView, TheHlmDisplayIsCopiedAsA160By80DibOfBlackAndOliveDots)
+{
+    auto clipboard = std::make_shared<platform::CMemoryClipboard>();
+    platform::SetClipboard(clipboard);
+    auto* pView = Make<CSimulationViewHLM>(TYPE_HLM4);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlg);
+    uint8_t* s = m_pSim->m_abyStatusImage;
+    s[544] = 0x80;                 // row 0, column 0
+    s[544 + 20 * 79 + 19] = 1;     // row 79, column 159
+    PutWord(s, sp::kStatusLed, 1); // the red display colour is not copied
+    ASSERT_TRUE(pView->CopyDisplay());
+    const auto bytes = clipboard->GetData("CF_DIB");
+    ASSERT_TRUE(bytes.has_value());
+    const HDIB hDib =
+        DibCreate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    const QImage picture = DibToBitmap(hDib, nullptr);
+    DibFree(hDib);
+    ASSERT_EQ(picture.size(), QSize(160, 80));
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(159, 79), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(1, 0), qRgb(153, 153, 0));
+    EXPECT_EQ(picture.pixel(158, 79), qRgb(153, 153, 0));
+    platform::SetClipboard(nullptr);
+}
+
+TEST_F(FamilyView, TheIrvHornBeepsEveryTickAndItsOutputSevenIsNeverShown)
+{
+    int beeps = 0;
+    platform::SetBeepHook([&beeps] { ++beeps; });
+    auto* pView = Make<CSimulationViewIrv>(TYPE_IRV3);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    EXPECT_TRUE(pView->m_pIoDlg->m_aGroupLabel[2]->text().isEmpty());
+    EXPECT_TRUE(pView->m_pIoDlg->m_aGroupLabel[3]->text().isEmpty());
+    EXPECT_FALSE(pView->m_pIoDlg->m_aGroupLabel[1]->text().isEmpty());
+    dialogtest::ExpectTextsInEveryLanguage(*pView->m_pIoDlg);
+    uint8_t* s = m_pSim->m_abyStatusImage;
+    PutWord(s, sp::kStatusDigitalOut + 14, 1);
+    pView->UpdateIndicators();
+    pView->UpdateIndicators();
+    EXPECT_EQ(beeps, 2);
+    PutWord(s, sp::kStatusDigitalOut + 14, 0);
+    pView->UpdateIndicators();
+    EXPECT_EQ(beeps, 2);
+    for (size_t k = 0; k < 12; ++k)
+        PutWord(m_pSim->m_abyPanelImage, sp::kPanelDigitalOut + 2 * k, 1);
+    pView->ShowPanelElements();
+    EXPECT_TRUE(pView->m_pIoDlg->m_aDigitalOut[7]->isHidden());
+    EXPECT_TRUE(pView->m_pIoDlg->m_aOutputLabel[7]->isHidden());
+    EXPECT_FALSE(pView->m_pIoDlg->m_aDigitalOut[8]->isHidden());
+    EXPECT_FALSE(pView->m_pIoDlg->m_aOutputLabel[8]->isHidden());
+    platform::SetBeepHook(nullptr);
+}
+
+TEST_F(FamilyView, TheSintaSystemFrontIsCentred)
+{
+    auto* pView = Make<CSimulationViewSintaSystem>(TYPE_SN40_C2, QSize(900, 700));
+    QWidget* pFace = pView->GetFaceplate();
+    ASSERT_NE(pFace, nullptr);
+    const QRect client = pView->GetClientRect();
+    EXPECT_NEAR(pFace->x(), client.width() - pFace->x() - pFace->width(), 1);
+    EXPECT_EQ(pView->GetTotalSize(), pFace->size() + QSize(10, 10));
+}
+
+// A panel image of a modular system: the base module with two analog inputs and one
+// digital output, module 2 with three digital inputs, module 1 with nothing.
+void ModularPanel(uint8_t* p)
+{
+    std::memset(p, 0, CSimulation::kPanelImageSize);
+    PutWord(p, sp::kPanelAnalogIn + 0, 2);
+    PutWord(p, sp::kPanelDigitalOut + 0, 1);
+    PutWord(p, sp::kPanelDigitalIn + 4, 3);
+    auto entry = [p](size_t table, int e, int m, int c) {
+        p[table + 2 * static_cast<size_t>(e)] = static_cast<uint8_t>(m);
+        p[table + 2 * static_cast<size_t>(e) + 1] = static_cast<uint8_t>(c);
+    };
+    auto name = [p](size_t names, int e, const char* text) {
+        std::strcpy(reinterpret_cast<char*>(p + names + 32 * static_cast<size_t>(e)), text);
+    };
+    entry(CSimIoDlgMrx::kAnalogInTable, 0, 1, 1);
+    name(CSimIoDlgMrx::kAnalogInNames, 0, "Zone 1 temperature");
+    entry(CSimIoDlgMrx::kAnalogInTable, 1, 1, 2);
+    entry(CSimIoDlgMrx::kDigitalInTable, 0, 3, 1);
+    name(CSimIoDlgMrx::kDigitalInNames, 0, "Door");
+    entry(CSimIoDlgMrx::kDigitalInTable, 1, 3, 1);
+    name(CSimIoDlgMrx::kDigitalInNames, 1, "Lid");
+    entry(CSimIoDlgMrx::kDigitalOutTable, 0, 1, 1);
+    name(CSimIoDlgMrx::kDigitalOutNames, 0, "Heater");
+}
+
+TEST_F(FamilyView, TheModuleGridHidesEmptyModulesAndMarksTheSignals)
+{
+    auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    ASSERT_NE(pView->m_pFaceplate, nullptr);
+    ModularPanel(m_pSim->m_abyPanelImage);
+    pView->ShowPanelElements();
+    CVSFlexGridX& g = *pView->m_pIoDlg->GetGrid();
+    EXPECT_EQ(g.GetRows(), 18);
+    EXPECT_EQ(g.GetCols(), 43);
+    EXPECT_EQ(g.GetTextMatrix(0, 1), LoadResString(62251));
+    EXPECT_EQ(g.GetTextMatrix(0, 3), "1");
+    EXPECT_EQ(g.GetTextMatrix(1, 2), "Out");
+    EXPECT_EQ(g.GetTextMatrix(17, 0), "16");
+    EXPECT_FALSE(g.GetColHidden(1));
+    EXPECT_FALSE(g.GetColHidden(2));
+    EXPECT_TRUE(g.GetColHidden(3)) << "module 1 has no inputs";
+    EXPECT_TRUE(g.GetColHidden(4)) << "nor outputs";
+    EXPECT_FALSE(g.GetColHidden(5));
+    EXPECT_TRUE(g.GetColHidden(6));
+    EXPECT_EQ(g.GetCellBackColor(2, 1), RGBColor(255, 255, 255));
+    EXPECT_EQ(g.GetCellBackColor(4, 1), RGBColor(192, 192, 192)) << "channel 3 of two inputs";
+    EXPECT_EQ(g.GetCellBackColor(3, 2), RGBColor(192, 192, 192));
+    EXPECT_EQ(g.GetCellBackColor(2, 5), RGBColor(255, 255, 192));
+    EXPECT_EQ(g.GetCellBackColor(3, 5), RGBColor(224, 224, 224));
+    EXPECT_EQ(g.GetCellType(2, 5), GCT_CHECK);
+    EXPECT_EQ(g.GetCellType(2, 1), GCT_TEXT);
+    EXPECT_EQ(g.GetCellType(2, 2), GCT_CHECK);
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 1), "Zone 1 temperature");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 5), "Door; Lid");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(2, 2), "Heater");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(3, 2), "");
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(0, 1), "");
+    dialogtest::SaveScreenshot(m_window, "simulation_mrx");
+}
+
+TEST_F(FamilyView, AnAnalogInputCellClickedTwiceShowsThePlantValueAgainAndTypedTextReachesItsRecord)
+{
+    auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+    ModularPanel(m_pSim->m_abyPanelImage);
+    pView->ShowPanelElements();
+    CSimIoDlgMrx& d = *pView->m_pIoDlg;
+    CVSFlexGridX& g = *d.GetGrid();
+    uint8_t* in = m_pSim->m_abyInputImage;
+    PutFloat(in, sp::kInputPlantValue, 25.5f);
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), "25.50") << "four places wide: the third decimal drops";
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 1) << "the plant's value counts";
+
+    d.OnCellClick(2, 1);
+    EXPECT_EQ(g.GetCellData(2, 1), CSimIoDlgMrx::kUserValue);
+    EXPECT_TRUE(g.IsCellEditable(2, 1));
+    g.SetTextMatrix(2, 1, " #7,5 ");
+    d.ReadInputs(in);
+    EXPECT_FLOAT_EQ(GetFloat(in, 0), 7.0f);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixHash), 1);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixF), 0);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 0);
+    PutFloat(in, sp::kInputPlantValue, 30.0f);
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), " #7,5 ") << "the user's text stays";
+    g.SetTextMatrix(2, 1, "F");
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordPrefixF), 1);
+    EXPECT_FLOAT_EQ(GetFloat(in, 0), 0.0f);
+
+    d.OnCellClick(2, 1);
+    EXPECT_EQ(g.GetCellData(2, 1), CSimIoDlgMrx::kPlantValue);
+    EXPECT_FALSE(g.IsCellEditable(2, 1));
+    d.ShowReadouts(in);
+    EXPECT_EQ(g.GetTextMatrix(2, 1), "30.00");
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kRecordEmpty), 1);
+
+    // A digital input's check and a digital output's state.
+    g.SetCellCheck(2, 5, true);
+    d.ReadInputs(in);
+    EXPECT_EQ(GetWord(in, sp::kInputDigital), 1);
+    PutWord(m_pSim->m_abyStatusImage, sp::kStatusDigitalOut, 1);
+    d.ShowOutputs(m_pSim->m_abyStatusImage);
+    EXPECT_TRUE(g.GetCellCheck(2, 2));
+}
+
+// ---- the plant parameter dialog ------------------------------------------------------------
+
+class PlantParamDialog : public FamilyView
+{
+protected:
+    void SetUp() override
+    {
+        FamilyView::SetUp();
+        SetCorePrompts(&m_prompts);
+        ClearSchemes();
+        CRegistry::Instance().DeleteProfileValue(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry);
+        m_device = Device(TYPE_QV90);
+        m_pSim = std::make_unique<CDetachedSimulation>(&m_device);
+    }
+    void TearDown() override
+    {
+        ClearSchemes();
+        SetCorePrompts(nullptr);
+    }
+    static void ClearSchemes()
+    {
+        CRegistry& reg = CRegistry::Instance();
+        for (const std::string& name :
+             reg.EnumValues(HKey::CurrentUser, reg.GetProfileKey(CPlantSchemeStore::kSection)))
+            reg.DeleteProfileValue(CPlantSchemeStore::kSection, name);
+    }
+    static std::string Stored(const std::string& name)
+    {
+        return CRegistry::Instance().GetProfileString(CPlantSchemeStore::kSection, name, "<none>");
+    }
+    projecttest::CRecordingPrompts m_prompts;
+};
+
+TEST_F(PlantParamDialog, TuIsHeldToATenthOfTgAndTgToTenTimesTu)
+{
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CPlantSchemeStore& s = dlg.GetStore();
+    s.m_afHeatTg[0] = 40.0f;
+    dlg.EditCell(2, 2, "5");
+    EXPECT_FLOAT_EQ(s.m_afHeatTu[0], 4.0f);
+    s.m_afCoolTu[0] = 4.0f;
+    dlg.EditCell(2, 6, "30");
+    EXPECT_FLOAT_EQ(s.m_afCoolTg[0], 40.0f);
+    dlg.EditCell(2, 1, "0,001");
+    EXPECT_FLOAT_EQ(s.m_afHeatGain[0], 0.005f);
+    dlg.EditCell(2, 4, "12345");
+    EXPECT_FLOAT_EQ(s.m_afCoolGain[0], 9999.0f);
+    // An edit makes the values "(Previous)"; one channel hides the channel column.
+    EXPECT_EQ(dlg.GetCombo()->GetSelData(), CPlantParamDlg::kDataPrevious);
+    EXPECT_TRUE(dlg.GetGrid()->GetColHidden(0));
+    EXPECT_EQ(dlg.GetGrid()->GetTextMatrix(2, 2), "4.000");
+    dialogtest::ExpectTextsInEveryLanguage(dlg);
+}
+
+TEST_F(PlantParamDialog, TheProjectSchemeIsOfferedOnlyForAProjectWithAFile)
+{
+    CPlantParamDlg without(m_pSim.get(), "");
+    ASSERT_TRUE(without.Create());
+    EXPECT_EQ(without.GetCombo()->findText(QString::fromStdString(LoadResString(CPlantParamDlg::IDS_PROJECT))), -1);
+    CPlantParamDlg with(m_pSim.get(), "/tmp/plant.vkp");
+    ASSERT_TRUE(with.Create());
+    EXPECT_EQ(with.GetCombo()->findText(QString::fromStdString(LoadResString(CPlantParamDlg::IDS_PROJECT))), 2);
+}
+
+TEST_F(PlantParamDialog, DeletingASchemeRemovesItsChannelValuesToNinetyNine)
+{
+    CRegistry& reg = CRegistry::Instance();
+    for (const char* name : {"Oven", "Oven.2", "Oven.57", "Oven.99", "Kiln"})
+        reg.WriteProfileString(CPlantSchemeStore::kSection, name, "2;10;200;2;10;200");
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CDataComboBox& combo = *dlg.GetCombo();
+    const int oven = combo.findText("Oven");
+    ASSERT_GE(oven, 0);
+    combo.setCurrentIndex(oven);
+    dlg.OnSchemeChanged();
+    EXPECT_TRUE(dlg.GetDeleteButton()->isEnabled());
+    EXPECT_FLOAT_EQ(dlg.GetStore().m_afHeatGain[0], 2.0f);
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    dlg.OnDelete();
+    for (const char* name : {"Oven", "Oven.2", "Oven.57", "Oven.99"})
+        EXPECT_EQ(Stored(name), "<none>") << name;
+    EXPECT_NE(Stored("Kiln"), "<none>");
+    EXPECT_EQ(combo.findText("Oven"), -1);
+    EXPECT_EQ(combo.GetSelData(), CPlantParamDlg::kDataPrevious);
+    EXPECT_FALSE(dlg.GetDeleteButton()->isEnabled());
+}
+
+TEST_F(PlantParamDialog, ANewSchemeTakesUnderscoresForPointsAndBackslashesAndStoresTheValuesUnderItsOwnName)
+{
+    CRegistry& reg = CRegistry::Instance();
+    reg.WriteProfileString(CPlantSchemeStore::kSection, "Oven", "2;10;200;2;10;200");
+    CPlantParamDlg dlg(m_pSim.get(), "");
+    ASSERT_TRUE(dlg.Create());
+    CDataComboBox& combo = *dlg.GetCombo();
+    combo.setCurrentIndex(combo.findText("Oven"));
+    dlg.OnSchemeChanged();
+    dlg.GetStore().m_afHeatGain[0] = 3.0f; // values shown while "Oven" is selected
+    ASSERT_TRUE(dlg.AddScheme("(a.b"));
+    EXPECT_EQ(combo.currentText().toStdString(), "_a_b");
+    EXPECT_EQ(Stored("Oven"), "2;10;200;2;10;200") << "the scheme chosen before is left alone";
+    EXPECT_EQ(Stored("_a_b").substr(0, 9), "3.000000;");
+    EXPECT_EQ(CPlantParamDlg::SchemeName("left\\right"), "left_right");
+    ASSERT_TRUE(dlg.AddScheme("x\\y"));
+    EXPECT_NE(Stored("x_y"), "<none>");
+    EXPECT_EQ(CPlantParamDlg::UserSchemes(), (std::vector<std::string>{"Oven", "_a_b", "x_y"}));
+}
+
+TEST_F(PlantParamDialog, OkStoresTheSchemeAndItsNameCancelLeavesTheAdapters)
+{
+    CPlantModelAdapter& adapter = *m_pSim->GetPlantAdapter(0);
+    const float gain = adapter.m_afPara[CPlantModelAdapter::kHeatGain];
+    {
+        CPlantParamDlg dlg(m_pSim.get(), "");
+        ASSERT_TRUE(dlg.Create());
+        dlg.EditCell(2, 1, "7");
+        dlg.reject();
+        EXPECT_EQ(dlg.GetResult(), IDCANCEL);
+    }
+    EXPECT_FLOAT_EQ(adapter.m_afPara[CPlantModelAdapter::kHeatGain], gain);
+    {
+        CPlantParamDlg dlg(m_pSim.get(), "");
+        ASSERT_TRUE(dlg.Create());
+        dlg.EditCell(2, 1, "7");
+        ASSERT_TRUE(dlg.AddScheme("Dryer"));
+        dlg.accept();
+        EXPECT_EQ(dlg.GetResult(), IDOK);
+    }
+    EXPECT_FLOAT_EQ(adapter.m_afPara[CPlantModelAdapter::kHeatGain], 7.0f);
+    EXPECT_EQ(
+        CRegistry::Instance().GetProfileString(CPlantSchemeStore::kCurrentSection, CPlantSchemeStore::kCurrentEntry),
+        "Dryer");
+    EXPECT_EQ(Stored("Dryer"), "7.000000;12.000000;600.000000;1.000000;12.000000;600.000000");
+}
+
+} // namespace more
+
+} // namespace
