@@ -157,12 +157,16 @@ class Journey:
         line = self.p.wait_trace("show", "child", pattern, timeout, self.mark)
         return line
 
-    def child_or_title(self, pattern, timeout=30):
+    def child_or_title(self, pattern, timeout=30, old_doc=None):
+        """The title of a project window shown or retitled since the step began; with
+        old_doc, the windows of that project (retitled while they close) are passed over."""
         deadline = time.monotonic() + timeout
         rx = re.compile(pattern)
         while True:
             for ms, event, kind, title in self.p.trace():
                 if ms >= self.mark and kind == "child" and event in ("show", "title") and rx.search(title):
+                    if old_doc is not None and title.split(" - ", 1)[-1] == old_doc:
+                        continue
                     return title
             self.p.check_alive(f"project window {pattern!r}")
             if time.monotonic() > deadline:
@@ -211,7 +215,7 @@ class Journey:
         self.shot(f"{self.n:02d}-welcome")
         self.keys("Return")
 
-    def choose_type(self, typed):
+    def choose_type(self, typed, old_doc=None):
         self.active("^Select Device Type$")
         self.keys("F2")
         self.p.wait_trace("show", "popup", "", 10, self.mark, what="device type list")
@@ -222,13 +226,15 @@ class Journey:
         self.shot(f"{self.n:02d}-type")
         self.keys("Return")
         self.p.wait_window("^" + re.escape(APP + " - ") + ".+", 60)
-        self.doc = self.child_or_title("^Configuration and parameters - ", 60).split(" - ", 1)[1]
+        self.doc = self.child_or_title("^Configuration and parameters - ", 60, old_doc).split(" - ", 1)[1]
         self.settle()
 
     def file_new_qv90p(self):
         first = self.doc
         self.menu("f", "n")
-        self.choose_type("QV 90p")
+        # The windows of the project left behind may be retitled while they close (the
+        # simulation window goes first): only a window of the new project counts.
+        self.choose_type("QV 90p", old_doc=first)
         if self.doc == first:
             raise JourneyError(f"File New left the project {first!r}")
         self.p.wait_window(main_with(self.doc))
