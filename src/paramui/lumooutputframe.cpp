@@ -225,18 +225,7 @@ int CLumoOutputFrame::OnFrameCreate(CCreateContext* pContext)
 {
     if (CMDIChildWndX::OnFrameCreate(pContext) == -1)
         return -1;
-    QWidget* pClient = widget();
-    auto* pHolder = new QWidget;
-    auto* layout = new QVBoxLayout(pHolder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_pToolBar = new CComboToolBar(pHolder);
-    layout->addWidget(m_pToolBar);
-    if (pClient) {
-        setWidget(nullptr);
-        layout->addWidget(pClient, 1);
-    }
-    setWidget(pHolder);
+    m_pToolBar = PutToolBarAboveClient();
     if (!m_pToolBar->LoadToolBar(kToolbar, GetMDIFrame()))
         return -1;
     return 0;

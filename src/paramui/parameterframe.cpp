@@ -239,18 +239,7 @@ int CParameterFrame::OnFrameCreate(CCreateContext* pContext)
     if (CMDIChildWndX::OnFrameCreate(pContext) == -1)
         return -1;
     // The toolbar sits above the splitter.
-    QWidget* pClient = widget();
-    auto* pHolder = new QWidget;
-    auto* layout = new QVBoxLayout(pHolder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_pToolBar = new CComboToolBar(pHolder);
-    layout->addWidget(m_pToolBar);
-    if (pClient) {
-        setWidget(nullptr); // takes the client back without deleting it
-        layout->addWidget(pClient, 1);
-    }
-    setWidget(pHolder);
+    m_pToolBar = PutToolBarAboveClient();
 
     unsigned nToolbar = 390, nList = kKindList;
     int nWidth = 170;

@@ -90,18 +90,7 @@ int CProfileFrame::OnFrameCreate(CCreateContext* pContext)
 {
     if (CMDIChildWndX::OnFrameCreate(pContext) == -1)
         return -1;
-    QWidget* pClient = widget();
-    auto* pHolder = new QWidget;
-    auto* layout = new QVBoxLayout(pHolder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_pToolBar = new CComboToolBar(pHolder);
-    layout->addWidget(m_pToolBar);
-    if (pClient) {
-        setWidget(nullptr);
-        layout->addWidget(pClient, 1);
-    }
-    setWidget(pHolder);
+    m_pToolBar = PutToolBarAboveClient();
     m_pToolBar->LoadToolBar(kToolbar, GetMDIFrame());
     m_pViewCombo = m_pToolBar->AddCombo(ID_PROFILE_VIEW_LIST, 180);
     if (m_pViewCombo) {

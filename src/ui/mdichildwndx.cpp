@@ -4,6 +4,7 @@
 #include "appcore/uilibrary.h"
 #include "platform/messages.h"
 #include "platform/pump.h"
+#include "ui/combotoolbar.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
@@ -11,6 +12,7 @@
 #include "ui/winapp.h"
 
 #include <QMdiArea>
+#include <QVBoxLayout>
 #include <QPointer>
 
 #include <algorithm>
@@ -354,4 +356,21 @@ CMDIChildWnd* GetActiveChildFrame()
 {
     CMDIFrameWnd* pMain = AfxGetMainWnd();
     return pMain ? pMain->MDIGetActive() : nullptr;
+}
+
+CComboToolBar* CMDIChildWndX::PutToolBarAboveClient()
+{
+    QWidget* pClient = widget();
+    auto* pHolder = new QWidget;
+    auto* layout = new QVBoxLayout(pHolder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* pToolBar = new CComboToolBar(pHolder);
+    layout->addWidget(pToolBar);
+    if (pClient) {
+        setWidget(nullptr); // takes the client back without deleting it
+        layout->addWidget(pClient, 1);
+    }
+    setWidget(pHolder);
+    return pToolBar;
 }

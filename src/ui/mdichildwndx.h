@@ -21,6 +21,8 @@
 
 class CMultiDocTemplate;
 
+class CComboToolBar;
+
 class CMDIChildWndX : public CMDIChildWnd, public CSettingsFrame
 {
     DECLARE_DYNCREATE(CMDIChildWndX)
@@ -81,6 +83,9 @@ public:
     unsigned m_nMenuId = 0;
 
 protected:
+    // Puts a toolbar above the frame's client (its views) and gives it back; the frame
+    // loads its buttons. For OnFrameCreate, once the client exists.
+    CComboToolBar* PutToolBarAboveClient();
     void LoadFrameMenu(CCreateContext* pContext) override;
     int OnCreate(CCreateContext* pContext) final { return OnFrameCreate(pContext); }
     void OnClose() final { OnFrameClose(); }
