@@ -307,6 +307,11 @@ TEST_F(LoggerUpload, CtrlKeepsThePrivateRawFile)
 
 TEST_F(LoggerUpload, RelayLineWithoutASimulationFails)
 {
+    // A relay folder of its own: a simulation of another test at address 98 must not answer.
+    const fs::path relay = m_dir / "relay";
+    fs::create_directories(relay);
+    fs::permissions(relay, fs::perms::owner_all, fs::perm_options::replace);
+    CScopedEnv relayDir("VASKORA_RELAY_DIR", relay.c_str());
     CModbusPortSettings s;
     s.m_nPort = PORT_RELAY;
     s.m_nAddress = 98;
