@@ -188,6 +188,8 @@ bool CSimPlantSettingsDlg::OnInitDialog()
     m_pGrid->SetRowTextsRes(0, 0, IDS_HEADER, false);
     m_pGrid->SetProfileKey("WindowSettings", m_strWindowName.c_str());
     m_pGrid->SetColWidths("2500");
+    // The value column as wide as the labels, so that the model types read in full.
+    m_pGrid->SetColWidth(CPropertyGrid::COL_VALUE, 2500);
     m_pGrid->LoadColWidths();
     m_pGrid->SetCellCallback(
         [this](int nRow, int nCol, unsigned, void*) {
