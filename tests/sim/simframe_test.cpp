@@ -40,6 +40,7 @@
 #include "ui/dlgtoolbarctrl.h"
 #include "ui/dlgitem.h"
 #include "ui/propertygrid.h"
+#include "ui/textentrydlg.h"
 #include "ui/valueedit.h"
 #include "ui/vsflexgridx.h"
 #include <QPushButton>
@@ -887,7 +888,10 @@ TEST_F(PlantSettings, ChannelOneIsCopiedToTwoAndThreeOfAnNpx)
     ASSERT_NE(Start(TYPE_NPX), nullptr);
     CSimPlantSettingsDlg* pDlg = Open(false);
     ASSERT_NE(pDlg, nullptr);
+    // The main window's idle updates leave the dialog's buttons to the dialog.
+    QTest::qWait(600);
     ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_COPY_CHANNELS));
+    ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_SAVE_SCHEME));
     // Channel 1 becomes a lag chain with a gain of its own.
     Choose(TypeRow(1), 2);
     ASSERT_EQ(Plant(1).GetParam().nModelType, 2);
@@ -994,6 +998,22 @@ TEST_F(PlantSettings, SchemesAreSavedUnderSafeNamesSelectedAndDeleted)
     combo.setCurrentIndex(combo.findText("_a_b_c"));
     pDlg->OnSchemeChanged();
     EXPECT_DOUBLE_EQ(Plant(2).GetParam().aTutg[0].dGain, 4.0);
+    // The save button proposes the selected scheme's name; what is typed is stored.
+    std::string proposed;
+    testutil::AnswerModal<CTextEntryDlg> name([&](CTextEntryDlg& entry) {
+        auto* pEdit = entry.GetItem<QLineEdit>(IDC_TEXT_ENTRY_EDIT);
+        proposed = pEdit->text().toStdString();
+        pEdit->setText(" Kiln.2 ");
+        entry.accept();
+    });
+    ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_SAVE_SCHEME));
+    pDlg->GetToolBar()->GetButton(CSimPlantSettingsDlg::ID_SAVE_SCHEME)->trigger();
+    ASSERT_TRUE(name.Fired());
+    EXPECT_EQ(proposed, "_a_b_c");
+    EXPECT_EQ(combo.currentText().toStdString(), "Kiln_2");
+    EXPECT_EQ(StoredHeatGain("Kiln_2", 2), "4");
+    combo.setCurrentIndex(combo.findText("_a_b_c"));
+    pDlg->OnSchemeChanged();
     // Delete after the question.
     m_prompts.m_nAnswer = CCorePrompts::kIdYes;
     pDlg->GetToolBar()->GetButton(CSimPlantSettingsDlg::ID_DELETE_SCHEME)->trigger();
