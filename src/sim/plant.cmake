@@ -5,5 +5,6 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/plantmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plantmodeladapter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plantschemestore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/plantstate.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/plantstate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simplantschemes.cpp)
 list(APPEND CORE_LIBS vaskora_appcore vaskora_devmodel ${CMAKE_DL_LIBS})

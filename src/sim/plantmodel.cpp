@@ -305,6 +305,8 @@ void CPlantModel::InitDefaults(int list)
 
 bool CPlantModel::IsDisturbanceActive() const
 {
+    if (!m_pState)
+        return false;
     return m_pState->GetDisturbance().nActive != 0 || m_pState->GetPulse().nSwitch != 0;
 }
 

@@ -59,6 +59,8 @@ public:
     // from "GEFDISZPXC"); the library loaded before stays when this fails.
     bool LoadTextLibrary(int languageIndex);
     bool HasTextLibrary() const { return m_textLib != nullptr; }
+    // Whether Create has built the buffers and the state (nothing else works before).
+    bool IsCreated() const { return m_bCreated; }
     // (Re)builds the model with its defaults.
     void Create();
     // One model step from the inputs below into the two outputs.

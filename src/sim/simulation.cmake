@@ -11,6 +11,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/simiodlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simiodlgmrx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plantparamdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simplantsettingsdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationviews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationframe.cpp)
 list(APPEND GUI_LIBS vaskora_project_gui vaskora_ui_gui)

@@ -15,6 +15,7 @@
 #include "project/projectids.h"
 #include "sim/plantschemestore.h"
 #include "sim/pravikrelay.h"
+#include "sim/simplantschemes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -166,30 +167,16 @@ void CSimulation::InitPlants()
     const int n = std::clamp(m_nChannels, 0, kMaxChannels);
     m_bBuiltInPlant = g_options.m_bBuiltInPlant;
     if (m_bBuiltInPlant) {
-        CRegistry& reg = CRegistry::Instance();
-        const std::string plantScheme = reg.GetProfileString("Settings\\SimPlant", "LastSheme", "(Standard)");
-        const std::string disturbScheme = reg.GetProfileString("Settings\\SimPlantDisturb", "LastSheme", "(Standard)");
+        const CSimPlantSchemes schemes[2] = {CSimPlantSchemes(CPlantModel::kPlantList),
+                                             CSimPlantSchemes(CPlantModel::kDisturbList)};
+        const std::string names[2] = {schemes[0].GetLastScheme(), schemes[1].GetLastScheme()};
         for (int i = 0; i < n; ++i) {
             CPlantModel& plant = m_aPlant[static_cast<size_t>(i)];
             plant.LoadTextLibrary(g_language.GetIndex());
             plant.Create();
-            char path[300];
-            for (int list = 0; list < 2; ++list) {
-                std::snprintf(path, sizeof path,
-                              list == 0 ? "Settings\\SimPlant\\%s\\Channel.%02d"
-                                        : "Settings\\SimPlantDisturb\\%s\\Channel.%02d",
-                              (list == 0 ? plantScheme : disturbScheme).c_str(), i + 1);
-                CVyArchive ar;
-                if (ar.ImportFromProfile(path)) {
-                    // The first pass may change the model type and with it the list; the
-                    // second fills the new list.
-                    for (int pass = 0; pass < 2; ++pass) {
-                        ar.EnterSection("\\");
-                        plant.ReadSettings(ar, list);
-                        plant.ApplySettings(list);
-                    }
-                }
-            }
+            for (int list = 0; list < 2; ++list)
+                if (schemes[list].Load(names[list], i + 1, plant))
+                    plant.ApplySettings(list);
             const SimChannelRecord& rec = m_aChannelRecord[i];
             if (rec.StepTime() > 0.0f)
                 plant.m_dStepTime = rec.StepTime();

@@ -9,6 +9,7 @@
 #include "devmodel/paramset.h"
 #include "project/vaskoradoc.h"
 #include "sim/plantparamdlg.h"
+#include "sim/simplantsettingsdlg.h"
 #include "sim/simulation.h"
 #include "sim/simulationview.h"
 #include "ui/combotoolbar.h"
@@ -19,7 +20,9 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
+#include <mutex>
 
 IMPLEMENT_DYNCREATE(CSimulationFrame)
 
@@ -102,6 +105,11 @@ CSimulationFrame::CSimulationFrame()
     OnCommand(ID_SIM_HELP, [this] { OnSimulationHelp(); });
     OnCommand(ID_SIM_PLANT, [this] { OnPlantDialog(); });
     OnUpdateCommand(ID_SIM_PLANT, [this](CCmdUI& ui) { ui.Enable(IsPlantCommandEnabled()); });
+    OnCommand(ID_SIM_DISTURBANCE, [this] { OnDisturbanceDialog(); });
+    OnUpdateCommand(ID_SIM_DISTURBANCE, [this](CCmdUI& ui) {
+        ui.Enable(IsDisturbanceCommandEnabled());
+        ui.SetCheck(IsDisturbanceActive() ? 1 : 0);
+    });
 }
 
 CSimulationFrame::~CSimulationFrame()
@@ -255,16 +263,64 @@ void CSimulationFrame::OnSimulationHelp()
     ShowHelp(GetHelpTopic());
 }
 
+bool CSimulationFrame::HasBuiltInPlant() const
+{
+    // The models exist once the simulation has started on the built-in plant.
+    return m_pSimulation && m_pSimulation->GetChannelCount() > 0 && m_pSimulation->m_aPlant[0].IsCreated();
+}
+
 bool CSimulationFrame::IsPlantCommandEnabled() const
 {
-    return m_pSimulation && GetDeviceType() != 4 && !g_options.m_bBuiltInPlant;
+    if (!m_pSimulation || GetDeviceType() == 4)
+        return false;
+    return !g_options.m_bBuiltInPlant || HasBuiltInPlant();
+}
+
+bool CSimulationFrame::IsDisturbanceCommandEnabled() const
+{
+    return HasBuiltInPlant();
+}
+
+bool CSimulationFrame::IsDisturbanceActive() const
+{
+    if (!HasBuiltInPlant())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_pSimulation->GetLock());
+    return m_pSimulation->m_aPlant[0].IsDisturbanceActive();
+}
+
+bool CSimulationFrame::RunPlantSettings(bool bDisturbance)
+{
+    CSimulation* pSimulation = m_pSimulation;
+    const int channels = std::clamp(pSimulation->GetChannelCount(), 0, CSimulation::kMaxChannels);
+    CSimPlantSettingsDlg dlg(this);
+    dlg.m_bDisturbance = bDisturbance;
+    dlg.m_pPlant = pSimulation->m_aPlant.data();
+    dlg.m_nChannels = channels;
+    dlg.m_pLock = &pSimulation->GetLock();
+    // The simulation may have been taken away while the dialog ran.
+    return dlg.DoModal() == IDOK && m_pSimulation == pSimulation;
 }
 
 void CSimulationFrame::OnPlantDialog()
 {
     if (!IsPlantCommandEnabled())
         return;
+    if (g_options.m_bBuiltInPlant) {
+        if (RunPlantSettings(false)) {
+            const int channels = std::clamp(m_pSimulation->GetChannelCount(), 0, CSimulation::kMaxChannels);
+            for (int c = 0; c < channels; ++c)
+                m_pSimulation->m_aPlant[static_cast<size_t>(c)].ApplySettings(CPlantModel::kPlantList);
+        }
+        return;
+    }
     CDocument* pDoc = GetActiveDocument();
     CPlantParamDlg dlg(m_pSimulation, pDoc ? pDoc->GetPathName() : std::string(), this);
     dlg.DoModal();
+}
+
+void CSimulationFrame::OnDisturbanceDialog()
+{
+    if (IsDisturbanceCommandEnabled())
+        RunPlantSettings(true);
 }

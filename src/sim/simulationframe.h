@@ -36,8 +36,8 @@ public:
     static constexpr unsigned kToolBarBuiltInPlant = 408;
     static constexpr unsigned kHelpTopic = 1058;
     static constexpr unsigned kHelpTopicModular = 1059;
-    // Commands: plant model, help.
-    enum : unsigned { ID_SIM_PLANT = 32970, ID_SIM_HELP = 32895 };
+    // Commands: plant model, disturbances, help.
+    enum : unsigned { ID_SIM_PLANT = 32970, ID_SIM_DISTURBANCE = 32803, ID_SIM_HELP = 32895 };
 
     // One menu merge: position, menu resource, submenu.
     struct SMerge
@@ -79,9 +79,13 @@ public:
     // simulation; 0 without either).
     int GetDeviceType() const;
     unsigned GetHelpTopic() const;
-    // The plant command: a simulation, a device type other than 4, and the plant-model
-    // library (the built-in plant's settings are not offered yet).
+    // The plant command: a simulation and a device type other than 4; with the built-in
+    // plant its models must have been built (the simulation started on it).
     bool IsPlantCommandEnabled() const;
+    // The disturbance command: a simulation whose built-in plant models are built.
+    bool IsDisturbanceCommandEnabled() const;
+    // The check mark of the disturbance command: the first channel's disturbance is on.
+    bool IsDisturbanceActive() const;
     CComboToolBar* GetToolBar() const { return m_pToolBar; }
     CCommStatusBar* GetStatusBar() const { return m_pStatusBar; }
     CSimulationView* GetView() const { return m_pView.data(); }
@@ -97,6 +101,11 @@ public:
 private:
     void OnSimulationHelp();
     void OnPlantDialog();
+    void OnDisturbanceDialog();
+    // Runs the built-in plant's settings dialog in the mode on the simulation's models;
+    // true after OK.
+    bool RunPlantSettings(bool bDisturbance);
+    bool HasBuiltInPlant() const;
 
     // The device type of the prepared set, for a frame whose simulation has no device.
     int m_nPreparedType = 0;

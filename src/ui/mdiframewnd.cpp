@@ -31,12 +31,7 @@ CMDIFrameWnd::CMDIFrameWnd() : CWndMessageTarget(this)
     // Toolbar buttons get their states on an idle timer, as menus get theirs when they open.
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setInterval(250);
-    QObject::connect(m_pIdleTimer, &QTimer::timeout, m_pIdleTimer, [this] {
-        QList<QAction*> actions;
-        for (QToolBar* bar : findChildren<QToolBar*>())
-            actions += bar->actions();
-        UpdateActions(actions);
-    });
+    QObject::connect(m_pIdleTimer, &QTimer::timeout, m_pIdleTimer, [this] { UpdateToolBars(); });
     m_pIdleTimer->start();
 }
 
@@ -197,6 +192,15 @@ void CMDIFrameWnd::UpdateActions(const QList<QAction*>& actions)
         if (ui.m_text)
             pAction->setText(QString::fromStdString(*ui.m_text));
     }
+}
+
+void CMDIFrameWnd::UpdateToolBars()
+{
+    QList<QAction*> actions;
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (bar->window() == this)
+            actions += bar->actions();
+    UpdateActions(actions);
 }
 
 void CMDIFrameWnd::UpdateCmdUI()

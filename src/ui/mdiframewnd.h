@@ -54,6 +54,10 @@ public:
     bool ExecuteCommand(unsigned nId);
     // Sets the enabled and checked state of every menu item and toolbar button.
     void UpdateCmdUI();
+    // The idle step: the buttons of the toolbars inside this window get their states.
+    // Toolbars of other windows (dialogs parented to the frame) are left to their owners:
+    // their commands do not run through the frame.
+    void UpdateToolBars();
     // Fills a toolbar from toolbar template nId; false when the template is missing.
     bool LoadToolBar(QToolBar* pBar, unsigned nId);
 

@@ -5,6 +5,7 @@ vaskora_test(test_sim_plant SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/plantmodel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plantadapter_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plantschemes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simplantschemes_test.cpp
   LIBS vaskora_sim ${CMAKE_DL_LIBS})
 if(TARGET test_sim_plant)
   add_dependencies(test_sim_plant kavorm PlantG PlantE)

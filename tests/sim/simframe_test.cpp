@@ -2,11 +2,13 @@
 // server: the frame table, the window a new project opens, toolbar, title, help topics,
 // the close that is cancelled, the drop of the simulation on every path that deletes it,
 // and the compact controllers' and Sinta modules' views with their I/O panels.
+#include "common/answermodal.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/waituntil.h"
 #include "project/mainwindowtest.h"
 
+#include "appcore/language.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -23,6 +25,7 @@
 #include "sim/familyfaceplate.h"
 #include "sim/numericedit.h"
 #include "sim/plantparamdlg.h"
+#include "sim/simplantsettingsdlg.h"
 #include "sim/simfactory.h"
 #include "sim/simiodlg.h"
 #include "sim/simiodlgmrx.h"
@@ -34,13 +37,19 @@
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/dibimage.h"
+#include "ui/dlgtoolbarctrl.h"
 #include "ui/dlgitem.h"
+#include "ui/propertygrid.h"
+#include "ui/textentrydlg.h"
 #include "ui/valueedit.h"
 #include "ui/vsflexgridx.h"
 #include <QPushButton>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -48,9 +57,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -641,6 +653,475 @@ TEST_F(SimulationWindow, Fy35ShowsTheSintaPanelWithFreqAndWithoutTheProcessValue
     EXPECT_EQ(pDlg->m_aOutput[2]->text().toStdString(), "33.00");
     EXPECT_EQ(pDlg->m_aOutput[0]->text().toStdString(), "-");
     dialogtest::SaveScreenshot(*pFrame, "simulation_fy35");
+}
+
+// ---- the built-in plant's settings and disturbance dialogs -----------------------------------
+
+class PlantSettings : public SimulationWindow
+{
+protected:
+    void SetUp() override
+    {
+        ClearSchemes();
+        SimulationWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        SimulationWindow::TearDown();
+        ClearSchemes();
+    }
+    static void ClearSchemes()
+    {
+        CRegistry& reg = CRegistry::Instance();
+        for (const char* section : {CSimPlantSchemes::kPlantSection, CSimPlantSchemes::kDisturbSection})
+            reg.DeleteTree(HKey::CurrentUser, reg.GetProfileKey(section));
+    }
+    static std::string Stored(const std::string& key, const std::string& name)
+    {
+        return CRegistry::Instance().GetProfileString(key, name, "<none>");
+    }
+    // A new project of the device whose simulation has started on the built-in plant.
+    CSimulation* Start(int nType)
+    {
+        m_pDoc = NewProject(Device(nType));
+        if (!m_pDoc)
+            return nullptr;
+        m_pSim = dynamic_cast<CSimulation*>(m_pDoc->m_pSimulation);
+        if (!m_pSim)
+            return nullptr;
+        const bool created = testutil::WaitUntil([this] {
+            std::lock_guard lock(m_pSim->GetLock());
+            return m_pSim->m_aPlant[0].IsCreated();
+        });
+        return created ? m_pSim : nullptr;
+    }
+    CPlantModel& Plant(int nChannel) { return m_pSim->m_aPlant[static_cast<size_t>(nChannel - 1)]; }
+    // The dialog in the mode on the simulation, shown as the frame shows it.
+    CSimPlantSettingsDlg* Open(bool bDisturbance)
+    {
+        m_pDlg = std::make_unique<CSimPlantSettingsDlg>(m_pFrame);
+        m_pDlg->m_bDisturbance = bDisturbance;
+        m_pDlg->m_pPlant = m_pSim->m_aPlant.data();
+        m_pDlg->m_nChannels = m_pSim->GetChannelCount();
+        m_pDlg->m_pLock = &m_pSim->GetLock();
+        if (!m_pDlg->Create())
+            return nullptr;
+        m_pDlg->show();
+        if (!QTest::qWaitForWindowExposed(m_pDlg.get()))
+            return nullptr;
+        return m_pDlg.get();
+    }
+    // The row bound to the variable (-1: none).
+    int Row(const void* pVariable)
+    {
+        CPropertyGrid& g = *m_pDlg->GetGrid();
+        for (int r = 1; r < g.GetRows(); ++r)
+            if (g.GetRowKind(r) != CPropertyGrid::ROW_GROUP &&
+                g.GetCellData(r, CPropertyGrid::COL_VALUE) == reinterpret_cast<uintptr_t>(pVariable))
+                return r;
+        return -1;
+    }
+    // The heating gain of a channel of type 1 as the scheme stores it.
+    std::string StoredHeatGain(const std::string& scheme, int nChannel)
+    {
+        const std::string key = "Settings\\SimPlant\\" + scheme + "\\Channel.0" + std::to_string(nChannel) +
+                                "\\Values\\" + Plant(nChannel).GetHeatText();
+        return Stored(key, m_pDlg->GetGrid()->GetTextMatrix(GainRow(nChannel), 0));
+    }
+    int TypeRow(int nChannel) { return Row(&Plant(nChannel).GetParam().nModelType); }
+    int GainRow(int nChannel) { return Row(&Plant(nChannel).GetParam().aTutg[0].dGain); }
+    int LagGainRow(int nChannel) { return Row(&Plant(nChannel).GetParam().aLag[0].dGain); }
+    int ActiveRow(int nChannel) { return Row(&Plant(nChannel).GetDisturb().nActive); }
+    // What the user types into a value cell, committed as the editor closes.
+    void Type(int nRow, const char* text)
+    {
+        CPropertyGrid& g = *m_pDlg->GetGrid();
+        ASSERT_TRUE(g.EditCell(nRow, CPropertyGrid::COL_VALUE));
+        auto* pEditor = qobject_cast<QLineEdit*>(g.GetEditor());
+        ASSERT_NE(pEditor, nullptr);
+        pEditor->selectAll();
+        QTest::keyClicks(pEditor, text);
+        g.CommitEdit();
+        QApplication::processEvents();
+    }
+    // The user picks the list entry with the id.
+    void Choose(int nRow, uint32_t nId)
+    {
+        CPropertyGrid& g = *m_pDlg->GetGrid();
+        ASSERT_TRUE(g.EditCell(nRow, CPropertyGrid::COL_VALUE));
+        auto* pCombo = qobject_cast<QComboBox*>(g.GetEditor());
+        ASSERT_NE(pCombo, nullptr);
+        const int i = pCombo->findData(nId);
+        ASSERT_GE(i, 0) << nId;
+        pCombo->setCurrentIndex(i);
+        emit pCombo->activated(i);
+        QApplication::processEvents();
+    }
+    std::vector<std::string> GroupTexts()
+    {
+        CPropertyGrid& g = *m_pDlg->GetGrid();
+        std::vector<std::string> texts;
+        for (int r = 1; r < g.GetRows(); ++r)
+            if (g.GetRowKind(r) == CPropertyGrid::ROW_GROUP)
+                texts.push_back(g.GetTextMatrix(r, 0));
+        return texts;
+    }
+    bool ButtonEnabled(unsigned nId)
+    {
+        QAction* pAction = m_pDlg->GetToolBar()->GetButton(nId);
+        return pAction && pAction->isEnabled();
+    }
+
+    CVaskoraDoc* m_pDoc = nullptr;
+    CSimulation* m_pSim = nullptr;
+    std::unique_ptr<CSimPlantSettingsDlg> m_pDlg;
+};
+
+TEST_F(PlantSettings, OneChannelHasNoChannelRowsAndNoCopy)
+{
+    ASSERT_NE(Start(TYPE_QV90), nullptr);
+    ASSERT_EQ(m_pSim->GetChannelCount(), 1);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    EXPECT_EQ(pDlg->windowTitle().toStdString(), LoadResString(CSimPlantSettingsDlg::IDS_TITLE_PLANT));
+    EXPECT_EQ(pDlg->m_strWindowName, "SimPlantSettings");
+    EXPECT_EQ(pDlg->m_strSection, "Settings\\SimPlant");
+    EXPECT_EQ(pDlg->m_nIconId, 318u);
+    EXPECT_EQ(pDlg->GetHelpTopic(), 1060u);
+    for (const std::string& text : GroupTexts())
+        EXPECT_EQ(text.rfind("Kanal", 0), std::string::npos) << text;
+    EXPECT_EQ(GroupTexts(), (std::vector<std::string>{Plant(1).GetHeatText(), Plant(1).GetCoolText()}));
+    const int type = TypeRow(1);
+    EXPECT_EQ(pDlg->GetRowModel(type), &Plant(1));
+    ASSERT_GT(type, 0);
+    EXPECT_EQ(pDlg->GetGrid()->GetListSelection(type, 1), 1u);
+    EXPECT_FALSE(ButtonEnabled(CSimPlantSettingsDlg::ID_COPY_CHANNELS));
+    EXPECT_FALSE(ButtonEnabled(CSimPlantSettingsDlg::ID_DELETE_SCHEME));
+    EXPECT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_SAVE_SCHEME));
+    // Nothing confirmed yet: "(Standard)" is the scheme last confirmed.
+    EXPECT_EQ(pDlg->GetCombo()->currentIndex(), CSimPlantSettingsDlg::kEntryStandard);
+    const std::string header = LoadResString(CSimPlantSettingsDlg::IDS_HEADER);
+    EXPECT_EQ(pDlg->GetGrid()->GetTextMatrix(0, 0), header.substr(0, header.find('|')));
+    dialogtest::SaveScreenshot(*pDlg, "sim_plant_settings_q90s");
+    dialogtest::ExpectTextsInEveryLanguage(*pDlg);
+}
+
+TEST_F(PlantSettings, AnEditClearsTheSchemeAndOkStoresItAsPreviousAndAppliesIt)
+{
+    ASSERT_NE(Start(TYPE_QV90), nullptr);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    const int gain = GainRow(1);
+    ASSERT_GT(gain, 0);
+    Type(gain, "2,5");
+    EXPECT_DOUBLE_EQ(Plant(1).GetParam().aTutg[0].dGain, 2.5);
+    EXPECT_EQ(pDlg->GetCombo()->currentIndex(), -1) << "edited values are no scheme's";
+    {
+        std::lock_guard lock(m_pSim->GetLock());
+        EXPECT_DOUBLE_EQ(Plant(1).GetState().Applied().aTutg[0].dGain, 1.0) << "the running model waits for OK";
+    }
+    pDlg->accept();
+    EXPECT_EQ(pDlg->GetResult(), IDOK);
+    EXPECT_EQ(Stored(CSimPlantSchemes::kPlantSection, "LastSheme"), "(Previous)");
+    EXPECT_EQ(StoredHeatGain("(Previous)", 1), "2.5");
+    {
+        std::lock_guard lock(m_pSim->GetLock());
+        EXPECT_DOUBLE_EQ(Plant(1).GetState().Applied().aTutg[0].dGain, 2.5);
+    }
+    // The next start of a simulation loads "(Previous)".
+    CSimPlantSchemes schemes(CPlantModel::kPlantList);
+    CPlantModel fresh;
+    fresh.LoadTextLibrary(g_language.GetIndex()); // the texts name the stored values
+    fresh.Create();
+    ASSERT_TRUE(schemes.Load(schemes.GetLastScheme(), 1, fresh));
+    EXPECT_DOUBLE_EQ(fresh.GetParam().aTutg[0].dGain, 2.5);
+}
+
+TEST_F(PlantSettings, StandardResetsEveryChannelToModelTypeOneAndTheDisturbanceDefaults)
+{
+    ASSERT_NE(Start(TYPE_NPX), nullptr);
+    ASSERT_EQ(m_pSim->GetChannelCount(), 8);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    const std::vector<std::string> groups = GroupTexts();
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.front(), "Kanal 1");
+    EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const std::string& t) { return t.rfind("Kanal ", 0) == 0; }),
+              8);
+    for (int channel : {2, 7}) {
+        Choose(TypeRow(channel), 3);
+        EXPECT_EQ(Plant(channel).GetParam().nModelType, 3) << channel;
+    }
+    dialogtest::SaveScreenshot(*pDlg, "sim_plant_settings_npx");
+    CDataComboBox& combo = *pDlg->GetCombo();
+    combo.setCurrentIndex(CSimPlantSettingsDlg::kEntryStandard);
+    pDlg->OnSchemeChanged();
+    for (int channel = 1; channel <= 8; ++channel) {
+        EXPECT_EQ(Plant(channel).GetParam().nModelType, 1) << channel;
+        EXPECT_EQ(pDlg->GetGrid()->GetListSelection(TypeRow(channel), 1), 1u) << channel;
+    }
+    EXPECT_DOUBLE_EQ(Plant(7).GetParam().aTutg[1].dTg, 600.0);
+    pDlg->reject();
+
+    // Disturbance mode: an active disturbance goes back to off.
+    CSimPlantSettingsDlg* pDisturb = Open(true);
+    ASSERT_NE(pDisturb, nullptr);
+    EXPECT_EQ(pDisturb->windowTitle().toStdString(), LoadResString(CSimPlantSettingsDlg::IDS_TITLE_DISTURBANCE));
+    EXPECT_EQ(pDisturb->m_strSection, "Settings\\SimPlantDisturb");
+    EXPECT_EQ(pDisturb->GetHelpTopic(), 1070u);
+    const int active = ActiveRow(3);
+    ASSERT_GT(active, 0);
+    Plant(3).GetDisturb().nActive = 1;
+    pDisturb->ShowAllValues();
+    EXPECT_TRUE(pDisturb->GetGrid()->GetCellCheck(active, 1));
+    pDisturb->GetCombo()->setCurrentIndex(CSimPlantSettingsDlg::kEntryStandard);
+    pDisturb->OnSchemeChanged();
+    EXPECT_EQ(Plant(3).GetDisturb().nActive, 0);
+    EXPECT_FALSE(pDisturb->GetGrid()->GetCellCheck(ActiveRow(3), 1));
+    dialogtest::SaveScreenshot(*pDisturb, "sim_disturbance_settings_npx");
+    pDisturb->reject();
+}
+
+TEST_F(PlantSettings, ChannelOneIsCopiedToTwoAndThreeOfAnNpx)
+{
+    ASSERT_NE(Start(TYPE_NPX), nullptr);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    // The main window's idle updates leave the dialog's buttons to the dialog.
+    QTest::qWait(600);
+    ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_COPY_CHANNELS));
+    ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_SAVE_SCHEME));
+    // Channel 1 becomes a lag chain with a gain of its own.
+    Choose(TypeRow(1), 2);
+    ASSERT_EQ(Plant(1).GetParam().nModelType, 2);
+    Type(LagGainRow(1), "7");
+    ASSERT_DOUBLE_EQ(Plant(1).GetParam().aLag[0].dGain, 7.0);
+
+    bool bChecked = false;
+    testutil::AnswerModal<CCopyPlantChannelsDlg> answer([&](CCopyPlantChannelsDlg& copy) {
+        // The source offers every channel; the targets every channel but the source.
+        EXPECT_EQ(copy.GetSourceCombo()->count(), 8);
+        EXPECT_EQ(copy.GetSourceCombo()->GetSelData(), 1);
+        CLocString first;
+        first.FormatRes(CCopyPlantChannelsDlg::IDS_CHANNEL, 1);
+        EXPECT_EQ(copy.GetSourceCombo()->currentText().toStdString(), std::string(first));
+        QListWidget& list = *copy.GetTargetList();
+        EXPECT_EQ(list.count(), 7);
+        EXPECT_EQ(list.item(0)->data(Qt::UserRole).toInt(), 2);
+        EXPECT_FALSE(copy.GetOkButton()->isEnabled()) << "no target yet";
+        list.item(1)->setSelected(true); // channel 3
+        list.item(0)->setSelected(true); // channel 2
+        EXPECT_TRUE(copy.GetOkButton()->isEnabled());
+        dialogtest::SaveScreenshot(copy, "sim_copy_plant_channels");
+        dialogtest::ExpectTextsInEveryLanguage(copy);
+        bChecked = true;
+        copy.GetOkButton()->click();
+    });
+    pDlg->GetToolBar()->GetButton(CSimPlantSettingsDlg::ID_COPY_CHANNELS)->trigger();
+    ASSERT_TRUE(answer.Fired());
+    EXPECT_TRUE(bChecked);
+    for (int channel : {2, 3}) {
+        EXPECT_EQ(Plant(channel).GetParam().nModelType, 2) << channel;
+        EXPECT_DOUBLE_EQ(Plant(channel).GetParam().aLag[0].dGain, 7.0) << channel;
+        ASSERT_GT(LagGainRow(channel), 0);
+        EXPECT_EQ(pDlg->GetRowModel(LagGainRow(channel)), &Plant(channel));
+        EXPECT_EQ(pDlg->GetGrid()->GetTextMatrix(LagGainRow(channel), 1), "7.000") << channel;
+    }
+    EXPECT_EQ(Plant(4).GetParam().nModelType, 1) << "a channel not chosen keeps its settings";
+    EXPECT_EQ(pDlg->GetCombo()->currentIndex(), -1);
+    pDlg->reject();
+}
+
+TEST_F(PlantSettings, TheCopyDialogOffersEveryChannelButTheSourceAndReturnsTheTargetsInOrder)
+{
+    CCopyPlantChannelsDlg copy(m_pFrame);
+    copy.m_nChannels = 4;
+    copy.m_nSource = 9; // no such channel: the first
+    ASSERT_TRUE(copy.Create());
+    EXPECT_EQ(copy.GetSourceCombo()->GetSelData(), 1);
+    copy.GetSourceCombo()->setCurrentIndex(2);
+    emit copy.GetSourceCombo()->activated(2);
+    QListWidget& list = *copy.GetTargetList();
+    std::vector<int> offered;
+    for (int i = 0; i < list.count(); ++i)
+        offered.push_back(list.item(i)->data(Qt::UserRole).toInt());
+    EXPECT_EQ(offered, (std::vector<int>{1, 2, 4}));
+    list.item(2)->setSelected(true);
+    list.item(0)->setSelected(true);
+    copy.accept();
+    EXPECT_EQ(copy.GetResult(), IDOK);
+    EXPECT_EQ(copy.m_nSource, 3);
+    EXPECT_EQ(copy.m_aTargets, (std::vector<int>{1, 4}));
+}
+
+TEST_F(PlantSettings, CancelTakesTheEditsBackFromTheRunningModels)
+{
+    ASSERT_NE(Start(TYPE_NPX), nullptr);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    Type(GainRow(4), "3");
+    Choose(TypeRow(5), 2);
+    ASSERT_DOUBLE_EQ(Plant(4).GetParam().aTutg[0].dGain, 3.0);
+    pDlg->reject();
+    EXPECT_EQ(pDlg->GetResult(), IDCANCEL);
+    EXPECT_DOUBLE_EQ(Plant(4).GetParam().aTutg[0].dGain, 1.0);
+    EXPECT_EQ(Plant(5).GetParam().nModelType, 1);
+    {
+        std::lock_guard lock(m_pSim->GetLock());
+        EXPECT_EQ(Plant(5).GetState().Applied().nModelType, 1);
+    }
+    EXPECT_EQ(Stored(CSimPlantSchemes::kPlantSection, "LastSheme"), "<none>");
+    EXPECT_FALSE(CRegistry::Instance().KeyExists(
+        HKey::CurrentUser, CRegistry::Instance().GetProfileKey("Settings\\SimPlant\\(Previous)")));
+}
+
+TEST_F(PlantSettings, SchemesAreSavedUnderSafeNamesSelectedAndDeleted)
+{
+    ASSERT_NE(Start(TYPE_NPX), nullptr);
+    CSimPlantSettingsDlg* pDlg = Open(false);
+    ASSERT_NE(pDlg, nullptr);
+    Type(GainRow(2), "4");
+    ASSERT_TRUE(pDlg->SaveScheme("(a.b\\c"));
+    CDataComboBox& combo = *pDlg->GetCombo();
+    EXPECT_EQ(combo.currentText().toStdString(), "_a_b_c");
+    EXPECT_EQ(StoredHeatGain("_a_b_c", 2), "4");
+    EXPECT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_DELETE_SCHEME));
+    // The same name again asks first; No keeps the stored values.
+    Type(GainRow(2), "5");
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    EXPECT_FALSE(pDlg->SaveScheme("_a_b_c"));
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("_a_b_c"), std::string::npos);
+    EXPECT_EQ(StoredHeatGain("_a_b_c", 2), "4");
+    // Choosing it loads its values.
+    combo.setCurrentIndex(combo.findText("_a_b_c"));
+    pDlg->OnSchemeChanged();
+    EXPECT_DOUBLE_EQ(Plant(2).GetParam().aTutg[0].dGain, 4.0);
+    // The save button proposes the selected scheme's name; what is typed is stored.
+    std::string proposed;
+    testutil::AnswerModal<CTextEntryDlg> name([&](CTextEntryDlg& entry) {
+        auto* pEdit = entry.GetItem<QLineEdit>(IDC_TEXT_ENTRY_EDIT);
+        proposed = pEdit->text().toStdString();
+        pEdit->setText(" Kiln.2 ");
+        entry.accept();
+    });
+    ASSERT_TRUE(ButtonEnabled(CSimPlantSettingsDlg::ID_SAVE_SCHEME));
+    pDlg->GetToolBar()->GetButton(CSimPlantSettingsDlg::ID_SAVE_SCHEME)->trigger();
+    ASSERT_TRUE(name.Fired());
+    EXPECT_EQ(proposed, "_a_b_c");
+    EXPECT_EQ(combo.currentText().toStdString(), "Kiln_2");
+    EXPECT_EQ(StoredHeatGain("Kiln_2", 2), "4");
+    combo.setCurrentIndex(combo.findText("_a_b_c"));
+    pDlg->OnSchemeChanged();
+    // Delete after the question.
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    pDlg->GetToolBar()->GetButton(CSimPlantSettingsDlg::ID_DELETE_SCHEME)->trigger();
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{CSimPlantSettingsDlg::IDS_ASK_DELETE});
+    EXPECT_EQ(combo.findText("_a_b_c"), -1);
+    EXPECT_FALSE(CRegistry::Instance().KeyExists(HKey::CurrentUser,
+                                                 CRegistry::Instance().GetProfileKey("Settings\\SimPlant\\_a_b_c")));
+    EXPECT_EQ(combo.currentIndex(), CSimPlantSettingsDlg::kEntryPrevious);
+    EXPECT_FALSE(ButtonEnabled(CSimPlantSettingsDlg::ID_DELETE_SCHEME));
+    pDlg->reject();
+}
+
+// The read-only rows show what the worker writes: the dialog reads them under the lock.
+TEST_F(PlantSettings, TheRefreshTimerReadsTheRunningValuesUnderTheSimulationsLock)
+{
+    ASSERT_NE(Start(TYPE_QV90), nullptr);
+    Plant(1).GetParam().nModelType = 9; // the pulse model shows its time left
+    Plant(1).Validate(CPlantModel::kPlantList);
+    CSimPlantSettingsDlg* pDlg = Open(true);
+    ASSERT_NE(pDlg, nullptr);
+    EXPECT_TRUE(pDlg->GetRefreshTimer().isActive());
+    EXPECT_EQ(pDlg->GetRefreshTimer().interval(), 500);
+    CPropertyGrid& g = *pDlg->GetGrid();
+    int shown = -1;
+    for (int r = 1; r < g.GetRows(); ++r)
+        if (g.GetRowKind(r) == CPropertyGrid::ROW_DOUBLE && !g.IsCellEditable(r, 1))
+            shown = r;
+    ASSERT_GT(shown, 0);
+    auto* pValue = reinterpret_cast<double*>(g.GetCellData(shown, 1));
+    ASSERT_NE(pValue, nullptr);
+    const std::string before = g.GetTextMatrix(shown, 1);
+    // A writer holds the lock while it changes the value; the refresh waits for it.
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        std::lock_guard lock(m_pSim->GetLock());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        *pValue = 42.0;
+    });
+    while (!locked)
+        std::this_thread::yield();
+    pDlg->ShowAllValues();
+    writer.join();
+    const std::string after = g.GetTextMatrix(shown, 1);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.substr(0, 3), "42.") << after;
+    pDlg->reject();
+}
+
+TEST_F(PlantSettings, TheFrameOpensBothDialogsFromItsCommandsAndChecksAnActiveDisturbance)
+{
+    ASSERT_NE(Start(TYPE_QV90), nullptr);
+    CSimulationFrame* pFrame = Frame(*m_pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    pFrame->MDIActivate();
+    ASSERT_TRUE(IsEnabled(CSimulationFrame::ID_SIM_PLANT));
+    ASSERT_TRUE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
+    EXPECT_FALSE(Action(CSimulationFrame::ID_SIM_DISTURBANCE)->isChecked());
+    ASSERT_NE(pFrame->GetToolBar()->FindButton(CSimulationFrame::ID_SIM_DISTURBANCE), nullptr);
+
+    // Disturbances: switched on in its dialog, the command shows the check mark.
+    std::vector<bool> modes;
+    testutil::AnswerModal<CSimPlantSettingsDlg> answer(
+        [&](CSimPlantSettingsDlg& dlg) {
+            modes.push_back(dlg.m_bDisturbance);
+            EXPECT_EQ(dlg.m_nChannels, 1);
+            EXPECT_EQ(dlg.m_pPlant, m_pSim->m_aPlant.data());
+            // The value as the grid's cell takes it.
+            auto edit = [&dlg](const void* pVariable, const char* text) {
+                CPropertyGrid& g = *dlg.GetGrid();
+                for (int r = 1; r < g.GetRows(); ++r)
+                    if (g.GetCellData(r, 1) == reinterpret_cast<uintptr_t>(pVariable)) {
+                        if (g.GetRowKind(r) == CPropertyGrid::ROW_CHECK)
+                            g.SetCellCheck(r, 1, true);
+                        else
+                            g.SetCellText(r, 1, text);
+                        dlg.OnValueChanged(r);
+                    }
+            };
+            if (dlg.m_bDisturbance) {
+                edit(&dlg.m_pPlant[0].GetDisturb().nActive, "");
+                edit(&dlg.m_pPlant[0].GetDisturb().dAmplitude, "5");
+            } else {
+                edit(&dlg.m_pPlant[0].GetParam().aTutg[0].dGain, "2");
+            }
+            dlg.accept();
+        },
+        testutil::EAnswer::Each);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CSimulationFrame::ID_SIM_DISTURBANCE));
+    pFrame->MDIActivate();
+    QApplication::processEvents();
+    EXPECT_TRUE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
+    EXPECT_TRUE(Action(CSimulationFrame::ID_SIM_DISTURBANCE)->isChecked());
+    EXPECT_EQ(Stored(CSimPlantSchemes::kDisturbSection, "LastSheme"), "(Previous)");
+    // The plant command opens the plant settings; OK applies them.
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CSimulationFrame::ID_SIM_PLANT));
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    {
+        std::lock_guard lock(m_pSim->GetLock());
+        EXPECT_DOUBLE_EQ(Plant(1).GetState().Applied().aTutg[0].dGain, 2.0);
+    }
+    // Without its simulation the frame offers neither.
+    pFrame->DropSimulation();
+    pFrame->MDIActivate();
+    QApplication::processEvents();
+    EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
+    EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_PLANT));
+    EXPECT_FALSE(Action(CSimulationFrame::ID_SIM_DISTURBANCE)->isChecked());
 }
 
 // ---- the other families on simulations without a server -------------------------------------

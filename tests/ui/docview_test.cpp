@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -290,6 +291,29 @@ TEST_F(DocView, UpdateHandlersSetMenuAndToolbarStates)
     m_pMain->UpdateCmdUI();
     EXPECT_FALSE(pSave->isEnabled());
     EXPECT_FALSE(pChecked->isChecked());
+}
+
+// The idle step sets the frame's toolbars; a dialog's toolbar (a window of its own over
+// the frame) keeps the states its dialog gives it, even for ids the frame does not handle.
+TEST_F(DocView, IdleUpdateLeavesTheToolbarsOfDialogsAlone)
+{
+    QToolBar bar(m_pMain);
+    ASSERT_TRUE(m_pMain->LoadToolBar(&bar, 137));
+    QAction* pFrameSave = m_pMain->GetCommandAction(ID_FILE_SAVE);
+    pFrameSave->setEnabled(true);
+    QDialog dialog(m_pMain);
+    auto* pDialogBar = new QToolBar(&dialog);
+    QAction* pOwn = pDialogBar->addAction("own");
+    pOwn->setData(ID_NOBODY);
+    pOwn->setEnabled(true);
+    dialog.show();
+    m_pMain->UpdateToolBars();
+    EXPECT_FALSE(pFrameSave->isEnabled()) << "no document, no handler";
+    EXPECT_TRUE(pOwn->isEnabled());
+    // The same toolbar inside the frame's window gets the frame's state.
+    pDialogBar->setParent(m_pMain);
+    m_pMain->UpdateToolBars();
+    EXPECT_FALSE(pOwn->isEnabled());
 }
 
 TEST_F(DocView, ActiveChildMenuWithMergesReplacesTheFrameMenuUntilItCloses)

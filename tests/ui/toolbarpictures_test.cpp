@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -74,7 +75,14 @@ void ExpectOwnPictures(unsigned nToolbar, const QList<QAction*>& actions, const 
                                        << " look the same";
         shown.push_back(image);
     }
-    EXPECT_GE(shown.size(), 4u) << how << " toolbar " << nToolbar;
+    // Every button of the template is there (the smallest toolbar, the plant settings
+    // dialog's, has three).
+    std::vector<CToolbarButton> buttons;
+    ASSERT_TRUE(LoadToolbarTemplate(nToolbar, buttons)) << nToolbar;
+    const size_t listed = static_cast<size_t>(
+        std::count_if(buttons.begin(), buttons.end(), [](const CToolbarButton& b) { return b.m_nId != 0; }));
+    EXPECT_EQ(shown.size(), listed) << how << " toolbar " << nToolbar;
+    EXPECT_GE(shown.size(), 3u) << how << " toolbar " << nToolbar;
 }
 
 class ToolbarPictures : public ::testing::TestWithParam<char>
