@@ -231,6 +231,14 @@ int CProjectPrinter::ComposePages(int nTarget)
         WalkTree(RootSection(g_options, set.m_nCurProgram));
     }
     if (!g_options.m_bEditionHalvexEdit && !m_bPastPage) {
+        if (IsChosen(kAlarmAssignment, 0)) {
+            NewPage(0);
+            PrintAlarmAssignment();
+        }
+        if (IsChosen(kOutputAssignment, 0) && !m_bPastPage) {
+            NewPage(0);
+            PrintOutputAssignment();
+        }
         if (IsChosen(kLevelLists, 0)) {
             StartSection();
             if (d.m_nType == 20) {
@@ -249,12 +257,50 @@ int CProjectPrinter::ComposePages(int nTarget)
             NewPage(7), Gap(), LevelList(63055, 16, 1, set.m_nScreenCount);
             NewPage(7), Gap(), LevelList(63056, 17, 1, set.m_nScreenCount);
         }
+        if (IsChosen(kModuleList, 0)) {
+            StartSection();
+            if (IsCouplerType(d.m_nType))
+                PrintCouplerModules();
+            else
+                PrintModuleList();
+        }
+        if (IsChosen(kModuleIo, 0)) {
+            StartSection();
+            PrintModuleIo();
+        }
         if (IsChosen(kFieldbus, 0) || IsChosen(kFieldbusWko, 0)) {
             StartSection();
             const bool busData = d.m_bHasFieldbusData || d.m_bIsOrsolanModular || (d.m_bIsSintaLine && d.m_nBus == 2);
-            if (busData && (d.m_bIsWko || !d.m_bIsDov)) {
+            const bool listed = d.m_bIsWko || !d.m_bIsDov;
+            const bool modular = d.m_bIsOrsolanModular && listed;
+            if (busData && listed) {
                 NewPage(7), Gap(), LevelList(d.m_bIsWko ? 62843 : 62783, 3, 1, set.m_nBusRefCount);
+            }
+            if (modular) {
+                NewPage(7), Gap();
+                if (d.m_bIsWko)
+                    RefList(62844, 0, 5, 1, set.GetMaxReferences(5));
+                else
+                    LevelList(62784, 5, 1, std::min(set.CountReferences(5), set.GetMaxReferences(5)));
+                m_pRow->Advance(100);
+            }
+            if (busData && listed) {
                 NewPage(7), Gap(), LevelList(d.m_bIsWko ? 62811 : 62785, 4, 1, set.m_nBusRefCount);
+            }
+            if (modular) {
+                NewPage(7), Gap();
+                if (d.m_bIsWko)
+                    RefList(62812, 0, 6, 1, set.GetMaxReferences(6));
+                else
+                    LevelList(62786, 6, 1, std::min(set.CountReferences(6), set.GetMaxReferences(6)));
+            }
+            if (modular && d.m_bIsWko) {
+                for (int n = 1; n <= 4; ++n) {
+                    NewPage(7), Gap(), RefList(62845, n, 11 + n, 1, 4);
+                }
+                for (int n = 1; n <= 4; ++n) {
+                    NewPage(7), Gap(), RefList(62813, n, 7 + n, 1, 4);
+                }
             }
         }
         if (IsChosen(kConnectors, 0)) {
@@ -417,7 +463,7 @@ void CProjectPrinter::WalkTree(const std::string& section)
         m_aPath.pop_back();
 }
 
-void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeading)
+void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeading, bool bKeepName)
 {
     CParamSet& set = *m_pParamSet;
     const std::string printAttr = section.empty() ? std::string() : SectionAttribute(section, "print");
@@ -432,7 +478,9 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
         if (m_nPage != 1 && !IsPageEmpty())
             NewPage(0);
     }
-    if (!section.empty()) {
+    if (bKeepName) {
+        m_strTreeEntry.clear();
+    } else if (!section.empty()) {
         m_strNodeName = NodeTitle(section);
         m_strTreeEntry = SectionAttribute(section, "tree");
     }
