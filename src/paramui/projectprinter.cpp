@@ -3,7 +3,9 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/timetext.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/paramset.h"
+#include "devmodel/serverlink.h"
 #include "paramui/connectorlist.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace printsect;
 
@@ -90,6 +93,40 @@ void CProjectPrinter::ClearCaches()
     m_titles.clear();
     m_items.clear();
     m_attributes.clear();
+    PrefetchAvailability();
+}
+
+void CProjectPrinter::PrefetchAvailability()
+{
+    // One list request tells of every numeric entry whether it exists now, where each
+    // entry would take a round trip of its own; what the server does not tell is asked
+    // entry by entry later.
+    if (!m_pParamSet)
+        return;
+    const auto& entries = m_pParamSet->m_Entries;
+    auto ex = m_pParamSet->m_Server.Lock();
+    if (!ex.IsConnected())
+        return;
+    std::vector<uint8_t> records;
+    const size_t batch = static_cast<size_t>(callproto::kValueListMax);
+    for (size_t first = 0; first < entries.size(); first += batch) {
+        const size_t n = std::min(batch, entries.size() - first);
+        ex.PutI32(0, static_cast<int32_t>(n));
+        for (size_t k = 0; k < n; ++k)
+            ex.PutI32(4 + 4 * k, entries[first + k]->m_nId);
+        if (ex.Call(ECallFn::ReadValueList, 0) != static_cast<int32_t>(n))
+            return;
+        records.resize(callproto::kValueListRecord * n);
+        ex.GetBytes(0, records.data(), records.size());
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t* r = records.data() + callproto::kValueListRecord * k;
+            int32_t status = -1;
+            std::memcpy(&status, r, 4);
+            const uint8_t told = r[callproto::kValueListAvailable];
+            if (status == 0 && (told == 1 || told == 2))
+                m_available.emplace(entries[first + k].get(), told == 1);
+        }
+    }
 }
 
 bool CProjectPrinter::Available(CParamEntry* pEntry)

@@ -129,6 +129,9 @@ private:
                                                                          const char* filter);
     const std::string& SectionAttribute(const std::string& section, const char* key);
     void ClearCaches();
+    // Fills the availability answers of a job from one list request where the server
+    // gives them.
+    void PrefetchAvailability();
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
     std::unordered_set<const CParamEntry*> m_typeRead;

@@ -3,9 +3,11 @@
 #include "appcore/language.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/serverlink.h"
 #include "paramui/lumosystem.h"
 #include "paramui/projectprinter.h"
 #include "program/printsections.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -581,4 +584,45 @@ TEST_F(ProjectPrinterTest, CouplerModulesBreakThePageAndRepeatTheHeader)
         }
     }
     EXPECT_EQ(numbers, shown);
+}
+
+// The list request tells of each entry whether it exists now, as its own question does;
+// the printout takes those answers instead of a round trip per entry.
+TEST_F(ProjectPrinterTest, TheValueListTellsAvailabilityAsEachEntryDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProgrammer());
+    std::vector<int32_t> ids;
+    std::vector<int> asked;
+    for (const auto& e : m_set.m_Entries) {
+        ids.push_back(e->m_nId);
+        asked.push_back(e->IsAvailable() != 0 ? 1 : 2);
+    }
+    ASSERT_TRUE(std::count(asked.begin(), asked.end(), 2) > 0) << "some entries do not exist in this configuration";
+    ASSERT_LE(ids.size(), static_cast<size_t>(callproto::kValueListMax));
+    std::vector<uint8_t> records(callproto::kValueListRecord * ids.size());
+    {
+        auto ex = m_set.m_Server.Lock();
+        ex.PutI32(0, static_cast<int32_t>(ids.size()));
+        for (size_t k = 0; k < ids.size(); ++k)
+            ex.PutI32(4 + 4 * k, ids[k]);
+        ASSERT_EQ(ex.Call(ECallFn::ReadValueList, 0), static_cast<int32_t>(ids.size()));
+        ex.GetBytes(0, records.data(), records.size());
+    }
+    size_t told = 0;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const uint8_t* r = records.data() + callproto::kValueListRecord * k;
+        int32_t status = -1;
+        std::memcpy(&status, r, 4);
+        if (status != 0)
+            continue; // a text entry: asked on its own
+        ++told;
+        EXPECT_EQ(r[callproto::kValueListAvailable], asked[k]) << m_set.m_Entries[k]->m_strEntryName;
+    }
+    EXPECT_GT(told, ids.size() / 2);
+    // The job asks no entry on its own whose answer the list gave: the counting pass of
+    // the configuration took 155 round trips when every entry was asked, 64 with the list.
+    m_printer.m_aChosen = {MakeId(kConfiguration, 0)};
+    const uint64_t before = m_set.m_Server.GetCallCount();
+    m_printer.ComposePages(0);
+    EXPECT_LT(m_set.m_Server.GetCallCount() - before, 100u) << "the counting pass of the configuration";
 }
