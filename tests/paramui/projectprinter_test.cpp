@@ -10,6 +10,7 @@
 #include "devmodel/serverlink.h"
 #include "paramui/lumosystem.h"
 #include "paramui/projectprinter.h"
+#include "platform/paths.h"
 #include "program/printsections.h"
 #include "program/progsegments.h"
 #include "shippedset.h"
@@ -625,4 +626,61 @@ TEST_F(ProjectPrinterTest, TheValueListTellsAvailabilityAsEachEntryDoes)
     const uint64_t before = m_set.m_Server.GetCallCount();
     m_printer.ComposePages(0);
     EXPECT_LT(m_set.m_Server.GetCallCount() - before, 100u) << "the counting pass of the configuration";
+}
+
+// A node whose entries are all missing in the configuration still prints its heading, the
+// column header and its own row, and no value row.
+TEST_F(ProjectPrinterTest, NodeWithEveryEntryUnavailablePrintsHeadingHeaderAndNodeRow)
+{
+    // The first tree item of a shipped device whose value entries exist, none available.
+    auto findEmpty = [&]() {
+        std::vector<std::string> pending = {"root.data"};
+        for (size_t i = 0; i < pending.size() && i < 600; ++i) {
+            CVyArchive& tree = m_set.m_DescTree;
+            tree.PushSection();
+            std::vector<std::pair<std::string, std::string>> items;
+            if (tree.EnterSection(pending[i])) {
+                std::string key, value;
+                while (tree.GetNextItem(key, value, "node|item|value"))
+                    items.emplace_back(platform::ToLowerAscii(key), value);
+            }
+            tree.PopSection();
+            int values = 0, available = 0;
+            for (const auto& [key, value] : items) {
+                if (key == "value") {
+                    CParamEntry* e = m_set.FindEntry(value);
+                    values += e ? 1 : 0;
+                    available += e && e->IsAvailable() ? 1 : 0;
+                } else if (key == "item") {
+                    pending.push_back(value);
+                } else if (key == "node") {
+                    pending.push_back(value);
+                }
+            }
+            if (i > 0 && values > 0 && available == 0)
+                return pending[i];
+        }
+        return std::string();
+    };
+    std::string empty;
+    for (int type : {TYPE_QV90, TYPE_QV90P, TYPE_NPX, TYPE_WD45, TYPE_FY35}) {
+        ASSERT_NO_FATAL_FAILURE(Open(paramtest::ShippedDevice(type)));
+        empty = findEmpty();
+        if (!empty.empty())
+            break;
+    }
+    ASSERT_FALSE(empty.empty()) << "no shipped device with a node of unavailable entries";
+    m_printer.m_aChosen = {MakeId(kConfiguration, 0), MakeId(kGeneralPart, 0)};
+    m_printer.ComposePages(0);
+    m_printer.BeginPass(1);
+    m_printer.NewPage(0);
+    m_row.Clear();
+    m_printer.m_aPath.clear();
+    m_printer.m_nChannel = 0;
+    m_printer.PrintNode(empty, nullptr);
+    std::string title;
+    m_set.GetNodeTitle(empty, title);
+    ASSERT_EQ(m_row.m_frames.size(), 3u) << empty << ": heading, header and node row";
+    EXPECT_EQ(m_row.RowAt(m_row.m_frames[1].first)[0], Res(62834)) << "the column header";
+    EXPECT_EQ(m_row.RowAt(m_row.m_frames[2].first)[0], title.substr(0, title.find('|'))) << "the node's row";
 }
