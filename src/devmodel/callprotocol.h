@@ -120,11 +120,13 @@ inline constexpr size_t kLimitsOutSize = 12;
 
 // ReadValueList: the records it gives in the order of the ids asked for, each
 // kValueListRecord bytes: 0 or -1 (no such entry) at 0, the attribute flags at 4, then at 8
-// the bytes ReadValue gives for the entry (size, then the value at 10). Numbers only: a
-// text entry's record is -1. The selection stays as it was. A server without the function
-// answers -1, and the caller reads entry by entry.
+// the bytes ReadValue gives for the entry (size, then the value at 10), at 14 whether
+// the entry exists in the current configuration (1 yes, 2 no, 0 not told: ask IsAvailable).
+// Numbers only: a text entry's record is -1. The selection stays as it was. A server
+// without the function answers -1, and the caller reads entry by entry.
 inline constexpr size_t kValueListRecord = 16;
 inline constexpr size_t kValueListValue = 8;
+inline constexpr size_t kValueListAvailable = 14;
 inline constexpr int32_t kValueListMax = 4000; // ids in one call (in and out fit the data area)
 
 // Layouts inside the data area that several functions share.

@@ -84,7 +84,9 @@ COperationView::COperationView(unsigned nTemplateId) : COnlineView(nTemplateId)
     layout->addWidget(&m_grid);
     SetDlgCtrlID(&m_grid, static_cast<int>(kGridId));
     OnCommand(kCmdHelp, [] { ShowHelp(kHelpTopic); });
-    // 57607-57609 (print, print preview) stay with the project printer, not here yet.
+    // Print, preview and set-up print the project (the family views and the diagnosis
+    // table with it).
+    ForwardPrinting();
 }
 
 COperationView::~COperationView()

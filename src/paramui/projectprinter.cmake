@@ -1,6 +1,6 @@
 # The project printout: its composition (Qt-free, drawn through a print surface), the
 # section choice and the print steps the views hand to it.
-list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/projectprinter.cpp)
+list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/projectprinter.cpp ${CMAKE_CURRENT_LIST_DIR}/projectprinter_lists.cpp)
 list(APPEND CORE_LIBS vaskora_program vaskora_devmodel)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/printselectdlg.cpp

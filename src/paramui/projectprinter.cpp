@@ -3,7 +3,9 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/timetext.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/paramset.h"
+#include "devmodel/serverlink.h"
 #include "paramui/connectorlist.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace printsect;
 
@@ -90,6 +93,40 @@ void CProjectPrinter::ClearCaches()
     m_titles.clear();
     m_items.clear();
     m_attributes.clear();
+    PrefetchAvailability();
+}
+
+void CProjectPrinter::PrefetchAvailability()
+{
+    // One list request tells of every numeric entry whether it exists now, where each
+    // entry would take a round trip of its own; what the server does not tell is asked
+    // entry by entry later.
+    if (!m_pParamSet)
+        return;
+    const auto& entries = m_pParamSet->m_Entries;
+    auto ex = m_pParamSet->m_Server.Lock();
+    if (!ex.IsConnected())
+        return;
+    std::vector<uint8_t> records;
+    const size_t batch = static_cast<size_t>(callproto::kValueListMax);
+    for (size_t first = 0; first < entries.size(); first += batch) {
+        const size_t n = std::min(batch, entries.size() - first);
+        ex.PutI32(0, static_cast<int32_t>(n));
+        for (size_t k = 0; k < n; ++k)
+            ex.PutI32(4 + 4 * k, entries[first + k]->m_nId);
+        if (ex.Call(ECallFn::ReadValueList, 0) != static_cast<int32_t>(n))
+            return;
+        records.resize(callproto::kValueListRecord * n);
+        ex.GetBytes(0, records.data(), records.size());
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t* r = records.data() + callproto::kValueListRecord * k;
+            int32_t status = -1;
+            std::memcpy(&status, r, 4);
+            const uint8_t told = r[callproto::kValueListAvailable];
+            if (status == 0 && (told == 1 || told == 2))
+                m_available.emplace(entries[first + k].get(), told == 1);
+        }
+    }
 }
 
 bool CProjectPrinter::Available(CParamEntry* pEntry)
@@ -231,6 +268,14 @@ int CProjectPrinter::ComposePages(int nTarget)
         WalkTree(RootSection(g_options, set.m_nCurProgram));
     }
     if (!g_options.m_bEditionHalvexEdit && !m_bPastPage) {
+        if (IsChosen(kAlarmAssignment, 0)) {
+            NewPage(0);
+            PrintAlarmAssignment();
+        }
+        if (IsChosen(kOutputAssignment, 0) && !m_bPastPage) {
+            NewPage(0);
+            PrintOutputAssignment();
+        }
         if (IsChosen(kLevelLists, 0)) {
             StartSection();
             if (d.m_nType == 20) {
@@ -249,12 +294,50 @@ int CProjectPrinter::ComposePages(int nTarget)
             NewPage(7), Gap(), LevelList(63055, 16, 1, set.m_nScreenCount);
             NewPage(7), Gap(), LevelList(63056, 17, 1, set.m_nScreenCount);
         }
+        if (IsChosen(kModuleList, 0)) {
+            StartSection();
+            if (IsCouplerType(d.m_nType))
+                PrintCouplerModules();
+            else
+                PrintModuleList();
+        }
+        if (IsChosen(kModuleIo, 0)) {
+            StartSection();
+            PrintModuleIo();
+        }
         if (IsChosen(kFieldbus, 0) || IsChosen(kFieldbusWko, 0)) {
             StartSection();
             const bool busData = d.m_bHasFieldbusData || d.m_bIsOrsolanModular || (d.m_bIsSintaLine && d.m_nBus == 2);
-            if (busData && (d.m_bIsWko || !d.m_bIsDov)) {
+            const bool listed = d.m_bIsWko || !d.m_bIsDov;
+            const bool modular = d.m_bIsOrsolanModular && listed;
+            if (busData && listed) {
                 NewPage(7), Gap(), LevelList(d.m_bIsWko ? 62843 : 62783, 3, 1, set.m_nBusRefCount);
+            }
+            if (modular) {
+                NewPage(7), Gap();
+                if (d.m_bIsWko)
+                    RefList(62844, 0, 5, 1, set.GetMaxReferences(5));
+                else
+                    LevelList(62784, 5, 1, std::min(set.CountReferences(5), set.GetMaxReferences(5)));
+                m_pRow->Advance(100);
+            }
+            if (busData && listed) {
                 NewPage(7), Gap(), LevelList(d.m_bIsWko ? 62811 : 62785, 4, 1, set.m_nBusRefCount);
+            }
+            if (modular) {
+                NewPage(7), Gap();
+                if (d.m_bIsWko)
+                    RefList(62812, 0, 6, 1, set.GetMaxReferences(6));
+                else
+                    LevelList(62786, 6, 1, std::min(set.CountReferences(6), set.GetMaxReferences(6)));
+            }
+            if (modular && d.m_bIsWko) {
+                for (int n = 1; n <= 4; ++n) {
+                    NewPage(7), Gap(), RefList(62845, n, 11 + n, 1, 4);
+                }
+                for (int n = 1; n <= 4; ++n) {
+                    NewPage(7), Gap(), RefList(62813, n, 7 + n, 1, 4);
+                }
             }
         }
         if (IsChosen(kConnectors, 0)) {
@@ -417,7 +500,7 @@ void CProjectPrinter::WalkTree(const std::string& section)
         m_aPath.pop_back();
 }
 
-void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeading)
+void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeading, bool bKeepName)
 {
     CParamSet& set = *m_pParamSet;
     const std::string printAttr = section.empty() ? std::string() : SectionAttribute(section, "print");
@@ -432,7 +515,9 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
         if (m_nPage != 1 && !IsPageEmpty())
             NewPage(0);
     }
-    if (!section.empty()) {
+    if (bKeepName) {
+        m_strTreeEntry.clear();
+    } else if (!section.empty()) {
         m_strNodeName = NodeTitle(section);
         m_strTreeEntry = SectionAttribute(section, "tree");
     }

@@ -24,6 +24,32 @@
 class CParamEntry;
 class CParamSet;
 
+// The signals assigned to the positions of the modules of a slot system: per module
+// (1 to kModules) and kind one array, sized by the module's count of that kind in the
+// server's connection table; element p - 1 holds the number assigned to position p, 0 free.
+// A negative count sizes nothing; a module or position outside the arrays is not stored.
+class CModuleAssignment
+{
+public:
+    static constexpr int kModules = 21;
+    static constexpr int kSlots = 64; // words per table of the connection table
+    enum EKind { AnalogIn, DigitalIn, AnalogOut, DigitalOut, Kinds };
+
+    // Sizes the arrays from the four tables of kSlots signed 16-bit counts, table after
+    // table (analog inputs, digital inputs, analog outputs, digital outputs), every
+    // element 0. Fewer words than the tables take size 0 for what is missing.
+    void SetCounts(const int16_t* pWords, size_t nWords);
+    // Stores `number` at `position` (from 1) of `module` (from 1); false when the module or
+    // the position has no place.
+    bool Assign(int module, EKind kind, int position, int number);
+    // Module index m (from 0); an empty array outside.
+    const std::vector<int>& Array(int m, EKind kind) const;
+    int Total(int m) const;
+
+private:
+    std::array<std::array<std::vector<int>, Kinds>, kModules> m_arrays;
+};
+
 class CProjectPrinter : public CPrintPager
 {
 public:
@@ -40,7 +66,9 @@ public:
     // Composers (drawing through m_pRow; nothing reaches a page other than the target).
     void PrintDevicePage();
     void WalkTree(const std::string& section);
-    void PrintNode(const std::string& section, const char* pszHeading);
+    // With bKeepName the node name set by the caller heads the node (the printed section
+    // gives only its values).
+    void PrintNode(const std::string& section, const char* pszHeading, bool bKeepName = false);
     bool PrintNodeHeading(bool bWithTable, const char* pszHeading);
     void PrintTreeHeader();
     void PrintProgramHeader();
@@ -50,6 +78,22 @@ public:
     void LevelList(unsigned nTitle, int nKind, int nFirst, int nCount);
     void PrintConnectorList();
     void PrintConnectorHeader(const std::string& name);
+    void RefListHeader(unsigned nTitle, int nArgument);
+    void RefList(unsigned nTitle, int nArgument, int nKind, int nFirst, int nCount);
+
+    // Lists of a slot system's modules and their signals.
+    void PrintAlarmAssignment();
+    void PrintOutputAssignment();
+    void PrintModuleOutputs(int nModule, const std::vector<int>& outputs, const std::string& heading);
+    void PrintModuleList();
+    void PrintCouplerModules();
+    void PrintModuleIo();
+    void PrintAnalogInputs(const std::vector<int>& inputs);
+    void PrintDigitalInputs(const std::vector<int>& inputs);
+    void PrintAnalogOutputs(const std::vector<int>& outputs);
+    void PrintDigitalOutputs(const std::vector<int>& outputs);
+    // Server function 215: the arrays sized by the counts (all empty without a server).
+    bool ReadModuleCounts(CModuleAssignment& assignment);
 
     CParamSet* m_pParamSet = nullptr;
     CProgGraph m_graph;
@@ -85,6 +129,9 @@ private:
                                                                          const char* filter);
     const std::string& SectionAttribute(const std::string& section, const char* key);
     void ClearCaches();
+    // Fills the availability answers of a job from one list request where the server
+    // gives them.
+    void PrefetchAvailability();
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
     std::unordered_set<const CParamEntry*> m_typeRead;
@@ -107,5 +154,21 @@ private:
     // Label and value row of the device page.
     void LabelRow(unsigned nLabel, const std::string& value);
     std::string OptionText(int k) const;
+    // The "value" items of the slot section (entry names), in order.
+    const std::vector<std::pair<std::string, std::string>>& SlotItems();
+    // The display text of a slot's module (edition form of its order code), and the
+    // description text of the slot's entry.
+    std::string ModuleText(CParamEntry* pEntry, const std::string& itemValue);
+    // Display text of an entry from after its first `sep` ("" when none); the whole when
+    // it has none.
+    static std::string After(const std::string& text, const char* sep);
+    // One row of a module sub-list with its header repeated on a new page.
+    void ModuleSubList(const std::vector<int>& numbers, unsigned nHead0, unsigned nHead1,
+                       void (CProjectPrinter::*pCells)(int o));
+    void AnalogInputCells(int o);
+    void DigitalInputCells(int o);
+    void AnalogOutputCells(int o);
+    void DigitalOutputCells(int o);
+    void OutputSourceCell(int o);
     int ProgramGraphHeight() const;
 };

@@ -21,7 +21,8 @@ CSimulationView::CSimulationView(QWidget* pParent) : CScrollView(pParent)
         OnCommand(id, [this, id] { ToggleSimulationSwitch(id, m_pSimulation, m_nDeviceType); });
         OnUpdateCommand(id, [this, id](CCmdUI& ui) { UpdateSimulationSwitch(id, m_pSimulation, m_nDeviceType, ui); });
     }
-    EnablePrinting();
+    // Print, preview and set-up print the project (every family view with it).
+    ForwardPrinting();
 }
 
 CSimulationView::~CSimulationView()

@@ -448,6 +448,7 @@ int32_t CDevLibrary::ReadValueList(uint8_t* d) const
         Put32(r, 4, m_values[static_cast<size_t>(index)].attributes);
         ReadValueAt(static_cast<size_t>(index), value);
         std::memcpy(r + callproto::kValueListValue, value, 6);
+        r[callproto::kValueListAvailable] = m_values[static_cast<size_t>(index)].available ? 1 : 2;
     }
     return count;
 }

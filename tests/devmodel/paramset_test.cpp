@@ -94,11 +94,12 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
     // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
-    // values, 6 x 32 alarm sources, selectors, load and forcing entries: 2296 in all; the OQX on the same data
+    // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
+    // of outputs and inputs: 2481 in all; the OQX on the same data
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
-    // coupler 37 (status words and module values), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
+    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 154},
@@ -107,9 +108,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV52, 149}, {TYPE_QV50A, 149},    {TYPE_QV50B, 149}, {TYPE_QV92, 146},  {TYPE_QV92P, 1360},
         {TYPE_QV94, 1245}, {TYPE_QV90S, 261},   {TYPE_QV97, 1246}, {TYPE_QV99, 1245}, {TYPE_QV45, 179},
         {TYPE_LP45, 154}, {TYPE_TX38, 154},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 2296},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 2296},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2296}, {TYPE_OQX, 2296}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 37},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},
+        {TYPE_WKO, 43},   {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
+        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69},
         {TYPE_UJ40, 44},  {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

@@ -3,10 +3,14 @@
 #include "appcore/language.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/serverlink.h"
+#include "paramui/lumosystem.h"
 #include "paramui/projectprinter.h"
+#include "platform/paths.h"
 #include "program/printsections.h"
 #include "program/progsegments.h"
 #include "shippedset.h"
@@ -14,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,4 +329,358 @@ TEST_F(ProjectPrinterTest, LaterPagesDoNotAskTheServerForTheProgramsBeforeThem)
     const uint64_t asked = m_set.m_Server.GetCallCount() - before;
     ASSERT_EQ(m_row.m_graphs.size(), 1u) << "the last program's graph";
     EXPECT_LT(asked, 16u) << "round trips for one page of a graph";
+}
+
+// ---- lists of a slot system ---------------------------------------------------------------
+
+// The connection table as the server gives it, or damaged: negative counts size nothing;
+// modules and positions outside the arrays are not stored.
+TEST(ModuleAssignmentTest, CountsAndAssignmentsStayInsideTheArrays)
+{
+    std::vector<int16_t> words(4 * CModuleAssignment::kSlots, 0);
+    words[0] = 4;                                      // module 1: four analog inputs
+    words[CModuleAssignment::kSlots + 1] = -3;         // module 2: a negative digital-input count
+    words[2 * CModuleAssignment::kSlots + 1] = 2;      // module 2: two analog outputs
+    words[3 * CModuleAssignment::kSlots + 20] = 8;     // module 21: eight digital outputs
+    words[3 * CModuleAssignment::kSlots + 21] = 8;     // slot 22 of the table: no module of the printout
+    CModuleAssignment a;
+    a.SetCounts(words.data(), words.size());
+    EXPECT_EQ(a.Array(0, CModuleAssignment::AnalogIn).size(), 4u);
+    EXPECT_TRUE(a.Array(1, CModuleAssignment::DigitalIn).empty());
+    EXPECT_EQ(a.Total(1), 2);
+    EXPECT_EQ(a.Total(20), 8);
+    EXPECT_EQ(a.Total(21), 0) << "there is no 22nd module";
+    struct SCase
+    {
+        int module;
+        CModuleAssignment::EKind kind;
+        int position, number;
+        bool stored;
+    };
+    const SCase cases[] = {
+        {1, CModuleAssignment::AnalogIn, 4, 7, true},     // the last position
+        {1, CModuleAssignment::AnalogIn, 5, 8, false},    // past the module's count
+        {1, CModuleAssignment::AnalogIn, 0, 9, false},    // position 0: not assigned
+        {2, CModuleAssignment::DigitalIn, 1, 1, false},   // the negative count holds nothing
+        {2, CModuleAssignment::AnalogOut, 2, 45, true},
+        {21, CModuleAssignment::DigitalOut, 8, 60, true}, // the last module
+        {22, CModuleAssignment::DigitalOut, 1, 3, false}, // past module 21
+        {0, CModuleAssignment::AnalogIn, 1, 3, false},
+        {-1, CModuleAssignment::AnalogIn, 1, 3, false},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(a.Assign(c.module, c.kind, c.position, c.number), c.stored)
+            << "module " << c.module << " position " << c.position;
+    EXPECT_EQ(a.Array(0, CModuleAssignment::AnalogIn), (std::vector<int>{0, 0, 0, 7}));
+    EXPECT_EQ(a.Array(1, CModuleAssignment::AnalogOut), (std::vector<int>{0, 45}));
+    EXPECT_EQ(a.Array(20, CModuleAssignment::DigitalOut).back(), 60);
+    // A short answer: what it lacks counts 0.
+    CModuleAssignment shortTable;
+    shortTable.SetCounts(words.data(), 10);
+    EXPECT_EQ(shortTable.Array(0, CModuleAssignment::AnalogIn).size(), 4u);
+    EXPECT_EQ(shortTable.Total(20), 0);
+}
+
+class ModularListsTest : public ProjectPrinterTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(paramtest::ShippedDevice(TYPE_MRX)));
+        ASSERT_TRUE(m_sys.Fill());
+        ASSERT_GE(m_sys.SlotCount(), 4);
+        for (const auto& [kind, text] : m_set.FindEntry(m_sys.Slot(2)->strName)->EnumItems()) {
+            std::array<int, 4> w{};
+            ASSERT_TRUE(m_sys.KindCounts(kind, w));
+            m_counts[kind] = w;
+        }
+    }
+    // A kind other than 0 whose non-zero counts follow the pattern (analog inputs, digital
+    // inputs, analog outputs, digital outputs), by the server's counts.
+    int KindWith(bool ai, bool di, bool ao, bool dout) const
+    {
+        for (const auto& [kind, w] : m_counts)
+            if (kind != 0 && (w[0] != 0) == ai && (w[1] != 0) == di && (w[2] != 0) == ao && (w[3] != 0) == dout)
+                return kind;
+        return -1;
+    }
+    void Put(const std::string& name, int index, float v)
+    {
+        ASSERT_TRUE(m_set.SetValue(name, v, index)) << name << "." << index;
+    }
+    // Every page of the printout of the sections, one after the other.
+    std::vector<CRecordingRow::SCell> AllPages(std::vector<uint32_t> chosen, int* pPages = nullptr)
+    {
+        m_printer.m_aChosen = chosen;
+        const int pages = m_printer.ComposePages(0);
+        if (pPages)
+            *pPages = pages;
+        std::vector<CRecordingRow::SCell> cells;
+        for (int p = 1; p <= pages; ++p) {
+            m_row.Clear();
+            m_printer.ComposePages(p);
+            for (CRecordingRow::SCell c : m_row.m_cells) {
+                c.y += 100000 * p;
+                cells.push_back(c);
+            }
+        }
+        return cells;
+    }
+    static std::vector<std::string> RowAt(const std::vector<CRecordingRow::SCell>& cells, int y)
+    {
+        std::vector<std::string> row;
+        for (const auto& c : cells)
+            if (c.y == y) {
+                row.resize(std::max<size_t>(row.size(), static_cast<size_t>(c.col) + 1));
+                row[static_cast<size_t>(c.col)] = c.text;
+            }
+        return row;
+    }
+    CLumoSystem m_sys{&m_set};
+    std::map<int, std::array<int, 4>> m_counts;
+};
+
+TEST_F(ModularListsTest, OutputsGoToTheirModulesPositionsWithTheirForcingAddresses)
+{
+    const int analogOut = KindWith(false, false, true, false);
+    const int digitalOut = KindWith(false, false, false, true);
+    ASSERT_GT(analogOut, 0);
+    ASSERT_GT(digitalOut, 0);
+    ASSERT_GE(m_counts[analogOut][2], 3);
+    // Module 2 takes analog outputs, module 3 switching ones.
+    ASSERT_TRUE(m_set.SetValueById(m_sys.Slot(2)->nId, static_cast<float>(analogOut)));
+    ASSERT_TRUE(m_set.SetValueById(m_sys.Slot(3)->nId, static_cast<float>(digitalOut)));
+    // Output 45 at module 2, position 3; output 20 at module 3, position 1; output 7 past
+    // module 2's positions.
+    Put("ConF_Out2_OutputModul", 15, 2);
+    Put("ConF_Out2_OutputIndex", 15, 3);
+    Put("ConF_Out2_Out100", 15, 77);
+    Put("ConF_Out1_OutputModul", 20, 3);
+    Put("ConF_Out1_OutputIndex", 20, 1);
+    Put("ConF_Out1_OutputModul", 7, 2);
+    Put("ConF_Out1_OutputIndex", 7, static_cast<float>(m_counts[analogOut][2] + 1));
+    m_set.UpdateAvailability();
+
+    // Inputs, outputs and forcing: output 45 in the analog-output list of module 2 at
+    // position 3 with the forcing entry's server id; output 20 as bit 3 of the second
+    // switching forcing word.
+    const auto io = AllPages({MakeId(kModuleIo, 0)});
+    const CParamEntry* forcing45 = m_set.FindEntry("Signal_Visual_fOForcing", 45);
+    const CParamEntry* forcing17 = m_set.FindEntry("Signal_Visual_ForcDigAus17_32");
+    ASSERT_NE(forcing45, nullptr);
+    ASSERT_NE(forcing17, nullptr);
+    const std::string id45 = std::to_string(forcing45->m_nId & 0xFFFF);
+    char bit[32];
+    std::snprintf(bit, sizeof bit, "%d#%02d", static_cast<int>(forcing17->m_nId & 0xFFFF), 3);
+    int found45 = 0, found20 = 0, positions2 = 0;
+    for (const auto& c : io) {
+        if (c.col == 2 && c.text == id45) {
+            ++found45;
+            EXPECT_EQ(RowAt(io, c.y)[0], "3") << "output 45 at position 3";
+        }
+        if (c.col == 2 && c.text == bit) {
+            ++found20;
+            EXPECT_EQ(RowAt(io, c.y)[0], "1") << "output 20 at position 1";
+        }
+    }
+    EXPECT_EQ(found45, 1);
+    EXPECT_EQ(found20, 1) << bit;
+    // Module 2's analog-output list has exactly its count of rows; output 7 is nowhere.
+    for (const auto& c : io)
+        if (c.col == 0 && c.widths == "1000, 3400, 2000" && c.text == std::to_string(m_counts[analogOut][2] + 1) &&
+            RowAt(io, c.y).size() > 2)
+            ++positions2;
+    EXPECT_EQ(positions2, 0) << "a position past the module's count";
+
+    // Output assignment: the output's settings under module 2's heading, channel 15 of
+    // the second bank.
+    const auto out = AllPages({MakeId(kOutputAssignment, 0)});
+    CLocString position3;
+    position3.FormatRes(62808, 3);
+    const auto at = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.text == position3; });
+    ASSERT_NE(at, out.end());
+    const bool value = std::any_of(out.begin(), out.end(), [&](const auto& c) {
+        return c.col == 2 && c.y > at->y && c.text.rfind("77", 0) == 0;
+    });
+    EXPECT_TRUE(value) << "Out100 of output 45 (bank 2, index 15)";
+    std::string name, description;
+    m_set.FindEntry(m_sys.Slot(2)->strName)->GetNameTexts(name, description);
+    const bool heading = std::any_of(out.begin(), out.end(), [&](const auto& c) {
+        return c.widths == "9000" && c.y < at->y && c.text.find(description) != std::string::npos;
+    });
+    EXPECT_TRUE(heading) << "the module's heading above the output";
+    CLocString position1;
+    position1.FormatRes(62808, 1);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [&](const auto& c) { return c.text == position1; }), 1)
+        << "output 20 at module 3, nothing of output 7";
+}
+
+TEST_F(ModularListsTest, AlarmSourcesSortedPerGroupWithTheirZones)
+{
+    // Group 2: two sources of different signals and zones 10 and 2.
+    Put("ConF_SamAlar_SrcSignal1", 2, 2);
+    Put("ConF_SamAlar_SrcZone1", 2, 2);
+    Put("ConF_SamAlar_SrcSignal2", 2, 1);
+    Put("ConF_SamAlar_SrcZone2", 2, 10);
+    auto text = [&](int s) {
+        std::string shown;
+        m_set.FindEntry("ConF_SamAlar_SrcSignal" + std::to_string(s), 2)->FormatValue(shown);
+        const size_t colon = shown.find(": ");
+        return colon == std::string::npos ? shown : shown.substr(colon + 2);
+    };
+    std::vector<std::string> expected = {text(1) + ".2", text(2) + ".10"};
+    if (text(2) + ".##10" < text(1) + ".##02")
+        std::swap(expected[0], expected[1]);
+    const auto cells = AllPages({MakeId(kAlarmAssignment, 0)});
+    std::vector<std::string> column2;
+    int rows = 0;
+    for (const auto& c : cells) {
+        if (c.col == 2 && c.widths.rfind("360,", 0) == 0 && c.text != "2")
+            column2.push_back(c.text);
+        if (c.col == 0 && c.widths.rfind("360,", 0) == 0)
+            ++rows;
+    }
+    EXPECT_EQ(column2, expected);
+    EXPECT_EQ(rows, 2) << "as many rows as the longest group";
+}
+
+TEST_F(ModularListsTest, ModuleListNamesTheFilledSlots)
+{
+    const int kind = KindWith(false, false, true, false);
+    ASSERT_TRUE(m_set.SetValueById(m_sys.Slot(2)->nId, static_cast<float>(kind)));
+    const auto cells = AllPages({MakeId(kModuleList, 0)});
+    std::vector<std::string> numbers;
+    for (const auto& c : cells)
+        if (c.col == 0 && c.widths == "400, 6000" && c.text != Res(62827))
+            numbers.push_back(c.text);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1"})) << "the master module and slot 2, then the empty slot ends";
+}
+
+// A coupler's module table longer than a page goes on with its header on the next one.
+TEST_F(ProjectPrinterTest, CouplerModulesBreakThePageAndRepeatTheHeader)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(paramtest::ShippedDevice(TYPE_SN40_C2)));
+    std::vector<std::string> shown;
+    for (int a = 1; m_set.GetValue("ConF_Modl_HWTp", a) != 0; ++a)
+        shown.push_back(std::to_string(a));
+    ASSERT_GE(shown.size(), 2u);
+    m_printer.m_nPageHeight = 2300; // room for the header and one module a page
+    m_printer.m_aChosen = {MakeId(kModuleList, 0)};
+    const int pages = m_printer.ComposePages(0);
+    EXPECT_GE(pages, static_cast<int>(shown.size()));
+    std::vector<std::string> numbers;
+    for (int p = 1; p <= pages; ++p) {
+        m_row.Clear();
+        m_printer.ComposePages(p);
+        bool header = false;
+        for (const auto& c : m_row.m_cells) {
+            EXPECT_LE(c.y, 2300 - 300) << c.text << " below the footer on page " << p;
+            if (c.text == Res(62827))
+                header = true;
+            else if (c.col == 0 && c.widths == "400, 2700, 1000, 1800, 900, 2000") {
+                EXPECT_TRUE(header) << "module " << c.text << " before a header on page " << p;
+                numbers.push_back(c.text);
+                EXPECT_FALSE(m_row.RowAt(c.y)[3].empty()) << "order code of module " << c.text;
+            }
+        }
+    }
+    EXPECT_EQ(numbers, shown);
+}
+
+// The list request tells of each entry whether it exists now, as its own question does;
+// the printout takes those answers instead of a round trip per entry.
+TEST_F(ProjectPrinterTest, TheValueListTellsAvailabilityAsEachEntryDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProgrammer());
+    std::vector<int32_t> ids;
+    std::vector<int> asked;
+    for (const auto& e : m_set.m_Entries) {
+        ids.push_back(e->m_nId);
+        asked.push_back(e->IsAvailable() != 0 ? 1 : 2);
+    }
+    ASSERT_TRUE(std::count(asked.begin(), asked.end(), 2) > 0) << "some entries do not exist in this configuration";
+    ASSERT_LE(ids.size(), static_cast<size_t>(callproto::kValueListMax));
+    std::vector<uint8_t> records(callproto::kValueListRecord * ids.size());
+    {
+        auto ex = m_set.m_Server.Lock();
+        ex.PutI32(0, static_cast<int32_t>(ids.size()));
+        for (size_t k = 0; k < ids.size(); ++k)
+            ex.PutI32(4 + 4 * k, ids[k]);
+        ASSERT_EQ(ex.Call(ECallFn::ReadValueList, 0), static_cast<int32_t>(ids.size()));
+        ex.GetBytes(0, records.data(), records.size());
+    }
+    size_t told = 0;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const uint8_t* r = records.data() + callproto::kValueListRecord * k;
+        int32_t status = -1;
+        std::memcpy(&status, r, 4);
+        if (status != 0)
+            continue; // a text entry: asked on its own
+        ++told;
+        EXPECT_EQ(r[callproto::kValueListAvailable], asked[k]) << m_set.m_Entries[k]->m_strEntryName;
+    }
+    EXPECT_GT(told, ids.size() / 2);
+    // The job asks no entry on its own whose answer the list gave: the counting pass of
+    // the configuration took 155 round trips when every entry was asked, 64 with the list.
+    m_printer.m_aChosen = {MakeId(kConfiguration, 0)};
+    const uint64_t before = m_set.m_Server.GetCallCount();
+    m_printer.ComposePages(0);
+    EXPECT_LT(m_set.m_Server.GetCallCount() - before, 100u) << "the counting pass of the configuration";
+}
+
+// A node whose entries are all missing in the configuration still prints its heading, the
+// column header and its own row, and no value row.
+TEST_F(ProjectPrinterTest, NodeWithEveryEntryUnavailablePrintsHeadingHeaderAndNodeRow)
+{
+    // The first tree item of a shipped device whose value entries exist, none available.
+    auto findEmpty = [&]() {
+        std::vector<std::string> pending = {"root.data"};
+        for (size_t i = 0; i < pending.size() && i < 600; ++i) {
+            CVyArchive& tree = m_set.m_DescTree;
+            tree.PushSection();
+            std::vector<std::pair<std::string, std::string>> items;
+            if (tree.EnterSection(pending[i])) {
+                std::string key, value;
+                while (tree.GetNextItem(key, value, "node|item|value"))
+                    items.emplace_back(platform::ToLowerAscii(key), value);
+            }
+            tree.PopSection();
+            int values = 0, available = 0;
+            for (const auto& [key, value] : items) {
+                if (key == "value") {
+                    CParamEntry* e = m_set.FindEntry(value);
+                    values += e ? 1 : 0;
+                    available += e && e->IsAvailable() ? 1 : 0;
+                } else if (key == "item") {
+                    pending.push_back(value);
+                } else if (key == "node") {
+                    pending.push_back(value);
+                }
+            }
+            if (i > 0 && values > 0 && available == 0)
+                return pending[i];
+        }
+        return std::string();
+    };
+    std::string empty;
+    for (int type : {TYPE_QV90, TYPE_QV90P, TYPE_NPX, TYPE_WD45, TYPE_FY35}) {
+        ASSERT_NO_FATAL_FAILURE(Open(paramtest::ShippedDevice(type)));
+        empty = findEmpty();
+        if (!empty.empty())
+            break;
+    }
+    ASSERT_FALSE(empty.empty()) << "no shipped device with a node of unavailable entries";
+    m_printer.m_aChosen = {MakeId(kConfiguration, 0), MakeId(kGeneralPart, 0)};
+    m_printer.ComposePages(0);
+    m_printer.BeginPass(1);
+    m_printer.NewPage(0);
+    m_row.Clear();
+    m_printer.m_aPath.clear();
+    m_printer.m_nChannel = 0;
+    m_printer.PrintNode(empty, nullptr);
+    std::string title;
+    m_set.GetNodeTitle(empty, title);
+    ASSERT_EQ(m_row.m_frames.size(), 3u) << empty << ": heading, header and node row";
+    EXPECT_EQ(m_row.RowAt(m_row.m_frames[1].first)[0], Res(62834)) << "the column header";
+    EXPECT_EQ(m_row.RowAt(m_row.m_frames[2].first)[0], title.substr(0, title.find('|'))) << "the node's row";
 }

@@ -2,6 +2,7 @@
 // project through the File menu into a PDF file, whose pages are read back as text and
 // rendered to pictures.
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
 #include "common/answermodal.h"
 #include "common/dialogtexts.h"
 #include "common/shippeddevice.h"
@@ -257,4 +258,52 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT));
     Pump();
     EXPECT_TRUE(again.Fired()) << "a print that is not from the preview window asks for the sections";
+}
+
+// A modular system's project through File > Print: its alarm, output, module and
+// input/output lists reach the PDF, each under its title, and no page runs over its footer.
+TEST_F(ProjectPrintPath, ModularSystemPrintsItsModuleLists)
+{
+    CVaskoraDoc* pDoc = NewProject(testutil::ShippedDevice(TYPE_MRX));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    CParamSet& set = *pDoc->m_pParamSet;
+    // Output 3 on the master module's first switching position; an alarm source.
+    ASSERT_TRUE(set.SetValue("ConF_Out1_OutputModul", 1, 3));
+    ASSERT_TRUE(set.SetValue("ConF_Out1_OutputIndex", 1, 3));
+    ASSERT_TRUE(set.SetValue("ConF_SamAlar_SrcSignal1", 1, 1));
+    ASSERT_TRUE(set.SetValue("ConF_SamAlar_SrcZone1", 4, 1));
+    if (!pDoc->m_pParameterFrame)
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    Pump();
+    ASSERT_TRUE(IsEnabled(ID_FILE_PRINT));
+    const std::string pdf = Path("mrx.pdf");
+    SetProjectPrintFile(pdf);
+    std::vector<std::string> offered;
+    testutil::AnswerModal<CPrintSelectDlg> answer([&](CPrintSelectDlg& dlg) {
+        for (int i = 0; i < dlg.m_list->count(); ++i) {
+            offered.push_back(dlg.m_list->item(i)->text().toStdString());
+            const uint32_t id = dlg.m_aSections[static_cast<size_t>(i)];
+            const unsigned s = id & 0xFFFF;
+            dlg.m_list->item(i)->setSelected(s == kAlarmAssignment || s == kOutputAssignment || s == kModuleList ||
+                                             s == kModuleIo || s == kDevicePage);
+        }
+        Press(dlg, IDOK);
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT));
+    Pump();
+    ASSERT_TRUE(answer.Fired());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    if (const char* keep = std::getenv("VASKORA_KEEP_MODULE_PRINTOUT"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+    const std::string text = PdfText(pdf);
+    for (unsigned id : {62820u, 62837u, 62818u}) {
+        CLocString s;
+        s.LoadRes(id);
+        EXPECT_NE(text.find(s), std::string::npos) << id << " " << std::string(s);
+    }
+    CLocString position;
+    position.FormatRes(62808, 1);
+    EXPECT_NE(text.find(position), std::string::npos) << "output 3 at position 1 of the master module";
+    EXPECT_GE(PdfPages(pdf), 4) << "the device page, the alarm and output assignments, the lists";
 }
