@@ -187,6 +187,23 @@ void BM_MemoryDcPictureFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryDcPictureFrame)->Unit(benchmark::kMillisecond);
 
+// A view that paints the DIB in its own paint event: the stretch goes straight into the
+// window's backing store, with no surface of its own and no copy.
+void BM_WindowPaintDib(benchmark::State& state)
+{
+    EnsureApplication();
+    const HDIB hDib = Picture().hDib;
+    CPaintWidget window;
+    window.m_paint = [&](QPainter& painter) {
+        PaintDib(&painter, 0, 0, kTargetWidth, kTargetHeight, hDib, false);
+    };
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
+    for (auto _ : state)
+        window.repaint();
+}
+BENCHMARK(BM_WindowPaintDib)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

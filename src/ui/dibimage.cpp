@@ -5,6 +5,7 @@
 #include "platform/resmodule.h"
 #include "ui/memorydc.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
@@ -192,13 +193,20 @@ bool StretchRows(const uint8_t* pDib, const SDibLayout& layout, int w, int h, QI
 // The picture a painter draws straight into, when nothing of the painter's state would
 // change what a copy of opaque pixels gives: a 32-bit picture, no transform beyond a
 // shift by whole pixels, no clip or a rectangular one, plain source-over at full opacity.
+// That is a picture the painter was opened on, or the picture behind a window's paint
+// event where the window system lets the raster engine paint into one (the window's
+// backing store), inside the part of it the paint event may touch (its system clip).
 // The part of the target the copy may touch goes to pVisible, in device pixels.
 QImage* DirectTarget(QPainter* pPainter, const QRect& target, QRect* pVisible)
 {
-    QPaintDevice* device = pPainter->device();
+    QPaintEngine* engine = pPainter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
+    const bool bRedirected = device != pPainter->device();
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
     if (image->devicePixelRatio() != 1.0 || pPainter->opacity() != 1.0 ||
@@ -213,6 +221,16 @@ QImage* DirectTarget(QPainter* pPainter, const QRect& target, QRect* pVisible)
         if (clip.rectCount() != 1)
             return nullptr;
         visible &= clip.boundingRect();
+    }
+    // The system clip, in device pixels: for a window the part being painted. A window's
+    // picture without one is left to the painter.
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1)
+            return nullptr;
+        visible &= system.boundingRect();
+    } else if (bRedirected) {
+        return nullptr;
     }
     *pVisible = visible;
     return image;

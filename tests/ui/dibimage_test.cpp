@@ -10,6 +10,10 @@
 #include "ui/memorydc.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QPainter>
 #include <QWidget>
 
@@ -569,5 +573,94 @@ TEST(DibImage, PictureFrameGivesThePixelsOfAFillFollowedByPaintDib)
 
     CMemoryDC none;
     EXPECT_EQ(PaintDibFrame(none, 0, 0, 10, 10, h, background), 0);
+    DibFree(h);
+}
+
+TEST(DibImage, PaintDibInAPaintEventDrawsWhatItDrawsIntoAPicture)
+{
+    // A view inside a window paints the DIB in its paint event: shown (the stretch may go
+    // straight into the window's backing store), grabbed, and repainted in part. What it
+    // shows must be what the same calls draw into a picture of the view's size.
+    const HDIB h = BitmapToDib(Gradient(30, 20), nullptr, 24, BI_RGB);
+    ASSERT_NE(h, 0u);
+    class CView : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        QRect m_target;
+        void Draw(QPainter& painter) const
+        {
+            painter.fillRect(QRect(0, 0, 120, 80), Qt::white);
+            PaintDib(&painter, m_target.x(), m_target.y(), m_target.width(), m_target.height(), m_hDib, false);
+        }
+        HDIB m_hDib = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            Draw(painter);
+        }
+    };
+    QWidget window;
+    window.resize(200, 120);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(10, 20, 250));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    CView view(&window);
+    view.m_hDib = h;
+    view.setGeometry(30, 20, 120, 80);
+    window.show();
+    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+
+    const auto expected = [&view](const QRect& target) {
+        QImage image(120, 80, QImage::Format_RGB32);
+        QPainter painter(&image);
+        const QRect kept = view.m_target;
+        view.m_target = target;
+        view.Draw(painter);
+        view.m_target = kept;
+        return image;
+    };
+    const auto shown = [&window] {
+        return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    const QRect targets[] = {QRect(10, 5, 45, 30), QRect(-8, -6, 60, 40), QRect(90, 60, 50, 40),
+                             QRect(-10, -10, 140, 100)};
+    for (const QRect& target : targets) {
+        SCOPED_TRACE(testing::Message() << target.x() << "," << target.y() << " " << target.width() << " x "
+                                        << target.height());
+        view.m_target = target;
+        view.repaint();
+        const QImage screen = shown();
+        ASSERT_EQ(screen.size(), QSize(200, 120));
+        EXPECT_EQ(screen.copy(30, 20, 120, 80), expected(target)) << "window";
+        // Nothing of the window around the view is drawn on.
+        int around = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (!QRect(30, 20, 120, 80).contains(x, y))
+                    around += screen.pixel(x, y) != qRgb(10, 20, 250);
+        EXPECT_EQ(around, 0) << "window";
+        EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), expected(target)) << "grab";
+    }
+
+    // A repaint of part of the view touches only that part.
+    view.m_target = targets[0];
+    view.repaint();
+    const QImage before = shown();
+    view.m_target = targets[3];
+    const QRect part(20, 10, 40, 30);
+    view.repaint(part);
+    const QImage after = shown();
+    const QImage whole = expected(targets[3]);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(after.pixel(30 + x, 20 + y), part.contains(x, y) ? whole.pixel(x, y) : before.pixel(30 + x, 20 + y))
+                << x << "," << y;
     DibFree(h);
 }
