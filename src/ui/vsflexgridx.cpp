@@ -36,6 +36,36 @@ private:
     bool m_bWasBlocked;
 };
 
+// The grid's own item found last, so that the calls an owner makes for one cell after
+// another find it without asking the model each time. One for all grids (they live in
+// the GUI thread, and a fill sets one grid's cells after another); forgotten on every
+// change the grid's model reports and when the grid goes.
+struct SLastItem
+{
+    const CVSFlexGridX* pGrid = nullptr;
+    int nRow = -1;
+    int nCol = -1;
+    CGridCellItem* pItem = nullptr;
+};
+SLastItem g_lastItem;
+
+void ForgetLastItem(const CVSFlexGridX* grid)
+{
+    if (g_lastItem.pGrid == grid)
+        g_lastItem = SLastItem();
+}
+
+// The item at the cell (null when none), the one kept when it is that cell's.
+QTableWidgetItem* ItemAt(const CVSFlexGridX* grid, int nRow, int nCol)
+{
+    if (g_lastItem.pGrid == grid && g_lastItem.nRow == nRow && g_lastItem.nCol == nCol)
+        return g_lastItem.pItem;
+    QTableWidgetItem* it = grid->item(nRow, nCol);
+    if (it && it->type() == CGridCellItem::kType)
+        g_lastItem = SLastItem{grid, nRow, nCol, static_cast<CGridCellItem*>(it)};
+    return it;
+}
+
 } // namespace
 
 CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
@@ -110,7 +140,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     // removed or moved, a new layout, a reset. The grid's own writes, made with the
     // model's signals held, never replace an item it keeps.
     QAbstractItemModel* m = model();
-    const auto forget = [this] { ForgetItemAt(); };
+    const auto forget = [this] { ForgetLastItem(this); };
     connect(m, &QAbstractItemModel::dataChanged, this, forget);
     connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
     connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
@@ -136,6 +166,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 
 CVSFlexGridX::~CVSFlexGridX()
 {
+    ForgetLastItem(this);
     m_pending.clear();
     m_records.Clear();
 }
@@ -239,19 +270,9 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
-QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
-{
-    if (m_lastItem.pItem && m_lastItem.nRow == nRow && m_lastItem.nCol == nCol)
-        return m_lastItem.pItem;
-    QTableWidgetItem* it = item(nRow, nCol);
-    if (it && it->type() == CGridCellItem::kType)
-        m_lastItem = SLastItem{nRow, nCol, static_cast<CGridCellItem*>(it)};
-    return it;
-}
-
 CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
-    return CellItemOf(nRow, nCol, ItemAt(nRow, nCol), pText);
+    return CellItemOf(nRow, nCol, ItemAt(this, nRow, nCol), pText);
 }
 
 CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText)
@@ -271,19 +292,19 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
         const CQuietWrites quiet(m_pModel);
         setItem(nRow, nCol, cell);
     }
-    m_lastItem = SLastItem{nRow, nCol, cell};
+    g_lastItem = SLastItem{this, nRow, nCol, cell};
     return cell;
 }
 
 const CGridCellItem* CVSFlexGridX::FindItem(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = ItemAt(nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
     return it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
 }
 
 uint32_t CVSFlexGridX::RecordNumber(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = ItemAt(nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
     if (it && it->type() == CGridCellItem::kType)
         return static_cast<const CGridCellItem*>(it)->m_nRecord;
     return it ? it->data(RoleRecord).toUInt() : 0;
@@ -627,7 +648,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     const QString qtext = QString::fromStdString(text);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            QTableWidgetItem* it = ItemAt(r, c);
+            QTableWidgetItem* it = ItemAt(this, r, c);
             if (it) {
                 const QString* now =
                     it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText() : nullptr;
@@ -737,7 +758,7 @@ void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    QTableWidgetItem* it = ItemAt(nRow, nCol);
+    QTableWidgetItem* it = ItemAt(this, nRow, nCol);
     if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
                                                    : it->data(RoleChecked).toInt()) == 0)
         return; // no box

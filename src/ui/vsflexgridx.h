@@ -287,11 +287,6 @@ private:
     CGridCellItem* CellItem(int nRow, int nCol, const QString* pText = nullptr);
     // The same for the item the caller found at the cell (null when none).
     CGridCellItem* CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText);
-    // The item at the cell (null when none). The grid's own item found last is kept, so
-    // that the calls an owner makes for one cell after another find it without asking
-    // the model each time; any change the model reports forgets it.
-    QTableWidgetItem* ItemAt(int nRow, int nCol) const;
-    void ForgetItemAt() const { m_lastItem = SLastItem(); }
     const CGridCellItem* FindItem(int nRow, int nCol) const;
     uint32_t RecordNumber(int nRow, int nCol) const;
     CGridCellInfo* FindRecord(int nRow, int nCol) const;
@@ -383,14 +378,6 @@ private:
     };
     SHeldRange m_held;
     QAbstractItemModel* m_pModel = nullptr;
-    // The item ItemAt found last (null: none kept).
-    struct SLastItem
-    {
-        int nRow = -1;
-        int nCol = -1;
-        CGridCellItem* pItem = nullptr;
-    };
-    mutable SLastItem m_lastItem;
 
     std::string m_strComboList;
     std::string m_strTipText;

@@ -272,6 +272,37 @@ TEST_F(GridTest, CellsChangedThroughTheTableItselfAreFoundAgain)
     }
 }
 
+TEST_F(GridTest, GridsFilledInTurnsKeepTheirOwnCells)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A grid made after another one went may take its place in memory.
+        auto other = std::make_unique<CVSFlexGridX>();
+        other->SetRows(6);
+        other->SetCols(4);
+        for (int r = 1; r < 4; ++r) {
+            grid->SetCellText(r, 1, "mine " + std::to_string(r));
+            other->SetCellText(r, 1, "other " + std::to_string(r));
+            grid->SetCellType(r, 1, GCT_CHECK);
+            other->SetCellData(r, 1, static_cast<uintptr_t>(r));
+            grid->SetCellCheck(r, 1, true);
+        }
+        for (int r = 1; r < 4; ++r) {
+            ASSERT_NE(grid->item(r, 1), nullptr);
+            ASSERT_NE(other->item(r, 1), nullptr);
+            EXPECT_EQ(grid->item(r, 1)->text().toStdString(), "mine " + std::to_string(r));
+            EXPECT_EQ(other->item(r, 1)->text().toStdString(), "other " + std::to_string(r));
+            EXPECT_TRUE(grid->GetCellCheck(r, 1));
+            EXPECT_FALSE(other->GetCellCheck(r, 1));
+            EXPECT_EQ(other->GetCellData(r, 1), static_cast<uintptr_t>(r));
+            EXPECT_EQ(grid->GetCellData(r, 1), uintptr_t{0});
+        }
+        other.reset();
+        TearDown();
+        SetUp();
+    }
+}
+
 // ---- bar pictures ------------------------------------------------------------------------
 
 TEST_F(GridTest, BarPixelsOnTheRenderedGrid)
