@@ -16,8 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <future>
-#include <system_error>
 
 namespace {
 
@@ -108,47 +106,32 @@ bool CParamSet::Open(CVyArchive* pArchive)
         Fail();
         return false;
     }
-    const int type = m_Device.m_nType;
-    const bool bEngineering = type == TYPE_QV98 || type == TYPE_QV108;
-    // The description tree needs nothing of the server: it is read while the server
-    // starts, the larger part of an open. Without a thread for it, it is read after.
-    std::future<bool> tree;
-    if (!bEngineering && !m_Device.m_strDescFile.empty()) {
-        try {
-            tree = std::async(std::launch::async,
-                              [this, file = m_Device.m_strDescFile] { return m_DescTree.Read(file.c_str()); });
-        } catch (const std::system_error&) {
-        }
-    }
-    // Waits for the reading (it writes m_DescTree) and gives its result.
-    const auto treeRead = [&] {
-        if (tree.valid())
-            return tree.get();
-        return !m_Device.m_strDescFile.empty() && m_DescTree.Read(m_Device.m_strDescFile.c_str());
-    };
-    const auto fail = [&] {
-        if (tree.valid())
-            tree.wait();
+    if (!m_Server.Connect(kServerName, m_Device.m_strDevServer, kServerStartTimeoutMs) || m_Server.IsBroken()) {
         Fail();
         return false;
-    };
-    if (!m_Server.Connect(kServerName, m_Device.m_strDevServer, kServerStartTimeoutMs) || m_Server.IsBroken())
-        return fail();
+    }
     // A server that registered but does not answer is no server: the language call
     // (sent again by every enumeration) must come back.
     m_Server.Call(ECallFn::SetLanguage, g_language.GetIndex());
-    if (m_Server.IsBroken())
-        return fail();
-    if (bEngineering) {
+    if (m_Server.IsBroken()) {
+        Fail();
+        return false;
+    }
+    const int type = m_Device.m_nType;
+    if (type == TYPE_QV98 || type == TYPE_QV108) {
         if (!OpenFunctionBlockEngineering(pArchive)) {
             m_Device.m_nOpVersion = 0;
-            return fail();
+            Fail();
+            return false;
         }
-    } else if (!treeRead()) {
-        return fail();
+    } else if (m_Device.m_strDescFile.empty() || !m_DescTree.Read(m_Device.m_strDescFile.c_str())) {
+        Fail();
+        return false;
     }
-    if (!m_Server.IsConnected() || m_Server.IsBroken())
-        return fail();
+    if (!m_Server.IsConnected() || m_Server.IsBroken()) {
+        Fail();
+        return false;
+    }
     m_bServerOpened = true;
     return true;
 }
