@@ -1,8 +1,8 @@
 // Picture benchmarks, each against QPainter::drawImage of the same picture in the same
 // run: PaintDib of a 2000 x 2000 packed DIB into 800 x 600; one off-screen frame (Begin,
 // fill, End, copied to a window) against the window drawing a finished picture of that
-// size; and a picture view's frame (the same with the DIB painted into the surface)
-// against the window drawing the picture scaled itself.
+// size; and a picture view's frame (the DIB stretched into the surface, the rest of it
+// filled) against the window drawing the picture scaled itself.
 #include "platform/dib.h"
 #include "ui/dibimage.h"
 #include "ui/memorydc.h"
@@ -166,7 +166,8 @@ void BM_WindowDrawPictureFloor(benchmark::State& state)
 }
 BENCHMARK(BM_WindowDrawPictureFloor)->Unit(benchmark::kMillisecond);
 
-// A picture view's frame: Begin, fill, PaintDib of the 2000 x 2000 DIB, End, copy.
+// A picture view's frame: Begin, the 2000 x 2000 DIB stretched into the surface with
+// the rest of it filled (PaintDibFrame), End, the surface drawn by the window.
 void BM_MemoryDcPictureFrame(benchmark::State& state)
 {
     EnsureApplication();
@@ -179,13 +180,29 @@ void BM_MemoryDcPictureFrame(benchmark::State& state)
         state.SkipWithError("the window does not paint");
     for (auto _ : state) {
         dc.Begin(&window);
-        dc.Fill(nullptr, Qt::white);
-        PaintDib(dc.GetPainter(), 0, 0, kTargetWidth, kTargetHeight, hDib, false);
+        PaintDibFrame(dc, 0, 0, kTargetWidth, kTargetHeight, hDib, Qt::white);
         dc.End();
         window.repaint();
     }
 }
 BENCHMARK(BM_MemoryDcPictureFrame)->Unit(benchmark::kMillisecond);
+
+// A view that paints the DIB in its own paint event: the stretch goes straight into the
+// window's backing store, with no surface of its own and no copy.
+void BM_WindowPaintDib(benchmark::State& state)
+{
+    EnsureApplication();
+    const HDIB hDib = Picture().hDib;
+    CPaintWidget window;
+    window.m_paint = [&](QPainter& painter) {
+        PaintDib(&painter, 0, 0, kTargetWidth, kTargetHeight, hDib, false);
+    };
+    if (!window.ShowExposed())
+        state.SkipWithError("the window does not paint");
+    for (auto _ : state)
+        window.repaint();
+}
+BENCHMARK(BM_WindowPaintDib)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

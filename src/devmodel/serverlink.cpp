@@ -19,7 +19,7 @@ using callproto::kObjectSuffixes;
 // Start-up poll for the request event: a server is ready a few milliseconds after it is
 // started, so a short step keeps the wait close to its ready time (one failed open is a
 // few microseconds; the start time-out is unchanged).
-constexpr auto kPollStep = std::chrono::microseconds(250);
+constexpr auto kPollStep = std::chrono::microseconds(100);
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
 
 } // namespace
@@ -236,10 +236,12 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
         }
     }
 
-    RemoveStaleChannels();
     const std::string key = NewChannelKey();
     if (!m_Child.Start(program, {}, {std::string(callproto::kChannelKeyEnv) + "=" + key}))
         return false;
+    // The objects of servers that ended without removing them go while the new one
+    // starts; its own objects belong to a running process and stay.
+    RemoveStaleChannels();
     m_nServerPid = m_Child.Pid();
     const std::string base = BaseName(serverName, static_cast<unsigned long>(m_nServerPid), key);
     m_strBase = base;

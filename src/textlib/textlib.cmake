@@ -26,10 +26,6 @@ function(vaskora_text_library name letter)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".vkr"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON AUTOMOC OFF
     LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/textlib.map)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  # The shared name comparison of the platform layer, linked in; the version script
-  # keeps it out of the exports.
-  target_link_libraries(${name} PRIVATE vaskora_platform)
   target_compile_definitions(${name} PRIVATE TEXTLIB_DATA_INCLUDE="${_inc}")
   target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/textlib.map)
 endfunction()

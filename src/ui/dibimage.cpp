@@ -3,7 +3,9 @@
 
 #include "platform/palette.h"
 #include "platform/resmodule.h"
+#include "ui/memorydc.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
@@ -89,14 +91,28 @@ bool StretchRowsInto(const uint8_t* pDib, const SDibLayout& layout, int nTargetW
 {
     const int x0 = visible.left();
     const int nCols = visible.width();
+    const int nBits = layout.nBitCount;
+    if (nBits != 1 && nBits != 4 && nBits != 8 && nBits != 16 && nBits != 24 && nBits != 32)
+        return false;
+    // Per target column the byte of the source row it reads (the column itself below 8
+    // bits a pixel). The source columns grow with the target's, so the columns whose
+    // four bytes from there lie inside the row are the first nWide of them.
+    const uint32_t nBytes = nBits >= 8 ? static_cast<uint32_t>(nBits / 8) : 1;
     std::vector<uint32_t> columns(static_cast<size_t>(nCols));
-    for (int i = 0; i < nCols; ++i)
-        columns[static_cast<size_t>(i)] = static_cast<uint32_t>((2 * static_cast<int64_t>(x0 + i) + 1) * layout.nWidth /
-                                                                (2 * static_cast<int64_t>(nTargetWidth)));
+    int nWide = 0;
+    for (int i = 0; i < nCols; ++i) {
+        const auto c = static_cast<uint32_t>((2 * static_cast<int64_t>(x0 + i) + 1) * layout.nWidth /
+                                             (2 * static_cast<int64_t>(nTargetWidth)));
+        const uint32_t at = nBits >= 8 ? c * nBytes : c;
+        columns[static_cast<size_t>(i)] = at;
+        if (size_t{at} + 4 <= layout.nStride)
+            nWide = i + 1;
+    }
     QList<QRgb> table;
-    if (layout.nBitCount <= 8)
+    if (nBits <= 8)
         table = ColorTable(pDib, layout);
     const QRgb* colours = table.constData();
+    const uint32_t* col = columns.data();
     const uint8_t* bits = pDib + layout.nBitsOffset;
     const int w = nCols;
     int previous = -1;
@@ -111,31 +127,32 @@ bool StretchRowsInto(const uint8_t* pDib, const SDibLayout& layout, int nTargetW
         previous = sy;
         const int stored = layout.bTopDown ? sy : layout.nHeight - 1 - sy;
         const uint8_t* row = bits + static_cast<size_t>(stored) * layout.nStride;
-        switch (layout.nBitCount) {
+        switch (nBits) {
         case 32:
             for (int i = 0; i < w; ++i) {
-                const uint8_t* p = row + 4 * size_t{columns[static_cast<size_t>(i)]};
+                uint32_t v;
+                std::memcpy(&v, row + col[i], 4);
+                dst[i] = 0xFF000000u | v;
+            }
+            break;
+        case 24: {
+            // Four bytes at once where the row holds them (blue, green, red and one byte
+            // more), byte by byte at the row's end.
+            int i = 0;
+            for (; i < nWide; ++i) {
+                uint32_t v;
+                std::memcpy(&v, row + col[i], 4);
+                dst[i] = 0xFF000000u | (v & 0x00FFFFFFu);
+            }
+            for (; i < w; ++i) {
+                const uint8_t* p = row + col[i];
                 dst[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
             }
             break;
-        case 24:
-            // Four bytes at once where the row holds them (blue, green, red and one byte
-            // more), byte by byte at the row's end.
-            for (int i = 0; i < w; ++i) {
-                const size_t at = 3 * size_t{columns[static_cast<size_t>(i)]};
-                const uint8_t* p = row + at;
-                if (at + 4 <= layout.nStride) {
-                    uint32_t v;
-                    std::memcpy(&v, p, 4);
-                    dst[i] = 0xFF000000u | (v & 0x00FFFFFFu);
-                } else {
-                    dst[i] = 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-                }
-            }
-            break;
+        }
         case 16:
             for (int i = 0; i < w; ++i) {
-                const uint8_t* p = row + 2 * size_t{columns[static_cast<size_t>(i)]};
+                const uint8_t* p = row + col[i];
                 const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8;
                 const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                 dst[i] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
@@ -143,22 +160,20 @@ bool StretchRowsInto(const uint8_t* pDib, const SDibLayout& layout, int nTargetW
             break;
         case 8:
             for (int i = 0; i < w; ++i)
-                dst[i] = colours[row[columns[static_cast<size_t>(i)]]];
+                dst[i] = colours[row[col[i]]];
             break;
         case 4:
             for (int i = 0; i < w; ++i) {
-                const uint32_t c = columns[static_cast<size_t>(i)];
+                const uint32_t c = col[i];
                 dst[i] = colours[(c & 1) ? (row[c / 2] & 0x0F) : (row[c / 2] >> 4)];
             }
             break;
-        case 1:
+        default: // 1
             for (int i = 0; i < w; ++i) {
-                const uint32_t c = columns[static_cast<size_t>(i)];
+                const uint32_t c = col[i];
                 dst[i] = colours[(row[c / 8] >> (7 - c % 8)) & 1];
             }
             break;
-        default:
-            return false;
         }
     }
     return true;
@@ -178,13 +193,20 @@ bool StretchRows(const uint8_t* pDib, const SDibLayout& layout, int w, int h, QI
 // The picture a painter draws straight into, when nothing of the painter's state would
 // change what a copy of opaque pixels gives: a 32-bit picture, no transform beyond a
 // shift by whole pixels, no clip or a rectangular one, plain source-over at full opacity.
+// That is a picture the painter was opened on, or the picture behind a window's paint
+// event where the window system lets the raster engine paint into one (the window's
+// backing store), inside the part of it the paint event may touch (its system clip).
 // The part of the target the copy may touch goes to pVisible, in device pixels.
 QImage* DirectTarget(QPainter* pPainter, const QRect& target, QRect* pVisible)
 {
-    QPaintDevice* device = pPainter->device();
+    QPaintEngine* engine = pPainter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
+    const bool bRedirected = device != pPainter->device();
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
     if (image->devicePixelRatio() != 1.0 || pPainter->opacity() != 1.0 ||
@@ -199,6 +221,16 @@ QImage* DirectTarget(QPainter* pPainter, const QRect& target, QRect* pVisible)
         if (clip.rectCount() != 1)
             return nullptr;
         visible &= clip.boundingRect();
+    }
+    // The system clip, in device pixels: for a window the part being painted. A window's
+    // picture without one is left to the painter.
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1)
+            return nullptr;
+        visible &= system.boundingRect();
+    } else if (bRedirected) {
+        return nullptr;
     }
     *pVisible = visible;
     return image;
@@ -238,6 +270,20 @@ int ScaleRounded(int a, int b, int c)
     const int64_t half = c / 2;
     const int64_t q = (num >= 0 ? num + half : num - half) / c;
     return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+// The target size PaintDib draws: a width of 0 follows the height by the DIB's aspect
+// ratio, a height of 0 the width, both 0 give the DIB's own size.
+void TargetSize(const SDibLayout& layout, int& nWidth, int& nHeight)
+{
+    if (nWidth == 0 && nHeight == 0) {
+        nWidth = layout.nWidth;
+        nHeight = layout.nHeight;
+    } else if (nWidth == 0) {
+        nWidth = ScaleRounded(nHeight, layout.nWidth, layout.nHeight);
+    } else if (nHeight == 0) {
+        nHeight = ScaleRounded(nWidth, layout.nHeight, layout.nWidth);
+    }
 }
 
 QList<QRgb> PaletteTable(const CPalette* pPalette, int nBitCount)
@@ -369,14 +415,7 @@ int PaintDib(QPainter* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib
     if (!dib.IsValid())
         return 0;
     const SDibLayout& layout = dib.Layout();
-    if (nWidth == 0 && nHeight == 0) {
-        nWidth = layout.nWidth;
-        nHeight = layout.nHeight;
-    } else if (nWidth == 0) {
-        nWidth = ScaleRounded(nHeight, layout.nWidth, layout.nHeight);
-    } else if (nHeight == 0) {
-        nHeight = ScaleRounded(nWidth, layout.nHeight, layout.nWidth);
-    }
+    TargetSize(layout, nWidth, nHeight);
     const QRect target(x, y, nWidth, nHeight);
 
     // The usual case: the picture sampled straight from the block into a picture of the
@@ -432,6 +471,47 @@ int PaintDib(QPaintDevice* pTarget, int x, int y, int nWidth, int nHeight, HDIB 
     if (!painter.begin(pTarget))
         return 0;
     return PaintDib(&painter, x, y, nWidth, nHeight, hDib, bUsePalette);
+}
+
+int PaintDibFrame(CMemoryDC& dc, int x, int y, int nWidth, int nHeight, HDIB hDib, const QColor& background)
+{
+    const bool bOwnDrawing = !dc.IsDrawing();
+    if (bOwnDrawing && !dc.Begin())
+        return 0;
+    QPainter* painter = dc.GetPainter();
+    // The part of the surface the picture will cover pixel for pixel: known where the
+    // stretch goes straight into the surface (a painter without transform or clip) and
+    // the background is opaque. Otherwise the whole surface is filled first.
+    QRect covered;
+    if (background.alpha() == 255 && painter->deviceTransform().isIdentity() && !painter->hasClipping()) {
+        CLockedDib dib(hDib);
+        if (dib.IsValid()) {
+            int w = nWidth, h = nHeight;
+            TargetSize(dib.Layout(), w, h);
+            QRect visible;
+            if (w > 0 && h > 0 && DirectTarget(painter, QRect(x, y, w, h), &visible))
+                covered = visible;
+        }
+    }
+    if (covered.isEmpty()) {
+        dc.Fill(nullptr, background);
+    } else {
+        // The bands above and below the picture, then left and right of it.
+        const QRect all(0, 0, dc.GetWidth(), dc.GetHeight());
+        const QRect bands[] = {
+            QRect(QPoint(all.left(), all.top()), QPoint(all.right(), covered.top() - 1)),
+            QRect(QPoint(all.left(), covered.bottom() + 1), QPoint(all.right(), all.bottom())),
+            QRect(QPoint(all.left(), covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+            QRect(QPoint(covered.right() + 1, covered.top()), QPoint(all.right(), covered.bottom())),
+        };
+        for (const QRect& band : bands)
+            if (!band.isEmpty())
+                dc.Fill(&band, background);
+    }
+    const int nLines = PaintDib(painter, x, y, nWidth, nHeight, hDib, false);
+    if (bOwnDrawing)
+        dc.End();
+    return nLines;
 }
 
 QImage LoadPaletteBitmap(const CResModule* pModule, const CResName& name)

@@ -7,7 +7,9 @@
 
 #include <QImage>
 
+class CMemoryDC;
 class CPalette;
+class QColor;
 class CResModule;
 class CResName;
 class QPaintDevice;
@@ -36,6 +38,13 @@ int PaintDib(QPainter* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib
 // The same onto a paint device (a picture, or a widget inside its paint event); 0 when
 // no painter can be opened on it. The screen itself (a null target) is no device here.
 int PaintDib(QPaintDevice* pTarget, int x, int y, int nWidth, int nHeight, HDIB hDib, bool bUsePalette);
+
+// A frame of a picture view: the DIB painted into the surface as PaintDib does, and the
+// rest of the surface filled with the background, so that each pixel is written once
+// where the picture covers it (the pixels are those of a Fill of the whole surface
+// followed by PaintDib). Inside or outside Begin/End; the result is PaintDib's, 0 also
+// without a surface.
+int PaintDibFrame(CMemoryDC& dc, int x, int y, int nWidth, int nHeight, HDIB hDib, const QColor& background);
 
 // The bitmap resource of the module as a picture; a null image when it is missing or
 // not a valid DIB.

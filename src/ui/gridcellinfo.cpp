@@ -247,12 +247,13 @@ const std::string& CGridCellInfo::StartText(unsigned type)
     return type == GCT_BAR ? bar : lamp;
 }
 
-CGridBarValues CGridCellInfo::GetValues() const
+namespace {
+
+CGridBarValues ReadValues(std::string_view text)
 {
     // The first six of the ";"-separated fields; there is always at least one.
     std::string_view fields[6];
     size_t count = 0;
-    const std::string_view text(m_strText);
     size_t start = 0;
     for (size_t i = 0; i < text.size() && count < 5; ++i) {
         if (text[i] == ';') {
@@ -274,6 +275,23 @@ CGridBarValues CGridCellInfo::GetValues() const
     v.m_nColor = count > 4 ? LeadingU32(fields[4]) : 0;
     v.m_nSpare = count > 5 ? LeadingU32(fields[5]) : 0;
     return v;
+}
+
+} // namespace
+
+CGridBarValues CGridCellInfo::GetValues() const
+{
+    // A bar or lamp cell that has not been given values yet holds its start text, whose
+    // values are read once.
+    const std::string& bar = StartText(GCT_BAR);
+    const std::string& lamp = StartText(GCT_LAMP);
+    static const CGridBarValues barStart = ReadValues(bar);
+    static const CGridBarValues lampStart = ReadValues(lamp);
+    if (m_strText == bar)
+        return barStart;
+    if (m_strText == lamp)
+        return lampStart;
+    return ReadValues(m_strText);
 }
 
 CGridBarValues CGridCellInfo::SetValues(const CGridBarValues& v)

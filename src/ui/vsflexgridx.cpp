@@ -36,6 +36,36 @@ private:
     bool m_bWasBlocked;
 };
 
+// The grid's own item found last, so that the calls an owner makes for one cell after
+// another find it without asking the model each time. One for all grids (they live in
+// the GUI thread, and a fill sets one grid's cells after another); forgotten on every
+// change the grid's model reports and when the grid goes.
+struct SLastItem
+{
+    const CVSFlexGridX* pGrid = nullptr;
+    int nRow = -1;
+    int nCol = -1;
+    CGridCellItem* pItem = nullptr;
+};
+SLastItem g_lastItem;
+
+void ForgetLastItem(const CVSFlexGridX* grid)
+{
+    if (g_lastItem.pGrid == grid)
+        g_lastItem = SLastItem();
+}
+
+// The item at the cell (null when none), the one kept when it is that cell's.
+QTableWidgetItem* ItemAt(const CVSFlexGridX* grid, int nRow, int nCol)
+{
+    if (g_lastItem.pGrid == grid && g_lastItem.nRow == nRow && g_lastItem.nCol == nCol)
+        return g_lastItem.pItem;
+    QTableWidgetItem* it = grid->item(nRow, nCol);
+    if (it && it->type() == CGridCellItem::kType)
+        g_lastItem = SLastItem{grid, nRow, nCol, static_cast<CGridCellItem*>(it)};
+    return it;
+}
+
 } // namespace
 
 CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
@@ -105,6 +135,28 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
         m_nFixedCols = std::min(m_nFixedCols, columnCount());
     });
 
+    // The kept item is forgotten on every change the model reports: items replaced,
+    // taken or deleted through the table's own interface, rows and columns inserted,
+    // removed or moved, a new layout, a reset. The grid's own writes, made with the
+    // model's signals held, never replace an item it keeps.
+    QAbstractItemModel* m = model();
+    const auto forget = [this] { ForgetLastItem(this); };
+    connect(m, &QAbstractItemModel::dataChanged, this, forget);
+    connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
+    connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
+    connect(m, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
+    connect(m, &QAbstractItemModel::columnsAboutToBeRemoved, this, forget);
+    connect(m, &QAbstractItemModel::columnsAboutToBeMoved, this, forget);
+    connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    connect(m, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(m, &QAbstractItemModel::columnsInserted, this, forget);
+    connect(m, &QAbstractItemModel::columnsRemoved, this, forget);
+    connect(m, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(m, &QAbstractItemModel::modelReset, this, forget);
+
     // The control's defaults: 50 rows, 10 columns, one fixed row and column.
     m_nFixedRows = 1;
     m_nFixedCols = 1;
@@ -114,6 +166,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 
 CVSFlexGridX::~CVSFlexGridX()
 {
+    ForgetLastItem(this);
     m_pending.clear();
     m_records.Clear();
 }
@@ -219,7 +272,7 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
 
 CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
-    return CellItemOf(nRow, nCol, item(nRow, nCol), pText);
+    return CellItemOf(nRow, nCol, ItemAt(this, nRow, nCol), pText);
 }
 
 CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText)
@@ -235,22 +288,25 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
         cell->TakeOver(*it); // an item put in by the table's own interface
     if (pText)
         cell->SetDisplay(*pText);
-    const CQuietWrites quiet(m_pModel);
-    setItem(nRow, nCol, cell);
+    {
+        const CQuietWrites quiet(m_pModel);
+        setItem(nRow, nCol, cell);
+    }
+    g_lastItem = SLastItem{this, nRow, nCol, cell};
     return cell;
 }
 
 const CGridCellItem* CVSFlexGridX::FindItem(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = item(nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
     return it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
 }
 
 uint32_t CVSFlexGridX::RecordNumber(int nRow, int nCol) const
 {
-    if (const CGridCellItem* cell = FindItem(nRow, nCol))
-        return cell->m_nRecord;
-    const QTableWidgetItem* it = item(nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
+    if (it && it->type() == CGridCellItem::kType)
+        return static_cast<const CGridCellItem*>(it)->m_nRecord;
     return it ? it->data(RoleRecord).toUInt() : 0;
 }
 
@@ -592,7 +648,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     const QString qtext = QString::fromStdString(text);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            QTableWidgetItem* it = item(r, c);
+            QTableWidgetItem* it = ItemAt(this, r, c);
             if (it) {
                 const QString* now =
                     it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText() : nullptr;
@@ -702,7 +758,7 @@ void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    QTableWidgetItem* it = item(nRow, nCol);
+    QTableWidgetItem* it = ItemAt(this, nRow, nCol);
     if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
                                                    : it->data(RoleChecked).toInt()) == 0)
         return; // no box
@@ -760,15 +816,21 @@ void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFall
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    CGridCellInfo* record = GetCellRecord(nRow, nCol);
-    if (!record || record->m_nType != GCT_LIST || record->m_strText.empty())
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_LIST || record->m_strText.empty())
         return;
     std::string text;
     if (!record->FindListItem(nId, text)) {
         if (!bFallback || !record->GetFirstListItem(nId) || !record->FindListItem(nId, text))
             return;
     }
-    SetCellText(nRow, nCol, text);
+    // The chosen item's text into the cell found above, as SetCellText writes it (a list
+    // cell takes its text also while it is being edited).
+    const QString qtext = QString::fromStdString(text);
+    const QString* now = cell->GetText();
+    if (now ? *now != qtext : cell->text() != qtext)
+        WriteText(nRow, nCol, qtext, cell);
     record->SetListSelectionId(nId);
 }
 

@@ -159,6 +159,13 @@ TEST(TextLibrary, UnknownSymbolLeavesTheBufferUntouched)
     char buffer[16] = "untouched";
     EXPECT_EQ(fn(nullptr, buffer, sizeof buffer), -1);
     EXPECT_STREQ(buffer, "untouched");
+    // Longer than every name, also beyond a short stack of letters: a listed name with
+    // more behind it is no name.
+    for (const size_t extra : {size_t{1}, size_t{300}, size_t{5000}}) {
+        const std::string symbol = "Signal_Reserved" + std::string(extra, 'x');
+        EXPECT_EQ(fn(symbol.c_str(), buffer, sizeof buffer), -1) << symbol.size();
+        EXPECT_STREQ(buffer, "untouched");
+    }
 }
 
 TEST(TextLibrary, ListedTextsComeInCodePage1252)

@@ -10,6 +10,10 @@
 #include "ui/memorydc.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QPainter>
 #include <QWidget>
 
@@ -456,5 +460,207 @@ TEST(DibImage, PaintDibDrawsTheSameStraightIntoAPictureAsThroughACopy)
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 120; ++x)
             ASSERT_EQ(twice.pixel(x, y), source.pixel(x / 2, y / 3)) << x << "," << y;
+    DibFree(h);
+}
+
+TEST(DibImage, PaintDibSamplesTheSourcePixelUnderEachTargetPixelAtEveryDepth)
+{
+    // Every depth, bottom-up and top-down, 13 x 7 (odd, so that 24-bit rows end in
+    // padding and the last columns are read byte by byte): stretched to an enlargement,
+    // a reduction and the own size, each target pixel must be the source pixel under its
+    // centre, as the DIB's own picture shows it.
+    for (const int nBits : {1, 4, 8, 16, 24, 32}) {
+        for (const bool bTopDown : {false, true}) {
+            const HDIB h = DibCreate(MakeDibBytes(
+                {13, bTopDown ? -7 : 7, nBits},
+                [](int i) { return static_cast<uint32_t>((i * 53 % 256) << 16 | (i * 29 % 256) << 8 | (i * 71 % 256)); },
+                [](int stored, size_t b) { return static_cast<uint8_t>(b * 41 + static_cast<size_t>(stored) * 97 + 3); }));
+            ASSERT_NE(h, 0u);
+            const QImage source = DibToBitmap(h, nullptr);
+            ASSERT_EQ(source.size(), QSize(13, 7));
+            for (const QSize size : {QSize(40, 23), QSize(5, 3), QSize(13, 7), QSize(1, 1)}) {
+                QImage target(size, QImage::Format_RGB32);
+                target.fill(Qt::white);
+                QPainter painter(&target);
+                EXPECT_EQ(PaintDib(&painter, 0, 0, size.width(), size.height(), h, false), 7);
+                painter.end();
+                for (int y = 0; y < size.height(); ++y) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        const int sx = (2 * x + 1) * 13 / (2 * size.width());
+                        const int sy = (2 * y + 1) * 7 / (2 * size.height());
+                        ASSERT_EQ(target.pixel(x, y), source.pixel(sx, sy))
+                            << nBits << " bits, top-down " << bTopDown << ", " << size.width() << " x "
+                            << size.height() << " at " << x << "," << y;
+                    }
+                }
+            }
+            DibFree(h);
+        }
+    }
+}
+
+TEST(DibImage, PictureFrameGivesThePixelsOfAFillFollowedByPaintDib)
+{
+    // 24-bit 30 x 20 with a different colour in every pixel, none of them the
+    // background's or the surface's earlier colour.
+    const HDIB h = BitmapToDib(Gradient(30, 20), nullptr, 24, BI_RGB);
+    ASSERT_NE(h, 0u);
+    const HDIB freed = BitmapToDib(Gradient(4, 4), nullptr, 24, BI_RGB);
+    DibFree(freed);
+    const QColor background(12, 200, 34);
+    struct Row
+    {
+        const char* what;
+        QRect target; // width or height 0: by the aspect rules
+        HDIB hDib;
+        bool bDrawing;  // inside Begin/End
+        QPoint shift;   // painter translation
+        QColor colour;  // of the fill
+        int nLines;     // PaintDib's answer
+    };
+    const Row rows[] = {
+        {"covers the surface exactly", QRect(0, 0, 80, 50), h, true, {}, background, 20},
+        {"inside, bands on all four sides", QRect(10, 5, 45, 30), h, true, {}, background, 20},
+        {"over the top-left edge", QRect(-7, -4, 50, 30), h, true, {}, background, 20},
+        {"over the bottom-right edge", QRect(60, 35, 50, 30), h, true, {}, background, 20},
+        {"larger than the surface", QRect(-5, -5, 100, 70), h, true, {}, background, 20},
+        {"own size from zeros", QRect(3, 9, 0, 0), h, true, {}, background, 20},
+        {"height from the width", QRect(20, 2, 15, 0), h, true, {}, background, 20},
+        {"beside the surface", QRect(90, 60, 20, 20), h, true, {}, background, 20},
+        {"outside Begin and End", QRect(10, 5, 45, 30), h, false, {}, background, 20},
+        {"shifted painter", QRect(10, 5, 45, 30), h, true, {4, 3}, background, 20},
+        {"translucent background", QRect(10, 5, 45, 30), h, true, {}, QColor(200, 10, 10, 100), 20},
+        {"no picture", QRect(10, 5, 45, 30), freed, true, {}, background, 0},
+    };
+    for (const Row& r : rows) {
+        QImage result[2];
+        for (int path = 0; path < 2; ++path) {
+            CMemoryDC dc;
+            ASSERT_TRUE(dc.SetSize(80, 50));
+            dc.Fill(nullptr, QColor(250, 240, 5)); // what the previous frame left
+            if (r.bDrawing) {
+                ASSERT_TRUE(dc.Begin());
+                dc.GetPainter()->translate(r.shift);
+            }
+            const QRect& t = r.target;
+            if (path == 0) {
+                // As the views drew before: the whole surface, then the picture.
+                const bool bOwn = !dc.IsDrawing();
+                if (bOwn)
+                    ASSERT_TRUE(dc.Begin());
+                dc.Fill(nullptr, r.colour);
+                EXPECT_EQ(PaintDib(dc.GetPainter(), t.x(), t.y(), t.width(), t.height(), r.hDib, false), r.nLines)
+                    << r.what;
+                if (bOwn)
+                    dc.End();
+            } else {
+                EXPECT_EQ(PaintDibFrame(dc, t.x(), t.y(), t.width(), t.height(), r.hDib, r.colour), r.nLines)
+                    << r.what;
+                EXPECT_EQ(dc.IsDrawing(), r.bDrawing) << r.what;
+            }
+            if (r.bDrawing)
+                dc.End();
+            result[path] = dc.GetBitmap()->copy();
+        }
+        EXPECT_EQ(result[1], result[0]) << r.what;
+        // An opaque frame under a painter that is not shifted leaves nothing of the
+        // previous one.
+        if (r.colour.alpha() == 255 && r.shift.isNull()) {
+            EXPECT_EQ(CountColour(result[1], qRgb(250, 240, 5)), 0) << r.what;
+        }
+    }
+    EXPECT_EQ(CountColour(Gradient(30, 20), background.rgb()), 0);
+
+    CMemoryDC none;
+    EXPECT_EQ(PaintDibFrame(none, 0, 0, 10, 10, h, background), 0);
+    DibFree(h);
+}
+
+TEST(DibImage, PaintDibInAPaintEventDrawsWhatItDrawsIntoAPicture)
+{
+    // A view inside a window paints the DIB in its paint event: shown (the stretch may go
+    // straight into the window's backing store), grabbed, and repainted in part. What it
+    // shows must be what the same calls draw into a picture of the view's size.
+    const HDIB h = BitmapToDib(Gradient(30, 20), nullptr, 24, BI_RGB);
+    ASSERT_NE(h, 0u);
+    class CView : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        QRect m_target;
+        void Draw(QPainter& painter) const
+        {
+            painter.fillRect(QRect(0, 0, 120, 80), Qt::white);
+            PaintDib(&painter, m_target.x(), m_target.y(), m_target.width(), m_target.height(), m_hDib, false);
+        }
+        HDIB m_hDib = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            Draw(painter);
+        }
+    };
+    QWidget window;
+    window.resize(200, 120);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(10, 20, 250));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    CView view(&window);
+    view.m_hDib = h;
+    view.setGeometry(30, 20, 120, 80);
+    window.show();
+    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+
+    const auto expected = [&view](const QRect& target) {
+        QImage image(120, 80, QImage::Format_RGB32);
+        QPainter painter(&image);
+        const QRect kept = view.m_target;
+        view.m_target = target;
+        view.Draw(painter);
+        view.m_target = kept;
+        return image;
+    };
+    const auto shown = [&window] {
+        return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    const QRect targets[] = {QRect(10, 5, 45, 30), QRect(-8, -6, 60, 40), QRect(90, 60, 50, 40),
+                             QRect(-10, -10, 140, 100)};
+    for (const QRect& target : targets) {
+        SCOPED_TRACE(testing::Message() << target.x() << "," << target.y() << " " << target.width() << " x "
+                                        << target.height());
+        view.m_target = target;
+        view.repaint();
+        const QImage screen = shown();
+        ASSERT_EQ(screen.size(), QSize(200, 120));
+        EXPECT_EQ(screen.copy(30, 20, 120, 80), expected(target)) << "window";
+        // Nothing of the window around the view is drawn on.
+        int around = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (!QRect(30, 20, 120, 80).contains(x, y))
+                    around += screen.pixel(x, y) != qRgb(10, 20, 250);
+        EXPECT_EQ(around, 0) << "window";
+        EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), expected(target)) << "grab";
+    }
+
+    // A repaint of part of the view touches only that part.
+    view.m_target = targets[0];
+    view.repaint();
+    const QImage before = shown();
+    view.m_target = targets[3];
+    const QRect part(20, 10, 40, 30);
+    view.repaint(part);
+    const QImage after = shown();
+    const QImage whole = expected(targets[3]);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(after.pixel(30 + x, 20 + y), part.contains(x, y) ? whole.pixel(x, y) : before.pixel(30 + x, 20 + y))
+                << x << "," << y;
     DibFree(h);
 }

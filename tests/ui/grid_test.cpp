@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,85 @@ TEST_F(GridTest, RowsInsertedByTheTableStayConsistent)
     grid->SetRows(8);
     EXPECT_FALSE(grid->GetIsSubtotal(2)) << "a removed row takes its outline state with it";
     EXPECT_FALSE(grid->isRowHidden(7));
+}
+
+TEST_F(GridTest, CellsChangedThroughTheTableItselfAreFoundAgain)
+{
+    // The grid writes a cell, the table's own interface then changes what lies there;
+    // the grid's next calls for that cell must reach what the table holds now.
+    struct Row
+    {
+        const char* what;
+        std::function<void(CVSFlexGridX&)> change;
+        const char* textAtTwoOne; // (2, 1) after the change, before the grid writes again
+        const char* textAtThreeOne;
+    };
+    const Row rows[] = {
+        {"taken and deleted", [](CVSFlexGridX& g) { delete g.takeItem(2, 1); }, nullptr, nullptr},
+        {"deleted in place", [](CVSFlexGridX& g) { delete g.item(2, 1); }, nullptr, nullptr},
+        {"replaced by a plain item", [](CVSFlexGridX& g) { g.setItem(2, 1, new QTableWidgetItem("plain")); }, "plain",
+         nullptr},
+        {"row inserted above", [](CVSFlexGridX& g) { g.insertRow(1); }, nullptr, "old"},
+        {"row removed above", [](CVSFlexGridX& g) { g.removeRow(1); }, nullptr, nullptr},
+        {"column inserted before", [](CVSFlexGridX& g) { g.insertColumn(1); }, nullptr, nullptr},
+        {"contents cleared", [](CVSFlexGridX& g) { g.clearContents(); }, nullptr, nullptr},
+        {"rows counted down and up", [](CVSFlexGridX& g) { g.setRowCount(2); g.setRowCount(6); }, nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        grid->SetCellText(2, 1, "old");
+        grid->SetCellType(2, 1, GCT_CHECK);
+        grid->SetCellCheck(2, 1, true);
+        r.change(*grid);
+        const QTableWidgetItem* now = grid->item(2, 1);
+        EXPECT_EQ(now ? now->text().toStdString() : std::string("(none)"),
+                  r.textAtTwoOne ? std::string(r.textAtTwoOne) : std::string("(none)"));
+        EXPECT_EQ(grid->GetTextMatrix(3, 1), r.textAtThreeOne ? r.textAtThreeOne : "");
+        EXPECT_FALSE(grid->GetCellCheck(2, 1)) << "the check box went with the old cell";
+
+        grid->SetCellText(2, 1, "new");
+        grid->SetCellType(2, 1, GCT_BAR);
+        grid->SetBarValue(2, 1, 40);
+        grid->SetCellData(2, 1, 77);
+        ASSERT_NE(grid->item(2, 1), nullptr);
+        EXPECT_EQ(grid->item(2, 1)->text(), "new");
+        EXPECT_EQ(grid->GetCellType(2, 1), unsigned{GCT_BAR});
+        EXPECT_EQ(grid->GetCellData(2, 1), uintptr_t{77});
+        EXPECT_EQ(grid->GetTextMatrix(3, 1), r.textAtThreeOne ? r.textAtThreeOne : "");
+    }
+}
+
+TEST_F(GridTest, GridsFilledInTurnsKeepTheirOwnCells)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A grid made after another one went may take its place in memory.
+        auto other = std::make_unique<CVSFlexGridX>();
+        other->SetRows(6);
+        other->SetCols(4);
+        for (int r = 1; r < 4; ++r) {
+            grid->SetCellText(r, 1, "mine " + std::to_string(r));
+            other->SetCellText(r, 1, "other " + std::to_string(r));
+            grid->SetCellType(r, 1, GCT_CHECK);
+            other->SetCellData(r, 1, static_cast<uintptr_t>(r));
+            grid->SetCellCheck(r, 1, true);
+        }
+        for (int r = 1; r < 4; ++r) {
+            ASSERT_NE(grid->item(r, 1), nullptr);
+            ASSERT_NE(other->item(r, 1), nullptr);
+            EXPECT_EQ(grid->item(r, 1)->text().toStdString(), "mine " + std::to_string(r));
+            EXPECT_EQ(other->item(r, 1)->text().toStdString(), "other " + std::to_string(r));
+            EXPECT_TRUE(grid->GetCellCheck(r, 1));
+            EXPECT_FALSE(other->GetCellCheck(r, 1));
+            EXPECT_EQ(other->GetCellData(r, 1), static_cast<uintptr_t>(r));
+            EXPECT_EQ(grid->GetCellData(r, 1), uintptr_t{0});
+        }
+        other.reset();
+        TearDown();
+        SetUp();
+    }
 }
 
 // ---- bar pictures ------------------------------------------------------------------------
