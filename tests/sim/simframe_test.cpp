@@ -674,6 +674,12 @@ double Shown(const CSegmentDisplay* pDisplay)
 class SimulationJourney : public SimulationWindow
 {
 protected:
+    // A screenshot once the views have had a few ticks to show the images.
+    static void Screenshot(QWidget& window, const char* pszName)
+    {
+        testutil::WaitUntil([] { return false; }, std::chrono::milliseconds(350));
+        dialogtest::SaveScreenshot(window, pszName);
+    }
     // Lets the simulated device run `cycles` more cycles, the program's events dispatched.
     bool RunCycles(CSimulation& sim, unsigned cycles, std::chrono::milliseconds deadline = std::chrono::minutes(4))
     {
@@ -756,7 +762,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     ASSERT_NE(pB, nullptr);
     pFrame->resize(1000, 700);
     ASSERT_TRUE(RunCycles(sim, 10, std::chrono::seconds(20)));
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_1_new_project");
+    Screenshot(*pFrame, "journey_q90s_1_new_project");
 
     // Window > Simulation: checked, it brings the window to the front, also once hidden.
     QAction* pWindow = Action(CVaskoraDoc::ID_WINDOW_SIMULATION);
@@ -784,7 +790,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     EXPECT_GE(sp1, sp0 + 60);
     ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp1) < 0.05; }));
     const double a0 = Shown(pA);
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_2_up_held");
+    Screenshot(*pFrame, "journey_q90s_2_up_held");
 
     // Turbo from the simulation's toolbar: display A moves toward B, readout 0 settles.
     ASSERT_TRUE(IsEnabled(IDC_SIM_TURBO));
@@ -792,12 +798,12 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     EXPECT_TRUE(sim.IsTurbo());
     ASSERT_TRUE(RunCycles(sim, 600)); // a simulated minute
     EXPECT_LT(std::abs(Shown(pA) - sp1), std::abs(a0 - sp1)) << "display A toward B";
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_3_turbo");
+    Screenshot(*pFrame, "journey_q90s_3_turbo");
     ExpectSettles(sim, io, sp1, 1.0);
     EXPECT_NEAR(Shown(pA), sp1, 1.0);
     const float y1 = SimValue(sim, set, "Signal_Cntr_Y");
     EXPECT_GT(y1, 0.0f);
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_4_settled");
+    Screenshot(*pFrame, "journey_q90s_4_settled");
 
     // The up arrow key held on the front (real time again).
     ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
@@ -813,7 +819,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     const float sp2 = SimValue(sim, set, "PArA_SetP_SP1");
     EXPECT_GT(sp2, sp1);
     ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp2) < 0.05; }));
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_5_up_arrow");
+    Screenshot(*pFrame, "journey_q90s_5_up_arrow");
 
     // A/H: manual, display B shows the held output; A/H again: automatic.
     CFaceplateKey* pAh = pFace->GetKey(106);
@@ -821,7 +827,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     auto manual = [&] { return (static_cast<int>(SimValue(sim, set, "Signal_Cntr_CntrStatus")) & 8) != 0; };
     HoldWithTheMouse(*pAh, manual);
     ASSERT_TRUE(testutil::WaitUntil([&] { return pB->m_strText.startsWith('H'); })) << pB->m_strText.toStdString();
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_6_manual");
+    Screenshot(*pFrame, "journey_q90s_6_manual");
     HoldWithTheMouse(*pAh, [&] { return !manual(); });
     ASSERT_TRUE(testutil::WaitUntil([&] { return !pB->m_strText.startsWith('H'); }));
 
@@ -837,7 +843,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     const float y2 = SimValue(sim, set, "Signal_Cntr_Y");
     EXPECT_LT(y2, 0.75f * y1) << "settled output with gain 1: " << y1;
     EXPECT_GT(y2, 0.25f * y1);
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_7_gain_2");
+    Screenshot(*pFrame, "journey_q90s_7_gain_2");
 
     // Stopping the device (toolbar) blanks its outputs: no LED, no digital output.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
@@ -863,7 +869,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
             return off;
         },
         std::chrono::seconds(10)));
-    dialogtest::SaveScreenshot(*pFrame, "journey_q90s_8_stopped");
+    Screenshot(*pFrame, "journey_q90s_8_stopped");
 }
 
 // ---- the families' firmware seen through their views -----------------------------------------
@@ -905,7 +911,7 @@ TEST_F(SimulationJourney, AnHlmDisplayComesFromItsFirmwareAndIsCopiedBlackOnOliv
     };
     ASSERT_TRUE(testutil::WaitUntil([&] { return word384() != 0; }, std::chrono::seconds(20)));
     QApplication::processEvents();
-    dialogtest::SaveScreenshot(*pFrame, "simulation_hlm_firmware");
+    Screenshot(*pFrame, "simulation_hlm_firmware");
     sim.SetPause(1);
     ASSERT_TRUE(testutil::WaitUntil([&] { return sim.IsPaused(true); }));
     ASSERT_TRUE(pView->CopyDisplay());
@@ -962,7 +968,7 @@ TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEnt
                     return GetWord(sim.m_abyStatusImage, sp::kStatusLed) != 0;
                 },
                 std::chrono::seconds(20)));
-            dialogtest::SaveScreenshot(*pFrame, "simulation_qv800_firmware");
+            Screenshot(*pFrame, "simulation_qv800_firmware");
         } else {
             ASSERT_NE(pView->m_pIoDlg16, nullptr);
             EXPECT_EQ(pView->m_pIoDlg, nullptr);
@@ -970,7 +976,7 @@ TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEnt
             ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg16->m_aEntry) == 16; },
                                             std::chrono::seconds(20)));
             EXPECT_EQ(shownEntries(pView->m_pIoDlg16->m_aReadout), 16);
-            dialogtest::SaveScreenshot(*pFrame, "simulation_qv816_firmware");
+            Screenshot(*pFrame, "simulation_qv816_firmware");
         }
         ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
         QApplication::processEvents();
@@ -1010,7 +1016,7 @@ TEST_F(SimulationJourney, TheModularGridShowsTheModulesAndSignalsOfItsFirmware)
     EXPECT_EQ(g.GetCellBackColor(6, 3), RGBColor(255, 255, 255)) << "the input's cell";
     // Channel 3 heats toward its setpoint: its output is on in the grid.
     EXPECT_TRUE(testutil::WaitUntil([&] { return g.GetCellCheck(3, 2); }, std::chrono::seconds(20)));
-    dialogtest::SaveScreenshot(*pFrame, "simulation_mrx_firmware");
+    Screenshot(*pFrame, "simulation_mrx_firmware");
 }
 
 // ---- the other families on simulations without a server -------------------------------------
