@@ -301,16 +301,30 @@ TEST_F(SimulationWindow, ADeviceIndexAboveZeroJoinsTheTitle)
 
 TEST_F(SimulationWindow, ASlotParkedLeavesTheFrameWithoutSimulation)
 {
+    g_options.m_bVisibleNewInfo = true; // a second window holds the project
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
     ASSERT_NE(pDoc, nullptr);
+    // A second device becomes current and the simulation window shows its simulation.
+    auto pSecond = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(pSecond->Create(Device(TYPE_QV90P)));
+    const int second = pDoc->AppendDevice(std::move(pSecond));
+    pDoc->SetCurrentDevice(second);
+    CSimulationFrame* pFirst = Frame(*pDoc);
+    ASSERT_NE(pFirst, nullptr);
+    pFirst->DestroyWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+    ASSERT_EQ(pDoc->m_pSimulationFrame, nullptr);
+    ASSERT_TRUE(pDoc->OnCmdMsg(CVaskoraDoc::ID_WINDOW_SIMULATION, ECmdCode::Command, nullptr));
+    QApplication::processEvents();
     CSimulationFrame* pFrame = Frame(*pDoc);
     ASSERT_NE(pFrame, nullptr);
     ASSERT_NE(pFrame->m_pSimulation, nullptr);
-    // Another device becomes current; the first one's slot is parked.
-    auto pSecond = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(pSecond->Create(Device(TYPE_QV90P)));
-    pDoc->SetCurrentDevice(pDoc->AppendDevice(std::move(pSecond)));
-    EXPECT_EQ(pDoc->GetDevice(0)->SetOpen(false), CProjectDevice::kOpen);
+    ASSERT_EQ(static_cast<ISimulationControl*>(pFrame->m_pSimulation), pDoc->GetDevice(second)->GetSimulation());
+    // The first device is current again (slot 0 always stays open); the second one's
+    // slot is parked.
+    pDoc->SetCurrentDevice(0);
+    EXPECT_EQ(pDoc->GetDevice(second)->SetOpen(false), CProjectDevice::kOpen);
     ExpectDropped(*pDoc, pFrame);
 }
 
