@@ -1147,6 +1147,15 @@ void CSimFirmware::DrawDots(const Channel& c)
 
 // ---- the panel of a slot system ------------------------------------------------------------
 
+namespace {
+// A setting as a whole number, held to the 16-bit range (what a slot, number, signal or
+// zone entry can hold), also for values no entry should carry.
+int Whole(double v)
+{
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, -32768.0, 32767.0)) : 0;
+}
+} // namespace
+
 double CSimFirmware::EntryValue(const std::string& name, double fallback) const
 {
     const long index = m_lib.EntryByName(name);
@@ -1188,11 +1197,11 @@ CSimFirmware::SlotTables CSimFirmware::Tables() const
             ++n;
             const double module = EntryValue(SimFirmwareConfig::ForChannel(g.module, i), 0);
             const double index = EntryValue(SimFirmwareConfig::ForChannel(g.index, i), 0);
-            const int signal = static_cast<int>(EntryValue(SimFirmwareConfig::ForChannel(g.signal, i), 0));
+            const int signal = Whole(EntryValue(SimFirmwareConfig::ForChannel(g.signal, i), 0));
             if (!place(module, index) || signal <= 0)
                 continue;
             SlotSignal s{static_cast<int>(module), static_cast<int>(index), "Out" + std::to_string(n), signal,
-                         static_cast<int>(EntryValue(SimFirmwareConfig::ForChannel(g.zone, i), 0))};
+                         Whole(EntryValue(SimFirmwareConfig::ForChannel(g.zone, i), 0))};
             (signal < 15 ? t.digitalOut : t.analogOut).push_back(s);
         }
     return t;
@@ -1246,7 +1255,7 @@ void CSimFirmware::FillSlotPanel(uint8_t* panel) const
 {
     const famdata::Family& family = m_lib.GetFamily();
     for (size_t a = 0; a < family.slots.size() && a < 64; ++a) {
-        const std::array<int, 4> counts = m_lib.KindCounts(static_cast<int>(EntryValue(family.slots[a], 0)));
+        const std::array<int, 4> counts = m_lib.KindCounts(Whole(EntryValue(family.slots[a], 0)));
         for (size_t t = 0; t < 4; ++t)
             Put16(panel, 128 * t + 2 * a, counts[t]);
     }
