@@ -89,7 +89,13 @@ protected:
     void LoadFrameMenu(CCreateContext* pContext) override;
     int OnCreate(CCreateContext* pContext) final { return OnFrameCreate(pContext); }
     void OnClose() final { OnFrameClose(); }
-    void OnDestroy() final { OnFrameDestroy(); }
+    // The owner learns that the frame is going before the views leave their documents: a
+    // document that loses its last view closes and is deleted then.
+    void OnDestroy() final
+    {
+        OnFrameDestroy();
+        ReleaseOwnerRef();
+    }
     void OnShowWindow(bool bShow, unsigned nStatus) final { OnFrameShow(bShow, nStatus); }
     void PostNcDestroy() override;
 

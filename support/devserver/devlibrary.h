@@ -58,6 +58,9 @@ public:
             SetNumber(index, value);
     }
 
+    // The four I/O counts of a module kind (slot kinds first, then the module statements).
+    std::array<int, 4> KindCounts(int kind) const;
+
 private:
     struct Value
     {
@@ -81,8 +84,6 @@ private:
     void ApplyRules(size_t target);
     // The enumeration of an entry now: its own, or the one a holding rule switches to.
     const famdata::EnumDef* EnumOf(size_t index) const;
-    // The four I/O counts of a module kind (slot kinds first, then the module statements).
-    std::array<int, 4> KindCounts(int kind) const;
     // Function 215: the I/O count tables of the current slot values.
     int32_t ConnectionTable(uint8_t* d) const;
     void BuildIndexes(const famdata::EntryIndex* prebuilt);

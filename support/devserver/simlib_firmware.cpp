@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -207,8 +208,61 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             config.statusBlocks.push_back({parts[0], static_cast<int>(first), static_cast<int>(count)});
         } else if (key == "alarms") {
             config.alarms = value;
+        } else if (key == "dots") {
+            const std::vector<std::string> parts = SplitList(value);
+            double w = 0, h = 0;
+            // The picture lies between status byte 544 and the end of the status image.
+            if (parts.size() != 2 || !ParseNumber(parts[0], w) || !ParseNumber(parts[1], h) || w < 8 || h < 8 ||
+                w != std::floor(w) || h != std::floor(h) || static_cast<int>(w) % 8 != 0 ||
+                kStatusDisplay2 + w / 8 * h > kStatusImageSize) {
+                error = "firmware: dots needs a width (a multiple of 8) and a height that fit the status image: " + value;
+                return false;
+            }
+            config.dotsWidth = static_cast<int>(w);
+            config.dotsHeight = static_cast<int>(h);
+        } else if (key == "digitalinputs") {
+            for (const std::string& item : SplitList(value)) {
+                const size_t a = item.find(':'), b = a == std::string::npos ? a : item.find(':', a + 1);
+                if (b == std::string::npos || item.find(':', b + 1) != std::string::npos ||
+                    !HasEntry(family, item.substr(a + 1, b - a - 1)) || !HasEntry(family, item.substr(b + 1))) {
+                    error = "firmware: digitalinputs needs <name>:<module entry>:<index entry>: " + item;
+                    return false;
+                }
+                config.slotInputs.push_back({item.substr(0, a), item.substr(a + 1, b - a - 1), item.substr(b + 1)});
+            }
+        } else if (key == "outputs") {
+            for (const std::string& item : SplitList(value)) {
+                std::vector<std::string> parts;
+                for (size_t start = 0;;) {
+                    const size_t colon = item.find(':', start);
+                    parts.push_back(item.substr(start, colon == std::string::npos ? colon : colon - start));
+                    if (colon == std::string::npos)
+                        break;
+                    start = colon + 1;
+                }
+                double count = 0;
+                bool ok = parts.size() == 5 && ParseNumber(parts[4], count) && count >= 1 && count <= 64 &&
+                          count == std::floor(count);
+                for (int i = 1; ok && i <= static_cast<int>(count); ++i)
+                    for (size_t k = 0; k < 4 && ok; ++k)
+                        ok = HasEntry(family, ForChannel(parts[k], i));
+                if (!ok) {
+                    error = "firmware: outputs needs <module>:<number>:<signal>:<zone>:<count> naming entries: " + item;
+                    return false;
+                }
+                config.slotOutputs.push_back({parts[0], parts[1], parts[2], parts[3], static_cast<int>(count)});
+            }
+        } else if (key == "modules") {
+            if (value != "slots" || family.slots.empty()) {
+                error = "firmware: modules=slots needs the family's slot statements: " + value;
+                return false;
+            }
+            config.slotPanel = true;
         } else if (OneOf(kConditionRoles, key)) {
             config.conditions[key] = value;
+        } else if (ParseNumber(value, number)) {
+            // A role the family has no entry for: a fixed value.
+            config.constants[key] = number;
         } else {
             // A role played by an entry (checked below, once the channels are known).
             config.roles[key] = value;
@@ -317,6 +371,10 @@ void CSimFirmware::Restart(bool cold)
     }
     m_nHeld = 0;
     m_lastKeys.fill(0);
+    m_lastKeypad.fill(0);
+    m_strTyped.clear();
+    for (Channel& c : m_channels)
+        c.tuning = Channel::Tuning();
     UpdateLock();
     if (cold) {
         m_nCycles = 0;
@@ -365,8 +423,10 @@ long CSimFirmware::Role(const Channel& c, const char* role) const
 double CSimFirmware::Value(const Channel& c, const char* role, double fallback) const
 {
     const long index = Role(c, role);
-    if (index < 0)
-        return fallback;
+    if (index < 0) {
+        const auto fixed = m_config.constants.find(role);
+        return fixed == m_config.constants.end() ? fallback : fixed->second;
+    }
     const famdata::EntryDef& e = m_lib.GetFamily().entries[static_cast<size_t>(index)];
     double v = m_lib.GetNumber(static_cast<size_t>(index));
     if (e.offAllowed && v == kOff)
@@ -629,6 +689,10 @@ void CSimFirmware::Display(const Channel& c)
         std::memcpy(m_status.data() + kStatusDisplay1, "----", 4);
     } else
         format(kStatusDisplay1, c.x);
+    if (m_config.dotsWidth > 0) {
+        DrawDots(c);
+        return;
+    }
     if (c.manual) {
         char text[kDisplayField] = {};
         std::snprintf(text, sizeof text, "H%.0f", c.manualY);
@@ -682,6 +746,7 @@ void CSimFirmware::Record(const Channel& c)
     r[147] = c.manual;
     r[148] = c.off;
     r[149] = c.fail;
+    r[150] = c.tuning.running;
     r[152] = c.sp2;
     r[154] = c.limit;
     r[155] = c.subSamples > 0 ? c.heat[static_cast<size_t>(c.subSamples - 1)] : 0;
@@ -705,6 +770,10 @@ void CSimFirmware::FillPanel(uint8_t* panel) const
 {
     if (!m_config.present)
         return;
+    if (m_config.slotPanel) {
+        FillSlotPanel(panel);
+        return;
+    }
     for (int i = 0; i < m_config.analogIn; ++i)
         Put16(panel, kPanelAnalogIn + 2 * static_cast<size_t>(i), 1);
     for (int i = 0; i < m_config.digitalIn; ++i)
@@ -738,8 +807,10 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
         c.first = true;
     c.manualEntry = byEntry;
     c.manual = c.manualKey || c.manualEntry;
-    if (!hold && c.number == 1)
+    if (!hold && c.number == 1) {
         Keys(c, input, manualAllowed);
+        Keypad(c, input);
+    }
     if (c.manual && Role(c, "ymanual") >= 0)
         c.manualY = std::clamp(Value(c, "ymanual", c.manualY), Holds(c, "heatcool", false) ? -100.0 : 0.0, 100.0);
 
@@ -750,6 +821,10 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     if (spLow <= spHigh)
         w = std::clamp(w, spLow, spHigh);
 
+    // A self-tuning ends when the channel goes to manual, off or into sensor failure; it
+    // waits while the device is stopped.
+    if (c.tuning.running && (c.manual || c.off || fail))
+        FinishTuning(c, false);
     double y = 0;
     if (hold || c.off)
         y = 0;
@@ -757,7 +832,9 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
         y = c.manualY;
     else if (fail)
         y = 0;
-    else if (Holds(c, "onoff", false)) {
+    else if (SelfTuning(c, x, w, dt, y)) {
+        // The output is the tuning's step.
+    } else if (Holds(c, "onoff", false)) {
         const double hyst = std::max(0.0, Value(c, "hyst", 1));
         const bool direct = Holds(c, "direct", false);
         const double e = direct ? x - w : w - x;
@@ -789,6 +866,7 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     Put(c, "xw", fail ? 0 : x - w);
     Put(c, "fail", fail ? 1 : 0);
     Put(c, "limstatus", c.limit ? 1 : 0);
+    HeatingCurrent(c);
     if (!fail && Role(c, "xmin") >= 0 && (m_nCycles <= 1 || x < Value(c, "xmin", x)))
         Put(c, "xmin", x);
     if (!fail && Role(c, "xmax") >= 0 && (m_nCycles <= 1 || x > Value(c, "xmax", x)))
@@ -855,7 +933,344 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
         Put16(m_status.data(), kStatusDigitalOut + 2 * i, StateOf(m_config.digitalOut[i]) ? 1 : 0);
     for (size_t i = 0; i < m_config.leds.size(); ++i)
         Put16(m_status.data(), kStatusLed + 2 * i, StateOf(m_config.leds[i]) ? 1 : 0);
+    if (m_config.slotPanel) {
+        // A slot system's outputs are its module tables' entries.
+        const SlotTables tables = Tables();
+        for (size_t e = 0; e < tables.analogOut.size(); ++e)
+            PutFloat(m_status.data(), kStatusAnalogOut + 4 * e, SlotValue(tables.analogOut[e]));
+        for (size_t e = 0; e < tables.digitalOut.size(); ++e)
+            Put16(m_status.data(), kStatusDigitalOut + 2 * e, SlotState(tables.digitalOut[e]) ? 1 : 0);
+    }
     Display(m_channels.front());
     for (const Channel& c : m_channels)
         Record(c);
 }
+
+// ---- heating current and self-tuning ----------------------------------------------------------
+
+// The heating current of a channel: its heating output times the rated current of its
+// heater (0 while off, stopped or cooling).
+void CSimFirmware::HeatingCurrent(const Channel& c)
+{
+    if (Role(c, "heatcurrent") < 0)
+        return;
+    const double rated = std::max(0.0, Value(c, "ratedcurrent", 0));
+    Put(c, "heatcurrent", c.off ? 0.0 : std::max(0.0, c.y) / 100.0 * rated);
+}
+
+namespace {
+// Tuning states in the fourth tuning value.
+constexpr double kTuneRunning = 1, kTuneDone = 2, kTuneFailed = 3;
+// A self-tuning gives up after four simulated hours.
+constexpr double kTuneLimit = 4 * 3600.0;
+} // namespace
+
+// Self-tuning by the step response: the output steps to its maximum; the firmware follows
+// the slope of the process value (filtered over 2 s) and finds its steepest point. Once
+// the slope has fallen to 70 % of that (past the turning point) or the process value has
+// reached the setpoint, the tangent at the steepest point gives the delay time L and the
+// rate R (units per s and % output), and the rules of Ziegler and Nichols the values:
+// Pb = 1.2^-1 * R * L * 100 %, ti = 2 L, td = L / 2. True while the tuning drives the output.
+bool CSimFirmware::SelfTuning(Channel& c, double x, double w, double dt, double& y)
+{
+    Channel::Tuning& t = c.tuning;
+    if (!t.running) {
+        if (Role(c, "tunestart") < 0 || Value(c, "tunestart", 0) == 0)
+            return false;
+        t = Channel::Tuning();
+        t.running = true;
+        t.x0 = t.lastX = x;
+        const long first = Role(c, "tune");
+        if (first >= 0)
+            for (int k = 0; k < 4; ++k)
+                if (const long e = m_lib.EntryById(m_lib.GetFamily().entries[static_cast<size_t>(first)].id + k); e >= 0)
+                    m_lib.PutNumber(static_cast<size_t>(e), k == 3 ? kTuneRunning : 0.0);
+    }
+    t.elapsed += dt;
+    const double raw = (x - t.lastX) / dt;
+    t.lastX = x;
+    t.slope += (raw - t.slope) * std::min(1.0, dt / 2.0);
+    if (t.slope > t.maxSlope) {
+        t.maxSlope = t.slope;
+        t.tAtMax = t.elapsed;
+        t.xAtMax = x;
+    }
+    const bool pastTurn = t.maxSlope > 0 && t.elapsed > t.tAtMax && t.slope < 0.7 * t.maxSlope;
+    const bool reached = x >= w;
+    if (pastTurn || reached || t.elapsed > kTuneLimit) {
+        FinishTuning(c, t.maxSlope > 0 && (pastTurn || reached));
+        return false;
+    }
+    y = std::clamp(Value(c, "ymax", 100), 0.0, 100.0);
+    return true;
+}
+
+// Ends a self-tuning: done, the found values and state 2 into the tuning values; failed
+// (no rise, gave up, or ended by manual, off or a sensor failure), state 3. The start entry
+// goes back to 0 and the controller takes over again from a fresh start.
+void CSimFirmware::FinishTuning(Channel& c, bool done)
+{
+    Channel::Tuning& t = c.tuning;
+    double values[4] = {0, 0, 0, kTuneFailed};
+    if (done) {
+        const double rate = t.maxSlope / 100.0; // units per s and % output
+        const double delay = std::max(m_config.periodMs / 1000.0, t.tAtMax - (t.xAtMax - t.x0) / t.maxSlope);
+        values[0] = std::round(rate * delay * 100.0 / 1.2 * 10) / 10;
+        values[1] = std::round(2 * delay);
+        values[2] = std::round(delay / 2);
+        values[3] = kTuneDone;
+    }
+    const long first = Role(c, "tune");
+    if (first >= 0)
+        for (int k = 0; k < 4; ++k)
+            if (const long e = m_lib.EntryById(m_lib.GetFamily().entries[static_cast<size_t>(first)].id + k); e >= 0)
+                m_lib.PutNumber(static_cast<size_t>(e), values[k]);
+    Put(c, "tunestart", 0);
+    t.running = false;
+    c.first = true;
+    c.integral = 0;
+}
+
+// ---- the keypad and the dot picture (Hlm family) ------------------------------------------------
+
+// Keypad keys 0-9 type digits, 10 the point, 11 the sign; 12 (Enter) makes the number the
+// first setpoint (held to its limits), 13 clears it. A key counts when it goes down.
+void CSimFirmware::Keypad(Channel& c, const uint8_t* input)
+{
+    std::array<uint16_t, 16> keys{};
+    for (size_t k = 0; k < keys.size(); ++k)
+        keys[k] = GetU16(input, kInputKeypad + 2 * k);
+    for (size_t k = 0; k < keys.size() && !KeysLocked(); ++k) {
+        if (!keys[k] || m_lastKeypad[k])
+            continue;
+        if (k <= 9 && m_strTyped.size() < 7)
+            m_strTyped += static_cast<char>('0' + k);
+        else if (k == 10 && m_strTyped.find('.') == std::string::npos && m_strTyped.size() < 7)
+            m_strTyped += m_strTyped.empty() || m_strTyped == "-" ? "0." : ".";
+        else if (k == 11)
+            m_strTyped = !m_strTyped.empty() && m_strTyped[0] == '-' ? m_strTyped.substr(1) : "-" + m_strTyped;
+        else if (k == 12) {
+            double v = 0;
+            const long index = Role(c, "sp1");
+            if (index >= 0 && ParseNumber(m_strTyped, v)) {
+                const famdata::EntryDef& e = m_lib.GetFamily().entries[static_cast<size_t>(index)];
+                Put(c, "sp1", std::clamp(v, e.min, e.max));
+            }
+            m_strTyped.clear();
+        } else if (k == 13)
+            m_strTyped.clear();
+    }
+    m_lastKeypad = keys;
+}
+
+namespace {
+// A 5 x 7 font: seven rows of five dots (bit 4 the left one).
+struct Glyph
+{
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kFont[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'.', {0, 0, 0, 0, 0, 0x0C, 0x0C}},                {'-', {0, 0, 0, 0x1F, 0, 0, 0}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}}, {'=', {0, 0, 0x1F, 0, 0x1F, 0, 0}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}}, {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+};
+
+// Text into a picture of `width` dots a row (bytes of 8 dots, the left one in bit 7), each
+// font dot `scale` x `scale` dots; what leaves the picture is cut off.
+void DrawText(uint8_t* picture, int width, int height, int x, int y, const std::string& text, int scale)
+{
+    for (char ch : text) {
+        const Glyph* g = std::find_if(std::begin(kFont), std::end(kFont), [&](const Glyph& f) { return f.c == ch; });
+        if (g != std::end(kFont))
+            for (int r = 0; r < 7 * scale; ++r)
+                for (int col = 0; col < 5 * scale; ++col) {
+                    const int px = x + col, py = y + r;
+                    if (px < 0 || py < 0 || px >= width || py >= height ||
+                        !(g->rows[r / scale] & (0x10 >> (col / scale))))
+                        continue;
+                    picture[static_cast<size_t>(py * (width / 8) + px / 8)] |= static_cast<uint8_t>(0x80 >> (px % 8));
+                }
+        x += 6 * scale;
+    }
+}
+
+std::string Fixed(double v, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+} // namespace
+
+// The dot picture of the first channel: the process value large, the setpoint (in manual
+// the manual output) and the output below, then the states, then the number being typed.
+void CSimFirmware::DrawDots(const Channel& c)
+{
+    const int width = m_config.dotsWidth, height = m_config.dotsHeight;
+    uint8_t* picture = m_status.data() + kStatusDisplay2;
+    std::memset(picture, 0, static_cast<size_t>(width / 8 * height));
+    const long sp = Role(c, "sp1");
+    const int decimals = sp >= 0 ? std::clamp(m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals, 0, 3) : 0;
+    const int big = height >= 80 ? 2 : 1;
+    DrawText(picture, width, height, 2, 2, "X", 1);
+    DrawText(picture, width, height, 10, 2, c.fail ? "----" : Fixed(c.x, decimals), big);
+    int y = 4 + 7 * big + 4;
+    if (c.manual)
+        DrawText(picture, width, height, 2, y, "H " + Fixed(c.manualY, 1) + "%", 1);
+    else
+        DrawText(picture, width, height, 2, y, (c.off ? std::string("W OFF") : "W " + Fixed(c.w, decimals)), 1);
+    y += 10;
+    DrawText(picture, width, height, 2, y, "Y " + Fixed(c.y, 1) + "%", 1);
+    y += 10;
+    std::string states;
+    const std::pair<bool, const char*> shown[] = {{c.manual, "MAN"}, {c.limit, "AL1"}, {c.sp2, "SP2"},
+                                                  {c.off, "OFF"},    {c.fail, "FAIL"}, {c.tuning.running, "TUNE"}};
+    for (const auto& [on, text] : shown)
+        if (on)
+            states += (states.empty() ? "" : " ") + std::string(text);
+    DrawText(picture, width, height, 2, y, states, 1);
+    if (!m_strTyped.empty())
+        DrawText(picture, width, height, 2, height - 9, "SP1=" + m_strTyped, 1);
+}
+
+// ---- the panel of a slot system ------------------------------------------------------------
+
+namespace {
+// A setting as a whole number, held to the 16-bit range (what a slot, number, signal or
+// zone entry can hold), also for values no entry should carry.
+int Whole(double v)
+{
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, -32768.0, 32767.0)) : 0;
+}
+} // namespace
+
+double CSimFirmware::EntryValue(const std::string& name, double fallback) const
+{
+    const long index = m_lib.EntryByName(name);
+    return index < 0 ? fallback : m_lib.GetNumber(static_cast<size_t>(index));
+}
+
+// The module tables: analog input c - 1 is the input of channel c (its module reference;
+// none: a free place), then the digital-input functions in their statement's order, then
+// the outputs of the groups, switching signals (below 15) as digital outputs, continuous
+// ones as analog outputs. Names: "X<channel>", the function's name, "Out<n>" counting all
+// outputs of the groups.
+CSimFirmware::SlotTables CSimFirmware::Tables() const
+{
+    SlotTables t;
+    const int modules = static_cast<int>(m_lib.GetFamily().slots.size());
+    auto place = [&](double module, double index) {
+        return module >= 1 && module <= modules && index >= 1 && index <= 255;
+    };
+    for (const Channel& c : m_channels) {
+        SlotSignal s;
+        const double module = Value(c, "inputmodule", 0), index = Value(c, "inputindex", 0);
+        if (place(module, index)) {
+            s.module = static_cast<int>(module);
+            s.index = static_cast<int>(index);
+            s.name = "X" + std::to_string(c.number);
+        }
+        t.analogIn.push_back(s);
+    }
+    while (!t.analogIn.empty() && t.analogIn.back().module == 0)
+        t.analogIn.pop_back();
+    for (const SimFirmwareConfig::SlotInput& in : m_config.slotInputs) {
+        const double module = EntryValue(in.module, 0), index = EntryValue(in.index, 0);
+        if (place(module, index))
+            t.digitalIn.push_back({static_cast<int>(module), static_cast<int>(index), in.name});
+    }
+    int n = 0;
+    for (const SimFirmwareConfig::SlotOutputs& g : m_config.slotOutputs)
+        for (int i = 1; i <= g.count; ++i) {
+            ++n;
+            const double module = EntryValue(SimFirmwareConfig::ForChannel(g.module, i), 0);
+            const double index = EntryValue(SimFirmwareConfig::ForChannel(g.index, i), 0);
+            const int signal = Whole(EntryValue(SimFirmwareConfig::ForChannel(g.signal, i), 0));
+            if (!place(module, index) || signal <= 0)
+                continue;
+            SlotSignal s{static_cast<int>(module), static_cast<int>(index), "Out" + std::to_string(n), signal,
+                         Whole(EntryValue(SimFirmwareConfig::ForChannel(g.zone, i), 0))};
+            (signal < 15 ? t.digitalOut : t.analogOut).push_back(s);
+        }
+    return t;
+}
+
+// Switching signals of an output: of the zone's channel 1 heating, 2 cooling, 3 limit 1,
+// 4 manual, 5 sensor failure; of the whole device 10 a limit of any channel, 11 a sensor
+// failure of any channel.
+bool CSimFirmware::SlotState(const SlotSignal& s) const
+{
+    if (s.signal >= 10) {
+        for (const Channel& c : m_channels)
+            if (s.signal == 10 ? c.limit : c.fail)
+                return true;
+        return false;
+    }
+    if (s.zone < 1 || s.zone > static_cast<int>(m_channels.size()))
+        return false;
+    const Channel& c = m_channels[static_cast<size_t>(s.zone - 1)];
+    switch (s.signal) {
+    case 1: return c.heatOn;
+    case 2: return c.coolOn;
+    case 3: return c.limit;
+    case 4: return c.manual;
+    case 5: return c.fail;
+    default: return false;
+    }
+}
+
+// Continuous signals: of the zone's channel 15 the heating output, 16 the cooling output
+// (in %), 17 the process value; of the whole device 20 the largest heating output.
+double CSimFirmware::SlotValue(const SlotSignal& s) const
+{
+    if (s.signal == 20) {
+        double most = 0;
+        for (const Channel& c : m_channels)
+            most = std::max(most, c.y);
+        return most;
+    }
+    if (s.zone < 1 || s.zone > static_cast<int>(m_channels.size()))
+        return 0.0;
+    const Channel& c = m_channels[static_cast<size_t>(s.zone - 1)];
+    return s.signal == 15 ? std::max(0.0, c.y) : s.signal == 16 ? std::max(0.0, -c.y) : s.signal == 17 ? c.x : 0.0;
+}
+
+// The panel of a slot system: per slot a (0..20) its counts of analog inputs (2a), digital
+// inputs (128 + 2a), analog outputs (256 + 2a) and digital outputs (384 + 2a) by its
+// module kind; the tables of 64 places (module, number) at 512, 640, 768 and 896; the
+// places' names, 32 bytes each, from 1024, 3072, 5120 and 7168.
+void CSimFirmware::FillSlotPanel(uint8_t* panel) const
+{
+    const famdata::Family& family = m_lib.GetFamily();
+    for (size_t a = 0; a < family.slots.size() && a < 64; ++a) {
+        const std::array<int, 4> counts = m_lib.KindCounts(Whole(EntryValue(family.slots[a], 0)));
+        for (size_t t = 0; t < 4; ++t)
+            Put16(panel, 128 * t + 2 * a, counts[t]);
+    }
+    const SlotTables tables = Tables();
+    const std::vector<SlotSignal>* lists[4] = {&tables.analogIn, &tables.digitalIn, &tables.analogOut,
+                                               &tables.digitalOut};
+    for (size_t t = 0; t < 4; ++t)
+        for (size_t e = 0; e < lists[t]->size() && e < 64; ++e) {
+            const SlotSignal& s = (*lists[t])[e];
+            if (s.module == 0)
+                continue;
+            panel[512 + 128 * t + 2 * e] = static_cast<uint8_t>(s.module);
+            panel[512 + 128 * t + 2 * e + 1] = static_cast<uint8_t>(s.index);
+            const size_t name = 1024 + 2048 * t + 32 * e;
+            std::memcpy(panel + name, s.name.data(), std::min<size_t>(s.name.size(), 31));
+        }
+}
+

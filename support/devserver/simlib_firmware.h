@@ -41,6 +41,7 @@ struct SimFirmwareConfig
     double actuatorTime = 60;
     int setpointStep = 0;                          // 0: one unit of the setpoint's last decimal
     std::map<std::string, std::string> roles;      // role -> entry name (pattern)
+    std::map<std::string, double> constants;       // role -> fixed value (a role given as a number)
     std::vector<std::string> leds;                 // LED i shows this state ("heat", "cool.3", ...)
     std::vector<std::string> digitalOut;           // digital output i shows this state
     std::vector<std::string> analogOut;            // analog output i shows this value ("y", "x.2", "w")
@@ -50,6 +51,28 @@ struct SimFirmwareConfig
     std::string alarms;                            // first alarm word: two channels per word
     int analogIn = 1;                              // operator records offered (panel)
     int digitalIn = 1;                             // digital inputs offered (panel); input 0 selects SP2
+    // The display as a dot picture of width x height dots at status byte 544 (display B's
+    // place), one bit a dot, rows of width / 8 bytes; 0: text displays.
+    int dotsWidth = 0, dotsHeight = 0;
+    // The panel of a slot system: module counts from the slots' kinds, the module tables
+    // and their names from the channels' inputs, the digital-input functions and the
+    // outputs of the family's slot statements ("modules=slots").
+    bool slotPanel = false;
+    // The digital-input functions of a slot system: a name and the entries of its module
+    // and its input number ("digitalinputs=SP2:<module entry>:<index entry>,...").
+    struct SlotInput
+    {
+        std::string name, module, index;
+    };
+    std::vector<SlotInput> slotInputs;
+    // The outputs of a slot system, in groups: the patterns of module, output number,
+    // signal and zone over "%d" = 1..count ("outputs=<m>:<i>:<s>:<z>:<count>,...").
+    struct SlotOutputs
+    {
+        std::string module, index, signal, zone;
+        int count = 0;
+    };
+    std::vector<SlotOutputs> slotOutputs;
 
     // The pattern for one channel: every "%d" becomes the channel number.
     static std::string ForChannel(const std::string& pattern, int channel);
@@ -105,6 +128,16 @@ private:
     // One control channel: the entries of its roles, its conditions and its state.
     struct Channel
     {
+        // Self-tuning: started through the channel's "tunestart" entry; the output steps to
+        // its maximum and the firmware follows the process value's rise (SelfTuning).
+        struct Tuning
+        {
+            bool running = false;
+            double elapsed = 0; // s
+            double x0 = 0, lastX = 0, slope = 0;
+            double maxSlope = 0, tAtMax = 0, xAtMax = 0;
+        };
+
         int number = 1; // 1-based; channel record number - 1, input record and plant value number - 1
         std::map<std::string, long> roleIndex;
         std::map<std::string, famdata::Condition> conditions;
@@ -122,6 +155,7 @@ private:
         std::array<uint8_t, simproto::kMaxSubSamples> heat{}, cool{};
         int subSamples = 0;
         bool heatOn = false, coolOn = false;
+        Tuning tuning;
     };
     // A place in a status block: the entry and which value of which channel it holds.
     struct BlockCell
@@ -141,6 +175,28 @@ private:
     void Outputs(Channel& c, double y, bool hold);
     void Control(Channel& c, const uint8_t* input, bool hold, double dt);
     void Display(const Channel& c);
+    void DrawDots(const Channel& c);
+    void Keypad(Channel& c, const uint8_t* input);
+    bool SelfTuning(Channel& c, double x, double w, double dt, double& y);
+    void FinishTuning(Channel& c, bool done);
+    void HeatingCurrent(const Channel& c);
+    void FillSlotPanel(uint8_t* panel) const;
+    // The module tables of a slot system: one place (module, number in the module) per
+    // signal, and the signal's name; outputs with the signal and the zone they show.
+    struct SlotSignal
+    {
+        int module = 0, index = 0;
+        std::string name;
+        int signal = 0, zone = 0;
+    };
+    struct SlotTables
+    {
+        std::vector<SlotSignal> analogIn, digitalIn, analogOut, digitalOut;
+    };
+    SlotTables Tables() const;
+    double EntryValue(const std::string& name, double fallback) const;
+    bool SlotState(const SlotSignal& s) const;
+    double SlotValue(const SlotSignal& s) const;
     void Record(const Channel& c);
     void StatusBlocks();
     static int StatusWord(const Channel& c);
@@ -165,4 +221,8 @@ private:
     // Front keys (they act on the first channel).
     std::array<uint16_t, simproto::kFrontKeys> m_lastKeys{};
     int m_nHeld = 0; // cycles Up or Down has been held
+
+    // The keypad (Hlm family): the keys held in the last cycle and the number being typed.
+    std::array<uint16_t, 16> m_lastKeypad{};
+    std::string m_strTyped;
 };

@@ -89,7 +89,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // The entries each shipped type's family source enumerates: Q90S 146, Q90P with
     // programmer and fieldbus data 1360, the Sinta line 140 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
-    // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel), the
+    // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
+    // 7 per channel of its simulation firmware (controller values, manual, self-tuning start), the
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
     // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
@@ -108,7 +109,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV52, 149}, {TYPE_QV50A, 149},    {TYPE_QV50B, 149}, {TYPE_QV92, 146},  {TYPE_QV92P, 1360},
         {TYPE_QV94, 1245}, {TYPE_QV90S, 261},   {TYPE_QV97, 1246}, {TYPE_QV99, 1245}, {TYPE_QV45, 179},
         {TYPE_LP45, 154}, {TYPE_TX38, 154},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 746},   {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},
+        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 754},   {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},
         {TYPE_WKO, 43},   {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
         {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69},
         {TYPE_UJ40, 44},  {TYPE_FY45, 47}};

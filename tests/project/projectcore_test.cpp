@@ -7,6 +7,7 @@
 #include "recordingruntime.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace projecttest;
 
@@ -285,6 +286,74 @@ TEST_F(SixDevices, DeletedSlotLeavesTheOpenListAndTheCachedMembers)
     EXPECT_EQ(g_pCurrentConnection, nullptr);
     // Device 5 was parked, device 4 open: only the open one had runtime objects.
     EXPECT_EQ(g_runtimeLog, (std::vector<std::string>{"delete engine", "delete connection", "delete simulation 3"}));
+}
+
+// The project hears of every simulation a slot is about to delete, before it goes and
+// while it still answers: a slot deleted, a slot re-created for another type (a read that
+// found another device), a slot parked, and all slots removed. The document takes the
+// simulation from its window at that moment; a call on a freed simulation here would be
+// caught by the sanitizer build.
+class CDropListeningProject : public CTestProject
+{
+public:
+    void OnSimulationDeleting(ISimulationControl* pSimulation) override
+    {
+        Log(std::string("dropping, running ") + (pSimulation->IsCounting() ? "1" : "0"));
+        m_heard.push_back(pSimulation);
+    }
+    std::vector<ISimulationControl*> m_heard;
+};
+
+TEST_F(SixDevices, EveryPathThatDeletesASimulationTellsTheProjectFirst)
+{
+    RegisterRecordingRuntime();
+    CDropListeningProject p;
+    ASSERT_TRUE(p.ReadProject(SixFile()));
+    ASSERT_EQ(States(p), (std::vector<int>{CProjectDevice::kOpen, CProjectDevice::kOpen, CProjectDevice::kOpen,
+                                           CProjectDevice::kOpen, CProjectDevice::kParked, CProjectDevice::kParked}));
+    // Heard once, for the slot's own simulation, and before its deletion.
+    auto expectHeardFirst = [&](ISimulationControl* pSimulation, int nType) {
+        ASSERT_NE(pSimulation, nullptr);
+        ASSERT_FALSE(p.m_heard.empty());
+        EXPECT_EQ(p.m_heard.back(), pSimulation);
+        EXPECT_EQ(std::count(p.m_heard.begin(), p.m_heard.end(), pSimulation), 1);
+        const auto heard = std::find(g_runtimeLog.begin(), g_runtimeLog.end(), "dropping, running 1");
+        const auto deleted =
+            std::find(g_runtimeLog.begin(), g_runtimeLog.end(), "delete simulation " + std::to_string(nType));
+        EXPECT_NE(heard, g_runtimeLog.end());
+        EXPECT_NE(deleted, g_runtimeLog.end());
+        EXPECT_LT(heard, deleted);
+    };
+    const struct
+    {
+        const char* pszPath;
+        int nSlot;
+        int nType; // of the simulation that goes
+        std::function<void()> act;
+    } paths[] = {
+        {"deleted", 1, TYPE_QV90P, [&] { p.DeleteDevice(1); }},
+        {"re-created for another type", 0, TYPE_QV90, [&] { ASSERT_TRUE(p.GetDevice(0)->Recreate(Device(TYPE_FY35))); }},
+        {"parked", 2, TYPE_QV90, [&] { EXPECT_EQ(p.GetDevice(2)->SetOpen(false), CProjectDevice::kOpen); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.pszPath);
+        ISimulationControl* pSimulation = p.GetDevice(path.nSlot)->GetSimulation();
+        ASSERT_NE(pSimulation, nullptr);
+        ASSERT_TRUE(pSimulation->SetCounting(1) || pSimulation->IsCounting());
+        g_runtimeLog.clear();
+        path.act();
+        expectHeardFirst(pSimulation, path.nType);
+    }
+    // All slots removed: each simulation still there is heard of.
+    std::vector<ISimulationControl*> left;
+    for (int i = 0; i < p.GetDeviceCount(); ++i)
+        if (ISimulationControl* pSimulation = p.GetDevice(i)->GetSimulation())
+            left.push_back(pSimulation);
+    ASSERT_FALSE(left.empty());
+    const size_t before = p.m_heard.size();
+    p.RemoveAllDevices();
+    ASSERT_EQ(p.m_heard.size(), before + left.size());
+    EXPECT_TRUE(std::is_permutation(left.begin(), left.end(), p.m_heard.begin() + static_cast<std::ptrdiff_t>(before)));
 }
 
 // The simulation's worker reads the slot's descriptor. Adapting the project to the options

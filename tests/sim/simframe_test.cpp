@@ -13,6 +13,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/callprotocol.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "platform/beep.h"
@@ -22,6 +23,10 @@
 #include "platform/registry.h"
 #include "project/simulationswitches.h"
 #include "sim/checkbutton.h"
+#include "sim/faceplatekey.h"
+#include "sim/ledindicator.h"
+#include "sim/plantmodel.h"
+#include "sim/segmentdisplay.h"
 #include "sim/familyfaceplate.h"
 #include "sim/numericedit.h"
 #include "sim/plantparamdlg.h"
@@ -307,16 +312,30 @@ TEST_F(SimulationWindow, ADeviceIndexAboveZeroJoinsTheTitle)
 
 TEST_F(SimulationWindow, ASlotParkedLeavesTheFrameWithoutSimulation)
 {
+    g_options.m_bVisibleNewInfo = true; // a second window holds the project
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
     ASSERT_NE(pDoc, nullptr);
+    // A second device becomes current and the simulation window shows its simulation.
+    auto pSecond = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(pSecond->Create(Device(TYPE_QV90P)));
+    const int second = pDoc->AppendDevice(std::move(pSecond));
+    pDoc->SetCurrentDevice(second);
+    CSimulationFrame* pFirst = Frame(*pDoc);
+    ASSERT_NE(pFirst, nullptr);
+    pFirst->DestroyWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+    ASSERT_EQ(pDoc->m_pSimulationFrame, nullptr);
+    ASSERT_TRUE(pDoc->OnCmdMsg(CVaskoraDoc::ID_WINDOW_SIMULATION, ECmdCode::Command, nullptr));
+    QApplication::processEvents();
     CSimulationFrame* pFrame = Frame(*pDoc);
     ASSERT_NE(pFrame, nullptr);
     ASSERT_NE(pFrame->m_pSimulation, nullptr);
-    // Another device becomes current; the first one's slot is parked.
-    auto pSecond = std::make_unique<CProjectDevice>();
-    ASSERT_TRUE(pSecond->Create(Device(TYPE_QV90P)));
-    pDoc->SetCurrentDevice(pDoc->AppendDevice(std::move(pSecond)));
-    EXPECT_EQ(pDoc->GetDevice(0)->SetOpen(false), CProjectDevice::kOpen);
+    ASSERT_EQ(static_cast<ISimulationControl*>(pFrame->m_pSimulation), pDoc->GetDevice(second)->GetSimulation());
+    // The first device is current again (slot 0 always stays open); the second one's
+    // slot is parked.
+    pDoc->SetCurrentDevice(0);
+    EXPECT_EQ(pDoc->GetDevice(second)->SetOpen(false), CProjectDevice::kOpen);
     ExpectDropped(*pDoc, pFrame);
 }
 
@@ -1122,6 +1141,376 @@ TEST_F(PlantSettings, TheFrameOpensBothDialogsFromItsCommandsAndChecksAnActiveDi
     EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
     EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_PLANT));
     EXPECT_FALSE(Action(CSimulationFrame::ID_SIM_DISTURBANCE)->isChecked());
+}
+
+// ---- the journey of a new Q90S project through menus and keys --------------------------------
+
+// A value of the simulated device, read through its server's call channel.
+float SimValue(CSimulation& sim, const CParamSet& set, const char* pszKey)
+{
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    auto ex = sim.GetLink().Lock();
+    EXPECT_EQ(ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(set.GetEntryId(pszKey))), 0) << pszKey;
+    EXPECT_EQ(ex.Call(ECallFn::ReadValue, 0), 0) << pszKey;
+    if (ex.GetI16(0) == 2)
+        return ex.GetI16(2);
+    const int32_t bits = ex.GetI32(2);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+double Shown(const CSegmentDisplay* pDisplay)
+{
+    return pDisplay ? pDisplay->m_strText.trimmed().toDouble() : -1e9;
+}
+
+class SimulationJourney : public SimulationWindow
+{
+protected:
+    // A screenshot once the views have had a few ticks to show the images.
+    static void Screenshot(QWidget& window, const char* pszName)
+    {
+        testutil::WaitUntil([] { return false; }, std::chrono::milliseconds(350));
+        dialogtest::SaveScreenshot(window, pszName);
+    }
+    // Lets the simulated device run `cycles` more cycles, the program's events dispatched.
+    bool RunCycles(CSimulation& sim, unsigned cycles, std::chrono::milliseconds deadline = std::chrono::minutes(4))
+    {
+        const unsigned until = sim.GetCycleCount() + cycles;
+        return testutil::WaitUntil([&] { return sim.GetCycleCount() >= until; }, deadline);
+    }
+    // The process value as readout 0 of the I/O panel shows it stays within `band` of `sp`
+    // for ten simulated minutes, reached within a simulated hour.
+    void ExpectSettles(CSimulation& sim, CSimIoDlgQvx1& dlg, double sp, double band)
+    {
+        const unsigned hour = 36000, tenMinutes = 6000;
+        const unsigned start = sim.GetCycleCount();
+        ASSERT_TRUE(RunCycles(sim, hour)) << "cycles " << sim.GetCycleCount() - start;
+        double lo = 1e9, hi = -1e9;
+        int samples = 0;
+        ASSERT_TRUE(testutil::WaitUntil(
+            [&] {
+                const double x = dlg.m_aReadout[0]->text().toDouble();
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+                ++samples;
+                return sim.GetCycleCount() >= start + hour + tenMinutes;
+            },
+            std::chrono::minutes(2)));
+        EXPECT_GT(samples, 5);
+        EXPECT_GE(lo, sp - band) << "readout 0 below the setpoint";
+        EXPECT_LE(hi, sp + band) << "readout 0 above the setpoint";
+    }
+    // A front key held for `ms` of the program's time with the mouse on it.
+    void HoldWithTheMouse(CFaceplateKey& key, const std::function<bool()>& until)
+    {
+        QTest::mousePress(&key, Qt::LeftButton, {}, key.rect().center());
+        EXPECT_TRUE(key.IsPressed());
+        EXPECT_TRUE(testutil::WaitUntil(until, std::chrono::seconds(60)));
+        QTest::mouseRelease(&key, Qt::LeftButton, {}, key.rect().center());
+        EXPECT_FALSE(key.IsPressed());
+    }
+};
+
+// File New in the Tavu edition with the Q90S chosen opens the project's simulation window
+// (so does Window > Simulation): the compact front and the I/O panel. Up held with the
+// mouse on the key raises display B and SP1 in the simulated device; in turbo display A
+// follows and readout 0 settles within 1 of SP1 within a simulated hour; the up arrow key
+// held on the front raises them again; A/H puts the controller into manual and back; gain
+// 2 of the built-in plant lowers the settled output; stopping the device blanks the
+// outputs. A screenshot of every step.
+TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
+{
+    testutil::COptionsGuard options;
+    g_options.m_bEditionTavu = true; // the program's own edition in this build
+    g_options.m_devSwitches.fill(true);
+    CDeviceType chosen = Device(TYPE_QV90);
+    chosen.SaveDefaults();
+    CRegistry::Instance().WriteProfileInt("Startup", "DeviceType", TYPE_QV90);
+    {
+        testutil::AnswerModal<QDialog> ok([](QDialog& dlg) { dlg.accept(); });
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_NEW));
+        EXPECT_TRUE(ok.Fired()) << "the device selection";
+    }
+    QApplication::processEvents();
+    const auto& docs = m_pTemplate->GetDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(docs.front());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "SimulationQvx1");
+    CSimulationViewQvx1* pView = View(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    auto* pFace = dynamic_cast<CFaceplateQvx1*>(pView->GetFaceplate());
+    ASSERT_NE(pFace, nullptr);
+    ASSERT_NE(pView->GetIoDlg(), nullptr);
+    CSimIoDlgQvx1& io = *pView->GetIoDlg();
+    CSimulation& sim = *pView->m_pSimulation;
+    const CParamSet& set = *pDoc->m_pParamSet;
+    CSegmentDisplay* pA = pFace->GetSegmentDisplay(0);
+    CSegmentDisplay* pB = pFace->GetSegmentDisplay(1);
+    ASSERT_NE(pA, nullptr);
+    ASSERT_NE(pB, nullptr);
+    pFrame->resize(1000, 700);
+    ASSERT_TRUE(RunCycles(sim, 10, std::chrono::seconds(20)));
+    Screenshot(*pFrame, "journey_q90s_1_new_project");
+
+    // Window > Simulation: checked, it brings the window to the front, also once hidden.
+    QAction* pWindow = Action(CVaskoraDoc::ID_WINDOW_SIMULATION);
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_TRUE(pWindow->isEnabled());
+    EXPECT_TRUE(pWindow->isChecked());
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_SIMULATION));
+    EXPECT_EQ(Frame(*pDoc), pFrame);
+    pFrame->ShowFrame(SW_HIDE);
+    ASSERT_TRUE(pDoc->OnCmdMsg(CVaskoraDoc::ID_WINDOW_SIMULATION, ECmdCode::Command, nullptr));
+    QApplication::processEvents();
+    EXPECT_TRUE(pFrame->isVisible());
+    EXPECT_EQ(Frame(*pDoc), pFrame);
+    pFrame->MDIActivate();
+
+    // Up held with the mouse: display B and SP1 rise together (real time, step by step
+    // and faster the longer it is held).
+    const float sp0 = SimValue(sim, set, "PArA_SetP_SP1");
+    EXPECT_NEAR(Shown(pB), sp0, 0.05);
+    CFaceplateKey* pUp = pFace->GetKey(103);
+    ASSERT_NE(pUp, nullptr);
+    HoldWithTheMouse(*pUp, [&] { return Shown(pB) >= sp0 + 60; });
+    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+    const float sp1 = SimValue(sim, set, "PArA_SetP_SP1");
+    EXPECT_GE(sp1, sp0 + 60);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp1) < 0.05; }));
+    const double a0 = Shown(pA);
+    Screenshot(*pFrame, "journey_q90s_2_up_held");
+
+    // Turbo from the simulation's toolbar: display A moves toward B, readout 0 settles.
+    ASSERT_TRUE(IsEnabled(IDC_SIM_TURBO));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
+    EXPECT_TRUE(sim.IsTurbo());
+    ASSERT_TRUE(RunCycles(sim, 600)); // a simulated minute
+    EXPECT_LT(std::abs(Shown(pA) - sp1), std::abs(a0 - sp1)) << "display A toward B";
+    Screenshot(*pFrame, "journey_q90s_3_turbo");
+    ExpectSettles(sim, io, sp1, 1.0);
+    EXPECT_NEAR(Shown(pA), sp1, 1.0);
+    const float y1 = SimValue(sim, set, "Signal_Cntr_Y");
+    EXPECT_GT(y1, 0.0f);
+    Screenshot(*pFrame, "journey_q90s_4_settled");
+
+    // The up arrow key held on the front (real time again).
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
+    EXPECT_FALSE(sim.IsTurbo());
+    pFace->setFocus();
+    QTest::keyPress(pFace, Qt::Key_Up);
+    EXPECT_TRUE(pUp->IsPressed());
+    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "PArA_SetP_SP1") >= sp1 + 0.5f; },
+                                    std::chrono::seconds(30)));
+    QTest::keyRelease(pFace, Qt::Key_Up);
+    EXPECT_FALSE(pUp->IsPressed());
+    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+    const float sp2 = SimValue(sim, set, "PArA_SetP_SP1");
+    EXPECT_GT(sp2, sp1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp2) < 0.05; }));
+    Screenshot(*pFrame, "journey_q90s_5_up_arrow");
+
+    // A/H: manual, display B shows the held output; A/H again: automatic.
+    CFaceplateKey* pAh = pFace->GetKey(106);
+    ASSERT_NE(pAh, nullptr);
+    auto manual = [&] { return (static_cast<int>(SimValue(sim, set, "Signal_Cntr_CntrStatus")) & 8) != 0; };
+    HoldWithTheMouse(*pAh, manual);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pB->m_strText.startsWith('H'); })) << pB->m_strText.toStdString();
+    Screenshot(*pFrame, "journey_q90s_6_manual");
+    HoldWithTheMouse(*pAh, [&] { return !manual(); });
+    ASSERT_TRUE(testutil::WaitUntil([&] { return !pB->m_strText.startsWith('H'); }));
+
+    // Gain 2 for the built-in plant: the loop settles again with about half the output.
+    {
+        CPlantModel& plant = sim.m_aPlant[0];
+        plant.GetParam().aTutg[0].dGain = 2.0;
+        plant.Validate(CPlantModel::kPlantList);
+        ASSERT_TRUE(plant.ApplySettings(CPlantModel::kPlantList));
+    }
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
+    ExpectSettles(sim, io, sp2, 1.0);
+    const float y2 = SimValue(sim, set, "Signal_Cntr_Y");
+    EXPECT_LT(y2, 0.75f * y1) << "settled output with gain 1: " << y1;
+    EXPECT_GT(y2, 0.25f * y1);
+    Screenshot(*pFrame, "journey_q90s_7_gain_2");
+
+    // Stopping the device (toolbar) blanks its outputs: no LED, no digital output.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
+    ASSERT_TRUE(IsEnabled(IDC_SIM_RUNNING));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_RUNNING));
+    EXPECT_FALSE(sim.IsCounting());
+    // The controller's output goes to 0 in the first stopped cycle; the status image stays
+    // empty while the device stands.
+    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "Signal_Cntr_Y") == 0.0f; },
+                                    std::chrono::seconds(10)));
+    {
+        std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+        EXPECT_TRUE(std::all_of(std::begin(sim.m_abyStatusImage) + sp::kStatusAnalogOut,
+                                std::begin(sim.m_abyStatusImage) + sp::kStatusDisplay1, [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_TRUE(testutil::WaitUntil(
+        [&] {
+            bool off = true;
+            for (size_t i = 0; i < 4; ++i)
+                off = off && pFace->GetLed(i) && pFace->GetLed(i)->GetState() == 0;
+            for (CCheckButton* p : io.m_aDigitalOut)
+                off = off && (!p || p->GetCheck() == 0);
+            return off;
+        },
+        std::chrono::seconds(10)));
+    Screenshot(*pFrame, "journey_q90s_8_stopped");
+}
+
+// ---- the families' firmware seen through their views -----------------------------------------
+
+// An Hlm project's front shows the firmware's dot picture; the numeric keypad types a
+// setpoint that Enter gives the device; copying the display yields the same dots, black
+// on RGB 153, 153, 0, also while the firmware's limit LED (word 384) turns the display red.
+TEST_F(SimulationJourney, AnHlmDisplayComesFromItsFirmwareAndIsCopiedBlackOnOlive)
+{
+    auto clipboard = std::make_shared<platform::CMemoryClipboard>();
+    platform::SetClipboard(clipboard);
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_HLM4));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    auto* pView = dynamic_cast<CSimulationViewHLM*>(pFrame->GetView());
+    ASSERT_NE(pView, nullptr);
+    auto* pFace = dynamic_cast<CFamilyFaceplate*>(pView->GetFaceplate());
+    ASSERT_NE(pFace, nullptr);
+    CSimulation& sim = *pView->m_pSimulation;
+    const CParamSet& set = *pDoc->m_pParamSet;
+    ASSERT_TRUE(RunCycles(sim, 5, std::chrono::seconds(20)));
+
+    // 1, 5, 0, Enter on the numeric keypad (each held for a few cycles).
+    pFace->setFocus();
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_5, Qt::Key_0, Qt::Key_Enter}) {
+        QTest::keyPress(pFace, key, Qt::KeypadModifier);
+        ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+        QTest::keyRelease(pFace, key, Qt::KeypadModifier);
+        ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+    }
+    EXPECT_FLOAT_EQ(SimValue(sim, set, "PArA_SetP_SP1"), 150.0f);
+
+    // A limit far below the process value: limit 1 on, word 384 set.
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(set.GetEntryId("PArA_Alrm_AL1")), -150.0f), 0);
+    auto word384 = [&] {
+        std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+        return GetWord(sim.m_abyStatusImage, sp::kStatusLed);
+    };
+    ASSERT_TRUE(testutil::WaitUntil([&] { return word384() != 0; }, std::chrono::seconds(20)));
+    QApplication::processEvents();
+    Screenshot(*pFrame, "simulation_hlm_firmware");
+    sim.SetPause(1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return sim.IsPaused(true); }));
+    ASSERT_TRUE(pView->CopyDisplay());
+    const auto bytes = clipboard->GetData("CF_DIB");
+    ASSERT_TRUE(bytes.has_value());
+    const HDIB hDib =
+        DibCreate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    const QImage picture = DibToBitmap(hDib, nullptr);
+    DibFree(hDib);
+    ASSERT_EQ(picture.size(), QSize(160, 80));
+    int black = 0;
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    ASSERT_NE(GetWord(sim.m_abyStatusImage, sp::kStatusLed), 0);
+    for (int r = 0; r < 80; ++r)
+        for (int c = 0; c < 160; ++c) {
+            const bool set = sim.m_abyStatusImage[sp::kStatusDisplay2 + 20 * r + c / 8] >> (7 - c % 8) & 1;
+            ASSERT_EQ(picture.pixel(c, r), set ? qRgb(0, 0, 0) : qRgb(153, 153, 0)) << r << ", " << c;
+            black += set;
+        }
+    EXPECT_GT(black, 100) << "the firmware's figures";
+    platform::SetClipboard(nullptr);
+}
+
+// The Qv800's firmware offers eight entries and four digital inputs (type 13) and the
+// sixteen entries of the type 14: the views show them, and the type 13 its output window.
+TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEntriesForType14)
+{
+    for (const int nType : {TYPE_QV800, TYPE_QV816}) {
+        SCOPED_TRACE(nType);
+        CVaskoraDoc* pDoc = NewProject(Device(nType));
+        ASSERT_NE(pDoc, nullptr);
+        CSimulationFrame* pFrame = Frame(*pDoc);
+        ASSERT_NE(pFrame, nullptr);
+        auto* pView = dynamic_cast<CSimulationViewQv800*>(pFrame->GetView());
+        ASSERT_NE(pView, nullptr);
+        CSimulation& sim = *pView->m_pSimulation;
+        EXPECT_EQ(sim.GetChannelCount(), nType == TYPE_QV800 ? 8 : 16);
+        auto shownEntries = [](const auto& entries) {
+            return std::count_if(entries.begin(), entries.end(), [](QWidget* p) { return p && !p->isHidden(); });
+        };
+        if (nType == TYPE_QV800) {
+            ASSERT_NE(pView->m_pIoDlg, nullptr);
+            ASSERT_NE(pView->m_pIoDlgOut, nullptr);
+            EXPECT_EQ(pView->m_pIoDlg16, nullptr);
+            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg->m_aEntry) == 8; },
+                                            std::chrono::seconds(20)));
+            EXPECT_EQ(shownEntries(pView->m_pIoDlg->m_aDigitalIn), 4);
+            EXPECT_TRUE(pView->m_pIoDlgOut->isVisible());
+            EXPECT_EQ(shownEntries(pView->m_pIoDlgOut->m_aDigitalOut), 16);
+            // The firmware heats the channels toward its setpoint: LED 0 of the front.
+            ASSERT_TRUE(testutil::WaitUntil(
+                [&] {
+                    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+                    return GetWord(sim.m_abyStatusImage, sp::kStatusLed) != 0;
+                },
+                std::chrono::seconds(20)));
+            Screenshot(*pFrame, "simulation_qv800_firmware");
+        } else {
+            ASSERT_NE(pView->m_pIoDlg16, nullptr);
+            EXPECT_EQ(pView->m_pIoDlg, nullptr);
+            EXPECT_EQ(pView->m_pIoDlgOut, nullptr);
+            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg16->m_aEntry) == 16; },
+                                            std::chrono::seconds(20)));
+            EXPECT_EQ(shownEntries(pView->m_pIoDlg16->m_aReadout), 16);
+            Screenshot(*pFrame, "simulation_qv816_firmware");
+        }
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_CLOSE));
+        QApplication::processEvents();
+    }
+}
+
+// The modular family's grid from its firmware: a module set in a slot and a channel's
+// input on it appear in the grid with the signal's name; the other modules stay hidden.
+TEST_F(SimulationJourney, TheModularGridShowsTheModulesAndSignalsOfItsFirmware)
+{
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_MRX));
+    ASSERT_NE(pDoc, nullptr);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    auto* pView = dynamic_cast<CSimulationViewMrx*>(pFrame->GetView());
+    ASSERT_NE(pView, nullptr);
+    ASSERT_NE(pView->m_pIoDlg, nullptr);
+    CSimulation& sim = *pView->m_pSimulation;
+    const CParamSet& set = *pDoc->m_pParamSet;
+    auto write = [&](const char* key, int16_t v) {
+        ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId(key)), v), 0) << key;
+    };
+    write("ConF_othr_IntMasterMod1", 2); // module 2: eight analog inputs
+    write("ConF_InP_InputModul.3", 2);
+    write("ConF_InP_InputIndex.3", 5);
+    write("ConF_Out1_OutputModul.1", 1);
+    write("ConF_Out1_OutputIndex.1", 2);
+    write("ConF_Out1_SignalSrc.1", 1);
+    write("ConF_Out1_ZoneSrc.1", 3);
+    CVSFlexGridX& g = *pView->m_pIoDlg->GetGrid();
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pView->m_pIoDlg->ToolTip(6, 3) == "X3"; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(g.GetColHidden(3)) << "module 2's inputs";
+    EXPECT_TRUE(g.GetColHidden(4)) << "module 2 has no outputs";
+    EXPECT_TRUE(g.GetColHidden(5)) << "an empty slot";
+    EXPECT_FALSE(g.GetColHidden(2)) << "the base unit's outputs";
+    EXPECT_EQ(pView->m_pIoDlg->ToolTip(3, 2), "Out1");
+    EXPECT_EQ(g.GetCellBackColor(6, 3), RGBColor(255, 255, 255)) << "the input's cell";
+    // Channel 3 heats toward its setpoint: its output is on in the grid.
+    EXPECT_TRUE(testutil::WaitUntil([&] { return g.GetCellCheck(3, 2); }, std::chrono::seconds(20)));
+    Screenshot(*pFrame, "simulation_mrx_firmware");
 }
 
 // ---- the other families on simulations without a server -------------------------------------

@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 
 using namespace projecttest;
 using namespace simproto;
@@ -29,6 +32,18 @@ using namespace std::chrono_literals;
 using testutil::WaitUntil;
 
 constexpr int kNpxChannels = 8;
+
+// A number the Npx family's firmware statements give ("ratedcurrent=16").
+float FirmwareNumber(const std::string& statement)
+{
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/npx.fam");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(statement + "=", 0) == 0)
+            return std::stof(line.substr(statement.size() + 1));
+    ADD_FAILURE() << statement << " not in npx.fam";
+    return 0.0f;
+}
 constexpr unsigned kCyclesPerHour = 3600u * 1000u / 50u; // the family's period is 50 ms
 
 class SimNpxTest : public ProjectTest
@@ -351,4 +366,89 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
     EXPECT_FALSE(m_sim->IsOnlineAttached());
 }
 
+// Running in turbo, a channel heating at 100 % (in manual) carries the rated current of
+// the family's heaters, one at 25 % a quarter of it, a channel switched off none; the
+// online engine shows the current of the channel with a heating-current alarm.
+TEST_F(SimNpxTest, InTurboAChannelHeatingAtFullOutputShowsItsRatedCurrent)
+{
+    const float rated = FirmwareNumber("ratedcurrent");
+    ASSERT_GT(rated, 0.0f);
+    g_InterfaceSettings = CInterfaceSettings();
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_HC_HcA3"), rated + 4.0f), 0);
+    ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_HandMode.3"), 1), 0);
+    ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_HandMode.2"), 1), 0);
+    ASSERT_EQ(m_sim->WriteWord(Id("ConF_othr_MaxUsedChannels"), 7), 0);
+    ASSERT_TRUE(RunCycles(2));
+    ASSERT_EQ(m_sim->WriteFloat(Id("Signal_Cntr_YHand.3"), 100.0f), 0);
+    ASSERT_EQ(m_sim->WriteFloat(Id("Signal_Cntr_YHand.2"), 25.0f), 0);
+    m_sim->SetTurbo(1);
+    ASSERT_TRUE(m_sim->IsTurbo());
+    COnlineCycleNpx engine;
+    engine.CreateWnd(nullptr);
+    engine.SetSimulation(m_sim);
+    engine.SetParamSet(m_set);
+    engine.SetRefParamSet(m_slot->m_pRefParamSet.get());
+    engine.Run(true, true);
+    float shown3 = 0;
+    const bool shown = WaitUntil(
+        [&] {
+            const auto lock = engine.LockData();
+            shown3 = engine.GetImage()->m_channels[2].m_fHeatCurrent;
+            return shown3 == rated;
+        },
+        20000ms);
+    engine.Run(false, false);
+    EXPECT_TRUE(shown) << shown3;
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.3"), 100.0f);
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_HC_Current3"), rated);
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_HC_Current2"), rated / 4);
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_HC_Current8"), 0.0f) << "a channel switched off";
+}
+
+// A self-tuning of channel 5 on the default plant: the output steps to 100 %, the tuning
+// ends by itself with state 2 and the values the online engine reads (band, reset and
+// derivative time, state); the start entry is back at 0, the other channels untouched.
+TEST_F(SimNpxTest, ASelfTuningFillsTheTuningValuesOfItsChannel)
+{
+    ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.5"), 600.0f), 0);
+    ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_TuneStart.5"), 1), 0);
+    ASSERT_TRUE(RunCycles(3));
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 1.0f) << "running";
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.5"), 100.0f);
+    m_sim->SetTurbo(1);
+    ASSERT_TRUE(WaitUntil([&] { return ReadWord("Signal_Cntr_TuneStart.5") == 0; }, 120000ms));
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 2.0f);
+    const float pb = ReadFloat("Signal_Cntr_Tu1.5"), ti = ReadFloat("Signal_Cntr_Tu2.5"),
+                td = ReadFloat("Signal_Cntr_Tu3.5");
+    EXPECT_GT(pb, 0.0f);
+    EXPECT_GT(ti, 0.0f);
+    EXPECT_NEAR(td, ti / 4, 1.0f) << "td is a quarter of ti";
+    EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.4"), 0.0f) << "another channel";
+
+    // The engine's tuning values of the channel.
+    g_InterfaceSettings = CInterfaceSettings();
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    COnlineCycleNpx engine;
+    engine.CreateWnd(nullptr);
+    engine.SetSimulation(m_sim);
+    engine.SetParamSet(m_set);
+    engine.SetRefParamSet(m_slot->m_pRefParamSet.get());
+    engine.Run(true, true);
+    float tune[4] = {};
+    const bool read = WaitUntil(
+        [&] {
+            const auto lock = engine.LockData();
+            std::copy_n(engine.GetImage()->m_channels[4].m_fTune, 4, tune);
+            return tune[3] == 2.0f;
+        },
+        20000ms);
+    engine.Run(false, false);
+    EXPECT_TRUE(read);
+    EXPECT_FLOAT_EQ(tune[0], pb);
+    EXPECT_FLOAT_EQ(tune[1], ti);
+    EXPECT_FLOAT_EQ(tune[2], td);
+}
+
 } // namespace
+

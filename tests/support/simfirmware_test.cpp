@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -38,6 +39,12 @@ std::string Source(const std::string& firmware)
            "entry Y id=102 kind=float class=signal ro min=-100 max=100 default=0\n"
            "entry Status id=103 kind=int16 class=signal ro min=0 max=32767 default=0\n"
            "entry SPI id=104 kind=float class=signal min=-2000 max=9999 default=0\n"
+           "entry TuneStart id=110 kind=int16 class=signal min=0 max=1 default=0\n"
+           "entry Tu1 id=120 kind=float class=signal ro min=-999999 max=999999 default=0\n"
+           "entry Tu2 id=121 kind=float class=signal ro min=-999999 max=999999 default=0\n"
+           "entry Tu3 id=122 kind=float class=signal ro min=-999999 max=999999 default=0\n"
+           "entry Tu4 id=123 kind=float class=signal ro min=-999999 max=999999 default=0\n"
+           "entry HC id=130 kind=float class=signal ro min=0 max=999 default=0\n"
            "tree\n"
            "[Root.Data]\n"
            "value=SP1\n" +
@@ -53,13 +60,16 @@ const char* const kFirmware = "[Firmware]\n"
 class Firmware
 {
 public:
-    explicit Firmware(const std::string& firmware)
+    explicit Firmware(const std::string& firmware) : Firmware(Source(firmware), "TT") {}
+    // A shipped family's stem, its first version.
+    Firmware(const std::string& source, const char* stem)
     {
         std::string error;
-        EXPECT_TRUE(famdata::ParseFamily(Source(firmware), "TT", m_family, error)) << error;
-        m_lib = std::make_unique<CSimLibrary>(m_family, m_texts, 1);
+        EXPECT_TRUE(famdata::ParseFamily(source, stem, m_family, error)) << error;
+        const int version = m_family.stem.versions.empty() ? 1 : m_family.stem.versions.front();
+        m_lib = std::make_unique<CSimLibrary>(m_family, m_texts, version);
         m_data.assign(callproto::kDataSize, 0);
-        EXPECT_EQ(m_lib->Call(ECallFn::LoadDescription, 1, m_data.data()), 0);
+        EXPECT_EQ(m_lib->Call(ECallFn::LoadDescription, version, m_data.data()), 0);
         m_input.assign(kInputImageSize, 0);
         for (int i = 0; i < kInputRecords; ++i)
             m_input[kInputRecordSize * static_cast<size_t>(i) + kRecordEmpty] = 1;
@@ -94,6 +104,15 @@ public:
         std::memcpy(&n, &m_data[2], 2);
         return n;
     }
+    int32_t IdOf(const std::string& name) const
+    {
+        for (const auto& e : m_family.entries)
+            if (e.name == name)
+                return e.id;
+        ADD_FAILURE() << name;
+        return -1;
+    }
+    void Keypad(int key, bool down) { m_input[kInputKeypad + 2 * static_cast<size_t>(key)] = down ? 1 : 0; }
     void Cycle(float x, bool hold = false)
     {
         std::memcpy(&m_input[kInputPlantValue], &x, 4);
@@ -160,7 +179,9 @@ TEST(SimFirmware, SubSamplesCappedAtTheSwitchArrays)
 // A malformed statement leaves the family without firmware: every image stays empty.
 TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
 {
-    for (const char* bad : {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n"}) {
+    for (const char* bad : {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
+                            "dots=160,101\n", "dots=160\n", "modules=slots\n", "digitalinputs=Off:Mode\n",
+                            "outputs=Mode:Mode:Mode:Mode\n", "outputs=Mode:Mode:Mode:Nope:1\n"}) {
         SCOPED_TRACE(bad);
         Firmware fw(std::string(kFirmware) + bad);
         EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
@@ -407,11 +428,11 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
         const char* stem;
         const char* source;
         int channels;
-    } cases[] = {{"Q90S", "qv90.fam", 1},
-                 {"Q90P", "qv90.fam", 1},
-                 {"FY35", "sinta.fam", 1},
-                 {"WD45", "sinta.fam", 1},
-                 {"NPX", "npx.fam", 8}};
+        int period;
+    } cases[] = {{"Q90S", "qv90.fam", 1, 100}, {"Q90P", "qv90.fam", 1, 100}, {"FY35", "sinta.fam", 1, 100},
+                 {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
+                 {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
+                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
@@ -421,5 +442,237 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
         EXPECT_TRUE(SimFirmwareConfig::FromFamily(family, config, error)) << error;
         EXPECT_TRUE(config.present);
         EXPECT_EQ(config.channels, c.channels);
+        EXPECT_EQ(config.periodMs, c.period);
     }
+}
+
+// ---- heating current, self-tuning, dot picture and keypad, the panel of a slot system ----------
+
+// The heating current is the heating output times the rated current: full at full output,
+// a share in between, none while the controller is off.
+TEST(SimFirmware, HeatingCurrentIsTheHeatingOutputTimesTheRatedCurrent)
+{
+    Firmware fw(std::string(kFirmware) + "heatcurrent=HC\nratedcurrent=12.5\n");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    fw.Cycle(20); // far below the setpoint 200
+    EXPECT_FLOAT_EQ(fw.Read(102), 100.0f);
+    EXPECT_FLOAT_EQ(fw.Read(130), 12.5f);
+    fw.Cycle(197);
+    const double y = fw.Read(102);
+    ASSERT_GT(y, 0.0);
+    ASSERT_LT(y, 100.0);
+    EXPECT_NEAR(fw.Read(130), y / 100.0 * 12.5, 1e-3);
+    fw.Write(5, 1); // off
+    fw.Cycle(20);
+    EXPECT_FLOAT_EQ(fw.Read(130), 0.0f);
+}
+
+namespace {
+
+// A plant of one lag T behind a dead time L: 100 % output lifts the process value by 100
+// units above its start; one step per firmware cycle of 100 ms.
+class LagPlant
+{
+public:
+    LagPlant(double start, double lag, double delay) : m_x(start), m_start(start), m_lag(lag), m_delayed(static_cast<size_t>(delay / 0.1), 0.0) {}
+    float Step(double y)
+    {
+        m_delayed.push_back(y);
+        const double late = m_delayed.front();
+        m_delayed.erase(m_delayed.begin());
+        m_x += (m_start + late - m_x) * 0.1 / m_lag;
+        return static_cast<float>(m_x);
+    }
+
+private:
+    double m_x, m_start, m_lag;
+    std::vector<double> m_delayed;
+};
+
+const char* const kTuning = "tunestart=TuneStart\ntune=Tu1\n";
+
+} // namespace
+
+// A self-tuning on a lag of 200 s behind a dead time of 20 s: the output steps to 100 %,
+// the tangent at the steepest point finds the dead time, and Ziegler and Nichols' rules give
+// Pb = R L 100 / 1.2 (R = 100 units / 200 s / 100 %), ti = 2 L, td = L / 2; the start entry
+// goes back to 0, the state to 2, the record's tuning byte back to 0.
+TEST(SimFirmware, SelfTuningFindsTheDelayOfTheStepResponse)
+{
+    Firmware fw(std::string(kFirmware) + kTuning);
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    fw.Write(1, 1000); // a setpoint the plant never reaches: the turning point ends the tuning
+    LagPlant plant(20, 200, 20);
+    float x = 20;
+    fw.Cycle(x);
+    fw.Write(110, 1);
+    int cycles = 0;
+    for (; cycles < 20000 && fw.Read(110) != 0; ++cycles) {
+        fw.Cycle(x);
+        if (cycles == 10) {
+            EXPECT_FLOAT_EQ(fw.Read(102), 100.0f) << "the step";
+            EXPECT_EQ(fw.m_records[150], 1);
+            EXPECT_FLOAT_EQ(fw.Read(123), 1.0f) << "running";
+        }
+        x = plant.Step(fw.Read(102));
+    }
+    ASSERT_LT(cycles, 20000) << "the tuning never ended";
+    EXPECT_GT(cycles, 200) << "not before the dead time has passed";
+    EXPECT_FLOAT_EQ(fw.Read(123), 2.0f);
+    const double pb = 0.5 / 100.0 * 20.0 * 100.0 / 1.2;
+    EXPECT_NEAR(fw.Read(120), pb, 0.15 * pb);
+    EXPECT_NEAR(fw.Read(121), 40.0, 4.0);
+    EXPECT_NEAR(fw.Read(122), 10.0, 1.0);
+    EXPECT_EQ(fw.m_records[150], 0);
+    EXPECT_FLOAT_EQ(fw.Read(3), 10.0f) << "the controller's own band stays";
+}
+
+// A tuning the controller's switching off ends fails (state 3, no values); one whose
+// process value never rises fails too.
+TEST(SimFirmware, SelfTuningFailsWhenEndedOrWithoutARise)
+{
+    {
+        Firmware fw(std::string(kFirmware) + kTuning);
+        fw.Write(110, 1);
+        for (int i = 0; i < 20; ++i)
+            fw.Cycle(20);
+        EXPECT_FLOAT_EQ(fw.Read(123), 1.0f);
+        fw.Write(5, 1); // off
+        fw.Cycle(20);
+        EXPECT_FLOAT_EQ(fw.Read(123), 3.0f);
+        EXPECT_FLOAT_EQ(fw.Read(120), 0.0f);
+        EXPECT_EQ(fw.Read(110), 0);
+    }
+    {
+        Firmware fw(std::string(kFirmware) + kTuning);
+        fw.Write(110, 1);
+        for (int i = 0; i < 4 * 36000 + 10 && fw.Read(110) != 0; ++i)
+            fw.Cycle(20); // no rise at all
+        EXPECT_EQ(fw.Read(110), 0);
+        EXPECT_FLOAT_EQ(fw.Read(123), 3.0f);
+    }
+}
+
+namespace {
+
+int DotsIn(const std::vector<uint8_t>& status, int firstRow, int rows)
+{
+    int n = 0;
+    for (int r = firstRow; r < firstRow + rows; ++r)
+        for (int b = 0; b < 20; ++b)
+            n += std::popcount(status[kStatusDisplay2 + 20 * static_cast<size_t>(r) + static_cast<size_t>(b)]);
+    return n;
+}
+
+} // namespace
+
+// The dot display: the process value in large figures at the top (an 8 has more dots than
+// a 1), nothing past the picture's 1600 bytes; the keypad types a setpoint into the last
+// line, Enter takes it (held to the limits), "/" clears it.
+TEST(SimFirmware, DotPictureShowsTheValuesAndTheKeypadTypesTheSetpoint)
+{
+    Firmware fw(std::string(kFirmware) + "dots=160,80\n");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    fw.Cycle(111.1f);
+    const int ones = DotsIn(fw.m_status, 0, 18);
+    fw.Cycle(888.8f);
+    const int eights = DotsIn(fw.m_status, 0, 18);
+    EXPECT_GT(ones, 20);
+    EXPECT_GT(eights, ones);
+    EXPECT_GT(DotsIn(fw.m_status, 18, 10), 0) << "the setpoint line";
+    for (size_t at = kStatusDisplay2 + 1600; at < kStatusImageSize; ++at)
+        ASSERT_EQ(fw.m_status[at], 0) << at;
+    EXPECT_EQ(DotsIn(fw.m_status, 71, 9), 0) << "nothing typed";
+
+    auto press = [&](int key) {
+        fw.Keypad(key, true);
+        fw.Cycle(100);
+        fw.Keypad(key, false);
+        fw.Cycle(100);
+    };
+    for (int key : {1, 2, 5, 10, 5})
+        press(key);
+    EXPECT_GT(DotsIn(fw.m_status, 71, 9), 0) << "the number being typed";
+    EXPECT_FLOAT_EQ(fw.Read(1), 200.0f) << "not before Enter";
+    press(12);
+    EXPECT_FLOAT_EQ(fw.Read(1), 125.5f);
+    EXPECT_EQ(DotsIn(fw.m_status, 71, 9), 0);
+    // Held to the entry's limits; a cleared number is not taken.
+    for (int key : {9, 9, 9, 9, 12})
+        press(key);
+    EXPECT_FLOAT_EQ(fw.Read(1), 1200.0f);
+    for (int key : {3, 13, 12})
+        press(key);
+    EXPECT_FLOAT_EQ(fw.Read(1), 1200.0f);
+    // A key held down counts once.
+    fw.Keypad(4, true);
+    for (int i = 0; i < 5; ++i)
+        fw.Cycle(100);
+    fw.Keypad(4, false);
+    press(12);
+    EXPECT_FLOAT_EQ(fw.Read(1), 4.0f);
+}
+
+// The modular family's panel: counts of the slots' kinds; the channels' inputs at their
+// channel's place, the digital-input functions and the outputs in their tables, with their
+// names; the outputs' states and values in the status image.
+TEST(SimFirmware, SlotSystemPanelListsTheModulesSignals)
+{
+    Firmware fw(ReadDeviceSource("mrx.fam"), "MRX");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    const struct
+    {
+        const char* name;
+        double value;
+    } settings[] = {
+        {"ConF_othr_IntMasterMod1", 2},   {"ConF_othr_IntMasterMod2", 30},   {"ConF_othr_IntMasterMod3", 10},
+        {"ConF_InP_InputModul.1", 2},     {"ConF_InP_InputIndex.1", 3},      {"ConF_InP_InputModul.4", 1},
+        {"ConF_InP_InputIndex.4", 2},     {"ConF_ohnE_InpModulCoff", 4},     {"ConF_ohnE_InpIndexCoff", 5},
+        {"ConF_Out1_OutputModul.1", 3},   {"ConF_Out1_OutputIndex.1", 1},    {"ConF_Out1_SignalSrc.1", 1},
+        {"ConF_Out1_ZoneSrc.1", 1},       {"ConF_Out2_OutputModul.5", 1},    {"ConF_Out2_OutputIndex.5", 2},
+        {"ConF_Out2_SignalSrc.5", 15},    {"ConF_Out2_ZoneSrc.5", 4},        {"ConF_Out1_OutputModul.2", 3},
+        {"ConF_Out1_OutputIndex.2", 2},   {"ConF_Out1_SignalSrc.2", 0}, // no signal: not listed
+    };
+    for (const auto& s : settings)
+        fw.Write(fw.IdOf(s.name), s.value);
+    ASSERT_EQ(fw.m_lib->Call(ECallFn::ConnectionTable, 0, fw.m_data.data()), 0);
+    const std::vector<uint8_t> panel(fw.m_data.begin(), fw.m_data.begin() + kPanelImageSize);
+    auto word = [&](size_t at) { return panel[at] | panel[at + 1] << 8; };
+    auto name = [&](size_t at) { return std::string(reinterpret_cast<const char*>(&panel[at])); };
+    // Slot 1 the master (kind 35 by default: 4 analog inputs, 4 digital outputs).
+    EXPECT_EQ(word(0), 4);
+    EXPECT_EQ(word(384), 4);
+    EXPECT_EQ(word(2), 8);       // slot 2: 8 analog inputs
+    EXPECT_EQ(word(384 + 4), 8); // slot 3: 8 digital outputs
+    EXPECT_EQ(word(128 + 6), 8); // slot 4: 8 digital inputs
+    EXPECT_EQ(word(8), 0);
+    // Analog inputs: channel 1 at place 0, channel 4 at place 3, the places between free.
+    EXPECT_EQ(panel[512], 2);
+    EXPECT_EQ(panel[513], 3);
+    EXPECT_EQ(name(1024), "X1");
+    EXPECT_EQ(panel[514], 0);
+    EXPECT_EQ(panel[518], 1);
+    EXPECT_EQ(panel[519], 2);
+    EXPECT_EQ(name(1024 + 3 * 32), "X4");
+    EXPECT_EQ(panel[520], 0);
+    // The one digital-input function with a module.
+    EXPECT_EQ(panel[640], 4);
+    EXPECT_EQ(panel[641], 5);
+    EXPECT_EQ(name(3072), "Off");
+    EXPECT_EQ(panel[642], 0);
+    // Output 1 switches channel 1's heating; output 35 (the fifth of the second set) is
+    // channel 4's heating output in %.
+    EXPECT_EQ(panel[896], 3);
+    EXPECT_EQ(panel[897], 1);
+    EXPECT_EQ(name(7168), "Out1");
+    EXPECT_EQ(panel[898], 0);
+    EXPECT_EQ(panel[768], 1);
+    EXPECT_EQ(panel[769], 2);
+    EXPECT_EQ(name(5120), "Out35");
+
+    fw.Cycle(20); // channel 1 far below its setpoint; channel 4's plant value 0
+    float y4;
+    std::memcpy(&y4, &fw.m_status[kStatusAnalogOut], 4);
+    EXPECT_FLOAT_EQ(y4, 100.0f);
+    EXPECT_EQ(fw.StatusWord(kStatusDigitalOut), 1);
 }
