@@ -1325,12 +1325,26 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     HoldWithTheMouse(*pAh, [&] { return !manual(); });
     ASSERT_TRUE(testutil::WaitUntil([&] { return !pB->m_strText.startsWith('H'); }));
 
-    // Gain 2 for the built-in plant: the loop settles again with about half the output.
+    // Gain 2 for the built-in plant, typed into its settings dialog from the plant command:
+    // the loop settles again with about half the output.
     {
-        CPlantModel& plant = sim.m_aPlant[0];
-        plant.GetParam().aTutg[0].dGain = 2.0;
-        plant.Validate(CPlantModel::kPlantList);
-        ASSERT_TRUE(plant.ApplySettings(CPlantModel::kPlantList));
+        testutil::AnswerModal<CSimPlantSettingsDlg> gain([](CSimPlantSettingsDlg& dlg) {
+            CPropertyGrid& g = *dlg.GetGrid();
+            const auto pGain = reinterpret_cast<uintptr_t>(&dlg.m_pPlant[0].GetParam().aTutg[0].dGain);
+            for (int r = 1; r < g.GetRows(); ++r)
+                if (g.GetRowKind(r) != CPropertyGrid::ROW_GROUP && g.GetCellData(r, CPropertyGrid::COL_VALUE) == pGain) {
+                    g.SetCellText(r, CPropertyGrid::COL_VALUE, "2");
+                    dlg.OnValueChanged(r);
+                }
+            dlg.accept();
+        });
+        pFrame->MDIActivate();
+        QApplication::processEvents();
+        ASSERT_TRUE(IsEnabled(CSimulationFrame::ID_SIM_PLANT));
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CSimulationFrame::ID_SIM_PLANT));
+        ASSERT_TRUE(gain.Fired());
+        std::lock_guard lock(sim.GetLock());
+        ASSERT_DOUBLE_EQ(sim.m_aPlant[0].GetState().Applied().aTutg[0].dGain, 2.0);
     }
     ASSERT_TRUE(m_pFrame->ExecuteCommand(IDC_SIM_TURBO));
     ExpectSettles(sim, io, sp2, 1.0);
