@@ -726,8 +726,13 @@ void CConnWizOutputGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
             group = GetTextMatrix(r, 0);
     dlg.m_strCaption = group + " - " + GetTextMatrix(nRow, 0) + " (" +
                        (zone == 0 ? LoadResString(62251) : Format(LoadResString(kChannelText), zone)) + ")";
-    if (dlg.DoModal() != IDOK)
+    // The dialog's edits went to the server as they were made: a cancel takes the set
+    // and the server back, as the input dialog does.
+    if (dlg.DoModal() != IDOK) {
         m_pParamSet->CopyValues(*backup);
+        m_pParamSet->StoreValues();
+    }
+    Fill(false);
 }
 
 // ---- alarms ---------------------------------------------------------------------------------
