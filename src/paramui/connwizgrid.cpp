@@ -162,10 +162,6 @@ void CConnWizGrid::ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const
     pSlot->GetNameTexts(name, description);
     const std::string key = Indexed(pszKey, nSlot);
     SetGroupRow(nRow, 0, description.c_str(), key.c_str(), false, false);
-    for (int c = 0; c < GetCols(); ++c) {
-        SetCellFont(nRow, c, nullptr, true);
-        SetCellBackColor(nRow, c, kGroupBack);
-    }
     if (pSlot->m_bEnum) {
         CParamEntry::CRawValue raw;
         if (pSlot->ReadRaw(raw))
@@ -174,8 +170,18 @@ void CConnWizGrid::ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const
         pSlot->FormatValue(text, '.');
         const std::string shown = GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
         for (int c = 1; c <= nLastCol && c < GetCols(); ++c)
-            SetCellText(nRow, c, shown);
+            if (GetTextMatrix(nRow, c) != shown) // a merged block takes the text at once
+                SetCellText(nRow, c, shown);
         SetMergeRow(nRow, true);
+    }
+    // Cells of a merged row join by equal text and take a font or colour as one block:
+    // once per block.
+    const bool merged = GetMergeRow(nRow);
+    for (int c = 0; c < GetCols(); ++c) {
+        if (merged && c > 1 && GetTextMatrix(nRow, c) == GetTextMatrix(nRow, c - 1))
+            continue;
+        SetCellFont(nRow, c, nullptr, true);
+        SetCellBackColor(nRow, c, kGroupBack);
     }
 }
 
@@ -568,6 +574,52 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
     sys.ConnectionCounts(counts);
     const std::vector<std::string> names = SlotNames(m_pParamSet);
     CParamEntry* selector = m_pParamSet->FindEntry("ConF_Tool_SignalSrc");
+    // The entries of the 60 output pairs, found once (set s, index p; null: missing).
+    struct SPair
+    {
+        CParamEntry* module = nullptr;
+        CParamEntry* index = nullptr;
+        CParamEntry* zone = nullptr;
+        CParamEntry* signal = nullptr;
+    };
+    std::array<std::array<SPair, 31>, 3> pairs{};
+    for (int s = 1; s <= 2; ++s)
+        for (int p = 1; p <= 30; ++p) {
+            SPair& e = pairs[static_cast<size_t>(s)][static_cast<size_t>(p)];
+            e.module = m_pParamSet->FindEntry(Indexed("ConF_Out%d_OutputModul", s), p);
+            e.index = m_pParamSet->FindEntry(Indexed("ConF_Out%d_OutputIndex", s), p);
+            e.zone = m_pParamSet->FindEntry(Indexed("ConF_Out%d_ZoneSrc", s), p);
+            e.signal = m_pParamSet->FindEntry(Indexed("ConF_Out%d_SignalSrc", s), p);
+        }
+    auto readRaw = [](CParamEntry* e, bool* pFound = nullptr) {
+        CParamEntry::CRawValue raw;
+        const bool ok = e && e->ReadRaw(raw);
+        if (pFound)
+            *pFound = ok;
+        return ok ? raw.nNumber : 0;
+    };
+    // The signal lists of the current slot's module, formatted once for all its cells:
+    // the items, and the list record they make (a list record built item by item once).
+    using CItems = std::vector<std::pair<uint32_t, std::string>>;
+    auto listOf = [selector](std::string& record) {
+        CItems items;
+        for (const auto& [v, text] : selector->EnumItems())
+            items.emplace_back(static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
+        CGridCellInfo list;
+        list.m_strText = CGridCellInfo::EmptyListText();
+        for (const auto& [v, text] : items)
+            list.AddListItem(v, text);
+        record = list.m_strText;
+        return items;
+    };
+    auto fillList = [this](int r, int c, const std::string& record) {
+        SetCellType(r, c, GCT_LIST);
+        if (CGridCellInfo* cell = GetCellRecord(r, c))
+            cell->m_strText = record;
+    };
+    // Rows whose cells show a signal other than 0 (kept open when no pair is free).
+    std::vector<bool> signalled(static_cast<size_t>(GetRows()), false);
+    const std::string outputText = LoadResString(kOutputText);
     int row = 1;
     for (size_t i = 0; i < names.size() && i < counts.size(); ++i) {
         const int k = static_cast<int>(i) + 1, n = counts[i][2] + counts[i][3];
@@ -580,46 +632,47 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
             FillChannelHeader(row + 1, 1);
             SetCellTextRes(row + 1, tool, kToolTitle);
         }
+        signalled.resize(static_cast<size_t>(GetRows()), false);
         const int f = row + 2;
         WriteRaw("ConF_Tool_OutputModul", 0, k);
         WriteRaw("ConF_Tool_ZoneSrc", 0, 0);
-        const auto deviceSignals = selector->EnumItems();
+        std::string deviceRecord, channelRecord;
+        const CItems deviceSignals = listOf(deviceRecord);
         for (int j = 1; j <= n; ++j) {
             const int r = f + j - 1;
             if (bRebuild) {
-                SetCellText(r, 0, Format(LoadResString(kOutputText), j));
+                SetCellText(r, 0, Format(outputText, j));
                 SetCellType(r, 0, GCT_BUTTON);
                 SetCellData(r, 0, static_cast<uintptr_t>(j + 100 * k));
-                SetCellType(r, tool, GCT_LIST);
-                ClearList(r, tool);
-                for (const auto& [v, text] : deviceSignals)
-                    AddListItem(r, tool, static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
+                fillList(r, tool, deviceRecord);
             }
-            if (!deviceSignals.empty())
-                SetListSelection(r, tool, static_cast<uint32_t>(deviceSignals.front().first), true);
+            if (!deviceSignals.empty()) {
+                SetListSelection(r, tool, deviceSignals.front().first, true);
+                signalled[static_cast<size_t>(r)] = deviceSignals.front().first != 0;
+            }
             SetAvailable(r, tool, true);
             SetAvailable(r, 0, false);
             SetCellData(r, 1, 0);
         }
         WriteRaw("ConF_Tool_ZoneSrc", 0, 1);
-        const auto channelSignals = selector->EnumItems();
+        const CItems channelSignals = listOf(channelRecord);
         for (int j = 1; j <= n; ++j)
             for (int c = 1; c <= m_nChannels; ++c) {
                 const int r = f + j - 1;
-                if (bRebuild) {
-                    SetCellType(r, c, GCT_LIST);
-                    ClearList(r, c);
-                    for (const auto& [v, text] : channelSignals)
-                        AddListItem(r, c, static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
+                if (bRebuild)
+                    fillList(r, c, channelRecord);
+                if (!channelSignals.empty()) {
+                    SetListSelection(r, c, channelSignals.front().first, true);
+                    if (channelSignals.front().first != 0)
+                        signalled[static_cast<size_t>(r)] = true;
                 }
-                if (!channelSignals.empty())
-                    SetListSelection(r, c, static_cast<uint32_t>(channelSignals.front().first), true);
                 SetAvailable(r, c, true);
             }
         for (int s = 1; s <= 2; ++s)
             for (int p = 1; p <= 30; ++p) {
+                const SPair& e = pairs[static_cast<size_t>(s)][static_cast<size_t>(p)];
                 bool has = false;
-                const int m = ReadRaw(Indexed("ConF_Out%d_OutputModul", s), p, &has);
+                const int m = readRaw(e.module, &has);
                 if (!has)
                     continue;
                 if (m == 0) {
@@ -628,37 +681,36 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
                 }
                 if (m != k)
                     continue;
-                const int t = ReadRaw(Indexed("ConF_Out%d_OutputIndex", s), p);
+                const int t = readRaw(e.index);
                 if (t < 1 || t > n) {
                     WriteRaw(Indexed("ConF_Out%d_OutputModul", s), p, 0);
                     WriteRaw(Indexed("ConF_Out%d_OutputIndex", s), p, 0);
                     continue;
                 }
-                const int z = ReadRaw(Indexed("ConF_Out%d_ZoneSrc", s), p);
+                const int z = readRaw(e.zone);
                 if (z < 0 || z > 30)
                     break;
-                const int v = ReadRaw(Indexed("ConF_Out%d_SignalSrc", s), p);
+                const int v = readRaw(e.signal);
                 const int r = f + t - 1;
                 const int col = z == 0 ? tool : z;
-                if (col < GetCols())
+                if (col < GetCols()) {
                     SetListSelection(r, col, static_cast<uint32_t>(v), true);
+                    if (GetListSelection(r, col) != 0)
+                        signalled[static_cast<size_t>(r)] = true;
+                }
                 SetAvailable(r, 0, v != 0);
                 SetCellData(r, 1, static_cast<uintptr_t>(p + 100 * s));
             }
         row += n + 2;
     }
+    // No pair left to assign: rows without a signal cannot take one.
     if (!m_bFreeOutput)
         for (int r = 2; r < GetRows(); ++r) {
-            bool any = false, lists = false;
+            if (r < static_cast<int>(signalled.size()) && signalled[static_cast<size_t>(r)])
+                continue;
             for (int c = 1; c < GetCols(); ++c)
-                if (GetCellType(r, c) == GCT_LIST) {
-                    lists = true;
-                    any = any || GetListSelection(r, c) != 0;
-                }
-            if (lists && !any)
-                for (int c = 1; c < GetCols(); ++c)
-                    if (GetCellType(r, c) == GCT_LIST)
-                        SetAvailable(r, c, false);
+                if (GetCellType(r, c) == GCT_LIST)
+                    SetAvailable(r, c, false);
         }
     HideUnusedChannelColumns(1);
     LoadOutlineState();
