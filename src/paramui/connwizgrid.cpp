@@ -158,17 +158,29 @@ void CConnWizGrid::HideUnusedChannelColumns(int nFirstCol)
 void CConnWizGrid::ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol,
                                   bool bFirstSlot)
 {
+    ModuleGroupRowOf(nRow, nSlot, pSlot, pszKey, nLastCol, ModuleDesignation(pSlot, bFirstSlot));
+}
+
+std::string CConnWizGrid::ModuleDesignation(CParamEntry* pSlot, bool bFirstSlot) const
+{
+    if (!pSlot->m_bEnum)
+        return std::string();
+    CParamEntry::CRawValue raw;
+    if (pSlot->ReadRaw(raw))
+        pSlot->m_nValue = raw.nNumber;
+    std::string text;
+    pSlot->FormatValue(text, '.');
+    return GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
+}
+
+void CConnWizGrid::ModuleGroupRowOf(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol,
+                                    const std::string& shown)
+{
     std::string name, description;
     pSlot->GetNameTexts(name, description);
     const std::string key = Indexed(pszKey, nSlot);
     SetGroupRow(nRow, 0, description.c_str(), key.c_str(), false, false);
     if (pSlot->m_bEnum) {
-        CParamEntry::CRawValue raw;
-        if (pSlot->ReadRaw(raw))
-            pSlot->m_nValue = raw.nNumber;
-        std::string text;
-        pSlot->FormatValue(text, '.');
-        const std::string shown = GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
         for (int c = 1; c <= nLastCol && c < GetCols(); ++c)
             if (GetTextMatrix(nRow, c) != shown) // a merged block takes the text at once
                 SetCellText(nRow, c, shown);
@@ -598,8 +610,8 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
             *pFound = ok;
         return ok ? raw.nNumber : 0;
     };
-    // The signal lists of the current slot's module, formatted once for all its cells:
-    // the items, and the list record they make (a list record built item by item once).
+    // The signal lists of a module, formatted once for all its cells: the items, and the
+    // list record they make.
     using CItems = std::vector<std::pair<uint32_t, std::string>>;
     auto listOf = [selector](std::string& record) {
         CItems items;
@@ -612,62 +624,38 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
         record = list.m_strText;
         return items;
     };
-    auto fillList = [this](int r, int c, const std::string& record) {
-        SetCellType(r, c, GCT_LIST);
-        if (CGridCellInfo* cell = GetCellRecord(r, c))
-            cell->m_strText = record;
+
+    // First everything the server is asked and told, slot by slot in the order the rows
+    // need it; then the rows, without a server call in between (the calls run back to
+    // back instead of waiting on the grid's work).
+    struct SHit
+    {
+        int t, z, v, pair;
     };
-    // Rows whose cells show a signal other than 0 (kept open when no pair is free).
-    std::vector<bool> signalled(static_cast<size_t>(GetRows()), false);
-    const std::string outputText = LoadResString(kOutputText);
-    int row = 1;
-    for (size_t i = 0; i < names.size() && i < counts.size(); ++i) {
-        const int k = static_cast<int>(i) + 1, n = counts[i][2] + counts[i][3];
-        CParamEntry* slot = m_pParamSet->FindEntry(names[i]);
-        if (!slot || n <= 0 || !selector)
-            continue;
-        if (bRebuild) {
-            SetRows(GetRows() + n + 2);
-            ModuleGroupRow(row, k, slot, "OutModul.%d", m_nChannels + 1, row == 1);
-            FillChannelHeader(row + 1, 1);
-            SetCellTextRes(row + 1, tool, kToolTitle);
-        }
-        signalled.resize(static_cast<size_t>(GetRows()), false);
-        const int f = row + 2;
-        WriteRaw("ConF_Tool_OutputModul", 0, k);
-        WriteRaw("ConF_Tool_ZoneSrc", 0, 0);
+    struct SSlotFill
+    {
+        int k = 0, n = 0;
+        CParamEntry* slot = nullptr;
+        std::string shown;
+        CItems deviceSignals, channelSignals;
         std::string deviceRecord, channelRecord;
-        const CItems deviceSignals = listOf(deviceRecord);
-        for (int j = 1; j <= n; ++j) {
-            const int r = f + j - 1;
-            if (bRebuild) {
-                SetCellText(r, 0, Format(outputText, j));
-                SetCellType(r, 0, GCT_BUTTON);
-                SetCellData(r, 0, static_cast<uintptr_t>(j + 100 * k));
-                fillList(r, tool, deviceRecord);
-            }
-            if (!deviceSignals.empty()) {
-                SetListSelection(r, tool, deviceSignals.front().first, true);
-                signalled[static_cast<size_t>(r)] = deviceSignals.front().first != 0;
-            }
-            SetAvailable(r, tool, true);
-            SetAvailable(r, 0, false);
-            SetCellData(r, 1, 0);
-        }
+        std::vector<SHit> hits;
+    };
+    std::vector<SSlotFill> modules;
+    for (size_t i = 0; i < names.size() && i < counts.size(); ++i) {
+        SSlotFill f;
+        f.k = static_cast<int>(i) + 1;
+        f.n = counts[i][2] + counts[i][3];
+        f.slot = m_pParamSet->FindEntry(names[i]);
+        if (!f.slot || f.n <= 0 || !selector)
+            continue;
+        if (bRebuild)
+            f.shown = ModuleDesignation(f.slot, modules.empty());
+        WriteRaw("ConF_Tool_OutputModul", 0, f.k);
+        WriteRaw("ConF_Tool_ZoneSrc", 0, 0);
+        f.deviceSignals = listOf(f.deviceRecord);
         WriteRaw("ConF_Tool_ZoneSrc", 0, 1);
-        const CItems channelSignals = listOf(channelRecord);
-        for (int j = 1; j <= n; ++j)
-            for (int c = 1; c <= m_nChannels; ++c) {
-                const int r = f + j - 1;
-                if (bRebuild)
-                    fillList(r, c, channelRecord);
-                if (!channelSignals.empty()) {
-                    SetListSelection(r, c, channelSignals.front().first, true);
-                    if (channelSignals.front().first != 0)
-                        signalled[static_cast<size_t>(r)] = true;
-                }
-                SetAvailable(r, c, true);
-            }
+        f.channelSignals = listOf(f.channelRecord);
         for (int s = 1; s <= 2; ++s)
             for (int p = 1; p <= 30; ++p) {
                 const SPair& e = pairs[static_cast<size_t>(s)][static_cast<size_t>(p)];
@@ -679,10 +667,10 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
                     m_bFreeOutput = true;
                     continue;
                 }
-                if (m != k)
+                if (m != f.k)
                     continue;
                 const int t = readRaw(e.index);
-                if (t < 1 || t > n) {
+                if (t < 1 || t > f.n) {
                     WriteRaw(Indexed("ConF_Out%d_OutputModul", s), p, 0);
                     WriteRaw(Indexed("ConF_Out%d_OutputIndex", s), p, 0);
                     continue;
@@ -690,17 +678,67 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
                 const int z = readRaw(e.zone);
                 if (z < 0 || z > 30)
                     break;
-                const int v = readRaw(e.signal);
-                const int r = f + t - 1;
-                const int col = z == 0 ? tool : z;
-                if (col < GetCols()) {
-                    SetListSelection(r, col, static_cast<uint32_t>(v), true);
-                    if (GetListSelection(r, col) != 0)
+                f.hits.push_back({t, z, readRaw(e.signal), p + 100 * s});
+            }
+        modules.push_back(std::move(f));
+    }
+
+    auto fillList = [this](int r, int c, const std::string& record) {
+        SetCellType(r, c, GCT_LIST);
+        if (CGridCellInfo* cell = GetCellRecord(r, c))
+            cell->m_strText = record;
+    };
+    // Rows whose cells show a signal other than 0 (kept open when no pair is free).
+    std::vector<bool> signalled;
+    const std::string outputText = LoadResString(kOutputText);
+    int row = 1;
+    for (const SSlotFill& f : modules) {
+        const int k = f.k, n = f.n;
+        if (bRebuild) {
+            SetRows(GetRows() + n + 2);
+            ModuleGroupRowOf(row, k, f.slot, "OutModul.%d", m_nChannels + 1, f.shown);
+            FillChannelHeader(row + 1, 1);
+            SetCellTextRes(row + 1, tool, kToolTitle);
+        }
+        signalled.resize(static_cast<size_t>(GetRows()), false);
+        const int first = row + 2;
+        for (int j = 1; j <= n; ++j) {
+            const int r = first + j - 1;
+            if (bRebuild) {
+                SetCellText(r, 0, Format(outputText, j));
+                SetCellType(r, 0, GCT_BUTTON);
+                SetCellData(r, 0, static_cast<uintptr_t>(j + 100 * k));
+                fillList(r, tool, f.deviceRecord);
+            }
+            if (!f.deviceSignals.empty()) {
+                SetListSelection(r, tool, f.deviceSignals.front().first, true);
+                signalled[static_cast<size_t>(r)] = f.deviceSignals.front().first != 0;
+            }
+            SetAvailable(r, tool, true);
+            SetAvailable(r, 0, false);
+            SetCellData(r, 1, 0);
+            for (int c = 1; c <= m_nChannels; ++c) {
+                if (bRebuild)
+                    fillList(r, c, f.channelRecord);
+                if (!f.channelSignals.empty()) {
+                    SetListSelection(r, c, f.channelSignals.front().first, true);
+                    if (f.channelSignals.front().first != 0)
                         signalled[static_cast<size_t>(r)] = true;
                 }
-                SetAvailable(r, 0, v != 0);
-                SetCellData(r, 1, static_cast<uintptr_t>(p + 100 * s));
+                SetAvailable(r, c, true);
             }
+        }
+        for (const SHit& h : f.hits) {
+            const int r = first + h.t - 1;
+            const int col = h.z == 0 ? tool : h.z;
+            if (col < GetCols()) {
+                SetListSelection(r, col, static_cast<uint32_t>(h.v), true);
+                if (GetListSelection(r, col) != 0)
+                    signalled[static_cast<size_t>(r)] = true;
+            }
+            SetAvailable(r, 0, h.v != 0);
+            SetCellData(r, 1, static_cast<uintptr_t>(h.pair));
+        }
         row += n + 2;
     }
     // No pair left to assign: rows without a signal cannot take one.
