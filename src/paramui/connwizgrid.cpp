@@ -158,26 +158,30 @@ void CConnWizGrid::HideUnusedChannelColumns(int nFirstCol)
 void CConnWizGrid::ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol,
                                   bool bFirstSlot)
 {
-    ModuleGroupRowOf(nRow, nSlot, pSlot, pszKey, nLastCol, ModuleDesignation(pSlot, bFirstSlot));
+    std::string description, shown;
+    ModuleTexts(pSlot, bFirstSlot, description, shown);
+    ModuleGroupRowOf(nRow, nSlot, pSlot, pszKey, nLastCol, description, shown);
 }
 
-std::string CConnWizGrid::ModuleDesignation(CParamEntry* pSlot, bool bFirstSlot) const
+void CConnWizGrid::ModuleTexts(CParamEntry* pSlot, bool bFirstSlot, std::string& description,
+                               std::string& shown) const
 {
+    std::string name;
+    pSlot->GetNameTexts(name, description);
+    shown.clear();
     if (!pSlot->m_bEnum)
-        return std::string();
+        return;
     CParamEntry::CRawValue raw;
     if (pSlot->ReadRaw(raw))
         pSlot->m_nValue = raw.nNumber;
     std::string text;
     pSlot->FormatValue(text, '.');
-    return GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
+    shown = GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
 }
 
-void CConnWizGrid::ModuleGroupRowOf(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol,
-                                    const std::string& shown)
+void CConnWizGrid::ModuleGroupRowOf(int nRow, int nSlot, const CParamEntry* pSlot, const char* pszKey, int nLastCol,
+                                    const std::string& description, const std::string& shown)
 {
-    std::string name, description;
-    pSlot->GetNameTexts(name, description);
     const std::string key = Indexed(pszKey, nSlot);
     SetGroupRow(nRow, 0, description.c_str(), key.c_str(), false, false);
     if (pSlot->m_bEnum) {
@@ -636,7 +640,7 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
     {
         int k = 0, n = 0;
         CParamEntry* slot = nullptr;
-        std::string shown;
+        std::string description, shown;
         CItems deviceSignals, channelSignals;
         std::string deviceRecord, channelRecord;
         std::vector<SHit> hits;
@@ -650,7 +654,7 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
         if (!f.slot || f.n <= 0 || !selector)
             continue;
         if (bRebuild)
-            f.shown = ModuleDesignation(f.slot, modules.empty());
+            ModuleTexts(f.slot, modules.empty(), f.description, f.shown);
         WriteRaw("ConF_Tool_OutputModul", 0, f.k);
         WriteRaw("ConF_Tool_ZoneSrc", 0, 0);
         f.deviceSignals = listOf(f.deviceRecord);
@@ -696,7 +700,7 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
         const int k = f.k, n = f.n;
         if (bRebuild) {
             SetRows(GetRows() + n + 2);
-            ModuleGroupRowOf(row, k, f.slot, "OutModul.%d", m_nChannels + 1, f.shown);
+            ModuleGroupRowOf(row, k, f.slot, "OutModul.%d", m_nChannels + 1, f.description, f.shown);
             FillChannelHeader(row + 1, 1);
             SetCellTextRes(row + 1, tool, kToolTitle);
         }
