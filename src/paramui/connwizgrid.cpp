@@ -692,19 +692,27 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
         if (CGridCellInfo* cell = GetCellRecord(r, c))
             cell->m_strText = record;
     };
+    // A rebuild makes all rows at once: a group row, a header row and the outputs of each
+    // module.
+    if (bRebuild) {
+        int rows = 1;
+        for (const SSlotFill& f : modules)
+            rows += f.n + 2;
+        SetRows(rows);
+    }
     // Rows whose cells show a signal other than 0 (kept open when no pair is free).
-    std::vector<bool> signalled;
+    std::vector<bool> signalled(static_cast<size_t>(GetRows()), false);
     const std::string outputText = LoadResString(kOutputText);
     int row = 1;
     for (const SSlotFill& f : modules) {
         const int k = f.k, n = f.n;
+        if (row + n + 2 > GetRows())
+            break; // a refill of a grid made for other modules: only the rows it has
         if (bRebuild) {
-            SetRows(GetRows() + n + 2);
             ModuleGroupRowOf(row, k, f.slot, "OutModul.%d", m_nChannels + 1, f.description, f.shown);
             FillChannelHeader(row + 1, 1);
             SetCellTextRes(row + 1, tool, kToolTitle);
         }
-        signalled.resize(static_cast<size_t>(GetRows()), false);
         const int first = row + 2;
         for (int j = 1; j <= n; ++j) {
             const int r = first + j - 1;
