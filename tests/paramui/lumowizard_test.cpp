@@ -327,6 +327,39 @@ TEST_F(LumoWizard, DeletingSlotsInTheTableMovesModulesAndReferences)
     EXPECT_TRUE(m_pDoc->IsModified());
 }
 
+// A branch module chosen in the palette: the add button is off while the first free slot
+// follows a module of another kind, on when it follows the master module (slot 2);
+// adding it says where a branch may stand (62956) and puts it into that slot.
+TEST_F(LumoWizard, BranchModuleIsAddedFromThePaletteOnlyWhereItMayStand)
+{
+    CTableSystemView* t = m_pView->m_pTable;
+    ASSERT_NE(t, nullptr);
+    auto chooseBranch = [&] {
+        ASSERT_TRUE(t->ShowNode("CNF_STICH_MODUL"));
+        int row = -1;
+        for (int r = 1; r < t->m_grid.GetRows(); ++r)
+            if (t->m_grid.GetCellData(r, 0) == static_cast<uintptr_t>(CLumoSystem::kBranch))
+                row = r;
+        ASSERT_GT(row, 0) << "the branch node lists the branch kind";
+        t->m_grid.SelectRow(row, false);
+        t->UpdateAddButton();
+    };
+    PutSlot(2, Kind(true, false, false, false));
+    t->FillSystemRows();
+    ASSERT_NO_FATAL_FAILURE(chooseBranch());
+    EXPECT_FALSE(t->IsButtonEnabled(CTableSystemView::kCmdAdd)) << "slot 3 after an analog module";
+    PutSlot(2, 0);
+    t->FillSystemRows();
+    ASSERT_NO_FATAL_FAILURE(chooseBranch());
+    EXPECT_TRUE(t->IsButtonEnabled(CTableSystemView::kCmdAdd)) << "slot 2";
+    m_prompts.m_ids.clear();
+    t->OnCmdMsg(CTableSystemView::kCmdAdd, ECmdCode::Command, nullptr);
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{CTableSystemView::kMsgBranch});
+    EXPECT_EQ(Raw(m_sys.Slot(2)->strName), CLumoSystem::kBranch);
+    EXPECT_TRUE(t->m_gridSystem.IsRowSelected(3));
+    EXPECT_TRUE(m_pDoc->IsModified());
+}
+
 TEST_F(LumoWizard, CycleColumnActsAsRadioButtonsAndUnlistedValuesAreReadOnly)
 {
     auto* g = Tab<CConnWizCycleGrid>(1);
