@@ -15,10 +15,13 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,39 @@ void BM_CallChannelRoundTripsOfOneFill(benchmark::State& state)
     state.counters["calls"] = static_cast<double>(f.callsPerFill);
 }
 BENCHMARK(BM_CallChannelRoundTripsOfOneFill)->Unit(benchmark::kMillisecond);
+
+// The fill and its floor in turns in each iteration, so that both meet the same load:
+// the ratio of each turn, reported as min / median / max over the run.
+void BM_OutputGridFillAgainstRoundTripsInTurns(benchmark::State& state)
+{
+    SFixture& f = Fixture();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios, fills, floors;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        f.grid->Fill(true);
+        const auto t1 = Clock::now();
+        for (uint64_t i = 0; i < f.callsPerFill; ++i)
+            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+        const auto t2 = Clock::now();
+        const double fill = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double floor = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        fills.push_back(fill);
+        floors.push_back(floor);
+        ratios.push_back(floor > 0 ? fill / floor : 0);
+    }
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    state.counters["ratio_min"] = at(ratios, 0);
+    state.counters["ratio_median"] = at(ratios, 0.5);
+    state.counters["ratio_max"] = at(ratios, 1);
+    state.counters["fill_ms_median"] = at(fills, 0.5);
+    state.counters["floor_ms_median"] = at(floors, 0.5);
+    state.counters["calls"] = static_cast<double>(f.callsPerFill);
+}
+BENCHMARK(BM_OutputGridFillAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Open + LoadEntries of a shipped type, per entry.
 void OpenAndLoad(benchmark::State& state, int type)

@@ -158,24 +158,46 @@ void CConnWizGrid::HideUnusedChannelColumns(int nFirstCol)
 void CConnWizGrid::ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol,
                                   bool bFirstSlot)
 {
-    std::string name, description;
+    std::string description, shown;
+    ModuleTexts(pSlot, bFirstSlot, description, shown);
+    ModuleGroupRowOf(nRow, nSlot, pSlot, pszKey, nLastCol, description, shown);
+}
+
+void CConnWizGrid::ModuleTexts(CParamEntry* pSlot, bool bFirstSlot, std::string& description,
+                               std::string& shown) const
+{
+    std::string name;
     pSlot->GetNameTexts(name, description);
+    shown.clear();
+    if (!pSlot->m_bEnum)
+        return;
+    CParamEntry::CRawValue raw;
+    if (pSlot->ReadRaw(raw))
+        pSlot->m_nValue = raw.nNumber;
+    std::string text;
+    pSlot->FormatValue(text, '.');
+    shown = GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
+}
+
+void CConnWizGrid::ModuleGroupRowOf(int nRow, int nSlot, const CParamEntry* pSlot, const char* pszKey, int nLastCol,
+                                    const std::string& description, const std::string& shown)
+{
     const std::string key = Indexed(pszKey, nSlot);
     SetGroupRow(nRow, 0, description.c_str(), key.c_str(), false, false);
+    if (pSlot->m_bEnum) {
+        for (int c = 1; c <= nLastCol && c < GetCols(); ++c)
+            if (GetTextMatrix(nRow, c) != shown) // a merged block takes the text at once
+                SetCellText(nRow, c, shown);
+        SetMergeRow(nRow, true);
+    }
+    // Cells of a merged row join by equal text and take a font or colour as one block:
+    // once per block.
+    const bool merged = GetMergeRow(nRow);
     for (int c = 0; c < GetCols(); ++c) {
+        if (merged && c > 1 && GetTextMatrix(nRow, c) == GetTextMatrix(nRow, c - 1))
+            continue;
         SetCellFont(nRow, c, nullptr, true);
         SetCellBackColor(nRow, c, kGroupBack);
-    }
-    if (pSlot->m_bEnum) {
-        CParamEntry::CRawValue raw;
-        if (pSlot->ReadRaw(raw))
-            pSlot->m_nValue = raw.nNumber;
-        std::string text;
-        pSlot->FormatValue(text, '.');
-        const std::string shown = GetEditionOrderCode(pSlot->m_nValue, text, bFirstSlot);
-        for (int c = 1; c <= nLastCol && c < GetCols(); ++c)
-            SetCellText(nRow, c, shown);
-        SetMergeRow(nRow, true);
     }
 }
 
@@ -568,97 +590,177 @@ void CConnWizOutputGrid::Fill(bool bRebuild)
     sys.ConnectionCounts(counts);
     const std::vector<std::string> names = SlotNames(m_pParamSet);
     CParamEntry* selector = m_pParamSet->FindEntry("ConF_Tool_SignalSrc");
-    int row = 1;
+    // The entries of the 60 output pairs, found once (set s, index p; null: missing).
+    struct SPair
+    {
+        CParamEntry* module = nullptr;
+        CParamEntry* index = nullptr;
+        CParamEntry* zone = nullptr;
+        CParamEntry* signal = nullptr;
+    };
+    std::array<std::array<SPair, 31>, 3> pairs{};
+    for (int s = 1; s <= 2; ++s)
+        for (int p = 1; p <= 30; ++p) {
+            SPair& e = pairs[static_cast<size_t>(s)][static_cast<size_t>(p)];
+            e.module = m_pParamSet->FindEntry(Indexed("ConF_Out%d_OutputModul", s), p);
+            e.index = m_pParamSet->FindEntry(Indexed("ConF_Out%d_OutputIndex", s), p);
+            e.zone = m_pParamSet->FindEntry(Indexed("ConF_Out%d_ZoneSrc", s), p);
+            e.signal = m_pParamSet->FindEntry(Indexed("ConF_Out%d_SignalSrc", s), p);
+        }
+    auto readRaw = [](CParamEntry* e, bool* pFound = nullptr) {
+        CParamEntry::CRawValue raw;
+        const bool ok = e && e->ReadRaw(raw);
+        if (pFound)
+            *pFound = ok;
+        return ok ? raw.nNumber : 0;
+    };
+    // The signal lists of a module, formatted once for all its cells: the items, and the
+    // list record they make.
+    using CItems = std::vector<std::pair<uint32_t, std::string>>;
+    auto listOf = [selector](std::string& record) {
+        CItems items;
+        for (const auto& [v, text] : selector->EnumItems())
+            items.emplace_back(static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
+        CGridCellInfo list;
+        list.m_strText = CGridCellInfo::EmptyListText();
+        for (const auto& [v, text] : items)
+            list.AddListItem(v, text);
+        record = list.m_strText;
+        return items;
+    };
+
+    // First everything the server is asked and told, slot by slot in the order the rows
+    // need it; then the rows, without a server call in between (the calls run back to
+    // back instead of waiting on the grid's work).
+    struct SHit
+    {
+        int t, z, v, pair;
+    };
+    struct SSlotFill
+    {
+        int k = 0, n = 0;
+        CParamEntry* slot = nullptr;
+        std::string description, shown;
+        CItems deviceSignals, channelSignals;
+        std::string deviceRecord, channelRecord;
+        std::vector<SHit> hits;
+    };
+    std::vector<SSlotFill> modules;
     for (size_t i = 0; i < names.size() && i < counts.size(); ++i) {
-        const int k = static_cast<int>(i) + 1, n = counts[i][2] + counts[i][3];
-        CParamEntry* slot = m_pParamSet->FindEntry(names[i]);
-        if (!slot || n <= 0 || !selector)
+        SSlotFill f;
+        f.k = static_cast<int>(i) + 1;
+        f.n = counts[i][2] + counts[i][3];
+        f.slot = m_pParamSet->FindEntry(names[i]);
+        if (!f.slot || f.n <= 0 || !selector)
             continue;
-        if (bRebuild) {
-            SetRows(GetRows() + n + 2);
-            ModuleGroupRow(row, k, slot, "OutModul.%d", m_nChannels + 1, row == 1);
-            FillChannelHeader(row + 1, 1);
-            SetCellTextRes(row + 1, tool, kToolTitle);
-        }
-        const int f = row + 2;
-        WriteRaw("ConF_Tool_OutputModul", 0, k);
+        if (bRebuild)
+            ModuleTexts(f.slot, modules.empty(), f.description, f.shown);
+        WriteRaw("ConF_Tool_OutputModul", 0, f.k);
         WriteRaw("ConF_Tool_ZoneSrc", 0, 0);
-        const auto deviceSignals = selector->EnumItems();
-        for (int j = 1; j <= n; ++j) {
-            const int r = f + j - 1;
-            if (bRebuild) {
-                SetCellText(r, 0, Format(LoadResString(kOutputText), j));
-                SetCellType(r, 0, GCT_BUTTON);
-                SetCellData(r, 0, static_cast<uintptr_t>(j + 100 * k));
-                SetCellType(r, tool, GCT_LIST);
-                ClearList(r, tool);
-                for (const auto& [v, text] : deviceSignals)
-                    AddListItem(r, tool, static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
-            }
-            if (!deviceSignals.empty())
-                SetListSelection(r, tool, static_cast<uint32_t>(deviceSignals.front().first), true);
-            SetAvailable(r, tool, true);
-            SetAvailable(r, 0, false);
-            SetCellData(r, 1, 0);
-        }
+        f.deviceSignals = listOf(f.deviceRecord);
         WriteRaw("ConF_Tool_ZoneSrc", 0, 1);
-        const auto channelSignals = selector->EnumItems();
-        for (int j = 1; j <= n; ++j)
-            for (int c = 1; c <= m_nChannels; ++c) {
-                const int r = f + j - 1;
-                if (bRebuild) {
-                    SetCellType(r, c, GCT_LIST);
-                    ClearList(r, c);
-                    for (const auto& [v, text] : channelSignals)
-                        AddListItem(r, c, static_cast<uint32_t>(v), selector->FormatEnumItem(v, text));
-                }
-                if (!channelSignals.empty())
-                    SetListSelection(r, c, static_cast<uint32_t>(channelSignals.front().first), true);
-                SetAvailable(r, c, true);
-            }
+        f.channelSignals = listOf(f.channelRecord);
         for (int s = 1; s <= 2; ++s)
             for (int p = 1; p <= 30; ++p) {
+                const SPair& e = pairs[static_cast<size_t>(s)][static_cast<size_t>(p)];
                 bool has = false;
-                const int m = ReadRaw(Indexed("ConF_Out%d_OutputModul", s), p, &has);
+                const int m = readRaw(e.module, &has);
                 if (!has)
                     continue;
                 if (m == 0) {
                     m_bFreeOutput = true;
                     continue;
                 }
-                if (m != k)
+                if (m != f.k)
                     continue;
-                const int t = ReadRaw(Indexed("ConF_Out%d_OutputIndex", s), p);
-                if (t < 1 || t > n) {
+                const int t = readRaw(e.index);
+                if (t < 1 || t > f.n) {
                     WriteRaw(Indexed("ConF_Out%d_OutputModul", s), p, 0);
                     WriteRaw(Indexed("ConF_Out%d_OutputIndex", s), p, 0);
                     continue;
                 }
-                const int z = ReadRaw(Indexed("ConF_Out%d_ZoneSrc", s), p);
+                const int z = readRaw(e.zone);
                 if (z < 0 || z > 30)
                     break;
-                const int v = ReadRaw(Indexed("ConF_Out%d_SignalSrc", s), p);
-                const int r = f + t - 1;
-                const int col = z == 0 ? tool : z;
-                if (col < GetCols())
-                    SetListSelection(r, col, static_cast<uint32_t>(v), true);
-                SetAvailable(r, 0, v != 0);
-                SetCellData(r, 1, static_cast<uintptr_t>(p + 100 * s));
+                f.hits.push_back({t, z, readRaw(e.signal), p + 100 * s});
             }
+        modules.push_back(std::move(f));
+    }
+
+    auto fillList = [this](int r, int c, const std::string& record) {
+        SetCellType(r, c, GCT_LIST);
+        if (CGridCellInfo* cell = GetCellRecord(r, c))
+            cell->m_strText = record;
+    };
+    // A rebuild makes all rows at once: a group row, a header row and the outputs of each
+    // module.
+    if (bRebuild) {
+        int rows = 1;
+        for (const SSlotFill& f : modules)
+            rows += f.n + 2;
+        SetRows(rows);
+    }
+    // Rows whose cells show a signal other than 0 (kept open when no pair is free).
+    std::vector<bool> signalled(static_cast<size_t>(GetRows()), false);
+    const std::string outputText = LoadResString(kOutputText);
+    int row = 1;
+    for (const SSlotFill& f : modules) {
+        const int k = f.k, n = f.n;
+        if (row + n + 2 > GetRows())
+            break; // a refill of a grid made for other modules: only the rows it has
+        if (bRebuild) {
+            ModuleGroupRowOf(row, k, f.slot, "OutModul.%d", m_nChannels + 1, f.description, f.shown);
+            FillChannelHeader(row + 1, 1);
+            SetCellTextRes(row + 1, tool, kToolTitle);
+        }
+        const int first = row + 2;
+        for (int j = 1; j <= n; ++j) {
+            const int r = first + j - 1;
+            if (bRebuild) {
+                SetCellText(r, 0, Format(outputText, j));
+                SetCellType(r, 0, GCT_BUTTON);
+                SetCellData(r, 0, static_cast<uintptr_t>(j + 100 * k));
+                fillList(r, tool, f.deviceRecord);
+            }
+            if (!f.deviceSignals.empty()) {
+                SetListSelection(r, tool, f.deviceSignals.front().first, true);
+                signalled[static_cast<size_t>(r)] = f.deviceSignals.front().first != 0;
+            }
+            SetAvailable(r, tool, true);
+            SetAvailable(r, 0, false);
+            SetCellData(r, 1, 0);
+            for (int c = 1; c <= m_nChannels; ++c) {
+                if (bRebuild)
+                    fillList(r, c, f.channelRecord);
+                if (!f.channelSignals.empty()) {
+                    SetListSelection(r, c, f.channelSignals.front().first, true);
+                    if (f.channelSignals.front().first != 0)
+                        signalled[static_cast<size_t>(r)] = true;
+                }
+                SetAvailable(r, c, true);
+            }
+        }
+        for (const SHit& h : f.hits) {
+            const int r = first + h.t - 1;
+            const int col = h.z == 0 ? tool : h.z;
+            if (col < GetCols()) {
+                SetListSelection(r, col, static_cast<uint32_t>(h.v), true);
+                if (GetListSelection(r, col) != 0)
+                    signalled[static_cast<size_t>(r)] = true;
+            }
+            SetAvailable(r, 0, h.v != 0);
+            SetCellData(r, 1, static_cast<uintptr_t>(h.pair));
+        }
         row += n + 2;
     }
+    // No pair left to assign: rows without a signal cannot take one.
     if (!m_bFreeOutput)
         for (int r = 2; r < GetRows(); ++r) {
-            bool any = false, lists = false;
+            if (r < static_cast<int>(signalled.size()) && signalled[static_cast<size_t>(r)])
+                continue;
             for (int c = 1; c < GetCols(); ++c)
-                if (GetCellType(r, c) == GCT_LIST) {
-                    lists = true;
-                    any = any || GetListSelection(r, c) != 0;
-                }
-            if (lists && !any)
-                for (int c = 1; c < GetCols(); ++c)
-                    if (GetCellType(r, c) == GCT_LIST)
-                        SetAvailable(r, c, false);
+                if (GetCellType(r, c) == GCT_LIST)
+                    SetAvailable(r, c, false);
         }
     HideUnusedChannelColumns(1);
     LoadOutlineState();
@@ -726,8 +828,13 @@ void CConnWizOutputGrid::OnCellEdited(int nRow, int nCol, unsigned nType)
             group = GetTextMatrix(r, 0);
     dlg.m_strCaption = group + " - " + GetTextMatrix(nRow, 0) + " (" +
                        (zone == 0 ? LoadResString(62251) : Format(LoadResString(kChannelText), zone)) + ")";
-    if (dlg.DoModal() != IDOK)
+    // The dialog's edits went to the server as they were made: a cancel takes the set
+    // and the server back, as the input dialog does.
+    if (dlg.DoModal() != IDOK) {
         m_pParamSet->CopyValues(*backup);
+        m_pParamSet->StoreValues();
+    }
+    Fill(false);
 }
 
 // ---- alarms ---------------------------------------------------------------------------------

@@ -46,6 +46,12 @@ protected:
     void SetAvailable(int nRow, int nCol, bool bEditable);
     // A group row for a slot's module with its designation across the columns.
     void ModuleGroupRow(int nRow, int nSlot, CParamEntry* pSlot, const char* pszKey, int nLastCol, bool bFirstSlot);
+    // The same in two steps: the slot parameter's description and designation, read from
+    // the server (designation "" for a slot parameter without enumeration), and the row
+    // made with them (no server call).
+    void ModuleTexts(CParamEntry* pSlot, bool bFirstSlot, std::string& description, std::string& shown) const;
+    void ModuleGroupRowOf(int nRow, int nSlot, const CParamEntry* pSlot, const char* pszKey, int nLastCol,
+                          const std::string& description, const std::string& shown);
 };
 
 class CConnWizCycleGrid : public CConnWizGrid

@@ -237,8 +237,11 @@ void CTableSystemView::FillSystemRows()
     const int rows = m_system.SlotCount() + 2;
     if (g.GetRows() != rows)
         g.SetRows(rows);
-    g.SetCellTextRes(1, 0, kSystemTitle);
-    g.SetCellFont(1, 0, nullptr, true);
+    // Merged cells join by equal text: the title goes into every column of its row.
+    for (int c = 0; c < g.GetCols(); ++c) {
+        g.SetCellTextRes(1, c, kSystemTitle);
+        g.SetCellFont(1, c, nullptr, true);
+    }
     g.SetMergeRow(1, true);
     m_nFirstSlotRow = 2;
     for (int s = 1; s <= m_system.SlotCount(); ++s) {

@@ -20,6 +20,7 @@
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/modeltable.h"
+#include "paramui/lumowizard.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "program/profileframe.h"
@@ -368,6 +369,38 @@ TEST_F(EditionProgram, StandardEditionHlmProjectOpensTheProfileEditorFromTheWind
     EXPECT_NE(dynamic_cast<CProfileFrame*>(pDoc->m_pProfileFrame), nullptr);
     EXPECT_TRUE(pDoc->m_pProfileFrame->isVisible());
     EXPECT_EQ(pDoc->m_pProgFrame, nullptr);
+}
+
+// In the standard edition File > New of a modular (type 21) project, chosen in the device
+// selection, opens the Lumo system wizard in place of the parameter window.
+TEST_F(EditionProgram, StandardEditionModularProjectOpensTheLumoWizard)
+{
+    if (!m_bStandard)
+        GTEST_SKIP() << "the modular family belongs to the standard edition; this build is titled " << m_title;
+    StartAndChooseFileNew([](CDeviceSelectDlg& dlg) {
+        CDeviceSelectGrid& grid = *dlg.m_grid;
+        const int row = grid.GetTypeRow();
+        grid.SetListSelection(row, 1, static_cast<uint32_t>(TYPE_MRX), false);
+        grid.OnCellChanged(row, 1);
+        ASSERT_EQ(dlg.m_device.m_nType, TYPE_MRX);
+        dlg.accept();
+    });
+    ProcessEvents();
+    CMultiDocTemplate* pTemplate = App().GetDocTemplates().front();
+    ASSERT_EQ(pTemplate->GetDocuments().size(), 1u);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(pTemplate->GetDocuments().front());
+    ASSERT_NE(pDoc, nullptr);
+    auto* pWizard = dynamic_cast<CLumoWizardFrame*>(pDoc->m_pLumoWizardFrame);
+    ASSERT_NE(pWizard, nullptr) << "the new modular project opens the wizard";
+    EXPECT_TRUE(pWizard->isVisible());
+    EXPECT_EQ(pDoc->m_pParameterFrame, nullptr);
+    ASSERT_NE(pWizard->m_pWizardView, nullptr);
+    EXPECT_EQ(pWizard->m_pWizardView->GetCurrentTab(), 0);
+    // Extras > Lumo Wizard is on, with its check mark.
+    QAction* pCommand = MenuAction("Extras", CVaskoraDoc::ID_WINDOW_LUMO_WIZARD);
+    ASSERT_NE(pCommand, nullptr);
+    EXPECT_TRUE(pCommand->isEnabled());
+    EXPECT_TRUE(pCommand->isChecked());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
+#include "appcore/uilibrary.h"
+#include "common/dialogtexts.h"
 #include "paramui/lumooutputframe.h"
 #include "paramui/lumosystem.h"
 #include "project/mainwindowtest.h"
@@ -27,6 +29,7 @@ namespace {
 class LumoOutputFrame : public MainWindowTest
 {
 protected:
+    LumoOutputFrame() { m_cLanguage = 'E'; }
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -161,6 +164,48 @@ TEST_F(LumoOutputFrame, SwitchingOutputSeventeenShowsTheGroupEntryAndBitZero)
     ASSERT_NE(number, 0);
     EXPECT_EQ(v->m_grid.GetTextMatrix(17, 3), std::to_string(number) + "#00");
     EXPECT_NE(v->m_grid.GetTextMatrix(17, 2), "-");
+}
+
+// The window in German: the column titles and the signal and module texts of an
+// assigned output are German (the server's device texts too); a screenshot.
+class LumoOutputFrameGerman : public LumoOutputFrame
+{
+protected:
+    LumoOutputFrameGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(LumoOutputFrameGerman, ShowsTheGermanTitlesAndDeviceTexts)
+{
+    CLumoSystem sys(m_pSet);
+    ASSERT_TRUE(sys.Fill());
+    for (const auto& [kind, text] : m_pSet->FindEntry(sys.Slot(2)->strName)->EnumItems()) {
+        std::array<int, 4> w{};
+        if (kind != 0 && sys.KindCounts(kind, w) && w[3] != 0 && w[0] == 0 && w[1] == 0) {
+            ASSERT_TRUE(m_pSet->SetValueById(sys.Slot(2)->nId, static_cast<float>(kind)));
+            break;
+        }
+    }
+    Assign(1, 1);
+    Assign(17, 2);
+    CLumoOutputView* v = Open();
+    ASSERT_NE(v, nullptr);
+    const QStringList titles = QString::fromStdString(LoadResString(62531)).split('|');
+    ASSERT_EQ(titles.size(), 4);
+    EXPECT_EQ(titles[3].toStdString(), "Forcing-Adresse");
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(v->m_grid.GetTextMatrix(0, c), titles[c].toStdString());
+    std::string module, signal;
+    bool digital = false;
+    m_pSet->GetOutputAssignment(1, module, signal, digital);
+    EXPECT_EQ(v->m_grid.GetTextMatrix(1, 1), signal);
+    EXPECT_EQ(v->m_grid.GetTextMatrix(1, 2), module);
+    const auto english = dialogtest::LoadLanguage('E');
+    ASSERT_TRUE(english);
+    const std::string englishTitle = english->GetString(62895).value_or("");
+    EXPECT_FALSE(m_pDoc->m_pLumoOutputFrame->windowTitle().contains(
+        QString::fromStdString(englishTitle.substr(0, englishTitle.find('%')))));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(*m_pFrame, "lumooutputs_G"));
 }
 
 } // namespace

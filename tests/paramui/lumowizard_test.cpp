@@ -5,6 +5,11 @@
 // screenshots of every tab.
 #include <QDialog>
 
+#include "appcore/apputil.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "common/answermodal.h"
+#include "common/dialogtexts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -12,28 +17,123 @@
 #include "paramui/connwizgrid.h"
 #include "paramui/lumosystem.h"
 #include "paramui/lumowizard.h"
+#include "paramui/parameterdialog.h"
 #include "paramui/tablesystemview.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialog.h"
 #include "ui/doctemplate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTreeWidget>
 
 #include <array>
-#include <set>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace projecttest;
+using testutil::CModalSteps;
 
 namespace {
+
+// Every entry of a set as the program holds it and as its server has it.
+struct SEntryState
+{
+    std::string name;
+    int32_t value = 0;
+    float fValue = 0;
+    int16_t undefined = 0;
+    std::string text;
+    bool onServer = false;
+    int32_t server = 0;
+    bool operator==(const SEntryState& o) const
+    {
+        return std::tie(name, value, fValue, undefined, text, onServer, server) ==
+               std::tie(o.name, o.value, o.fValue, o.undefined, o.text, o.onServer, o.server);
+    }
+};
+
+std::vector<SEntryState> StateOf(CParamSet& set)
+{
+    std::vector<SEntryState> all;
+    all.reserve(set.m_Entries.size());
+    for (const auto& e : set.m_Entries) {
+        SEntryState st;
+        st.name = e->m_strEntryName + "#" + std::to_string(e->m_nId);
+        st.value = e->m_nValue;
+        st.fValue = e->m_fValue;
+        st.undefined = e->m_bUndefined;
+        st.text = e->m_strValue;
+        CParamEntry::CRawValue raw;
+        st.onServer = e->ReadRaw(raw);
+        st.server = raw.nNumber;
+        all.push_back(st);
+    }
+    return all;
+}
+
+// The entries whose state differs (names), for the failure message.
+std::string Differences(const std::vector<SEntryState>& a, const std::vector<SEntryState>& b)
+{
+    if (a.size() != b.size())
+        return "entry count " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+    std::string out;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]))
+            out += a[i].name + " (" + std::to_string(a[i].value) + "/" + std::to_string(a[i].server) + " -> " +
+                   std::to_string(b[i].value) + "/" + std::to_string(b[i].server) + ") ";
+    return out;
+}
+
+// Changes every editable value the parameter dialog shows, as a user would: another item
+// of a list, the other end of the limits in a typed cell. Answers the count of edits.
+int EditEveryValue(CParameterDialog& dlg)
+{
+    CParameterGrid& g = dlg.GetGrid();
+    const int c = CParameterGrid::kValueCol;
+    int edits = 0;
+    for (int r = 1; r < g.GetRows(); ++r) {
+        CParamEntry* e = g.RowEntry(r);
+        if (!e || !g.IsCellEditable(r, c))
+            continue;
+        if (g.GetCellType(r, c) == GCT_LIST) {
+            const CGridCellInfo* cell = g.GetCellRecord(r, c);
+            if (!cell)
+                continue;
+            for (const auto& [code, text] : cell->GetListItems())
+                if (code != g.GetListSelection(r, c)) {
+                    g.SetListSelection(r, c, code, false);
+                    g.OnCellEdited(r, c, GCT_LIST);
+                    ++edits;
+                    break;
+                }
+        } else if (g.GetCellType(r, c) == GCT_TEXT) {
+            float fMin = 0, fMax = 0;
+            int16_t bOff = 0;
+            e->GetLimits(fMin, fMax, bOff);
+            const float now = e->m_bFloat ? e->m_fValue : static_cast<float>(e->m_nValue);
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", now != fMax ? fMax : fMin);
+            g.SetTextMatrix(r, c, text);
+            g.OnCellEdited(r, c, GCT_TEXT);
+            ++edits;
+        }
+    }
+    return edits;
+}
 
 class LumoWizard : public MainWindowTest
 {
 protected:
+    LumoWizard() { m_cLanguage = 'E'; }
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -103,10 +203,12 @@ protected:
     }
     void Shot(const char* name)
     {
-        if (const char* dir = std::getenv("VASKORA_SHOT_DIR")) {
-            QApplication::processEvents();
-            m_pFrame->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-        }
+        m_pWizard->MDIActivate(); // in front of the project information
+        QApplication::processEvents();
+        const std::string shot = std::string(name) + (m_cLanguage == 'G' ? "_G" : "");
+        EXPECT_TRUE(dialogtest::SaveScreenshot(*m_pFrame, QString::fromStdString(shot)));
+        if (const char* dir = std::getenv("VASKORA_SHOT_DIR"))
+            m_pFrame->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(shot) + ".png");
     }
     CVaskoraDoc* m_pDoc = nullptr;
     CParamSet* m_pSet = nullptr;
@@ -133,6 +235,16 @@ TEST_F(LumoWizard, ExactlyOneTabCommandIsCheckedAndReselectingMakesTheGridAnew)
         }
         EXPECT_EQ(checked, 1);
         EXPECT_EQ(m_pView->CurrentHelp(), 1049u + static_cast<unsigned>(t));
+        // The help button and the window's help command open the tab's topic.
+        std::vector<unsigned> topics;
+        SetDialogHelpHandler([&topics](unsigned nTopic) {
+            topics.push_back(nTopic);
+            return true;
+        });
+        m_pView->m_pBtnHelp->click();
+        m_pWizard->OnCmdMsg(CLumoWizardView::kCmdHelp, ECmdCode::Command, nullptr);
+        SetDialogHelpHandler(nullptr);
+        EXPECT_EQ(topics, std::vector<unsigned>(2, 1049u + static_cast<unsigned>(t)));
         EXPECT_GT(m_pView->m_pTabCtrl->height(), 0) << "the tabs show";
     }
     // The current tab's command makes a new grid that reads the set again.
@@ -180,6 +292,72 @@ TEST_F(LumoWizard, SlotTableShowsSlotOneAsZeroAndNeverSelectsIt)
         listed += t->m_grid.GetCellData(r, 0) != 0 ? 1 : 0;
     EXPECT_EQ(listed, static_cast<int>(expected.size()));
     Shot("wizard_tab0");
+}
+
+// The table's delete command on slots 3 and 5 of six filled: the slot table shows the
+// modules of slots 1, 2, 4, 6 in slots 1 to 4, and an input, a logic function and an
+// output pair that referred to slots 6, 5 and 1 read 4, 0 and 1 back from the server.
+TEST_F(LumoWizard, DeletingSlotsInTheTableMovesModulesAndReferences)
+{
+    CTableSystemView* t = m_pView->m_pTable;
+    ASSERT_NE(t, nullptr);
+    const std::vector<int> kinds = {Kind(true, false, false, false), Kind(false, true, false, false),
+                                    Kind(false, false, false, true), Kind(false, false, true, false),
+                                    Kind(true, false, false, true)};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        PutSlot(static_cast<int>(i) + 2, kinds[i]);
+    PutRaw("ConF_InP_InputModul", 1, 6);
+    PutRaw("ConF_ohnE_InpModulCoff", 0, 5);
+    PutRaw("ConF_Out1_OutputModul", 2, 1);
+    t->FillSystemRows();
+    const std::string shown2 = t->m_gridSystem.GetTextMatrix(3, 1), shown4 = t->m_gridSystem.GetTextMatrix(5, 1),
+                      shown6 = t->m_gridSystem.GetTextMatrix(7, 1);
+    t->SelectSlots({3, 5});
+    ASSERT_TRUE(t->IsButtonEnabled(CTableSystemView::kCmdDelete));
+    t->OnCmdMsg(CTableSystemView::kCmdDelete, ECmdCode::Command, nullptr);
+    EXPECT_EQ(t->m_gridSystem.GetTextMatrix(3, 1), shown2);
+    EXPECT_EQ(t->m_gridSystem.GetTextMatrix(4, 1), shown4);
+    EXPECT_EQ(t->m_gridSystem.GetTextMatrix(5, 1), shown6);
+    EXPECT_EQ(t->m_gridSystem.GetTextMatrix(6, 1), "");
+    EXPECT_EQ(Raw(m_sys.Slot(4)->strName), kinds[4]);
+    EXPECT_EQ(Raw(m_sys.Slot(5)->strName), 0);
+    EXPECT_EQ(Raw("ConF_InP_InputModul", 1), 4);
+    EXPECT_EQ(Raw("ConF_ohnE_InpModulCoff"), 0);
+    EXPECT_EQ(Raw("ConF_Out1_OutputModul", 2), 1);
+    EXPECT_TRUE(m_pDoc->IsModified());
+}
+
+// A branch module chosen in the palette: the add button is off while the first free slot
+// follows a module of another kind, on when it follows the master module (slot 2);
+// adding it says where a branch may stand (62956) and puts it into that slot.
+TEST_F(LumoWizard, BranchModuleIsAddedFromThePaletteOnlyWhereItMayStand)
+{
+    CTableSystemView* t = m_pView->m_pTable;
+    ASSERT_NE(t, nullptr);
+    auto chooseBranch = [&] {
+        ASSERT_TRUE(t->ShowNode("CNF_STICH_MODUL"));
+        int row = -1;
+        for (int r = 1; r < t->m_grid.GetRows(); ++r)
+            if (t->m_grid.GetCellData(r, 0) == static_cast<uintptr_t>(CLumoSystem::kBranch))
+                row = r;
+        ASSERT_GT(row, 0) << "the branch node lists the branch kind";
+        t->m_grid.SelectRow(row, false);
+        t->UpdateAddButton();
+    };
+    PutSlot(2, Kind(true, false, false, false));
+    t->FillSystemRows();
+    ASSERT_NO_FATAL_FAILURE(chooseBranch());
+    EXPECT_FALSE(t->IsButtonEnabled(CTableSystemView::kCmdAdd)) << "slot 3 after an analog module";
+    PutSlot(2, 0);
+    t->FillSystemRows();
+    ASSERT_NO_FATAL_FAILURE(chooseBranch());
+    EXPECT_TRUE(t->IsButtonEnabled(CTableSystemView::kCmdAdd)) << "slot 2";
+    m_prompts.m_ids.clear();
+    t->OnCmdMsg(CTableSystemView::kCmdAdd, ECmdCode::Command, nullptr);
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{CTableSystemView::kMsgBranch});
+    EXPECT_EQ(Raw(m_sys.Slot(2)->strName), CLumoSystem::kBranch);
+    EXPECT_TRUE(t->m_gridSystem.IsRowSelected(3));
+    EXPECT_TRUE(m_pDoc->IsModified());
 }
 
 TEST_F(LumoWizard, CycleColumnActsAsRadioButtonsAndUnlistedValuesAreReadOnly)
@@ -370,6 +548,199 @@ TEST_F(LumoWizard, ClosingTheProjectWithTheWizardOpenLeavesTheSetAlone)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+}
+
+// Cancel in the parameter dialog of an input row's button or of an output row's button
+// leaves the whole set as it was before the button, in the program and on the server,
+// after every value the dialog shows was changed.
+TEST_F(LumoWizard, CancelledButtonDialogsLeaveTheSetAsItWas)
+{
+    const int ai = Kind(true, false, false, false), dout = Kind(false, false, false, true);
+    PutSlot(2, ai);
+    PutSlot(3, dout);
+    struct SCase
+    {
+        const char* what;
+        int tab;
+        unsigned help;
+    };
+    for (const SCase& c : {SCase{"input", 2, CConnWizInputGrid::kHelpDialog}, SCase{"output", 4, 1056u}}) {
+        SCOPED_TRACE(c.what);
+        auto* g = Tab<CConnWizGrid>(c.tab);
+        ASSERT_NE(g, nullptr);
+        // The first row of the module (input 1 of slot 2, output 1 of slot 3), given a
+        // channel-1 assignment as a click makes it.
+        const uintptr_t key = c.tab == 2 ? 201u : 301u;
+        int row = -1;
+        for (int r = 1; r < g->GetRows() && row < 0; ++r)
+            if (g->GetCellData(r, 0) == key)
+                row = r;
+        ASSERT_GT(row, 0);
+        if (c.tab == 2) {
+            Toggle(g, row, 1);
+        } else {
+            const CGridCellInfo* cell = g->GetCellRecord(row, 1);
+            ASSERT_NE(cell, nullptr);
+            const auto items = cell->GetListItems();
+            ASSERT_GT(items.size(), 1u);
+            g->SetListSelection(row, 1, items[1].first, false);
+            g->OnCellEdited(row, 1, GCT_LIST);
+        }
+        ASSERT_TRUE(g->IsCellEditable(row, 0)) << "the row's button opens its dialog";
+        // The button stores and validates first; the state to come back to is that one.
+        m_pSet->PackValues(false);
+        m_pSet->ValidateValues();
+        const std::vector<SEntryState> before = StateOf(*m_pSet);
+        int edits = 0;
+        unsigned help = 0;
+        std::string changed;
+        {
+            CModalSteps script({[&](QWidget* pModal) {
+                auto* dlg = dynamic_cast<CParameterDialog*>(pModal);
+                ASSERT_NE(dlg, nullptr) << pModal->metaObject()->className();
+                help = dlg->m_nHelpId;
+                edits = EditEveryValue(*dlg);
+                changed = Differences(before, StateOf(*m_pSet));
+                dlg->reject();
+            }});
+            g->OnCellEdited(row, 0, GCT_BUTTON);
+            EXPECT_EQ(script.Handled(), 1u);
+        }
+        EXPECT_EQ(help, c.help);
+        EXPECT_GT(edits, 1);
+        EXPECT_FALSE(changed.empty()) << "the dialog's edits reached the set";
+        const std::vector<SEntryState> after = StateOf(*m_pSet);
+        EXPECT_TRUE(before == after) << Differences(before, after);
+    }
+}
+
+// In the Coriel edition the palette of the view shows the edition's order codes (HC
+// modules "JVK-EXP...") and no OEM modules; the standard edition lists the OEM module
+// and the plain designations. The slot table names the modules the same way.
+TEST_F(LumoWizard, CorielPaletteShowsTheEditionsCodesAndNoOemModules)
+{
+    CTableSystemView* t = m_pView->m_pTable;
+    ASSERT_NE(t, nullptr);
+    auto listed = [&](const char* node) {
+        EXPECT_TRUE(t->ShowNode(node));
+        std::vector<std::pair<int, std::string>> rows;
+        for (int r = 1; r < t->m_grid.GetRows(); ++r)
+            if (t->m_grid.GetCellData(r, 0) != 0)
+                rows.emplace_back(static_cast<int>(t->m_grid.GetCellData(r, 0)), t->m_grid.GetTextMatrix(r, 0));
+        return rows;
+    };
+    for (const bool coriel : {false, true}) {
+        SCOPED_TRACE(coriel ? "Coriel" : "standard");
+        g_options.m_bEditionCoriel = coriel;
+        const auto oem = listed("CNF_OEM_MODUL");
+        EXPECT_EQ(oem.empty(), coriel);
+        const auto io = listed("CNF_IO_MODUL");
+        int hc = 0;
+        for (const auto& [kind, text] : io) {
+            const bool prefixed = text.rfind("JVK-EXP", 0) == 0;
+            if (kind >= 40 && kind <= 49) {
+                ++hc;
+                EXPECT_EQ(prefixed, coriel) << kind << " " << text;
+            } else {
+                EXPECT_FALSE(prefixed) << kind << " " << text;
+            }
+        }
+        EXPECT_EQ(hc, 10) << "the HC kinds are mixed modules";
+        if (coriel)
+            Shot("wizard_tab0_coriel");
+        PutSlot(2, 45);
+        t->FillSystemRows();
+        EXPECT_EQ(t->m_gridSystem.GetTextMatrix(3, 1).rfind("JVK-EXP", 0) == 0, coriel)
+            << t->m_gridSystem.GetTextMatrix(3, 1);
+    }
+}
+
+// The wizard in German: every tab, with modules in the slots and assignments on the
+// grids, shows the German library's texts and the server's German device texts; no text
+// of the English library shows where its German one differs. Screenshots of every tab.
+class LumoWizardGerman : public LumoWizard
+{
+protected:
+    LumoWizardGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(LumoWizardGerman, EveryTabShowsTheGermanTexts)
+{
+    const auto english = dialogtest::LoadLanguage('E');
+    ASSERT_TRUE(english);
+    // The strings these windows show, and the wizard template's buttons.
+    const unsigned ids[] = {62873, 62868, 62870, 62871, 62872, 62869, 62878, 62530, 62529, 62487, 62243,
+                            62533, 62241, 62581, 62946, 62213, 62251, 62648, 62210, 62743};
+    // The fields ("|"-separated) of the English texts that no German field matches.
+    auto fields = [](const std::string& text) {
+        std::set<std::string> out;
+        for (size_t from = 0; from <= text.size();) {
+            const size_t bar = text.find('|', from);
+            out.insert(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            from = bar == std::string::npos ? text.size() + 1 : bar + 1;
+        }
+        return out;
+    };
+    std::set<std::string> englishOnly;
+    for (unsigned id : ids) {
+        const std::string g = LoadResString(id), e = english->GetString(id).value_or("");
+        EXPECT_FALSE(g.empty()) << "string " << id << " has no German text";
+        const std::set<std::string> german = fields(g);
+        for (const std::string& field : fields(e))
+            if (field.size() > 2 && field.find('%') == std::string::npos && !german.count(field))
+                englishOnly.insert(field);
+    }
+    ASSERT_FALSE(englishOnly.empty());
+    auto expectGerman = [&](const std::string& shown, const std::string& where) {
+        EXPECT_EQ(englishOnly.count(shown), 0u) << where << ": \"" << shown << "\" is English";
+    };
+    auto expectGridGerman = [&](CVSFlexGridX& g, const std::string& where) {
+        for (int r = 0; r < g.GetRows(); ++r)
+            for (int c = 0; c < g.GetCols(); ++c)
+                expectGerman(g.GetTextMatrix(r, c), where + " row " + std::to_string(r));
+    };
+    // Modules with inputs, digital inputs and outputs, an input and an output assigned.
+    PutSlot(2, Kind(true, false, false, false));
+    PutSlot(3, Kind(false, true, false, false));
+    PutSlot(4, Kind(false, false, false, true));
+    PutRaw("ConF_InP_InputModul", 1, 2);
+    PutRaw("ConF_InP_InputIndex", 1, 1);
+    for (int t = 0; t < CLumoWizardView::kTabs; ++t) {
+        SCOPED_TRACE("tab " + std::to_string(t));
+        m_pView->SelectTab(t);
+        QApplication::processEvents();
+        EXPECT_EQ(m_pView->m_pTabCtrl->tabText(t).toStdString(), LoadResString(CLumoWizardView::kTabTitle[t]));
+        for (QAbstractButton* b : m_pView->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+                expectGerman(b->text().remove('&').toStdString(), "button");
+        if (t == 0) {
+            CTableSystemView* table = m_pView->m_pTable;
+            ASSERT_NE(table, nullptr);
+            EXPECT_TRUE(table->ShowNode("CNF_IO_MODUL"));
+            EXPECT_EQ(table->m_grid.GetTextMatrix(0, 0), LoadResString(62529));
+            // The title row reads whole across both columns (merged cells join by text).
+            EXPECT_EQ(table->m_gridSystem.GetTextMatrix(1, 0), LoadResString(62487));
+            EXPECT_EQ(table->m_gridSystem.GetTextMatrix(1, 1), LoadResString(62487));
+            EXPECT_TRUE(table->m_gridSystem.GetMergeRow(1));
+            expectGridGerman(table->m_grid, "palette");
+            expectGridGerman(table->m_gridSystem, "slot table");
+            // The module designation comes from the server in German.
+            CParamEntry* slot = m_pSet->FindEntry(m_sys.Slot(2)->strName);
+            ASSERT_NE(slot, nullptr);
+            slot->m_nValue = Kind(true, false, false, false);
+            std::string text;
+            slot->FormatValue(text, ',');
+            EXPECT_NE(text.find(table->m_gridSystem.GetTextMatrix(3, 1)), std::string::npos) << text;
+            const QString heads = QString::fromStdString(table->m_gridSystem.GetTextMatrix(3, 1));
+            EXPECT_TRUE(heads.contains(QStringLiteral("Analogeing"))) << heads.toStdString();
+        } else {
+            ASSERT_NE(m_pView->m_pPageGrid, nullptr);
+            expectGridGerman(*m_pView->m_pPageGrid, "grid");
+        }
+        Shot(("wizard_tab" + std::to_string(t)).c_str());
+    }
+    EXPECT_TRUE(m_pWizard->windowTitle().startsWith(QString::fromStdString(LoadResString(62878)).section('%', 0, 0)))
+        << m_pWizard->windowTitle().toStdString();
 }
 
 } // namespace

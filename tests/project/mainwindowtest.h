@@ -5,6 +5,7 @@
 
 #include "app/mainframe.h"
 #include "appcore/appstate.h"
+#include "appcore/language.h"
 #include "appcore/locstring.h"
 #include "common/programpump.h"
 #include "project/projectids.h"
@@ -27,6 +28,10 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        m_savedLanguage = g_language;
+        if (m_cLanguage == 'E' || m_cLanguage == 'G') {
+            ASSERT_TRUE(g_language.Init({m_cLanguage == 'G' ? "/language=german" : "/language=english"}));
+        }
         g_appState.m_bClosing = false;
         m_pApp = std::make_unique<CWinApp>();
         m_pFrame = MakeFrame();
@@ -40,6 +45,7 @@ protected:
     void TearDown() override
     {
         CloseMainWindow();
+        g_language = m_savedLanguage;
         ProjectTest::TearDown();
     }
     // The main window and the application gone, with the projects in it.
@@ -88,6 +94,10 @@ protected:
         return pAction && pAction->isEnabled();
     }
 
+    // The language a test runs in, set before SetUp: 'E' or 'G' loads that library and
+    // has the servers answer the device texts in it; 0 leaves both as they are.
+    char m_cLanguage = 0;
+    CLanguage m_savedLanguage;
     std::unique_ptr<CWinApp> m_pApp;
     CMainFrame* m_pFrame = nullptr;
     CMultiDocTemplate* m_pTemplate = nullptr;
