@@ -79,6 +79,9 @@ public:
 
     void Pack();
     void Unpack();
+    // Puts every entry of this section into the target as Unpack and a put of each
+    // entry's text (or block) would, in the order held; a packed section stays packed.
+    void CopyInto(CVyArcSection& target) const;
     void Clear();
     bool IsPacked() const { return !m_strPacked.empty(); }
 
@@ -149,6 +152,7 @@ private:
     std::string m_strPacked;
     std::vector<std::vector<uint8_t>> m_PackedBlocks;
     size_t m_nPackPos = 0;
+    size_t m_nPackedCount = 0; // entries in the packed form
     size_t m_nEntryPos = 0;
     size_t m_nItemPos = 0;
     bool m_bTrackChanges = false;
