@@ -242,6 +242,15 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     return true;
 }
 
+bool CVyArcSection::GetHeldText(std::string_view key, std::string_view& out) const
+{
+    const long i = Find(key);
+    if (i < 0)
+        return false;
+    out = m_Entries[static_cast<size_t>(i)].value.text;
+    return true;
+}
+
 const std::vector<uint8_t>* CVyArcSection::GetBinary(std::string_view key) const
 {
     const long i = Find(key);

@@ -61,6 +61,9 @@ public:
     void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block, unsigned keep = 0);
     // The held text; bDecode unescapes it unless it is a plain put text, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
+    // The held text as it is (GetValue without decoding and the "#" rule), without a copy:
+    // valid until the section changes.
+    bool GetHeldText(std::string_view key, std::string_view& out) const;
     // The held block, or null when the key is absent or holds a text.
     const std::vector<uint8_t>* GetBinary(std::string_view key) const;
     bool HasKey(std::string_view key) const;
