@@ -5,3 +5,6 @@ target_link_libraries(bench_projectdoc PRIVATE vaskora_project benchmark::benchm
 target_compile_definitions(bench_projectdoc PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
 set_target_properties(bench_projectdoc PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_projectdoc vaskora_devservers vaskora_devices)
+# The save writes the program's version into the file, read from the running program's
+# marker as in Orvandel (without one the whole file would be searched on every save).
+vaskora_embed_version(bench_projectdoc ${VASKORA_PRODUCT_VERSION})

@@ -290,8 +290,11 @@ void BM_ArchiveWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveWrite)->Apply(MinMax);
 
-// The three one after the other in every iteration: the means of the iterations'
-// ratios save / bare save and save / archive write.
+// The three one after the other in every iteration: the ratios save / bare save and
+// save / archive write of their times summed over the iterations (a mean of the
+// iterations' ratios would be pulled up by every iteration in which the load slowed the
+// floor alone). The save and the bare save take turns at going first, so that neither
+// always finds the servers just woken by the other.
 void BM_SaveRatio(benchmark::State& state)
 {
     if (!Opened().ok || !ArchiveWrite()) {
@@ -299,27 +302,36 @@ void BM_SaveRatio(benchmark::State& state)
         return;
     }
     using Clock = std::chrono::steady_clock;
-    double bare = 0, archive = 0;
+    const auto timed = [](const auto& work, double& seconds) {
+        const auto start = Clock::now();
+        const bool ok = work();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return ok;
+    };
+    double saves = 0, bares = 0, archives = 0;
     int n = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool ok = ProjectSave();
-        const auto t1 = Clock::now();
-        BareSave();
-        const auto t2 = Clock::now();
-        ArchiveWrite();
-        const auto t3 = Clock::now();
+        double save = 0, bareSave = 0, archiveWrite = 0;
+        bool ok = true;
+        if (n % 2 == 0) {
+            ok = timed(ProjectSave, save);
+            timed(BareSave, bareSave);
+        } else {
+            timed(BareSave, bareSave);
+            ok = timed(ProjectSave, save);
+        }
+        timed(ArchiveWrite, archiveWrite);
         if (!ok) {
             state.SkipWithError("save failed");
             return;
         }
-        const double save = std::chrono::duration<double>(t1 - t0).count();
-        bare += save / std::chrono::duration<double>(t2 - t1).count();
-        archive += save / std::chrono::duration<double>(t3 - t2).count();
+        saves += save;
+        bares += bareSave;
+        archives += archiveWrite;
         ++n;
     }
-    state.counters["save/bare"] = n ? bare / n : 0;
-    state.counters["save/archive"] = n ? archive / n : 0;
+    state.counters["save/bare"] = bares > 0 ? saves / bares : 0;
+    state.counters["save/archive"] = archives > 0 ? saves / archives : 0;
 }
 BENCHMARK(BM_SaveRatio)->Apply(MinMax);
 

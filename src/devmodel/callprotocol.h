@@ -100,6 +100,8 @@ enum class ECallFn : int32_t {
 
     // Our servers' own additions to the table.
     ReadValueList = 401, // data in: count at 0, entry ids from 4; data out: one record per id
+    LimitsList = 402,    // data in: count at 0, entry ids from 4; data out: one record per id
+    EnumValueList = 403, // data in: count at 0, entry ids from 4; data out: records for the first ids
 };
 
 namespace callproto {
@@ -128,6 +130,18 @@ inline constexpr size_t kValueListRecord = 16;
 inline constexpr size_t kValueListValue = 8;
 inline constexpr size_t kValueListAvailable = 14;
 inline constexpr int32_t kValueListMax = 4000; // ids in one call (in and out fit the data area)
+
+// LimitsList: the records it gives in the order of the ids asked for (at most
+// kValueListMax), each kLimitsListRecord bytes: 0 or -1 (no such entry) at 0, then at
+// kLimitsListLimits what Limits gives for the entry. The selection stays as it was.
+inline constexpr size_t kLimitsListRecord = 16;
+inline constexpr size_t kLimitsListLimits = 4;
+
+// EnumValueList: for the ids asked for (at most kValueListMax), one record after the
+// other: the number of values n at 0 (-1: no such entry; 0: no enumeration), then n 16-bit
+// values from 4, in the order FirstEnumValue and NextEnumValue give them. The result is
+// the number of ids answered: as many whole records as fit into the data area, so that
+// the caller asks again from the first id left. The selection stays as it was.
 
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)

@@ -193,21 +193,40 @@ void CParamEntry::GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) cons
     auto ex = m_pServer->Lock();
     Select();
     ex.Call(ECallFn::Limits, 0);
-    const int width = ex.GetI16(0);
-    bOffAllowed = ex.GetI16(2);
+    uint8_t answer[callproto::kLimitsOutSize] = {};
+    ex.GetBytes(0, answer, sizeof answer);
+    TakeLimits(answer, fMin, fMax, bOffAllowed);
+}
+
+void CParamEntry::TakeLimits(const uint8_t* answer, float& fMin, float& fMax, int16_t& bOffAllowed) const
+{
+    const auto i16 = [answer](size_t at) {
+        int16_t v = 0;
+        std::memcpy(&v, answer + at, 2);
+        return v;
+    };
+    const auto i32 = [answer](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, answer + at, 4);
+        return v;
+    };
+    fMin = 0;
+    fMax = 0;
+    const int width = i16(0);
+    bOffAllowed = i16(2);
     if (width == 1) {
-        fMin = ex.GetU8(4);
-        fMax = ex.GetU8(8);
+        fMin = answer[4];
+        fMax = answer[8];
     } else if (width == 2) {
-        fMin = ex.GetI16(4);
-        fMax = ex.GetI16(8);
+        fMin = i16(4);
+        fMax = i16(8);
     } else if (width == 4) {
         if (m_bFloat) {
-            fMin = BitsToFloat(static_cast<uint32_t>(ex.GetI32(4)));
-            fMax = BitsToFloat(static_cast<uint32_t>(ex.GetI32(8)));
+            fMin = BitsToFloat(static_cast<uint32_t>(i32(4)));
+            fMax = BitsToFloat(static_cast<uint32_t>(i32(8)));
         } else {
-            fMin = static_cast<float>(ex.GetI32(4));
-            fMax = static_cast<float>(ex.GetI32(8));
+            fMin = static_cast<float>(i32(4));
+            fMax = static_cast<float>(i32(8));
         }
     }
     if (m_bTime) {

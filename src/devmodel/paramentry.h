@@ -67,6 +67,9 @@ public:
     int IsAvailable() const;
     int GetDecimals() const;
     void GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) const;
+    // The limits from what the server's Limits gives (kLimitsOutSize bytes), also as a
+    // record of a limits list (LimitsList) holds it.
+    void TakeLimits(const uint8_t* answer, float& fMin, float& fMax, int16_t& bOffAllowed) const;
     int GetKind() const { return static_cast<int>((m_nTypeWord >> 8) & 0xFF); }
     int GetClass() const { return static_cast<int>((m_nTypeWord >> 16) & 0xFF); }
     CServerLink* GetServer() const { return m_pServer; }

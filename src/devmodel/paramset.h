@@ -162,6 +162,26 @@ private:
     // The values and attribute flags of the active entries in lists (ReadValueList): an
     // entry marked in `listed` has them. false: the server went away.
     bool ReadValueLists(std::vector<char>& listed);
+    // Asks a list function of the server (LimitsList, EnumValueList) about the entries at
+    // `indices`, at most kValueListMax ids a call; `take` gets the data area of each answer
+    // with the position in `indices` of its first id and the number of ids it answers.
+    // -1: the server went away; 0: it stopped answering lists (the entries not taken yet
+    // are to be asked one by one); 1: all answered.
+    template <class Take> int AskLists(ECallFn function, const std::vector<size_t>& indices, Take take);
+    // What the validation needs of the server in lists: the limits of the numbers and the
+    // values of the enumerations, marked in `listed`. false: the server went away.
+    struct SValidationLists
+    {
+        struct SLimits
+        {
+            float fMin = 0, fMax = 0;
+            int16_t bOff = 0;
+        };
+        std::vector<char> listed;
+        std::vector<SLimits> limits;
+        std::vector<std::vector<int>> enumValues;
+    };
+    bool ReadValidationLists(SValidationLists& lists);
     bool WantsToolEntry(const CParamEntry& e) const;
 
     platform::CProgressSink* m_pProgress = nullptr;

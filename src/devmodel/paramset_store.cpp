@@ -91,12 +91,15 @@ bool CParamSet::WriteAsStored(CVyArchive& ar)
 
     const bool byRegister = m_Device.m_bIsHlm != 0;
     ar.OpenSection(".\\Entries");
+    // One put per entry at most, into lists sized once.
+    ar.GetCurrentSection()->Reserve(m_Entries.size(), 0);
     for (const auto& e : m_Entries) {
         PumpProgressWindow(m_pProgress);
         e->Save(ar, byRegister);
     }
     if ((m_Device.m_bIsStandard && !devopt::EditionHalvexEdit()) || fb) {
         ar.OpenSection(".\\Visible");
+        ar.GetCurrentSection()->Reserve(m_Entries.size(), 0);
         for (const auto& e : m_Entries)
             e->SaveAttributes(ar);
         ar.OpenSection("..");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -36,9 +37,15 @@ bool CParamSet::ValidateValues()
     };
     if (m_pProgress)
         m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+    // Nothing is stored before the end, so what the server says of one entry does not
+    // change while the others are validated: it is asked in lists up front, and one by
+    // one only for what a list did not give.
+    SValidationLists lists;
+    if (!ReadValidationLists(lists))
+        return lost();
     int n = 0;
-    for (const auto& p : m_Entries) {
-        CParamEntry& e = *p;
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        CParamEntry& e = *m_Entries[i];
         ReportProgress(++n);
         if (!e.m_bHasValue || e.m_bTreeNode)
             continue;
@@ -49,9 +56,15 @@ bool CParamSet::ValidateValues()
         if (!e.m_bEnum) {
             float fMin = 0, fMax = 0;
             int16_t bOff = 0;
-            e.GetLimits(fMin, fMax, bOff);
-            if (m_Server.IsBroken())
-                return lost();
+            if (lists.listed[i]) {
+                fMin = lists.limits[i].fMin;
+                fMax = lists.limits[i].fMax;
+                bOff = lists.limits[i].bOff;
+            } else {
+                e.GetLimits(fMin, fMax, bOff);
+                if (m_Server.IsBroken())
+                    return lost();
+            }
             // An entry that cannot be off is never left undefined.
             if (!bOff)
                 e.m_bUndefined = 0;
@@ -59,6 +72,12 @@ bool CParamSet::ValidateValues()
                 CParamRules::ValidateFloat(e.m_fValue, e.m_bUndefined, fMin, fMax, bOff != 0);
             else if (!(bOff && (e.m_bUndefined || e.m_nValue == CParamRules::kNoValue)))
                 e.m_nValue = CParamRules::ClampInteger(e.m_nValue, fMin, fMax, e.m_nSize);
+            continue;
+        }
+        if (lists.listed[i]) {
+            const std::vector<int>& values = lists.enumValues[i];
+            if (!values.empty() && std::find(values.begin(), values.end(), e.m_nValue) == values.end())
+                e.m_nValue = values.front();
             continue;
         }
         const auto items = e.EnumItems();
@@ -90,6 +109,87 @@ bool CParamSet::ValidateValues()
     if (!StoreValues() || RefreshFromServer(false) < 0)
         return lost();
     return true;
+}
+
+template <class Take> int CParamSet::AskLists(ECallFn function, const std::vector<size_t>& indices, Take take)
+{
+    auto ex = m_Server.Lock();
+    size_t next = 0;
+    while (next < indices.size()) {
+        const size_t count = std::min(indices.size() - next, static_cast<size_t>(callproto::kValueListMax));
+        ex.PutI32(0, static_cast<int32_t>(count));
+        for (size_t k = 0; k < count; ++k)
+            ex.PutI32(4 + 4 * k, m_Entries[indices[next + k]]->m_nId);
+        const int32_t answered = ex.Call(function, 0);
+        if (m_Server.IsBroken())
+            return -1;
+        // A server without the function (or with a wrong answer) is asked entry by entry.
+        if (answered <= 0 || static_cast<size_t>(answered) > count)
+            return 0;
+        take(ex, next, static_cast<size_t>(answered));
+        next += static_cast<size_t>(answered);
+    }
+    return 1;
+}
+
+bool CParamSet::ReadValidationLists(SValidationLists& lists)
+{
+    lists.listed.assign(m_Entries.size(), 0);
+    lists.limits.assign(m_Entries.size(), {});
+    lists.enumValues.assign(m_Entries.size(), {});
+    // The entries the validation asks the server about: numbers for their limits, and
+    // enumerations that take their values from the server.
+    std::vector<size_t> numbers, enums;
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        const CParamEntry& e = *m_Entries[i];
+        if (!e.m_bHasValue || e.m_bTreeNode || e.m_bString || !e.GetServer())
+            continue;
+        if (!e.m_bEnum)
+            numbers.push_back(i);
+        else if (e.m_bServerValue)
+            enums.push_back(i);
+    }
+    std::vector<uint8_t> records;
+    const int limits = AskLists(ECallFn::LimitsList, numbers, [&](CServerLink::CExchange& ex, size_t first, size_t n) {
+        records.resize(callproto::kLimitsListRecord * n);
+        ex.GetBytes(0, records.data(), records.size());
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t* r = records.data() + callproto::kLimitsListRecord * k;
+            int32_t status = -1;
+            std::memcpy(&status, r, 4);
+            if (status != 0)
+                continue;
+            const size_t i = numbers[first + k];
+            SValidationLists::SLimits& l = lists.limits[i];
+            m_Entries[i]->TakeLimits(r + callproto::kLimitsListLimits, l.fMin, l.fMax, l.bOff);
+            lists.listed[i] = 1;
+        }
+    });
+    if (limits < 0)
+        return false;
+    const int values = AskLists(ECallFn::EnumValueList, enums, [&](CServerLink::CExchange& ex, size_t first, size_t n) {
+        // Records of different lengths: each one's count first, then its values.
+        size_t pos = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t count = ex.GetI32(pos);
+            if (count < 0 || !CServerLink::CExchange::Fits(pos + 4, 2 * static_cast<size_t>(count))) {
+                pos += 4;
+                if (count < 0)
+                    continue;
+                break; // a record the data area cannot hold: the rest one by one
+            }
+            const size_t i = enums[first + k];
+            // As long as the walk one by one goes.
+            const size_t kept = std::min(static_cast<size_t>(count), static_cast<size_t>(CParamEntry::kMaxEnumSteps));
+            std::vector<int>& out = lists.enumValues[i];
+            out.resize(kept);
+            for (size_t v = 0; v < kept; ++v)
+                out[v] = ex.GetI16(pos + 4 + 2 * v);
+            pos += 4 + 2 * static_cast<size_t>(count);
+            lists.listed[i] = 1;
+        }
+    });
+    return values >= 0;
 }
 
 bool CParamSet::ClearReferenceKind(int kind, int first, int last)

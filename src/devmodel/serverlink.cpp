@@ -292,6 +292,8 @@ bool CServerLink::KeepsSelection(ECallFn function)
     case ECallFn::EntryAddress:
     case ECallFn::ReadAttributes:
     case ECallFn::ReadValueList:
+    case ECallFn::LimitsList:
+    case ECallFn::EnumValueList:
         return true;
     default:
         return false;

@@ -176,9 +176,9 @@ bool CVyArchive::PutBinary(std::string_view key, const void* data, size_t len)
 // ---------------------------------------------------------------------------------------
 // Gets
 
-bool CVyArchive::GetHeld(std::string_view key, std::string& text) const
+bool CVyArchive::GetHeld(std::string_view key, std::string_view& text) const
 {
-    return m_pCurSection && m_pCurSection->GetValue(key, text, false, false);
+    return m_pCurSection && m_pCurSection->GetHeldText(key, text);
 }
 
 bool CVyArchive::GetString(std::string_view key, std::string& text) const
@@ -188,7 +188,7 @@ bool CVyArchive::GetString(std::string_view key, std::string& text) const
 
 bool CVyArchive::GetLong(std::string_view key, long& value) const
 {
-    std::string text;
+    std::string_view text;
     int v = 0;
     if (!GetHeld(key, text) || !ParseInt(text, &v))
         return false;
@@ -207,7 +207,7 @@ bool CVyArchive::GetShort(std::string_view key, int16_t& value) const
 
 bool CVyArchive::GetDouble(std::string_view key, double& value) const
 {
-    std::string text;
+    std::string_view text;
     double v = 0;
     if (!GetHeld(key, text) || !ParseDouble(text, &v))
         return false;
@@ -226,15 +226,14 @@ bool CVyArchive::GetFloat(std::string_view key, float& value) const
 
 bool CVyArchive::GetLongPair(std::string_view key, long& a, long& b) const
 {
-    std::string text;
+    std::string_view text;
     if (!GetHeld(key, text))
         return false;
     const size_t semi = text.find(';');
-    if (semi == std::string::npos)
+    if (semi == std::string_view::npos)
         return false;
     int va = 0, vb = 0;
-    if (!ParseInt(std::string_view(text).substr(0, semi), &va) ||
-        !ParseInt(std::string_view(text).substr(semi + 1), &vb))
+    if (!ParseInt(text.substr(0, semi), &va) || !ParseInt(text.substr(semi + 1), &vb))
         return false;
     a = va;
     b = vb;
@@ -243,16 +242,15 @@ bool CVyArchive::GetLongPair(std::string_view key, long& a, long& b) const
 
 bool CVyArchive::GetFloatLong(std::string_view key, float& x, long& b) const
 {
-    std::string text;
+    std::string_view text;
     if (!GetHeld(key, text))
         return false;
     const size_t semi = text.find(';');
-    if (semi == std::string::npos)
+    if (semi == std::string_view::npos)
         return false;
     double vx = 0;
     int vb = 0;
-    if (!ParseDouble(std::string_view(text).substr(0, semi), &vx) ||
-        !ParseInt(std::string_view(text).substr(semi + 1), &vb))
+    if (!ParseDouble(text.substr(0, semi), &vx) || !ParseInt(text.substr(semi + 1), &vb))
         return false;
     x = static_cast<float>(vx);
     b = vb;
@@ -261,9 +259,10 @@ bool CVyArchive::GetFloatLong(std::string_view key, float& x, long& b) const
 
 bool CVyArchive::GetDate(std::string_view key, time_t& time) const
 {
-    std::string text;
-    if (!GetHeld(key, text))
+    std::string_view held;
+    if (!GetHeld(key, held))
         return false;
+    const std::string text(held);
     ParseDateTime(&time, text.c_str());
     return true;
 }

@@ -119,7 +119,8 @@ public:
 private:
     std::string ResolvePath(std::string_view path) const;
     long FindSection(std::string_view resolved) const;
-    bool GetHeld(std::string_view key, std::string& text) const;
+    // The held text of the key, valid until the current section changes.
+    bool GetHeld(std::string_view key, std::string_view& text) const;
     size_t EstimateTextSize() const;
     // The archive text for a file of that name (as WriteToText): the header, and the
     // sections in one buffer of size bytes. Sets the file name, date and checksum.

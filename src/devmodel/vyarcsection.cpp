@@ -22,7 +22,7 @@ void AppendField(std::string& out, std::string_view field)
     out.append(field);
 }
 
-bool TakeField(const std::string& in, size_t& pos, std::string& field)
+bool TakeField(const std::string& in, size_t& pos, std::string_view& field)
 {
     if (in.size() - pos < 4)
         return false;
@@ -31,7 +31,7 @@ bool TakeField(const std::string& in, size_t& pos, std::string& field)
     pos += 4;
     if (in.size() - pos < n)
         return false;
-    field.assign(in, pos, n);
+    field = std::string_view(in).substr(pos, n);
     pos += n;
     return true;
 }
@@ -242,6 +242,15 @@ bool CVyArcSection::GetValue(std::string_view key, std::string& out, bool bDecod
     return true;
 }
 
+bool CVyArcSection::GetHeldText(std::string_view key, std::string_view& out) const
+{
+    const long i = Find(key);
+    if (i < 0)
+        return false;
+    out = m_Entries[static_cast<size_t>(i)].value.text;
+    return true;
+}
+
 const std::vector<uint8_t>* CVyArcSection::GetBinary(std::string_view key) const
 {
     const long i = Find(key);
@@ -324,6 +333,7 @@ void CVyArcSection::Pack()
         }
     }
     packed.shrink_to_fit();
+    m_nPackedCount = m_Entries.size();
     m_strPacked = std::move(packed);
     m_PackedBlocks.shrink_to_fit();
     m_nPackPos = 0;
@@ -343,7 +353,8 @@ void CVyArcSection::Unpack()
     if (m_strPacked.empty())
         return;
     ClearLists();
-    std::string key, text;
+    // The fields view the packed text, which stays until the end: every put copies them.
+    std::string_view key, text;
     size_t block = 0;
     m_nPackPos = 0;
     while (m_nPackPos < m_strPacked.size()) {
@@ -358,11 +369,43 @@ void CVyArcSection::Unpack()
     m_strPacked.clear();
     m_PackedBlocks.clear();
     m_nPackPos = 0;
+    m_nPackedCount = 0;
+}
+
+void CVyArcSection::CopyInto(CVyArcSection& target) const
+{
+    if (m_strPacked.empty()) {
+        target.Reserve(m_Entries.size(), 0);
+        for (const CEntry& e : m_Entries) {
+            if (e.value.IsBinary())
+                target.PutBinary(e.name, e.value.block->data(), e.value.block->size());
+            else
+                target.PutValue(e.name, e.value.text, false, e.value.bFileForm);
+        }
+        return;
+    }
+    // The packed text holds every key and text with four bytes of length each.
+    target.Reserve(m_nPackedCount, m_strPacked.size());
+    std::string_view key, text;
+    size_t block = 0;
+    size_t pos = 0;
+    while (pos < m_strPacked.size()) {
+        const char kind = m_strPacked[pos++];
+        if (!TakeField(m_strPacked, pos, key) || !TakeField(m_strPacked, pos, text))
+            break;
+        if (kind == 'B' && block < m_PackedBlocks.size()) {
+            const std::vector<uint8_t>& data = m_PackedBlocks[block++];
+            target.PutBinary(key, data.data(), data.size());
+        } else {
+            target.PutValue(key, text, false, kind == 'E');
+        }
+    }
 }
 
 void CVyArcSection::Clear()
 {
     ClearLists();
+    m_nPackedCount = 0;
     m_strPacked.clear();
     m_PackedBlocks.clear();
     m_nPackPos = 0;

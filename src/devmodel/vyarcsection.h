@@ -61,6 +61,9 @@ public:
     void PutFileBlock(std::string_view key, std::string_view marker, std::vector<uint8_t> block, unsigned keep = 0);
     // The held text; bDecode unescapes it unless it is a plain put text, bHashRule turns a leading "\043" into "#".
     bool GetValue(std::string_view key, std::string& out, bool bDecode, bool bHashRule) const;
+    // The held text as it is (GetValue without decoding and the "#" rule), without a copy:
+    // valid until the section changes.
+    bool GetHeldText(std::string_view key, std::string_view& out) const;
     // The held block, or null when the key is absent or holds a text.
     const std::vector<uint8_t>* GetBinary(std::string_view key) const;
     bool HasKey(std::string_view key) const;
@@ -79,6 +82,9 @@ public:
 
     void Pack();
     void Unpack();
+    // Puts every entry of this section into the target as Unpack and a put of each
+    // entry's text (or block) would, in the order held; a packed section stays packed.
+    void CopyInto(CVyArcSection& target) const;
     void Clear();
     bool IsPacked() const { return !m_strPacked.empty(); }
 
@@ -149,6 +155,7 @@ private:
     std::string m_strPacked;
     std::vector<std::vector<uint8_t>> m_PackedBlocks;
     size_t m_nPackPos = 0;
+    size_t m_nPackedCount = 0; // entries in the packed form
     size_t m_nEntryPos = 0;
     size_t m_nItemPos = 0;
     bool m_bTrackChanges = false;

@@ -17,13 +17,23 @@ constexpr std::string_view kBlanksAndLineEnd = " \t\r\n";
 // "%.8g" of a float between 1e-4 and 1e8 (the texts without an exponent) from the float's
 // exact binary form in 64-bit integers: its 24-bit mantissa times a power of ten below
 // 10^12, shifted by its binary exponent, the digits rounded half to even as the general
-// conversion rounds them. False for any other value, which the general conversion writes.
+// conversion rounds them; zero too. False for any other value, which the general
+// conversion writes.
 bool FormatFloatG8Short(float value, char* out, size_t& len)
 {
     const auto bits = std::bit_cast<uint32_t>(value);
+    if ((bits & 0x7FFFFFFFu) == 0) {
+        // Zero, with its sign ("0" and "-0"), as settings often are.
+        char* o = out;
+        if (bits >> 31)
+            *o++ = '-';
+        *o++ = '0';
+        len = static_cast<size_t>(o - out);
+        return true;
+    }
     const uint32_t biased = (bits >> 23) & 0xFF;
     if (biased == 0 || biased == 0xFF)
-        return false; // zero and subnormals, infinities and nan
+        return false; // subnormals, infinities and nan
     const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u; // value = m * 2^e exactly
     const int e = static_cast<int>(biased) - 150;
     static constexpr uint64_t kPow10[] = {1ULL,          10ULL,          100ULL,          1000ULL,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -145,13 +146,15 @@ int CProfile::GetSegmentCount() const
 void CProfile::InsertSegments(int nIndex, int nCount)
 {
     nIndex = std::clamp(nIndex, 0, GetSegmentTotal());
-    for (int k = 0; k < nCount; ++k) {
-        if (GetSegmentTotal() >= kMaxSegments)
-            continue;
-        auto s = std::make_unique<CProfileSegment>();
+    // All at once: the segments behind the place move once, not once per new segment.
+    const int n = std::clamp(nCount, 0, std::max(0, kMaxSegments - GetSegmentTotal()));
+    std::vector<std::unique_ptr<CProfileSegment>> fresh(static_cast<size_t>(n));
+    for (auto& s : fresh) {
+        s = std::make_unique<CProfileSegment>();
         s->m_nSegmentType = 0;
-        m_segments.insert(m_segments.begin() + nIndex, std::move(s));
     }
+    m_segments.insert(m_segments.begin() + nIndex, std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
 }
 
 void CProfile::RemoveSegments(int nIndex, int nCount)
@@ -275,6 +278,8 @@ bool CProfile::Save(const std::string& path)
     for (int n = 1; n <= count && n <= GetSegmentTotal(); ++n) {
         const CProfileSegment& s = *m_segments[static_cast<size_t>(n - 1)];
         ar.OpenSection("\\SingleEngineering\\Segment." + std::to_string(n));
+        // Ten puts of short keys and numbers: the section's lists are sized once.
+        ar.GetCurrentSection()->Reserve(10, 256);
         ar.PutLong("SegmentType", s.m_nSegmentType);
         ar.PutFloat("InfoA", s.m_fInfoA);
         ar.PutFloat("InfoB", s.m_fInfoB);

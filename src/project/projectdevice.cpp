@@ -214,23 +214,14 @@ void CProjectDevice::WriteParkedText(CVyArchive& arc)
 {
     const std::string base = arc.GetCurrentPath();
     const std::string parked = kParkedSection;
-    m_arcParked.UnpackSections();
+    // Straight from the packed text: the slot stays packed.
     for (size_t s = 0; s < m_arcParked.GetSectionCount(); ++s) {
         const std::string& path = m_arcParked.GetSectionPath(s);
         if (!StartsWithSection(path, parked))
             continue;
         arc.OpenSection(base + path.substr(parked.size()));
-        CVyArcSection* pTarget = arc.GetCurrentSection();
-        const CVyArcSection& source = *m_arcParked.GetSection(s);
-        for (size_t i = 0; i < source.GetCount(); ++i) {
-            const CVyArcSection::CValue& v = source.GetEntry(i);
-            if (v.IsBinary())
-                pTarget->PutBinary(source.GetName(i), v.block->data(), v.block->size());
-            else
-                pTarget->PutValue(source.GetName(i), v.text, false, v.bFileForm);
-        }
+        m_arcParked.GetSection(s)->CopyInto(*arc.GetCurrentSection());
     }
-    m_arcParked.PackSections();
     arc.OpenSection(base);
 }
 

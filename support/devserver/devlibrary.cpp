@@ -427,15 +427,24 @@ int32_t CDevLibrary::ReadValueAt(size_t index, uint8_t* d) const
     return 0;
 }
 
-int32_t CDevLibrary::ReadValueList(uint8_t* d) const
+bool CDevLibrary::TakeListIds(const uint8_t* d, std::vector<int32_t>& ids)
 {
     const int32_t count = Get32(d, 0);
     if (count < 0 || count > callproto::kValueListMax)
-        return -1;
-    // The ids are taken first: the records overwrite them.
-    std::vector<int32_t> ids(static_cast<size_t>(count));
+        return false;
+    ids.resize(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k)
         ids[static_cast<size_t>(k)] = Get32(d, 4 + 4 * static_cast<size_t>(k));
+    return true;
+}
+
+int32_t CDevLibrary::ReadValueList(uint8_t* d) const
+{
+    // The ids are taken first: the records overwrite them.
+    std::vector<int32_t> ids;
+    if (!TakeListIds(d, ids))
+        return -1;
+    const auto count = static_cast<int32_t>(ids.size());
     uint8_t value[6 + 4 + 1] = {};
     for (int32_t k = 0; k < count; ++k) {
         uint8_t* r = d + callproto::kValueListRecord * static_cast<size_t>(k);
@@ -479,8 +488,31 @@ int32_t CDevLibrary::WriteValue(const uint8_t* d)
 
 int32_t CDevLibrary::Limits(uint8_t* d) const
 {
-    const famdata::EntryDef& e = Fam().entries[static_cast<size_t>(m_nSelected)];
-    const Value& v = m_values[static_cast<size_t>(m_nSelected)];
+    return LimitsAt(static_cast<size_t>(m_nSelected), d);
+}
+
+int32_t CDevLibrary::LimitsList(uint8_t* d) const
+{
+    std::vector<int32_t> ids;
+    if (!TakeListIds(d, ids))
+        return -1;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        uint8_t* r = d + callproto::kLimitsListRecord * k;
+        std::memset(r, 0, callproto::kLimitsListRecord);
+        const long index = FindId(ids[k]);
+        if (index < 0) {
+            Put32(r, 0, -1);
+            continue;
+        }
+        LimitsAt(static_cast<size_t>(index), r + callproto::kLimitsListLimits);
+    }
+    return static_cast<int32_t>(ids.size());
+}
+
+int32_t CDevLibrary::LimitsAt(size_t index, uint8_t* d) const
+{
+    const famdata::EntryDef& e = Fam().entries[index];
+    const Value& v = m_values[index];
     const int width = (e.kind == famdata::Kind::String) ? 2 : std::min(e.size, 4);
     std::memset(d, 0, 12);
     Put16(d, 0, width);
@@ -565,6 +597,30 @@ int32_t CDevLibrary::EnumStep(uint8_t* d, bool first)
     }
     // FirstEnumValue answers 0 when it delivered; NextEnumValue non-zero when it delivered.
     return first ? (delivered ? 0 : 1) : (delivered ? 1 : 0);
+}
+
+int32_t CDevLibrary::EnumValueList(uint8_t* d) const
+{
+    std::vector<int32_t> ids;
+    if (!TakeListIds(d, ids))
+        return -1;
+    // Records one after the other, as many whole ones as the data area holds.
+    size_t pos = 0;
+    int32_t answered = 0;
+    for (const int32_t id : ids) {
+        const long index = FindId(id);
+        const famdata::EnumDef* list = index < 0 ? nullptr : EnumOf(static_cast<size_t>(index));
+        const size_t n = list ? list->values.size() : 0;
+        const size_t size = 4 + 2 * n;
+        if (pos + size > kDataSize)
+            break;
+        Put32(d, pos, index < 0 ? -1 : static_cast<int32_t>(n));
+        for (size_t k = 0; k < n; ++k)
+            Put16(d, pos + 4 + 2 * k, list->values[k]);
+        pos += size;
+        ++answered;
+    }
+    return answered;
 }
 
 // ---- function table -------------------------------------------------------------------------
@@ -866,6 +922,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedEntry().eeprom; }},
         {Fn::ReadValueList, kLoaded, false,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ReadValueList(d); }},
+        {Fn::LimitsList, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.LimitsList(d); }},
+        {Fn::EnumValueList, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.EnumValueList(d); }},
         {Fn::ReadAttributes, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().attributes; }},
         {Fn::WriteAttributes, kLoaded, kSelected,

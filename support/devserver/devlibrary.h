@@ -110,7 +110,13 @@ private:
     int32_t ReadValueList(uint8_t* data) const;
     int32_t WriteValue(const uint8_t* data);
     int32_t Limits(uint8_t* data) const;
+    int32_t LimitsAt(size_t index, uint8_t* data) const;
+    int32_t LimitsList(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
+    int32_t EnumValueList(uint8_t* data) const;
+    // The entry ids of a list call (count at 0, ids from 4), taken before the answer
+    // overwrites them; false for a count outside 0..kValueListMax.
+    static bool TakeListIds(const uint8_t* data, std::vector<int32_t>& ids);
 
     // The functions this server serves, one row each.
     static std::span<const Row> Table();

@@ -286,6 +286,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // VASKORA_DEVSERVER_NO_LISTS=1: the server answers like one without our own list
+    // functions (-1), so that a client's way entry by entry can be compared with its lists.
+    const char* noListsSetting = std::getenv("VASKORA_DEVSERVER_NO_LISTS");
+    const bool noLists = noListsSetting && std::strcmp(noListsSetting, "1") == 0;
+    const auto isList = [](ECallFn f) {
+        return f == ECallFn::ReadValueList || f == ECallFn::LimitsList || f == ECallFn::EnumValueList;
+    };
+
     uint8_t* block = memory.Data();
     while (!g_stop) {
         if (!request.Wait(500)) {
@@ -298,8 +306,9 @@ int main(int argc, char** argv)
         std::memcpy(&argument, block + callproto::kArgumentOffset, 4);
         const ECallFn function = static_cast<ECallFn>(number);
         uint8_t* data = block + callproto::kDataOffset;
-        const int32_t result =
-            simulation ? simLibrary->Call(function, argument, data) : devLibrary->Call(function, argument, data);
+        const int32_t result = noLists && isList(function) ? -1
+                               : simulation               ? simLibrary->Call(function, argument, data)
+                                                          : devLibrary->Call(function, argument, data);
         std::memcpy(block + callproto::kResultOffset, &result, 4);
         ack.Set();
         if (function == ECallFn::Goodbye && !underZero)

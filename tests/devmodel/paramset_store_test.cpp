@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -844,3 +846,146 @@ INSTANTIATE_TEST_SUITE_P(Families, RefreshListTest,
                          ::testing::Values(TYPE_QV90P, TYPE_NPX, TYPE_QV800, TYPE_QV108F, TYPE_FY35, TYPE_MRX,
                                            TYPE_HLM4),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// The validation takes limits and enumeration values in lists from the server. What it
+// makes of the values must be what asking entry by entry makes of them: a server started
+// without its list functions is asked entry by entry, and both sets are validated from
+// the same values, out of their limits and off their enumerations.
+class ValidationListTest : public ParamStoreTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // The same values into both sets: numbers far beyond either end or inside, some
+    // undefined, enumerations on values no list holds or on the last value of their list
+    // (`last`, by entry; none for an empty list).
+    static void Scramble(CParamSet& set, const std::vector<std::optional<int>>& last)
+    {
+        int k = 0;
+        for (const auto& p : set.m_Entries) {
+            CParamEntry& e = *p;
+            ++k;
+            if (!e.m_bHasValue || e.m_bTreeNode || e.m_bString)
+                continue;
+            e.m_bUndefined = k % 11 == 0;
+            const std::optional<int>& valid = last[static_cast<size_t>(k - 1)];
+            if (e.m_bEnum)
+                e.m_nValue = k % 3 == 0 && valid ? *valid : k % 3 == 1 ? 30001 : -7;
+            else if (e.m_bFloat)
+                e.m_fValue = k % 3 == 0 ? 3.0e9f : k % 3 == 1 ? -3.0e9f : 0.5f;
+            else
+                e.m_nValue = k % 3 == 0 ? 2000000000 : k % 3 == 1 ? -2000000000 : 1;
+        }
+    }
+};
+
+TEST_P(ValidationListTest, ListsValidateAsEntryByEntryDoes)
+{
+    CParamSet listed;
+    OpenSet(listed, GetParam());
+    CParamSet alone;
+    ::setenv("VASKORA_DEVSERVER_NO_LISTS", "1", 1);
+    OpenSet(alone, GetParam());
+    ::unsetenv("VASKORA_DEVSERVER_NO_LISTS");
+    ASSERT_EQ(listed.m_Entries.size(), alone.m_Entries.size());
+    std::vector<std::optional<int>> last;
+    for (const auto& p : listed.m_Entries) {
+        const auto items = p->m_bEnum && p->m_bHasValue ? p->EnumItems() : decltype(p->EnumItems()){};
+        last.push_back(items.empty() ? std::nullopt : std::optional<int>(items.back().first));
+    }
+    Scramble(listed, last);
+    Scramble(alone, last);
+    struct SBefore
+    {
+        int32_t n;
+        float f;
+        int16_t undefined;
+    };
+    std::vector<SBefore> before;
+    for (const auto& p : listed.m_Entries)
+        before.push_back({p->m_nValue, p->m_fValue, p->m_bUndefined});
+
+    const uint64_t listedBefore = listed.m_Server.GetCallCount();
+    ASSERT_TRUE(listed.ValidateValues());
+    const uint64_t listedCalls = listed.m_Server.GetCallCount() - listedBefore;
+    const uint64_t aloneBefore = alone.m_Server.GetCallCount();
+    ASSERT_TRUE(alone.ValidateValues());
+    const uint64_t aloneCalls = alone.m_Server.GetCallCount() - aloneBefore;
+
+    size_t numbers = 0, changedNumbers = 0, enums = 0, changedEnums = 0, validEnums = 0, keptEnums = 0;
+    for (size_t i = 0; i < listed.m_Entries.size(); ++i) {
+        const CParamEntry& a = *listed.m_Entries[i];
+        const CParamEntry& b = *alone.m_Entries[i];
+        ASSERT_EQ(a.m_strEntryName, b.m_strEntryName);
+        EXPECT_EQ(a.m_nValue, b.m_nValue) << a.m_strEntryName;
+        EXPECT_EQ(std::bit_cast<uint32_t>(a.m_fValue), std::bit_cast<uint32_t>(b.m_fValue)) << a.m_strEntryName;
+        EXPECT_EQ(a.m_bUndefined, b.m_bUndefined) << a.m_strEntryName;
+        EXPECT_EQ(a.m_strValue, b.m_strValue) << a.m_strEntryName;
+        if (!a.m_bHasValue || a.m_bTreeNode || a.m_bString)
+            continue;
+        const bool changed =
+            a.m_nValue != before[i].n || a.m_fValue != before[i].f || a.m_bUndefined != before[i].undefined;
+        (a.m_bEnum ? enums : numbers) += 1;
+        (a.m_bEnum ? changedEnums : changedNumbers) += changed ? 1 : 0;
+        const bool valid = a.m_bEnum && last[i] && before[i].n == *last[i];
+        validEnums += valid ? 1 : 0;
+        keptEnums += valid && !changed ? 1 : 0;
+    }
+    // The values were out of range, so the validation had work to do of both kinds.
+    EXPECT_GT(changedNumbers, numbers / 4) << numbers << " numbers";
+    if (enums > 0)
+        EXPECT_GT(changedEnums, 0u) << enums << " enumerations";
+    // A value of its list stays, also the last one of a long list.
+    EXPECT_EQ(keptEnums, validEnums);
+    // Entry by entry the server is asked at least once per number; in lists a few calls
+    // beside the store and read-back that both make.
+    EXPECT_GE(aloneCalls, listedCalls + numbers) << "lists " << listedCalls << ", entry by entry " << aloneCalls;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ValidationListTest,
+                         ::testing::Values(TYPE_QV90P, TYPE_QV90, TYPE_NPX, TYPE_QV800, TYPE_QV108F, TYPE_FY35,
+                                           TYPE_MRX, TYPE_HLM4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// An enumeration list answers as many whole records as the data area holds; the caller
+// asks again from the first id left. Asked for one long enumeration 4000 times, the server
+// answers fewer ids, every record whole and as the walk one by one gives it.
+TEST_F(ParamStoreTest, EnumValueListAnswersTheRecordsThatFit)
+{
+    CParamSet set;
+    OpenSet(set, TYPE_QV90P);
+    CParamEntry* longest = nullptr;
+    std::vector<int> values;
+    for (const auto& p : set.m_Entries) {
+        if (!p->m_bEnum || !p->m_bHasValue)
+            continue;
+        const auto items = p->EnumItems();
+        if (items.size() > values.size()) {
+            longest = p.get();
+            values.clear();
+            for (const auto& item : items)
+                values.push_back(item.first);
+        }
+    }
+    ASSERT_NE(longest, nullptr);
+    const size_t record = 4 + 2 * values.size();
+    ASSERT_GT(static_cast<size_t>(callproto::kValueListMax) * record, callproto::kDataSize) << "must not fit at once";
+
+    auto ex = set.m_Server.Lock();
+    ex.PutI32(0, callproto::kValueListMax);
+    for (size_t k = 0; k < static_cast<size_t>(callproto::kValueListMax); ++k)
+        ex.PutI32(4 + 4 * k, longest->m_nId);
+    const int32_t answered = ex.Call(ECallFn::EnumValueList, 0);
+    EXPECT_EQ(static_cast<size_t>(answered), callproto::kDataSize / record);
+    for (size_t k = 0; k < static_cast<size_t>(std::max(answered, 0)); ++k) {
+        ASSERT_EQ(ex.GetI32(k * record), static_cast<int32_t>(values.size())) << "record " << k;
+        for (size_t v = 0; v < values.size(); ++v)
+            ASSERT_EQ(ex.GetI16(k * record + 4 + 2 * v), values[v]) << "record " << k << " value " << v;
+    }
+    // An id the server does not know has a record of its own (-1), the others follow it.
+    ex.PutI32(0, 2);
+    ex.PutI32(4, -12345);
+    ex.PutI32(8, longest->m_nId);
+    ASSERT_EQ(ex.Call(ECallFn::EnumValueList, 0), 2);
+    EXPECT_EQ(ex.GetI32(0), -1);
+    EXPECT_EQ(ex.GetI32(4), static_cast<int32_t>(values.size()));
+    EXPECT_EQ(ex.GetI16(8), values.front());
+}

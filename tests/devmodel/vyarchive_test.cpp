@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -445,6 +447,63 @@ TEST(ArchiveObject, PackAndUnpackKeepKeysValuesAndBlocks)
     long n = 0;
     EXPECT_TRUE(a.GetLong("N", n));
     EXPECT_EQ(n, 5);
+}
+
+// A section copied into another, straight from its packed text or from its lists, gives
+// the text a put of every entry gives: texts read in their file form, the caller's own
+// texts, "#" texts and blocks, written with the escape switch on.
+TEST(ArchiveObject, CopyIntoGivesWhatPutsOfEveryEntryGive)
+{
+    std::string file;
+    {
+        CVyArchive written;
+        written.m_bEscape = 1;
+        written.OpenSection("\\S");
+        written.PutString("Read", "a\tb;c");
+        written.PutString("HashRead", "#y");
+        written.PutString("Spaced", " x ");
+        ASSERT_TRUE(written.WriteToText(file, "s"));
+    }
+    CVyArchive source;
+    source.m_bEscape = 1;
+    ASSERT_TRUE(source.ReadFromText(file));
+    ASSERT_TRUE(source.EnterSection("\\S"));
+    source.PutString("Own", "tab\there \"q\"");
+    source.PutString("Hash", "#x");
+    const uint8_t bytes[4] = {0, 255, 10, 13};
+    source.PutBinary("Bin", bytes, sizeof bytes);
+    source.PutString("Last", "");
+
+    // What a put of every entry of the unpacked section gives.
+    auto written = [](const std::function<void(CVyArcSection&)>& fill) {
+        CVyArchive target;
+        target.m_nFileVersion = 3;
+        target.m_bEscape = 1;
+        target.OpenSection("\\T");
+        fill(*target.GetCurrentSection());
+        std::string text;
+        EXPECT_TRUE(target.WriteToText(text, "t"));
+        return text.substr(text.find("[\\T]"));
+    };
+    const CVyArcSection& held = *source.GetSection(0);
+    const std::string expected = written([&](CVyArcSection& t) {
+        for (size_t i = 0; i < held.GetCount(); ++i) {
+            const CVyArcSection::CValue& v = held.GetEntry(i);
+            if (v.IsBinary())
+                t.PutBinary(held.GetName(i), v.block->data(), v.block->size());
+            else
+                t.PutValue(held.GetName(i), v.text, false, v.bFileForm);
+        }
+    });
+    EXPECT_NE(expected.find("Bin="), std::string::npos) << expected;
+    EXPECT_NE(expected.find("Own="), std::string::npos) << expected;
+
+    EXPECT_EQ(written([&](CVyArcSection& t) { held.CopyInto(t); }), expected) << "from the lists";
+    source.PackSections();
+    ASSERT_TRUE(held.IsPacked());
+    EXPECT_EQ(written([&](CVyArcSection& t) { held.CopyInto(t); }), expected) << "from the packed text";
+    EXPECT_TRUE(held.IsPacked()) << "the copy leaves the section packed";
+    EXPECT_EQ(held.GetCount(), 0u);
 }
 
 TEST(ArchiveObject, ProfileExportAndImport)

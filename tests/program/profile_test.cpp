@@ -383,6 +383,38 @@ TEST(ProfileSegments, InsertRemoveAndTheLimitOf255)
     EXPECT_EQ(p.GetSegmentCount(), 1);
 }
 
+// New segments go in at the place asked for (clamped to the list), as many as the limit
+// of 255 leaves room for; the segments around them keep their order.
+TEST(ProfileSegments, InsertPutsNewSegmentsAtThePlaceUpToTheLimit)
+{
+    struct SCase
+    {
+        int nTotal, nIndex, nCount, nInserted, nAt;
+    };
+    for (const SCase c : {SCase{5, 2, 3, 3, 2}, SCase{5, 0, 1, 1, 0}, SCase{5, 5, 2, 2, 5}, SCase{5, 9, 2, 2, 5},
+                          SCase{5, -3, 2, 2, 0}, SCase{5, 2, 0, 0, 2}, SCase{5, 2, -4, 0, 2}, SCase{250, 100, 9, 5, 100},
+                          SCase{255, 10, 1, 0, 10}}) {
+        CProfile p;
+        p.DeleteAllSegments();
+        for (int i = 0; i < c.nTotal; ++i) {
+            ASSERT_TRUE(p.AppendDefaultSegment());
+            p.GetSegment(i)->m_fInfoA = static_cast<float>(i + 1);
+        }
+        p.InsertSegments(c.nIndex, c.nCount);
+        ASSERT_EQ(p.GetSegmentTotal(), c.nTotal + c.nInserted) << c.nTotal << " " << c.nIndex << " " << c.nCount;
+        for (int i = 0; i < p.GetSegmentTotal(); ++i) {
+            const CProfileSegment& s = *p.GetSegment(i);
+            if (i >= c.nAt && i < c.nAt + c.nInserted) {
+                EXPECT_EQ(s.m_nSegmentType, 0) << i;
+                EXPECT_EQ(s.m_fInfoA, 0.0f) << i;
+            } else {
+                const int old = i < c.nAt ? i : i - c.nInserted;
+                EXPECT_EQ(s.m_fInfoA, static_cast<float>(old + 1)) << i;
+            }
+        }
+    }
+}
+
 TEST(ProfileSegments, CopyTakesTransferWordsAndMarksModified)
 {
     CProfile source;

@@ -152,6 +152,10 @@ TEST_F(ProjectDeviceTest, SaveValidatesAndWritesOnceWithoutASecondStoreAndReadBa
     EXPECT_LT(saveCalls - validateCalls, storeAndReadCalls / 4)
         << "save " << saveCalls << " calls, validation " << validateCalls << ", store and read-back "
         << storeAndReadCalls;
+    // The validation asks for limits and enumerations in lists: the whole save costs
+    // hardly more calls than the one store and read-back.
+    EXPECT_LT(saveCalls, storeAndReadCalls + storeAndReadCalls / 20)
+        << "save " << saveCalls << " calls, store and read-back " << storeAndReadCalls;
     EXPECT_EQ(Value(slot, "ConF_othr_Addr"), 17.0f);
 }
 
