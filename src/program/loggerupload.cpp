@@ -268,8 +268,10 @@ int CLoggerUpload::Upload()
     WriteCsvFiles(m_image.data(), m_config2[4], m_config2[3]);
     progress.SetPos(0);
     progress.EnableOk(true);
+    // The window's close ends the wait at once, so that the Ctrl key is asked as the user
+    // closes it.
     while (progress.IsOpen())
-        WaitPumping(100, true);
+        WaitPumpingUntil(100, [&progress] { return !progress.IsOpen(); });
     if (raw) {
         CCorePrompts* prompts = GetCorePrompts();
         if (prompts && prompts->IsCtrlKeyDown())
@@ -352,31 +354,46 @@ void CLoggerUpload::OpenCsv()
     std::snprintf(name, sizeof name, ".%06d-%d", m_nFileNo, m_nFileSeq);
     const std::string path = m_strCsvBase + name + m_strCsvExt;
     m_csvFile = std::fopen(path.c_str(), "w");
+    if (m_csvFile) {
+        // Lines go out in large writes: a part of 65,532 lines is some megabytes.
+        m_csvBuffer.resize(kCsvBuffer);
+        std::setvbuf(m_csvFile, m_csvBuffer.data(), _IOFBF, m_csvBuffer.size());
+    }
     Progress().AppendLog(path + (m_csvFile ? "\n" : " ERROR\n"));
     WriteCsvHeader();
 }
 
 void CLoggerUpload::WriteLocalised(std::string& line)
 {
+    WriteLocalised(line.data(), line.size(), &line);
+}
+
+void CLoggerUpload::WriteLocalised(char* text, size_t length, std::string* pOwner)
+{
     // Each "." and "," becomes its separator in one pass, so that the two do not interfere.
     if (m_strDecimal.size() == 1 && m_strList.size() == 1) {
         const char point = m_strDecimal[0], list = m_strList[0];
-        for (char& c : line)
-            c = c == '.' ? point : c == ',' ? list : c;
+        if (point != '.' || list != ',')
+            for (char* c = text; c != text + length; ++c)
+                *c = *c == '.' ? point : *c == ',' ? list : *c;
     } else {
         std::string out;
-        out.reserve(line.size());
-        for (char c : line)
-            if (c == '.')
+        out.reserve(length);
+        for (const char* c = text; c != text + length; ++c)
+            if (*c == '.')
                 out += m_strDecimal;
-            else if (c == ',')
+            else if (*c == ',')
                 out += m_strList;
             else
-                out += c;
-        line.swap(out);
+                out += *c;
+        if (m_csvFile)
+            std::fwrite(out.data(), 1, out.size(), m_csvFile);
+        if (pOwner)
+            pOwner->swap(out);
+        return;
     }
     if (m_csvFile)
-        std::fwrite(line.data(), 1, line.size(), m_csvFile);
+        std::fwrite(text, 1, length, m_csvFile);
 }
 
 void CLoggerUpload::WriteCsvHeader()
@@ -401,45 +418,43 @@ void CLoggerUpload::WriteCsvHeader()
 
 void CLoggerUpload::WriteCsvLine(int day, int month, int year, int hour, int minute, int second)
 {
-    // "%d/%d/%d,%02d:%02d:%02d," (day first, or month first).
-    std::string& line = m_strLine;
-    line.clear();
-    auto number = [&line](int v, bool two) {
-        char digits[16];
-        const auto r = std::to_chars(digits, digits + sizeof digits, v);
-        if (two && r.ptr - digits == 1)
-            line += '0';
-        line.append(digits, r.ptr);
+    // "%d/%d/%d,%02d:%02d:%02d," (day first, or month first), then the columns. The widest
+    // value ("%.3f" of the largest float) has 44 characters: the line fits the buffer.
+    char line[64 + kChannels * 48];
+    char* p = line;
+    auto number = [&p](int v, bool two) {
+        if (two && v >= 0 && v < 10)
+            *p++ = '0';
+        p = std::to_chars(p, p + 16, v).ptr;
     };
     number(m_bMonthFirst ? month : day, false);
-    line += '/';
+    *p++ = '/';
     number(m_bMonthFirst ? day : month, false);
-    line += '/';
+    *p++ = '/';
     number(year, false);
-    line += ',';
+    *p++ = ',';
     number(hour, true);
-    line += ':';
+    *p++ = ':';
     number(minute, true);
-    line += ':';
+    *p++ = ':';
     number(second, true);
-    line += ',';
+    *p++ = ',';
     const int last = m_bEvents ? kChannels - 1 : kLastNoEvents;
     for (int id = 0; id <= last; ++id) {
         if (m_channels[id].nId == kAbsent)
             continue;
         if (kChannelDefs[id].format) {
             // "%.3f" or "%.1f", without the locale.
-            char value[64];
             const int precision = kChannelDefs[id].format[2] - '0';
-            const auto r = std::to_chars(value, value + sizeof value, static_cast<double>(m_channels[id].fValue),
-                                         std::chars_format::fixed, precision);
-            line.append(value, r.ptr);
+            p = std::to_chars(p, p + 48, static_cast<double>(m_channels[id].fValue), std::chars_format::fixed,
+                              precision)
+                    .ptr;
         } else {
-            line += m_channels[id].fValue != 0.0f ? '1' : '0';
+            *p++ = m_channels[id].fValue != 0.0f ? '1' : '0';
         }
-        line += id == last ? '\n' : ',';
+        *p++ = id == last ? '\n' : ',';
     }
-    WriteLocalised(line);
+    WriteLocalised(line, static_cast<size_t>(p - line), nullptr);
     ++m_nLines;
 }
 
