@@ -24,6 +24,7 @@ enum : unsigned {
     IDS_PLEASE_WAIT = 62559,
 };
 constexpr unsigned kProgressTemplate = 265;
+constexpr const char* kOkCaption = "OK";
 
 CLoggerUpload::PortAsker& Asker()
 {
@@ -213,11 +214,19 @@ bool CLoggerUpload::ReadMemory(uint32_t start, uint32_t end)
 int CLoggerUpload::Upload()
 {
     platform::CProgressSink& progress = Progress();
+    // The button cancels the memory read; until then it is disabled. Every end leaves it
+    // enabled as "OK", so that the user can close the window after a failure too.
+    progress.SetOkCaption(LoadResString(IDS_LOGGER_BUTTON_CANCEL));
     progress.EnableOk(false);
+    auto ended = [&progress](int result) {
+        progress.SetOkCaption(kOkCaption);
+        progress.EnableOk(true);
+        return result;
+    };
     m_port.SetRetries(2);
     if (m_port.Open() != 0) {
         LogRes(IDS_CANNOT_OPEN, 0);
-        return -1;
+        return ended(-1);
     }
     if (m_image.size() != kMemory)
         m_image.assign(kMemory, 0xFF);
@@ -229,7 +238,7 @@ int CLoggerUpload::Upload()
     auto fail = [&](int32_t code) {
         LogRes(IDS_DEVICE_ERROR, code);
         m_port.Close();
-        return -1;
+        return ended(-1);
     };
     int32_t result = m_port.ReadWords(200, m_ident, kIdentWords);
     if (result != 0)
@@ -248,12 +257,12 @@ int CLoggerUpload::Upload()
         // The device's positions are no ring positions: nothing is read or written.
         LogRes(IDS_DEVICE_ERROR, 0);
         m_port.Close();
-        return -1;
+        return ended(-1);
     }
     const short unlock = kUnlockWord;
     if (m_port.WriteWords(kUnlockRegister, &unlock, 1) != 0) {
         m_port.Close();
-        return -1;
+        return ended(-1);
     }
     m_port.SetRetries(0);
     progress.EnableOk(true);
@@ -263,11 +272,11 @@ int CLoggerUpload::Upload()
     m_port.WriteWords(kUnlockRegister, &lock, 1);
     m_port.Close();
     if (!read)
-        return -1;
+        return ended(-1);
     const bool raw = WriteRawFile();
     WriteCsvFiles(m_image.data(), m_config2[4], m_config2[3]);
     progress.SetPos(0);
-    progress.EnableOk(true);
+    ended(0);
     // The window's close ends the wait at once, so that the Ctrl key is asked as the user
     // closes it.
     while (progress.IsOpen())

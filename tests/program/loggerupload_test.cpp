@@ -120,6 +120,18 @@ std::vector<std::string> CsvFiles(const fs::path& dir)
     return names;
 }
 
+// The console sink, noting the window's button as the memory read sets its range.
+class CButtonSink : public platform::CConsoleProgressSink
+{
+public:
+    void SetRange(int nMin, int nMax, int nStep) override
+    {
+        m_duringRead.emplace_back(GetOkCaption(), IsOkEnabled());
+        platform::CConsoleProgressSink::SetRange(nMin, nMax, nStep);
+    }
+    std::vector<std::pair<std::string, bool>> m_duringRead;
+};
+
 const std::string kAllColumns = ",Alarm 1 Status,Alarm 2 Status,Alarm 3 Status,Alarm 4 Status,Alarm 5 Status,"
                                 "Alarm 6 Status,Alarm 7 Status,Power ON/OFF,Event 1,Event 2,Event 3,Event 4,Event 5";
 
@@ -179,7 +191,7 @@ protected:
     }
 
     CEmulatorProcess m_emulator;
-    platform::CConsoleProgressSink m_sink;
+    CButtonSink m_sink;
     CCtrlPrompts m_prompts;
     CRecordWriter m_writer;
     CLoggerUpload m_upload;
@@ -272,6 +284,57 @@ INSTANTIATE_TEST_SUITE_P(Positions, LoggerBadPosition,
                                            BadPosition{"Beyond", "0", "1048577"}, BadPosition{"Negative", "-256", "11"},
                                            BadPosition{"NotANumber", "0", "1e39"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window's button cancels the memory read ("Cancel", enabled) and is "OK" and enabled
+// at every end, a failed one too.
+struct ButtonCase
+{
+    const char* name;
+    const char* start;
+    const char* end;
+    int result;
+    bool read;
+};
+class LoggerButton : public LoggerUpload, public ::testing::WithParamInterface<ButtonCase>
+{
+};
+
+TEST_P(LoggerButton, CancelsTheReadAndSaysOkAtTheEnd)
+{
+    const ButtonCase c = GetParam();
+    m_writer.Add({{0, 21.5f}});
+    Start(c.start, c.end);
+    EXPECT_EQ(m_upload.Upload(), c.result) << m_sink.GetLog();
+    using Seen = std::vector<std::pair<std::string, bool>>;
+    const Seen want = c.read ? Seen{{LoadResString(IDS_LOGGER_BUTTON_CANCEL), true}} : Seen{};
+    EXPECT_EQ(m_sink.m_duringRead, want);
+    EXPECT_EQ(m_sink.GetOkCaption(), "OK");
+    EXPECT_TRUE(m_sink.IsOkEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LoggerButton,
+                         ::testing::Values(ButtonCase{"Read", "0", "11", 0, true},
+                                           ButtonCase{"NothingToRead", "11", "11", -1, false},
+                                           ButtonCase{"NoRingPosition", "0", "11.5", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoggerUpload, NoLineLeavesTheButtonOk)
+{
+    // A TCP port nobody listens on: the port does not open.
+    CModbusPortSettings s;
+    s.m_nPort = PORT_ETHERNET;
+    s.m_dwIpAddress = 0x7F000001u;
+    s.m_nPortAddress = 1;
+    s.m_lTimeout = 200;
+    g_ModbusPortSettings = s;
+    m_sink.Show(265);
+    EXPECT_EQ(m_upload.Upload(), -1);
+    CLocString error;
+    error.FormatRes(62496, 0);
+    EXPECT_EQ(m_sink.GetLog(), error + "\n");
+    EXPECT_EQ(m_sink.GetOkCaption(), "OK");
+    EXPECT_TRUE(m_sink.IsOkEnabled());
+}
 
 TEST_F(LoggerUpload, CtrlKeepsThePrivateRawFile)
 {
