@@ -95,6 +95,30 @@ bool Position(float f, uint32_t& out)
     return true;
 }
 
+// "%.3f" or "%.1f" of a float, as printf writes it (without the locale): the float times
+// 1000 or 10 is exact in a double (24 + 10 bits), so rounding that product to the nearest
+// integer, ties to even, rounds the float's exact value as printf does. Values beyond the
+// integers a double holds exactly, and non-finite ones, go through to_chars.
+char* FixedDecimals(char* p, char* last, float f, int precision)
+{
+    const double scale = precision == 3 ? 1000.0 : 10.0;
+    const double scaled = std::fabs(static_cast<double>(f) * scale);
+    if (!std::isfinite(scaled) || scaled >= 9007199254740992.0)
+        return std::to_chars(p, last, static_cast<double>(f), std::chars_format::fixed, precision).ptr;
+    const auto n = static_cast<uint64_t>(std::nearbyint(scaled));
+    const uint64_t unit = precision == 3 ? 1000 : 10;
+    if (std::signbit(f))
+        *p++ = '-';
+    p = std::to_chars(p, last, n / unit).ptr;
+    *p++ = '.';
+    uint64_t fraction = n % unit;
+    for (int i = precision - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return p + precision;
+}
+
 template <class T> void PutLe(std::vector<uint8_t>& out, T v)
 {
     uint8_t b[sizeof(T)];
@@ -455,9 +479,7 @@ void CLoggerUpload::WriteCsvLine(int day, int month, int year, int hour, int min
         if (kChannelDefs[id].format) {
             // "%.3f" or "%.1f", without the locale.
             const int precision = kChannelDefs[id].format[2] - '0';
-            p = std::to_chars(p, p + 48, static_cast<double>(m_channels[id].fValue), std::chars_format::fixed,
-                              precision)
-                    .ptr;
+            p = FixedDecimals(p, p + 48, m_channels[id].fValue, precision);
         } else {
             *p++ = m_channels[id].fValue != 0.0f ? '1' : '0';
         }

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -418,6 +420,30 @@ TEST_F(LoggerUpload, DecimalCommaAndListSeparator)
     EXPECT_EQ(lines[2], "Date;Time;PV1 Maximum;Primary Power;Alarm 1 Status;Alarm 2 Status;Alarm 3 Status;Alarm 4 "
                         "Status;Alarm 5 Status;Alarm 6 Status;Alarm 7 Status;Power ON/OFF");
     EXPECT_EQ(lines[3], "3/15/2024;14:37:05;12,345;55,2;0;1;0;0;0;0;0;0");
+}
+
+// The values are written as printf's "%.3f" and "%.1f" write them: exact ties to even,
+// the sign of a negative zero, large and non-finite values.
+TEST_F(LoggerUpload, ValuesAreWrittenAsPrintfWritesThem)
+{
+    const float values[] = {0.0f,       -0.0f,     21.5f,       12.345f,     -12.345f,   0.0005f,     0.00049f,
+                            0.25f,      0.35f,     0.05f,       -0.04f,      -0.0004f,   999.9995f,   1.0005f,
+                            0.125f,     2.5e-4f,   1234567.9f,  -98765.43f,  16777216.0f, 1e15f,      9.1e15f,
+                            -3.4e38f,   3.4e38f,   1e-40f,      std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float v : values)
+        m_writer.Add({{0, v}, {4, v}}, m_writer.Cursor() > 0);
+    Decode(0, static_cast<float>(m_writer.Cursor()), false);
+    const auto lines = File(1, 1);
+    ASSERT_EQ(lines.size(), 3u + std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        char three[64], one[64];
+        std::snprintf(three, sizeof three, "%.3f", static_cast<double>(values[i]));
+        std::snprintf(one, sizeof one, "%.1f", static_cast<double>(values[i]));
+        EXPECT_EQ(lines[3 + i].substr(0, 19 + std::strlen(three) + std::strlen(one) + 2),
+                  "15/3/2024,14:37:05," + std::string(three) + "," + one + ",")
+            << values[i];
+    }
 }
 
 TEST_F(LoggerUpload, UnusedPageAndBadRecordsAreSkipped)
