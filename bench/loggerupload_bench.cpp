@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,6 +86,7 @@ void BM_LoggerUpload1MiB(benchmark::State& state)
     s.m_nPort = PORT_ETHERNET;
     s.m_dwIpAddress = 0x7F000001u;
     s.m_nPortAddress = static_cast<uint16_t>(Emulator().TcpPort());
+    s.m_nAddress = 1; // the unit the floor asks too
     g_ModbusPortSettings = s;
     platform::CConsoleProgressSink sink;
     platform::SetProgressSink(1, &sink);
@@ -101,28 +103,62 @@ void BM_LoggerUpload1MiB(benchmark::State& state)
 }
 BENCHMARK(BM_LoggerUpload1MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The upload's line work done straight with libmodbus: the same reads and writes in the
+// same order, and the same three closes, each followed by the program port's pause of
+// 200 ms (a close before the read for its retries of 0, one after it for the retries of
+// 2, and the last); what is left between the two is the port, the progress and the files.
 void BM_RawLibmodbusLoggerReads(benchmark::State& state)
 {
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", Emulator().TcpPort());
-    modbus_set_slave(ctx, 1);
-    if (!ctx || modbus_connect(ctx) != 0) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    std::vector<uint16_t> words(120);
-    for (auto _ : state) {
-        const uint16_t unlock = 0x5A3C, pointer[3] = {7, 0, 0}, lock = 0;
-        modbus_write_registers(ctx, 98, 1, &unlock);
-        modbus_write_registers(ctx, 8191, 3, pointer);
-        for (uint32_t at = 0; at < kMemory; at += 240) {
-            const int n = static_cast<int>(std::min<uint32_t>(240, kMemory - at));
-            if (modbus_read_registers(ctx, 8191, (n + 1) / 2, words.data()) < 0)
-                state.SkipWithError("read failed");
+    using namespace std::chrono_literals;
+    const int tcpPort = Emulator().TcpPort();
+    auto connect = [tcpPort] {
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", tcpPort);
+        if (ctx && (modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0)) {
+            modbus_free(ctx);
+            ctx = nullptr;
         }
-        modbus_write_registers(ctx, 98, 1, &lock);
+        return ctx;
+    };
+    auto close = [](modbus_t* ctx) {
+        modbus_close(ctx);
+        modbus_free(ctx);
+        std::this_thread::sleep_for(200ms);
+    };
+    std::vector<uint16_t> words(125);
+    for (auto _ : state) {
+        modbus_t* ctx = connect();
+        if (!ctx) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        bool ok = modbus_read_registers(ctx, 200, 1, words.data()) == 1; // the probe
+        ok = ok && modbus_read_registers(ctx, 200, CLoggerUpload::kIdentWords, words.data()) > 0;
+        for (const int reg : {7868, 8199, 7553})
+            ok = ok && modbus_read_registers(ctx, reg, 1, words.data()) == 1;
+        ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7550, 14, words.data()) == 14;
+        ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7589, 20, words.data()) == 20;
+        const uint16_t unlock = static_cast<uint16_t>(CLoggerUpload::kUnlockWord), pointer[3] = {7, 0, 0}, lock = 0;
+        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &unlock) == 1;
+        close(ctx);
+        ctx = connect();
+        ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
+        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kPointerRegister, 3, pointer) == 3;
+        for (uint32_t at = 0; ok && at < kMemory; at += 240) {
+            const int n = static_cast<int>(std::min<uint32_t>(240, kMemory - at));
+            ok = modbus_read_registers(ctx, CLoggerUpload::kPointerRegister, (n + 1) / 2, words.data()) == (n + 1) / 2;
+        }
+        if (ctx)
+            close(ctx);
+        ctx = connect();
+        ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
+        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &lock) == 1;
+        if (ctx)
+            close(ctx);
+        if (!ok) {
+            state.SkipWithError("a request failed");
+            return;
+        }
     }
-    modbus_close(ctx);
-    modbus_free(ctx);
 }
 BENCHMARK(BM_RawLibmodbusLoggerReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,6 +22,24 @@ uint32_t WaitPumping(uint32_t nMs, bool bDispatch)
     return nMs;
 }
 
+bool WaitPumpingUntil(uint32_t nMs, const std::function<bool()>& done)
+{
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(nMs);
+    for (;;) {
+        if (done())
+            return true;
+        const bool dispatched = platform::PumpOnce();
+        if (done())
+            return true;
+        const auto now = clock::now();
+        if (now >= end)
+            return false;
+        const auto slice = std::chrono::milliseconds(dispatched ? 1 : 10);
+        std::this_thread::sleep_for(std::min<clock::duration>(end - now, slice));
+    }
+}
+
 bool WaitThread(const std::atomic<bool>& finished, uint32_t nMs)
 {
     using clock = std::chrono::steady_clock;

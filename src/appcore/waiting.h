@@ -15,6 +15,10 @@
 // at most one round runs. Returns nMs.
 uint32_t WaitPumping(uint32_t nMs, bool bDispatch);
 
+// Waits like WaitPumping(nMs, true) but ends as soon as `done` holds, checked before
+// the first round and after each. True when it held, false when the time was over.
+bool WaitPumpingUntil(uint32_t nMs, const std::function<bool()>& done);
+
 // Waits up to nMs for a worker to finish, in steps of 1 ms, dispatching events
 // between steps on the GUI thread; the worker's end is seen through its completion
 // flag. True as soon as the flag is set, false when the time is over.

@@ -49,6 +49,9 @@ public:
     virtual void PostLog(const std::string& text) { AppendLog(text); }
     virtual void SetLogText(const std::string& text) = 0;
     virtual void EnableOk(bool bEnable) = 0;
+    // The text of the window's button ("OK" until set otherwise; a button that cancels
+    // says so while it does).
+    virtual void SetOkCaption(const std::string& text) = 0;
     // The text of the most recent AppendLog.
     virtual std::string GetLastMessage() const = 0;
 };
@@ -77,6 +80,7 @@ public:
     void AppendLogRes(unsigned nId) override;
     void SetLogText(const std::string& text) override;
     void EnableOk(bool bEnable) override { m_bOkEnabled = bEnable; }
+    void SetOkCaption(const std::string& text) override { m_strOkCaption = text; }
     std::string GetLastMessage() const override { return m_strLastMessage; }
 
     // State for tests and the batch log.
@@ -85,6 +89,7 @@ public:
     int GetPos() const { return m_nPos; }
     int GetBarPos() const { return m_nBarPos; }
     bool IsOkEnabled() const { return m_bOkEnabled; }
+    const std::string& GetOkCaption() const { return m_strOkCaption; }
     const std::string& GetTitle() const { return m_strTitle; }
     const std::string& GetInfo() const { return m_strInfo; }
     const std::string& GetCaption() const { return m_strCaption; }
@@ -94,6 +99,7 @@ private:
     Resolver m_resolver;
     bool m_bOpen = false;
     bool m_bOkEnabled = false;
+    std::string m_strOkCaption = "OK";
     bool m_bBarActive = true;
     int m_nMin = 0, m_nMax = 100, m_nStep = 1;
     int m_nPos = 0;

@@ -24,6 +24,7 @@ enum : unsigned {
     IDS_PLEASE_WAIT = 62559,
 };
 constexpr unsigned kProgressTemplate = 265;
+constexpr const char* kOkCaption = "OK";
 
 CLoggerUpload::PortAsker& Asker()
 {
@@ -92,6 +93,30 @@ bool Position(float f, uint32_t& out)
         return false;
     out = static_cast<uint32_t>(f);
     return true;
+}
+
+// "%.3f" or "%.1f" of a float, as printf writes it (without the locale): the float times
+// 1000 or 10 is exact in a double (24 + 10 bits), so rounding that product to the nearest
+// integer, ties to even, rounds the float's exact value as printf does. Values beyond the
+// integers a double holds exactly, and non-finite ones, go through to_chars.
+char* FixedDecimals(char* p, char* last, float f, int precision)
+{
+    const double scale = precision == 3 ? 1000.0 : 10.0;
+    const double scaled = std::fabs(static_cast<double>(f) * scale);
+    if (!std::isfinite(scaled) || scaled >= 9007199254740992.0)
+        return std::to_chars(p, last, static_cast<double>(f), std::chars_format::fixed, precision).ptr;
+    const auto n = static_cast<uint64_t>(std::nearbyint(scaled));
+    const uint64_t unit = precision == 3 ? 1000 : 10;
+    if (std::signbit(f))
+        *p++ = '-';
+    p = std::to_chars(p, last, n / unit).ptr;
+    *p++ = '.';
+    uint64_t fraction = n % unit;
+    for (int i = precision - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return p + precision;
 }
 
 template <class T> void PutLe(std::vector<uint8_t>& out, T v)
@@ -213,11 +238,19 @@ bool CLoggerUpload::ReadMemory(uint32_t start, uint32_t end)
 int CLoggerUpload::Upload()
 {
     platform::CProgressSink& progress = Progress();
+    // The button cancels the memory read; until then it is disabled. Every end leaves it
+    // enabled as "OK", so that the user can close the window after a failure too.
+    progress.SetOkCaption(LoadResString(IDS_LOGGER_BUTTON_CANCEL));
     progress.EnableOk(false);
+    auto ended = [&progress](int result) {
+        progress.SetOkCaption(kOkCaption);
+        progress.EnableOk(true);
+        return result;
+    };
     m_port.SetRetries(2);
     if (m_port.Open() != 0) {
         LogRes(IDS_CANNOT_OPEN, 0);
-        return -1;
+        return ended(-1);
     }
     if (m_image.size() != kMemory)
         m_image.assign(kMemory, 0xFF);
@@ -229,7 +262,7 @@ int CLoggerUpload::Upload()
     auto fail = [&](int32_t code) {
         LogRes(IDS_DEVICE_ERROR, code);
         m_port.Close();
-        return -1;
+        return ended(-1);
     };
     int32_t result = m_port.ReadWords(200, m_ident, kIdentWords);
     if (result != 0)
@@ -248,12 +281,12 @@ int CLoggerUpload::Upload()
         // The device's positions are no ring positions: nothing is read or written.
         LogRes(IDS_DEVICE_ERROR, 0);
         m_port.Close();
-        return -1;
+        return ended(-1);
     }
     const short unlock = kUnlockWord;
     if (m_port.WriteWords(kUnlockRegister, &unlock, 1) != 0) {
         m_port.Close();
-        return -1;
+        return ended(-1);
     }
     m_port.SetRetries(0);
     progress.EnableOk(true);
@@ -263,13 +296,15 @@ int CLoggerUpload::Upload()
     m_port.WriteWords(kUnlockRegister, &lock, 1);
     m_port.Close();
     if (!read)
-        return -1;
+        return ended(-1);
     const bool raw = WriteRawFile();
     WriteCsvFiles(m_image.data(), m_config2[4], m_config2[3]);
     progress.SetPos(0);
-    progress.EnableOk(true);
+    ended(0);
+    // The window's close ends the wait at once, so that the Ctrl key is asked as the user
+    // closes it.
     while (progress.IsOpen())
-        WaitPumping(100, true);
+        WaitPumpingUntil(100, [&progress] { return !progress.IsOpen(); });
     if (raw) {
         CCorePrompts* prompts = GetCorePrompts();
         if (prompts && prompts->IsCtrlKeyDown())
@@ -352,31 +387,46 @@ void CLoggerUpload::OpenCsv()
     std::snprintf(name, sizeof name, ".%06d-%d", m_nFileNo, m_nFileSeq);
     const std::string path = m_strCsvBase + name + m_strCsvExt;
     m_csvFile = std::fopen(path.c_str(), "w");
+    if (m_csvFile) {
+        // Lines go out in large writes: a part of 65,532 lines is some megabytes.
+        m_csvBuffer.resize(kCsvBuffer);
+        std::setvbuf(m_csvFile, m_csvBuffer.data(), _IOFBF, m_csvBuffer.size());
+    }
     Progress().AppendLog(path + (m_csvFile ? "\n" : " ERROR\n"));
     WriteCsvHeader();
 }
 
 void CLoggerUpload::WriteLocalised(std::string& line)
 {
+    WriteLocalised(line.data(), line.size(), &line);
+}
+
+void CLoggerUpload::WriteLocalised(char* text, size_t length, std::string* pOwner)
+{
     // Each "." and "," becomes its separator in one pass, so that the two do not interfere.
     if (m_strDecimal.size() == 1 && m_strList.size() == 1) {
         const char point = m_strDecimal[0], list = m_strList[0];
-        for (char& c : line)
-            c = c == '.' ? point : c == ',' ? list : c;
+        if (point != '.' || list != ',')
+            for (char* c = text; c != text + length; ++c)
+                *c = *c == '.' ? point : *c == ',' ? list : *c;
     } else {
         std::string out;
-        out.reserve(line.size());
-        for (char c : line)
-            if (c == '.')
+        out.reserve(length);
+        for (const char* c = text; c != text + length; ++c)
+            if (*c == '.')
                 out += m_strDecimal;
-            else if (c == ',')
+            else if (*c == ',')
                 out += m_strList;
             else
-                out += c;
-        line.swap(out);
+                out += *c;
+        if (m_csvFile)
+            std::fwrite(out.data(), 1, out.size(), m_csvFile);
+        if (pOwner)
+            pOwner->swap(out);
+        return;
     }
     if (m_csvFile)
-        std::fwrite(line.data(), 1, line.size(), m_csvFile);
+        std::fwrite(text, 1, length, m_csvFile);
 }
 
 void CLoggerUpload::WriteCsvHeader()
@@ -401,45 +451,41 @@ void CLoggerUpload::WriteCsvHeader()
 
 void CLoggerUpload::WriteCsvLine(int day, int month, int year, int hour, int minute, int second)
 {
-    // "%d/%d/%d,%02d:%02d:%02d," (day first, or month first).
-    std::string& line = m_strLine;
-    line.clear();
-    auto number = [&line](int v, bool two) {
-        char digits[16];
-        const auto r = std::to_chars(digits, digits + sizeof digits, v);
-        if (two && r.ptr - digits == 1)
-            line += '0';
-        line.append(digits, r.ptr);
+    // "%d/%d/%d,%02d:%02d:%02d," (day first, or month first), then the columns. The widest
+    // value ("%.3f" of the largest float) has 44 characters: the line fits the buffer.
+    char line[64 + kChannels * 48];
+    char* p = line;
+    auto number = [&p](int v, bool two) {
+        if (two && v >= 0 && v < 10)
+            *p++ = '0';
+        p = std::to_chars(p, p + 16, v).ptr;
     };
     number(m_bMonthFirst ? month : day, false);
-    line += '/';
+    *p++ = '/';
     number(m_bMonthFirst ? day : month, false);
-    line += '/';
+    *p++ = '/';
     number(year, false);
-    line += ',';
+    *p++ = ',';
     number(hour, true);
-    line += ':';
+    *p++ = ':';
     number(minute, true);
-    line += ':';
+    *p++ = ':';
     number(second, true);
-    line += ',';
+    *p++ = ',';
     const int last = m_bEvents ? kChannels - 1 : kLastNoEvents;
     for (int id = 0; id <= last; ++id) {
         if (m_channels[id].nId == kAbsent)
             continue;
         if (kChannelDefs[id].format) {
             // "%.3f" or "%.1f", without the locale.
-            char value[64];
             const int precision = kChannelDefs[id].format[2] - '0';
-            const auto r = std::to_chars(value, value + sizeof value, static_cast<double>(m_channels[id].fValue),
-                                         std::chars_format::fixed, precision);
-            line.append(value, r.ptr);
+            p = FixedDecimals(p, p + 48, m_channels[id].fValue, precision);
         } else {
-            line += m_channels[id].fValue != 0.0f ? '1' : '0';
+            *p++ = m_channels[id].fValue != 0.0f ? '1' : '0';
         }
-        line += id == last ? '\n' : ',';
+        *p++ = id == last ? '\n' : ',';
     }
-    WriteLocalised(line);
+    WriteLocalised(line, static_cast<size_t>(p - line), nullptr);
     ++m_nLines;
 }
 

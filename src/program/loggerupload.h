@@ -88,13 +88,17 @@ private:
     void WriteCsvHeader();
     void WriteCsvLine(int day, int month, int year, int hour, int minute, int second);
     void WriteLocalised(std::string& line); // rewrites the line
+    // Localises the text in place (or into the owner when a separator has several
+    // characters) and writes it.
+    void WriteLocalised(char* text, size_t length, std::string* pOwner);
     void Log(const std::string& text);
     void LogRes(unsigned id, long number);
 
     SChannel m_channels[kChannels];
     FILE* m_csvFile = nullptr;
     int m_nLines = 0;
-    std::string m_strLine; // the line being built, kept for its capacity
+    static constexpr size_t kCsvBuffer = 256 * 1024;
+    std::vector<char> m_csvBuffer; // the open CSV file's buffer (outlives it: closed first)
     std::string m_strRawFolder;
 };
 

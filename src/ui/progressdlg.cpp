@@ -375,6 +375,13 @@ void CProgressDlg::SetLogTextRes(unsigned nId)
     SetLogText(LoadResString(nId));
 }
 
+void CProgressDlg::SetOkCaption(const std::string& text)
+{
+    m_strOkCaption = text;
+    if (auto* pOk = Item<QPushButton>(m_pWnd, IDC_PROGRESS_OK))
+        pOk->setText(QString::fromStdString(m_strOkCaption));
+}
+
 void CProgressDlg::EnableOk(bool bEnable)
 {
     if (auto* pOk = Item<QPushButton>(m_pWnd, IDC_PROGRESS_OK)) {

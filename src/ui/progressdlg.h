@@ -65,6 +65,7 @@ public:
     void SetLogText(const std::string& text) override;
     void SetLogTextRes(unsigned nId);
     void EnableOk(bool bEnable) override;
+    void SetOkCaption(const std::string& text) override;
     std::string GetLastMessage() const override { return m_strLastMessage; }
     // The log control's text; empty while no window is open.
     std::string GetLogText() const;

@@ -173,6 +173,7 @@ public:
     void AppendLogRes(unsigned nId) override { m_dlg.AppendLogRes(nId); }
     void SetLogText(const std::string& text) override { m_dlg.SetLogText(text); }
     void EnableOk(bool bEnable) override { m_dlg.EnableOk(bEnable); }
+    void SetOkCaption(const std::string& text) override { m_dlg.SetOkCaption(text); }
     std::string GetLastMessage() const override { return m_dlg.GetLastMessage(); }
 
 private:

@@ -106,6 +106,24 @@ TEST(Waiting, WaitPumpingDispatchesOnTheGuiThreadOnly)
     platform::ClearPumpHook();
 }
 
+// The wait that ends with its condition: the round whose dispatch makes it hold is the
+// last; a condition that holds already dispatches nothing; one that never holds waits its
+// time out.
+TEST(Waiting, WaitPumpingUntilEndsWithTheDispatchThatMakesItHold)
+{
+    int pumped = 0;
+    platform::SetPumpHook([&] { ++pumped; });
+    EXPECT_TRUE(WaitPumpingUntil(60000, [&] { return pumped >= 3; }));
+    EXPECT_EQ(pumped, 3);
+    EXPECT_TRUE(WaitPumpingUntil(60000, [] { return true; }));
+    EXPECT_EQ(pumped, 3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitPumpingUntil(30, [] { return false; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_GT(pumped, 3);
+    platform::ClearPumpHook();
+}
+
 TEST(Waiting, WaitThreadSeesTheCompletionFlag)
 {
     std::atomic<bool> release{false};

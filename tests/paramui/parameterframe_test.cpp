@@ -30,6 +30,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -534,6 +535,61 @@ TEST_F(ParameterFrame, MergedMenusOfTypesThreeAndTwentySix)
         pDoc->OnCloseDocument();
         QApplication::processEvents();
     }
+}
+
+// The data-logger upload in the Extras menu of the parameter window: an Hlm set offers it
+// and it starts while offline; online it is disabled, and a set of another family does not
+// have it (nor does the document enable it for one).
+TEST_F(ParameterFrame, DataLoggerUploadIsOfferedForAnHlmSetWhileOffline)
+{
+    ClearEditionFlags(g_options);
+    std::vector<CVaskoraDoc*> runs;
+    CVaskoraDoc::SetLoggerUploadRunner([&runs](CVaskoraDoc& doc) { runs.push_back(&doc); });
+    struct Row
+    {
+        int nType;
+        bool bOnline;
+        bool bOffered, bEnabled;
+    };
+    const Row rows[] = {{TYPE_HLM4, false, true, true},
+                        {TYPE_HLM4, true, true, false},
+                        {TYPE_QV90P, false, false, false},
+                        {TYPE_QV90P, true, false, false}};
+    for (const Row& r : rows) {
+        const std::string where = std::to_string(r.nType) + (r.bOnline ? " online" : " offline");
+        runs.clear();
+        auto* pDoc =
+            dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenNewDocument(CVaskoraDoc::ForNewProject(Device(r.nType))));
+        ASSERT_NE(pDoc, nullptr) << where;
+        QApplication::processEvents();
+        auto* f = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
+        ASSERT_NE(f, nullptr) << where;
+        f->MDIActivate();
+        QApplication::processEvents();
+        ASSERT_EQ(m_pFrame->MDIGetActive(), f) << where;
+        pDoc->m_bOnline = r.bOnline ? 1 : 0;
+        QAction* pUpload = m_pFrame->GetCommandAction(CVaskoraDoc::ID_UPLOAD_DATA_LOGGER);
+        const auto shown = ShownMenus(m_pFrame);
+        const auto extras = std::find_if(shown.begin(), shown.end(),
+                                         [](const SShownPopup& p) { return p.strTitle == "E&xtras"; });
+        ASSERT_NE(extras, shown.end()) << where;
+        EXPECT_EQ(extras->actions.contains(pUpload), r.bOffered) << where;
+        m_pFrame->UpdateCmdUI();
+        EXPECT_EQ(pUpload->isEnabled(), r.bEnabled) << where;
+        CCmdUI ui(CVaskoraDoc::ID_UPLOAD_DATA_LOGGER);
+        DoCmdUpdate(*m_pFrame, ui);
+        EXPECT_EQ(ui.m_bEnabled, r.bEnabled) << where;
+        if (r.bOffered) {
+            EXPECT_EQ(pUpload->text().toStdString(), "&Upload Data Logger...") << where;
+            if (pUpload->isEnabled())
+                pUpload->trigger();
+        }
+        EXPECT_EQ(runs, r.bEnabled ? std::vector<CVaskoraDoc*>{pDoc} : std::vector<CVaskoraDoc*>{}) << where;
+        pDoc->m_bOnline = 0;
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    CVaskoraDoc::SetLoggerUploadRunner(nullptr);
 }
 
 // The project information window shows its own menus filled by the device type: the

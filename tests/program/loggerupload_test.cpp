@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -120,6 +122,18 @@ std::vector<std::string> CsvFiles(const fs::path& dir)
     return names;
 }
 
+// The console sink, noting the window's button as the memory read sets its range.
+class CButtonSink : public platform::CConsoleProgressSink
+{
+public:
+    void SetRange(int nMin, int nMax, int nStep) override
+    {
+        m_duringRead.emplace_back(GetOkCaption(), IsOkEnabled());
+        platform::CConsoleProgressSink::SetRange(nMin, nMax, nStep);
+    }
+    std::vector<std::pair<std::string, bool>> m_duringRead;
+};
+
 const std::string kAllColumns = ",Alarm 1 Status,Alarm 2 Status,Alarm 3 Status,Alarm 4 Status,Alarm 5 Status,"
                                 "Alarm 6 Status,Alarm 7 Status,Power ON/OFF,Event 1,Event 2,Event 3,Event 4,Event 5";
 
@@ -179,7 +193,7 @@ protected:
     }
 
     CEmulatorProcess m_emulator;
-    platform::CConsoleProgressSink m_sink;
+    CButtonSink m_sink;
     CCtrlPrompts m_prompts;
     CRecordWriter m_writer;
     CLoggerUpload m_upload;
@@ -273,6 +287,57 @@ INSTANTIATE_TEST_SUITE_P(Positions, LoggerBadPosition,
                                            BadPosition{"NotANumber", "0", "1e39"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window's button cancels the memory read ("Cancel", enabled) and is "OK" and enabled
+// at every end, a failed one too.
+struct ButtonCase
+{
+    const char* name;
+    const char* start;
+    const char* end;
+    int result;
+    bool read;
+};
+class LoggerButton : public LoggerUpload, public ::testing::WithParamInterface<ButtonCase>
+{
+};
+
+TEST_P(LoggerButton, CancelsTheReadAndSaysOkAtTheEnd)
+{
+    const ButtonCase c = GetParam();
+    m_writer.Add({{0, 21.5f}});
+    Start(c.start, c.end);
+    EXPECT_EQ(m_upload.Upload(), c.result) << m_sink.GetLog();
+    using Seen = std::vector<std::pair<std::string, bool>>;
+    const Seen want = c.read ? Seen{{LoadResString(IDS_LOGGER_BUTTON_CANCEL), true}} : Seen{};
+    EXPECT_EQ(m_sink.m_duringRead, want);
+    EXPECT_EQ(m_sink.GetOkCaption(), "OK");
+    EXPECT_TRUE(m_sink.IsOkEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LoggerButton,
+                         ::testing::Values(ButtonCase{"Read", "0", "11", 0, true},
+                                           ButtonCase{"NothingToRead", "11", "11", -1, false},
+                                           ButtonCase{"NoRingPosition", "0", "11.5", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoggerUpload, NoLineLeavesTheButtonOk)
+{
+    // A TCP port nobody listens on: the port does not open.
+    CModbusPortSettings s;
+    s.m_nPort = PORT_ETHERNET;
+    s.m_dwIpAddress = 0x7F000001u;
+    s.m_nPortAddress = 1;
+    s.m_lTimeout = 200;
+    g_ModbusPortSettings = s;
+    m_sink.Show(265);
+    EXPECT_EQ(m_upload.Upload(), -1);
+    CLocString error;
+    error.FormatRes(62496, 0);
+    EXPECT_EQ(m_sink.GetLog(), error + "\n");
+    EXPECT_EQ(m_sink.GetOkCaption(), "OK");
+    EXPECT_TRUE(m_sink.IsOkEnabled());
+}
+
 TEST_F(LoggerUpload, CtrlKeepsThePrivateRawFile)
 {
     m_writer.Add({{0, 21.5f}});
@@ -355,6 +420,30 @@ TEST_F(LoggerUpload, DecimalCommaAndListSeparator)
     EXPECT_EQ(lines[2], "Date;Time;PV1 Maximum;Primary Power;Alarm 1 Status;Alarm 2 Status;Alarm 3 Status;Alarm 4 "
                         "Status;Alarm 5 Status;Alarm 6 Status;Alarm 7 Status;Power ON/OFF");
     EXPECT_EQ(lines[3], "3/15/2024;14:37:05;12,345;55,2;0;1;0;0;0;0;0;0");
+}
+
+// The values are written as printf's "%.3f" and "%.1f" write them: exact ties to even,
+// the sign of a negative zero, large and non-finite values.
+TEST_F(LoggerUpload, ValuesAreWrittenAsPrintfWritesThem)
+{
+    const float values[] = {0.0f,       -0.0f,     21.5f,       12.345f,     -12.345f,   0.0005f,     0.00049f,
+                            0.25f,      0.35f,     0.05f,       -0.04f,      -0.0004f,   999.9995f,   1.0005f,
+                            0.125f,     2.5e-4f,   1234567.9f,  -98765.43f,  16777216.0f, 1e15f,      9.1e15f,
+                            -3.4e38f,   3.4e38f,   1e-40f,      std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float v : values)
+        m_writer.Add({{0, v}, {4, v}}, m_writer.Cursor() > 0);
+    Decode(0, static_cast<float>(m_writer.Cursor()), false);
+    const auto lines = File(1, 1);
+    ASSERT_EQ(lines.size(), 3u + std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        char three[64], one[64];
+        std::snprintf(three, sizeof three, "%.3f", static_cast<double>(values[i]));
+        std::snprintf(one, sizeof one, "%.1f", static_cast<double>(values[i]));
+        EXPECT_EQ(lines[3 + i].substr(0, 19 + std::strlen(three) + std::strlen(one) + 2),
+                  "15/3/2024,14:37:05," + std::string(three) + "," + one + ",")
+            << values[i];
+    }
 }
 
 TEST_F(LoggerUpload, UnusedPageAndBadRecordsAreSkipped)

@@ -231,6 +231,12 @@ TEST_F(ProgramPortTest, IdentWord2PicksTheRecordVariant)
     EXPECT_EQ(read.m_nTracks, 2);
     // The device answers 19 words now: a port still expecting 18 takes no header.
     EXPECT_EQ(LogCount({"program request RP program 1"}), 1u);
+    CProgramPort stale; // variant 1 until it reads the device type
+    CProfile none;
+    none.SetName("untouched");
+    EXPECT_EQ(stale.ReadProgramHeader(1, none), -1);
+    EXPECT_STREQ(none.m_szName, "untouched");
+    EXPECT_EQ(LogCount({"fc 23 reg 8198 ", "answer longer than the read count"}), 1u);
 }
 
 TEST_F(ProgramPortTest, DirectoryStopsOnAnotherDeviceCode)

@@ -12,23 +12,33 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/progresssink.h"
+#include "platform/pump.h"
 #include "program/profile.h"
+#include "program/loggerupload.h"
+#include "program/loggeruploadsetup.h"
 #include "program/profileframe.h"
 #include "program/programport.h"
 #include "program/programportdlg.h"
 #include "ui/document.h"
 #include "ui/mdiframewndx.h"
+#include "ui/dlgitem.h"
+#include "ui/progressdlg.h"
 #include "ui/vsflexgridx.h"
 #include "ui/winapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -50,10 +60,11 @@ public:
     {
         return false;
     }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&) override
+    bool ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string& path) override
     {
         ++m_nSaveDialogs;
-        return false;
+        path = m_strSavePath;
+        return !path.empty();
     }
     int Next(int fallback)
     {
@@ -67,6 +78,7 @@ public:
     std::vector<unsigned> m_messages;
     std::vector<std::string> m_texts;
     int m_nSaveDialogs = 0;
+    std::string m_strSavePath; // empty: the file choice is cancelled
 };
 
 constexpr const char* kFrontSection = "Settings\\ModbusRTU\\Front";
@@ -616,6 +628,77 @@ TEST_F(ProgramPortGui, DeviceReadStopsAtTheSegmentLimit)
     port.Close();
     EXPECT_EQ(m_sink.GetLog(), LoadResString(63119) + "\n");
     EXPECT_EQ(m_emulator.LogLines({"program request RS program 0"}).size(), 255u);
+}
+
+// ---- the data-logger upload in its windows ------------------------------------------------------
+
+// The port dialog in its data-logger mode, then the second progress window: its button
+// says "Cancel" while the memory is read and "OK" when the files are written; the log names
+// the CSV file; the user's OK ends the upload.
+TEST_F(ProgramPortGui, LoggerUploadRunsBehindTheProgressWindow)
+{
+    StartEmulator();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(getenv("VASKORA_CONFIG_DIR")) / ("loggergui-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        // One record at the ring's start: 21.5 on PV1 (04 29 45 37 98 00 41 AC 00 00 AA).
+        std::vector<uint8_t> ring(CLoggerUpload::kMemory, 0xFF);
+        const uint8_t record[] = {0x04, 0x29, 0x45, 0x37, 0x98, 0x00, 0x41, 0xAC, 0x00, 0x00, 0xAA};
+        std::copy(std::begin(record), std::end(record), ring.begin());
+        std::ofstream(dir / "ring.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(ring.data()), static_cast<std::streamsize>(ring.size()));
+    }
+    m_emulator.Ok("logger 1 " + (dir / "ring.bin").string() + " 0 11");
+    InstallLoggerUpload();
+    platform::SetProgressSink(1, &g_progressDlg2);
+    CProgressDlg::InstallPumpHook();
+
+    std::vector<std::string> captions; // the button while the read runs, then at the end
+    bool shot = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QDialog* pWnd = g_progressDlg2.GetWindow();
+        auto* pOk = pWnd ? dynamic_cast<QPushButton*>(GetDlgItem(pWnd, IDC_PROGRESS_OK)) : nullptr;
+        if (!pOk)
+            return;
+        const std::string text = pOk->text().toStdString();
+        if (captions.empty() || captions.back() != text)
+            captions.push_back(text);
+        if (text == "OK" && pOk->isEnabled() && g_progressDlg2.GetLogText().find(".csv") != std::string::npos) {
+            shot = dialogtest::SaveScreenshot(*pWnd, "loggerupload_done");
+            pOk->click();
+        }
+    });
+    watch.start(10);
+    CLoggerUpload upload;
+    upload.m_strCsvPath = (dir / "Logger.csv").string();
+    testutil::CModalSteps steps({[](QWidget* w) {
+        auto* d = dynamic_cast<CModbusPortDlg*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle().toStdString(), LoadResString(IDS_LOGGER_TITLE));
+        EXPECT_TRUE(d->GetItem<QRadioButton>(IDC_MODBUSPORT_LOGGER)->isChecked());
+        dialogtest::SaveScreenshot(*d, "modbusport_logger");
+        d->GetItem<QPushButton>(IDOK)->click();
+    }});
+    ASSERT_TRUE(upload.AskPortSettings(1, IDS_LOGGER_TITLE));
+    EXPECT_EQ(steps.Handled(), 1u);
+    EXPECT_EQ(g_ModbusPortSettings.m_nPortAddress, m_emulator.TcpPort());
+    // Slow enough for the watch to see the button during the read.
+    m_emulator.Ok("fault 1 3 8191 once delay 60");
+    EXPECT_EQ(upload.Upload(), 0) << g_progressDlg2.GetLogText();
+    watch.stop();
+    EXPECT_TRUE(shot);
+    EXPECT_FALSE(g_progressDlg2.IsOpen());
+    EXPECT_TRUE(fs::exists(dir / "Logger.000001-1.csv"));
+    EXPECT_NE(std::find(captions.begin(), captions.end(), LoadResString(IDS_LOGGER_BUTTON_CANCEL)), captions.end());
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "OK");
+
+    platform::ClearPumpHook();
+    platform::SetProgressSink(1, &m_sink);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ target_link_libraries(relay_holder PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(relay_holder PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 vaskora_test(test_sim_relay
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
-  LIBS vaskora_sim vaskora_project vaskora_online vaskora_comm pravik_core ${CMAKE_DL_LIBS})
+  LIBS vaskora_sim vaskora_project vaskora_online vaskora_program vaskora_comm pravik_core ${CMAKE_DL_LIBS})
 if(TARGET test_sim_relay)
   target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_HOLDER="$<TARGET_FILE:relay_holder>")
   if(TARGET Orvandel)

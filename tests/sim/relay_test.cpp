@@ -11,6 +11,11 @@
 #include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/tolvane.h"
+#include "appcore/locstring.h"
+#include "platform/progresssink.h"
+#include "platform/pump.h"
+#include "program/loggerupload.h"
+#include "program/programport.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
 #include "devmodel/serverlink.h"
@@ -32,6 +37,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -592,6 +598,94 @@ TEST_F(RelayTest, AnHlmSimulationOpensItsPortsButPassesNoRequest)
     ::close(client);
     sim.reset();
     ::unsetenv(simproto::kCallLogEnv);
+}
+
+// The program-transfer port on port code 19 takes the relay line at the configured address
+// and sends nothing when it opens: the first request on the terminal is the caller's own.
+TEST_F(RelayTest, ProgramPortOnPort19OpensItsAddressWithoutAProbe)
+{
+    SPravik p;
+    ASSERT_TRUE(p.Load());
+    void* relay = p.create(0);
+    ASSERT_NE(relay, nullptr);
+    ASSERT_EQ(p.add(relay, 7), 0);
+    CModbusPortSettings s;
+    s.m_nPort = PORT_RELAY;
+    s.m_nAddress = 7;
+    s.m_lTimeout = 2000;
+    s.m_nRetries = 0;
+    g_ModbusPortSettings = s;
+    CProgramPort port;
+    ASSERT_EQ(port.Open(), 0);
+    ASSERT_EQ(port.Open(), 0);
+    EXPECT_EQ(port.GetPortIndex(), 18);
+    EXPECT_EQ(port.GetDevAddress(), 7);
+    EXPECT_FALSE(Poll(p, relay, 300)) << "no probe went out";
+    short words[2] = {};
+    auto read = std::async(std::launch::async, [&] { return port.ReadWords(200, words, 2); });
+    std::optional<SRequest> r = Poll(p, relay);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->port, 7);
+    EXPECT_EQ(r->bytes, Frame({7, 3, 0, 200, 0, 2}));
+    const Bytes answer = Frame({7, 3, 4, 0x01, 0x5E, 0x00, 0x03});
+    char text[1024] = {};
+    ASSERT_EQ(p.set(relay, answer.data(), static_cast<uint16_t>(answer.size()), 1, text), 0);
+    EXPECT_EQ(read.get(), 0);
+    EXPECT_EQ(words[0], 350);
+    EXPECT_EQ(words[1], 3);
+    port.Close();
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    p.destroy(relay);
+    g_ModbusPortSettings = CModbusPortSettings();
+}
+
+// The data-logger upload on port 19 at address 98 while an Hlm simulation holds that
+// terminal: the simulation passes no request, so the first read times out through its
+// retries and the upload fails with the library's code, writing no file.
+TEST_F(RelayTest, LoggerUploadOnPort19FailsAgainstASimulatedHlm)
+{
+    InstallSimulations();
+    CDeviceType d = Device(TYPE_HLM4);
+    d.ResolveSupportFiles();
+    std::unique_ptr<CSimulation> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Hlm));
+    sim->SetPause(1);
+    ASSERT_TRUE(sim->Attach(&d));
+    sim->SetPause(0);
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)) && sim->GetCycleCount() > 2; }));
+
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(1, &sink);
+    platform::SetPumpHook([&sink] { sink.Close(); });
+    CModbusPortSettings s;
+    s.m_nPort = PORT_RELAY;
+    s.m_nAddress = 98;
+    s.m_lTimeout = 100;
+    s.m_nRetries = 7; // the upload sets its own retries
+    g_ModbusPortSettings = s;
+    CLoggerUpload upload;
+    upload.m_strCsvPath = (m_dir / "Logger.csv").string();
+    sink.Show(265);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(upload.Upload(), -1);
+    const auto took = std::chrono::steady_clock::now() - began;
+    CLocString error;
+    error.FormatRes(62489, -7);
+    EXPECT_EQ(sink.GetLog(), error + "\n");
+    EXPECT_EQ(g_ModbusPortSettings.m_nRetries, 2);
+    EXPECT_FALSE(upload.m_port.IsOpen());
+    // The retries end it: three tries of 100 ms and the close's pause (with room for a
+    // loaded machine), not a wait without end on a terminal that never answers.
+    EXPECT_LT(took, std::chrono::seconds(4));
+    for (const auto& e : fs::directory_iterator(m_dir))
+        EXPECT_NE(e.path().extension(), ".csv") << e.path();
+    EXPECT_TRUE(Logged("request").empty()) << "the simulation passed nothing on";
+    EXPECT_GT(sim->GetCycleCount(), 2u);
+
+    platform::ClearPumpHook();
+    platform::SetProgressSink(1, nullptr);
+    g_ModbusPortSettings = CModbusPortSettings();
+    sim.reset();
 }
 
 // The two registers of a float entry, as the family's register map has them.
