@@ -130,6 +130,10 @@ void CParamEntry::ReadType()
 {
     if (!m_pServer)
         return;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        DecodeType(f->nTypeWord);
+        return;
+    }
     auto ex = m_pServer->Lock();
     Select();
     DecodeType(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)));
@@ -158,6 +162,11 @@ void CParamEntry::GetNameTexts(std::string& nameText, std::string& description) 
 {
     if (!m_pServer)
         return;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        nameText = f->strName;
+        description = f->strDescription;
+        return;
+    }
     auto ex = m_pServer->Lock();
     Select();
     ex.Call(ECallFn::NameTexts, 0);
@@ -178,6 +187,8 @@ int CParamEntry::GetDecimals() const
 {
     if (!m_pServer)
         return 3;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId))
+        return f->nDecimals;
     auto ex = m_pServer->Lock();
     Select();
     return ex.Call(ECallFn::Decimals, 0);
@@ -190,24 +201,36 @@ void CParamEntry::GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) cons
     bOffAllowed = 0;
     if (!m_pServer)
         return;
-    auto ex = m_pServer->Lock();
-    Select();
-    ex.Call(ECallFn::Limits, 0);
-    const int width = ex.GetI16(0);
-    bOffAllowed = ex.GetI16(2);
+    uint8_t limits[callproto::kLimitsOutSize] = {};
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId))
+        std::memcpy(limits, f->limits, sizeof limits);
+    else {
+        auto ex = m_pServer->Lock();
+        Select();
+        ex.Call(ECallFn::Limits, 0);
+        ex.GetBytes(0, limits, sizeof limits);
+    }
+    int16_t width = 0, i16min = 0, i16max = 0;
+    int32_t i32min = 0, i32max = 0;
+    std::memcpy(&width, limits, 2);
+    std::memcpy(&bOffAllowed, limits + 2, 2);
+    std::memcpy(&i16min, limits + 4, 2);
+    std::memcpy(&i16max, limits + 8, 2);
+    std::memcpy(&i32min, limits + 4, 4);
+    std::memcpy(&i32max, limits + 8, 4);
     if (width == 1) {
-        fMin = ex.GetU8(4);
-        fMax = ex.GetU8(8);
+        fMin = limits[4];
+        fMax = limits[8];
     } else if (width == 2) {
-        fMin = ex.GetI16(4);
-        fMax = ex.GetI16(8);
+        fMin = i16min;
+        fMax = i16max;
     } else if (width == 4) {
         if (m_bFloat) {
-            fMin = BitsToFloat(static_cast<uint32_t>(ex.GetI32(4)));
-            fMax = BitsToFloat(static_cast<uint32_t>(ex.GetI32(8)));
+            fMin = BitsToFloat(static_cast<uint32_t>(i32min));
+            fMax = BitsToFloat(static_cast<uint32_t>(i32max));
         } else {
-            fMin = static_cast<float>(ex.GetI32(4));
-            fMax = static_cast<float>(ex.GetI32(8));
+            fMin = static_cast<float>(i32min);
+            fMax = static_cast<float>(i32max);
         }
     }
     if (m_bTime) {
@@ -388,6 +411,17 @@ bool CParamEntry::FirstEnum(int& value, std::string* pText)
         m_nEnumStep = kMaxEnumSteps;
         return true;
     }
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        m_bEnumFromFacts = true;
+        if (f->enumItems.empty())
+            return false;
+        m_nEnumStep = 1;
+        value = f->enumItems[0].first;
+        if (pText)
+            *pText = f->enumItems[0].second;
+        return true;
+    }
+    m_bEnumFromFacts = false;
     auto ex = m_pServer->Lock();
     Select();
     if (ex.Call(ECallFn::FirstEnumValue, 0) != 0)
@@ -403,6 +437,18 @@ bool CParamEntry::NextEnum(int& value, std::string* pText)
 {
     if (!m_pServer || !m_bServerValue || m_nEnumStep >= kMaxEnumSteps)
         return false;
+    if (m_bEnumFromFacts) {
+        // A walk begun on the kept facts goes on there; facts dropped on the way end it.
+        const SEntryFacts* f = m_pServer->FindFacts(m_nId);
+        if (!f || static_cast<size_t>(m_nEnumStep) >= f->enumItems.size())
+            return false;
+        const auto& [itemValue, itemText] = f->enumItems[static_cast<size_t>(m_nEnumStep)];
+        ++m_nEnumStep;
+        value = itemValue;
+        if (pText)
+            *pText = itemText;
+        return true;
+    }
     auto ex = m_pServer->Lock();
     if (ex.Call(ECallFn::NextEnumValue, 0) == 0)
         return false;

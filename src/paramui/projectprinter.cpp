@@ -64,10 +64,15 @@ std::string Attribute(CVyArchive& tree, const std::string& section, const char* 
 } // namespace
 
 CProjectPrinter::CProjectPrinter() = default;
-CProjectPrinter::~CProjectPrinter() = default;
+CProjectPrinter::~CProjectPrinter()
+{
+    ReleaseServerFacts();
+}
 
 void CProjectPrinter::SetParamSet(CParamSet* pSet)
 {
+    if (pSet != m_pParamSet)
+        ReleaseServerFacts();
     m_pParamSet = pSet;
     const int type = pSet ? pSet->m_Device.m_nType : 0;
     m_keys = CProgramKeys::ForType(type);
@@ -94,6 +99,27 @@ void CProjectPrinter::ClearCaches()
     m_items.clear();
     m_attributes.clear();
     PrefetchAvailability();
+    HoldServerFacts();
+}
+
+void CProjectPrinter::HoldServerFacts()
+{
+    // Every printed entry asks for its type word, decimals, limits, texts and enumeration:
+    // a few list requests a job answer them all. The link keeps them until the job ends or
+    // anything is written to the server.
+    if (!m_pParamSet || !m_bServerFacts)
+        return;
+    std::vector<int32_t> ids;
+    ids.reserve(m_pParamSet->m_Entries.size());
+    for (const auto& e : m_pParamSet->m_Entries)
+        ids.push_back(e->m_nId);
+    m_pParamSet->m_Server.HoldEntryFacts(ids);
+}
+
+void CProjectPrinter::ReleaseServerFacts()
+{
+    if (m_pParamSet)
+        m_pParamSet->m_Server.DropEntryFacts();
 }
 
 void CProjectPrinter::PrefetchAvailability()

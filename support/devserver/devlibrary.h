@@ -109,6 +109,10 @@ private:
     int32_t ReadValueList(uint8_t* data) const;
     int32_t WriteValue(const uint8_t* data);
     int32_t Limits(uint8_t* data) const;
+    int32_t LimitsAt(size_t index, uint8_t* data) const;
+    // What NameTexts gives for the entry: name, description, unit, enumeration list.
+    void NameTextsAt(size_t index, uint8_t* data) const;
+    int32_t ReadEntryFacts(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
 
     // The functions this server serves, one row each.
