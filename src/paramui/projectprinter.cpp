@@ -64,15 +64,12 @@ std::string Attribute(CVyArchive& tree, const std::string& section, const char* 
 } // namespace
 
 CProjectPrinter::CProjectPrinter() = default;
-CProjectPrinter::~CProjectPrinter()
-{
-    ReleaseServerFacts();
-}
+// The set may be gone by now (the printer outlives the documents it printed): what the job
+// kept on its link was released at the job's end.
+CProjectPrinter::~CProjectPrinter() = default;
 
 void CProjectPrinter::SetParamSet(CParamSet* pSet)
 {
-    if (pSet != m_pParamSet)
-        ReleaseServerFacts();
     m_pParamSet = pSet;
     const int type = pSet ? pSet->m_Device.m_nType : 0;
     m_keys = CProgramKeys::ForType(type);

@@ -825,7 +825,6 @@ TEST_F(ModularListsTest, ModuleTextsFollowTheUserInterfaceLanguage)
     std::string all;
     for (const auto& c : AllPages(OfferedSections(m_set)))
         all += c.text + "\n";
-    std::fprintf(stderr, "%s", all.c_str());
     EXPECT_NE(all.find("Master module"), std::string::npos);
     for (const char* german : {"Mastermodul", "keins", "Platz "})
         EXPECT_EQ(all.find(german), std::string::npos) << german;
