@@ -138,31 +138,57 @@ __attribute__((noinline)) double PlainPagesSeconds(int pages, const fs::path& pa
     return WallSeconds() - start;
 }
 
+// One printout into the PDF file; the round trips to the server it made.
+double PrintoutSeconds(CParamSet& set, const std::vector<uint32_t>& sections, const fs::path& pdf, bool bFacts,
+                       int& pages, uint64_t& calls)
+{
+    g_projectPrinter.m_bServerFacts = bFacts;
+    const uint64_t callsBefore = set.m_Server.GetCallCount();
+    const double start = WallSeconds();
+    pages = PrintProjectToPdf(set, sections, "Q90P.vkp", pdf.string());
+    const double seconds = WallSeconds() - start;
+    calls = set.m_Server.GetCallCount() - callsBefore;
+    g_projectPrinter.m_bServerFacts = true;
+    return seconds;
+}
+
+// The printout as it goes (the entries' facts kept for the job), and in turn with it the
+// same printout asking every entry's facts of the server one by one (the way a server
+// without the list is read) and the floor. Both PDF files stay in the work folder
+// (VASKORA_BENCH_KEEP_PDF names a folder to copy them to) for a comparison of their text.
 void BM_Q90PPrintoutToPdf(benchmark::State& state)
 {
     CParamSet& set = Q90P();
     const std::vector<uint32_t> sections = printsect::OfferedSections(set);
     const fs::path pdf = WorkDir() / "q90p.pdf";
+    const fs::path pdfByEntry = WorkDir() / "q90p-by-entry.pdf";
     const fs::path plain = WorkDir() / "plain.pdf";
-    std::vector<double> printout, floor;
-    int pages = 0;
-    uint64_t calls = 0;
+    std::vector<double> printout, byEntry, floor;
+    int pages = 0, pagesByEntry = 0;
+    uint64_t calls = 0, callsByEntry = 0;
     for (auto _ : state) {
-        const uint64_t callsBefore = set.m_Server.GetCallCount();
-        const double start = WallSeconds();
-        pages = PrintProjectToPdf(set, sections, "Q90P.vkp", pdf.string());
-        printout.push_back(WallSeconds() - start);
-        calls = set.m_Server.GetCallCount() - callsBefore;
+        printout.push_back(PrintoutSeconds(set, sections, pdf, true, pages, calls));
         state.PauseTiming();
+        byEntry.push_back(PrintoutSeconds(set, sections, pdfByEntry, false, pagesByEntry, callsByEntry));
         floor.push_back(PlainPagesSeconds(pages, plain));
         state.ResumeTiming();
+    }
+    if (const char* keep = std::getenv("VASKORA_BENCH_KEEP_PDF")) {
+        std::error_code ec;
+        fs::copy_file(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(pdfByEntry, fs::path(keep) / pdfByEntry.filename(), fs::copy_options::overwrite_existing, ec);
     }
     state.counters["pages"] = pages;
     // Calls to the device-library server in one printout (each a round trip to its process).
     state.counters["server_calls"] = static_cast<double>(calls);
+    state.counters["by_entry_calls"] = static_cast<double>(callsByEntry);
     state.counters["ms"] = Median(printout) * 1e3;
+    state.counters["by_entry_ms"] = Median(byEntry) * 1e3;
     state.counters["plain_ms"] = Median(floor) * 1e3;
     state.counters["ratio"] = Median(floor) > 0 ? Median(printout) / Median(floor) : 0;
+    state.counters["by_entry_ratio"] = Median(floor) > 0 ? Median(byEntry) / Median(floor) : 0;
+    if (pagesByEntry != pages)
+        state.SkipWithError("the printout asking entry by entry has another page count");
 }
 BENCHMARK(BM_Q90PPrintoutToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 

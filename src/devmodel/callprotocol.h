@@ -102,6 +102,7 @@ enum class ECallFn : int32_t {
     ReadValueList = 401, // data in: count at 0, entry ids from 4; data out: one record per id
     LimitsList = 402,    // data in: count at 0, entry ids from 4; data out: one record per id
     EnumValueList = 403, // data in: count at 0, entry ids from 4; data out: records for the first ids
+    ReadEntryFacts = 404, // data in: count at 0, entry ids from 4; data out: records; the number given
 };
 
 namespace callproto {
@@ -142,6 +143,27 @@ inline constexpr size_t kLimitsListLimits = 4;
 // values from 4, in the order FirstEnumValue and NextEnumValue give them. The result is
 // the number of ids answered: as many whole records as fit into the data area, so that
 // the caller asks again from the first id left. The selection stays as it was.
+// ReadEntryFacts: what TypeWord, Decimals, Limits, NameTexts (name and description) and the
+// enumeration walk give for each entry asked for, one record after the other from the
+// start of the data area, in the order of the ids. A record is kEntryFactsHead bytes:
+// status at 0 (0 told; -1 no such entry; 1 too large for the area: ask it entry by entry),
+// type word at 4, decimals at 8, the kLimitsOutSize bytes of Limits at 12, the lengths of
+// name and description at 24 and 26 and the number of enumeration items at 28 (16 bits
+// each); then the name and description bytes (code page 1252, no terminator) and per item
+// its value (16 bits), its text length (16 bits) and the text. The answer is the number of
+// records given, fewer than asked when the area is full: the rest are asked again. The
+// selection stays as it was. A server without the function answers -1.
+inline constexpr int32_t kEntryFactsMax = 4000; // ids in one call
+inline constexpr size_t kEntryFactsArea = kDataSize;
+inline constexpr size_t kEntryFactsHead = 30;
+inline constexpr size_t kFactsStatus = 0;
+inline constexpr size_t kFactsTypeWord = 4;
+inline constexpr size_t kFactsDecimals = 8;
+inline constexpr size_t kFactsLimits = 12;
+inline constexpr size_t kFactsNameLength = 24;
+inline constexpr size_t kFactsDescriptionLength = 26;
+inline constexpr size_t kFactsEnumCount = 28;
+inline constexpr size_t kFactsEnumMax = 257; // the longest enumeration walk
 
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)

@@ -130,6 +130,10 @@ void CParamEntry::ReadType()
 {
     if (!m_pServer)
         return;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        DecodeType(f->nTypeWord);
+        return;
+    }
     auto ex = m_pServer->Lock();
     Select();
     DecodeType(static_cast<uint32_t>(ex.Call(ECallFn::TypeWord, 0)));
@@ -158,6 +162,11 @@ void CParamEntry::GetNameTexts(std::string& nameText, std::string& description) 
 {
     if (!m_pServer)
         return;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        nameText = f->strName;
+        description = f->strDescription;
+        return;
+    }
     auto ex = m_pServer->Lock();
     Select();
     ex.Call(ECallFn::NameTexts, 0);
@@ -178,6 +187,8 @@ int CParamEntry::GetDecimals() const
 {
     if (!m_pServer)
         return 3;
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId))
+        return f->nDecimals;
     auto ex = m_pServer->Lock();
     Select();
     return ex.Call(ECallFn::Decimals, 0);
@@ -190,12 +201,16 @@ void CParamEntry::GetLimits(float& fMin, float& fMax, int16_t& bOffAllowed) cons
     bOffAllowed = 0;
     if (!m_pServer)
         return;
-    auto ex = m_pServer->Lock();
-    Select();
-    ex.Call(ECallFn::Limits, 0);
-    uint8_t answer[callproto::kLimitsOutSize] = {};
-    ex.GetBytes(0, answer, sizeof answer);
-    TakeLimits(answer, fMin, fMax, bOffAllowed);
+    uint8_t limits[callproto::kLimitsOutSize] = {};
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId))
+        std::memcpy(limits, f->limits, sizeof limits);
+    else {
+        auto ex = m_pServer->Lock();
+        Select();
+        ex.Call(ECallFn::Limits, 0);
+        ex.GetBytes(0, limits, sizeof limits);
+    }
+    TakeLimits(limits, fMin, fMax, bOffAllowed);
 }
 
 void CParamEntry::TakeLimits(const uint8_t* answer, float& fMin, float& fMax, int16_t& bOffAllowed) const
@@ -407,6 +422,17 @@ bool CParamEntry::FirstEnum(int& value, std::string* pText)
         m_nEnumStep = kMaxEnumSteps;
         return true;
     }
+    if (const SEntryFacts* f = m_pServer->FindFacts(m_nId)) {
+        m_bEnumFromFacts = true;
+        if (f->enumItems.empty())
+            return false;
+        m_nEnumStep = 1;
+        value = f->enumItems[0].first;
+        if (pText)
+            *pText = f->enumItems[0].second;
+        return true;
+    }
+    m_bEnumFromFacts = false;
     auto ex = m_pServer->Lock();
     Select();
     if (ex.Call(ECallFn::FirstEnumValue, 0) != 0)
@@ -422,6 +448,18 @@ bool CParamEntry::NextEnum(int& value, std::string* pText)
 {
     if (!m_pServer || !m_bServerValue || m_nEnumStep >= kMaxEnumSteps)
         return false;
+    if (m_bEnumFromFacts) {
+        // A walk begun on the kept facts goes on there; facts dropped on the way end it.
+        const SEntryFacts* f = m_pServer->FindFacts(m_nId);
+        if (!f || static_cast<size_t>(m_nEnumStep) >= f->enumItems.size())
+            return false;
+        const auto& [itemValue, itemText] = f->enumItems[static_cast<size_t>(m_nEnumStep)];
+        ++m_nEnumStep;
+        value = itemValue;
+        if (pText)
+            *pText = itemText;
+        return true;
+    }
     auto ex = m_pServer->Lock();
     if (ex.Call(ECallFn::NextEnumValue, 0) == 0)
         return false;

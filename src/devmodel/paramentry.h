@@ -173,6 +173,8 @@ public:
     CServerLink* m_pServer = nullptr;
     int16_t m_nDefaultDecimals = 3;
     int m_nEnumStep = 0;
+    // The enumeration walk under way reads the facts the link keeps (SEntryFacts).
+    bool m_bEnumFromFacts = false;
 
 private:
     bool HasAttributeFlags() const { return m_bStandard || m_bQv98 || m_bQv108; }

@@ -1,6 +1,7 @@
 // CServerLink: connecting, calling and closing the call channel to a device server.
 #include "devmodel/serverlink.h"
 
+#include "platform/codepage.h"
 #include "platform/numtext.h"
 
 #include <algorithm>
@@ -300,8 +301,121 @@ bool CServerLink::KeepsSelection(ECallFn function)
     }
 }
 
+bool CServerLink::ChangesNothing(ECallFn function)
+{
+    if (KeepsSelection(function))
+        return true;
+    switch (function) {
+    case ECallFn::SelectEntry:
+    case ECallFn::ReadEntryFacts:
+    case ECallFn::QueryText:
+    case ECallFn::OptionText:
+    case ECallFn::ConnectionTable:
+    case ECallFn::ModuleRecord:
+    case ECallFn::ModuleChannelCounts:
+    case ECallFn::ModuleHwType:
+    case ECallFn::IsoAddress:
+    case ECallFn::IdRange:
+    case ECallFn::ChannelCount:
+    case ECallFn::BlockLength:
+    case ECallFn::BlockAddress:
+    case ECallFn::ImageLength:
+    case ECallFn::ScreenFromStored:
+    case ECallFn::ScreenToStored:
+        return true;
+    default:
+        return false;
+    }
+}
+
+size_t CServerLink::HoldEntryFacts(const std::vector<int32_t>& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_facts.clear();
+    if (!IsConnected() || m_bBroken || m_Child.Pid() <= 0)
+        return 0;
+    namespace cp = callproto;
+    uint8_t* d = DataArea();
+    size_t next = 0;
+    while (next < ids.size()) {
+        const size_t n = std::min(ids.size() - next, static_cast<size_t>(cp::kEntryFactsMax));
+        int32_t count = static_cast<int32_t>(n);
+        std::memcpy(d, &count, 4);
+        std::memcpy(d + 4, ids.data() + next, 4 * n);
+        const int32_t given = CallLocked(ECallFn::ReadEntryFacts, 0);
+        if (given <= 0 || static_cast<size_t>(given) > n) {
+            // No list on this server (or a broken answer): the entries ask one by one.
+            m_facts.clear();
+            return 0;
+        }
+        // Every record is checked against the area: a short answer keeps what came whole.
+        size_t at = 0;
+        auto u16 = [&](size_t off) {
+            uint16_t v;
+            std::memcpy(&v, d + off, 2);
+            return static_cast<size_t>(v);
+        };
+        auto text = [&](size_t len) {
+            std::string t = platform::Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(d + at), len));
+            at += len;
+            return t;
+        };
+        for (int32_t k = 0; k < given; ++k) {
+            if (at + cp::kEntryFactsHead > cp::kEntryFactsArea)
+                return m_facts.size();
+            const uint8_t* r = d + at;
+            int32_t status;
+            std::memcpy(&status, r + cp::kFactsStatus, 4);
+            SEntryFacts f;
+            std::memcpy(&f.nTypeWord, r + cp::kFactsTypeWord, 4);
+            std::memcpy(&f.nDecimals, r + cp::kFactsDecimals, 4);
+            std::memcpy(f.limits, r + cp::kFactsLimits, cp::kLimitsOutSize);
+            const size_t nameLen = u16(at + cp::kFactsNameLength);
+            const size_t descLen = u16(at + cp::kFactsDescriptionLength);
+            const size_t items = std::min(u16(at + cp::kFactsEnumCount), cp::kFactsEnumMax);
+            at += cp::kEntryFactsHead;
+            if (at + nameLen + descLen > cp::kEntryFactsArea)
+                return m_facts.size();
+            f.strName = text(nameLen);
+            f.strDescription = text(descLen);
+            for (size_t i = 0; i < items; ++i) {
+                if (at + 4 > cp::kEntryFactsArea)
+                    return m_facts.size();
+                int16_t value;
+                std::memcpy(&value, d + at, 2);
+                const size_t len = u16(at + 2);
+                at += 4;
+                if (at + len > cp::kEntryFactsArea)
+                    return m_facts.size();
+                f.enumItems.emplace_back(value, text(len));
+            }
+            if (status == 0)
+                m_facts.insert_or_assign(ids[next + static_cast<size_t>(k)], std::move(f));
+        }
+        next += static_cast<size_t>(given);
+    }
+    return m_facts.size();
+}
+
+void CServerLink::DropEntryFacts()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_facts.clear();
+}
+
+const SEntryFacts* CServerLink::FindFacts(int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_facts.empty())
+        return nullptr;
+    const auto it = m_facts.find(id);
+    return it == m_facts.end() ? nullptr : &it->second;
+}
+
 int32_t CServerLink::CallLocked(ECallFn function, int32_t argument)
 {
+    if (!m_facts.empty() && !ChangesNothing(function))
+        m_facts.clear();
     const bool bLive = IsConnected() && !m_bBroken;
     // Selecting the entry that is selected already changes nothing on the server: the
     // round trip is left out while only reads of that entry followed its selection.
@@ -408,6 +522,7 @@ void CServerLink::Disconnect()
 void CServerLink::Reset()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_facts.clear();
     Disconnect();
     CloseObjects();
     if (m_Child.Pid() > 0 && !m_Child.IsRunning())

@@ -19,6 +19,22 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// What the server tells of one entry that stays the same while nothing changes on the
+// server: the answers of TypeWord, Decimals, Limits (its kLimitsOutSize bytes), NameTexts
+// (name and description, UTF-8) and the enumeration walk (value and text per item).
+struct SEntryFacts
+{
+    uint32_t nTypeWord = 0;
+    int32_t nDecimals = 0;
+    uint8_t limits[callproto::kLimitsOutSize] = {};
+    std::string strName;
+    std::string strDescription;
+    std::vector<std::pair<int, std::string>> enumItems;
+};
 
 class CServerLink
 {
@@ -113,6 +129,17 @@ public:
     {
         return callproto::BaseName(serverName, pid, key);
     }
+    // Asks the server for the facts of the entries in lists (ReadEntryFacts) and keeps
+    // them, so that the entries answer their type word, decimals, limits, name texts and
+    // enumerations without a round trip (FindFacts). They are kept until DropEntryFacts or
+    // the next call that may change anything on the server (anything but selections and
+    // reads), so a value written or a language switched never meets old facts. Returns the
+    // number of entries kept: 0 for a server without the list and for a server this link
+    // did not start (another client may change it between two calls).
+    size_t HoldEntryFacts(const std::vector<int32_t>& ids);
+    void DropEntryFacts();
+    // The kept facts of the entry with this id, or nullptr: the entry asks the server.
+    const SEntryFacts* FindFacts(int32_t id);
     // The name base of the server this link is connected to.
     const std::string& GetBaseName() const { return m_strBase; }
     // Removes this user's channel objects whose server process is gone (killed together
@@ -125,6 +152,8 @@ private:
     int32_t RoundTrip(ECallFn function, int32_t argument);
     // True for the calls that only read the selected entry and leave the selection.
     static bool KeepsSelection(ECallFn function);
+    // True for the calls that change nothing on the server (kept facts stay true).
+    static bool ChangesNothing(ECallFn function);
     uint8_t* DataArea() const { return m_pBlock ? m_pBlock + callproto::kDataOffset : nullptr; }
     bool OpenObjects(const std::string& base);
     void CloseObjects();
@@ -156,6 +185,7 @@ private:
         size_t nBytes = 0;
         uint8_t data[callproto::kLimitsOutSize] = {};
     };
+    std::unordered_map<int32_t, SEntryFacts> m_facts;
     SReadMemo m_typeMemo;
     SReadMemo m_limitsMemo;
 };

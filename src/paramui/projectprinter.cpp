@@ -64,6 +64,8 @@ std::string Attribute(CVyArchive& tree, const std::string& section, const char* 
 } // namespace
 
 CProjectPrinter::CProjectPrinter() = default;
+// The set may be gone by now (the printer outlives the documents it printed): what the job
+// kept on its link was released at the job's end.
 CProjectPrinter::~CProjectPrinter() = default;
 
 void CProjectPrinter::SetParamSet(CParamSet* pSet)
@@ -94,6 +96,27 @@ void CProjectPrinter::ClearCaches()
     m_items.clear();
     m_attributes.clear();
     PrefetchAvailability();
+    HoldServerFacts();
+}
+
+void CProjectPrinter::HoldServerFacts()
+{
+    // Every printed entry asks for its type word, decimals, limits, texts and enumeration:
+    // a few list requests a job answer them all. The link keeps them until the job ends or
+    // anything is written to the server.
+    if (!m_pParamSet || !m_bServerFacts)
+        return;
+    std::vector<int32_t> ids;
+    ids.reserve(m_pParamSet->m_Entries.size());
+    for (const auto& e : m_pParamSet->m_Entries)
+        ids.push_back(e->m_nId);
+    m_pParamSet->m_Server.HoldEntryFacts(ids);
+}
+
+void CProjectPrinter::ReleaseServerFacts()
+{
+    if (m_pParamSet)
+        m_pParamSet->m_Server.DropEntryFacts();
 }
 
 void CProjectPrinter::PrefetchAvailability()

@@ -112,6 +112,9 @@ public:
     CProgramKeys m_keys;
     // Whether a graph can be drawn (the GUI has its hidden graph view).
     bool m_bGraphs = true;
+    // Whether a job keeps the server's facts of the entries (HoldServerFacts); without,
+    // every printed entry asks the server itself, as a server without the list makes it.
+    bool m_bServerFacts = true;
 
 protected:
     void PageHeader(int nPage) override;
@@ -132,6 +135,14 @@ private:
     // Fills the availability answers of a job from one list request where the server
     // gives them.
     void PrefetchAvailability();
+    // The server's facts of every entry kept on the link for the job (one list request
+    // for thousands of entries); released at the end of the job.
+    void HoldServerFacts();
+
+public:
+    void ReleaseServerFacts();
+
+private:
     std::unordered_map<const CParamEntry*, bool> m_available;
     std::unordered_map<const CParamEntry*, bool> m_firstEnum;
     std::unordered_set<const CParamEntry*> m_typeRead;

@@ -164,6 +164,8 @@ void CProjectPrintHook::OnPrint(CView*, CPrintDC* pDC, CPrintInfo* pInfo)
 void CProjectPrintHook::OnEndPrinting(CView*, CPrintDC*, CPrintInfo* pInfo)
 {
     CProjectPrinter& printer = g_projectPrinter;
+    // The next job asks the server again: the user may change the device in between.
+    printer.ReleaseServerFacts();
     if (m_pGraphView) {
         printer.m_graph.m_pView = nullptr;
         m_row.m_pGraphView = nullptr;

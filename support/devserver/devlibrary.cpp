@@ -462,6 +462,81 @@ int32_t CDevLibrary::ReadValueList(uint8_t* d) const
     return count;
 }
 
+void CDevLibrary::NameTextsAt(size_t index, uint8_t* d) const
+{
+    const famdata::EntryDef& e = Fam().entries[index];
+    const std::string text = NameText(index);
+    const size_t bar = text.find('|');
+    const std::string name = text.empty() ? e.name : text.substr(0, bar);
+    const std::string desc = text.empty() ? e.name : bar == std::string::npos ? text : text.substr(bar + 1);
+    std::memset(d, 0, 4 * kTextField);
+    PutText(d, 0, name);
+    PutText(d, kTextField, desc);
+    PutText(d, 2 * kTextField, e.unit);
+    const famdata::EnumDef* list = EnumOf(index);
+    PutText(d, 3 * kTextField, list ? std::string_view(list->name) : std::string_view(e.enumList));
+}
+
+int32_t CDevLibrary::ReadEntryFacts(uint8_t* d) const
+{
+    namespace cp = callproto;
+    const int32_t count = Get32(d, 0);
+    if (count < 0 || count > cp::kEntryFactsMax)
+        return -1;
+    std::vector<int32_t> ids(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+        ids[static_cast<size_t>(k)] = Get32(d, 4 + 4 * static_cast<size_t>(k));
+    // Each record is built aside first: the ids it would overwrite are taken already, and
+    // a record that does not fit ends the answer.
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> texts(4 * kTextField);
+    uint8_t item[kTextField] = {};
+    size_t at = 0;
+    int32_t given = 0;
+    for (; given < count; ++given) {
+        record.assign(cp::kEntryFactsHead, 0);
+        const long index = FindId(ids[static_cast<size_t>(given)]);
+        if (index < 0) {
+            Put32(record.data(), cp::kFactsStatus, -1);
+        } else {
+            const auto i = static_cast<size_t>(index);
+            Put32(record.data(), cp::kFactsTypeWord, static_cast<int32_t>(ServedTypeWord(i)));
+            Put32(record.data(), cp::kFactsDecimals, m_values[i].decimals);
+            LimitsAt(i, record.data() + cp::kFactsLimits);
+            NameTextsAt(i, texts.data());
+            auto append = [&](const uint8_t* p, size_t n) { record.insert(record.end(), p, p + n); };
+            const size_t nameLen = std::strlen(reinterpret_cast<const char*>(texts.data()));
+            const size_t descLen = std::strlen(reinterpret_cast<const char*>(texts.data() + kTextField));
+            Put16(record.data(), cp::kFactsNameLength, static_cast<int32_t>(nameLen));
+            Put16(record.data(), cp::kFactsDescriptionLength, static_cast<int32_t>(descLen));
+            append(texts.data(), nameLen);
+            append(texts.data() + kTextField, descLen);
+            int items = 0;
+            if (const famdata::EnumDef* list = EnumOf(i))
+                for (size_t k = 0; k < list->values.size() && k < cp::kFactsEnumMax; ++k, ++items) {
+                    uint8_t head[4] = {};
+                    Put16(head, 0, list->values[k]);
+                    PutText(item, 0, EnumText(*list, list->values[k]));
+                    const size_t n = std::strlen(reinterpret_cast<const char*>(item));
+                    Put16(head, 2, static_cast<int32_t>(n));
+                    append(head, 4);
+                    append(item, n);
+                }
+            Put16(record.data(), cp::kFactsEnumCount, items);
+        }
+        if (at + record.size() > cp::kEntryFactsArea) {
+            if (given > 0)
+                break;
+            // Not even alone: the caller asks this entry by itself.
+            record.assign(cp::kEntryFactsHead, 0);
+            Put32(record.data(), cp::kFactsStatus, 1);
+        }
+        std::memcpy(d + at, record.data(), record.size());
+        at += record.size();
+    }
+    return given;
+}
+
 int32_t CDevLibrary::WriteValue(const uint8_t* d)
 {
     const famdata::EntryDef& e = Fam().entries[static_cast<size_t>(m_nSelected)];
@@ -897,17 +972,7 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::NameTexts, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t {
-             const famdata::EntryDef& e = s.SelectedEntry();
-             const std::string text = s.NameText(static_cast<size_t>(s.m_nSelected));
-             const size_t bar = text.find('|');
-             const std::string name = text.empty() ? e.name : text.substr(0, bar);
-             const std::string desc = text.empty() ? e.name : bar == std::string::npos ? text : text.substr(bar + 1);
-             std::memset(d, 0, 4 * kTextField);
-             PutText(d, 0, name);
-             PutText(d, kTextField, desc);
-             PutText(d, 2 * kTextField, e.unit);
-             const famdata::EnumDef* list = s.EnumOf(static_cast<size_t>(s.m_nSelected));
-             PutText(d, 3 * kTextField, list ? std::string_view(list->name) : std::string_view(e.enumList));
+             s.NameTextsAt(static_cast<size_t>(s.m_nSelected), d);
              return 0;
          }},
         {Fn::FirstEnumValue, kLoaded, kSelected,
@@ -926,6 +991,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.LimitsList(d); }},
         {Fn::EnumValueList, kLoaded, false,
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.EnumValueList(d); }},
+        {Fn::ReadEntryFacts, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.ReadEntryFacts(d); }},
         {Fn::ReadAttributes, kLoaded, kSelected,
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.SelectedValue().attributes; }},
         {Fn::WriteAttributes, kLoaded, kSelected,

@@ -112,6 +112,9 @@ private:
     int32_t Limits(uint8_t* data) const;
     int32_t LimitsAt(size_t index, uint8_t* data) const;
     int32_t LimitsList(uint8_t* data) const;
+    // What NameTexts gives for the entry: name, description, unit, enumeration list.
+    void NameTextsAt(size_t index, uint8_t* data) const;
+    int32_t ReadEntryFacts(uint8_t* data) const;
     int32_t EnumStep(uint8_t* data, bool first);
     int32_t EnumValueList(uint8_t* data) const;
     // The entry ids of a list call (count at 0, ids from 4), taken before the answer

@@ -291,7 +291,8 @@ int main(int argc, char** argv)
     const char* noListsSetting = std::getenv("VASKORA_DEVSERVER_NO_LISTS");
     const bool noLists = noListsSetting && std::strcmp(noListsSetting, "1") == 0;
     const auto isList = [](ECallFn f) {
-        return f == ECallFn::ReadValueList || f == ECallFn::LimitsList || f == ECallFn::EnumValueList;
+        return f == ECallFn::ReadValueList || f == ECallFn::LimitsList || f == ECallFn::EnumValueList ||
+               f == ECallFn::ReadEntryFacts;
     };
 
     uint8_t* block = memory.Data();

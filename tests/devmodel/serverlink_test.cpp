@@ -559,3 +559,29 @@ TEST(ServerLink, RepeatedSelectionOfTheSameEntryIsLeftOut)
     }
     link.Disconnect();
 }
+
+// A server whose answer to the entry-facts list is no count of records it gave, or whose
+// records run past the data area, leaves nothing kept: the entries ask one by one.
+TEST(ServerLink, EntryFactsFromAServerWithoutTheListKeepNothing)
+{
+    const struct
+    {
+        const char* mode;
+        size_t ids;
+    } cases[] = {
+        {"echo", 3},   // answers 404: more records than asked for
+        {"fill", 500}, // 404 records of bytes 'A': lengths far past the data area
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CServerLink link;
+        ASSERT_TRUE(ConnectFault(link, c.mode));
+        std::vector<int32_t> ids(c.ids);
+        for (size_t k = 0; k < ids.size(); ++k)
+            ids[k] = static_cast<int32_t>(1000 + k);
+        EXPECT_EQ(link.HoldEntryFacts(ids), 0u);
+        EXPECT_EQ(link.FindFacts(ids[0]), nullptr);
+        EXPECT_FALSE(link.IsBroken());
+        StopServer(link);
+    }
+}

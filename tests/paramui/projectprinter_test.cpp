@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -683,4 +684,148 @@ TEST_F(ProjectPrinterTest, NodeWithEveryEntryUnavailablePrintsHeadingHeaderAndNo
     ASSERT_EQ(m_row.m_frames.size(), 3u) << empty << ": heading, header and node row";
     EXPECT_EQ(m_row.RowAt(m_row.m_frames[1].first)[0], Res(62834)) << "the column header";
     EXPECT_EQ(m_row.RowAt(m_row.m_frames[2].first)[0], title.substr(0, title.find('|'))) << "the node's row";
+}
+
+// What an entry asks the server on its own: type word, decimals, limits, name texts and
+// the enumeration walk.
+struct SAsked
+{
+    uint32_t typeWord = 0;
+    int decimals = 0;
+    float min = 0, max = 0;
+    int16_t off = 0;
+    std::string name, description;
+    std::vector<std::pair<int, std::string>> items;
+    bool operator==(const SAsked&) const = default;
+};
+
+SAsked Ask(CParamEntry& e)
+{
+    SAsked a;
+    e.ReadType();
+    a.typeWord = e.m_nTypeWord;
+    a.decimals = e.GetDecimals();
+    e.GetLimits(a.min, a.max, a.off);
+    e.GetNameTexts(a.name, a.description);
+    a.items = e.EnumItems();
+    return a;
+}
+
+// The facts the link keeps for a job answer each entry as its own questions do, for
+// programmer, modular and multi-channel families, and take a handful of round trips.
+TEST_F(ProjectPrinterTest, KeptEntryFactsAnswerAsEachEntryAsksItself)
+{
+    const int types[] = {TYPE_QV90P, TYPE_MRX, TYPE_NPX};
+    for (const int type : types) {
+        SCOPED_TRACE(type);
+        CParamSet set;
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, paramtest::ShippedDevice(type)));
+        set.m_Server.DropEntryFacts();
+        std::vector<SAsked> asked;
+        std::vector<int32_t> ids;
+        for (const auto& e : set.m_Entries) {
+            asked.push_back(Ask(*e));
+            ids.push_back(e->m_nId);
+        }
+        const uint64_t before = set.m_Server.GetCallCount();
+        ASSERT_EQ(set.m_Server.HoldEntryFacts(ids), ids.size());
+        const uint64_t trips = set.m_Server.GetCallCount() - before;
+        EXPECT_LE(trips, 1 + ids.size() / 200) << ids.size() << " entries";
+        size_t enums = 0, texts = 0;
+        for (size_t i = 0; i < set.m_Entries.size(); ++i) {
+            CParamEntry& e = *set.m_Entries[i];
+            ASSERT_NE(set.m_Server.FindFacts(e.m_nId), nullptr) << e.m_strEntryName;
+            const uint64_t at = set.m_Server.GetCallCount();
+            EXPECT_EQ(Ask(e), asked[i]) << e.m_strEntryName;
+            EXPECT_EQ(set.m_Server.GetCallCount(), at) << e.m_strEntryName << " asked the server";
+            enums += asked[i].items.size() > 1;
+            texts += !asked[i].description.empty();
+        }
+        EXPECT_GT(enums, 0u);
+        EXPECT_GT(texts, set.m_Entries.size() / 2);
+    }
+}
+
+// Kept facts never outlive a change: a value written, a language switched or the end of
+// the job drops them, and the entries ask the server again.
+TEST_F(ProjectPrinterTest, KeptEntryFactsGoWithAWriteALanguageSwitchAndTheJob)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProgrammer());
+    CParamEntry* e = m_set.FindEntry("PArA_ProG_SP01", 1);
+    ASSERT_NE(e, nullptr);
+    auto held = [&] { return m_set.m_Server.FindFacts(e->m_nId) != nullptr; };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a value written", [&] { ASSERT_TRUE(m_set.SetValue("PArA_ProG_SP01", 123, 1)); e->Write(); }},
+        {"the language switched", [&] { m_set.m_Server.Call(ECallFn::SetLanguage, g_language.GetIndex()); }},
+        {"the job's end", [&] { m_printer.ReleaseServerFacts(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_printer.m_aChosen = {MakeId(kConfiguration, 0)};
+        m_printer.ComposePages(0);
+        ASSERT_TRUE(held()) << "the job keeps the facts";
+        // Reads keep them.
+        std::string shown;
+        e->FormatValue(shown);
+        EXPECT_TRUE(held());
+        c.change();
+        EXPECT_FALSE(held());
+    }
+    // Without the facts the job asks entry by entry.
+    m_printer.m_bServerFacts = false;
+    m_printer.ComposePages(0);
+    EXPECT_FALSE(held());
+}
+
+// The whole printout reads the same with the kept facts as entry by entry, in a fraction
+// of the round trips.
+TEST_F(ProjectPrinterTest, WholePrintoutIsTheSameWithKeptFacts)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProgrammer());
+    m_printer.m_aChosen = OfferedSections(m_set);
+    m_printer.m_bGraphs = false;
+    auto print = [&](bool facts, uint64_t& trips) {
+        m_printer.m_bServerFacts = facts;
+        const uint64_t before = m_set.m_Server.GetCallCount();
+        const int pages = m_printer.ComposePages(0);
+        std::vector<std::string> lines;
+        for (int p = 1; p <= pages; ++p) {
+            m_row.Clear();
+            m_printer.ComposePages(p);
+            for (const auto& c : m_row.m_cells)
+                lines.push_back(std::to_string(p) + "/" + std::to_string(c.y) + "/" + std::to_string(c.col) + " " + c.text);
+        }
+        trips = m_set.m_Server.GetCallCount() - before;
+        m_printer.ReleaseServerFacts();
+        return lines;
+    };
+    uint64_t byEntry = 0, kept = 0;
+    const auto expected = print(false, byEntry);
+    const auto lines = print(true, kept);
+    ASSERT_GT(expected.size(), 500u);
+    EXPECT_EQ(lines, expected);
+    EXPECT_LT(kept * 4, byEntry) << kept << " round trips against " << byEntry;
+}
+
+// In English the module kinds, their headings and the outputs' settings read in English.
+TEST_F(ModularListsTest, ModuleTextsFollowTheUserInterfaceLanguage)
+{
+    const int analogOut = KindWith(false, false, true, false);
+    ASSERT_GT(analogOut, 0);
+    ASSERT_TRUE(m_set.SetValueById(m_sys.Slot(2)->nId, static_cast<float>(analogOut)));
+    Put("ConF_Out1_OutputModul", 1, 1);
+    Put("ConF_Out1_OutputIndex", 1, 1);
+    Put("ConF_Out2_OutputModul", 15, 2);
+    Put("ConF_Out2_OutputIndex", 15, 1);
+    m_set.UpdateAvailability();
+    std::string all;
+    for (const auto& c : AllPages(OfferedSections(m_set)))
+        all += c.text + "\n";
+    EXPECT_NE(all.find("Master module"), std::string::npos);
+    for (const char* german : {"Mastermodul", "keins", "Platz "})
+        EXPECT_EQ(all.find(german), std::string::npos) << german;
 }

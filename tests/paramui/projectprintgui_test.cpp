@@ -305,5 +305,9 @@ TEST_F(ProjectPrintPath, ModularSystemPrintsItsModuleLists)
     CLocString position;
     position.FormatRes(62808, 1);
     EXPECT_NE(text.find(position), std::string::npos) << "output 3 at position 1 of the master module";
+    // Started in English, the device server names the modules and signals in English too.
+    EXPECT_NE(text.find("Master module"), std::string::npos);
+    for (const char* german : {"Mastermodul", "keins", "gemischt"})
+        EXPECT_EQ(text.find(german), std::string::npos) << german;
     EXPECT_GE(PdfPages(pdf), 4) << "the device page, the alarm and output assignments, the lists";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "appcore/appstate.h"
+#include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/optionsguard.h"
@@ -166,7 +167,9 @@ protected:
     }
     void SetUp() override
     {
-        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        // English, as the program started in English: its texts and the language the
+        // device servers are told (their name and enumeration texts follow it).
+        ASSERT_TRUE(g_language.Init({"/language=english"}));
         SetCorePrompts(&m_prompts);
         platform::SetProgressSink(0, &m_progress);
         CRuntimeFactory::Reset();
