@@ -109,6 +109,7 @@ void COnlineCycleSinta::BuildReadLists()
         AddWords(false, "Signal_LOGI_Func", 1, &img->m_wFunc);
     }
     AddWords(false, "Signal_othr_Err1", 21, d.m_wErr);
+    AddErrorBlocks();
     AddWords(false, "Signal_ohnE_Aenderungsflag", 1, &d.m_wChangeFlag);
     AddWords(false, "Signal_ohnE_IntTemp", 7, d.m_wIntTemp);
     if (!compact)
