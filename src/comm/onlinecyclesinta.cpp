@@ -144,6 +144,8 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
         disp.m_nLimState[0] = LimitState(Ref("ConF_Lim_Fcn"), v.m_wLimStatus[0]);
         disp.m_nLimState[1] = LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]);
         disp.m_nLimState[2] = LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]);
+        // The line has no loop alarm: its lamp is off, never "no alarm".
+        disp.m_nLimState[3] = onlineimage::LIM_OFF;
         DeriveIdentTexts();
 
         if (!IsSimulating()) {

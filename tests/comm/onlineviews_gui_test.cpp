@@ -940,6 +940,9 @@ TEST_F(OnlineWindowsGui, TheFy35ShowsItsLimitItsErrorWordsAndTakesTheFactoryDefa
         },
         kOnlineDeadline))
         << "limit 1 in its second state: red";
+    EXPECT_EQ(pView->m_grid.GetCellRecord(pView->FindCaptionRow(V::IDS_LPAL), kCol)->GetValues().m_nColor,
+              kSysColorWindow)
+        << "the line has no loop alarm";
     SaveShot(*pFrame, "operation_fy35_online");
     // Alarm reset: one pulse of 1.
     m_emulator.Ok("log clear");
