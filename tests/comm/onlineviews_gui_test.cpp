@@ -1288,4 +1288,37 @@ TEST_F(DiagViewOffline, TheWd40ShowsTheFirstAndLastErrorBlocksOnly)
     SaveShot(view, "diagnosis_wd40");
 }
 
+// The counters of the Sinta line beside the compact FY35 (the WD45): the operating hours
+// and the switching counts of outputs 1 to 3 from the engine's block of eight floats, shown
+// without decimals.
+TEST_F(DiagViewOffline, TheWd45ShowsItsCountersFromTheirBlock)
+{
+    CParamSet set;
+    set.m_Device = testutil::ShippedDevice(TYPE_WD45);
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    COnlineCycleSinta engine;
+    engine.SetParamSet(&set);
+    CDiagTableView view;
+    view.resize(500, 1200);
+    view.show();
+    view.Attach(&engine, &set, &set);
+    QApplication::processEvents();
+    const int group = view.FindGroupRow(CDiagTableView::IDS_GROUP_MONITOR);
+    ASSERT_NE(group, 0);
+    const char* const keys[] = {"Signal_ohnE_CountAllHour",  "Signal_ohnE_CountPerHour",  "Signal_ohnE_SwitchAllOut1",
+                                "Signal_ohnE_SwitchPerOut1", "Signal_ohnE_SwitchAllOut2", "Signal_ohnE_SwitchPerOut2",
+                                "Signal_ohnE_SwitchAllOut3", "Signal_ohnE_SwitchPerOut3"};
+    CImageQvx1& img = *engine.GetImage();
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        EXPECT_EQ(view.FindKeyRow(keys[k]), group + 1 + static_cast<int>(k)) << keys[k];
+        img.m_diag.m_fCounters[k] = 1000.4f + static_cast<float>(k);
+    }
+    view.m_bSkipRefresh = false;
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    for (size_t k = 0; k < std::size(keys); ++k)
+        EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow(keys[k]), 1), std::to_string(1000 + k)) << keys[k];
+    EXPECT_EQ(view.FindKeyRow("ConF_Tool_CountAllHour"), 0);
+}
+
 } // namespace
