@@ -89,7 +89,13 @@ protected:
     void LoadFrameMenu(CCreateContext* pContext) override;
     int OnCreate(CCreateContext* pContext) final { return OnFrameCreate(pContext); }
     void OnClose() final { OnFrameClose(); }
-    void OnDestroy() final { OnFrameDestroy(); }
+    // The owner lets go of the frame before its views leave their document: the document
+    // that loses its last view closes, and the owner's pointer goes with it.
+    void OnDestroy() final
+    {
+        OnFrameDestroy();
+        ReleaseOwnerRef();
+    }
     void OnShowWindow(bool bShow, unsigned nStatus) final { OnFrameShow(bShow, nStatus); }
     void PostNcDestroy() override;
 
