@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -84,6 +85,26 @@ uint32_t COnlineCycleQvx1::Addr(const char* key) const
 bool COnlineCycleQvx1::Has(const char* key) const
 {
     return GetParamSet() && GetParamSet()->FindEntry(key) != nullptr;
+}
+
+int COnlineCycleQvx1::ConsecutiveEntries(const char* key, int max) const
+{
+    const CParamEntry* first = GetParamSet() ? GetParamSet()->FindEntry(key) : nullptr;
+    if (!first)
+        return 0;
+    int n = 1;
+    while (n < max && GetParamSet()->FindEntryById(first->m_nId + n))
+        ++n;
+    return n;
+}
+
+void COnlineCycleQvx1::AddErrorBlocks()
+{
+    CDiagValues& d = GetImage()->m_diag;
+    if (const int n = ConsecutiveEntries("Signal_othr_E5", static_cast<int>(std::size(d.m_wE5))))
+        AddWords(false, "Signal_othr_E5", n, d.m_wE5);
+    if (const int n = ConsecutiveEntries("Signal_othr_dP1", static_cast<int>(std::size(d.m_wDp))))
+        AddWords(false, "Signal_othr_dP1", n, d.m_wDp);
 }
 
 double COnlineCycleQvx1::Ref(const char* key) const
@@ -328,8 +349,7 @@ void COnlineCycleQvx1::BuildReadLists()
         AddWords(false, "Signal_othr_Err1", 19, d.m_wErr);
     if (Has("Signal_othr_Err17"))
         AddWords(false, "Signal_othr_Err17", 5, d.m_wErr17);
-    if (Has("Signal_othr_E5"))
-        AddWords(false, "Signal_othr_E5", 5, d.m_wE5);
+    AddErrorBlocks();
     AddWords(false, "Signal_ohnE_Aenderungsflag", 1, &d.m_wChangeFlag);
     AddWords(false, "Signal_ohnE_SwVersion", 2, d.m_wSwVersion);
     AddEepromAreas();

@@ -80,6 +80,11 @@ protected:
     void AddStatusBlock(int count);
     void AddWords(bool high, const char* key, int count, int16_t* targets);
     void AddFloats(bool high, const char* key, int count, float* targets);
+    // The error words beside the first block: E5 and the words that follow it, and the
+    // display errors, each read as far as the family has consecutive entries.
+    void AddErrorBlocks();
+    // How many entries with consecutive ids the set has from the key's on (at most max).
+    int ConsecutiveEntries(const char* key, int max) const;
     void AddControllerBlocks();
     void AddEepromAreas();
     // A recorder channel's name: a string id, formatted with the number when one is given.

@@ -109,6 +109,7 @@ void COnlineCycleSinta::BuildReadLists()
         AddWords(false, "Signal_LOGI_Func", 1, &img->m_wFunc);
     }
     AddWords(false, "Signal_othr_Err1", 21, d.m_wErr);
+    AddErrorBlocks();
     AddWords(false, "Signal_ohnE_Aenderungsflag", 1, &d.m_wChangeFlag);
     AddWords(false, "Signal_ohnE_IntTemp", 7, d.m_wIntTemp);
     if (!compact)
@@ -143,6 +144,8 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
         disp.m_nLimState[0] = LimitState(Ref("ConF_Lim_Fcn"), v.m_wLimStatus[0]);
         disp.m_nLimState[1] = LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]);
         disp.m_nLimState[2] = LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]);
+        // The line has no loop alarm: its lamp is off, never "no alarm".
+        disp.m_nLimState[3] = onlineimage::LIM_OFF;
         DeriveIdentTexts();
 
         if (!IsSimulating()) {

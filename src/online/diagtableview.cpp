@@ -16,6 +16,8 @@
 
 #include <QApplication>
 
+#include <iterator>
+
 uint32_t CDiagTableView::s_nWaitStepMs = 150;
 
 IMPLEMENT_DYNCREATE(CDiagTableView)
@@ -132,8 +134,9 @@ void* CDiagTableView::ValueOf(const std::string& key, int nKind)
     else if (key.rfind("Signal_ohnE_", 0) == 0)
         p = inBlock("Signal_ohnE_IntTemp", 7, d.m_wIntTemp, sizeof(int16_t));
     else if (!(p = inBlock("Signal_othr_Err1", 21, d.m_wErr, sizeof(int16_t))) &&
-             !(p = inBlock("Signal_othr_Err17", 5, d.m_wErr17, sizeof(int16_t))))
-        p = inBlock("Signal_othr_E5", 5, d.m_wE5, sizeof(int16_t));
+             !(p = inBlock("Signal_othr_Err17", 5, d.m_wErr17, sizeof(int16_t))) &&
+             !(p = inBlock("Signal_othr_E5", static_cast<int>(std::size(d.m_wE5)), d.m_wE5, sizeof(int16_t))))
+        p = inBlock("Signal_othr_dP1", static_cast<int>(std::size(d.m_wDp)), d.m_wDp, sizeof(int16_t));
     return p;
 }
 

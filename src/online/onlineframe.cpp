@@ -126,9 +126,12 @@ void COnlineFrame::AttachToDocument(CVaskoraDoc& doc)
 void COnlineFrame::UpdateTitle(unsigned nTitleId, bool bAddToTitle)
 {
     std::string format = LoadResString(nTitleId);
-    if (m_pParamSet && m_pParamSet->m_nDeviceIndex > 0) {
+    // A frame about to close no longer reads its set: a change of the device type closes
+    // the windows and makes a new set before they have gone.
+    const CParamSet* pSet = IsClosing() ? nullptr : m_pParamSet;
+    if (pSet && pSet->m_nDeviceIndex > 0) {
         CLocString index;
-        index.FormatRes(kTitleDevice, m_pParamSet->m_nDeviceIndex);
+        index.FormatRes(kTitleDevice, pSet->m_nDeviceIndex);
         format += index;
     }
     format += " - %s";

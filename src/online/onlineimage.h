@@ -77,7 +77,8 @@ struct CDiagValues
 {
     int16_t m_wErr[21];
     int16_t m_wErr17[5];
-    int16_t m_wE5[5];
+    int16_t m_wE5[7]; // E5, failures of inputs 1 and 2, E4, F and (compact controllers) words 20, 21
+    int16_t m_wDp[4]; // display errors dP1-dP4
     int16_t m_wChangeFlag;
     int16_t m_wSwVersion[2];
     int16_t m_wIntTemp[7]; // device temperature, memory version, diagnosis and tests

@@ -32,6 +32,7 @@ struct COperationItem
     {
         bool bValid = false;
         bool bEditable = false;
+        bool bBlank = false; // emptied by its validity flag: the value is shown afresh once valid
         uint32_t nBack = 0;
         uint32_t nState = 0; // check state, list id or lamp colour
         double dBar = 0;

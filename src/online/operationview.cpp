@@ -291,7 +291,9 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
             shown.nState = c;
         }
     };
+    const bool blanked = shown.bBlank;
     if (item.m_pValid && *item.m_pValid == 0) {
+        shown.bBlank = true;
         text(std::string());
         if (item.m_nKind == KIND_LAMP)
             lamp(kLampColors[0]);
@@ -299,6 +301,7 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
             check(false);
         bar(0);
     } else if (item.m_pValue) {
+        shown.bBlank = false;
         static const char separator = UserDecimalSeparator();
         std::string t;
         switch (item.m_nKind) {
@@ -308,7 +311,7 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
         case KIND_LIST: {
             const int16_t id = Read<int16_t>(item.m_pValue);
             const uint32_t wanted = static_cast<uint32_t>(static_cast<int32_t>(id));
-            if (first || shown.nState != wanted) {
+            if (first || blanked || shown.nState != wanted) {
                 m_grid.SetListSelection(nRow, nCol, wanted, false);
                 if (m_grid.GetListSelection(nRow, nCol) != wanted) {
                     // A value outside the items joins the list and stays there.
@@ -353,7 +356,7 @@ bool COperationView::ShowCell(int nRow, int nCol, COperationItem& item, uint32_t
             uint32_t raw = 0;
             if (width != 0) {
                 std::memcpy(&raw, item.m_pValue, width);
-                if (!first && raw == shown.nRaw)
+                if (!first && !blanked && raw == shown.nRaw)
                     break;
             }
             if (FormatKindText(item.m_nKind, item.m_pValue, separator, &t))

@@ -312,6 +312,12 @@ void CParameterFrame::OnTableKindSelected()
 
 void CParameterFrame::OnUpdateFrameTitle(bool bAddToTitle)
 {
+    // A frame about to close keeps its title: the set it showed may be gone already (a
+    // change of the device type closes the windows and makes a new set before they go).
+    if (IsClosing()) {
+        CMDIChildWndX::OnUpdateFrameTitle(bAddToTitle);
+        return;
+    }
     std::string title;
     if (m_pParamSet) {
         title = LoadResString(KindTitle(m_nTableKind, m_pParamSet->m_Device));

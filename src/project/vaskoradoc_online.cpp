@@ -32,6 +32,15 @@ std::string ResText(unsigned nId)
     return s;
 }
 
+// The port of the current interface (0: the simulation).
+int CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
+    return nPort;
+}
+
 } // namespace
 
 void CVaskoraDoc::RegisterOnlineCommands()
@@ -109,6 +118,11 @@ void CVaskoraDoc::OnDeviceOnline()
         return; // the window stays with its log
     WaitPumping(kCloseDelayMs, true);
     sink.Close();
+    // What going offline opens again; online on a line the simulation window goes.
+    m_bReopenProjectInfo = IsWindowAlive(m_pProjectInfoFrame);
+    m_bReopenSimulation = IsWindowAlive(m_pSimulationFrame);
+    if (m_bReopenSimulation && CurrentPort() != 0)
+        PostClose(m_pSimulationFrame);
     OpenConnectionWindows();
     UpdateAllViews(nullptr, 1);
 }

@@ -89,8 +89,8 @@ protected:
     void LoadFrameMenu(CCreateContext* pContext) override;
     int OnCreate(CCreateContext* pContext) final { return OnFrameCreate(pContext); }
     void OnClose() final { OnFrameClose(); }
-    // The owner learns that the frame is going before the views leave their documents: a
-    // document that loses its last view closes and is deleted then.
+    // The owner lets go of the frame before its views leave their document: the document
+    // that loses its last view closes, and the owner's pointer goes with it.
     void OnDestroy() final
     {
         OnFrameDestroy();

@@ -11,10 +11,12 @@ if(TARGET test_onlineviews_gui)
   # as well, so they are kept whole wherever they appear).
   target_link_libraries(test_onlineviews_gui PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>"
                                                      "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_program_gui>"
-                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_online_gui>")
+                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_online_gui>"
+                                                     "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_sim_gui>")
   set_target_properties(test_onlineviews_gui PROPERTIES LINK_LIBRARY_OVERRIDE_vaskora_program_gui WHOLE_ARCHIVE
-                                                        LINK_LIBRARY_OVERRIDE_vaskora_online_gui WHOLE_ARCHIVE)
+                                                        LINK_LIBRARY_OVERRIDE_vaskora_online_gui WHOLE_ARCHIVE
+                                                        LINK_LIBRARY_OVERRIDE_vaskora_sim_gui WHOLE_ARCHIVE)
   target_include_directories(test_onlineviews_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
   add_dependencies(test_onlineviews_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E Hullan2G kavorm
-                   PlantG PlantE VyTrend)
+                   PlantG PlantE VyTrend vaskora_panels panelgen)
 endif()

@@ -16,12 +16,14 @@
 #include "online/operationformat.h"
 #include "online/operationviewqvx1.h"
 #include "platform/messages.h"
+#include "project/devicecomparedlg.h"
 #include "sim/simfactory.h"
 #include "sim/simulation.h"
 #include "ui/commstatusbar.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -38,6 +40,26 @@ void SaveShot(QWidget& w, const char* name)
 {
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
         w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// The text a list cell shows for a value, when its list holds the value: the item that the
+// enumeration of the family gives it ("<value>: <text>"), never one added as unknown.
+std::string EnumText(CVSFlexGridX& grid, int row, int col, uint32_t value)
+{
+    const auto items = grid.GetCellRecord(row, col)->GetListItems();
+    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == value; });
+    if (it == items.end() || it->second.find("???") != std::string::npos)
+        return {};
+    return it->second;
+}
+
+// The ids of a list cell's items.
+std::vector<uint32_t> ListIds(CVSFlexGridX& grid, int row, int col)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& i : grid.GetCellRecord(row, col)->GetListItems())
+        ids.push_back(i.first);
+    return ids;
 }
 
 // ---- frames ---------------------------------------------------------------------------
@@ -364,6 +386,91 @@ TEST_F(OperationViewOffline, ConcentrationKeepsOrSwitchesTheCaptionsUnit)
     EXPECT_EQ(view->m_grid.GetTextMatrix(pv, kCol), "0.105");
 }
 
+// A validity flag of 0 empties the cell and leaves it the colour of its editable state; once
+// the flag is set again the value comes back, also when it did not change meanwhile.
+TEST_F(OperationViewOffline, AValidityFlagOfZeroEmptiesTheCellInItsEditableColour)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    uint8_t valid = 1;
+    const int sp = m_view->FindCaptionRow(V::IDS_SETPOINT);
+    const int pv = m_view->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    for (int row : {sp, pv}) {
+        COperationItem* item = m_view->GetItem(row, kCol);
+        ASSERT_NE(item, nullptr);
+        item->m_pValid = &valid;
+    }
+    Img().m_values.m_fSetpInterface = 50.0f;
+    Img().m_values.m_fCntr[2] = -31000.0f;
+    Refresh();
+    ASSERT_EQ(Cell(V::IDS_SETPOINT), "50.00");
+    ASSERT_EQ(Cell(V::IDS_PROCESS_VALUE), "FAIL");
+    ASSERT_EQ(m_view->m_grid.GetCellBackColor(pv, kCol), COperationView::kFailBack);
+    valid = 0;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_SETPOINT), "");
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(sp, kCol), COperationView::kEditBack) << "editable: light yellow";
+    EXPECT_TRUE(m_view->m_grid.IsCellEditable(sp, kCol));
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "");
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(pv, kCol), kSysColorWindow) << "no longer a failure on red";
+    EXPECT_FALSE(m_view->m_grid.IsCellEditable(pv, kCol));
+    valid = 1;
+    Refresh();
+    EXPECT_EQ(Cell(V::IDS_SETPOINT), "50.00") << "the unchanged value shown again";
+    EXPECT_EQ(Cell(V::IDS_PROCESS_VALUE), "FAIL");
+    EXPECT_EQ(m_view->m_grid.GetCellBackColor(pv, kCol), COperationView::kFailBack);
+}
+
+// The indicator of the Qv40 line on its own family data: six rows without groups, and the
+// alarm reset writes the family's key.
+TEST_F(OperationViewOffline, TheWd40ShowsSixRowsOnItsOwnData)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_WD40));
+    const std::vector<unsigned> expected = {V::IDS_INPUT1, V::IDS_LIMIT1, V::IDS_LIMIT2, V::IDS_LIMIT3,
+                                            V::IDS_ALARM_RESET};
+    EXPECT_EQ(Captions(), expected);
+    EXPECT_EQ(m_view->GetLastRow(), 6);
+    const COperationItem* reset = m_view->GetItem(m_view->FindCaptionRow(V::IDS_ALARM_RESET), kCol);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_NE(reset->m_dwAddress, 0u);
+    EXPECT_EQ(reset->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId("Signal_LOGI_AlarmReset")));
+    SaveShot(*m_view, "operation_wd40");
+}
+
+// The N280 on its own family data: the reset, tare and hold switches write its keys, and
+// tare and hold take edits only while the configured function allows them.
+TEST_F(OperationViewOffline, TheN280WritesItsOwnSwitches)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_N280));
+    const int reset = m_view->FindCaptionRow(V::IDS_RESET_MINMAX);
+    ASSERT_NE(reset, 0);
+    const int tare = m_view->FindCaptionRow(V::IDS_TARE);
+    const int hold = m_view->FindCaptionRow(V::IDS_HOLD);
+    const struct
+    {
+        int row;
+        const char* key;
+    } writes[] = {{reset, "Signal_LOGI_ResL"},
+                  {reset + 2, "Signal_LOGI_ResH"},
+                  {tare, "Signal_LOGI_Tara"},
+                  {hold, "Signal_LOGI_Hold"},
+                  {m_view->FindCaptionRow(V::IDS_SETPOINT_INTERFACE), "Signal_SEtP_SetpInterface"}};
+    for (const auto& w : writes) {
+        const COperationItem* item = m_view->GetItem(w.row, kCol);
+        ASSERT_NE(item, nullptr) << w.key;
+        ASSERT_NE(m_set.FindEntry(w.key), nullptr) << w.key;
+        EXPECT_EQ(item->m_dwAddress, static_cast<uint32_t>(m_set.GetEntryId(w.key))) << w.key;
+    }
+    // Function 1 chooses tare (1) or hold (2); the engine derives the switches from it.
+    for (const int function : {1, 2}) {
+        Img().m_display.m_bFunc[0] = function == 1;
+        Img().m_display.m_bFunc[1] = function == 2;
+        Refresh();
+        EXPECT_EQ(m_view->m_grid.IsCellEditable(tare, kCol), function == 1) << function;
+        EXPECT_EQ(m_view->m_grid.IsCellEditable(hold, kCol), function == 2) << function;
+    }
+    SaveShot(*m_view, "operation_n280");
+}
+
 // ---- in the program against the emulator ----------------------------------------------------
 
 class OnlineWindowsGui : public MainFrameTest
@@ -373,8 +480,9 @@ protected:
     {
         MainFrameTest::SetUp();
         InstallOnlineEngines();
-        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc&, CVaskoraDoc::EInterfaceMode) {
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode) {
             UseEmulator();
+            doc.m_nConnectDirection = 1; // the device into the project
             return true;
         });
         g_options.m_bVisibleConnectionOperation = true;
@@ -391,13 +499,35 @@ protected:
     // A new Q90S project online on the emulator; its operation window.
     CVaskoraDoc* Online(const std::vector<std::pair<std::string, std::string>>& values = {})
     {
-        EXPECT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+        return OnlineAs("1:Q90S:type=2", TYPE_QV90, values);
+    }
+    // A new project of the type online on an emulated unit of it.
+    CVaskoraDoc* OnlineAs(const char* unit, int type, const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        EXPECT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
         for (const auto& [key, value] : values)
             m_emulator.Ok("set 1 " + key + " " + value);
-        CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+        // Where the unit's options differ from the new project's, the project takes them
+        // over, as the person would answer.
+        testutil::AnswerModal<CDeviceCompareDlg> adapt(
+            [this](CDeviceCompareDlg& dlg) {
+                ++m_nCompareDialogs;
+                dlg.GetItem<QPushButton>(IDYES)->click();
+            },
+            testutil::EAnswer::Each);
+        CVaskoraDoc* pDoc = NewProject(Device(type));
         if (!pDoc)
             return nullptr;
         EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        // A unit of another type of the line: the project changes its type and the
+        // command comes again by itself.
+        if (m_nCompareDialogs > 0 && !pDoc->m_bOnline)
+            WaitUntil(
+                [&] {
+                    QApplication::processEvents();
+                    return pDoc->m_bOnline != 0;
+                },
+                kOnlineDeadline);
         EXPECT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
         return pDoc;
     }
@@ -441,6 +571,7 @@ protected:
         return std::to_string(set.m_Device.m_wLayout[LW_FLOAT_BASE] + 2u * static_cast<uint32_t>(set.GetEntryId(name)));
     }
     uint32_t m_nWaitStep = 0;
+    int m_nCompareDialogs = 0;
 };
 
 TEST_F(OnlineWindowsGui, DeviceOnlineOpensTheWindowsThatShowAndWriteTheDevice)
@@ -706,6 +837,213 @@ TEST_F(OnlineWindowsGui, ARefusedFactoryDefaultNamesTheFailureAndPollsAgain)
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55");
 }
 
+// The programmer of the Q90P: its program group shows the device's program state, the run
+// switch writes its key; its diagnosis shows the enumerated error words the engine reads
+// in their blocks.
+TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:Q90P:type=3", TYPE_QV90P,
+                                 {{"Signal_LOGI_PrgRunStop", "1"},
+                                  {"Signal_ProG_Prog1", "321.5"},
+                                  {"Signal_othr_Err3", "1"},
+                                  {"Signal_othr_E4", "2"},
+                                  {"Signal_othr_Err21", "1"},
+                                  {"Signal_othr_dP2", "1"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    const int prog = pView->FindCaptionRow(V::IDS_PROG);
+    ASSERT_NE(prog, 0) << "the Q90P has Signal_LOGI_PrgRunStop";
+    pView->m_grid.SetIsCollapsed(prog, 0);
+    pDoc->m_pOperationFrame->resize(420, 1400);
+    pView->m_grid.SetTopRow(prog);
+    const int run = pView->FindCaptionRow(V::IDS_PROG_RUN);
+    ASSERT_TRUE(Shows(*pView, pView->FindCaptionRow(V::IDS_PROG_SETPOINT), "321.5"));
+    EXPECT_TRUE(pView->m_grid.GetCellCheck(run, kCol));
+    EXPECT_TRUE(pView->m_grid.IsCellEditable(run, kCol));
+    SaveShot(*pDoc->m_pOperationFrame, "operation_q90p_online");
+    // The run switch off: one write of 0 to its key.
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetCellCheck(run, kCol, false);
+    pView->OnCellEdit(run, kCol, GCT_CHECK);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_LOGI_PrgRunStop") == "0";
+        },
+        kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16") + Logged("fc 6"), 1u);
+
+    // The error words with their texts, from the three blocks the engine reads.
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr);
+    pDoc->m_pDiagFrame->resize(520, 1400);
+    const struct
+    {
+        const char* key;
+        uint32_t value;
+    } words[] = {{"Signal_othr_Err3", 1}, {"Signal_othr_E4", 2}, {"Signal_othr_Err21", 1}, {"Signal_othr_dP2", 1}};
+    for (const auto& w : words) {
+        const int row = pDiag->FindKeyRow(w.key);
+        ASSERT_NE(row, 0) << w.key;
+        pDiag->m_grid.SetTopRow(row);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDiag->m_grid.GetListSelection(row, 1) == w.value;
+            },
+            kOnlineDeadline))
+            << w.key;
+        EXPECT_EQ(ListIds(pDiag->m_grid, row, 1), (std::vector<uint32_t>{0, 1, 2}))
+            << w.key << ": the enumeration's items, no unknown value added";
+        const std::string text = EnumText(pDiag->m_grid, row, 1, w.value);
+        EXPECT_EQ(text.substr(0, 3), std::to_string(w.value) + ": ") << w.key;
+        EXPECT_EQ(pDiag->m_grid.GetTextMatrix(row, 1), text) << w.key;
+    }
+    pDiag->m_grid.SetTopRow(1);
+    QApplication::processEvents();
+    SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90p_online");
+}
+
+// The FY35 (its family view is still to come: the compact controllers' view stands in):
+// the limit lamp follows the device's limit status, the alarm reset is one pulse; the
+// diagnosis window has no counters, the error words with their texts, and the factory
+// default brings back the unit's defaults.
+TEST_F(OnlineWindowsGui, TheFy35ShowsItsLimitItsErrorWordsAndTakesTheFactoryDefault)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:FY35:type=42", TYPE_FY35,
+                                 {{"ConF_Lim_Fcn", "2"}, {"Signal_othr_Err1", "1"}, {"Signal_othr_InF1", "1"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "Operation");
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(pView, nullptr) << "the stand-in view of a family without its own";
+    pFrame->resize(420, 900);
+    const int limit = pView->FindCaptionRow(V::IDS_LIMIT1);
+    ASSERT_NE(limit, 0);
+    auto lamp = [&] { return pView->m_grid.GetCellRecord(limit, kCol)->GetValues().m_nColor; };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->GetItem(limit, kCol)->m_shown.bValid && lamp() == COperationView::kLampColors[0];
+        },
+        kOnlineDeadline));
+    m_emulator.Ok("set 1 Signal_Lim_LimStatus 2");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return lamp() == COperationView::kLampColors[2];
+        },
+        kOnlineDeadline))
+        << "limit 1 in its second state: red";
+    EXPECT_EQ(pView->m_grid.GetCellRecord(pView->FindCaptionRow(V::IDS_LPAL), kCol)->GetValues().m_nColor,
+              kSysColorWindow)
+        << "the line has no loop alarm";
+    SaveShot(*pFrame, "operation_fy35_online");
+    // Alarm reset: one pulse of 1.
+    m_emulator.Ok("log clear");
+    pView->OnCellEdit(pView->FindCaptionRow(V::IDS_ALARM_RESET), kCol, GCT_BUTTON);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_LOGI_AlarmReset") == "1";
+        },
+        kOnlineDeadline));
+    ASSERT_TRUE(Passes(1));
+    EXPECT_EQ(Logged("fc 16") + Logged("fc 6"), 1u);
+
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pDiag, nullptr);
+    EXPECT_EQ(pDiag->m_pShownSet, pDoc->m_pParamSet);
+    EXPECT_EQ(pDiag->FindGroupRow(CDiagTableView::IDS_GROUP_MONITOR), 0);
+    pDoc->m_pDiagFrame->resize(520, 1200);
+    for (const char* key : {"Signal_othr_Err1", "Signal_othr_InF1"}) {
+        const int row = pDiag->FindKeyRow(key);
+        ASSERT_NE(row, 0) << key;
+        pDiag->m_grid.SetTopRow(row);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDiag->m_grid.GetListSelection(row, 1) == 1u;
+            },
+            kOnlineDeadline))
+            << key;
+        EXPECT_EQ(pDiag->m_grid.GetTextMatrix(row, 1), EnumText(pDiag->m_grid, row, 1, 1)) << key;
+        EXPECT_EQ(pDiag->m_grid.GetTextMatrix(row, 1).substr(0, 3), "1: ") << key;
+    }
+    pDiag->m_grid.SetTopRow(1);
+    QApplication::processEvents();
+    SaveShot(*pDoc->m_pDiagFrame, "diagnosis_fy35_online");
+    // The factory default of a real FY35.
+    ASSERT_NE(pDiag->FindGroupRow(CDiagTableView::IDS_GROUP_DEFAULT), 0);
+    m_emulator.Ok("set 1 ConF_Lim_Fcn 3");
+    CDiagTableView::s_nWaitStepMs = 2;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    m_emulator.Ok("log clear");
+    pDiag->OnCellEdit(pDiag->FindKeyRow(CDiagTableView::kGenOem), 1, GCT_BUTTON);
+    EXPECT_EQ(Logged("configuration mode"), 1u);
+    EXPECT_EQ(Logged("factory defaults"), 1u);
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_Lim_Fcn"), "0") << "the family's default";
+    auto* pEngine = dynamic_cast<COnlineCycle*>(pDoc->m_pOnline);
+    ASSERT_NE(pEngine, nullptr);
+    EXPECT_TRUE(pEngine->IsRunning());
+    ASSERT_TRUE(Passes(1));
+}
+
+// Online on a line the simulation window closes; going offline opens it again, and the
+// parameter window as well when it is closed.
+TEST_F(OnlineWindowsGui, GoingOfflineOpensTheSimulationWindowAgain)
+{
+    InstallSimulations();
+    g_options.m_bVisibleNewSimulation = true;
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pSimulation, nullptr);
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pSimulationFrame)) << "the options open it for a new project";
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    EXPECT_TRUE(pDoc->m_bReopenSimulation);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pDoc->m_pSimulationFrame == nullptr;
+        },
+        kOnlineDeadline))
+        << "online on a line the simulation window closes";
+    if (CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame)) {
+        pDoc->m_pParameterFrame->CloseFrame();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDoc->m_pParameterFrame == nullptr;
+            },
+            kOnlineDeadline));
+    }
+    ASSERT_TRUE(GoOfflineByCommand());
+    ASSERT_FALSE(pDoc->m_bOnline);
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pSimulationFrame)) << "offline it is open again";
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
+    // Without the simulation window open before going online, going offline opens none.
+    pDoc->m_pSimulationFrame->CloseFrame();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pDoc->m_pSimulationFrame == nullptr;
+        },
+        kOnlineDeadline));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    ASSERT_TRUE(pDoc->m_bOnline);
+    EXPECT_FALSE(pDoc->m_bReopenSimulation);
+    ASSERT_TRUE(GoOfflineByCommand());
+    QApplication::processEvents();
+    EXPECT_EQ(pDoc->m_pSimulationFrame, nullptr);
+}
+
 // The same windows online on the device's own simulation (port 0): the simulated X and W;
 // the diagnosis has no factory default there; the title carries the device's number only
 // above 0 and loses it once the frame has closed.
@@ -878,12 +1216,109 @@ TEST_F(DiagViewOffline, Fy35RowsComeFromItsSignalKeysWithoutAMonitorSection)
     EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_ohnE_TestRam"), 1), "1");
     const int err = view.FindKeyRow("Signal_othr_Err1");
     EXPECT_EQ(view.m_grid.GetListSelection(err, 1), 1u);
-    // The error words carry no enumeration in the family data yet: the value joins the list.
-    const auto items = view.m_grid.GetCellRecord(err, 1)->GetListItems();
-    ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items.back(), (std::pair<uint32_t, std::string>(1, "1: ???")));
+    // The error words show the texts of their enumeration; a value outside it joins the list.
+    EXPECT_EQ(ListIds(view.m_grid, err, 1), (std::vector<uint32_t>{0, 1, 2}));
+    const std::string error = EnumText(view.m_grid, err, 1, 1);
+    EXPECT_EQ(error.substr(0, 3), "1: ");
+    EXPECT_EQ(view.m_grid.GetTextMatrix(err, 1), error);
+    const std::string none = EnumText(view.m_grid, err, 1, 0);
+    const std::string acknowledged = EnumText(view.m_grid, err, 1, 2);
+    EXPECT_EQ(none.substr(0, 3), "0: ");
+    EXPECT_EQ(acknowledged.substr(0, 3), "2: ");
+    img.m_diag.m_wErr[0] = 7;
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view.m_grid.GetCellRecord(err, 1)->GetListItems().back(),
+              (std::pair<uint32_t, std::string>(7, "7: ???")));
     EXPECT_FALSE(view.m_grid.IsCellEditable(err, 1));
+    // The words beside the first block: E5 with the input failures, E4 and F, then the
+    // display errors, each from its own block of the image.
+    img.m_diag.m_wE5[1] = 1; // InF1
+    img.m_diag.m_wE5[4] = 2; // Err.F
+    img.m_diag.m_wDp[3] = 1; // dP4
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_othr_InF1"), 1), error);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_othr_Err.F"), 1), acknowledged);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_othr_dP4"), 1), error);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow("Signal_othr_E5"), 1), none);
     SaveShot(view, "diagnosis_fy35");
+}
+
+// The diagnosis of a device of type 4 (the WD40 on its own data): the error rows of the
+// first and the last block only, in the order of the section.
+TEST_F(DiagViewOffline, TheWd40ShowsTheFirstAndLastErrorBlocksOnly)
+{
+    CParamSet set;
+    set.m_Device = testutil::ShippedDevice(TYPE_WD40);
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    COnlineCycleQvx1 engine;
+    engine.SetParamSet(&set);
+    CDiagTableView view;
+    view.resize(500, 1200);
+    view.show();
+    view.Attach(&engine, &set, &set);
+    QApplication::processEvents();
+    const std::vector<std::string> expected = {
+        "Signal_othr_Err1",  "Signal_othr_Err2", "Signal_othr_Err20", "Signal_othr_E4",    "Signal_othr_Err3",
+        "Signal_othr_Err4",  "Signal_othr_Err5", "Signal_othr_Err21", "Signal_othr_Err14", "Signal_othr_Err15",
+        "Signal_othr_Err16", "Signal_othr_InF1", "Signal_othr_InF2",  "Signal_othr_E5",    "Signal_othr_dP1",
+        "Signal_othr_dP2",   "Signal_othr_dP3",  "Signal_othr_dP4"};
+    const int first = view.FindKeyRow(expected.front());
+    ASSERT_NE(first, 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(view.FindKeyRow(expected[i]), first + static_cast<int>(i)) << expected[i];
+    for (const char* key :
+         {"Signal_othr_Err6", "Signal_othr_Err9", "Signal_othr_Err13", "Signal_othr_Err17", "Signal_othr_Err.F"})
+        EXPECT_EQ(view.FindKeyRow(key), 0) << key;
+    EXPECT_EQ(view.FindKeyRow("Signal_LOGI_AlarmReset"), first + static_cast<int>(expected.size()));
+    // Values from the blocks the engine reads: the first block, then E5's.
+    CImageQvx1& img = *engine.GetImage();
+    img.m_diag.m_wErr[19] = 2; // a word 20 in the first block is no error word of this family
+    img.m_diag.m_wE5[5] = 1;   // Err20
+    img.m_diag.m_wE5[3] = 2;   // E4
+    view.m_bSkipRefresh = false;
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    const int err20 = view.FindKeyRow("Signal_othr_Err20");
+    const int e4 = view.FindKeyRow("Signal_othr_E4");
+    EXPECT_EQ(view.m_grid.GetTextMatrix(err20, 1), EnumText(view.m_grid, err20, 1, 1));
+    EXPECT_EQ(view.m_grid.GetListSelection(err20, 1), 1u);
+    EXPECT_EQ(view.m_grid.GetListSelection(e4, 1), 2u);
+    EXPECT_EQ(view.m_grid.GetTextMatrix(e4, 1), EnumText(view.m_grid, e4, 1, 2));
+    EXPECT_EQ(view.m_grid.GetTextMatrix(e4, 1).substr(0, 3), "2: ");
+    SaveShot(view, "diagnosis_wd40");
+}
+
+// The counters of the Sinta line beside the compact FY35 (the WD45): the operating hours
+// and the switching counts of outputs 1 to 3 from the engine's block of eight floats, shown
+// without decimals.
+TEST_F(DiagViewOffline, TheWd45ShowsItsCountersFromTheirBlock)
+{
+    CParamSet set;
+    set.m_Device = testutil::ShippedDevice(TYPE_WD45);
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    COnlineCycleSinta engine;
+    engine.SetParamSet(&set);
+    CDiagTableView view;
+    view.resize(500, 1200);
+    view.show();
+    view.Attach(&engine, &set, &set);
+    QApplication::processEvents();
+    const int group = view.FindGroupRow(CDiagTableView::IDS_GROUP_MONITOR);
+    ASSERT_NE(group, 0);
+    const char* const keys[] = {"Signal_ohnE_CountAllHour",  "Signal_ohnE_CountPerHour",  "Signal_ohnE_SwitchAllOut1",
+                                "Signal_ohnE_SwitchPerOut1", "Signal_ohnE_SwitchAllOut2", "Signal_ohnE_SwitchPerOut2",
+                                "Signal_ohnE_SwitchAllOut3", "Signal_ohnE_SwitchPerOut3"};
+    CImageQvx1& img = *engine.GetImage();
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        EXPECT_EQ(view.FindKeyRow(keys[k]), group + 1 + static_cast<int>(k)) << keys[k];
+        img.m_diag.m_fCounters[k] = 1000.4f + static_cast<float>(k);
+    }
+    view.m_bSkipRefresh = false;
+    view.SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    for (size_t k = 0; k < std::size(keys); ++k)
+        EXPECT_EQ(view.m_grid.GetTextMatrix(view.FindKeyRow(keys[k]), 1), std::to_string(1000 + k)) << keys[k];
+    EXPECT_EQ(view.FindKeyRow("ConF_Tool_CountAllHour"), 0);
 }
 
 } // namespace

@@ -715,7 +715,7 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
     };
     EXPECT_EQ(count("Configuration"), 65);
     EXPECT_EQ(count("Parameter"), 22);
-    EXPECT_EQ(count("Signal"), 58);
+    EXPECT_EQ(count("Signal"), 69);
     std::sort(exported.begin(), exported.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(exported, expected);

@@ -86,8 +86,8 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 146, Q90P with
-    // programmer and fieldbus data 1360, the Sinta line 140 (one channel each; the WD45 on
+    // The entries each shipped type's family source enumerates: Q90S 157, Q90P with
+    // programmer and fieldbus data 1371, the Sinta line 149 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
     // 7 per channel of its simulation firmware (controller values, manual, self-tuning start), the
@@ -103,16 +103,15 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 146}, {TYPE_QV90D, 146},    {TYPE_QV90P, 1360}, {TYPE_QV92C, 1360}, {TYPE_WD45, 154},
-        {TYPE_QV40, 146}, {TYPE_QV41, 146},     {TYPE_QV42, 146},  {TYPE_QV40B, 146}, {TYPE_QV40WH, 146},
-        {TYPE_QV20B, 146}, {TYPE_WD40, 146},    {TYPE_N280, 149},  {TYPE_QV50, 149},  {TYPE_QV50_2, 149},
-        {TYPE_QV52, 149}, {TYPE_QV50A, 149},    {TYPE_QV50B, 149}, {TYPE_QV92, 146},  {TYPE_QV92P, 1360},
-        {TYPE_QV94, 1245}, {TYPE_QV90S, 261},   {TYPE_QV97, 1246}, {TYPE_QV99, 1245}, {TYPE_QV45, 179},
-        {TYPE_LP45, 154}, {TYPE_TX38, 154},
-        {TYPE_FY35, 140}, {TYPE_FY35X, 140},    {TYPE_NPX, 754},   {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},
-        {TYPE_WKO, 43},   {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},    {TYPE_HLM6, 5},    {TYPE_HLMP, 5},
-        {TYPE_HLMV, 5},   {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481}, {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69},
-        {TYPE_UJ40, 44},  {TYPE_FY45, 47}};
+        {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
+        {TYPE_QV40, 146},  {TYPE_QV41, 146},  {TYPE_QV42, 146},   {TYPE_QV40B, 146},    {TYPE_QV40WH, 146},
+        {TYPE_QV20B, 146}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 149},     {TYPE_QV50_2, 149},
+        {TYPE_QV52, 149},  {TYPE_QV50A, 149}, {TYPE_QV50B, 149},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
+        {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1257},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
+        {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
+        {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},
+        {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481},
+        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 44},      {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};

@@ -40,10 +40,14 @@ struct SShipped
 
 // Every type of the Tavu edition's families at every version the build ships.
 const SShipped kShipped[] = {
-    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 140}, {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 140},
-    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 140}, {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 140},
-    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 146},  {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 146},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1360}, {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1360},
+    {TYPE_FY35, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 149},
+    {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 149},
+    {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 149},
+    {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 149},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 157},
+    {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 157},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1371},
+    {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1371},
 };
 
 std::string ReadSource(const std::string& name)

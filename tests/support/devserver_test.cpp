@@ -51,9 +51,10 @@ int32_t Bits(float f)
 // and 57 write slots.
 int32_t EntryCount(const std::string& stem)
 {
-    // 75 values the online engine reads or its handler uses; 10 more with the programmer;
-    // 13 the set-up wizard writes; 9 the operation and diagnosis windows write.
-    return stem == "Q90S" ? 49 + 75 + 13 + 9 : 49 + 75 + 1 + 16 * (3 + 1 + 16 * 4) + 1 + 2 * 57 + 10 + 13 + 9;
+    // 75 values the online engine reads or its handler uses and 11 more error words in
+    // their blocks; 10 more with the programmer; 13 the set-up wizard writes; 9 the
+    // operation and diagnosis windows write.
+    return stem == "Q90S" ? 49 + 75 + 11 + 13 + 9 : 49 + 75 + 11 + 1 + 16 * (3 + 1 + 16 * 4) + 1 + 2 * 57 + 10 + 13 + 9;
 }
 
 // Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is

@@ -42,10 +42,16 @@ enum : unsigned {
     ID_VIEW_CHECKS = 40007,
 };
 
+// What a closing test document still held as its frame pointer (set to a marker before).
+const void* const kNoDocEnd = &kNoDocEnd;
+const void* g_pOwnedAtDocEnd = kNoDocEnd;
+
 class CTestDoc : public CDocument
 {
     DECLARE_DYNCREATE(CTestDoc)
 public:
+    ~CTestDoc() override { g_pOwnedAtDocEnd = m_pOwned; }
+    CMDIChildWndX* m_pOwned = nullptr; // a frame the document keeps a pointer to
     CTestDoc()
     {
         OnCommand(ID_DOC_AND_APP, [] { g_log.push_back("doc"); });
@@ -432,6 +438,24 @@ TEST_F(DocView, FrameDeletedWithoutDestroyWindowClearsItsOwnerReference)
     delete pFrame;
     EXPECT_EQ(pOwnerRef, nullptr);
     EXPECT_EQ(m_pMain->MDIGetActive(), nullptr);
+    ProcessDeletes();
+}
+
+// The document keeps a pointer to its only frame; when that frame goes, the document
+// closes with its last view, and the frame has let go of the pointer before then (it never
+// writes into the document once it is gone).
+TEST_F(DocView, TheLastFrameLetsGoOfItsOwnerBeforeTheDocumentCloses)
+{
+    auto* pDoc = dynamic_cast<CTestDoc*>(m_pTemplate->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(pDoc);
+    CParamFrame* pFrame = Frame(pDoc, 0);
+    ASSERT_TRUE(pFrame);
+    pDoc->m_pOwned = pFrame;
+    pFrame->SetOwnerRef(&pDoc->m_pOwned);
+    g_pOwnedAtDocEnd = kNoDocEnd;
+    pFrame->DestroyWindow();
+    EXPECT_TRUE(m_pTemplate->GetDocuments().empty()) << "the document closed with its last view";
+    EXPECT_EQ(g_pOwnedAtDocEnd, nullptr);
     ProcessDeletes();
 }
 
