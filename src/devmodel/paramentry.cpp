@@ -529,6 +529,17 @@ void CParamEntry::GetValueTexts(std::string* pUnit, std::string* pValueText) con
     }
 }
 
+void CParamEntry::ToggleUndefined(float fMin)
+{
+    m_bUndefined = m_bUndefined ? 0 : 1;
+    if (m_bUndefined)
+        return;
+    if (m_bFloat && m_fValue < fMin)
+        m_fValue = fMin;
+    else if (!m_bFloat && m_nValue < fMin)
+        m_nValue = NarrowToKind(fMin);
+}
+
 int32_t CParamEntry::NarrowToKind(double value) const
 {
     if (!std::isfinite(value))

@@ -98,6 +98,9 @@ public:
     // The value narrowed as the entry's kind holds it (byte, 16-bit or 32-bit), after
     // cutting toward zero.
     int32_t NarrowToKind(double value) const;
+    // The "off" tick of a cell: an undefined entry becomes defined, at least at the lower
+    // limit fMin, and a defined one undefined.
+    void ToggleUndefined(float fMin);
 
     // Comparison and copying (reference copy).
     void CopyFrom(const CParamEntry& other);

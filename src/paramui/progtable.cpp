@@ -518,13 +518,7 @@ void CProgTable::OnParaCellChanged(int nRow, int nCol, unsigned nKind)
         }
         break;
     case GCT_CHECK:
-        e.m_bUndefined = e.m_bUndefined ? 0 : 1;
-        if (!e.m_bUndefined) {
-            if (e.m_bFloat && e.m_fValue < fMin)
-                e.m_fValue = fMin;
-            else if (!e.m_bFloat && e.m_nValue < fMin)
-                e.m_nValue = e.NarrowToKind(fMin);
-        }
+        e.ToggleUndefined(fMin);
         break;
     case GCT_LIST:
         e.m_nValue = static_cast<int16_t>(m_paraGrid.GetListSelection(nRow, nCol));

@@ -463,13 +463,7 @@ void CTableDataView::OnGridCellEdited(int nRow, int nCol, unsigned nType)
         }
         break;
     case GCT_CHECK:
-        e.m_bUndefined = e.m_bUndefined ? 0 : 1;
-        if (!e.m_bUndefined) {
-            if (e.m_bFloat && e.m_fValue < fMin)
-                e.m_fValue = fMin;
-            else if (!e.m_bFloat && e.m_nValue < fMin)
-                e.m_nValue = e.NarrowToKind(fMin);
-        }
+        e.ToggleUndefined(fMin);
         break;
     case GCT_LIST:
         e.m_nValue = static_cast<int16_t>(m_grid.GetListSelection(nRow, nCol));
