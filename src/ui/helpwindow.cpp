@@ -11,11 +11,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHelpContentModel>
 #include <QHelpEngine>
+#include <QHelpIndexModel>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
@@ -27,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -189,6 +193,23 @@ CHelpWindow::~CHelpWindow()
         g_pHelpWindow = nullptr;
     if (m_pModal)
         m_pModal->removeEventFilter(this);
+    if (m_pEngine) {
+        // The engine reads the contents and index of its collection in threads of its own
+        // once set up, and on their end turns its index widget's busy cursor off: neither
+        // the engine nor its widgets may go while they run. Their end, and the models'
+        // taking of what they read, is waited for here.
+        const auto busy = [this] {
+            return m_pEngine->contentModel()->isCreatingContents() || m_pEngine->indexModel()->isCreatingIndex();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (busy() && waited.elapsed() < 10000) {
+            QCoreApplication::sendPostedEvents(m_pEngine->contentModel(), QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(m_pEngine->indexModel(), QEvent::MetaCall);
+            if (busy())
+                QThread::msleep(1);
+        }
+    }
     // The panes first, then the engine, whose search indexer is waited for: only then may
     // a temporary collection folder go (an indexer still running would write into it
     // again after its removal).
