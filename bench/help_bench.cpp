@@ -1,8 +1,10 @@
 // The help window against a bare QTextBrowser in the same run: opening the window at a
-// topic and rendering its page (the window new each time, with the file's collection kept
-// from an earlier open as in every open but a user's first of a build; that first open,
-// which registers the file; and the open window turned to another topic), against a
-// QTextBrowser made and given the same page's HTML and rendered the same way. Run with
+// topic and rendering its page with its contents beside it (the window new each time, the
+// file as an earlier open in the same run leaves it; the first open of a file in a run,
+// which reads it; the open window turned to another topic), and opening it at the index
+// (the help engine set up on the file's collection, kept in the help cache; and the first
+// open of a build of the file there, which makes the collection), against a QTextBrowser
+// made and given the same page's HTML and rendered the same way. Run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and take the
 // ratio within each repetition.
 #include "ui/helpfilereader.h"
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +26,7 @@
 namespace {
 
 const std::string kFile = std::string(VASKORA_BENCH_BIN_DIR) + "/QelhenE.hlp";
+const std::string kOtherFile = std::string(VASKORA_BENCH_BIN_DIR) + "/QelhenG.hlp";
 
 void EnsureApplication()
 {
@@ -47,12 +51,18 @@ void ForgetCollections()
     std::filesystem::remove_all(std::filesystem::path(std::getenv("VASKORA_CONFIG_DIR")) / "helpcache", error);
 }
 
-// The window's work that follows the page in the same turn of the event loop: the help
-// engine set up on the file's collection for the contents, index and search.
-void FinishOpen()
+// The window's posted work, as the floor's; the window must be whole by then: its page
+// and its contents, and for the index pane the help engine set up.
+bool FinishOpen(benchmark::State& state, bool bEngine = false)
 {
-    while (CHelpWindow::Instance() && !CHelpWindow::Instance()->PanesReady())
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    CHelpWindow* w = CHelpWindow::Instance();
+    if (!w || w->ContentsTree()->topLevelItemCount() == 0 || w->PageTitle().isEmpty() ||
+        (bEngine && !w->PanesReady())) {
+        state.SkipWithError("the window is not whole");
+        return false;
+    }
+    return true;
 }
 
 void Render(QTextBrowser* b)
@@ -63,11 +73,11 @@ void Render(QTextBrowser* b)
     benchmark::DoNotOptimize(image.bits());
 }
 
-// Opening the window at a topic, from no window, and rendering the page.
+// Opening the window at a topic, from no window, and rendering the page: the file as an
+// earlier open in the run leaves it (F1 after F1).
 void BM_HelpWindowOpenAtTopic(benchmark::State& state)
 {
     EnsureApplication();
-    // The file's collection, as an earlier open leaves it.
     if (CHelpWindow::Open(kFile, "1072"))
         CHelpWindow::CloseInstance();
     for (auto _ : state) {
@@ -76,7 +86,8 @@ void BM_HelpWindowOpenAtTopic(benchmark::State& state)
             return;
         }
         Render(CHelpWindow::Instance()->Browser());
-        FinishOpen();
+        if (!FinishOpen(state))
+            return;
         state.PauseTiming();
         CHelpWindow::CloseInstance();
         state.ResumeTiming();
@@ -84,7 +95,53 @@ void BM_HelpWindowOpenAtTopic(benchmark::State& state)
 }
 BENCHMARK(BM_HelpWindowOpenAtTopic)->Unit(benchmark::kMicrosecond);
 
-// The same for a user's first open of the file: its collection is made first.
+// The same for the first open of a file in a run: the file is read (its reader opened,
+// the topic, page and contents read). The English and German files in turn, so that
+// neither is kept from the open before.
+void BM_HelpWindowOpenFileAtTopic(benchmark::State& state)
+{
+    EnsureApplication();
+    bool other = false;
+    for (auto _ : state) {
+        if (!CHelpWindow::Open(other ? kOtherFile : kFile, "1072")) {
+            state.SkipWithError("no help file");
+            return;
+        }
+        Render(CHelpWindow::Instance()->Browser());
+        if (!FinishOpen(state))
+            return;
+        state.PauseTiming();
+        CHelpWindow::CloseInstance();
+        other = !other;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HelpWindowOpenFileAtTopic)->Unit(benchmark::kMicrosecond);
+
+// Opening the window at the index (the contents and index command): the help engine set
+// up on the file's collection, kept in the help cache from an earlier open.
+void BM_HelpWindowOpenAtIndex(benchmark::State& state)
+{
+    EnsureApplication();
+    if (CHelpWindow::Open(kFile, "", CHelpWindow::Pane::Index))
+        CHelpWindow::CloseInstance();
+    for (auto _ : state) {
+        if (!CHelpWindow::Open(kFile, "", CHelpWindow::Pane::Index)) {
+            state.SkipWithError("no help file");
+            return;
+        }
+        Render(CHelpWindow::Instance()->Browser());
+        if (!FinishOpen(state, true))
+            return;
+        state.PauseTiming();
+        CHelpWindow::CloseInstance();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HelpWindowOpenAtIndex)->Unit(benchmark::kMicrosecond);
+
+// The same for a user's first use of the index with a build of the file: its collection
+// is made first.
 void BM_HelpWindowFirstOpen(benchmark::State& state)
 {
     EnsureApplication();
@@ -92,12 +149,13 @@ void BM_HelpWindowFirstOpen(benchmark::State& state)
         state.PauseTiming();
         ForgetCollections();
         state.ResumeTiming();
-        if (!CHelpWindow::Open(kFile, "1072")) {
+        if (!CHelpWindow::Open(kFile, "1072", CHelpWindow::Pane::Index)) {
             state.SkipWithError("no help file");
             return;
         }
         Render(CHelpWindow::Instance()->Browser());
-        FinishOpen();
+        if (!FinishOpen(state, true))
+            return;
         state.PauseTiming();
         CHelpWindow::CloseInstance();
         state.ResumeTiming();

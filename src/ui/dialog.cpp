@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +147,16 @@ void CDialog::OnHelp()
 {
     if (g_helpHandler && m_nHelpTopic != 0)
         g_helpHandler(m_nHelpTopic);
+}
+
+void CDialog::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_F1 && pEvent->modifiers() == Qt::NoModifier && m_nHelpTopic != 0 &&
+        IsDialogHelpAvailable()) {
+        OnHelp();
+        return;
+    }
+    QDialog::keyPressEvent(pEvent);
 }
 
 void CDialog::PlaceControl(QWidget* pControl, int nId, bool bText)

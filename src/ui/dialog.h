@@ -91,6 +91,9 @@ protected:
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     virtual void OnHelp();
+    // F1 anywhere in the dialog (a key its controls leave) asks for its help as the Help
+    // button does.
+    void keyPressEvent(QKeyEvent* pEvent) override;
 
     // Control helpers: each makes a child control with its id; statics, buttons, check
     // boxes, radio buttons and group boxes take their texts from the template.

@@ -1,9 +1,12 @@
 // CHelpFileReader: topic and page look-ups on the tables of a Qt compressed help file.
 #include "ui/helpfilereader.h"
 
+#include <QDataStream>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,4 +96,46 @@ std::optional<QByteArray> CHelpFileReader::FileData(const QUrl& url) const
         return std::nullopt;
     // Stored compressed, as qCompress leaves it.
     return qUncompress(query.value(0).toByteArray());
+}
+
+std::vector<CHelpFileReader::SContentsEntry> CHelpFileReader::Contents() const
+{
+    std::vector<SContentsEntry> entries;
+    if (m_connection.isEmpty())
+        return entries;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // The pages' folder, and the contents as the generator writes them: per entry its
+    // depth, its page relative to that folder and its title, the tree in order.
+    if (!query.exec(QStringLiteral("SELECT Name FROM FolderTable ORDER BY Id LIMIT 1")) || !query.next())
+        return entries;
+    const QString folder = query.value(0).toString();
+    if (!query.exec(QStringLiteral("SELECT Data FROM ContentsTable ORDER BY Id")))
+        return entries;
+    while (query.next()) {
+        const QByteArray data = query.value(0).toByteArray();
+        QDataStream in(data);
+        int nLast = -1;
+        while (!in.atEnd()) {
+            qint32 nDepth = 0;
+            QString ref, title;
+            in >> nDepth >> ref >> title;
+            if (in.status() != QDataStream::Ok || nDepth < 0)
+                break;
+            SContentsEntry entry;
+            entry.nDepth = std::min<int>(nDepth, nLast + 1);
+            nLast = entry.nDepth;
+            entry.title = title;
+            // "page.html#anchor" inside the folder; nothing outside the file's namespace.
+            const QUrl relative(ref);
+            if (relative.isValid() && relative.isRelative() && !ref.startsWith(QLatin1Char('/'))) {
+                entry.url.setScheme(QStringLiteral("qthelp"));
+                entry.url.setHost(m_namespace);
+                entry.url.setPath(QLatin1Char('/') + folder + QLatin1Char('/') + relative.path());
+                if (relative.hasFragment())
+                    entry.url.setFragment(relative.fragment());
+            }
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
 }

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <vector>
 
 class CHelpFileReader
 {
@@ -38,6 +39,19 @@ public:
     // The bytes of a file of the help file by its address; nullopt when the address is
     // not one of this file's or the file has no such page.
     std::optional<QByteArray> FileData(const QUrl& url) const;
+
+    // One entry of the file's table of contents, in the order of the tree: its depth
+    // (0 for the top level), title and page.
+    struct SContentsEntry
+    {
+        int nDepth = 0;
+        QString title;
+        QUrl url;
+    };
+    // The table of contents, read in one query; empty when the file has none or it cannot
+    // be read (an entry deeper than the one before it by more than one level is taken one
+    // level below it).
+    std::vector<SContentsEntry> Contents() const;
 
 private:
     QString m_connection;

@@ -1,6 +1,6 @@
-// The help window: a help engine over a private collection in a temporary folder, the
-// file's contents, index and search beside a text browser that reads the pages from the
-// help file.
+// The help window: a text browser that reads the pages straight from the help file, the
+// file's contents beside it read from the same file, and a help engine over the file's
+// collection in the help cache for the index and search, set up when they are first used.
 #include "ui/helpwindow.h"
 
 #include "appcore/uilibrary.h"
@@ -11,12 +11,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHelpContentWidget>
+#include <QHelpContentModel>
 #include <QHelpEngine>
+#include <QHelpIndexModel>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
@@ -28,13 +30,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -62,11 +67,7 @@ public:
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (name.scheme() == QLatin1String("qthelp")) {
-            // A help file does not change while it is shown: each file is read once.
-            auto it = m_files.constFind(name);
-            if (it == m_files.constEnd())
-                it = m_files.insert(name, m_reader(name));
-            const QByteArray& data = *it;
+            const QByteArray data = m_reader(name);
             if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
                 return QString::fromUtf8(data);
             return data;
@@ -75,12 +76,54 @@ public:
         return {};
     }
 
-    void Forget() { m_files.clear(); }
-
 private:
     Reader m_reader;
-    QHash<QUrl, QByteArray> m_files;
 };
+
+// What identifies a file's contents on disk: a file replaced or rewritten differs in one.
+struct SIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long mtime = 0;
+    bool operator==(const SIdentity&) const = default;
+};
+
+bool Identify(const std::string& file, SIdentity& id)
+{
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0)
+        return false;
+    id = {st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    return true;
+}
+
+} // namespace
+
+// A help file shown: its open reader, and what was read of it (topics looked up, pages,
+// style sheets and pictures, the contents). A help file does not change while it is
+// shown, and the last one shown is kept for the next window while its identity on disk
+// stays the same, so that F1 after F1 reads nothing again.
+struct CHelpWindow::SFile
+{
+    std::string path;
+    SIdentity identity;
+    CHelpFileReader reader;
+    QHash<QString, QUrl> topics;
+    QHash<QUrl, QByteArray> data;
+    std::optional<std::vector<CHelpFileReader::SContentsEntry>> contents;
+};
+
+namespace {
+
+std::shared_ptr<CHelpWindow::SFile>* g_pLastFile = nullptr;
+
+void ForgetLastFile()
+{
+    delete g_pLastFile;
+    g_pLastFile = nullptr;
+}
 
 } // namespace
 
@@ -88,18 +131,23 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
-    // The collection is chosen by the file shown (Load).
-    m_pEngine = new QHelpEngine(QString(), this);
-
     m_pBrowser = new CHelpBrowser(
         [this](const QUrl& url) {
-            if (std::optional<QByteArray> data = m_reader.FileData(url))
-                return *data;
-            return m_pEngine->fileData(url);
+            if (!m_pFile)
+                return QByteArray();
+            auto it = m_pFile->data.constFind(url);
+            if (it == m_pFile->data.constEnd())
+                it = m_pFile->data.insert(url, m_pFile->reader.FileData(url).value_or(QByteArray()));
+            return *it;
         },
         this);
     m_pTabs = new QTabWidget(this);
-    m_pTabs->addTab(m_pEngine->contentWidget(), Text(IDS_HELP_CONTENTS));
+    m_pContents = new QTreeWidget(this);
+    m_pContents->setObjectName(QStringLiteral("helpContents"));
+    m_pContents->setHeaderHidden(true);
+    m_pContents->setColumnCount(1);
+    m_pContents->setUniformRowHeights(true);
+    m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
     // The index and search panes get their widgets when first shown.
     for (QWidget** ppPane : {&m_pIndexPane, &m_pSearchPane}) {
         *ppPane = new QWidget(this);
@@ -125,17 +173,15 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     resize(900, 600);
     pSplitter->setSizes({260, 640});
 
-    connect(m_pEngine->contentWidget(), &QHelpContentWidget::linkActivated, this, [this](const QUrl& url) {
-        SetStatus({});
-        ShowUrl(url);
-    });
-    // The contents open one level deep once the engine has read them, at the page shown.
-    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
-        QHelpContentWidget* pContents = m_pEngine->contentWidget();
-        pContents->expandToDepth(0);
-        if (const QModelIndex index = pContents->indexOf(PageUrl()); index.isValid())
-            pContents->setCurrentIndex(index);
-    });
+    const auto contentsChosen = [this](QTreeWidgetItem* pItem) {
+        const QUrl url = pItem ? pItem->data(0, Qt::UserRole).toUrl() : QUrl();
+        if (url.isValid()) {
+            SetStatus({});
+            ShowUrl(url);
+        }
+    };
+    connect(m_pContents, &QTreeWidget::itemClicked, this, contentsChosen);
+    connect(m_pContents, &QTreeWidget::itemActivated, this, contentsChosen);
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
     });
@@ -147,13 +193,29 @@ CHelpWindow::~CHelpWindow()
         g_pHelpWindow = nullptr;
     if (m_pModal)
         m_pModal->removeEventFilter(this);
+    if (m_pEngine) {
+        // The engine reads the contents and index of its collection in threads of its own
+        // once set up, and on their end turns its index widget's busy cursor off: neither
+        // the engine nor its widgets may go while they run. Their end, and the models'
+        // taking of what they read, is waited for here.
+        const auto busy = [this] {
+            return m_pEngine->contentModel()->isCreatingContents() || m_pEngine->indexModel()->isCreatingIndex();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (busy() && waited.elapsed() < 10000) {
+            QCoreApplication::sendPostedEvents(m_pEngine->contentModel(), QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(m_pEngine->indexModel(), QEvent::MetaCall);
+            if (busy())
+                QThread::msleep(1);
+        }
+    }
     // The panes first, then the engine, whose search indexer is waited for: only then may
     // a temporary collection folder go (an indexer still running would write into it
     // again after its removal).
     delete centralWidget();
     delete m_pEngine;
     m_pEngine = nullptr;
-    m_reader.Close();
 }
 
 CHelpWindow* CHelpWindow::Instance()
@@ -167,11 +229,21 @@ void CHelpWindow::CloseInstance()
     g_pHelpWindow = nullptr;
 }
 
+QHelpEngine* CHelpWindow::MakeEngine()
+{
+    // The collection is chosen by the file shown (SetUpEngine).
+    if (!m_pEngine)
+        m_pEngine = new QHelpEngine(QString(), this);
+    return m_pEngine;
+}
+
 void CHelpWindow::EnsureIndex()
 {
     if (m_bIndexReady)
         return;
     m_bIndexReady = true;
+    MakeEngine();
+    SetUpEngine();
     m_pIndexPane->layout()->addWidget(m_pEngine->indexWidget());
     connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link, const QString&) {
@@ -191,6 +263,7 @@ void CHelpWindow::SetUpEngine()
 {
     if (m_engineFile == m_file || m_file.empty())
         return;
+    MakeEngine();
     QString ns;
     const QString previous = m_pEngine->collectionFile();
     if (!OpenCollection(QString::fromStdString(m_file), ns)) {
@@ -210,7 +283,7 @@ void CHelpWindow::EnsureSearch()
     if (m_bSearchReady)
         return;
     m_bSearchReady = true;
-    QHelpSearchEngine* pSearch = m_pEngine->searchEngine();
+    QHelpSearchEngine* pSearch = MakeEngine()->searchEngine();
     m_pSearchPane->layout()->addWidget(pSearch->queryWidget());
     static_cast<QVBoxLayout*>(m_pSearchPane->layout())->addWidget(pSearch->resultWidget(), 1);
     connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
@@ -311,23 +384,75 @@ bool CHelpWindow::Load(const std::string& file)
 {
     if (file == m_file)
         return true;
-    // The file's pages are read straight from it; a file that is no help file, or whose
-    // first page cannot be read, is refused here and the window keeps what it shows.
-    CHelpFileReader reader;
-    if (!reader.Open(QString::fromStdString(file)))
+    SIdentity identity;
+    if (!Identify(file, identity))
         return false;
-    const QUrl first = reader.TopicUrl(QStringLiteral("_Contents"));
-    if (first.isValid() && !reader.FileData(first))
-        return false;
-    m_reader.Swap(reader);
-    m_namespace = m_reader.Namespace();
+    std::shared_ptr<SFile> pFile;
+    if (g_pLastFile && (*g_pLastFile)->path == file && (*g_pLastFile)->identity == identity) {
+        pFile = *g_pLastFile;
+    } else {
+        // The file's pages are read straight from it; a file that is no help file, or
+        // whose first page cannot be read, is refused here and the window keeps what it
+        // shows.
+        pFile = std::make_shared<SFile>();
+        pFile->path = file;
+        pFile->identity = identity;
+        if (!pFile->reader.Open(QString::fromStdString(file)))
+            return false;
+        const QUrl first = pFile->reader.TopicUrl(QStringLiteral("_Contents"));
+        pFile->topics.insert(QStringLiteral("_Contents"), first);
+        if (first.isValid()) {
+            std::optional<QByteArray> page = pFile->reader.FileData(first);
+            if (!page)
+                return false;
+            pFile->data.insert(first, *page);
+        }
+        if (!g_pLastFile) {
+            g_pLastFile = new std::shared_ptr<SFile>;
+            // The reader's connection goes before the application does.
+            qAddPostRoutine(ForgetLastFile);
+        }
+        *g_pLastFile = pFile;
+    }
+    m_pFile = std::move(pFile);
+    m_namespace = m_pFile->reader.Namespace();
     m_file = file;
-    m_topics.clear();
-    static_cast<CHelpBrowser*>(m_pBrowser)->Forget();
-    // The contents, index and search (the help engine's collection) follow once the page
-    // is up.
-    QTimer::singleShot(0, this, [this] { SetUpEngine(); });
+    FillContents();
+    // An index or search pane in use follows the file once the page is up.
+    if (m_pEngine)
+        QTimer::singleShot(0, this, [this] { SetUpEngine(); });
     return true;
+}
+
+void CHelpWindow::FillContents()
+{
+    if (!m_pFile->contents)
+        m_pFile->contents = m_pFile->reader.Contents();
+    m_pContents->clear();
+    m_contentsItems.clear();
+    std::vector<QTreeWidgetItem*> parents; // the last item of each depth
+    QList<QTreeWidgetItem*> top;
+    for (const CHelpFileReader::SContentsEntry& entry : *m_pFile->contents) {
+        const size_t depth = static_cast<size_t>(entry.nDepth);
+        QTreeWidgetItem* pParent = depth > 0 && depth <= parents.size() ? parents[depth - 1] : nullptr;
+        auto* pItem = new QTreeWidgetItem(pParent, QStringList(entry.title));
+        pItem->setData(0, Qt::UserRole, entry.url);
+        if (!pParent)
+            top.append(pItem);
+        parents.resize(std::min(depth, parents.size()));
+        parents.push_back(pItem);
+        if (entry.url.isValid()) {
+            m_contentsItems.insert(entry.url, pItem); // the first entry of a page is kept
+            QUrl page = entry.url;
+            page.setFragment(QString());
+            if (!m_contentsItems.contains(page))
+                m_contentsItems.insert(page, pItem);
+        }
+    }
+    m_pContents->addTopLevelItems(top);
+    // One level open.
+    for (QTreeWidgetItem* pItem : top)
+        pItem->setExpanded(true);
 }
 
 bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane pane)
@@ -383,10 +508,11 @@ bool CHelpWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
 
 QUrl CHelpWindow::TopicUrl(const QString& topic)
 {
-    auto it = m_topics.constFind(topic);
-    if (it == m_topics.constEnd()) {
-        it = m_topics.insert(topic, m_reader.TopicUrl(topic));
-    }
+    if (!m_pFile)
+        return {};
+    auto it = m_pFile->topics.constFind(topic);
+    if (it == m_pFile->topics.constEnd())
+        it = m_pFile->topics.insert(topic, m_pFile->reader.TopicUrl(topic));
     return *it;
 }
 
@@ -409,7 +535,16 @@ void CHelpWindow::ShowFirstPage()
         ShowUrl(url);
         return;
     }
+    // Else the first page of the contents, or of the file.
+    if (m_pFile && m_pFile->contents)
+        for (const CHelpFileReader::SContentsEntry& entry : *m_pFile->contents)
+            if (entry.url.isValid()) {
+                ShowUrl(entry.url);
+                return;
+            }
     SetUpEngine();
+    if (!m_pEngine || !PanesReady())
+        return;
     const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
     if (!files.isEmpty())
         ShowUrl(files.first());
@@ -418,10 +553,16 @@ void CHelpWindow::ShowFirstPage()
 void CHelpWindow::ShowUrl(const QUrl& url)
 {
     m_pBrowser->setSource(url);
-    if (QHelpContentWidget* pContents = m_pEngine->contentWidget()) {
-        const QModelIndex index = pContents->indexOf(url);
-        if (index.isValid())
-            pContents->setCurrentIndex(index);
+    // The page's entry in the contents (else the entry of the page the anchor is on).
+    auto it = m_contentsItems.constFind(url);
+    if (it == m_contentsItems.constEnd()) {
+        QUrl page = url;
+        page.setFragment(QString());
+        it = m_contentsItems.constFind(page);
+    }
+    if (it != m_contentsItems.constEnd()) {
+        m_pContents->setCurrentItem(*it);
+        m_pContents->scrollToItem(*it);
     }
 }
 

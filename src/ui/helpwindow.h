@@ -15,6 +15,8 @@
 #include <string>
 
 class QHelpEngine;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QTabWidget;
 class QTextBrowser;
@@ -36,6 +38,9 @@ public:
 
     ~CHelpWindow() override;
 
+    // A help file shown (kept for the next window while it is unchanged on disk).
+    struct SFile;
+
     // The open help window, or null.
     static CHelpWindow* Instance();
     // Opens the help window (creating it, or raising the open one) with the help file at
@@ -54,8 +59,12 @@ public:
     QTextBrowser* Browser() const { return m_pBrowser; }
     QTabWidget* Tabs() const { return m_pTabs; }
     QString StatusText() const;
+    // The contents tree beside the page (filled from the file when it is shown).
+    QTreeWidget* ContentsTree() const { return m_pContents; }
+    // The help engine behind the index and search panes; null until one of them is first
+    // shown.
     QHelpEngine* Engine() const { return m_pEngine; }
-    // The engine is set up for the file shown (its contents, index and search can fill).
+    // The engine is set up for the file shown (its index and search can fill).
     bool PanesReady() const { return !m_file.empty() && m_engineFile == m_file; }
 
     // Shows the page of a topic; false (the contents shown, the status line saying so)
@@ -77,13 +86,17 @@ private:
     bool OpenCollection(const QString& path, QString& ns);
     // The folder of the collections: the user's help cache, else a temporary folder.
     QString CollectionFolder();
+    // The help engine, made on first need.
+    QHelpEngine* MakeEngine();
     // The search pane's widgets and index, made when the pane is first shown; the same
     // for the index pane.
     void EnsureSearch();
     void EnsureIndex();
-    // The help engine on the collection of the file shown (contents, index, search): set
-    // up just after the page is shown, or when a pane needs it.
+    // The help engine on the collection of the file shown (index and search): set up when
+    // one of their panes is first shown, and again for each file shown after that.
     void SetUpEngine();
+    // The contents tree of the file shown.
+    void FillContents();
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
     // The page of a topic in the file shown (looked up once); invalid when none.
@@ -100,14 +113,16 @@ private:
     QWidget* m_pIndexPane = nullptr;
     bool m_bSearchReady = false;
     bool m_bIndexReady = false;
-    // The file whose pages are shown, read directly; the file the engine is set up for.
-    CHelpFileReader m_reader;
+    // The file whose pages are shown, read directly (shared with the next window while
+    // the file is unchanged); the file the engine is set up for.
+    std::shared_ptr<SFile> m_pFile;
     std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
+    QTreeWidget* m_pContents = nullptr;
+    QHash<QUrl, QTreeWidgetItem*> m_contentsItems;
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;
-    QHash<QString, QUrl> m_topics;
     QPointer<QWidget> m_pModal;
 };

@@ -420,6 +420,12 @@ void CVSFlexGridX::OnKeyDown(int nKey)
 void CVSFlexGridX::keyPressEvent(QKeyEvent* event)
 {
     OnKeyDown(event->key());
+    // F1 has gone to the parent as its help command: it goes no further (a dialog would
+    // ask for its help a second time).
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         const int r = currentRow();
         const int c = currentColumn();

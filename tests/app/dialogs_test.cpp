@@ -9,6 +9,8 @@
 #include "ui/datacombobox.h"
 #include "ui/dlgitem.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -162,6 +164,25 @@ TEST_F(AppDialogs, HelpButtonShowsOnlyWithHelpAndOpensTheTopic)
     EXPECT_FALSE(pHelp->isHidden());
     pHelp->click();
     EXPECT_EQ(opened, 1029u);
+
+    // F1 in the dialog (here on a control that leaves the key to it) asks for the same
+    // topic; with a modifier, or in a dialog without a topic, nothing is asked.
+    struct Case
+    {
+        unsigned topic;
+        Qt::KeyboardModifiers modifiers;
+        unsigned expected;
+    };
+    for (const Case& c : {Case{1029, Qt::NoModifier, 1029}, Case{1029, Qt::ShiftModifier, 0},
+                          Case{0, Qt::NoModifier, 0}}) {
+        CProbeDlg f1;
+        f1.SetHelpTopic(c.topic);
+        ASSERT_TRUE(f1.Create());
+        opened = 0;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, c.modifiers);
+        QApplication::sendEvent(Item<QPushButton>(f1, IDOK), &key);
+        EXPECT_EQ(opened, c.expected) << c.topic << " " << int(c.modifiers);
+    }
 }
 
 TEST_F(AppDialogs, TextEntryExchangesItsTextOnOkOnly)

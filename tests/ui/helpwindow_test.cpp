@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QHelpSearchEngine>
 #include <QDialog>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
 #include <QHelpEngineCore>
+#include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,11 +27,14 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QElapsedTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -198,6 +204,97 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
     EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
     EXPECT_EQ(ClickSideTab(w, 0), 0);
+}
+
+// Waits (processing events) until a condition holds, for at most five seconds.
+template <class F>
+bool WaitFor(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// The contents beside the page are those of the file, as the Qt help engine reads them
+// (each entry's title and page, in the same tree), in each language and for a device's
+// file; they are there with the page, one level open, without the help engine, at the
+// entry of the page shown; an entry clicked shows its page. The index pane sets up the
+// engine when first shown, and an index entry chosen shows its page.
+TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
+{
+    for (const char* name : {"QelhenE.hlp", "QelhenG.hlp", "MTQ90SE.hlp"}) {
+        const std::string file = (kBin / name).string();
+        // The engine's reading of the same contents.
+        QTemporaryDir dir;
+        QHelpEngine engine(dir.filePath("c.qhc"));
+        engine.setReadOnly(false);
+        ASSERT_TRUE(engine.setupData());
+        ASSERT_TRUE(engine.registerDocumentation(QString::fromStdString(file))) << name;
+        QHelpContentModel* model = engine.contentModel();
+        bool created = false;
+        QObject::connect(model, &QHelpContentModel::contentsCreated, [&] { created = true; });
+        model->createContents(QString());
+        ASSERT_TRUE(WaitFor([&] { return created; })) << name;
+
+        ASSERT_TRUE(CHelpWindow::Open(file, name[0] == 'M' ? "_Contents" : "1072")) << name;
+        CHelpWindow* w = CHelpWindow::Instance();
+        EXPECT_EQ(w->Engine(), nullptr) << "no help engine for the page and its contents";
+        QTreeWidget* tree = w->ContentsTree();
+        std::function<void(const QModelIndex&, QTreeWidgetItem*, const std::string&)> compare =
+            [&](const QModelIndex& parent, QTreeWidgetItem* item, const std::string& where) {
+                const int rows = model->rowCount(parent);
+                const int count = item ? item->childCount() : tree->topLevelItemCount();
+                ASSERT_EQ(count, rows) << name << " " << where;
+                for (int i = 0; i < rows; ++i) {
+                    const QModelIndex index = model->index(i, 0, parent);
+                    QTreeWidgetItem* mine = item ? item->child(i) : tree->topLevelItem(i);
+                    const std::string title = model->data(index, Qt::DisplayRole).toString().toStdString();
+                    EXPECT_EQ(mine->text(0).toStdString(), title) << name << " " << where;
+                    EXPECT_EQ(mine->data(0, Qt::UserRole).toUrl(), model->contentItemAt(index)->url())
+                        << name << " " << title;
+                    compare(index, mine, where + "/" + title);
+                }
+            };
+        compare(QModelIndex(), nullptr, "");
+        ASSERT_GT(tree->topLevelItemCount(), 0) << name;
+        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded()) << name;
+        ASSERT_NE(tree->currentItem(), nullptr) << name;
+        QUrl page = w->PageUrl();
+        page.setFragment(QString());
+        QUrl current = tree->currentItem()->data(0, Qt::UserRole).toUrl();
+        current.setFragment(QString());
+        EXPECT_EQ(current, page) << name << " the entry of the page shown";
+
+        // A click on another entry shows its page.
+        QTreeWidgetItem* other = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !other; ++it)
+            if ((*it)->data(0, Qt::UserRole).toUrl().fileName() != page.fileName() && (*it)->parent())
+                other = *it;
+        ASSERT_NE(other, nullptr) << name;
+        tree->scrollToItem(other);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(other).center());
+        EXPECT_EQ(w->PageUrl(), other->data(0, Qt::UserRole).toUrl()) << name;
+        EXPECT_EQ(w->PageTitle().isEmpty(), false) << name;
+        EXPECT_EQ(tree->currentItem(), other) << name;
+    }
+
+    // The index: the engine is set up when its pane is first shown.
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    w->Tabs()->setCurrentIndex(1);
+    ASSERT_NE(w->Engine(), nullptr);
+    EXPECT_TRUE(w->PanesReady());
+    QHelpIndexWidget* index = w->Engine()->indexWidget();
+    ASSERT_TRUE(WaitFor([&] { return w->Engine()->indexModel()->rowCount() > 0; }));
+    index->filterIndices("baud rate");
+    ASSERT_TRUE(WaitFor([&] { return index->model()->rowCount() > 0; }));
+    index->setCurrentIndex(index->model()->index(0, 0));
+    index->activateCurrentItem();
+    EXPECT_EQ(w->PageUrl().fileName().toStdString(), "interface.html");
+    EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
 }
 
 // The collections of the files shown live in the user's help cache, one per file: a file
