@@ -1107,6 +1107,10 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     App().m_runWizard = [](QWidget* pParent) { return CWizard::RunForNewProject(pParent); };
     CDocument* pOld = ModifiedProject();
     ASSERT_NE(pOld, nullptr);
+    // The old project is told by its title: once it is closed, a new document may be made
+    // at the address it had.
+    const std::string oldTitle = "The project before the wizard";
+    pOld->SetTitle(oldTitle);
     {
         CModalSteps script({[](QWidget* pModal) {
             auto* pWizard = dynamic_cast<CWizard*>(pModal);
@@ -1148,7 +1152,7 @@ TEST_F(ProjectCommands, WizardCommandOpensANewProjectHoldingTheWizardsValues)
     // The values travel as the archive text of the new project's request (the wizard's
     // server has ended).
     EXPECT_NE(pDoc->GetNewProjectRequest().m_wizardArchive.find("ConF_Cntr_rnGH"), std::string::npos);
-    EXPECT_NE(static_cast<CDocument*>(pDoc), pOld);
+    EXPECT_NE(pDoc->GetTitle(), oldTitle);
     EXPECT_TRUE(pDoc->IsModified());
     EXPECT_EQ(App().m_newDevice.m_nType, TYPE_QV90);
     EXPECT_EQ(App().m_newDevice.m_nOpVersion, CDeviceType::FindSupportVersion(TYPE_QV90, 0));
