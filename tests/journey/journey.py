@@ -241,7 +241,10 @@ class Journey:
 
     def typed_values(self):
         # The setpoints of the category tree (typed to find it), then the data table:
-        # SP1 gets text without a number, SP2 a decimal comma.
+        # SP1 gets text without a number, SP2 a decimal comma. The main window takes the
+        # keys (the X focus may still lie with the type dialog just closed).
+        self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
+        self.settle()
         self.type("Setpoints")
         self.settle()
         self.keys("Tab", "Down", "Right", "Right", "F2")
