@@ -169,19 +169,6 @@ void CMDIChildWnd::MDIActivate()
         m_pMDIFrame->MDIActivate(this);
 }
 
-void CMDIChildWnd::FocusActiveViewOnce()
-{
-    if (m_bViewFocused || !m_pViewActive)
-        return;
-    m_bViewFocused = true;
-    // After the area's own activation, which gives the focus to the first control it finds.
-    QTimer::singleShot(0, this, [this, pView = QPointer<CView>(m_pViewActive)] {
-        if (pView && pView == m_pViewActive && pView->isVisible() && m_pMDIFrame &&
-            m_pMDIFrame->MDIGetActive() == this)
-            pView->setFocus(Qt::OtherFocusReason);
-    });
-}
-
 QRect CMDIChildWnd::GetNormalRect() const
 {
     return m_rcNormal.isValid() ? m_rcNormal : geometry();

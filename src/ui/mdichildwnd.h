@@ -72,10 +72,6 @@ public:
     bool IsClosing() const { return m_bClosing; }
     void DestroyWindow();
     void MDIActivate();
-    // The first time the frame is the active child its active view takes the keyboard, as
-    // a frame's view does when the frame is first shown (else the first control of a
-    // toolbar above the views would take it).
-    void FocusActiveViewOnce();
     // Placement in MDI client coordinates; the normal rectangle stays what it was
     // while the frame is maximised or minimised.
     QRect GetNormalRect() const;
@@ -120,5 +116,4 @@ private:
     bool m_bDestroyed = false;
     bool m_bReportedVisible = false;
     bool m_bClosing = false;
-    bool m_bViewFocused = false;
 };

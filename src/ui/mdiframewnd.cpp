@@ -316,7 +316,6 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* pChild)
     if (changed || m_pMenuOwner != pChild)
         RefreshMenu();
     OnUpdateFrameTitle(true);
-    pChild->FocusActiveViewOnce();
 }
 
 void CMDIFrameWnd::OnSubWindowActivated()
