@@ -242,20 +242,10 @@ class Journey:
     def typed_values(self):
         # The setpoints of the category tree (typed to find it), then the data table:
         # SP1 gets text without a number, SP2 a decimal comma. The main window takes the
-        # keys (the X focus may still lie with the type dialog just closed). On a loaded
-        # machine the letters can come further apart than the list's search allows, and the
-        # search starts anew on a later letter: then the name is typed again.
+        # keys (the X focus may still lie with the type dialog just closed).
         self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
         self.settle()
-        for attempt in range(3):
-            self.type("Setpoints")
-            try:
-                self.child_or_title("^Setpoints - ", 5)
-                break
-            except JourneyError:
-                if attempt == 2:
-                    raise
-                time.sleep(1.0)
+        self.type("Setpoints")
         self.settle()
         self.keys("Tab", "Down", "Right", "Right", "F2")
         self.type("abc")
