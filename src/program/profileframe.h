@@ -15,6 +15,7 @@
 
 class CProfile;
 class CProgramPort;
+class CProgramSlot;
 class CProfileGraphView;
 class CProfileGridView;
 
@@ -74,6 +75,10 @@ public:
     // The port dialog and the progress window before a transfer (mode 0 download, 1 upload
     // and directory); false when the user cancelled.
     bool PortSetup(int nMode, unsigned nTitleId);
+    // The device's directory read and shown in the dialog's mode (0 look, 1 upload, 2
+    // download), as the dialog leaves it in pDirectory (kSlots slots); the slot chosen, or -1 when the
+    // directory could not be read, the dialog was cancelled or only looked at.
+    int RunDirectory(int nMode, CProgramSlot* pDirectory);
     // The profile into a program slot, and a program slot into the profile.
     bool DeviceWrite(short program, CProfile& profile);
     bool DeviceRead(short program, CProfile& profile);

@@ -139,20 +139,12 @@ void CProfileFrame::OnDownload()
     if (!m_pProfile || !PortSetup(0, IDS_TITLE_DOWNLOAD))
         return;
     platform::CProgressSink& progress = Progress();
-    short status = 0;
-    if (!m_pPort->ReadDirectory(&status))
-        return;
     CProgramSlot directory[CProgramPort::kSlots];
-    std::copy(m_pPort->GetDirectory(), m_pPort->GetDirectory() + CProgramPort::kSlots, directory);
-    CProgramDirectoryDlg dialog(this);
-    dialog.m_pDirectory = directory;
-    dialog.m_nMode = 2;
-    dialog.m_nStatus = status;
-    if (dialog.DoModal() != IDOK) {
-        CloseProgress();
+    const int chosen = RunDirectory(2, directory);
+    if (chosen < 0)
         return;
-    }
-    const short program = static_cast<short>(dialog.m_nResult);
+    const short program = static_cast<short>(chosen);
+    short status = 0;
     progress.SetRange(0, 200, 1);
     progress.SetPos(0);
     auto saved = std::make_unique<CProfile>();
@@ -204,20 +196,11 @@ void CProfileFrame::OnUpload()
     if (!PortSetup(1, IDS_TITLE_UPLOAD))
         return;
     platform::CProgressSink& progress = Progress();
-    short status = 0;
-    if (!m_pPort->ReadDirectory(&status))
-        return;
     CProgramSlot directory[CProgramPort::kSlots];
-    std::copy(m_pPort->GetDirectory(), m_pPort->GetDirectory() + CProgramPort::kSlots, directory);
-    CProgramDirectoryDlg dialog(this);
-    dialog.m_pDirectory = directory;
-    dialog.m_nMode = 1;
-    dialog.m_nStatus = status;
-    if (dialog.DoModal() != IDOK) {
-        CloseProgress();
+    const int chosen = RunDirectory(1, directory);
+    if (chosen < 0)
         return;
-    }
-    const short program = static_cast<short>(dialog.m_nResult);
+    const short program = static_cast<short>(chosen);
     progress.SetRange(0, 200, 1);
     progress.SetPos(0);
     if (!m_pProfile)
@@ -254,15 +237,27 @@ void CProfileFrame::OnDirectory()
 {
     if (!PortSetup(1, IDS_TITLE_UPLOAD))
         return;
+    CProgramSlot directory[CProgramPort::kSlots];
+    RunDirectory(0, directory);
+}
+
+int CProfileFrame::RunDirectory(int nMode, CProgramSlot* pDirectory)
+{
     short status = 0;
     if (!m_pPort->ReadDirectory(&status))
-        return;
-    CloseProgress();
-    CProgramSlot directory[CProgramPort::kSlots];
-    std::copy(m_pPort->GetDirectory(), m_pPort->GetDirectory() + CProgramPort::kSlots, directory);
+        return -1;
+    // Only looking: the progress window goes before the directory shows.
+    if (nMode == 0)
+        CloseProgress();
+    std::copy(m_pPort->GetDirectory(), m_pPort->GetDirectory() + CProgramPort::kSlots, pDirectory);
     CProgramDirectoryDlg dialog(this);
-    dialog.m_pDirectory = directory;
-    dialog.m_nMode = 0;
+    dialog.m_pDirectory = pDirectory;
+    dialog.m_nMode = nMode;
     dialog.m_nStatus = status;
-    dialog.DoModal();
+    if (dialog.DoModal() != IDOK) {
+        if (nMode != 0)
+            CloseProgress();
+        return -1;
+    }
+    return nMode == 0 ? -1 : dialog.m_nResult;
 }
