@@ -417,7 +417,7 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         SetDefaultOrderCode();
         m_nHwVersion = Clamp(m_nHwVersion, 0, 2);
         PutDigit(m_strHwCode, 6, m_nHwVersion);
-        PutDigit(m_strHwCode, 7, m_nPower + 4 * m_nOutput);
+        PutDigit(m_strHwCode, 7, DigitSum(m_nPower, static_cast<int>(4u * static_cast<unsigned>(m_nOutput))));
         PutDigit(m_strHwCode, 9, m_nBus);
         PutDigit(m_strHwCode, 10, m_nOption);
         return;
