@@ -385,8 +385,7 @@ CSimulationViewDots::CSimulationViewDots(QWidget* pParent) : CSimulationView(pPa
     OnCommand(ID_SIM_COPY_DISPLAY, [this] { CopyDisplay(); });
 }
 
-QImage CSimulationViewDots::DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear,
-                                       QSize source)
+QImage CSimulationViewDots::DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear, QSize source)
 {
     QImage picture(kDotsWide, kDotsHigh, QImage::Format_RGB32);
     const int rowBytes = std::max(0, source.width()) / 8;
@@ -407,8 +406,8 @@ bool CSimulationViewDots::CopyDisplay()
     QImage picture;
     {
         std::lock_guard<std::recursive_mutex> lock(m_pSimulation->GetLock());
-        picture = DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(),
-                             ClearColour(), DotSource());
+        picture = DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(), ClearColour(),
+                             DotSource());
     }
     const HDIB hDib = BitmapToDib(picture, nullptr, 24, 0);
     if (!hDib)

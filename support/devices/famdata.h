@@ -125,8 +125,9 @@ struct StemDef
     // has no stem ("<vv>.vkm").
     std::vector<std::string> DescStems() const
     {
-        return IsSimOnly() ? std::vector<std::string>{std::string()}
-                           : descs.empty() ? std::vector<std::string>{stem} : descs;
+        return IsSimOnly()     ? std::vector<std::string>{std::string()}
+               : descs.empty() ? std::vector<std::string>{stem}
+                               : descs;
     }
     // The feature "simonly": the stem has a simulation server alone ("DS<S><vv>.vkl", no
     // device-library server) and its description tree is named by the version digits

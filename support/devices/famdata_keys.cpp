@@ -162,8 +162,9 @@ bool CheckStemLine(const StemDef& stem, std::string& error)
         // A type without a device-library server is served by a simulation server alone,
         // and a simulation-only stem serves no type that has one.
         if (!s->pszDevServer != stem.IsSimOnly()) {
-            error = at + (s->pszDevServer ? "the type has a device-library server, which a simonly stem does not ship"
-                                           : "the type has a simulation server alone: the stem needs the feature simonly");
+            error =
+                at + (s->pszDevServer ? "the type has a device-library server, which a simonly stem does not ship"
+                                      : "the type has a simulation server alone: the stem needs the feature simonly");
             return false;
         }
         // An empty description stem names the file by its version digits alone.

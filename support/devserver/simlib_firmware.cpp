@@ -75,14 +75,14 @@ bool ParseNumber(const std::string& text, double& value)
 }
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
-constexpr const char* kConditionRoles[] = {"off",        "manual",   "onoff",   "heatcool",   "continuous",
-                                           "direct",     "showanalogout", "showdigitalout", "manualon",
-                                           "keylock",    "fahrenheit",    "dotdisplay"};
+constexpr const char* kConditionRoles[] = {"off",        "manual",  "onoff",         "heatcool",
+                                           "continuous", "direct",  "showanalogout", "showdigitalout",
+                                           "manualon",   "keylock", "fahrenheit",    "dotdisplay"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin", "channels"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
-constexpr const char* kStates[] = {"heat", "cool",    "limit",      "manual", "fail",
-                                   "sp2",  "off",     "celsius",    "fahrenheit", "none"};
+constexpr const char* kStates[] = {"heat", "cool", "limit",   "manual",     "fail",
+                                   "sp2",  "off",  "celsius", "fahrenheit", "none"};
 constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "none"};
 // Values of a channel in a status block: the controller status word, output, process value,
 // setpoint, deviation, or nothing.
@@ -219,8 +219,7 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             if ((parts.size() != 2 && parts.size() != 3) || !ParseNumber(parts[0], w) || !ParseNumber(parts[1], h) ||
                 (parts.size() == 3 && !ParseNumber(parts[2], at)) || w < 8 || h < 8 || w != std::floor(w) ||
                 h != std::floor(h) || at != std::floor(at) || static_cast<int>(w) % 8 != 0 ||
-                at < static_cast<double>(kStatusDisplay1) ||
-                at + w / 8 * h > static_cast<double>(kStatusImageSize)) {
+                at < static_cast<double>(kStatusDisplay1) || at + w / 8 * h > static_cast<double>(kStatusImageSize)) {
                 error = "firmware: dots needs a width (a multiple of 8), a height and a status byte that fit the "
                         "status image: " +
                         value;

@@ -101,8 +101,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
-    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
-    // tree nodes, 20 parameters and texts, 130 signals).
+    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four
+    // function blocks: 15 tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
         {TYPE_QV40, 157},  {TYPE_QV41, 157},  {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},

@@ -112,8 +112,12 @@ TEST_F(TransferListTest, AddressNotation)
         uint32_t address;
         const char* text; // "" when the server refuses the address
     } cases[] = {
-        {2, 1234, "0x09a4;0x00"},      {2, 0x00037FFF, "0xfffe;0x03"}, {2, 0x8000, ""},
-        {2, 0x01000005, ""},           {1, 1234, "0x4d2;0x00;0x00"},   {3, 0x00020010, "0x10;0x02;0x00"},
+        {2, 1234, "0x09a4;0x00"},
+        {2, 0x00037FFF, "0xfffe;0x03"},
+        {2, 0x8000, ""},
+        {2, 0x01000005, ""},
+        {1, 1234, "0x4d2;0x00;0x00"},
+        {3, 0x00020010, "0x10;0x02;0x00"},
         {4, 0x0102ABCD, "0xabcd;0x02;0x01"},
     };
     for (const auto& c : cases) {
@@ -173,9 +177,9 @@ TEST_F(TransferListTest, DownloadListLines)
     EXPECT_EQ(Lines(3, 4, {undefinedFloat, integer}),
               (std::vector<std::string>{"Config;0x01;0x00;0x00;1", "PArA_SetP_SP1;0x8014;0x00;0x00;-32000.0",
                                         "ConF_InP1_SEnS;0x8028;0x00;0x00;65534.0", "Config;0x01;0x00;0x00;0"}));
-    EXPECT_EQ(Lines(2, 4, {undefinedFloat, integer}),
-              (std::vector<std::string>{"Config;0x0002;0x00;1", "ConF_InP1_SEnS;0x0028;0x00;65534",
-                                        "Config;0x0002;0x00;0"}));
+    EXPECT_EQ(
+        Lines(2, 4, {undefinedFloat, integer}),
+        (std::vector<std::string>{"Config;0x0002;0x00;1", "ConF_InP1_SEnS;0x0028;0x00;65534", "Config;0x0002;0x00;0"}));
 }
 
 TEST(TransferListValues, FloatTextsByArea)

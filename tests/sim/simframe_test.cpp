@@ -12,8 +12,8 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
-#include "devmodel/devicetypes.h"
 #include "devmodel/callprotocol.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "platform/beep.h"
@@ -24,19 +24,19 @@
 #include "project/simulationswitches.h"
 #include "sim/checkbutton.h"
 #include "sim/dotmatrixdisplay.h"
-#include "sim/lcddisplay.h"
-#include "sim/simfamilies.h"
 #include "sim/faceplatekey.h"
-#include "sim/ledindicator.h"
-#include "sim/plantmodel.h"
-#include "sim/segmentdisplay.h"
 #include "sim/familyfaceplate.h"
+#include "sim/lcddisplay.h"
+#include "sim/ledindicator.h"
 #include "sim/numericedit.h"
+#include "sim/plantmodel.h"
 #include "sim/plantparamdlg.h"
-#include "sim/simplantsettingsdlg.h"
+#include "sim/segmentdisplay.h"
 #include "sim/simfactory.h"
+#include "sim/simfamilies.h"
 #include "sim/simiodlg.h"
 #include "sim/simiodlgmrx.h"
+#include "sim/simplantsettingsdlg.h"
 #include "sim/simulation.h"
 #include "sim/simulationframe.h"
 #include "sim/simulationviews.h"
@@ -45,8 +45,8 @@
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/dibimage.h"
-#include "ui/dlgtoolbarctrl.h"
 #include "ui/dlgitem.h"
+#include "ui/dlgtoolbarctrl.h"
 #include "ui/propertygrid.h"
 #include "ui/textentrydlg.h"
 #include "ui/valueedit.h"
@@ -65,8 +65,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <span>

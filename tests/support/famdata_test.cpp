@@ -575,8 +575,8 @@ TEST(FamilyStems, ASimulationOnlyStemNamesItsTreeByTheVersionAlone)
         EXPECT_NE(error.find("simonly"), std::string::npos) << error;
     }
     famdata::Family parsed, loaded;
-    ASSERT_TRUE(famdata::ParseFamily("family F\nstem IRV types 9 versions 1 features simonly\nblock 0 address 0 length 8\n",
-                                     "IRV", parsed, error))
+    ASSERT_TRUE(famdata::ParseFamily(
+        "family F\nstem IRV types 9 versions 1 features simonly\nblock 0 address 0 length 8\n", "IRV", parsed, error))
         << error;
     ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(parsed), loaded, error)) << error;
     EXPECT_TRUE(loaded.stem.IsSimOnly());

@@ -114,8 +114,8 @@ TEST(FamilyLine, ATypeWithoutRequestWindowHasNoDeviceMemory)
     for (const Row& r : rows) {
         const int type = std::abs(r.type); // negative: the stem is simulation-only
         const std::string source = "family T\nstem TT types " + std::to_string(type) + " versions 1" +
-                                   (r.type < 0 ? " features simonly" : "") + "\n" + r.memory + "\n" + entry +
-                                   r.placed + "\n";
+                                   (r.type < 0 ? " features simonly" : "") + "\n" + r.memory + "\n" + entry + r.placed +
+                                   "\n";
         famdata::Family f;
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error)) << source << error;

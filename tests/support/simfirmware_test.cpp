@@ -180,10 +180,11 @@ TEST(SimFirmware, SubSamplesCappedAtTheSwitchArrays)
 // A malformed statement leaves the family without firmware: every image stays empty.
 TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
 {
-    for (const char* bad : {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
-                            "dots=160,101\n", "dots=160\n", "dots=128,64,500\n", "dots=160,80,1000\n",
-                            "dots=128,64,512,1\n", "lcd=none\n", "lcd=q\n", "modules=slots\n", "digitalinputs=Off:Mode\n",
-                            "outputs=Mode:Mode:Mode:Mode\n", "outputs=Mode:Mode:Mode:Nope:1\n"}) {
+    for (const char* bad :
+         {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
+          "dots=160,101\n", "dots=160\n", "dots=128,64,500\n", "dots=160,80,1000\n", "dots=128,64,512,1\n",
+          "lcd=none\n", "lcd=q\n", "modules=slots\n", "digitalinputs=Off:Mode\n", "outputs=Mode:Mode:Mode:Mode\n",
+          "outputs=Mode:Mode:Mode:Nope:1\n"}) {
         SCOPED_TRACE(bad);
         Firmware fw(std::string(kFirmware) + bad);
         EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
@@ -431,10 +432,10 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
         const char* source;
         int channels;
         int period;
-    } cases[] = {{"Q90S", "qv90.fam", 1, 100}, {"Q90P", "qv90.fam", 1, 100}, {"FY35", "sinta.fam", 1, 100},
+    } cases[] = {{"Q90S", "qv90.fam", 1, 100},  {"Q90P", "qv90.fam", 1, 100},  {"FY35", "sinta.fam", 1, 100},
                  {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
-                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100}, {"IRV", "irv.fam", 1, 100}};
+                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100},   {"IRV", "irv.fam", 1, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
