@@ -2,6 +2,7 @@
 #include "sim/simulationviews.h"
 
 #include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/simprotocol.h"
 #include "sim/checkbutton.h"
 #include "sim/familyfaceplate.h"
@@ -384,13 +385,15 @@ CSimulationViewDots::CSimulationViewDots(QWidget* pParent) : CSimulationView(pPa
     OnCommand(ID_SIM_COPY_DISPLAY, [this] { CopyDisplay(); });
 }
 
-QImage CSimulationViewDots::DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear)
+QImage CSimulationViewDots::DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear, QSize source)
 {
     QImage picture(kDotsWide, kDotsHigh, QImage::Format_RGB32);
+    const int rowBytes = std::max(0, source.width()) / 8;
     for (int r = 0; r < kDotsHigh; ++r)
         for (int c = 0; c < kDotsWide; ++c) {
-            const size_t byte = nOffset + static_cast<size_t>(20 * r + c / 8);
-            const bool bSet = byte < nSize && (pStatus[byte] >> (7 - c % 8) & 1) != 0;
+            const size_t byte = nOffset + static_cast<size_t>(rowBytes * r + c / 8);
+            const bool bInside = r < source.height() && c < 8 * rowBytes;
+            const bool bSet = bInside && byte < nSize && (pStatus[byte] >> (7 - c % 8) & 1) != 0;
             picture.setPixel(c, r, bSet ? qRgb(0, 0, 0) : clear);
         }
     return picture;
@@ -403,8 +406,8 @@ bool CSimulationViewDots::CopyDisplay()
     QImage picture;
     {
         std::lock_guard<std::recursive_mutex> lock(m_pSimulation->GetLock());
-        picture =
-            DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(), ClearColour());
+        picture = DotPicture(m_pSimulation->m_abyStatusImage, CSimulation::kStatusImageSize, DotOffset(), ClearColour(),
+                             DotSource());
     }
     const HDIB hDib = BitmapToDib(picture, nullptr, 24, 0);
     if (!hDib)
@@ -524,6 +527,11 @@ bool CSimulationViewIrv::CreatePanels(CSimulation* pSimulation)
     m_pFaceplate = MakeFaceplate(this, pSimulation, m_nDeviceType);
     LayoutSideBySide(m_pIoDlg, m_pFaceplate);
     return true;
+}
+
+QSize CSimulationViewIrv::DotSource() const
+{
+    return m_nDeviceType == TYPE_IRV2 ? QSize(128, 64) : QSize(kDotsWide, kDotsHigh);
 }
 
 void CSimulationViewIrv::resizeEvent(QResizeEvent* pEvent)

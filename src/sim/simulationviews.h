@@ -110,9 +110,11 @@ public:
     enum : unsigned { ID_SIM_COPY_DISPLAY = 33062 };
     static constexpr int kDotsWide = 160;
     static constexpr int kDotsHigh = 80;
-    // The picture of the dots at nOffset of the status image: set dots black, the others
-    // in the clear colour.
-    static QImage DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear);
+    // The 160 x 80 picture of the dots at nOffset of the status image: set dots black, the
+    // others in the clear colour. The device's picture is `source` dots (rows of
+    // source.width() / 8 bytes) from the top left; what lies outside it is clear.
+    static QImage DotPicture(const uint8_t* pStatus, size_t nSize, size_t nOffset, QRgb clear,
+                             QSize source = QSize(kDotsWide, kDotsHigh));
     // Puts the picture of the current status image on the clipboard; false without a
     // simulation or when the clipboard refused it.
     bool CopyDisplay();
@@ -121,6 +123,8 @@ protected:
     explicit CSimulationViewDots(QWidget* pParent);
     virtual size_t DotOffset() const = 0;
     virtual QRgb ClearColour() const = 0;
+    // The size of the device's dot picture in the status image.
+    virtual QSize DotSource() const { return QSize(kDotsWide, kDotsHigh); }
     // Panel on the left, front to its right, the pair centred.
     void LayoutSideBySide(QWidget* pDlg, QWidget* pFace);
 };
@@ -163,6 +167,9 @@ public:
 protected:
     size_t DotOffset() const override { return 512; }
     QRgb ClearColour() const override { return qRgb(240, 250, 250); }
+    // The type 17 keeps a picture of 128 x 64 dots (rows of 16 bytes): read as rows of 20
+    // bytes it would be torn apart, so it is copied as it is, at the top left.
+    QSize DotSource() const override;
     void resizeEvent(QResizeEvent* pEvent) override;
 };
 

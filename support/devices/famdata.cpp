@@ -234,6 +234,11 @@ std::string StemDef::VersionDigits(int version) const
     return IsVersionLess() ? std::string() : platform::TwoDigits(version);
 }
 
+std::string StemDef::TreeFileName(const std::string& desc, int version) const
+{
+    return (desc.empty() ? std::string() : "MT" + desc) + VersionDigits(version) + ".vkm";
+}
+
 bool ParseVersionLessServerFileName(std::string_view fileName, std::string& prefix, std::string& stem)
 {
     const size_t dot = fileName.rfind('.');

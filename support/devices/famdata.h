@@ -121,8 +121,20 @@ struct StemDef
     // Names of the description trees when they differ from the stem (types sharing one
     // server, each with its own description file); empty: the stem.
     std::vector<std::string> descs;
-    // The description-tree stems: descs, or the stem alone.
-    std::vector<std::string> DescStems() const { return descs.empty() ? std::vector<std::string>{stem} : descs; }
+    // The description-tree stems: descs, or the stem alone; a simulation-only stem's tree
+    // has no stem ("<vv>.vkm").
+    std::vector<std::string> DescStems() const
+    {
+        return IsSimOnly()     ? std::vector<std::string>{std::string()}
+               : descs.empty() ? std::vector<std::string>{stem}
+                               : descs;
+    }
+    // The feature "simonly": the stem has a simulation server alone ("DS<S><vv>.vkl", no
+    // device-library server) and its description tree is named by the version digits
+    // alone ("<vv>.vkm"), as the program probes the Irv models.
+    bool IsSimOnly() const { return features.count("simonly") != 0; }
+    // The file name of a description tree of the stem ("MT<D><vv>.vkm", "<vv>.vkm").
+    std::string TreeFileName(const std::string& desc, int version) const;
     // The feature "versionless": the support files are named without the version
     // ("DT<S>.vkl", "MT<D>.vkm"); the stem has one version.
     bool IsVersionLess() const { return features.count("versionless") != 0; }

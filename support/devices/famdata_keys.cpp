@@ -159,6 +159,14 @@ bool CheckStemLine(const StemDef& stem, std::string& error)
             error = at + "the type's servers are named after " + (server ? std::string(server) : std::string("nothing"));
             return false;
         }
+        // A type without a device-library server is served by a simulation server alone,
+        // and a simulation-only stem serves no type that has one.
+        if (!s->pszDevServer != stem.IsSimOnly()) {
+            error =
+                at + (s->pszDevServer ? "the type has a device-library server, which a simonly stem does not ship"
+                                      : "the type has a simulation server alone: the stem needs the feature simonly");
+            return false;
+        }
         // An empty description stem names the file by its version digits alone.
         const std::string desc = s->pszDesc ? s->pszDesc : "";
         if (s->pszDesc && std::find(descs.begin(), descs.end(), desc) == descs.end()) {

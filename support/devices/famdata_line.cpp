@@ -132,7 +132,8 @@ bool CheckLine(const Family& family, std::string& error)
     for (int type : family.stem.types) {
         // The device memory travels only through the request window: a Modbus device
         // without one keeps its values in their registers alone.
-        if (ModbusWithoutWindow(type) && HasDeviceMemory(family)) {
+        // A simulation-only stem is on no line: its memory is the simulated device's EEPROM.
+        if (!family.stem.IsSimOnly() && ModbusWithoutWindow(type) && HasDeviceMemory(family)) {
             error = "type " + std::to_string(type) +
                     " has no request window on the line, so its device memory cannot be reached: its family has "
                     "no blocks and no areas (memory none)";

@@ -81,6 +81,11 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
         error = "a versionless stem has one version";
         return false;
     }
+    // A simulation-only stem's tree is named by the version alone: it has no other names.
+    if (stem.IsSimOnly() && (stem.IsVersionLess() || !stem.descs.empty())) {
+        error = "a simonly stem has versions and no desc";
+        return false;
+    }
     return true;
 }
 

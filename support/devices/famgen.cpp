@@ -245,7 +245,7 @@ int main(int argc, char** argv)
                         IndexArrays(f, famIndexes) + "},\n";
             for (const std::string& desc : stem.DescStems())
                 for (int v : stem.versions) {
-                    const std::string name = "MT" + desc + stem.VersionDigits(v) + ".vkm";
+                    const std::string name = stem.TreeFileName(desc, v);
                     if (!WriteTree(f, binDir + "/" + name, error)) {
                         std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                         return 1;

@@ -812,9 +812,27 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib&, int32_t arg, uint8_t*) -> int32_t { return famdata::FieldbusFromWords(static_cast<uint32_t>(arg)); }},
         {Fn::ValueToFieldbusWords, kAlways, false,
          [](Lib&, int32_t arg, uint8_t*) -> int32_t { return static_cast<int32_t>(famdata::FieldbusToWords(arg)); }},
-        // No PLC address format.
-        {Fn::PlcAddressWordAndByte, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
-        {Fn::PlcAddressWordAnd2Bytes, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return -1; }},
+        // The PLC notation of a line address (README, "PLC addresses"). 139: the byte
+        // offset in the PLC's data block (two bytes a register) at 0 and the data block (the
+        // address's page, bits 16-23) at 2; an address whose offset or page does not fit is
+        // refused. 140: the register at 0, the page at 2 and the address's top byte at 3.
+        {Fn::PlcAddressWordAndByte, kAlways, false,
+         [](Lib&, int32_t arg, uint8_t* d) -> int32_t {
+             const uint32_t a = static_cast<uint32_t>(arg);
+             if ((a & 0xFFFFu) > 0x7FFFu || a > 0xFFFFFFu)
+                 return -1;
+             Put16(d, 0, static_cast<int32_t>(2 * (a & 0xFFFFu)));
+             d[2] = static_cast<uint8_t>(a >> 16);
+             return 0;
+         }},
+        {Fn::PlcAddressWordAnd2Bytes, kAlways, false,
+         [](Lib&, int32_t arg, uint8_t* d) -> int32_t {
+             const uint32_t a = static_cast<uint32_t>(arg);
+             Put16(d, 0, static_cast<int32_t>(a & 0xFFFFu));
+             d[2] = static_cast<uint8_t>(a >> 16);
+             d[3] = static_cast<uint8_t>(a >> 24);
+             return 0;
+         }},
         {Fn::IdentAreaAddress, kAlways, false,
          [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().identAddr; }},
         {Fn::IdentAreaLength, kAlways, false, [](Lib& s, int32_t, uint8_t*) -> int32_t { return s.Fam().identLen; }},

@@ -2,6 +2,7 @@
 #include "simlib_firmware.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +75,14 @@ bool ParseNumber(const std::string& text, double& value)
 }
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
-constexpr const char* kConditionRoles[] = {"off",    "manual",        "onoff",          "heatcool", "continuous",
-                                           "direct", "showanalogout", "showdigitalout", "manualon", "keylock"};
+constexpr const char* kConditionRoles[] = {"off",        "manual",  "onoff",         "heatcool",
+                                           "continuous", "direct",  "showanalogout", "showdigitalout",
+                                           "manualon",   "keylock", "fahrenheit",    "dotdisplay"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin", "channels"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
-constexpr const char* kStates[] = {"heat", "cool", "limit", "manual", "fail", "sp2", "off", "none"};
+constexpr const char* kStates[] = {"heat", "cool", "limit",   "manual",     "fail",
+                                   "sp2",  "off",  "celsius", "fahrenheit", "none"};
 constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "none"};
 // Values of a channel in a status block: the controller status word, output, process value,
 // setpoint, deviation, or nothing.
@@ -210,16 +213,27 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             config.alarms = value;
         } else if (key == "dots") {
             const std::vector<std::string> parts = SplitList(value);
-            double w = 0, h = 0;
-            // The picture lies between status byte 544 and the end of the status image.
-            if (parts.size() != 2 || !ParseNumber(parts[0], w) || !ParseNumber(parts[1], h) || w < 8 || h < 8 ||
-                w != std::floor(w) || h != std::floor(h) || static_cast<int>(w) % 8 != 0 ||
-                kStatusDisplay2 + w / 8 * h > kStatusImageSize) {
-                error = "firmware: dots needs a width (a multiple of 8) and a height that fit the status image: " + value;
+            double w = 0, h = 0, at = static_cast<double>(kStatusDisplay2);
+            // The picture lies between its status byte (from display A's place on, behind the
+            // outputs and LEDs) and the end of the status image.
+            if ((parts.size() != 2 && parts.size() != 3) || !ParseNumber(parts[0], w) || !ParseNumber(parts[1], h) ||
+                (parts.size() == 3 && !ParseNumber(parts[2], at)) || w < 8 || h < 8 || w != std::floor(w) ||
+                h != std::floor(h) || at != std::floor(at) || static_cast<int>(w) % 8 != 0 ||
+                at < static_cast<double>(kStatusDisplay1) || at + w / 8 * h > static_cast<double>(kStatusImageSize)) {
+                error = "firmware: dots needs a width (a multiple of 8), a height and a status byte that fit the "
+                        "status image: " +
+                        value;
                 return false;
             }
             config.dotsWidth = static_cast<int>(w);
             config.dotsHeight = static_cast<int>(h);
+            config.dotsAt = static_cast<size_t>(at);
+        } else if (key == "lcd") {
+            if (!OneOf(kValues, value) || value == "none") {
+                error = "firmware: lcd names no value: " + value;
+                return false;
+            }
+            config.lcd = value;
         } else if (key == "digitalinputs") {
             for (const std::string& item : SplitList(value)) {
                 const size_t a = item.find(':'), b = a == std::string::npos ? a : item.find(':', a + 1);
@@ -651,6 +665,8 @@ bool CSimFirmware::StateOf(const std::string& name) const
         return c->sp2;
     if (state == "off")
         return c->off;
+    if (state == "celsius" || state == "fahrenheit")
+        return Holds(*c, "fahrenheit", false) == (state == "fahrenheit");
     return false;
 }
 
@@ -689,9 +705,18 @@ void CSimFirmware::Display(const Channel& c)
         std::memcpy(m_status.data() + kStatusDisplay1, "----", 4);
     } else
         format(kStatusDisplay1, c.x);
-    if (m_config.dotsWidth > 0) {
+    if (m_config.dotsWidth > 0 && Holds(c, "dotdisplay", true)) {
         DrawDots(c);
         return;
+    }
+    if (!m_config.lcd.empty()) {
+        // LCD line 1: the value's letter and the value, one decimal.
+        char text[kDisplayField] = {};
+        const double v = ValueOf(m_config.lcd);
+        std::snprintf(text, sizeof text, "%c %.1f", std::toupper(static_cast<unsigned char>(m_config.lcd.front())),
+                      std::isfinite(v) ? std::clamp(v, -99999.0, 99999.0) : 0.0);
+        std::memset(m_status.data() + kStatusText1, 0, kDisplayField);
+        std::memcpy(m_status.data() + kStatusText1, text, std::strlen(text));
     }
     if (c.manual) {
         char text[kDisplayField] = {};
@@ -1119,7 +1144,7 @@ std::string Fixed(double v, int decimals)
 void CSimFirmware::DrawDots(const Channel& c)
 {
     const int width = m_config.dotsWidth, height = m_config.dotsHeight;
-    uint8_t* picture = m_status.data() + kStatusDisplay2;
+    uint8_t* picture = m_status.data() + m_config.dotsAt;
     std::memset(picture, 0, static_cast<size_t>(width / 8 * height));
     const long sp = Role(c, "sp1");
     const int decimals = sp >= 0 ? std::clamp(m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals, 0, 3) : 0;

@@ -51,9 +51,15 @@ struct SimFirmwareConfig
     std::string alarms;                            // first alarm word: two channels per word
     int analogIn = 1;                              // operator records offered (panel)
     int digitalIn = 1;                             // digital inputs offered (panel); input 0 selects SP2
-    // The display as a dot picture of width x height dots at status byte 544 (display B's
-    // place), one bit a dot, rows of width / 8 bytes; 0: text displays.
+    // The display as a dot picture of width x height dots at status byte `dotsAt` (544,
+    // display B's place, unless given), one bit a dot, rows of width / 8 bytes; 0: text
+    // displays. With the condition "dotdisplay" the picture is shown while it holds (the
+    // models of a family that differ in their display), else the text displays.
     int dotsWidth = 0, dotsHeight = 0;
+    size_t dotsAt = simproto::kStatusDisplay2;
+    // The LCD line 1 (status byte 576) shows this value ("y", "x", "w", ...): its letter and
+    // the value; empty: the line stays blank.
+    std::string lcd;
     // The panel of a slot system: module counts from the slots' kinds, the module tables
     // and their names from the channels' inputs, the digital-input functions and the
     // outputs of the family's slot statements ("modules=slots").

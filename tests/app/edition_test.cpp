@@ -198,13 +198,15 @@ TEST_F(EditionTable, EachTitleGivesItsFlagsResourcesHelpFileAndDeviceTypes)
         // The device selection: the shipped families that the edition probes and its
         // catalogue lists, and the Qv108F, whose version-less support counts in every
         // edition. The Qv98 and the Qv108 need a stored PLC file to start from, and
-        // there is none.
+        // there is none; the Irv models ship a simulation alone, have no device switch and
+        // never open in a project.
         std::set<int> expected;
         std::set<int> catalogue;
         for (const int type : modeltable::SelectionTypes())
             catalogue.insert(type);
         for (const int type : e.probed)
-            if (catalogue.count(type) && shipped.count(type) && type != TYPE_QV98 && type != TYPE_QV108)
+            if (catalogue.count(type) && shipped.count(type) && type != TYPE_QV98 && type != TYPE_QV108 &&
+                !IsIrvType(type))
                 expected.insert(type);
         if (catalogue.count(TYPE_QV108F))
             expected.insert(TYPE_QV108F);

@@ -228,6 +228,13 @@ TEST_P(FamilyContent, Online)
     const bool measuring = IsSintaLine(r.type) && r.type != TYPE_QV45;
     Set(measuring ? "Signal_Func_Xeff" : "Signal_INP1_Xphys", "123.5");
     Set("Signal_othr_Err3", "5");
+    // The enumerated error blocks beside the words, where the family has them: E5 with
+    // the input failures, and the display errors.
+    const bool errorBlocks = m_set.FindEntry("Signal_othr_InF1") && m_set.FindEntry("Signal_othr_dP1");
+    if (errorBlocks) {
+        Set("Signal_othr_InF1", "1");
+        Set("Signal_othr_dP3", "2");
+    }
     CImageQvx1* img = nullptr;
     if (IsSintaLine(r.type)) {
         auto* e = Make<COnlineCycleSinta>();
@@ -243,6 +250,14 @@ TEST_P(FamilyContent, Online)
     m_engine->Run(false, false);
     EXPECT_FLOAT_EQ(measuring ? img->m_fFuncValues[0] : img->m_values.m_fInput[0][0], 123.5f);
     EXPECT_EQ(img->m_diag.m_wErr[2], 5);
+    if (errorBlocks) {
+        EXPECT_EQ(img->m_diag.m_wE5[1], 1);
+        EXPECT_EQ(img->m_diag.m_wDp[2], 2);
+    }
+    // Every controller of these families has the enumerated error blocks the diagnosis
+    // window lists (the Sinta line reads its errors otherwise).
+    if (!IsSintaLine(r.type))
+        EXPECT_TRUE(errorBlocks) << "E5, input failures and display errors";
 }
 
 // What each edition finds of the single-channel families in this build's program folder.
@@ -251,11 +266,10 @@ TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)
     testutil::COptionsGuard guard;
     using V = std::vector<int>;
     const std::map<int, V> standard = {
-        {0, {1, 2}},  {6, {1, 2}},  {7, {1, 2}},  {8, {1}},     {12, {1, 2}}, {53, {1}},    {1, {1, 2}},
-        {38, {1, 2}}, {11, {1, 2}}, {35, {1, 2}}, {39, {1, 2}}, {2, {3}},     {25, {3}},    {3, {3}},
-        {26, {3}},    {10, {3}},    {18, {1, 2}}, {28, {3}},    {29, {3}},    {47, {4, 5}}, {52, {3}},
-        {4, {1}},     {20, {1}},    {23, {1, 3}}, {24, {1}},    {42, {1, 3}}, {43, {1, 3}}, {48, {1}},
-        {50, {1}}};
+        {0, {1, 2}},  {6, {1, 2}},  {7, {1, 2}},  {8, {1}},     {12, {1, 2}}, {53, {1}}, {1, {1, 2}}, {38, {1, 2}},
+        {11, {1, 2}}, {35, {1, 2}}, {39, {1, 2}}, {2, {3}},     {25, {3}},    {3, {3}},  {26, {3}},   {10, {3}},
+        {18, {1, 2}}, {28, {3}},    {29, {3}},    {47, {4, 5}}, {52, {3}},    {4, {1}},  {20, {1}},   {23, {1, 3}},
+        {24, {1}},    {42, {1, 3}}, {43, {1, 3}}, {48, {1}},    {50, {1}},    {9, {1}},  {17, {1}}};
     struct Edition
     {
         const char* name;

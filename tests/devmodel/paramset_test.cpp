@@ -86,7 +86,8 @@ protected:
 
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
-    // The entries each shipped type's family source enumerates: Q90S 157, Q90P with
+    // The entries each shipped type's family source enumerates (the Qv40 compact 157 and
+    // the Qv50 160 with their enumerated error blocks): Q90S 157, Q90P with
     // programmer and fieldbus data 1371, the Sinta line 149 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
@@ -100,13 +101,13 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
-    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
-    // tree nodes, 20 parameters and texts, 130 signals).
+    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four
+    // function blocks: 15 tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
-        {TYPE_QV40, 146},  {TYPE_QV41, 146},  {TYPE_QV42, 146},   {TYPE_QV40B, 146},    {TYPE_QV40WH, 146},
-        {TYPE_QV20B, 146}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 149},     {TYPE_QV50_2, 149},
-        {TYPE_QV52, 149},  {TYPE_QV50A, 149}, {TYPE_QV50B, 149},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
+        {TYPE_QV40, 157},  {TYPE_QV41, 157},  {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},
+        {TYPE_QV20B, 157}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
+        {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
         {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1257},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
         {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
         {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},
@@ -115,8 +116,11 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    // The Irv models ship a simulation server alone: no set opens for them.
+    const std::map<int, size_t> kSimulationOnly = {{TYPE_IRV1, 0}, {TYPE_IRV2, 0}};
     std::map<int, size_t> entries = kEntries;
     entries.insert(kFunctionBlockEntries.begin(), kFunctionBlockEntries.end());
+    entries.insert(kSimulationOnly.begin(), kSimulationOnly.end());
     const std::vector<int> types = ShippedTypes();
     std::vector<int> listed;
     for (const auto& [type, count] : entries)
@@ -128,6 +132,13 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         platform::CConsoleProgressSink progress;
         set.SetProgressSink(&progress);
         set.m_Device = Device(type);
+        if (kSimulationOnly.count(type)) {
+            EXPECT_FALSE(set.Open(nullptr));
+            EXPECT_TRUE(set.m_Device.m_strDevServer.empty()) << "no device-library server";
+            EXPECT_FALSE(set.m_Device.m_strSimServer.empty());
+            EXPECT_FALSE(set.m_Server.IsConnected());
+            continue;
+        }
         if (type == TYPE_QV108) {
             // Its engineering comes from a PLC project, which nobody is asked for here.
             EXPECT_FALSE(set.Open(nullptr));

@@ -103,13 +103,28 @@ TEST_F(TransferListTest, AddressNotation)
     std::string text = "x";
     EXPECT_TRUE(CTransferList::FormatAddress(&link, 0, 1234, 2, text));
     EXPECT_EQ(text, "1234;2");
-    // This family's server has no PLC notation: the text is empty and the call fails.
-    for (int format = 1; format <= 4; ++format) {
-        const int32_t answer =
-            link.Call(format == 2 ? ECallFn::PlcAddressWordAndByte : ECallFn::PlcAddressWordAnd2Bytes, 1234);
-        ASSERT_NE(answer, 0);
-        EXPECT_FALSE(CTransferList::FormatAddress(&link, format, 1234, 1, text)) << format;
-        EXPECT_EQ(text, "");
+    // The PLC notations of the server: format 2 the byte offset in the data block (two
+    // bytes a register) and the data block (the address's page); formats 1, 3 and 4 the
+    // register, the page and the top byte.
+    const struct
+    {
+        int format;
+        uint32_t address;
+        const char* text; // "" when the server refuses the address
+    } cases[] = {
+        {2, 1234, "0x09a4;0x00"},
+        {2, 0x00037FFF, "0xfffe;0x03"},
+        {2, 0x8000, ""},
+        {2, 0x01000005, ""},
+        {1, 1234, "0x4d2;0x00;0x00"},
+        {3, 0x00020010, "0x10;0x02;0x00"},
+        {4, 0x0102ABCD, "0xabcd;0x02;0x01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.address));
+        text = "x";
+        EXPECT_EQ(CTransferList::FormatAddress(&link, c.format, c.address, 1, text), *c.text != 0);
+        EXPECT_EQ(text, c.text);
     }
     EXPECT_FALSE(CTransferList::FormatAddress(nullptr, 2, 1, 1, text));
 }
@@ -156,8 +171,15 @@ TEST_F(TransferListTest, DownloadListLines)
     }
     // Area 0: the register itself.
     EXPECT_EQ(Lines(0, 0, {undefinedFloat})[1], "PArA_SetP_SP1;10;1;-32000");
-    // A notation the server does not have leaves every line out.
-    EXPECT_TRUE(Lines(3, 4, {undefinedFloat, integer}).empty());
+    // The PLC notations: format 3 puts floats and integers at the float area; format 2
+    // cannot give a byte offset past its 16 bits (the float area at 0x8000), so that line
+    // is left out while the others stay.
+    EXPECT_EQ(Lines(3, 4, {undefinedFloat, integer}),
+              (std::vector<std::string>{"Config;0x01;0x00;0x00;1", "PArA_SetP_SP1;0x8014;0x00;0x00;-32000.0",
+                                        "ConF_InP1_SEnS;0x8028;0x00;0x00;65534.0", "Config;0x01;0x00;0x00;0"}));
+    EXPECT_EQ(
+        Lines(2, 4, {undefinedFloat, integer}),
+        (std::vector<std::string>{"Config;0x0002;0x00;1", "ConF_InP1_SEnS;0x0028;0x00;65534", "Config;0x0002;0x00;0"}));
 }
 
 TEST(TransferListValues, FloatTextsByArea)

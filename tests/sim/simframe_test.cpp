@@ -12,8 +12,8 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
-#include "devmodel/devicetypes.h"
 #include "devmodel/callprotocol.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/simprotocol.h"
 #include "platform/beep.h"
@@ -23,17 +23,20 @@
 #include "platform/registry.h"
 #include "project/simulationswitches.h"
 #include "sim/checkbutton.h"
+#include "sim/dotmatrixdisplay.h"
 #include "sim/faceplatekey.h"
-#include "sim/ledindicator.h"
-#include "sim/plantmodel.h"
-#include "sim/segmentdisplay.h"
 #include "sim/familyfaceplate.h"
+#include "sim/lcddisplay.h"
+#include "sim/ledindicator.h"
 #include "sim/numericedit.h"
+#include "sim/plantmodel.h"
 #include "sim/plantparamdlg.h"
-#include "sim/simplantsettingsdlg.h"
+#include "sim/segmentdisplay.h"
 #include "sim/simfactory.h"
+#include "sim/simfamilies.h"
 #include "sim/simiodlg.h"
 #include "sim/simiodlgmrx.h"
+#include "sim/simplantsettingsdlg.h"
 #include "sim/simulation.h"
 #include "sim/simulationframe.h"
 #include "sim/simulationviews.h"
@@ -42,8 +45,8 @@
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/dibimage.h"
-#include "ui/dlgtoolbarctrl.h"
 #include "ui/dlgitem.h"
+#include "ui/dlgtoolbarctrl.h"
 #include "ui/propertygrid.h"
 #include "ui/textentrydlg.h"
 #include "ui/valueedit.h"
@@ -63,6 +66,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <span>
@@ -1705,6 +1709,193 @@ TEST_F(FamilyView, TheIrvHornBeepsEveryTickAndItsOutputSevenIsNeverShown)
     EXPECT_FALSE(pView->m_pIoDlg->m_aDigitalOut[8]->isHidden());
     EXPECT_FALSE(pView->m_pIoDlg->m_aOutputLabel[8]->isHidden());
     platform::SetBeepHook(nullptr);
+}
+
+// ---- the Irv models on their simulation server ---------------------------------------------
+
+// The id of an entry of the simulated device, by its name (the server's enumeration).
+int32_t SimEntryId(CSimulation& sim, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    auto ex = sim.GetLink().Lock();
+    ex.Call(ECallFn::StartEnumeration, 0);
+    while (ex.Call(ECallFn::NextEntry, 0) == 0)
+        if (ex.GetText(4) == name)
+            return ex.GetI32(0);
+    ADD_FAILURE() << "no entry " << name;
+    return -1;
+}
+
+float SimFloat(CSimulation& sim, int32_t id)
+{
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    auto ex = sim.GetLink().Lock();
+    EXPECT_EQ(ex.Call(ECallFn::SelectEntry, id), 0);
+    EXPECT_EQ(ex.Call(ECallFn::ReadValue, 0), 0);
+    const int32_t bits = ex.GetI32(2);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// An Irv device has no parameter set and no project: its view runs on a simulation
+// attached to the Irv simulation server alone.
+class IrvView : public FamilyView
+{
+protected:
+    CSimulationViewIrv* Attached(int nType)
+    {
+        m_device = Device(nType);
+        m_device.ResolveSupportFiles();
+        EXPECT_EQ(m_device.m_nOpVersion, 1) << "the Irv simulation is installed";
+        auto pSim = std::make_unique<CSimulationIrv>();
+        if (!pSim->Attach(&m_device)) {
+            ADD_FAILURE() << "no Irv simulation server " << m_device.m_strSimServer;
+            return nullptr;
+        }
+        m_pSim = std::move(pSim);
+        auto* pView = new CSimulationViewIrv(&m_window);
+        pView->resize(1000, 600);
+        m_window.resize(1000, 600);
+        m_pView = pView;
+        EXPECT_TRUE(pView->CreatePanels(m_pSim.get()));
+        m_window.show();
+        pView->OnInitialUpdate(); // the view's tick
+        return pView;
+    }
+    QPointer<CSimulationViewIrv> m_pView;
+    bool RunCycles(unsigned cycles)
+    {
+        const unsigned until = m_pSim->GetCycleCount() + cycles;
+        return testutil::WaitUntil([&] { return m_pSim->GetCycleCount() >= until; }, std::chrono::minutes(2));
+    }
+    void TearDown() override
+    {
+        m_window.hide();
+        if (m_pView)
+            m_pView->DropSimulation();
+        if (m_pSim)
+            m_pSim->Shutdown();
+    }
+};
+
+// Type 9: display A the process value (the plant's), B the setpoint, the LCD line the
+// output, the degrees-Celsius mark; the I/O panel offers the one entry, SP2's digital input
+// and the firmware's outputs; the Up key held raises the setpoint in the simulated device;
+// a limit below the process value lights its bar LED, ticks its outputs and sounds the horn
+// (digital output 7, never shown) on every tick.
+TEST_F(IrvView, TypeNineShowsItsFirmwaresDisplaysLedsAndSoundsTheHornOnTheLimit)
+{
+    int beeps = 0;
+    platform::SetBeepHook([&beeps] { ++beeps; });
+    CSimulationViewIrv* pView = Attached(TYPE_IRV1);
+    ASSERT_NE(pView, nullptr);
+    CSimulation& sim = *m_pSim;
+    auto* pFace = pView->GetFaceplate();
+    CSimIoDlgIrv* pDlg = pView->GetIoDlg();
+    ASSERT_NE(pFace, nullptr);
+    ASSERT_NE(pDlg, nullptr);
+    CSegmentDisplay* pA = pFace->GetSegmentDisplay(0);
+    CSegmentDisplay* pB = pFace->GetSegmentDisplay(1);
+    CLcdDisplay* pLcd = pFace->GetLcdDisplay(2);
+    ASSERT_TRUE(pA && pB && pLcd);
+    const int32_t sp1 = SimEntryId(sim, "PArA_SetP_SP1");
+    const int32_t al1 = SimEntryId(sim, "PArA_Alrm_AL1");
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(sp1), 200.0f), 0);
+    sim.SetTurbo(1);
+    ASSERT_TRUE(RunCycles(600)); // a simulated minute
+    ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - 200.0) < 0.05; }));
+    EXPECT_GT(Shown(pA), 0.0) << "the plant warms up";
+    EXPECT_LT(Shown(pA), 200.0);
+    EXPECT_EQ(QByteArray(pLcd->m_szText).left(2), "Y ") << pLcd->m_szText;
+    EXPECT_GT(QByteArray(pLcd->m_szText).mid(2).toDouble(), 0.0) << "heating";
+    // The LEDs from word 392: degrees Celsius, degrees Fahrenheit, the bars, the row.
+    ASSERT_EQ(pFace->GetLedCount(), 11u);
+    EXPECT_EQ(pFace->GetLed(0)->GetState(), 1) << "degrees Celsius";
+    EXPECT_EQ(pFace->GetLed(1)->GetState(), 0);
+    EXPECT_EQ(pFace->GetLed(4)->GetState(), 0) << "limit 1 not reached";
+
+    // The panel: one entry, SP2's input, outputs 0, 1, 4 and 5, digital outputs 0 to 6.
+    EXPECT_FALSE(pDlg->m_aEntry[0]->isHidden());
+    EXPECT_TRUE(pDlg->m_aEntry[1]->isHidden());
+    EXPECT_FALSE(pDlg->m_aDigitalIn[0]->isHidden());
+    EXPECT_TRUE(pDlg->m_aDigitalIn[1]->isHidden());
+    for (size_t k : {0u, 1u, 4u, 5u})
+        EXPECT_FALSE(pDlg->m_aOutput[k]->isHidden()) << k;
+    for (size_t k = 0; k < 12; ++k)
+        EXPECT_EQ(pDlg->m_aDigitalOut[k]->isHidden(), k >= 7) << k;
+    EXPECT_NEAR(pDlg->m_aOutput[5]->text().toDouble(), 200.0, 0.01) << "W on output 5";
+    dialogtest::SaveScreenshot(m_window, "simulation_irv9_firmware");
+
+    // Up held on the front: SP1 rises in the simulated device and on display B.
+    sim.SetTurbo(0);
+    pFace->setFocus();
+    QTest::keyPress(pFace, Qt::Key_Up);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return SimFloat(sim, sp1) >= 201.0f; }, std::chrono::seconds(30)));
+    QTest::keyRelease(pFace, Qt::Key_Up);
+    ASSERT_TRUE(RunCycles(3));
+    const float raised = SimFloat(sim, sp1);
+    EXPECT_GE(raised, 201.0f);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - raised) < 0.05; }));
+
+    // Limit 1 far below the process value: its bar LED, digital output 2, and the horn.
+    EXPECT_EQ(beeps, 0);
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(al1), -150.0f), 0);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pFace->GetLed(4)->GetState() == 1; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(testutil::WaitUntil([&] { return pDlg->m_aDigitalOut[2]->GetCheck() == 1; }));
+    const int before = beeps;
+    ASSERT_TRUE(testutil::WaitUntil([&] { return beeps >= before + 3; }, std::chrono::seconds(10)))
+        << "the horn sounds on every tick";
+    EXPECT_TRUE(pDlg->m_aDigitalOut[7]->isHidden());
+    dialogtest::SaveScreenshot(m_window, "simulation_irv9_limit");
+    platform::SetBeepHook(nullptr);
+}
+
+// Type 17: the firmware's dot picture of 128 x 64 at status byte 512 on the front's dot
+// display; copied, it lies at the top left of the 160 x 80 picture as the device shows it.
+TEST_F(IrvView, TypeSeventeenShowsTheDotPictureAndCopiesItAsItIs)
+{
+    auto clipboard = std::make_shared<platform::CMemoryClipboard>();
+    platform::SetClipboard(clipboard);
+    CSimulationViewIrv* pView = Attached(TYPE_IRV2);
+    ASSERT_NE(pView, nullptr);
+    CSimulation& sim = *m_pSim;
+    auto* pFace = pView->GetFaceplate();
+    ASSERT_NE(pFace, nullptr);
+    CDotMatrixDisplay* pDots = pFace->GetDotDisplay(0);
+    ASSERT_NE(pDots, nullptr);
+    ASSERT_EQ(pDots->GetBits().size(), 1024u);
+    ASSERT_TRUE(RunCycles(5));
+    auto setDots = [](const std::vector<uint8_t>& bits) {
+        int n = 0;
+        for (uint8_t b : bits)
+            n += std::popcount(b);
+        return n;
+    };
+    ASSERT_TRUE(testutil::WaitUntil([&] { return setDots(pDots->GetBits()) > 40; }, std::chrono::seconds(20)))
+        << "the firmware's figures";
+    dialogtest::SaveScreenshot(m_window, "simulation_irv17_firmware");
+
+    sim.SetPause(1);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return sim.IsPaused(true); }));
+    ASSERT_TRUE(pView->CopyDisplay());
+    const auto bytes = clipboard->GetData("CF_DIB");
+    ASSERT_TRUE(bytes.has_value());
+    const HDIB hDib =
+        DibCreate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    const QImage picture = DibToBitmap(hDib, nullptr);
+    DibFree(hDib);
+    ASSERT_EQ(picture.size(), QSize(160, 80));
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    int black = 0;
+    for (int r = 0; r < 80; ++r)
+        for (int c = 0; c < 160; ++c) {
+            const bool set = r < 64 && c < 128 && (sim.m_abyStatusImage[512 + 16 * r + c / 8] >> (7 - c % 8) & 1);
+            ASSERT_EQ(picture.pixel(c, r), set ? qRgb(0, 0, 0) : qRgb(240, 250, 250)) << r << ", " << c;
+            black += set;
+        }
+    EXPECT_GT(black, 40);
+    platform::SetClipboard(nullptr);
 }
 
 TEST_F(FamilyView, TheSintaSystemFrontIsCentred)

@@ -554,6 +554,34 @@ TEST(FamilyStems, DescNamesTheDescriptionTrees)
     EXPECT_EQ(loaded.stem.DescStems(), (std::vector<std::string>{"SNM40", "SNM42"}));
 }
 
+// A simulation-only stem (the Irv models) names its description tree by the version
+// digits alone; it has no other tree names, and the image keeps the feature.
+TEST(FamilyStems, ASimulationOnlyStemNamesItsTreeByTheVersionAlone)
+{
+    std::vector<famdata::StemDef> stems;
+    std::string error;
+    ASSERT_TRUE(famdata::ReadStems("stem IRV types 9 17 versions 1 features simonly\nstem Q40 types 0 versions 2\n",
+                                   stems, error))
+        << error;
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_TRUE(stems[0].IsSimOnly());
+    EXPECT_EQ(stems[0].DescStems(), (std::vector<std::string>{""}));
+    EXPECT_EQ(stems[0].TreeFileName(stems[0].DescStems()[0], 1), "01.vkm");
+    EXPECT_FALSE(stems[1].IsSimOnly());
+    EXPECT_EQ(stems[1].TreeFileName(stems[1].DescStems()[0], 2), "MTQ4002.vkm");
+    for (const char* refused : {"stem IRV types 9 versions 1 features simonly desc IRV9\n",
+                                "stem IRV types 9 versions 1 features simonly versionless\n"}) {
+        EXPECT_FALSE(famdata::ReadStems(refused, stems, error)) << refused;
+        EXPECT_NE(error.find("simonly"), std::string::npos) << error;
+    }
+    famdata::Family parsed, loaded;
+    ASSERT_TRUE(famdata::ParseFamily(
+        "family F\nstem IRV types 9 versions 1 features simonly\nblock 0 address 0 length 8\n", "IRV", parsed, error))
+        << error;
+    ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(parsed), loaded, error)) << error;
+    EXPECT_TRUE(loaded.stem.IsSimOnly());
+}
+
 // Function blocks: the statement, the entries that belong to a block, the lists a device
 // keeps per block and what the checks refuse; the image keeps all of it.
 TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)

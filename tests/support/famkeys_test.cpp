@@ -173,6 +173,10 @@ TEST(FamilyStemLines, StemsMustBeTheOnesTheSupportTableGivesTheTypes)
         {"stem Q90S types 2 3 versions 3", "named after Q90P"},
         {"stem SNM types 1040 versions 1 desc SNM41", "MTSNM40, which the stem does not write"},
         {"stem Q40 types 15 versions 1", "has no device support"},
+        // the Irv models: a simulation server alone, whose stem says so
+        {"stem IRV types 9 17 versions 1 features simonly", ""},
+        {"stem IRV types 9 versions 1", "needs the feature simonly"},
+        {"stem Q90S types 2 versions 3 features simonly", "simonly stem does not ship"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -106,17 +107,22 @@ TEST(FamilyLine, ATypeWithoutRequestWindowHasNoDeviceMemory)
         {42, "block 0 address 0 length 8", " block=0 offset=0", true}, // the Sinta line: at 259
         {13, "block 0 address 0 length 8", " block=0 offset=0", true}, // ISO 1745
         {2, "memory none", "", true},
+        // The Irv models are on no line: a simulation-only stem keeps the simulated EEPROM.
+        {9, "block 0 address 0 length 8", " block=0 offset=0", false},
+        {-9, "block 0 address 0 length 8", " block=0 offset=0", true},
     };
     for (const Row& r : rows) {
-        const std::string source = "family T\nstem TT types " + std::to_string(r.type) + " versions 1\n" + r.memory +
-                                   "\n" + entry + r.placed + "\n";
+        const int type = std::abs(r.type); // negative: the stem is simulation-only
+        const std::string source = "family T\nstem TT types " + std::to_string(type) + " versions 1" +
+                                   (r.type < 0 ? " features simonly" : "") + "\n" + r.memory + "\n" + entry + r.placed +
+                                   "\n";
         famdata::Family f;
         std::string error;
         ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error)) << source << error;
         const bool ok = famdata::CheckLine(f, error);
         EXPECT_EQ(ok, r.ok) << source << error;
         if (!r.ok) {
-            EXPECT_NE(error.find("type " + std::to_string(r.type) + " has no request window"), std::string::npos)
+            EXPECT_NE(error.find("type " + std::to_string(type) + " has no request window"), std::string::npos)
                 << error;
             EXPECT_NE(error.find("memory none"), std::string::npos) << error;
         }

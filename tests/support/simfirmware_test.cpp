@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -179,9 +180,11 @@ TEST(SimFirmware, SubSamplesCappedAtTheSwitchArrays)
 // A malformed statement leaves the family without firmware: every image stays empty.
 TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
 {
-    for (const char* bad : {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
-                            "dots=160,101\n", "dots=160\n", "modules=slots\n", "digitalinputs=Off:Mode\n",
-                            "outputs=Mode:Mode:Mode:Mode\n", "outputs=Mode:Mode:Mode:Nope:1\n"}) {
+    for (const char* bad :
+         {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
+          "dots=160,101\n", "dots=160\n", "dots=128,64,500\n", "dots=160,80,1000\n", "dots=128,64,512,1\n",
+          "lcd=none\n", "lcd=q\n", "modules=slots\n", "digitalinputs=Off:Mode\n", "outputs=Mode:Mode:Mode:Mode\n",
+          "outputs=Mode:Mode:Mode:Nope:1\n"}) {
         SCOPED_TRACE(bad);
         Firmware fw(std::string(kFirmware) + bad);
         EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
@@ -429,10 +432,10 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
         const char* source;
         int channels;
         int period;
-    } cases[] = {{"Q90S", "qv90.fam", 1, 100}, {"Q90P", "qv90.fam", 1, 100}, {"FY35", "sinta.fam", 1, 100},
+    } cases[] = {{"Q90S", "qv90.fam", 1, 100},  {"Q90P", "qv90.fam", 1, 100},  {"FY35", "sinta.fam", 1, 100},
                  {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
-                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100}};
+                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100},   {"IRV", "irv.fam", 1, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
@@ -611,6 +614,41 @@ TEST(SimFirmware, DotPictureShowsTheValuesAndTheKeypadTypesTheSetpoint)
     fw.Keypad(4, false);
     press(12);
     EXPECT_FLOAT_EQ(fw.Read(1), 4.0f);
+}
+
+// Models of one stem whose fronts differ: the text displays with the output on the LCD
+// line while "dotdisplay" does not hold, the dot picture at its own status byte (512,
+// over display A and the LCD line) while it does; the unit LEDs follow "fahrenheit".
+TEST(SimFirmware, ADotPictureByConditionAtItsOwnByteTheLcdLineAndTheUnitLeds)
+{
+    Firmware fw(std::string(kFirmware) +
+                "dots=128,64,512\ndotdisplay=TuneStart==1\nlcd=y\nfahrenheit=Mode==2\nleds=celsius,fahrenheit,heat\n");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    fw.Cycle(150);
+    EXPECT_EQ(fw.Text(kStatusDisplay1), "150.0");
+    EXPECT_EQ(fw.Text(kStatusDisplay2), "200.0");
+    char lcd[32];
+    std::snprintf(lcd, sizeof lcd, "Y %.1f", fw.Read(102));
+    EXPECT_EQ(fw.Text(kStatusText1), lcd);
+    EXPECT_GT(fw.Read(102), 0) << "heating below the setpoint";
+    EXPECT_EQ(fw.StatusWord(kStatusLed), 1) << "degrees Celsius";
+    EXPECT_EQ(fw.StatusWord(kStatusLed + 2), 0);
+    EXPECT_EQ(fw.StatusWord(kStatusLed + 4), 1);
+    fw.Write(4, 2);
+    fw.Cycle(150);
+    EXPECT_EQ(fw.StatusWord(kStatusLed), 0);
+    EXPECT_EQ(fw.StatusWord(kStatusLed + 2), 1) << "degrees Fahrenheit";
+
+    fw.Write(110, 1);
+    fw.Cycle(888.8f);
+    int dots = 0;
+    for (size_t at = kStatusDisplay1; at < kStatusDisplay1 + 16 * 64; ++at)
+        dots += std::popcount(fw.m_status[at]);
+    EXPECT_GT(dots, 40) << "the figures of the picture";
+    EXPECT_NE(fw.Text(kStatusDisplay1).rfind("888", 0), 0u) << "no text under the picture";
+    for (size_t at = kStatusDisplay1 + 16 * 64; at < kStatusImageSize; ++at)
+        ASSERT_EQ(fw.m_status[at], 0) << at;
+    EXPECT_EQ(fw.StatusWord(kStatusLed + 2), 1) << "the LEDs stay";
 }
 
 // The modular family's panel: counts of the slots' kinds; the channels' inputs at their

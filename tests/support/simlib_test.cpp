@@ -169,6 +169,8 @@ const Stem kQ9S{"Q9S", "qv90.fam", 2};
 const Stem kQ97{"Q97", "qv90.fam", 5};
 const Stem kQ45{"Q45", "sinta.fam", 1};
 const Stem kTX38{"TX38", "sinta.fam", 1};
+// The Irv models: a simulation server alone.
+const Stem kIRV{"IRV", "irv.fam", 1};
 
 class SimLibStems : public ::testing::TestWithParam<Stem>
 {
@@ -305,7 +307,7 @@ TEST_P(SimLibStems, InputsDisplaysAndStop)
 
 INSTANTIATE_TEST_SUITE_P(Stems, SimLibStems,
                          ::testing::Values(kQ90S, kQ90P, kFY35, kQ40, kQ20B, kW40, kN280, kQ50, kQ94, kQ9S, kQ97, kQ45,
-                                           kTX38),
+                                           kTX38, kIRV),
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The controller status word: F in the operator's record is a sensor failure (bit 4),
