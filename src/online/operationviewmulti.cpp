@@ -109,7 +109,6 @@ struct COperationViewChannels::SRowBuilder
     {
         Device(nText, GCT_BUTTON,
                v.AddItem(nullptr, nullptr, pEnable, 1, &COperationViewChannels::OnGroupButton, KIND_NONE));
-        v.m_grid.SetCellTextRes(row, kDeviceCol, nText);
         v.m_buttons.emplace_back(row, command);
     }
     uint32_t Addr(const char* key, int ch) const { return v.EntryId(Keyed(key, ch).c_str()); }
@@ -411,8 +410,11 @@ void COperationViewChannels::PrepareRefresh()
         for (int k = 0; k < 4; ++k)
             s.nLamp[k] = d.m_nLimState[k];
         s.nLamp[4] = d.m_nHeatCurrentState;
-        s.nLamp[5] = c.m_bHeatAlarm ? onlineimage::LIM_STATE_2 : onlineimage::LIM_OK;
         s.bHeatShown = d.m_nHeatCurrentState != onlineimage::LIM_OFF;
+        // Without a heating current the channel has no heating-current alarm either.
+        s.nLamp[5] = !s.bHeatShown   ? onlineimage::LIM_OFF
+                     : c.m_bHeatAlarm ? onlineimage::LIM_STATE_2
+                                      : onlineimage::LIM_OK;
         // The tuning values: Pb, ti, td, the state word (1 running, 2 done, 3 failed),
         // the second output's Pb, ti, td and its state word.
         const auto state = static_cast<int16_t>(c.m_fTune[3]);

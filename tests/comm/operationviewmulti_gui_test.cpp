@@ -17,9 +17,11 @@
 #include "online/operationformat.h"
 #include "online/operationviewmulti.h"
 #include "platform/messages.h"
+#include "project/devicecomparedlg.h"
 #include "sim/simfactory.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -547,6 +549,57 @@ TEST_F(MultiViewWindows, TheNpxViewOnTheSimulationShowsEachChannelsSetpointAndPr
             << "channel " << ch;
     }
     SaveShot(*pFrame, "operation_npx_simulation");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// The soft controller online on the emulator from the menus: its window shows as many
+// channels as the connected device reports in its hardware option.
+TEST_F(MultiViewWindows, TheSpsWindowShowsTheChannelsOfTheConnectedDevice)
+{
+    using mainframetest::kOnlineDeadline;
+    using testutil::WaitUntil;
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:SPS:type=100,hwoption=4", "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("set 1 Signal_Visual_Xeff.3 42.5");
+    CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode) {
+        UseEmulator();
+        doc.m_nConnectDirection = 1; // the device into the project
+        return true;
+    });
+    int compares = 0;
+    testutil::AnswerModal<CDeviceCompareDlg> adapt(
+        [&](CDeviceCompareDlg& dlg) {
+            ++compares;
+            dlg.GetItem<QPushButton>(IDYES)->click();
+        },
+        testutil::EAnswer::Each);
+    CVaskoraDoc* pDoc = NewProject(projecttest::Device(TYPE_MRX_SPS));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+    if (compares > 0 && !pDoc->m_bOnline)
+        WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDoc->m_bOnline != 0;
+            },
+            kOnlineDeadline);
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "OperationSps");
+    auto* pView = dynamic_cast<COperationViewSps*>(pFrame->m_pView.data());
+    ASSERT_NE(pView, nullptr);
+    pFrame->resize(900, 700);
+    const int x = pView->FindCaptionRow(V::IDS_PROCESS_VALUE);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.GetTextMatrix(x, 4) == "42.50";
+        },
+        kOnlineDeadline))
+        << pView->m_grid.GetTextMatrix(x, 4);
+    for (int ch = 1; ch <= pView->CellChannels(); ++ch)
+        EXPECT_EQ(pView->m_grid.GetColHidden(ch + 1), ch > 4) << ch;
+    SaveShot(*pFrame, "operation_sps_online");
     ASSERT_TRUE(GoOfflineByCommand());
 }
 
