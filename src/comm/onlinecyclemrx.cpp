@@ -102,6 +102,9 @@ void COnlineCycleMrx::BuildReadLists()
     if (!m_bSoft) {
         AddAlarmWords("Signal_Visual_StatAlarme1_2", 15);
         AddWordBlock(false, Addr("Signal_othr_GefuehrtSignal"), 1, &img->m_wGuided);
+        // The heating-current measurement: a new one may be requested once it is done.
+        img->m_wHcTrigger = 0;
+        AddWordBlock(false, Addr("Signal_othr_HcTrigger"), 1, &img->m_wHcTrigger);
         if (AddBlock(false, Addr("Signal_Visual_Heizstrom"), CReadBlock::KIND_FLOATS, static_cast<int16_t>(m_nChannels),
                      0))
             for (int ch = 0; ch < m_nChannels; ++ch)
@@ -129,6 +132,10 @@ void COnlineCycleMrx::DeriveChannel(CMultiChannel& c, int channel)
 {
     if (m_bSoft)
         return;
+    if (channel == 1) {
+        CImageMulti* img = GetImage();
+        img->m_bTriggerAllowed = Has("Signal_othr_HcTrigger") && img->m_wHcTrigger == 0;
+    }
     DeriveAlarms(c, channel);
     CDisplayRecord& d = c.m_display;
     d.m_nHeatCurrentState = c.m_fHeatCurrent == onlineimage::kNoValue ? onlineimage::LIM_OFF

@@ -4,7 +4,8 @@
 // index 1, 9, 17 and 25, seven values per channel) and per channel the setpoint by
 // interface and the tuning values; the modular system reads only the span of a group's
 // channels that have a cycle time, and besides the alarm words, the guided signal, the
-// heating currents, the output signals and the physical input value of each channel.
+// heating currents, the output signals, the physical input value of each channel and the
+// state of the heating-current measurement, which permits a new request while it is 0.
 //
 // Threads as for COnlineCycle: lists built while stopped (GUI thread), the pass handler
 // on the GUI thread; the worker fills the image under the data lock.

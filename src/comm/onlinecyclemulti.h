@@ -22,6 +22,7 @@ public:
     ~COnlineCycleMulti() override;
 
     CImageMulti* GetImage() { return Image<CImageMulti>(); }
+    CImageMulti* GetImageMulti() override { return GetImage(); }
     // The channels the engine polls (at most the image's).
     int Channels() const { return m_nChannels; }
     // Analog and digital channels of each recorder, and the CSV columns.

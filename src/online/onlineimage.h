@@ -214,6 +214,9 @@ struct CImageMulti
     uint8_t m_bTriggerAllowed;
     // Npx: the heating-current block (status, the currents of channels 1 to 8, alarms).
     float m_fStatusHC[10];
+    // Mrx: the heating-current measurement the device runs on request (0: none running).
+    int16_t m_wHcTrigger;
+    int16_t m_reserved;
 };
 
 // The Qv800 image: the multi-channel image, then what the Qv800 channels add.

@@ -21,6 +21,7 @@
 
 class CTrendRecorder;
 class IDeviceLink;
+struct CImageMulti;
 struct CImageQvx1;
 
 class IOnlineEngine : public ICycleControl
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] virtual std::unique_lock<std::recursive_mutex> LockData() { return {}; }
     // The image of the compact controllers' and Sinta line's engines (null for others).
     virtual CImageQvx1* GetImageQvx1() { return nullptr; }
+    // The image of the multi-channel controllers' engines (null for others).
+    virtual CImageMulti* GetImageMulti() { return nullptr; }
     // The connection the worker polls through; the GUI thread uses it only while the
     // worker is stopped (null: none).
     virtual IDeviceLink* GetDeviceLink() { return nullptr; }

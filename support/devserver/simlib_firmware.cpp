@@ -75,9 +75,9 @@ bool ParseNumber(const std::string& text, double& value)
 }
 
 // Conditions of the firmware statements (roles whose value is a condition over entries).
-constexpr const char* kConditionRoles[] = {"off",        "manual",  "onoff",         "heatcool",
-                                           "continuous", "direct",  "showanalogout", "showdigitalout",
-                                           "manualon",   "keylock", "fahrenheit",    "dotdisplay"};
+constexpr const char* kConditionRoles[] = {
+    "off",      "manual",  "onoff",      "heatcool",   "continuous", "direct",     "showanalogout", "showdigitalout",
+    "manualon", "keylock", "fahrenheit", "dotdisplay", "inputoff",   "inputboost", "inputmanual"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin", "channels"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
@@ -819,12 +819,14 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     bool fail = false;
     const double x = MeasuredValue(c, input, fail);
     c.fail = fail;
-    c.off = Holds(c, "off", false);
+    // The digital-input functions act on the channels whose condition says they follow them.
+    c.off = Holds(c, "off", false) || (m_bInputOff && Holds(c, "inputoff", false));
     const bool manualAllowed = Holds(c, "manual", true);
     c.sp2 = m_config.digitalIn > 0 && GetU16(input, kInputDigital) != 0 && Role(c, "sp2") >= 0;
     // Manual by the channel's entry: taken over bumpless, the output then follows the
     // manual output entry.
-    const bool byEntry = manualAllowed && !c.off && Holds(c, "manualon", false);
+    const bool byEntry =
+        manualAllowed && !c.off && (Holds(c, "manualon", false) || (m_bInputManual && Holds(c, "inputmanual", false)));
     if (byEntry && !c.manualEntry && !c.manualKey) {
         c.manualY = c.y;
         Put(c, "ymanual", c.manualY);
@@ -842,6 +844,9 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     // The effective setpoint: the interface setpoint once one was written, else SP2 while
     // digital input 0 is on, else SP1; held to the setpoint limits.
     double w = c.interfaceSet ? Value(c, "spinterface", 0) : Value(c, c.sp2 ? "sp2" : "sp1", 0);
+    // Boost: the setpoint raised by the boost value while the function's input is on.
+    if (m_bInputBoost && Holds(c, "inputboost", false))
+        w += Value(c, "boost", 0);
     const double spLow = Value(c, "splow", -1e30), spHigh = Value(c, "sphigh", 1e30);
     if (spLow <= spHigh)
         w = std::clamp(w, spLow, spHigh);
@@ -912,7 +917,8 @@ int CSimFirmware::StatusWord(const Channel& c)
 }
 
 // The controller values of the channels into the status blocks, the limit states into the
-// alarm words (two channels a word, the odd channel in the low byte; bits 0-1 limit 1).
+// alarm words (two channels a word, the odd channel in the low byte; bits 0-1 limit 1,
+// bit 7 the heating-current alarm).
 void CSimFirmware::StatusBlocks()
 {
     for (const BlockCell& cell : m_blockCells) {
@@ -931,8 +937,27 @@ void CSimFirmware::StatusBlocks()
             continue;
         int word = 0;
         for (size_t k = 0; k < 2 && 2 * w + k < m_channels.size(); ++k)
-            word |= (m_channels[2 * w + k].limit ? 1 : 0) << (8 * k);
+            word |= ((m_channels[2 * w + k].limit ? 1 : 0) | (m_channels[2 * w + k].heatAlarm ? 0x80 : 0)) << (8 * k);
         m_lib.PutNumber(static_cast<size_t>(m_alarmWords[w]), word);
+    }
+}
+
+// A slot system's digital-input functions: the function at place e of the digital-input
+// table is on while the module grid's input e is set ("Off", "Boost", "A/H"; the others
+// have no action in the simulation).
+void CSimFirmware::InputFunctions(const uint8_t* input)
+{
+    m_bInputOff = m_bInputBoost = m_bInputManual = false;
+    if (!m_config.slotPanel || m_config.slotInputs.empty())
+        return;
+    const SlotTables tables = Tables();
+    for (size_t e = 0; e < tables.digitalIn.size() && e < 64; ++e) {
+        if (GetU16(input, kInputDigital + 2 * e) == 0)
+            continue;
+        const std::string& name = tables.digitalIn[e].name;
+        m_bInputOff = m_bInputOff || name == "Off";
+        m_bInputBoost = m_bInputBoost || name == "Boost";
+        m_bInputManual = m_bInputManual || name == "A/H";
     }
 }
 
@@ -946,6 +971,7 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
         ++m_nCycles;
     for (int k = 0; k < 2; ++k)
         m_bDigitalIn[k] = m_config.digitalIn > k && GetU16(input, kInputDigital + 2 * static_cast<size_t>(k)) != 0;
+    InputFunctions(input);
     for (Channel& c : m_channels)
         Control(c, input, hold, dt);
     StatusBlocks();
@@ -974,13 +1000,19 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
 // ---- heating current and self-tuning ----------------------------------------------------------
 
 // The heating current of a channel: its heating output times the rated current of its
-// heater (0 while off, stopped or cooling).
-void CSimFirmware::HeatingCurrent(const Channel& c)
+// heater (0 while off, stopped or cooling). With an alarm limit (its "heatalarm" entry,
+// off: none) the channel's heating-current alarm is set while it heats and its current
+// stays below the limit, the way a broken heater shows.
+void CSimFirmware::HeatingCurrent(Channel& c)
 {
+    c.heatAlarm = false;
     if (Role(c, "heatcurrent") < 0)
         return;
     const double rated = std::max(0.0, Value(c, "ratedcurrent", 0));
-    Put(c, "heatcurrent", c.off ? 0.0 : std::max(0.0, c.y) / 100.0 * rated);
+    const double current = c.off ? 0.0 : std::max(0.0, c.y) / 100.0 * rated;
+    Put(c, "heatcurrent", current);
+    const double limit = Value(c, "heatalarm", kOff);
+    c.heatAlarm = limit != kOff && !c.off && c.y > 0 && current < limit;
 }
 
 namespace {
@@ -1008,7 +1040,8 @@ bool CSimFirmware::SelfTuning(Channel& c, double x, double w, double dt, double&
         const long first = Role(c, "tune");
         if (first >= 0)
             for (int k = 0; k < 4; ++k)
-                if (const long e = m_lib.EntryById(m_lib.GetFamily().entries[static_cast<size_t>(first)].id + k); e >= 0)
+                if (const long e = m_lib.EntryById(m_lib.GetFamily().entries[static_cast<size_t>(first)].id + k);
+                    e >= 0)
                     m_lib.PutNumber(static_cast<size_t>(e), k == 3 ? kTuneRunning : 0.0);
     }
     t.elapsed += dt;
@@ -1096,20 +1129,34 @@ struct Glyph
     uint8_t rows[7];
 };
 constexpr Glyph kFont[] = {
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'.', {0, 0, 0, 0, 0, 0x0C, 0x0C}},                {'-', {0, 0, 0, 0x1F, 0, 0, 0}},
-    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}}, {'=', {0, 0, 0x1F, 0, 0x1F, 0, 0}},
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}}, {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'.', {0, 0, 0, 0, 0, 0x0C, 0x0C}},
+    {'-', {0, 0, 0, 0x1F, 0, 0, 0}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+    {'=', {0, 0, 0x1F, 0, 0x1F, 0, 0}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
 };
 
 // Text into a picture of `width` dots a row (bytes of 8 dots, the left one in bit 7), each
@@ -1247,12 +1294,18 @@ bool CSimFirmware::SlotState(const SlotSignal& s) const
         return false;
     const Channel& c = m_channels[static_cast<size_t>(s.zone - 1)];
     switch (s.signal) {
-    case 1: return c.heatOn;
-    case 2: return c.coolOn;
-    case 3: return c.limit;
-    case 4: return c.manual;
-    case 5: return c.fail;
-    default: return false;
+    case 1:
+        return c.heatOn;
+    case 2:
+        return c.coolOn;
+    case 3:
+        return c.limit;
+    case 4:
+        return c.manual;
+    case 5:
+        return c.fail;
+    default:
+        return false;
     }
 }
 
@@ -1298,4 +1351,3 @@ void CSimFirmware::FillSlotPanel(uint8_t* panel) const
             std::memcpy(panel + name, s.name.data(), std::min<size_t>(s.name.size(), 31));
         }
 }
-

@@ -155,6 +155,7 @@ private:
         bool manualKey = false;   // A/H
         bool manualEntry = false; // by the channel's entry ("manualon")
         bool manual = false, off = false, fail = false, sp2 = false, limit = false;
+        bool heatAlarm = false; // heating, with a heating current below its alarm limit
         bool interfaceSet = false;
         double x = 0, w = 0;
         double pwmPhase = 0; // ms into the PWM period
@@ -185,7 +186,8 @@ private:
     void Keypad(Channel& c, const uint8_t* input);
     bool SelfTuning(Channel& c, double x, double w, double dt, double& y);
     void FinishTuning(Channel& c, bool done);
-    void HeatingCurrent(const Channel& c);
+    void HeatingCurrent(Channel& c);
+    void InputFunctions(const uint8_t* input);
     void FillSlotPanel(uint8_t* panel) const;
     // The module tables of a slot system: one place (module, number in the module) per
     // signal, and the signal's name; outputs with the signal and the zone they show.
@@ -223,6 +225,9 @@ private:
     uint64_t m_nCycles = 0;
 
     bool m_bDigitalIn[2] = {}; // the device's digital inputs 0 and 1
+    // A slot system's digital-input functions that are on now (by their module input):
+    // controller off, boost and manual of the channels that follow them.
+    bool m_bInputOff = false, m_bInputBoost = false, m_bInputManual = false;
 
     // Front keys (they act on the first channel).
     std::array<uint16_t, simproto::kFrontKeys> m_lastKeys{};

@@ -91,13 +91,15 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // programmer and fieldbus data 1371, the Sinta line 149 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
-    // 7 per channel of its simulation firmware (controller values, manual, self-tuning start), the
+    // 7 per channel of its simulation firmware (controller values, manual, self-tuning start) and what its
+    // operation window writes (the group start, and per channel 7: switches, manual output, tuning group), the
     // least Lumo families 11 (the MRX-E) and 43 (the Wko, with its process-data maps), the least Hlm family (one file
     // set for its four types) 5, the least Orsolan modular family (the modular system, the RWBX on its files, and the
     // soft controller) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
     // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
-    // of outputs and inputs: 2481 in all; the OQX on the same data
+    // of outputs and inputs) and what its operation window writes (5 device signals, 10 per channel): 2786 in all;
+    // the OQX on the same data
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
@@ -109,9 +111,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV20B, 157}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
         {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
         {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1257},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
-        {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
-        {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},
-        {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481},
+        {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
+        {TYPE_MRX, 2786},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2786},    {TYPE_HLM4, 5},
+        {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2786}, {TYPE_OQX, 2786},
         {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 44},      {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).

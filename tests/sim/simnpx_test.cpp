@@ -406,18 +406,82 @@ TEST_F(SimNpxTest, InTurboAChannelHeatingAtFullOutputShowsItsRatedCurrent)
     EXPECT_FLOAT_EQ(ReadFloat("Signal_HC_Current8"), 0.0f) << "a channel switched off";
 }
 
+// The heating-current alarm: a channel that heats with a current below its alarm limit
+// (a broken heater) sets bit 7 of its alarm byte; a limit below the current, a limit that
+// is off and a channel that does not heat leave it clear. The engine shows it as the
+// channel's heating-current state.
+TEST_F(SimNpxTest, AHeatingCurrentBelowItsLimitSetsTheChannelsHeatingAlarm)
+{
+    const float rated = FirmwareNumber("ratedcurrent");
+    ASSERT_GT(rated, 0.0f);
+    struct
+    {
+        int channel;
+        float output; // manual output, %
+        float limit;  // A; -32000: off
+        bool alarm;
+    } const cases[] = {
+        {1, 100.0f, rated + 4.0f, true},   // full current, still below the limit
+        {2, 50.0f, rated / 4, false},      // half the rated current, above the limit
+        {3, 100.0f, -32000.0f, false},     // no limit
+        {4, 0.0f, rated, false},           // not heating
+        {5, 25.0f, rated / 2, true},       // a quarter of the rated current
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(m_sim->WriteFloat(Id("PArA_HC_HcA" + std::to_string(c.channel)), c.limit), 0);
+        ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_HandMode." + std::to_string(c.channel)), 1), 0);
+    }
+    ASSERT_TRUE(RunCycles(2));
+    for (const auto& c : cases)
+        ASSERT_EQ(m_sim->WriteFloat(Id("Signal_Cntr_YHand." + std::to_string(c.channel)), c.output), 0);
+    ASSERT_TRUE(RunCycles(3));
+    for (const auto& c : cases) {
+        const int word = ReadWord("Signal_ohnE_StatusAlarme" + std::to_string((c.channel + 1) / 2));
+        const int byte = (c.channel % 2 == 1 ? word : word >> 8) & 0xFF;
+        EXPECT_EQ((byte & 0x80) != 0, c.alarm) << "channel " << c.channel << " byte " << byte;
+    }
+    g_InterfaceSettings = CInterfaceSettings();
+    g_InterfaceSettings.m_nPort = PORT_SIMULATION;
+    COnlineCycleNpx engine;
+    engine.CreateWnd(nullptr);
+    engine.SetSimulation(m_sim);
+    engine.SetParamSet(m_set);
+    engine.SetRefParamSet(m_set);
+    for (const auto& c : cases)
+        ASSERT_TRUE(m_set->SetValue("PArA_HC_HcA" + std::to_string(c.channel), c.limit));
+    engine.Run(true, true);
+    const bool shown = WaitUntil(
+        [&] {
+            engine.DispatchMessages();
+            const auto lock = engine.LockData();
+            return engine.GetImage()->m_channels[0].m_display.m_nHeatCurrentState == onlineimage::LIM_STATE_1;
+        },
+        20000ms);
+    engine.Run(false, false);
+    EXPECT_TRUE(shown);
+    const auto lock = engine.LockData();
+    for (const auto& c : cases) {
+        const CMultiChannel& ch = engine.GetImage()->m_channels[c.channel - 1];
+        EXPECT_EQ(ch.m_bHeatAlarm != 0, c.alarm) << "channel " << c.channel;
+        const uint8_t state = c.limit == -32000.0f ? onlineimage::LIM_OFF
+                              : c.alarm           ? onlineimage::LIM_STATE_1
+                                                  : onlineimage::LIM_OK;
+        EXPECT_EQ(ch.m_display.m_nHeatCurrentState, state) << "channel " << c.channel;
+    }
+}
+
 // A self-tuning of channel 5 on the default plant: the output steps to 100 %, the tuning
 // ends by itself with state 2 and the values the online engine reads (band, reset and
 // derivative time, state); the start entry is back at 0, the other channels untouched.
 TEST_F(SimNpxTest, ASelfTuningFillsTheTuningValuesOfItsChannel)
 {
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.5"), 600.0f), 0);
-    ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_TuneStart.5"), 1), 0);
+    ASSERT_EQ(m_sim->WriteWord(Id("Signal_Cntr_AdaStart.5"), 1), 0);
     ASSERT_TRUE(RunCycles(3));
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 1.0f) << "running";
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.5"), 100.0f);
     m_sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return ReadWord("Signal_Cntr_TuneStart.5") == 0; }, 120000ms));
+    ASSERT_TRUE(WaitUntil([&] { return ReadWord("Signal_Cntr_AdaStart.5") == 0; }, 120000ms));
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 2.0f);
     const float pb = ReadFloat("Signal_Cntr_Tu1.5"), ti = ReadFloat("Signal_Cntr_Tu2.5"),
                 td = ReadFloat("Signal_Cntr_Tu3.5");

@@ -714,3 +714,63 @@ TEST(SimFirmware, SlotSystemPanelListsTheModulesSignals)
     EXPECT_FLOAT_EQ(y4, 100.0f);
     EXPECT_EQ(fw.StatusWord(kStatusDigitalOut), 1);
 }
+
+// The modular family's digital-input functions: with "Off", "Boost" and "A/H" on module
+// inputs, setting the module grid's input of a function acts on the channels that follow
+// it (and only while it is set); the others run on.
+TEST(SimFirmware, SlotSystemDigitalInputFunctionsActOnTheChannelsThatFollowThem)
+{
+    Firmware fw(ReadDeviceSource("mrx.fam"), "MRX");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    const struct
+    {
+        const char* name;
+        double value;
+    } settings[] = {
+        {"ConF_othr_IntMasterMod1", 10}, // slot 2: 8 digital inputs
+        {"ConF_ohnE_InpModulCoff", 2},   {"ConF_ohnE_InpIndexCoff", 1},   {"ConF_ohnE_InpModulBoost", 2},
+        {"ConF_ohnE_InpIndexBoost", 2},  {"ConF_ohnE_InpModulAH", 2},     {"ConF_ohnE_InpIndexAH", 3},
+        {"ConF_LOGI_CoFF.1", 1},         {"ConF_LOGI_booS.2", 1},         {"ConF_LOGI_mAn.3", 1},
+    };
+    for (const auto& s : settings)
+        fw.Write(fw.IdOf(s.name), s.value);
+    const int32_t w1 = fw.IdOf("Signal_Visual_Weff.1"), w2 = fw.IdOf("Signal_Visual_Weff.2");
+    const int32_t status[4] = {fw.IdOf("Signal_Visual_CntrStatus.1"), fw.IdOf("Signal_Visual_CntrStatus.2"),
+                               fw.IdOf("Signal_Visual_CntrStatus.3"), fw.IdOf("Signal_Visual_CntrStatus.4")};
+    const int32_t y3 = fw.IdOf("Signal_Visual_Y.3");
+    auto off = [&](int ch) { return (static_cast<int>(fw.Read(status[ch - 1])) & 64) != 0; };
+    auto manual = [&](int ch) { return (static_cast<int>(fw.Read(status[ch - 1])) & 8) != 0; };
+    // The table of the digital inputs: Off, Boost, A/H in the order of the statement.
+    ASSERT_EQ(fw.m_lib->Call(ECallFn::ConnectionTable, 0, fw.m_data.data()), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fw.m_data[3072])), "Off");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fw.m_data[3072 + 32])), "Boost");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fw.m_data[3072 + 64])), "A/H");
+    auto input = [&](int e, bool on) { fw.m_input[kInputDigital + 2 * static_cast<size_t>(e)] = on ? 1 : 0; };
+    for (int i = 0; i < 3; ++i)
+        fw.Cycle(20);
+    const double w = fw.Read(w2);
+    EXPECT_FALSE(off(1));
+    EXPECT_FALSE(manual(3));
+    EXPECT_GT(fw.Read(y3), 0.0) << "channel 3 heats toward its setpoint";
+
+    struct
+    {
+        int place;
+        const char* what;
+    } const cases[] = {{0, "Off"}, {1, "Boost"}, {2, "A/H"}};
+    for (const auto& c : cases) {
+        input(c.place, true);
+        fw.Cycle(20);
+        EXPECT_EQ(off(1), c.place == 0) << c.what;
+        EXPECT_FALSE(off(2)) << c.what;
+        EXPECT_DOUBLE_EQ(fw.Read(w2), c.place == 1 ? w + 20 : w) << c.what;
+        EXPECT_DOUBLE_EQ(fw.Read(w1), w) << c.what << ": channel 1 does not follow the boost";
+        EXPECT_EQ(manual(3), c.place == 2) << c.what;
+        EXPECT_FALSE(manual(4)) << c.what;
+        input(c.place, false);
+        fw.Cycle(20);
+        EXPECT_FALSE(off(1)) << c.what;
+        EXPECT_DOUBLE_EQ(fw.Read(w2), w) << c.what;
+        EXPECT_FALSE(manual(3)) << c.what;
+    }
+}
