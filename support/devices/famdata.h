@@ -148,6 +148,20 @@ struct ModuleDef
     int channels[4] = {0, 0, 0, 0};
 };
 
+// The module table of a coupler system ("moduleslots"): which entries hold the slots'
+// hardware type codes ("<type>.<n>") and bus address words ("<address>.<n>", the three
+// words the coupler answers for module n), which holds the module count, the register
+// of the first module's status word, and where slot n's process values lie (16-bit
+// numbers; inputs and outputs from their base on, `stride` values a slot: float indexes
+// for modules with floats, registers for those with words). Function 218 describes module
+// n from the type in slot n (`moduleTypes`, by code); `type` empty: the fixed `modules`.
+struct ModuleSlotsDef
+{
+    std::string type, address, count;
+    int status = 1, stride = 16;
+    int floatIn = 0, floatOut = 0, wordIn = 0, wordOut = 0;
+};
+
 // The program memory of a programmer device ("programs"): the mailbox register the
 // program requests travel through, the number of program slots, the segments the memory
 // holds in all and the identification word 2 the device reports (3 or more: the record
@@ -175,6 +189,15 @@ struct LoggerDef
     int endFloat = 3, startFloat = 4;
 };
 
+// True when an order code begins with the pattern of an `hwcode` statement: "?" matches
+// any character, letters ignore case, and separators ('-' and ' ') count in neither, so
+// that the program's "SN40-000-40000-000" and a device's "SN4000040000000" match alike.
+bool MatchesOrderCode(std::string_view pattern, std::string_view code);
+// The hardware type code of an order code by the family's `hwcode` patterns (137); 0 when
+// none fits.
+struct Family;
+int HardwareTypeOf(const Family& f, std::string_view code);
+
 // One family, expanded for one stem (its features decide the "if" parts).
 struct Family
 {
@@ -192,6 +215,11 @@ struct Family
     std::map<int, std::string> options; // option code -> text symbol (function 138)
     std::map<int, int> screens;         // stored screen number -> screen id (148/149)
     std::vector<ModuleDef> modules;     // coupler systems (218/133)
+    std::vector<ModuleDef> moduleTypes; // per module code: kind and counts (218 by slot; number 0)
+    ModuleSlotsDef moduleSlots;         // the coupler's module table ("moduleslots")
+    // Hardware type codes of order codes (137): the first pattern the code begins with
+    // ("?" matches any character) gives its code.
+    std::vector<std::pair<int, std::string>> hwCodes;
     int connTableSize = 9216;           // connection table (215)
     // Slot systems: the slot entries in slot order (215) and the four I/O counts of each
     // module kind, the value of a slot entry (133, 215).

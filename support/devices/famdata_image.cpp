@@ -19,6 +19,7 @@ static_assert(sizeof(BlockDef) == 3 * sizeof(int));
 static_assert(sizeof(ModuleDef) == 11 * sizeof(int));
 static_assert(sizeof(ProgramMemoryDef) == 4 * sizeof(int));
 static_assert(sizeof(LoggerDef) == 14 * sizeof(int));
+static_assert(sizeof(ModuleSlotsDef) == 3 * sizeof(std::string) + 6 * sizeof(int));
 static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
               "FunctionBlockDef changed: update the family image");
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
@@ -27,7 +28,7 @@ static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: 
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 696, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 864, "Family changed: update the family image");
 
 class CWriter
 {
@@ -297,6 +298,27 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         num(m.outAddr);
         for (auto& c : m.channels)
             num(c);
+    }
+    count(f.moduleTypes, 44);
+    for (auto& m : f.moduleTypes) {
+        num(m.code);
+        num(m.valueKind);
+        num(m.inCount);
+        num(m.outCount);
+    }
+    text(f.moduleSlots.type);
+    text(f.moduleSlots.address);
+    text(f.moduleSlots.count);
+    num(f.moduleSlots.status);
+    num(f.moduleSlots.stride);
+    num(f.moduleSlots.floatIn);
+    num(f.moduleSlots.floatOut);
+    num(f.moduleSlots.wordIn);
+    num(f.moduleSlots.wordOut);
+    count(f.hwCodes, 8);
+    for (auto& [code, pattern] : f.hwCodes) {
+        num(code);
+        text(pattern);
     }
     count(f.slots, 4);
     for (auto& slot : f.slots)

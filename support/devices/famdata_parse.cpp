@@ -544,6 +544,58 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             m.outCount = static_cast<int>(v[5]);
             m.outAddr = static_cast<int>(v[6]);
             f.modules.push_back(m);
+        } else if (w[0] == "moduletype" && w.size() == 8 && w[2] == "kind" && w[4] == "in" && w[6] == "out") {
+            // moduletype <code> kind <k> in <count> out <count>
+            ModuleDef m;
+            long long v[4];
+            const size_t at[4] = {1, 3, 5, 7};
+            const long long lo[4] = {-32768, kInt32Min, 0, 0};
+            const long long hi[4] = {32767, kInt32Max, kUInt16Max, kUInt16Max};
+            for (int i = 0; i < 4; ++i)
+                if (!IntIn(w[at[i]], lo[i], hi[i], v[i]))
+                    return fail("moduletype <code> kind <k> in <count> out <count> (code -32768 to 32767, counts 0 "
+                                "to 65535)");
+            m.code = static_cast<int>(v[0]);
+            m.valueKind = static_cast<int>(v[1]);
+            m.inCount = static_cast<int>(v[2]);
+            m.outCount = static_cast<int>(v[3]);
+            for (const ModuleDef& o : f.moduleTypes)
+                if (o.code == m.code)
+                    return fail("moduletype given twice for one code");
+            f.moduleTypes.push_back(m);
+        } else if (w[0] == "hwcode" && w.size() == 3) {
+            // hwcode <code> <order-code pattern>
+            if (!IntIn(w[1], 1, 32767, a))
+                return fail("hwcode <code> <pattern> (code 1 to 32767)");
+            f.hwCodes.emplace_back(static_cast<int>(a), w[2]);
+        } else if (w[0] == "moduleslots" && w.size() >= 2) {
+            // key=value fields: type=, address=, count= (entry names), status=, stride=,
+            // floatin=, floatout=, wordin=, wordout= (16-bit numbers)
+            ModuleSlotsDef& ms = f.moduleSlots;
+            for (size_t i = 1; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (eq == std::string::npos || eq == 0)
+                    return fail("moduleslots fields are key=value");
+                const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+                int* target = key == "status"     ? &ms.status
+                              : key == "stride"   ? &ms.stride
+                              : key == "floatin"  ? &ms.floatIn
+                              : key == "floatout" ? &ms.floatOut
+                              : key == "wordin"   ? &ms.wordIn
+                              : key == "wordout"  ? &ms.wordOut
+                                                  : nullptr;
+                if (key == "type" || key == "address" || key == "count") {
+                    (key == "type" ? ms.type : key == "address" ? ms.address : ms.count) = value;
+                } else if (!target) {
+                    return fail("moduleslots: unknown field " + key);
+                } else if (!IntIn(value, key == "stride" ? 1 : 0, kUInt16Max, a)) {
+                    return fail("moduleslots: " + key + " is a number from 0 to 65535 (stride from 1)");
+                } else {
+                    *target = static_cast<int>(a);
+                }
+            }
+            if (ms.type.empty() || ms.address.empty() || ms.count.empty())
+                return fail("moduleslots needs type=, address= and count=");
         } else if (w[0] == "fblock" && w.size() == 8 && w[2] == "type" && w[4] == "base" && w[6] == "name") {
             // fblock <n> type <t> base <address> name <name>
             FunctionBlockDef fb;

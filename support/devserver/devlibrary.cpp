@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -632,11 +633,56 @@ std::array<int, 4> CDevLibrary::KindCounts(int kind) const
     if (it != Fam().kindCounts.end())
         return it->second;
     std::array<int, 4> counts{};
+    for (const famdata::ModuleDef& m : Fam().moduleTypes)
+        if (m.code == kind) {
+            // Analog or digital by the value kind: floats are analog values.
+            const size_t at = m.valueKind == 1280 ? 0 : 1;
+            counts[at] = m.inCount;
+            counts[at + 2] = m.outCount;
+            return counts;
+        }
     for (const famdata::ModuleDef& m : Fam().modules)
         if (m.code == kind)
             for (size_t k = 0; k < 4; ++k)
                 counts[k] = m.channels[k];
     return counts;
+}
+
+int32_t CDevLibrary::HardwareTypeOf(const std::string& orderCode) const
+{
+    return famdata::HardwareTypeOf(Fam(), orderCode);
+}
+
+int32_t CDevLibrary::SlotModuleRecord(int32_t n, uint8_t* d) const
+{
+    // Module n is the module in slot n of the coupler's table: its code and the counts of
+    // that code; its values lie at slot n's part of the process-value areas.
+    const famdata::ModuleSlotsDef& ms = Fam().moduleSlots;
+    if (n < 1 || n > 0xFFFF || !IsLoaded())
+        return -1;
+    const long entry = FindName(ms.type + "." + std::to_string(n));
+    if (entry < 0)
+        return -1;
+    const int code = m_values[static_cast<size_t>(entry)].n;
+    if (code == 0)
+        return -1;
+    Put16(d, 0, code);
+    for (const famdata::ModuleDef& m : Fam().moduleTypes) {
+        if (m.code != code)
+            continue;
+        const bool floats = m.valueKind == 1280;
+        // 64-bit arithmetic: a base and stride from the family may be anything up to 16 bits.
+        const long long offset = static_cast<long long>(ms.stride) * (n - 1);
+        const long long in = (floats ? ms.floatIn : ms.wordIn) + offset;
+        const long long out = (floats ? ms.floatOut : ms.wordOut) + offset;
+        Put32(d, 2, m.valueKind);
+        Put16(d, 8, m.inCount);
+        Put16(d, 10, m.inCount > 0 && in <= 0xFFFF ? static_cast<int32_t>(in) : 0);
+        Put16(d, 14, m.outCount);
+        Put16(d, 16, m.outCount > 0 && out <= 0xFFFF ? static_cast<int32_t>(out) : 0);
+        break;
+    }
+    return 0;
 }
 
 int32_t CDevLibrary::ConnectionTable(uint8_t* d) const
@@ -767,7 +813,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::ClearFunctionBlocksQv98, kAlways, false, [](Lib& s, int32_t, uint8_t*) { return s.ClearBlocks(); }},
         {Fn::AddFunctionBlockQv108, kAlways, false, [](Lib& s, int32_t n, uint8_t* d) { return s.AddBlock(n, d, true); }},
         {Fn::ClearFunctionBlocksQv108, kAlways, false, [](Lib& s, int32_t, uint8_t*) { return s.ClearBlocks(); }},
-        {Fn::ModuleHwType, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        {Fn::ModuleHwType, kAlways, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.HardwareTypeOf(GetText(d, 4, kTextField - 1)); }},
         {Fn::OptionText, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
              auto it = s.Fam().options.find(arg);
@@ -843,6 +890,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         {Fn::ModuleRecord, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
              std::memset(d, 0, 20);
+             if (!s.Fam().moduleSlots.type.empty())
+                 return s.SlotModuleRecord(arg, d);
              for (const famdata::ModuleDef& m : s.Fam().modules)
                  if (m.number == arg) {
                      Put16(d, 0, m.code);

@@ -60,6 +60,10 @@ public:
 
     // The four I/O counts of a module kind (slot kinds first, then the module statements).
     std::array<int, 4> KindCounts(int kind) const;
+    // The hardware type code of a module's order code (137); 0 for a code not known.
+    int32_t HardwareTypeOf(const std::string& orderCode) const;
+    // The record of module n (218) of a coupler that describes its modules by slot.
+    int32_t SlotModuleRecord(int32_t n, uint8_t* d) const;
 
 private:
     struct Value

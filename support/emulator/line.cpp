@@ -1,11 +1,12 @@
 // CEmulatedLine: units, request log, faults and the control commands.
 #include "line.h"
 
-#include <cctype>
-
 #include "platform/numtext.h"
+#include "platform/paths.h"
 #include "platform/textutil.h"
 
+#include <cctype>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -191,6 +192,45 @@ void CEmulatedLine::Note(const std::string& text)
     LogLine(text);
 }
 
+void CEmulatedLine::RefreshSystem(CEmulatedUnit& coupler, int modules)
+{
+    const famdata::Family& f = coupler.Family();
+    const famdata::ModuleSlotsDef& ms = f.moduleSlots;
+    auto registerOf = [&f](const std::string& name) -> long {
+        for (const famdata::EntryDef& e : f.entries)
+            if (platform::EqualsNoCase(e.name, name))
+                return static_cast<long>(e.id & 0xFFFF);
+        return -1;
+    };
+    std::map<uint32_t, uint16_t> words;
+    if (ms.type.empty()) {
+        coupler.SetOverlay(std::move(words));
+        return;
+    }
+    const int address = coupler.Config().address;
+    if (const long count = registerOf(ms.count); count >= 0)
+        words[static_cast<uint32_t>(count)] = static_cast<uint16_t>(modules);
+    for (int i = 1; i <= modules; ++i) {
+        const CEmulatedUnit* module = FindUnit(address + i);
+        if (!module)
+            continue;
+        // The hardware type code of the module's order code (the coupler's codes), and
+        // the first word of its part of the process values (by the slot rule).
+        const int code = famdata::HardwareTypeOf(f, module->RawOrderCode());
+        long long block = 0;
+        for (const famdata::ModuleDef& t : f.moduleTypes)
+            if (t.code == code)
+                block = (t.valueKind == 1280 ? ms.floatIn : ms.wordIn) + static_cast<long long>(ms.stride) * (i - 1);
+        if (const long at = registerOf(ms.address + "." + std::to_string(i)); at >= 0) {
+            words[static_cast<uint32_t>(at)] = static_cast<uint16_t>(block);
+            words[static_cast<uint32_t>(at) + 1] = static_cast<uint16_t>(code);
+            words[static_cast<uint32_t>(at) + 2] = static_cast<uint16_t>(i);
+        }
+        words[static_cast<uint32_t>(ms.status + i - 1)] = module->ModuleStatus();
+    }
+    coupler.SetOverlay(std::move(words));
+}
+
 CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t length, const char* transport)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -201,6 +241,9 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
     outcome.function = length > 0 ? pdu[0] : 0;
     if (length >= 3)
         outcome.reg = static_cast<uint32_t>(pdu[1] << 8 | pdu[2]);
+    for (const auto& [coupler, modules] : m_systems)
+        if (target && coupler == unit)
+            RefreshSystem(*target, modules);
     if (!target) {
         reply.silent = true;
         LogLine(std::string(transport) + " unit " + std::to_string(unit) + " fc " + std::to_string(outcome.function) +
@@ -428,6 +471,17 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
         std::vector<std::string> out = m_log;
         out.push_back("ok " + std::to_string(m_log.size()));
         return out;
+    }
+    if (cmd == "modulestate") {
+        long long state = 0, errors = 0;
+        if (w.size() != 4 || !Number(w[1], n) || !Number(w[2], state) || !Number(w[3], errors) || state < 0 ||
+            state > 15 || errors < 0 || errors > 15)
+            return {"error modulestate <unit> <state 0-15> <error bits 0-15>"};
+        CEmulatedUnit* unit = FindUnit(static_cast<int>(n));
+        if (!unit)
+            return {"error no unit " + w[1]};
+        unit->SetModuleState(static_cast<int>(state), static_cast<int>(errors));
+        return {"ok"};
     }
     if (cmd == "units") {
         std::vector<std::string> out;

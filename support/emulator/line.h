@@ -50,6 +50,10 @@ public:
 
     void AddUnit(std::unique_ptr<CEmulatedUnit> unit) { m_units.push_back(std::move(unit)); }
     void AddIsoUnit(std::unique_ptr<CIsoUnit> unit) { m_isoUnits.push_back(std::move(unit)); }
+    // A Sinta system: the coupler at `coupler` with its modules at coupler + 1, + 2, ...
+    // (units added before). The coupler answers its module count, the three words at each
+    // module's address entry and the modules' status words from the units behind it.
+    void AddSystem(int coupler, int modules) { m_systems.emplace_back(coupler, modules); }
 
     // What the ISO 1745 transport does with one request: nothing (silent), a NAK, or the
     // answer body (with a wrong BCC when garbled).
@@ -78,6 +82,8 @@ public:
 
 private:
     CEmulatedUnit* FindUnit(int unit);
+    // The words a system's coupler answers for its modules, from the units behind it.
+    void RefreshSystem(CEmulatedUnit& coupler, int modules);
     void LogLine(const std::string& text);
 
     std::mutex m_lock;
@@ -85,6 +91,7 @@ private:
     std::vector<std::unique_ptr<CEmulatedUnit>> m_units;
     std::vector<std::unique_ptr<CIsoUnit>> m_isoUnits;
     std::vector<CFault> m_faults;
+    std::vector<std::pair<int, int>> m_systems; // coupler address, module count
     std::vector<std::string> m_log;
     FILE* m_pLogFile = nullptr;
     std::atomic<bool> m_bQuit{false};

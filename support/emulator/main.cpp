@@ -45,6 +45,8 @@ const char* const kUsage =
     "  --log <file>                             write the request log to a file ('-': standard output)\n"
     "  --exec <command>                         a control command at start (repeatable)\n"
     "  --family <file>                          a family source whose stems units may name (tests)\n"
+    "  --sinta <address>:<coupler type>:<module type>,...  a Sinta system: the coupler at the address,\n"
+    "                                           its modules (operating version 2) at address + 1, + 2, ...\n"
     "Control channel: one command a line on the printed port; see README.md.\n";
 
 bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
@@ -158,6 +160,7 @@ int main(int argc, char** argv)
     std::string logFile;
     std::vector<std::string> commands;
     std::vector<std::string> familyFiles;
+    std::vector<std::pair<int, int>> systems; // --sinta: coupler address, module count
     std::string error;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -208,6 +211,45 @@ int main(int argc, char** argv)
             logFile = value;
         } else if (arg == "--exec" && next(value)) {
             commands.push_back(value);
+        } else if (arg == "--sinta" && next(value)) {
+            // <address>:<coupler type>:<module type>,<module type>,...
+            const size_t c1 = value.find(':'), c2 = c1 == std::string::npos ? c1 : value.find(':', c1 + 1);
+            long long address = 0, coupler = 0;
+            std::vector<long long> modules;
+            bool ok = c1 != std::string::npos && platform::ParseLong(value.substr(0, c1), address) && address >= 1 &&
+                      platform::ParseLong(value.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1),
+                                          coupler);
+            if (ok && c2 != std::string::npos && c2 + 1 < value.size()) {
+                std::string rest = value.substr(c2 + 1);
+                for (size_t at = 0; ok && at <= rest.size();) {
+                    const size_t comma = rest.find(',', at);
+                    long long t = 0;
+                    ok = platform::ParseLong(rest.substr(at, comma == std::string::npos ? std::string::npos : comma - at), t);
+                    modules.push_back(t);
+                    if (comma == std::string::npos)
+                        break;
+                    at = comma + 1;
+                }
+            }
+            if (!ok || address + static_cast<long long>(modules.size()) > 247 || modules.size() > 62) {
+                std::cerr << "emulator: --sinta <address>:<coupler type>:<module type>,... (at most 62 modules, "
+                             "addresses up to 247)\n";
+                return 2;
+            }
+            UnitConfig c;
+            c.address = static_cast<int>(address);
+            c.stem = "SNK";
+            c.type = static_cast<int>(coupler);
+            configs.push_back(c);
+            for (size_t i = 0; i < modules.size(); ++i) {
+                UnitConfig m;
+                m.address = static_cast<int>(address) + static_cast<int>(i) + 1;
+                m.stem = "SNM";
+                m.type = static_cast<int>(modules[i]);
+                m.version = 2;
+                configs.push_back(m);
+            }
+            systems.emplace_back(static_cast<int>(address), static_cast<int>(modules.size()));
         } else if (arg == "--family" && next(value)) {
             familyFiles.push_back(value);
         } else {
@@ -293,6 +335,8 @@ int main(int argc, char** argv)
         }
         line.AddUnit(std::move(unit));
     }
+    for (const auto& [coupler, modules] : systems)
+        line.AddSystem(coupler, modules);
     FILE* log = nullptr;
     if (logFile == "-")
         log = stdout;

@@ -255,6 +255,8 @@ uint32_t CEmulatedUnit::Key(uint32_t reg) const
 
 bool CEmulatedUnit::Readable(uint32_t reg) const
 {
+    if (m_overlay.count(reg))
+        return true;
     reg = Key(reg);
     if (reg == m_modeRegister || reg == m_commandRegister)
         return true;
@@ -359,6 +361,8 @@ bool CEmulatedUnit::Writable(uint32_t reg) const
 
 uint16_t CEmulatedUnit::Read(uint32_t reg) const
 {
+    if (auto it = m_overlay.find(reg); it != m_overlay.end())
+        return it->second;
     reg = Key(reg);
     if (m_layout.pageRegister != 0 && reg == m_layout.pageRegister)
         return static_cast<uint16_t>(m_nPageNumber);

@@ -95,6 +95,13 @@ public:
     bool LoadLogger(const std::string& file, double start, double end, std::string& error);
 
     const UnitConfig& Config() const { return m_config; }
+    const famdata::Family& Family() const { return m_family; }
+    // Registers a coupler answers for the modules behind it (count, address words, status
+    // words), read before its entries; the line refreshes them before each request.
+    void SetOverlay(std::map<uint32_t, uint16_t> words) { m_overlay = std::move(words); }
+    // State and error nibbles of a module's status word (the control channel).
+    void SetModuleState(int state, int errors) { m_nModuleStatus = static_cast<uint16_t>((state & 15) << 4 | (errors & 15)); }
+    uint16_t ModuleStatus() const { return m_nModuleStatus; }
     int Type() const { return m_config.type; }
     int DeviceCode() const { return m_nDeviceCode; }
     const std::string& RawOrderCode() const { return m_strOrderCode; }
@@ -137,6 +144,8 @@ private:
     const uint8_t* EntryBytes(size_t index) const;
 
     famdata::Family m_family;
+    std::map<uint32_t, uint16_t> m_overlay;
+    uint16_t m_nModuleStatus = 0;
     famdata::LineLayout m_layout;
     famdata::LineMap m_map;
     UnitConfig m_config;
