@@ -8,6 +8,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecyclefb.h"
 #include "comm/onlinecyclehlm.h"
+#include "comm/onlinecycleqv98.h"
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
@@ -306,8 +307,12 @@ TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
         {E::SintaSystem, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
         {E::Module, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
         {E::Qv800, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
+        {E::Qv98, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv98*>(p) != nullptr; }},
         {E::Hlm,
-         [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
+         [](IOnlineEngine* p) {
+             return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p) &&
+                    !dynamic_cast<COnlineCycleQv98*>(p);
+         }},
         {E::Fb, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
     };
     for (const auto& c : cases) {
