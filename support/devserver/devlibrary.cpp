@@ -1193,7 +1193,9 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 pTemplate = &f;
                 break;
             }
-        if (!pTemplate || b.nNumber < 1 || b.nNumber > kMaxBlockNumber)
+        // The id keeps the block number in its top 11 bits (Qv108) or 10 bits (Qv98).
+        const int maxNumber = bQv108 ? kMaxBlockNumber : kMaxBlockNumber >> 1;
+        if (!pTemplate || b.nNumber < 1 || b.nNumber > maxNumber)
             return false;
         famdata::FunctionBlockDef def = *pTemplate;
         def.number = b.nNumber;

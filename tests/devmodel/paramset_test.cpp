@@ -113,8 +113,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481},
         {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 44},      {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
-    // a PLC project (below).
-    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    // a PLC project, the Qv98 (type 16) only through an ".edg" file (below).
+    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 165}};
     std::map<int, size_t> entries = kEntries;
     entries.insert(kFunctionBlockEntries.begin(), kFunctionBlockEntries.end());
     const std::vector<int> types = ShippedTypes();
@@ -128,8 +128,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         platform::CConsoleProgressSink progress;
         set.SetProgressSink(&progress);
         set.m_Device = Device(type);
-        if (type == TYPE_QV108) {
-            // Its engineering comes from a PLC project, which nobody is asked for here.
+        if (type == TYPE_QV108 || type == TYPE_QV98) {
+            // Its engineering comes from a PLC project or an ".edg" file, which nobody is
+            // asked for here.
             EXPECT_FALSE(set.Open(nullptr));
             EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
             continue;
