@@ -389,7 +389,12 @@ std::string CDevLibrary::Text(std::string_view symbol, std::string_view kind) co
 
 std::string CDevLibrary::NameText(size_t index) const
 {
-    return famdata::EntryNameText(m_texts, m_cLanguage, Fam().entries[index].name);
+    std::string text = famdata::EntryNameText(m_texts, m_cLanguage, Fam().entries[index].name);
+    // An entry of an imported block ("PArA_PID3_SP" of block 3) reads as the shipped
+    // block's entry it was built on.
+    if (text.empty() && m_pImported && index < m_templateNames.size() && !m_templateNames[index].empty())
+        text = famdata::EntryNameText(m_texts, m_cLanguage, m_templateNames[index]);
+    return text;
 }
 
 std::string CDevLibrary::EnumText(const famdata::EnumDef& list, int value) const
@@ -1181,9 +1186,12 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
     family->entries.clear();
     family->functionBlocks.clear();
     family->tree.clear();
+    std::vector<std::string> templateNames;
     for (const famdata::EntryDef& e : shipped.entries)
-        if (e.functionBlock < 0)
+        if (e.functionBlock < 0) {
             family->entries.push_back(e);
+            templateNames.emplace_back();
+        }
     const bool bQv108 = !blocks.empty() && !blocks.front().strHierarchy.empty();
     const int shift = bQv108 ? 21 : 22;
     for (const SImportedBlock& b : blocks) {
@@ -1223,12 +1231,14 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 }
             }
             family->entries.push_back(std::move(e));
+            templateNames.push_back(t.name);
         }
     }
     const bool bWasLoaded = IsLoaded();
     m_pImported = std::move(family);
     m_pFam = m_pImported.get();
     m_importedBlocks = blocks;
+    m_templateNames = std::move(templateNames);
     Rebuild(nullptr);
     if (bWasLoaded)
         Load();
