@@ -1207,7 +1207,9 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
             return false;
         famdata::FunctionBlockDef def = *pTemplate;
         def.number = b.nNumber;
-        def.name = b.strName;
+        // A Qv98 names its blocks by their type (the family's block of that type): the
+        // project keeps only each block's type, and the name must come back with it.
+        def.name = bQv108 ? b.strName : pTemplate->name;
         def.base = (b.nNumber << 16) + (b.nNumber - 1) * 0x400;
         family->functionBlocks.push_back(def);
         const uint32_t lowMask = (1u << shift) - 1;
@@ -1320,7 +1322,8 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
                 if (!bKnown)
                     return 0;
             }
-        } else if (w[0] == "block" && w.size() == 6 && w[2] == "type" && w[4] == (bPro ? "hierarchy" : "name")) {
+        } else if (w[0] == "block" && w.size() == (bPro ? 6u : 4u) && w[2] == "type" &&
+                   (!bPro || w[4] == "hierarchy")) {
             long long number = 0, type = 0;
             if (!ToInt(w[1], number) || !ToInt(w[3], type) || number < 1 || number > kMaxBlockNumber ||
                 type < 0 || type > 0x7FFFFFFF)
@@ -1337,8 +1340,6 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
                 b.strName = dot == std::string::npos ? b.strHierarchy : b.strHierarchy.substr(dot + 1);
                 if (b.strName.empty())
                     return 0;
-            } else {
-                b.strName = w[5];
             }
             blocks.push_back(b);
         } else if (w[0] == "value" && w.size() >= 3) {

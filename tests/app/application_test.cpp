@@ -1379,7 +1379,7 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
 }
 
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
-// new type-16 project holds its blocks under the titles "<n>|Block <n>: <name>".
+// new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>".
 TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
 {
     CMainFrame* pFrame = App().GetMainFrame();
@@ -1389,7 +1389,7 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     importfixtures::SFbFile f;
     f.bPro = false;
     f.strIdent = "version=1 order=QV98-000-00000-000";
-    f.blocks = {{3, 7, "Kiln"}, {5, 12, "Soak"}};
+    f.blocks = {{3, 7, ""}, {5, 12, ""}}; // a Qv98 block is named by its type
     f.values = {{"PArA_PID3_SP", "640"}, {"PArA_PID3_Tag", "Kiln east"}};
     const fs::path edg = m_dir / "kiln.edg";
     std::ofstream(edg) << importfixtures::MakeFbFile(f);
@@ -1411,7 +1411,7 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     EXPECT_EQ(pSet->FindEntry("PArA_PID1_SP"), nullptr) << "only the file's blocks";
     std::string title;
     EXPECT_TRUE(pSet->GetNodeTitle("FB5", title));
-    EXPECT_NE(title.find("Block 5: Soak"), std::string::npos) << title;
+    EXPECT_NE(title.find("Block 5: Rampe"), std::string::npos) << title;
     EXPECT_EQ(g_options.m_strImportFile, edg.string());
 }
 

@@ -496,7 +496,7 @@ TEST_F(IsoTextUnit, TextRequestsReadAndWriteTheUnitsValues)
 TEST_F(IsoTextUnit, AUnitFromAnEngineeringFileServesItsBlocksAndValues)
 {
     const std::string edg = ::testing::TempDir() + "/qv98-" + std::to_string(::getpid()) + ".edg";
-    std::ofstream(edg) << "engineering 1\nblock 2 type 7 name Loop_2\nblock 5 type 7 name Loop_5\n"
+    std::ofstream(edg) << "engineering 1\nblock 2 type 7\nblock 5 type 7\n"
                           "value PArA_Fb2_SP 42.5\nvalue PArA_Fb5_Name Soak\n";
     StartUnit("", "engineering=" + edg);
     const ostrel::Api* api = ostrel::Bind();
@@ -528,7 +528,7 @@ TEST_F(IsoTextUnit, AUnitFromAnEngineeringFileServesItsBlocksAndValues)
 
     // A file the server would refuse starts no emulator.
     m_emulator.Stop();
-    std::ofstream(edg) << "engineering 1\nblock 2 type 99 name Nothing\n";
+    std::ofstream(edg) << "engineering 1\nblock 2 type 99\n";
     EXPECT_FALSE(m_emulator.Start({"--family", std::string(VASKORA_TEST_DATA_DIR) + "/iso/qv98text.fam", "--unit",
                                    "4:TQ98:engineering=" + edg, "--iso", "9600"}));
     std::remove(edg.c_str());

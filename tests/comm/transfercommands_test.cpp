@@ -898,7 +898,7 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
 {
     const std::string edg = Path("line.edg");
     WriteFile(edg, "engineering 1\nident version=1 order=QV98-000-00000-000\n"
-                   "block 1 type 7 name Loop_1\nblock 4 type 12 name Ramp_4\n"
+                   "block 1 type 7\nblock 4 type 12\n"
                    "value PArA_PID1_SP 250\nvalue PArA_PID1_Tag Kiln\n");
     ASSERT_TRUE(m_emulator.Start(
         {"--unit", "1:Q98:isocode=Secret9,devcode=7384,engineering=" + edg, "--iso", "9600"}))
@@ -916,7 +916,7 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
     EXPECT_EQ(set.m_nFunctionCount, 2);
     std::string title;
     EXPECT_TRUE(set.GetNodeTitle("FB4", title));
-    EXPECT_NE(title.find("Block 4: Ramp_4"), std::string::npos) << title;
+    EXPECT_NE(title.find("Block 4: Rampe"), std::string::npos) << title;
     ASSERT_TRUE(set.SetValue("PArA_PID1_SP", 123.5f));
     ASSERT_TRUE(set.SetValue("PArA_Rmp4_Rate", 7.5f));
     ASSERT_TRUE(set.SetValue("ConF_PID1_Mode", 2)); // a 16-bit value, named by its code in hexadecimal

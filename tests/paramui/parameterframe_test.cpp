@@ -291,7 +291,7 @@ TEST_F(ParameterFrame, AQv98FromAnEdgFileOpensInTheVisibilityTableWithItsBlocks)
     importfixtures::SFbFile file;
     file.bPro = false;
     file.strIdent = "version=1 order=QV98-000-00000-000";
-    file.blocks = {{3, 7, "Kiln"}, {5, 12, "Soak"}};
+    file.blocks = {{3, 7, ""}, {5, 12, ""}}; // named by their types
     file.values = {{"PArA_PID3_SP", "640"}};
     const std::string edg = Path("kiln.edg");
     WriteFile(edg, importfixtures::MakeFbFile(file));
@@ -312,11 +312,11 @@ TEST_F(ParameterFrame, AQv98FromAnEdgFileOpensInTheVisibilityTableWithItsBlocks)
     std::vector<std::string> blocks;
     for (int i = 0; i < root->childCount(); ++i)
         blocks.push_back(root->child(i)->text(0).toStdString());
-    EXPECT_EQ(blocks, (std::vector<std::string>{LoadNameText(set, "IDS_CATEGORY_BLOCK"), "Block 3: Kiln",
-                                                 "Block 5: Soak"}));
+    EXPECT_EQ(blocks, (std::vector<std::string>{LoadNameText(set, "IDS_CATEGORY_BLOCK"), "Block 3: PID",
+                                                 "Block 5: Rampe"}));
     EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
 
-    QTreeWidgetItem* kiln = FindItem(tree, "Block 3: Kiln");
+    QTreeWidgetItem* kiln = FindItem(tree, "Block 3: PID");
     ASSERT_NE(kiln, nullptr);
     ASSERT_GT(kiln->childCount(), 0);
     EXPECT_EQ(kiln->child(0)->text(0).toStdString(), LoadNameText(set, "IDS_CATEGORY_PARA"));

@@ -212,9 +212,9 @@ TEST(DevLibraryFunctionBlocks, AnEngineeringFileTakesTheBlockNumbersItsIdsCarry)
         int32_t accepted; // the version, 0: refused
         int32_t nodeId;
     } cases[] = {
-        {"engineering 1\nblock 1023 type 7 name Last\n", false, 1, static_cast<int32_t>(1023u << 22)},
-        {"engineering 1\nblock 1024 type 7 name Wraps\n", false, 0, 0},
-        {"engineering 1\nblock 2047 type 7 name Wraps\n", false, 0, 0},
+        {"engineering 1\nblock 1023 type 7\n", false, 1, static_cast<int32_t>(1023u << 22)},
+        {"engineering 1\nblock 1024 type 7\n", false, 0, 0},
+        {"engineering 1\nblock 2047 type 7\n", false, 0, 0},
         {"plcexport 1\nblock 2047 type 7 hierarchy A.Last\n", true, 1, static_cast<int32_t>(2047u << 21)},
         {"plcexport 1\nblock 2048 type 7 hierarchy A.Over\n", true, 0, 0},
     };
