@@ -7,6 +7,7 @@
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
+#include "comm/onlinecycleqv98.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
@@ -38,13 +39,15 @@ std::unique_ptr<COnlineCycle> NewFamilyEngine(CRuntimeFactory::EEngine kind)
         return std::make_unique<COnlineCycleMrx2>();
     case CRuntimeFactory::EEngine::Mrx:
         return std::make_unique<COnlineCycleMrx>();
-    // The Sinta system, Qv800, Hlm and function-block engines.
+    // The Sinta system, Qv800, Qv98, Hlm and function-block engines.
     case CRuntimeFactory::EEngine::SintaSystem:
         return std::make_unique<COnlineCycleSintaSystem>();
     case CRuntimeFactory::EEngine::Module:
         return std::make_unique<COnlineCycleModule>();
     case CRuntimeFactory::EEngine::Qv800:
         return std::make_unique<COnlineCycleQv800>();
+    case CRuntimeFactory::EEngine::Qv98:
+        return std::make_unique<COnlineCycleQv98>();
     case CRuntimeFactory::EEngine::Hlm:
         return std::make_unique<COnlineCycleHlm>();
     case CRuntimeFactory::EEngine::Fb:

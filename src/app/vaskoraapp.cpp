@@ -17,6 +17,7 @@
 #include "devmodel/devicetype_support.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/passwordprotect.h"
 #include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
 #include "devmodel/vyarchive.h"
@@ -327,6 +328,10 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     // Edition, neutral branding, template folder, settings root and options.
     const std::string title = AppTitle();
     g_options.InitForStartup(title);
+    // The key of the device password's protected form in project files (a setting of the
+    // installation; files of another key keep their password unreadable).
+    CPasswordProtect::SetDeviceKey(CRegistry::Instance().GetProfileString(
+        "Settings", "DevicePasswordKey", CPasswordProtect::kDefaultDeviceKey));
     g_appState.m_bRestart = false;
     m_bSingleProject = true;
     m_start = ParseStartArgs(args);

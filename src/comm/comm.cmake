@@ -21,6 +21,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesintasystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqv800.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclehlm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onlinecycleqv98.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serialports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interfacesetup.cpp

@@ -627,8 +627,9 @@ int32_t CDeviceConnectionIso1745::WriteInts(uint32_t address, const int16_t* pVa
     if (!Locate(address, instance, group, code))
         return kConnFailed;
     if (IsQv98()) {
+        // A 16-bit value is named by its code in hexadecimal, as its read names it.
         char request[kTextBuffer];
-        std::snprintf(request, sizeof request, "QV%02d%2d,%d,%d=%d", m_nDevAddress, code, instance, group,
+        std::snprintf(request, sizeof request, "QV%02d%2x,%d,%d=%d", m_nDevAddress, code, instance, group,
                       pValues[0]);
         char answer[kTextBuffer] = {};
         int32_t length = kTextBuffer;
@@ -748,9 +749,17 @@ int32_t CDeviceConnectionIso1745::IdentifyDevice(CDeviceType* pDevice, bool)
     if (Open() != 0)
         return kConnFailed;
     int16_t words[ostrel::kRecordValues] = {};
-    int32_t result = ReadInts(kIdentAddressGroup1, words, ostrel::kRecordValues);
+    // The identification is the word record of code 20 in group 1 (or 0). It is no value of
+    // the parameter set: a Qv98, whose values travel as text requests, has it as a record too.
+    const ostrel::Api* api = Api();
+    auto readRecord = [&](int group) -> int32_t {
+        std::fill(std::begin(words), std::end(words), int16_t{0});
+        return api ? api->ReadWordRecord(m_hPort, m_nDevAddress, GroupWord(group, 0), PackDigits(kCodeIdent), words, 0)
+                   : kConnFailed;
+    };
+    int32_t result = readRecord(1);
     if (result != 0)
-        result = ReadInts(kIdentAddressGroup0, words, ostrel::kRecordValues);
+        result = readRecord(0);
     if (result != 0) {
         Close();
         ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);

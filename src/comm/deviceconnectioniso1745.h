@@ -34,6 +34,7 @@ public:
     static constexpr int kGroupLock = 4;
     static constexpr uint32_t kIdentAddressGroup1 = 5376; // code 20, group 1, word record
     static constexpr uint32_t kIdentAddressGroup0 = 1280; // code 20, group 0
+    static constexpr int kCodeIdent = 20;                  // the identification's word record
     static constexpr uint32_t kDetailAddress = 640;       // code 10: the refusal's detail record
     static constexpr int kSpeedProbes = 4;
     static constexpr int kMaxCloseTries = 10;

@@ -448,13 +448,14 @@ int32_t CDeviceConnectionModbus::ReadLockState(int16_t* pState)
 int32_t CDeviceConnectionModbus::SendAccessCode(std::string code)
 {
     platform::CProgressSink& sink = platform::GetProgressSink(0);
-    // An access code is one to four digits; any other text is not sent as a number.
+    // An access code is one to four digits; any other text (a password of the function-
+    // block devices that is no such number among them) is refused without sending anything.
     const bool bDigits = !code.empty() && code.size() <= 4 &&
                          std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!bDigits) {
         ReportConnMessage(IDS_CONN_ACCESS_CODE_WRONG);
         sink.EnableOk(true);
-        return 1;
+        return kConnFailed;
     }
     if (Open() != 0) {
         ReportConnMessage(IDS_CONN_OPEN_FAILED);

@@ -257,6 +257,10 @@ void CDeviceType::SetProtocolLayout()
     static const Row kSps = {0, 0, 360, 40, 240, false, 0x4000, 0, 0, 0x8000, 1, 97, 98, 0, 0};
     static const Row kModule = {0, 0, 360, 40, 240, false, 0x2000, 0, 0, 0x4000, 256, 258, 0, 0, 0};
     static const Row kIso = {0, 0, 0, 0, 0, true, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The Qv108 with its engineering from a PLC project (type 40) keeps a device password:
+    // its access code and lock state have registers of their own on the Modbus line, apart
+    // from the list requests at register 0.
+    static const Row kQv108Password = {0, 0, 0, 0, 0, true, 0, 0, 0, 0, 0, 0, 0, 350, 351};
     static const Row kDefault = {0, 0, 0, 0, 240, false, 0x2000, 0x4000, 0x6000, 0x8000, 1, 97, 98, 0, 0};
 
     const int t = m_nType;
@@ -279,6 +283,8 @@ void CDeviceType::SetProtocolLayout()
         row = &kSps;
     else if (IsSintaModuleType(t))
         row = &kModule;
+    else if (t == TYPE_QV108)
+        row = &kQv108Password;
     else if (IsIrvType(t) || IsQv800Type(t) || t == TYPE_QV98 || IsQv108Type(t))
         row = &kIso;
 

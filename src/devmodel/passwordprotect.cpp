@@ -21,9 +21,13 @@ uint32_t Rotr(uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
-// Key stream of the device-password obfuscation. This is not encryption: it keeps the
-// password out of plain sight in project files, which must stay readable without a key.
-constexpr std::string_view kObfuscationContext = "Vaskora device password";
+// The key of the device-password protection: a setting of the installation (see
+// SetDeviceKey); files written under one key read under the same key only.
+std::string& DeviceKeyText()
+{
+    static std::string key(CPasswordProtect::kDefaultDeviceKey);
+    return key;
+}
 
 const char kHex[] = "0123456789abcdef";
 
@@ -121,6 +125,16 @@ std::string CPasswordProtect::RandomHex(size_t bytes)
     return ToHex(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
 }
 
+void CPasswordProtect::SetDeviceKey(std::string_view key)
+{
+    DeviceKeyText() = key.empty() ? std::string(kDefaultDeviceKey) : std::string(key);
+}
+
+const std::string& CPasswordProtect::DeviceKey()
+{
+    return DeviceKeyText();
+}
+
 std::string CPasswordProtect::Pad(std::string_view text)
 {
     if (text.empty())
@@ -135,7 +149,7 @@ std::string CPasswordProtect::ProtectDevicePassword(std::string_view clear)
     if (clear.empty())
         return {};
     const std::string nonce = RandomHex(kNonceHex / 2);
-    const auto key = Sha256(std::string(kObfuscationContext) + nonce);
+    const auto key = Sha256(DeviceKeyText() + nonce);
     std::string mixed(clear);
     for (size_t i = 0; i < mixed.size(); ++i)
         mixed[i] = static_cast<char>(mixed[i] ^ key[i % key.size()]);
@@ -149,7 +163,7 @@ std::string CPasswordProtect::RevealDevicePassword(std::string_view stored)
         std::string mixed;
         if (rest.size() > kNonceHex && IsHex(rest.substr(0, kNonceHex)) && FromHex(rest.substr(kNonceHex), mixed) &&
             mixed.size() <= 2 * kLength) {
-            const auto key = Sha256(std::string(kObfuscationContext) + std::string(rest.substr(0, kNonceHex)));
+            const auto key = Sha256(DeviceKeyText() + std::string(rest.substr(0, kNonceHex)));
             for (size_t i = 0; i < mixed.size(); ++i)
                 mixed[i] = static_cast<char>(mixed[i] ^ key[i % key.size()]);
             return Pad(mixed);

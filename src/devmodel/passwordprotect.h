@@ -18,6 +18,13 @@ public:
     static constexpr std::string_view kHashMarker = "$VKH1$";
     static constexpr std::string_view kObfuscatedMarker = "$VKO1$";
     static constexpr int kHashRounds = 4096;
+    // The key of the device password's protected form when the installation sets none
+    // (profile "Settings" "DevicePasswordKey"). The stored form is the password mixed with
+    // a key stream from this key and a random nonce: it keeps the password out of the file
+    // in the clear and is recoverable, as the transfer must send it.
+    static constexpr std::string_view kDefaultDeviceKey = "Vaskora device password";
+    static void SetDeviceKey(std::string_view key); // empty: the default
+    static const std::string& DeviceKey();
 
     // Padded with blanks and cut to 16 characters; an empty text stays empty.
     static std::string Pad(std::string_view text);

@@ -227,6 +227,8 @@ bool CProjectCore::CheckDevicePassword(bool bWrite)
     }
     if (state != 0)
         return true;
+    // A password is kept blank-padded to its 16 characters; the blanks are no part of the code.
+    code.erase(code.find_last_not_of(' ') + 1);
     if (nPort == 0)
         return SendAccessCodeToSimulation(code) == 0;
     return m_pConnection && m_pConnection->SendAccessCode(code) == 0;

@@ -390,7 +390,12 @@ std::string CDevLibrary::Text(std::string_view symbol, std::string_view kind) co
 
 std::string CDevLibrary::NameText(size_t index) const
 {
-    return famdata::EntryNameText(m_texts, m_cLanguage, Fam().entries[index].name);
+    std::string text = famdata::EntryNameText(m_texts, m_cLanguage, Fam().entries[index].name);
+    // An entry of an imported block ("PArA_PID3_SP" of block 3) reads as the shipped
+    // block's entry it was built on.
+    if (text.empty() && m_pImported && index < m_templateNames.size() && !m_templateNames[index].empty())
+        text = famdata::EntryNameText(m_texts, m_cLanguage, m_templateNames[index]);
+    return text;
 }
 
 std::string CDevLibrary::EnumText(const famdata::EnumDef& list, int value) const
@@ -1248,9 +1253,12 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
     family->entries.clear();
     family->functionBlocks.clear();
     family->tree.clear();
+    std::vector<std::string> templateNames;
     for (const famdata::EntryDef& e : shipped.entries)
-        if (e.functionBlock < 0)
+        if (e.functionBlock < 0) {
             family->entries.push_back(e);
+            templateNames.emplace_back();
+        }
     const bool bQv108 = !blocks.empty() && !blocks.front().strHierarchy.empty();
     const int shift = bQv108 ? 21 : 22;
     for (const SImportedBlock& b : blocks) {
@@ -1260,11 +1268,15 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 pTemplate = &f;
                 break;
             }
-        if (!pTemplate || b.nNumber < 1 || b.nNumber > kMaxBlockNumber)
+        // The id keeps the block number in its top 11 bits (Qv108) or 10 bits (Qv98).
+        const int maxNumber = bQv108 ? kMaxBlockNumber : kMaxBlockNumber >> 1;
+        if (!pTemplate || b.nNumber < 1 || b.nNumber > maxNumber)
             return false;
         famdata::FunctionBlockDef def = *pTemplate;
         def.number = b.nNumber;
-        def.name = b.strName;
+        // A Qv98 names its blocks by their type (the family's block of that type): the
+        // project keeps only each block's type, and the name must come back with it.
+        def.name = bQv108 ? b.strName : pTemplate->name;
         def.base = (b.nNumber << 16) + (b.nNumber - 1) * 0x400;
         family->functionBlocks.push_back(def);
         const uint32_t lowMask = (1u << shift) - 1;
@@ -1288,12 +1300,14 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 }
             }
             family->entries.push_back(std::move(e));
+            templateNames.push_back(t.name);
         }
     }
     const bool bWasLoaded = IsLoaded();
     m_pImported = std::move(family);
     m_pFam = m_pImported.get();
     m_importedBlocks = blocks;
+    m_templateNames = std::move(templateNames);
     Rebuild(nullptr);
     if (bWasLoaded)
         Load();
@@ -1375,7 +1389,8 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
                 if (!bKnown)
                     return 0;
             }
-        } else if (w[0] == "block" && w.size() == 6 && w[2] == "type" && w[4] == (bPro ? "hierarchy" : "name")) {
+        } else if (w[0] == "block" && w.size() == (bPro ? 6u : 4u) && w[2] == "type" &&
+                   (!bPro || w[4] == "hierarchy")) {
             long long number = 0, type = 0;
             if (!ToInt(w[1], number) || !ToInt(w[3], type) || number < 1 || number > kMaxBlockNumber ||
                 type < 0 || type > 0x7FFFFFFF)
@@ -1392,8 +1407,6 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
                 b.strName = dot == std::string::npos ? b.strHierarchy : b.strHierarchy.substr(dot + 1);
                 if (b.strName.empty())
                     return 0;
-            } else {
-                b.strName = w[5];
             }
             blocks.push_back(b);
         } else if (w[0] == "value" && w.size() >= 3) {

@@ -151,6 +151,9 @@ private:
         std::string strName;
     };
     std::vector<SImportedBlock> m_importedBlocks;
+    // Per entry of the imported family, the name of the shipped block's entry it was built
+    // on (empty for the entries of no block): its texts when it has none under its own name.
+    std::vector<std::string> m_templateNames;
     std::vector<uint8_t> m_importedIdentity; // empty: nothing imported
     // Loads an engineering file (our text format, support/devices/README.md): the
     // description version, 0 when the file is not accepted.

@@ -22,6 +22,9 @@ constexpr int kCodeLock = 23;
 constexpr int kGroupLock = 4;
 constexpr int kCodeConfig = 31;
 constexpr int kFloatBlock = 0xC6, kWordBlock = 0xC7;
+// A text unit's block directory: per function-block number its type, for a free number the
+// next used one.
+constexpr int kBlockDirectory = 0xB4;
 // Lock values: never locked, opened by the access code, locked.
 constexpr int kLockOpen = 0, kLockOpened = 1, kLockClosed = 2;
 
@@ -126,6 +129,9 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
     if (m_config.deviceCode < 0)
         m_config.deviceCode = m_config.type == 14 ? 7319 : m_config.type == 16 ? 7384 : 7276;
     m_bLocked = !m_config.accessCode.empty();
+    if (IsTextUnit())
+        for (const famdata::FunctionBlockDef& b : family.functionBlocks)
+            m_blockTypes[b.number] = b.type;
     std::map<Key, int> floatCount;
     for (const famdata::EntryDef& e : family.entries) {
         if (e.isoNumber == 0)
@@ -368,6 +374,11 @@ std::string CIsoUnit::TextRequest(const std::string& text, std::string& what)
     if (!place)
         return Refuse(108, 0, static_cast<int>(block));
     if (eq != std::string::npos) {
+        // A locked device takes no value until its access code has opened it.
+        if (m_bLocked) {
+            what += " locked";
+            return Refuse(105, 9, 3);
+        }
         std::string error;
         if (!StoreText(*place, text.substr(eq + 1), error))
             return Refuse(105, 9, 2);
@@ -408,6 +419,19 @@ std::string CIsoUnit::Refuse(int code, int d2, int d3)
 
 std::string CIsoUnit::BlockAnswer(int type, int instance, int group)
 {
+    if (type == kBlockDirectory && IsTextUnit() && group == 0) {
+        // The type of block `instance` where the second field of a block record keeps the
+        // instance, and the words: the number, the type, 0 and, for a free number, the next
+        // used one (0: none after it).
+        const auto used = m_blockTypes.find(instance);
+        const int blockType = used == m_blockTypes.end() ? 0 : used->second;
+        int next = 0;
+        if (blockType == 0)
+            if (const auto after = m_blockTypes.upper_bound(instance); after != m_blockTypes.end())
+                next = after->first;
+        return "=" + std::to_string(kBlockDirectory) + "," + std::to_string(blockType & 0xFF) + ",0,4," +
+               std::to_string(instance) + "," + std::to_string(blockType) + ",0," + std::to_string(next);
+    }
     auto it = m_blocks.find({instance, group});
     if ((type != kFloatBlock && type != kWordBlock) || it == m_blocks.end())
         return Refuse(108, type, instance);
@@ -541,6 +565,12 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
         if (code == kCodeLock && group == kGroupLock) {
             if (value == kLockClosed && !m_config.accessCode.empty())
                 m_bLocked = true;
+            return "=";
+        }
+        if (IsTextUnit() && code == kCodeProbe && group == 0 && instance == 0 && (value == 0 || value == 1)) {
+            // The Qv98's download mode, on around a whole write.
+            m_bDownload = value == 1;
+            what += m_bDownload ? " download mode on" : " download mode off";
             return "=";
         }
         if (code >= 71) {

@@ -88,6 +88,8 @@ private:
     bool WriteNumber(const CPlace& p, double v);
 
     IsoUnitConfig m_config;
+    std::map<int, int> m_blockTypes; // text units: function-block number -> block type
+    bool m_bDownload = false;        // text units: the download mode (code 21 of group 0)
     std::map<std::string, CPlace> m_byName; // lower-case names
     std::map<Key, CBlock> m_blocks;
     std::map<Single, double> m_singles;

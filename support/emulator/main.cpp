@@ -5,6 +5,7 @@
 #include "transports.h"
 
 #include "famdata.h"
+#include "devlibrary.h"
 #include "famdata_image.h"
 
 #include "platform/numtext.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "famdata_embedded.inc"
@@ -80,6 +82,10 @@ bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
             config.isoAccessCode = value;
             continue;
         }
+        if (key == "engineering") {
+            config.engineering = value;
+            continue;
+        }
         if (key == "marker") {
             if (value != "dl" && value != "fw" && value != "none") {
                 error = "marker=dl|fw|none";
@@ -117,6 +123,29 @@ bool ParseUnit(const std::string& text, UnitConfig& config, std::string& error)
             return false;
         }
     }
+    return true;
+}
+
+// A unit of a function-block family whose engineering comes from a file: the device server's
+// own code loads the file (".pro" the PLC tool's export, any other name an ".edg" file) into
+// the family, which then holds the file's blocks with the file's values as the defaults.
+bool ApplyEngineering(famdata::Family& family, const famdata::CTextTable& texts, const UnitConfig& c,
+                      std::string& error)
+{
+    if (c.engineering.size() + 1 > CDevLibrary::kDataSize) {
+        error = "the engineering file's name is too long";
+        return false;
+    }
+    const bool bPro = c.engineering.size() >= 4 &&
+                      platform::EqualsNoCase(c.engineering.substr(c.engineering.size() - 4), ".pro");
+    CDevLibrary library(family, texts, c.version ? c.version : (family.stem.versions.empty() ? 1 : family.stem.versions.front()));
+    std::vector<uint8_t> data(CDevLibrary::kDataSize, 0);
+    std::memcpy(data.data(), c.engineering.data(), c.engineering.size());
+    if (library.Call(bPro ? ECallFn::ReadProFile : ECallFn::ReadEdgFile, 0, data.data()) == 0) {
+        error = "the engineering file " + c.engineering + " is not accepted";
+        return false;
+    }
+    family = library.GetFamily();
     return true;
 }
 
@@ -309,6 +338,10 @@ int main(int argc, char** argv)
             }
         if (!found) {
             std::cerr << "emulator: no family with the stem " << c.stem << "\n";
+            return 2;
+        }
+        if (!c.engineering.empty() && !ApplyEngineering(family, texts, c, error)) {
+            std::cerr << "emulator: unit " << c.address << " (" << c.stem << "): " << error << "\n";
             return 2;
         }
         if (isoBaud) {

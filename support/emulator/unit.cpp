@@ -195,6 +195,11 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
         if (m_lockRegister != 0 && e.id == m_lockRegister && e.kind != famdata::Kind::Float)
             m_nLockEntry = index;
     }
+    // A type whose layout has a lock but whose family keeps no entry there: the unit keeps
+    // the lock itself, locked from the start when it has an access code.
+    m_bOwnLock = m_lockRegister != 0 && m_accessRegister != 0 && m_nLockEntry < 0 &&
+                 !m_map.cells.count(m_lockRegister) && !m_map.cells.count(m_accessRegister);
+    m_nOwnLockState = m_config.accessCode >= 0 ? 0 : 2;
     for (const famdata::FunctionBlockDef& b : m_family.functionBlocks)
         m_fbLists[b.number] = m_family.ListsOf(b.number);
     if (m_family.programs.mailbox != 0)
@@ -259,6 +264,8 @@ bool CEmulatedUnit::Readable(uint32_t reg) const
         return true;
     reg = Key(reg);
     if (reg == m_modeRegister || reg == m_commandRegister)
+        return true;
+    if (m_bOwnLock && reg == m_lockRegister)
         return true;
     if (reg == famdata::kUnlockRegister && !m_map.cells.count(reg))
         return true;
@@ -353,6 +360,8 @@ bool CEmulatedUnit::Writable(uint32_t reg) const
     reg = Key(reg);
     if (reg == m_modeRegister || reg == m_commandRegister)
         return true;
+    if (m_bOwnLock && reg == m_accessRegister)
+        return true;
     if (reg == famdata::kUnlockRegister)
         return true;
     auto it = m_map.cells.find(reg);
@@ -411,6 +420,8 @@ uint16_t CEmulatedUnit::Read(uint32_t reg) const
         return static_cast<uint16_t>(m_nMode);
     if (reg == m_commandRegister)
         return 0;
+    if (m_bOwnLock && reg == m_lockRegister)
+        return static_cast<uint16_t>(m_nOwnLockState);
     auto it = m_map.cells.find(reg);
     if (it == m_map.cells.end())
         return 0;
@@ -455,6 +466,13 @@ void CEmulatedUnit::Write(uint32_t reg, uint16_t value, Outcome& outcome)
     if (m_layout.functionOffset != 0 && reg >= m_layout.functionOffset &&
         reg < m_layout.functionOffset + static_cast<uint32_t>(famdata::kWindowHeaderWords)) {
         m_window[reg - m_layout.functionOffset] = value;
+        return;
+    }
+    if (m_bOwnLock && reg == m_accessRegister) {
+        // 1 after the right code (any code without one), 0 after a wrong one.
+        const bool granted = m_config.accessCode < 0 || static_cast<int16_t>(value) == m_config.accessCode;
+        m_nOwnLockState = granted ? 1 : 0;
+        outcome.text = granted ? "access granted" : "access code refused";
         return;
     }
     auto it = m_map.cells.find(reg);

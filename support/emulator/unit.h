@@ -37,6 +37,8 @@ struct UnitConfig
     int isoDeviceCode = -1;
     int isoFirmware = 19;
     int isoIdentGroup = 1;
+    // A function-block unit's engineering file (".pro" or ".edg"; "": the family's blocks).
+    std::string engineering;
 };
 
 class CEmulatedUnit
@@ -161,6 +163,10 @@ private:
     uint16_t m_modeRegister = 0, m_commandRegister = 0, m_accessRegister = 0, m_lockRegister = 0;
     int m_nMode = 0;
     int m_nLockEntry = -1;
+    // The lock a unit keeps itself (its family has no entries at the type's access-code and
+    // lock-state registers): 0 locked, 1 opened by the code, 2 without a code.
+    bool m_bOwnLock = false;
+    int m_nOwnLockState = 2;
     // The lists of each function block, by block number.
     std::map<int, famdata::FunctionBlockLists> m_fbLists;
     // Paged types: the page words of the entries by page number, and the selected page.

@@ -1378,5 +1378,42 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
     EXPECT_EQ(g_options.m_strImportFile, pro.string());
 }
 
+// File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
+// new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>".
+TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
+{
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(ID_NEW_PROJECT_16), nullptr);
+    ASSERT_TRUE(pFrame->GetCommandAction(ID_NEW_PROJECT_16)->isEnabled());
+    importfixtures::SFbFile f;
+    f.bPro = false;
+    f.strIdent = "version=1 order=QV98-000-00000-000";
+    f.blocks = {{3, 7, ""}, {5, 12, ""}}; // a Qv98 block is named by its type
+    f.values = {{"PArA_PID3_SP", "640"}, {"PArA_PID3_Tag", "Kiln east"}};
+    const fs::path edg = m_dir / "kiln.edg";
+    std::ofstream(edg) << importfixtures::MakeFbFile(f);
+    m_prompts.m_files = {edg.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_16);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    CParamSet* pSet = pDoc->m_pParamSet;
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV98);
+    EXPECT_EQ(pSet->m_nFunctionCount, 2);
+    ASSERT_NE(pSet->FindEntry("PArA_PID3_SP"), nullptr);
+    EXPECT_FLOAT_EQ(pSet->FindEntry("PArA_PID3_SP")->m_fValue, 640.0f);
+    ASSERT_NE(pSet->FindEntry("PArA_PID3_Tag"), nullptr);
+    EXPECT_EQ(pSet->FindEntry("PArA_PID3_Tag")->m_strValue.substr(0, 9), "Kiln east");
+    EXPECT_NE(pSet->FindEntry("PArA_Rmp5_Rate"), nullptr);
+    EXPECT_EQ(pSet->FindEntry("PArA_PID1_SP"), nullptr) << "only the file's blocks";
+    std::string title;
+    EXPECT_TRUE(pSet->GetNodeTitle("FB5", title));
+    EXPECT_NE(title.find("Block 5: Rampe"), std::string::npos) << title;
+    EXPECT_EQ(g_options.m_strImportFile, edg.string());
+}
+
 } // namespace
 

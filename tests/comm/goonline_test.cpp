@@ -11,14 +11,18 @@
 #include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
+#include "comm/onlinecycleqv98.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
+#include "common/importfixtures.h"
 #include "common/scopedenv.h"
+#include "devmodel/passwordprotect.h"
 #include "devmodel/modeltable.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "project/fbimport.h"
 #include "project/projectcore.h"
 #include "projecttest.h"
 #include "steppedengine.h"
@@ -291,6 +295,46 @@ TEST_F(GoOnline, AQv108FProjectGoesOnlineAndPollsTheSignalsOfItsBlocks)
     EXPECT_FALSE(engine->IsWorkerAlive());
 }
 
+// A type-40 project from a PLC export goes online to a unit built from the same file and
+// locked: the stored password opens it for the read, and the function-block engine polls
+// the signals of the file's blocks.
+TEST_F(GoOnline, AType40ProjectFromAPlcExportGoesOnlineWithItsPassword)
+{
+    importfixtures::SFbFile file;
+    file.strIdent.clear();
+    file.blocks = {{1, 7, "Ofen.Regelung.PID_1"}, {3, 20, "Ofen.EA.EA_3"}};
+    file.values = {{"PArA_PID1_SP", "275.5"}};
+    const std::string pro = Path("plant.pro");
+    WriteFile(pro, importfixtures::MakeFbFile(file));
+    RegisterFunctionBlockImporters();
+    m_prompts.m_strOpenPath = pro;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro, "--tcp"}))
+        << m_emulator.Error();
+    m_emulator.Ok("set 1 sig_PID1_X 251.25");
+    m_emulator.Ok("set 1 sig_EA3_DI120 -9");
+    Open(m_emulator.TcpPort(), TYPE_QV108);
+    ASSERT_EQ(m_project.m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    m_project.m_pParamSet->m_strDevicePassword = CPasswordProtect::Pad("4711");
+    auto* engine = dynamic_cast<COnlineCycleFb*>(m_project.m_pOnline);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_bOnline, 1);
+    EXPECT_EQ(m_emulator.LogLines({"access granted"}).size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_project.m_pParamSet->GetValue("PArA_PID1_SP")), 275.5f);
+    ASSERT_EQ(engine->Blocks().size(), 2u) << "the file's two blocks with signals";
+    EXPECT_EQ(engine->Blocks()[0].m_nBlock, 1);
+    EXPECT_EQ(engine->Blocks()[1].m_nBlock, 3);
+    ASSERT_TRUE(AwaitLogged("(list 104 block 3 from")) << "polling the signals of block 3";
+    EXPECT_TRUE(AwaitImage(*engine, [&] {
+        return engine->GetImage()->m_fFloats[0] == 251.25f && engine->Words()[2 + 119] == -9;
+    })) << "the process value and the last digital channel in the image";
+    m_project.GoOffline();
+    EXPECT_FALSE(engine->IsWorkerAlive());
+    EXPECT_EQ(m_progress.GetLog().find("4711"), std::string::npos) << "the code in no log";
+    CParamSet::SetFunctionBlockImporter(nullptr);
+}
+
 // The engine factory creates the class of each family the table chooses.
 TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
 {
@@ -306,8 +350,12 @@ TEST_F(GoOnline, TheFactoryCreatesTheEngineOfEachFamily)
         {E::SintaSystem, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleSintaSystem*>(p) != nullptr; }},
         {E::Module, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleModule*>(p) != nullptr; }},
         {E::Qv800, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv800*>(p) != nullptr; }},
+        {E::Qv98, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleQv98*>(p) != nullptr; }},
         {E::Hlm,
-         [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p); }},
+         [](IOnlineEngine* p) {
+             return dynamic_cast<COnlineCycleHlm*>(p) && !dynamic_cast<COnlineCycleFb*>(p) &&
+                    !dynamic_cast<COnlineCycleQv98*>(p);
+         }},
         {E::Fb, [](IOnlineEngine* p) { return dynamic_cast<COnlineCycleFb*>(p) != nullptr; }},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 #include "emulatorprocess.h"
 
 #include "comm/deviceconnectioniso1745.h"
+#include "comm/onlinecycleqv98.h"
+#include "onlinecycletest.h"
 #include "devices/famdata.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
@@ -15,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -352,10 +357,14 @@ protected:
         g_InterfaceSettings = CInterfaceSettings();
     }
     // A unit at address 4; `code` its access code (empty: never locked).
-    void StartUnit(const std::string& code)
+    // `keys`: further unit settings ("engineering=<file>").
+    void StartUnit(const std::string& code, const std::string& keys = "")
     {
+        std::string settings = code.empty() ? "" : "isocode=" + code;
+        if (!keys.empty())
+            settings += (settings.empty() ? "" : ",") + keys;
         ASSERT_TRUE(m_emulator.Start({"--family", std::string(VASKORA_TEST_DATA_DIR) + "/iso/qv98text.fam", "--unit",
-                                      "4:TQ98" + (code.empty() ? "" : ":isocode=" + code), "--iso", "9600"}))
+                                      "4:TQ98" + (settings.empty() ? "" : ":" + settings), "--iso", "9600"}))
             << m_emulator.Error();
         setenv("VASKORA_PORT_MAP", ("7=" + m_emulator.PtyPath()).c_str(), 1);
         g_InterfaceSettings = CInterfaceSettings();
@@ -480,6 +489,95 @@ TEST_F(IsoTextUnit, TextRequestsReadAndWriteTheUnitsValues)
     api->Close(h);
     EXPECT_EQ(m_emulator.Ok("get 4 PArA_Fb1_SP"), "5.5");
     EXPECT_EQ(m_emulator.Ok("get 4 ConF_Fb1_Mode"), "3");
+}
+
+// A unit built from an ".edg" file: the file's blocks, each on the family's block of its
+// type with its number moved in, hold the file's values; the family's own block is gone.
+TEST_F(IsoTextUnit, AUnitFromAnEngineeringFileServesItsBlocksAndValues)
+{
+    const std::string edg = ::testing::TempDir() + "/qv98-" + std::to_string(::getpid()) + ".edg";
+    std::ofstream(edg) << "engineering 1\nblock 2 type 7\nblock 5 type 7\n"
+                          "value PArA_Fb2_SP 42.5\nvalue PArA_Fb5_Name Soak\n";
+    StartUnit("", "engineering=" + edg);
+    const ostrel::Api* api = ostrel::Bind();
+    ASSERT_NE(api, nullptr);
+    int32_t h = 0;
+    ASSERT_EQ(api->Open(6, 9600, 7, 1, 300, &h), 0);
+    const struct
+    {
+        const char* request;
+        int16_t result;
+        const char* answer;
+    } cases[] = {
+        {"QV0412,2,2", 0, "12=42.5"},               // the file's value
+        {"QV0412,5,2", 0, "12=20"},                 // the family's default
+        {"QV0440,5,3", 0, "40=Soak            "},   // a text of the file
+        {"QV041f,2,1", 0, "1f=1"},
+        {"QV0412,1,2", -108, ""},                   // the family's block 1 is not the file's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        char buffer[64] = {};
+        int32_t length = sizeof buffer;
+        EXPECT_EQ(api->Text(h, 255, buffer, c.request, &length), c.result);
+        EXPECT_EQ(std::string(buffer, c.result == 0 ? static_cast<size_t>(length) : 0), c.answer);
+    }
+    api->Close(h);
+    EXPECT_EQ(m_emulator.Ok("get 4 PArA_Fb2_SP"), "42.5");
+    std::remove(edg.c_str());
+
+    // A file the server would refuse starts no emulator.
+    m_emulator.Stop();
+    std::ofstream(edg) << "engineering 1\nblock 2 type 99\n";
+    EXPECT_FALSE(m_emulator.Start({"--family", std::string(VASKORA_TEST_DATA_DIR) + "/iso/qv98text.fam", "--unit",
+                                   "4:TQ98:engineering=" + edg, "--iso", "9600"}));
+    std::remove(edg.c_str());
+}
+
+// The Qv98's online engine on its ISO 1745 line: no blocks, recorder 0 of one analog and one
+// digital channel under "Trend.Dev.QV98.1" with the cycle list of 2 to 20 seconds; a pass
+// opens the line, reads nothing and hands the image's value to the recorder.
+TEST_F(IsoTextUnit, TheQv98EngineReadsNoBlocksAndRecordsOneValue)
+{
+    StartUnit("");
+    auto engine = std::make_unique<enginetest::CProbe<COnlineCycleQv98>>();
+    enginetest::CStepClock clock;
+    engine->SetConnection(&m_conn);
+    engine->SetParamSet(&m_set);
+    engine->SetRefParamSet(&m_set);
+    engine->SetTickSource(&clock);
+    engine->CreateWnd(nullptr);
+    EXPECT_EQ(engine->GetPeriod(), 2000);
+    EXPECT_EQ(engine->GetMargin(), 200);
+    engine->BuildReadLists();
+    EXPECT_TRUE(engine->GetHighBlocks().empty());
+    EXPECT_TRUE(engine->GetRoundRobinBlocks().empty());
+    const CTrendRecorder& r = *engine->GetTrendRecorder(0);
+    EXPECT_EQ(r.m_strSection, "Trend.Dev.QV98.1");
+    EXPECT_EQ(r.m_strCycleList, "2000;5000;10000;20000");
+    EXPECT_EQ(r.m_nCycle, 2000u);
+    EXPECT_EQ(r.m_nAnalog, 1);
+    EXPECT_EQ(r.m_nDigital, 1);
+    EXPECT_EQ(r.m_fAnalogMin[0], 0.0f);
+    EXPECT_EQ(r.m_fAnalogMax[0], 900.0f);
+    EXPECT_NE(r.m_hTrend, 0u);
+    EXPECT_EQ(engine->GetTrendRecorder(1)->m_hTrend, 0u) << "one recorder";
+    {
+        const auto lock = engine->LockData();
+        engine->GetImage()->m_fValue = 321.5f;
+    }
+    m_emulator.Ok("log clear");
+    engine->Run(true, true);
+    ASSERT_TRUE(clock.AwaitEntered(1));
+    clock.Release();
+    ASSERT_TRUE(clock.AwaitEntered(2));
+    clock.Release();
+    ASSERT_TRUE(clock.AwaitEntered(3));
+    ASSERT_TRUE(engine->AwaitPasses(1));
+    engine->Run(false, false);
+    EXPECT_EQ(engine->m_passes[0], 0u) << "the pass succeeded";
+    EXPECT_EQ(engine->GetTrendRecorder(0)->m_fAnalog[0], 321.5f);
+    EXPECT_TRUE(m_emulator.LogLines({"iso unit"}).empty()) << "nothing was asked of the unit";
 }
 
 TEST(IsoWithoutLibrary, EveryOperationFailsAndTheProgramRunsOn)

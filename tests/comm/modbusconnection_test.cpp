@@ -271,8 +271,14 @@ TEST_P(ModbusConnection, AnAccessCodeThatIsNotOneToFourDigitsIsNotSent)
     set.m_Device.UpdateFamilyFlags();
     CDeviceConnectionModbus conn;
     conn.SetParamSet(&set);
-    for (const char* code : {"1a", "", "12345", " 1", "-1"}) {
-        EXPECT_EQ(conn.SendAccessCode(code), 1) << code;
+    // Refused as a failure (not as a wrong code the device judged), with the wrong-code
+    // message and the OK button.
+    for (const char* code : {"1a", "", "12345", " 1", "-1", "secret"}) {
+        m_sink.SetLogText("");
+        m_sink.EnableOk(false);
+        EXPECT_EQ(conn.SendAccessCode(code), -1) << code;
+        EXPECT_TRUE(Logged(IDS_CONN_ACCESS_CODE_WRONG)) << code;
+        EXPECT_TRUE(m_sink.IsOkEnabled()) << code;
     }
     EXPECT_EQ(Requests("reg 350"), 0u);
     EXPECT_EQ(conn.SendAccessCode("0001"), 0);

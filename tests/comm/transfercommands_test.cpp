@@ -7,7 +7,11 @@
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
+#include "common/importfixtures.h"
 #include "common/scopedenv.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/passwordprotect.h"
+#include "project/fbimport.h"
 #include "devmodel/paramset.h"
 #include "devmodel/transferlist.h"
 #include "emulatorprocess.h"
@@ -231,6 +235,67 @@ TEST_F(TransferCommands, AWriteToALockedDeviceAsksForTheCodeAndSendsIt)
     // Codes never reach the log.
     EXPECT_EQ(m_progress.GetLog().find("4711"), std::string::npos);
     EXPECT_EQ(m_progress.GetLog().find("1234"), std::string::npos);
+}
+
+// A type-40 project from a PLC export, on an emulator unit built from the same file and
+// locked with the code 4711. The stored device password is offered first (62740 and 62951)
+// and goes to the device without the blanks that pad it to 16 characters; a password that
+// is no access code of one to four digits is refused before anything is sent.
+TEST_F(TransferCommands, AType40ProjectSendsItsStoredPasswordWithoutItsBlanks)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    RegisterFunctionBlockImporters();
+    importfixtures::SFbFile file;
+    file.strIdent.clear();
+    file.blocks = {{1, 7, "Ofen.Regelung.PID_1"}, {3, 20, "Ofen.EA.EA_3"}};
+    file.values = {{"PArA_PID1_SP", "250"}, {"PArA_EA3_Filter", "4.5"}};
+    const std::string pro = Path("plant.pro");
+    WriteFile(pro, importfixtures::MakeFbFile(file));
+    m_prompts.m_strOpenPath = pro;
+    Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro}, Device(TYPE_QV108));
+    ASSERT_NE(m_project.m_pParamSet, nullptr);
+    CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_EQ(set.m_Device.m_nType, TYPE_QV108);
+    ASSERT_EQ(m_emulator.Ok("get 1 PArA_EA3_Filter"), "4.5") << "the unit holds the file's values";
+    EXPECT_EQ(set.m_Device.m_wLayout[LW_ACCESS_CODE_REGISTER], 350);
+    EXPECT_EQ(set.m_Device.m_wLayout[LW_LOCK_STATE_REGISTER], 351);
+    ASSERT_TRUE(set.SetValue("PArA_PID1_SP", 123.5f));
+    m_project.m_nAnswer = CCorePrompts::kIdYes; // adapting the project's options, if asked
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
+
+    // A password that is no access code: -1, the wrong-code message, nothing sent.
+    set.m_strDevicePassword = CPasswordProtect::Pad("secret");
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_NE(m_progress.GetLog().find(CLocString().LoadRes(62950)), std::string::npos) << m_progress.GetLog();
+    EXPECT_TRUE(m_emulator.LogLines({"reg 350 "}).empty()) << "nothing sent";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "250") << "nothing written";
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0],
+              std::string(CLocString().LoadRes(62740)) + "\n" + CLocString().LoadRes(62951));
+    EXPECT_TRUE(m_project.m_codeModes.empty()) << "the stored password was taken";
+
+    // The stored "4711": sent as four digits, the device opens and takes the values.
+    set.m_strDevicePassword = CPasswordProtect::Pad("4711");
+    ASSERT_EQ(set.m_strDevicePassword.size(), 16u);
+    EXPECT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"reg 350 count 1 access granted"}).size(), 1u);
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "123.5");
+    EXPECT_EQ(m_progress.GetLog().find("4711"), std::string::npos) << "the code in no log";
+    EXPECT_EQ(m_progress.GetLog().find("secret"), std::string::npos) << "the code in no log";
+
+    // Declined: the access-code dialog asks in password mode; its code, padded to 16
+    // characters as the dialog gives it, goes without the blanks as well.
+    m_emulator.Stop();
+    m_project.RemoveAllDevices();
+    Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro}, Device(TYPE_QV108));
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    m_project.m_strCode = CPasswordProtect::Pad("4711");
+    m_project.m_pParamSet->m_strDevicePassword = CPasswordProtect::Pad("1234");
+    EXPECT_EQ(m_project.WriteToDevice(false), 0) << m_progress.GetLog();
+    EXPECT_EQ(m_project.m_codeModes, (std::vector<int>{0})) << "password mode";
+    EXPECT_EQ(m_emulator.LogLines({"reg 350 count 1 access granted"}).size(), 1u);
+    SetResourceModule(nullptr);
+    CParamSet::SetFunctionBlockImporter(nullptr);
 }
 
 TEST_F(TransferCommands, AReadFillsTheProjectAndItsServer)
@@ -796,6 +861,101 @@ TEST_F(Qv800EndToEnd, ARefusedBlockWriteIsAcceptedAndASilentOneShowsTheBoxAndFai
     EXPECT_NE(m_prompts.m_texts[0].find(std::to_string(0xC6)), std::string::npos) << m_prompts.m_texts[0];
     EXPECT_EQ(m_emulator.Ok("get 1 c202.3"), "43");
     platform::ClearPumpHook();
+}
+
+} // namespace
+
+namespace {
+
+// An imported Qv98 project (type 16, from an ".edg" file) goes over ISO 1745 to an emulated
+// Qv98 built from the same file and locked with its password: the stored password is
+// offered and sent as text without the blanks that pad it, and the file's blocks take the
+// project's values.
+class Qv98EndToEnd : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        RegisterFunctionBlockImporters();
+    }
+    void TearDown() override
+    {
+        m_project.RemoveAllDevices();
+        CParamSet::SetFunctionBlockImporter(nullptr);
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+
+    CEmulatorProcess m_emulator;
+    std::unique_ptr<CScopedEnv> m_portMap;
+    CTestProject m_project;
+};
+
+TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
+{
+    const std::string edg = Path("line.edg");
+    WriteFile(edg, "engineering 1\nident version=1 order=QV98-000-00000-000\n"
+                   "block 1 type 7\nblock 4 type 12\n"
+                   "value PArA_PID1_SP 250\nvalue PArA_PID1_Tag Kiln\n");
+    ASSERT_TRUE(m_emulator.Start(
+        {"--unit", "1:Q98:isocode=Secret9,devcode=7384,engineering=" + edg, "--iso", "9600"}))
+        << m_emulator.Error();
+    m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
+    ASSERT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "250") << "the unit holds the file's values";
+
+    m_prompts.m_strOpenPath = edg;
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV98)));
+    m_project.AppendDevice(std::move(slot));
+    m_project.SetCurrentDevice(0);
+    CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_EQ(set.m_Device.m_nType, TYPE_QV98);
+    EXPECT_EQ(set.m_nFunctionCount, 2);
+    std::string title;
+    EXPECT_TRUE(set.GetNodeTitle("FB4", title));
+    EXPECT_NE(title.find("Block 4: Rampe"), std::string::npos) << title;
+    ASSERT_TRUE(set.SetValue("PArA_PID1_SP", 123.5f));
+    ASSERT_TRUE(set.SetValue("PArA_Rmp4_Rate", 7.5f));
+    ASSERT_TRUE(set.SetValue("ConF_PID1_Mode", 2)); // a 16-bit value, named by its code in hexadecimal
+    set.m_strDevicePassword = CPasswordProtect::Pad("Secret9");
+
+    CInterfaceSettings s;
+    s.m_nPort = 5;
+    s.m_nAddress = 1;
+    s.m_lBaudrate = 9600;
+    s.m_lTimeout = 500;
+    s.m_bFront = 0;
+    g_InterfaceSettings = s;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
+    m_project.m_nAnswer = CCorePrompts::kIdYes; // adapting the project's options, if asked
+    // Declined, and the access-code dialog cancelled: nothing sent, nothing written.
+    m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+    m_project.m_nAnswer = CCorePrompts::kIdYes;
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    EXPECT_EQ(m_project.m_codeModes, (std::vector<int>{0})) << "asked in password mode";
+    EXPECT_TRUE(m_emulator.LogLines({"text"}).empty()) << "nothing sent";
+    m_prompts.m_texts.clear();
+
+    std::string all;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
+    const int rc = m_project.WriteToDevice(false);
+    for (const auto& l : m_emulator.LogLines({""}))
+        all += l + "\n";
+    ASSERT_EQ(rc, 0) << m_progress.GetLog() << all;
+    ASSERT_FALSE(m_prompts.m_texts.empty());
+    EXPECT_EQ(m_prompts.m_texts[0], std::string(CLocString().LoadRes(62740)) + "\n" + CLocString().LoadRes(62951));
+    EXPECT_EQ(m_emulator.LogLines({"text access code ok"}).size(), 1u) << all;
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "123.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_Rmp4_Rate"), "7.5");
+    EXPECT_EQ(m_emulator.Ok("get 1 ConF_PID1_Mode"), "2");
+    EXPECT_EQ(m_emulator.LogLines({"download mode on ok"}).size(), 1u);
+    EXPECT_EQ(m_emulator.LogLines({"download mode off ok"}).size(), 1u);
+    EXPECT_TRUE(m_emulator.LogLines({"locked"}).empty()) << "opened before the first value";
+    EXPECT_EQ(m_progress.GetLog().find("Secret9"), std::string::npos) << "the password in no log";
+    EXPECT_EQ(all.find("Secret9"), std::string::npos) << "the password in no line log";
 }
 
 } // namespace

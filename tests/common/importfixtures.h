@@ -299,7 +299,7 @@ struct SFbBlock
 {
     int nNumber;
     int nType;
-    std::string strHierarchyOrName; // Qv108: the dotted hierarchy; Qv98: the block's name
+    std::string strHierarchy; // Qv108: the dotted hierarchy (a Qv98 block is named by its type)
 };
 
 struct SFbFile
@@ -319,7 +319,7 @@ inline std::string MakeFbFile(const SFbFile& f)
         out += "ident " + f.strIdent + "\n";
     for (const SFbBlock& b : f.blocks)
         out += "block " + std::to_string(b.nNumber) + " type " + std::to_string(b.nType) +
-               (f.bPro ? " hierarchy " : " name ") + b.strHierarchyOrName + "\n";
+               (f.bPro ? " hierarchy " + b.strHierarchy : std::string()) + "\n";
     for (const auto& [name, value] : f.values)
         out += "value " + name + " " + value + "\n";
     return out;

@@ -91,6 +91,9 @@ const SLayout L_HLM = {0, 0, 360, 40, 240, {KEEP, KEEP, KEEP, 0x8000, 0, 0, 98, 
 const SLayout L_SPS = {0, 0, 360, 40, 240, {0x4000, 0, 0, 0x8000, 1, 97, 98, 0, 0}};
 const SLayout L_MOD = {0, 0, 360, 40, 240, {0x2000, 0, 0, 0x4000, 256, 258, 0, 0, 0}};
 const SLayout L_ISO = {0, 0, 0, 0, 0, {KEEP, KEEP, KEEP, 0, 0, 0, 0, 0, 0}};
+// The type-40 Qv108 asks for its device password over Modbus: access code and lock state
+// in registers of their own.
+const SLayout L_QV108PW = {0, 0, 0, 0, 0, {KEEP, KEEP, KEEP, 0, 0, 0, 0, 350, 351}};
 const SLayout L_DEF = {0, 0, 0, 0, 240, {0x2000, 0x4000, 0x6000, 0x8000, 1, 97, 98, 0, 0}};
 
 struct STypeRow
@@ -142,7 +145,7 @@ const STypeRow kTypeRows[] = {
     {37, HLM, &L_HLM, 0},
     {38, QV50 | STD, &L_QV5090, 1},
     {39, QV50 | STD, &L_QV5090, 1},
-    {40, QV108, &L_ISO, 1},
+    {40, QV108, &L_QV108PW, 1},
     {41, QV108, &L_ISO, 1},
     {42, QV40 | STD | SLINE, &L_SLINE, 1},
     {43, QV40 | STD | SLINE, &L_SLINE, 1},

@@ -120,8 +120,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_UJ25, 50},    {TYPE_UJ26, 50},  {TYPE_UJ30, 50},    {TYPE_UJ31, 50},      {TYPE_UJ35, 50},
         {TYPE_UJ36, 50},    {TYPE_UJ41, 50},  {TYPE_UJ43, 50}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
-    // a PLC project (below).
-    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    // a PLC project, the Qv98 (type 16) only through an ".edg" file (below).
+    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 165}};
     // The Irv models ship a simulation server alone: no set opens for them.
     const std::map<int, size_t> kSimulationOnly = {{TYPE_IRV1, 0}, {TYPE_IRV2, 0}};
     std::map<int, size_t> entries = kEntries;
@@ -145,8 +145,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
             EXPECT_FALSE(set.m_Server.IsConnected());
             continue;
         }
-        if (type == TYPE_QV108) {
-            // Its engineering comes from a PLC project, which nobody is asked for here.
+        if (type == TYPE_QV108 || type == TYPE_QV98) {
+            // Its engineering comes from a PLC project or an ".edg" file, which nobody is
+            // asked for here.
             EXPECT_FALSE(set.Open(nullptr));
             EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
             continue;

@@ -37,6 +37,23 @@ TEST(PasswordProtect, DevicePasswordIsRecoverableButNotStoredInClear)
     EXPECT_EQ(CPasswordProtect::RevealDevicePassword("$VKO1$zz"), "$VKO1$zz        ");
 }
 
+// The key of the protected form is a setting: its default reads the files written so far,
+// and a form written under another key does not reveal the password under the default.
+TEST(PasswordProtect, TheDevicePasswordKeyIsASettingWithTheFormerKeyAsItsDefault)
+{
+    EXPECT_EQ(CPasswordProtect::DeviceKey(), "Vaskora device password");
+    const std::string underDefault = CPasswordProtect::ProtectDevicePassword("4711");
+    CPasswordProtect::SetDeviceKey("plant 7 key");
+    EXPECT_EQ(CPasswordProtect::DeviceKey(), "plant 7 key");
+    const std::string underOther = CPasswordProtect::ProtectDevicePassword("4711");
+    EXPECT_EQ(CPasswordProtect::RevealDevicePassword(underOther), CPasswordProtect::Pad("4711"));
+    EXPECT_NE(CPasswordProtect::RevealDevicePassword(underDefault), CPasswordProtect::Pad("4711"));
+    CPasswordProtect::SetDeviceKey("");
+    EXPECT_EQ(CPasswordProtect::DeviceKey(), CPasswordProtect::kDefaultDeviceKey) << "empty: the default";
+    EXPECT_EQ(CPasswordProtect::RevealDevicePassword(underDefault), CPasswordProtect::Pad("4711"));
+    EXPECT_NE(CPasswordProtect::RevealDevicePassword(underOther), CPasswordProtect::Pad("4711"));
+}
+
 TEST(PasswordProtect, ProjectPasswordIsStoredAsSaltedHash)
 {
     const std::string a = CPasswordProtect::ProjectPasswordForArchive("Plant7");

@@ -2,6 +2,7 @@
 // the table-kind list, the category tree, selecting a category, changing the kind, the
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
+#include "common/importfixtures.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -10,6 +11,7 @@
 #include "paramui/tabledataview.h"
 #include "paramui/tableextoplview.h"
 #include "paramui/tablevisibleview.h"
+#include "project/fbimport.h"
 #include "project/projectinfoframe.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
@@ -278,6 +280,76 @@ TEST_F(ParameterFrame, AQv108FShowsItsFunctionBlocksUnderTheirHierarchy)
     m_pFrame->resize(1100, 700);
     f->grab().save(QString::fromStdString(
         (fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots" / "parameterframe_qv108f.png").string()));
+}
+
+// A Qv98 (type 16) from an ".edg" file, not from a PLC engineering file: the shipped Qv98
+// server loads the file, the frame opens in the visibility table (kind 2) with the file's
+// blocks under their titles, and a block's "Tree_" row switches the block.
+TEST_F(ParameterFrame, AQv98FromAnEdgFileOpensInTheVisibilityTableWithItsBlocks)
+{
+    RegisterFunctionBlockImporters();
+    importfixtures::SFbFile file;
+    file.bPro = false;
+    file.strIdent = "version=1 order=QV98-000-00000-000";
+    file.blocks = {{3, 7, ""}, {5, 12, ""}}; // named by their types
+    file.values = {{"PArA_PID3_SP", "640"}};
+    const std::string edg = Path("kiln.edg");
+    WriteFile(edg, importfixtures::MakeFbFile(file));
+    m_prompts.m_strOpenPath = edg;
+    CParameterFrame* f = Open(Device(TYPE_QV98));
+    ASSERT_NE(f, nullptr);
+    CParamSet& set = *f->m_pParamSet;
+    ASSERT_TRUE(set.m_Device.m_bIsQv98);
+    ASSERT_FALSE(set.m_bIsVkdFile);
+    EXPECT_EQ(f->m_nTableKind, 2);
+    EXPECT_EQ(f->m_pCategoryView->GetTableKind(), 2);
+    auto* visible = dynamic_cast<CTableVisibleView*>(f->m_pTableView);
+    ASSERT_NE(visible, nullptr) << "kind 2 is the visibility table";
+
+    QTreeWidget* tree = f->m_pCategoryView->GetTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    std::vector<std::string> blocks;
+    for (int i = 0; i < root->childCount(); ++i)
+        blocks.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_EQ(blocks, (std::vector<std::string>{LoadNameText(set, "IDS_CATEGORY_BLOCK"), "Block 3: PID",
+                                                 "Block 5: Rampe"}));
+    EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
+
+    QTreeWidgetItem* kiln = FindItem(tree, "Block 3: PID");
+    ASSERT_NE(kiln, nullptr);
+    ASSERT_GT(kiln->childCount(), 0);
+    EXPECT_EQ(kiln->child(0)->text(0).toStdString(), LoadNameText(set, "IDS_CATEGORY_PARA"));
+    tree->expandAll();
+    tree->setCurrentItem(kiln->child(0));
+    EXPECT_EQ(visible->m_strNode, "PARA_FB3");
+    // Row 1 is the category's "Tree_" node: clearing its box switches the category off.
+    CParamEntry* node = visible->CheckEntry(1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_strEntryName, "Tree_PArA_FB3_0");
+    ASSERT_EQ(node->m_nAttributes, 1);
+    int spRow = -1;
+    for (int r = 2; r < visible->m_grid.GetRows(); ++r)
+        if (CParamEntry* e = visible->CheckEntry(r); e && e->m_strEntryName == "PArA_PID3_SP")
+            spRow = r;
+    ASSERT_GT(spRow, 1) << "the block's setpoint has its row";
+    CParamEntry* sp = visible->CheckEntry(spRow);
+    ASSERT_EQ(sp->m_nAttributes, 1);
+    // Named as the family's controller block names its setpoint ("SP|Setpoint").
+    std::string shipped;
+    ASSERT_TRUE(set.QueryNameText("PArA_PID1_SP", shipped));
+    EXPECT_EQ(visible->m_grid.GetTextMatrix(spRow, 0), shipped.substr(0, shipped.find('|')));
+    EXPECT_EQ(visible->m_grid.GetTextMatrix(spRow, 1), SecondField(shipped));
+    visible->m_grid.SetCellCheck(1, CTableVisibleView::kCheckCol, false);
+    visible->OnGridCellEdited(1, CTableVisibleView::kCheckCol, GCT_CHECK);
+    EXPECT_EQ(node->m_nAttributes, 0) << "the category's node switched off";
+    EXPECT_EQ(sp->m_nAttributes, 0) << "and every row of the category with it";
+    EXPECT_FALSE(visible->m_grid.GetCellCheck(spRow, CTableVisibleView::kCheckCol));
+    m_pFrame->resize(1100, 700);
+    QApplication::processEvents();
+    f->grab().save(QString::fromStdString(
+        (fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots" / "parameterframe_qv98.png").string()));
+    CParamSet::SetFunctionBlockImporter(nullptr);
 }
 
 TEST_F(ParameterFrame, QuickConfigurationTakesTheFrameBackToKindOne)

@@ -2,7 +2,8 @@
 // fixture writer, loaded by the real device-library server of the shipped QV108 support
 // through the parameter set's open step, the description tree the importer builds from
 // the server's enumeration, and a project that saves and reopens with the same tree and
-// values from the block list alone.
+// values from the block list alone; likewise the Qv98 (type 16) from ".edg" files on its
+// shipped server, whose project keeps its device password in no clear form.
 #include "common/importfixtures.h"
 #include "common/optionsguard.h"
 #include "common/shippeddevice.h"
@@ -13,6 +14,7 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/passwordprotect.h"
 #include "devmodel/supporttable.h"
 #include "devmodel/vyarcsection.h"
 #include "devmodel/vyarchive.h"
@@ -287,6 +289,124 @@ TEST_F(FbImportTest, FunctionsCountZeroCannotRestore)
     EXPECT_FALSE(set.Open(&ar));
     EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
     EXPECT_EQ(m_chooser.m_messages, (Lines{"62556"}));
+}
+
+} // namespace
+
+namespace {
+
+// The Qv98 (type 16): ".edg" files loaded by the shipped Qv98 server.
+class EdgImportTest : public FbImportTest
+{
+protected:
+    static CDeviceType Qv98() { return testutil::ShippedDevice(TYPE_QV98); }
+    bool OpenEdg(CParamSet& set, const std::string& path)
+    {
+        m_chooser.m_strPath = path;
+        set.m_Device = Qv98();
+        if (!set.Open(nullptr))
+            return false;
+        EXPECT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+        return true;
+    }
+    static SFbFile Edg(std::vector<SFbBlock> blocks)
+    {
+        SFbFile f;
+        f.bPro = false;
+        f.strIdent = "version=1 power=1 bus=2 option=3 serial=4711 suffix=9 order=QV98-012-34000-000";
+        f.blocks = std::move(blocks);
+        return f;
+    }
+};
+
+// The Qv98 tree: every block a node of the three roots and a value of "FUNC", its title
+// "<n>|Block <n>: <name of its type>", its categories as they first occur, a text category only from
+// the block's second text on (the controller has one text: none), built without change
+// tracking (the empty "text" puts stay).
+TEST_F(EdgImportTest, EdgTreeNamesEachBlockAndItsCategories)
+{
+    SFbFile f = Edg({{3, 7, ""}, {6, 12, ""}});
+    f.values = {{"PArA_PID3_SP", "640"}, {"PArA_Rmp6_Rate", "2.5"}};
+    CParamSet set;
+    ASSERT_TRUE(OpenEdg(set, Write("kiln.edg", MakeFbFile(f))));
+    CVyArchive& t = set.m_DescTree;
+    for (const char* root : {"ROOT.DATA", "ROOT.EXTOPL"})
+        EXPECT_EQ(Items(t, root), (Lines{"title=IDS_DEV_DEVICE_16", "node=FB3", "node=FB6"})) << root;
+    EXPECT_EQ(Items(t, "ROOT.VISIBLE"), (Lines{"title=IDS_DEV_DEVICE_16", "item=FUNC", "node=FB3", "node=FB6"}));
+    EXPECT_EQ(Items(t, "FUNC"),
+              (Lines{"title=IDS_CATEGORY_BLOCK", "text=", "header=conf", "value=Tree_FB3_0", "value=Tree_FB6_0"}));
+    EXPECT_EQ(Items(t, "FB3"), (Lines{"visible=Tree_FB3_0", "title=3|Block 3: PID", "item=PARA_FB3", "item=CONF_FB3",
+                                      "item=SIGN_FB3"}));
+    EXPECT_EQ(Items(t, "FB6"), (Lines{"visible=Tree_FB6_0", "title=6|Block 6: Rampe", "item=PARA_FB6", "item=CONF_FB6",
+                                      "item=SIGN_FB6"}));
+    EXPECT_FALSE(HasSection(t, "TEXT_FB3")) << "the block's only text is its first";
+    EXPECT_EQ(Items(t, "CONF_FB3"), (Lines{"visible=Tree_CONF_FB3_0", "tree=Tree_CONF_FB3_0", "title=IDS_CATEGORY_CONF",
+                                           "text=", "header=CONF", "value=ConF_PID3_Mode", "value=ConF_PID3_Dir"}));
+    EXPECT_EQ(set.m_nFunctionCount, 2);
+    // The identity of the file; the hardware version from the order code's seventh character.
+    EXPECT_EQ(set.m_Device.m_strHwCode, "QV98-012-34000-000");
+    EXPECT_EQ(set.m_Device.m_nHwVersion, 1);
+    EXPECT_EQ(set.m_Device.m_strSerial, "000004711 0009");
+    EXPECT_EQ(set.m_Device.m_nBus, 2);
+    EXPECT_FLOAT_EQ(set.FindEntry("PArA_PID3_SP")->m_fValue, 640.0f);
+    EXPECT_FLOAT_EQ(set.FindEntry("PArA_Rmp6_Rate")->m_fValue, 2.5f);
+    EXPECT_EQ(set.FindEntry("PArA_PID1_SP"), nullptr) << "only the file's blocks";
+    EXPECT_EQ(g_options.m_strImportFile, m_chooser.m_strPath) << "the folder of the next choice";
+}
+
+// A Qv98 project saved and read again rebuilds the same tree and values from its block
+// list, and its device password comes back as it was while the file holds it in no clear
+// form.
+TEST_F(EdgImportTest, SavedProjectReopensWithTheSameTreeValuesAndPassword)
+{
+    SFbFile f = Edg({{2, 12, ""}, {4, 7, ""}});
+    f.values = {{"PArA_PID4_Tag", "Line 4"}};
+    m_chooser.m_strPath = Write("line.edg", MakeFbFile(f));
+    const std::string project = (m_dir / "line.vkt").string();
+    std::vector<std::string> treeBefore;
+    {
+        CProjectCore core;
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Qv98()));
+        CParamSet* pSet = slot->GetParamSet();
+        ASSERT_NE(pSet, nullptr);
+        ASSERT_TRUE(pSet->SetValue("PArA_PID4_Xp", 35.5f));
+        ASSERT_TRUE(pSet->SetValue("ConF_Rmp2_Mode", 1));
+        pSet->m_strDevicePassword = CPasswordProtect::Pad("Geheim 7");
+        treeBefore = AllItems(pSet->m_DescTree);
+        EXPECT_GT(treeBefore.size(), 40u);
+        core.AppendDevice(std::move(slot));
+        core.SetCurrentDevice(0);
+        ASSERT_TRUE(core.SaveProject(project, -1));
+    }
+    // The project file's security section holds the password in its protected form.
+    CVyArchive saved;
+    ASSERT_TRUE(saved.Read(project.c_str()));
+    std::string stored;
+    for (const std::string& line : AllItems(saved)) {
+        EXPECT_EQ(line.find("Geheim"), std::string::npos) << "the password in the clear: " << line;
+        if (line.rfind("PasswordDevice=", 0) == 0)
+            stored = line.substr(15);
+    }
+    EXPECT_EQ(stored.rfind(CPasswordProtect::kObfuscatedMarker, 0), 0u) << stored;
+    EXPECT_EQ(CPasswordProtect::RevealDevicePassword(stored), CPasswordProtect::Pad("Geheim 7"));
+    m_chooser.m_strPath.clear(); // reading asks for no file
+    {
+        CProjectCore core;
+        ASSERT_TRUE(core.ReadProject(project));
+        ASSERT_GT(core.GetDeviceCount(), 0);
+        CParamSet* pSet = core.GetDevice(0)->GetParamSet();
+        ASSERT_NE(pSet, nullptr);
+        EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV98);
+        EXPECT_EQ(AllItems(pSet->m_DescTree), treeBefore);
+        EXPECT_FLOAT_EQ(static_cast<float>(pSet->GetValue("PArA_PID4_Xp")), 35.5f);
+        EXPECT_EQ(static_cast<int>(pSet->GetValue("ConF_Rmp2_Mode")), 1);
+        EXPECT_EQ(pSet->FindEntry("PArA_PID4_Tag")->m_strValue.substr(0, 6), "Line 4");
+        EXPECT_EQ(pSet->m_strDevicePassword, CPasswordProtect::Pad("Geheim 7"));
+    }
+    EXPECT_TRUE(m_chooser.m_messages.empty()) << m_chooser.m_messages.front();
 }
 
 } // namespace

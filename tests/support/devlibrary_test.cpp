@@ -8,9 +8,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +189,51 @@ TEST(DevLibraryFunctionBlocks, EntriesAnswerWithTheirBlock)
     int32_t node = 0;
     std::memcpy(&node, data + 2, 4);
     EXPECT_EQ(node, 0x20400);
+}
+
+// An ".edg" file's block number lands in the id's top ten bits: 1023 is the last a Qv98 id
+// carries; a larger number is refused, not wrapped onto another block's ids. A PLC export
+// (eleven bits) takes numbers up to 2047.
+TEST(DevLibraryFunctionBlocks, AnEngineeringFileTakesTheBlockNumbersItsIdsCarry)
+{
+    famdata::Family f;
+    std::string error;
+    const std::string source = "family T\nstem TT types 16 versions 1\nblock 0 address 0 length 16\n"
+                               "fblock 1 type 7 base 0x10000 name PID_1\n"
+                               "entry Tree_FB1_0 id=0x400000 kind=int32 class=tree fb=1\n"
+                               "entry PArA_PID1_SP id=0x401001 kind=float fb=1 default=1.5\n";
+    ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error)) << error;
+    const famdata::CTextTable texts;
+    const std::string file = ::testing::TempDir() + "/blocks-" + std::to_string(::getpid()) + ".txt";
+    const struct
+    {
+        const char* text;
+        bool bPro;
+        int32_t accepted; // the version, 0: refused
+        int32_t nodeId;
+    } cases[] = {
+        {"engineering 1\nblock 1023 type 7\n", false, 1, static_cast<int32_t>(1023u << 22)},
+        {"engineering 1\nblock 1024 type 7\n", false, 0, 0},
+        {"engineering 1\nblock 2047 type 7\n", false, 0, 0},
+        {"plcexport 1\nblock 2047 type 7 hierarchy A.Last\n", true, 1, static_cast<int32_t>(2047u << 21)},
+        {"plcexport 1\nblock 2048 type 7 hierarchy A.Over\n", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::FILE* fp = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::fputs(c.text, fp);
+        std::fclose(fp);
+        CDevLibrary library(f, texts, 1);
+        std::vector<uint8_t> area(CDevLibrary::kDataSize, 0);
+        std::memcpy(area.data(), file.c_str(), file.size() + 1);
+        EXPECT_EQ(library.Call(c.bPro ? ECallFn::ReadProFile : ECallFn::ReadEdgFile, 0, area.data()), c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(library.EntryById(c.nodeId) >= 0, true) << "the block's node under its own number";
+        else
+            EXPECT_EQ(library.GetFamily().functionBlocks.size(), 1u) << "the shipped block kept";
+    }
+    std::remove(file.c_str());
 }
 
 // Fieldbus settings travel as the setting and its complement (130/131); a torn pair, a
