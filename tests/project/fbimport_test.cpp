@@ -312,6 +312,11 @@ TEST_F(FbImportTest, ProjectFromTheRunningToolSavesAndReopens)
     const std::string pro = Write("running.pro", MakeFbFile(f));
     platform::CChildProcess resident;
     ASSERT_TRUE(resident.Start(m_plcTool->Program(), {pro, "--set", "PArA_PID3_SP=333.25"}));
+    struct SEnd
+    {
+        platform::CChildProcess& p;
+        ~SEnd() { p.Kill(); }
+    } endResident {resident};
     for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
