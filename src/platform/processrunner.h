@@ -16,7 +16,8 @@
 class CProcessRunner
 {
 public:
-    // The wait's step between two looks at the child.
+    // The longest the wait sleeps between two looks at the child (it wakes at once when
+    // the child ends).
     static constexpr int kPollMs = 150;
 
     CProcessRunner() = default;

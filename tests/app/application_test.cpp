@@ -37,6 +37,7 @@
 #include "platform/paths.h"
 #include "platform/plccoupling.h"
 #include "platform/process.h"
+#include "platform/windowrecord.h"
 #include "platform/registry.h"
 #include "project/deviceselectdlg.h"
 #include "project/projectcore.h"
@@ -76,6 +77,7 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1470,6 +1472,13 @@ TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
     const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(pFrame->grab().toImage().save(dir + "/new_qv108_from_plc_tool.png"));
+    // The main window's record: this process's, titled as the frame (the window adds the
+    // maximised child's title after it).
+    const std::vector<platform::SWindowRecord> mains = platform::FindWindowRecordsByClass(CMainFrame::kWindowClass);
+    ASSERT_EQ(mains.size(), 1u);
+    EXPECT_EQ(mains[0].m_nPid, getpid());
+    EXPECT_EQ(pFrame->windowTitle().toStdString().rfind(mains[0].m_strTitle, 0), 0u) << mains[0].m_strTitle;
+    EXPECT_NE(mains[0].m_strTitle.find("oven.pro"), std::string::npos) << mains[0].m_strTitle;
 
     pDoc->SetModifiedFlag(false);
     App().CloseAllDocuments();
