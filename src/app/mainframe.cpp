@@ -18,6 +18,7 @@
 #include "devmodel/devicetypes.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/windowrecord.h"
 #include "project/childframe.h"
 #include "project/vaskoradoc.h"
 #include "ui/document.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -114,6 +116,7 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
 
 CMainFrame::~CMainFrame() = default;
 
+
 bool CMainFrame::Create(unsigned nIDResource)
 {
     PreCreateWindow();
@@ -137,8 +140,31 @@ bool CMainFrame::Create(unsigned nIDResource)
     pPaneTimer->start();
     setStatusBar(m_pStatusBar);
     resize(1024, 768);
+    PublishWindowRecord();
     OnUpdateFrameTitle(true);
     return true;
+}
+
+void CMainFrame::PublishWindowRecord()
+{
+    auto record = std::make_unique<platform::CWindowEndpoint>();
+    std::string error;
+    if (!record->Publish(platform::NewWindowHandle(), kWindowClass, windowTitle().toStdString(), &error)) {
+        // Without a record the program works on; only other programs cannot find it.
+        std::fprintf(stderr, "Orvandel: the main window's record is not published: %s\n", error.c_str());
+        return;
+    }
+    m_pRecord = std::move(record);
+    m_pRecordNotifier = new QSocketNotifier(m_pRecord->Socket(), QSocketNotifier::Read, this);
+    QObject::connect(m_pRecordNotifier, &QSocketNotifier::activated, this, [this] { OnRecordMessage(); });
+}
+
+void CMainFrame::OnRecordMessage()
+{
+    // The main window takes no commands from other programs: what is posted is read and
+    // dropped, so that nothing piles up in the socket.
+    while (m_pRecord && m_pRecord->Receive(0)) {
+    }
 }
 
 void CMainFrame::UpdateSimulationPane()
@@ -288,6 +314,8 @@ void CMainFrame::OnUpdateFrameTitle(bool)
             title += " - " + pDoc->GetTitle();
     }
     setWindowTitle(QString::fromStdString(title));
+    if (m_pRecord)
+        m_pRecord->SetTitle(title);
 }
 
 void CMainFrame::OnInitMenuPopup(QMenu* pMenu)

@@ -7,6 +7,8 @@
 // application object makes the main frame and deletes it at the end.
 #pragma once
 
+#include <memory>
+
 #include "appcore/ownstrings.h"
 #include "ui/mdiframewndx.h"
 
@@ -48,9 +50,17 @@ enum : unsigned {
 // again; false when the last save succeeded or the failure has been said before.
 bool ReportSettingsNotSaved(bool bQuiet);
 
+class QSocketNotifier;
+namespace platform {
+class CWindowEndpoint;
+}
+
 class CMainFrame : public CMDIFrameWndX
 {
 public:
+    // The class of the main window's record.
+    static constexpr const char* kWindowClass = "VaskoraMainFrame";
+
     explicit CMainFrame(const CFrameEdition& edition = CFrameEdition());
     ~CMainFrame() override;
 
@@ -90,7 +100,14 @@ protected:
     void OnClose() override;
 
 private:
+    // The main window's record for other programs of the user (a batch job's controller,
+    // the PLC tool coupling): published at Create, its title kept with the frame's.
+    void PublishWindowRecord();
+    void OnRecordMessage();
+
     CFrameEdition m_edition;
+    std::unique_ptr<platform::CWindowEndpoint> m_pRecord;
+    QSocketNotifier* m_pRecordNotifier = nullptr;
     QToolBar* m_pToolBar = nullptr;
     unsigned m_nToolBarId = 0;
     QStatusBar* m_pStatusBar = nullptr;

@@ -63,4 +63,14 @@ void SetImportFile(const std::string& path)
     g_options.m_strImportFile = path;
 }
 
+const std::string& CoDeSysProject()
+{
+    return g_options.m_strCoDeSysProject;
+}
+
+void SetCoDeSysProject(const std::string& path)
+{
+    g_options.m_strCoDeSysProject = path;
+}
+
 } // namespace devopt

@@ -30,5 +30,8 @@ bool OpenAsTemplate();
 // The last file imported, and setting it after an import.
 const std::string& ImportFile();
 void SetImportFile(const std::string& path);
+// The last PLC project of the PLC tool coupling, and setting it after a successful use.
+const std::string& CoDeSysProject();
+void SetCoDeSysProject(const std::string& path);
 
 } // namespace devopt

@@ -10,12 +10,15 @@
 #include "devmodel/textlibraries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/plccoupling.h"
 #include "platform/progresssink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -25,6 +28,14 @@ constexpr size_t kOrderCodeField = callproto::kIdentOrderCodeField; // an order-
 constexpr unsigned kStrEdgFilter1 = 62483;
 constexpr unsigned kStrEdgFilter2 = 62201;
 constexpr unsigned kStrProFilter = 62759;
+// The PLC project of a new Qv108: use the running tool's project, save it first, saving
+// failed, exporting failed.
+constexpr unsigned kMsgUseRunningPlcProject = 62216;
+constexpr unsigned kMsgSavePlcProject = 62218;
+constexpr unsigned kMsgPlcSaveFailed = 62851;
+constexpr unsigned kMsgPlcExportFailed = 62515;
+// How long the running tool may take to save its project.
+constexpr int kPlcSaveWaitMs = 10000;
 
 CParamSet::FunctionBlockImporter g_importer = nullptr;
 bool g_bServerGuard = true;
@@ -32,6 +43,70 @@ bool g_bServerGuard = true;
 std::string Lower(const std::string& s)
 {
     return platform::ToLowerAscii(s);
+}
+
+// Has the running tool save its project; true once its title shows it saved.
+bool SaveRunningPlcProject(const std::string& project)
+{
+    if (!plc::SaveCoDeSysProject())
+        return false;
+    // Saved once the tool's title no longer marks the project modified.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPlcSaveWaitMs);
+    for (;;) {
+        std::string path;
+        bool bModified = true;
+        if (!plc::GetCoDeSysProject(path, bModified) || path != project)
+            return false;
+        if (!bModified)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// A new Qv108's blocks from a PLC project: the running tool's (asked) or a ".pro" file
+// chosen, exported through the PLC tool and imported.
+bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
+{
+    // The project open in the running PLC tool, when the person takes it; saved first
+    // when it is modified and the person wants that.
+    std::string project;
+    bool bModified = false;
+    if (plc::GetCoDeSysProject(project, bModified) &&
+        prompts.AskMessage(kMsgUseRunningPlcProject, CCorePrompts::kYesNo) == CCorePrompts::kIdYes) {
+        if (bModified &&
+            prompts.AskMessage(kMsgSavePlcProject, CCorePrompts::kYesNo) == CCorePrompts::kIdYes &&
+            !SaveRunningPlcProject(project)) {
+            prompts.AskMessage(kMsgPlcSaveFailed, CCorePrompts::kOk);
+            return false;
+        }
+    } else {
+        project.clear();
+        CLocString filter;
+        filter.LoadRes(kStrProFilter);
+        const std::string last = devopt::CoDeSysProject().empty() ? devopt::ImportFile() : devopt::CoDeSysProject();
+        const std::string folder = std::filesystem::path(last).parent_path().string();
+        if (!prompts.ChooseOpenFile(filter, ".pro", folder, project) || project.empty())
+            return false;
+    }
+    // The tool exports the project into a temporary file, which the server then loads.
+    std::string exportFile;
+    std::error_code ec;
+    if (!plc::MakeTempFileName(exportFile) || !plc::ExportCoDeSysProject(project, exportFile, plc::kBatchTimeoutMs)) {
+        if (!exportFile.empty())
+            std::filesystem::remove(exportFile, ec);
+        prompts.AskMessage(kMsgPlcExportFailed, CCorePrompts::kOk);
+        return false;
+    }
+    const bool ok = g_importer && g_importer(set, nullptr, exportFile);
+    std::filesystem::remove(exportFile, ec);
+    if (!ok)
+        return false;
+    // Remembered only once the project has been imported.
+    devopt::SetCoDeSysProject(project);
+    devopt::SetImportFile(project);
+    return true;
 }
 
 } // namespace
@@ -146,21 +221,15 @@ bool CParamSet::OpenFunctionBlockEngineering(CVyArchive* pArchive)
     CCorePrompts* prompts = GetCorePrompts();
     if (!prompts)
         return false;
-    CLocString filter;
-    std::string defaultExt;
-    if (m_Device.m_nType == TYPE_QV98) {
-        CLocString second;
-        filter.LoadRes(kStrEdgFilter1);
-        second.LoadRes(kStrEdgFilter2);
-        filter += second;
-        defaultExt = ".edg";
-    } else {
-        filter.LoadRes(kStrProFilter);
-        defaultExt = ".pro";
-    }
+    if (m_Device.m_nType == TYPE_QV108)
+        return OpenPlcProject(*this, *prompts);
+    CLocString filter, second;
+    filter.LoadRes(kStrEdgFilter1);
+    second.LoadRes(kStrEdgFilter2);
+    filter += second;
     const std::string folder = std::filesystem::path(devopt::ImportFile()).parent_path().string();
     std::string path;
-    if (!prompts->ChooseOpenFile(filter, defaultExt, folder, path) || path.empty())
+    if (!prompts->ChooseOpenFile(filter, ".edg", folder, path) || path.empty())
         return false;
     // The folder of the next choice is the last file that imported.
     if (!g_importer || !g_importer(*this, nullptr, path))

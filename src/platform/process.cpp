@@ -22,6 +22,12 @@ CChildProcess::~CChildProcess()
 bool CChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& extraEnv)
 {
+    return StartIn(program, args, {}, extraEnv);
+}
+
+bool CChildProcess::StartIn(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& folder, const std::vector<std::string>& extraEnv)
+{
     Detach();
     const std::string path = program.string();
     std::vector<char*> argv;
@@ -48,6 +54,10 @@ bool CChildProcess::Start(const std::filesystem::path& program, const std::vecto
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // Only the child changes its folder; a failed change fails the start.
+    const std::string dir = folder.string();
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawnattr_init(&attr);
     sigset_t none, all;
     sigemptyset(&none);
@@ -90,6 +100,22 @@ bool CChildProcess::WaitExit(int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return m_pid > 0;
+}
+
+bool CChildProcess::Kill()
+{
+    if (m_pid <= 0 || m_bExited)
+        return true;
+    if (!IsRunning())
+        return true;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    pid_t r = 0;
+    while ((r = waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    m_bExited = true;
+    m_nStatus = status;
+    return r == m_pid || (r < 0 && errno == ECHILD);
 }
 
 void CChildProcess::Detach()

@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// One started child process. The object never ends the child; it only reaps it.
+// One started child process. The object ends the child only when asked (Kill); otherwise
+// it only reaps it.
 class CChildProcess
 {
 public:
@@ -24,12 +25,19 @@ public:
     // folder, no inherited descriptors beyond 0-2 and default signal handling.
     bool Start(const std::filesystem::path& program, const std::vector<std::string>& args = {},
                const std::vector<std::string>& extraEnv = {});
+    // The same, with `folder` as the child's working folder (the caller's own stays as it
+    // is); false, and nothing started, when the child cannot change into it.
+    bool StartIn(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& folder, const std::vector<std::string>& extraEnv = {});
 
     pid_t Pid() const { return m_pid; }
     // True while the child has not ended (reaps it when it has).
     bool IsRunning();
     // Waits up to timeoutMs for the child to end and reaps it; true when it has ended.
     bool WaitExit(int timeoutMs);
+    // Ends a child that is still running (SIGKILL) and reaps it; true when no child of this
+    // object is left afterwards.
+    bool Kill();
     // Hands a child that is still running to a background reaper and forgets it.
     void Detach();
     bool HasExited() const { return m_bExited; }

@@ -1,13 +1,16 @@
 // Window records and posted messages between the user's programs.
 #include "platform/windowrecord.h"
 
+#include "platform/paths.h"
 #include "platform/privatefolder.h"
 #include "platform/textutil.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -36,9 +39,51 @@ std::string DefaultFolder()
     return "/tmp/vaskora-windows-" + std::to_string(geteuid());
 }
 
-std::string RecordPath(const std::string& folder, int64_t nHandle)
+std::string ClassTag(const std::string& strClass)
 {
-    return folder + "/" + std::to_string(nHandle) + kRecordSuffix;
+    static const char kHex[] = "0123456789abcdef";
+    std::string tag;
+    for (const char c : ToLowerAscii(strClass)) {
+        tag += kHex[static_cast<unsigned char>(c) >> 4];
+        tag += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return tag;
+}
+
+// "<handle>.<class tag>.window" (the tag may be empty).
+std::string RecordName(int64_t nHandle, const std::string& strClass)
+{
+    return std::to_string(nHandle) + "." + ClassTag(strClass) + kRecordSuffix;
+}
+
+// The handle and class tag of a record's file name; false for any other name.
+bool SplitRecordName(std::string_view name, int64_t& nHandle, std::string_view& tag)
+{
+    const std::string_view suffix(kRecordSuffix);
+    if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix)
+        return false;
+    name.remove_suffix(suffix.size());
+    const size_t dot = name.find('.');
+    const std::string_view number = name.substr(0, dot);
+    tag = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), nHandle);
+    return ec == std::errc() && p == number.data() + number.size() && tag.find('.') == std::string_view::npos;
+}
+
+// Calls take(file name, handle, tag) for every record file of the folder.
+template <class Take> void ForEachRecordFile(const std::string& folder, Take take)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        int64_t nHandle = 0;
+        std::string_view tag;
+        const std::string_view name(e->d_name);
+        if (SplitRecordName(name, nHandle, tag))
+            take(name, nHandle, tag);
+    }
+    closedir(dir);
 }
 
 bool ProcessAlive(int nPid)
@@ -98,6 +143,18 @@ std::optional<SWindowRecord> ReadRecord(const std::string& path)
             rec.m_strTitle = value;
         } else if (key == "endpoint") {
             rec.m_strEndpoint = value;
+        } else if (key == "popup" && rec.m_menu.size() < kMaxMenuPopups) {
+            std::vector<int> items;
+            for (std::string_view rest = value; !rest.empty() && items.size() < kMaxMenuItems;) {
+                const size_t comma = rest.find(',');
+                const std::string_view item = Trim(rest.substr(0, comma));
+                int id = kMenuSeparator;
+                if (item != "-")
+                    std::from_chars(item.data(), item.data() + item.size(), id);
+                items.push_back(id);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+            rec.m_menu.push_back(std::move(items));
         }
     }
     if (!bHandle)
@@ -118,15 +175,46 @@ std::optional<SWindowRecord> FindWindowRecord(int64_t nHandle)
     const std::string folder = WindowRecordFolder(false);
     if (folder.empty())
         return std::nullopt;
-    const std::string path = RecordPath(folder, nHandle);
-    std::optional<SWindowRecord> rec = ReadRecord(path);
-    if (!rec || rec->m_nHandle != nHandle)
-        return std::nullopt;
-    if (!ProcessAlive(rec->m_nPid)) {
+    std::optional<SWindowRecord> found;
+    std::vector<std::string> dead;
+    ForEachRecordFile(folder, [&](std::string_view name, int64_t nRecordHandle, std::string_view) {
+        if (nRecordHandle != nHandle || found)
+            return;
+        const std::string path = folder + "/" + std::string(name);
+        std::optional<SWindowRecord> rec = ReadRecord(path);
+        if (!rec || rec->m_nHandle != nHandle)
+            return;
+        if (!ProcessAlive(rec->m_nPid))
+            dead.push_back(path);
+        else
+            found = std::move(rec);
+    });
+    for (const std::string& path : dead)
         unlink(path.c_str());
-        return std::nullopt;
-    }
-    return rec;
+    return found;
+}
+
+std::vector<SWindowRecord> FindWindowRecordsByClass(const std::string& strClass)
+{
+    std::vector<SWindowRecord> found;
+    const std::string folder = WindowRecordFolder(false);
+    if (folder.empty() || strClass.size() > kMaxWindowClass)
+        return found;
+    const std::string tag = ClassTag(strClass);
+    ForEachRecordFile(folder, [&](std::string_view name, int64_t nHandle, std::string_view recordTag) {
+        if (recordTag != tag)
+            return;
+        std::optional<SWindowRecord> rec = ReadRecord(folder + "/" + std::string(name));
+        if (rec && rec->m_nHandle == nHandle && EqualsNoCase(rec->m_strClass, strClass) && ProcessAlive(rec->m_nPid))
+            found.push_back(std::move(*rec));
+    });
+    return found;
+}
+
+int64_t NewWindowHandle()
+{
+    static std::atomic<int64_t> s_nCount {0};
+    return (static_cast<int64_t>(getpid()) << 20) | ((++s_nCount) & 0xFFFFF);
 }
 
 bool PostToWindowRecord(int64_t nHandle, const SWindowMessage& message)
@@ -161,10 +249,37 @@ CWindowEndpoint::~CWindowEndpoint()
 bool CWindowEndpoint::Publish(int64_t nHandle, const std::string& strClass, const std::string& strTitle,
                               std::string* error)
 {
+    return Publish(nHandle, strClass, strTitle, {}, error);
+}
+
+bool CWindowEndpoint::Publish(int64_t nHandle, const std::string& strClass, const std::string& strTitle,
+                              const std::vector<std::vector<int>>& menu, std::string* error)
+{
     Withdraw();
+    if (strClass.size() > kMaxWindowClass || strClass.find_first_of("\r\n") != std::string::npos) {
+        if (error)
+            *error = "The window class is too long or holds a line break.";
+        return false;
+    }
     const std::string folder = WindowRecordFolder(true, error);
     if (folder.empty())
         return false;
+    // Records left by processes that have ended go first, with their sockets.
+    std::vector<std::string> dead;
+    ForEachRecordFile(folder, [&](std::string_view name, int64_t, std::string_view) {
+        const std::string path = folder + "/" + std::string(name);
+        const std::optional<SWindowRecord> rec = ReadRecord(path);
+        if (rec && !ProcessAlive(rec->m_nPid)) {
+            dead.push_back(path);
+            const std::string sock = folder + "/" + std::to_string(rec->m_nHandle) + kEndpointSuffix;
+            struct stat st {};
+            if (lstat(sock.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid())
+                dead.push_back(sock);
+        }
+    });
+    for (const std::string& path : dead)
+        unlink(path.c_str());
+
     const std::string endpoint = folder + "/" + std::to_string(nHandle) + kEndpointSuffix;
     sockaddr_un addr {};
     if (!FillAddress(endpoint, addr)) {
@@ -181,28 +296,57 @@ bool CWindowEndpoint::Publish(int64_t nHandle, const std::string& strClass, cons
         return false;
     }
     m_strEndpoint = endpoint;
-    const std::string record = RecordPath(folder, nHandle);
-    const std::string temp = record + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "handle=" << nHandle << "\nclass=" << strClass << "\ntitle=" << strTitle << "\npid=" << getpid()
-            << "\nendpoint=" << endpoint << "\n";
-        if (!out) {
-            if (error)
-                *error = "The record " + record + " cannot be written.";
-            unlink(temp.c_str());
-            Withdraw();
-            return false;
-        }
-    }
-    if (rename(temp.c_str(), record.c_str()) != 0) {
-        if (error)
-            *error = "The record " + record + " cannot be written.";
-        unlink(temp.c_str());
+    m_nHandle = nHandle;
+    m_strClass = strClass;
+    m_strTitle = strTitle;
+    m_menu = menu;
+    m_strRecord = folder + "/" + RecordName(nHandle, strClass);
+    if (!WriteRecord(error)) {
         Withdraw();
         return false;
     }
-    m_strRecord = record;
+    return true;
+}
+
+bool CWindowEndpoint::SetTitle(const std::string& strTitle)
+{
+    if (m_strRecord.empty())
+        return false;
+    m_strTitle = strTitle;
+    return WriteRecord(nullptr);
+}
+
+bool CWindowEndpoint::WriteRecord(std::string* error)
+{
+    // Line breaks would start keys of their own.
+    std::string title = m_strTitle;
+    for (char& c : title)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    const std::string temp = m_strRecord + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << "handle=" << m_nHandle << "\nclass=" << m_strClass << "\ntitle=" << title << "\npid=" << getpid()
+            << "\nendpoint=" << m_strEndpoint << "\n";
+        for (const std::vector<int>& popup : m_menu) {
+            out << "popup=";
+            for (size_t i = 0; i < popup.size(); ++i)
+                out << (i ? "," : "") << (popup[i] == kMenuSeparator ? std::string("-") : std::to_string(popup[i]));
+            out << "\n";
+        }
+        if (!out) {
+            if (error)
+                *error = "The record " + m_strRecord + " cannot be written.";
+            unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (rename(temp.c_str(), m_strRecord.c_str()) != 0) {
+        if (error)
+            *error = "The record " + m_strRecord + " cannot be written.";
+        unlink(temp.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -215,6 +359,7 @@ void CWindowEndpoint::Withdraw()
     if (m_nSocket >= 0)
         close(m_nSocket);
     m_nSocket = -1;
+    m_nHandle = 0;
     m_strRecord.clear();
     m_strEndpoint.clear();
 }

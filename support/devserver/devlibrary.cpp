@@ -812,8 +812,8 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
         // blocks of their types (function blocks of the family).
         {Fn::ReadEdgFile, kAlways, false, [](Lib& s, int32_t, uint8_t* d) { return s.ReadEngineeringFile(d, false); }},
         {Fn::ReadProFile, kAlways, false, [](Lib& s, int32_t, uint8_t* d) { return s.ReadEngineeringFile(d, true); }},
-        // The PLC export is not written by this server.
-        {Fn::WritePlcExport, kAlways, false, [](Lib&, int32_t, uint8_t*) -> int32_t { return 0; }},
+        // The PLC tool's import file of the imported blocks with their values now.
+        {Fn::WritePlcExport, kAlways, false, [](Lib& s, int32_t, uint8_t* d) { return s.WritePlcImportFile(d); }},
         {Fn::AddFunctionBlockQv98, kAlways, false, [](Lib& s, int32_t n, uint8_t* d) { return s.AddBlock(n, d, false); }},
         {Fn::ClearFunctionBlocksQv98, kAlways, false, [](Lib& s, int32_t, uint8_t*) { return s.ClearBlocks(); }},
         {Fn::AddFunctionBlockQv108, kAlways, false, [](Lib& s, int32_t n, uint8_t* d) { return s.AddBlock(n, d, true); }},
@@ -1423,6 +1423,45 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
     Load();
     const std::vector<int>& versions = Fam().stem.versions;
     return versions.empty() ? 1 : versions.front();
+}
+
+int32_t CDevLibrary::WritePlcImportFile(const uint8_t* data) const
+{
+    const std::string path(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), callproto::kDataSize));
+    // Only the blocks of a Qv108 have a place in a PLC project.
+    if (path.empty() || !IsLoaded() || m_importedBlocks.empty() || m_importedBlocks.front().strHierarchy.empty())
+        return 1;
+    std::string out = "plcimport 1\n";
+    for (const SImportedBlock& b : m_importedBlocks) {
+        out += "block " + std::to_string(b.nNumber) + " type " + std::to_string(b.nType) + " hierarchy " +
+               b.strHierarchy + "\n";
+        const std::vector<famdata::EntryDef>& entries = Fam().entries;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const famdata::EntryDef& e = entries[i];
+            if (e.functionBlock != b.nNumber || e.cls == famdata::kClassTree)
+                continue;
+            std::string value;
+            if (e.kind == famdata::Kind::String) {
+                // Texts are kept padded to their field; the padding is no part of the text.
+                value = m_values[i].s;
+                while (!value.empty() && (value.back() == ' ' || value.back() == '\0'))
+                    value.pop_back();
+            } else if (e.kind == famdata::Kind::Float)
+                value = platform::FormatGeneral(static_cast<double>(m_values[i].f), 9);
+            else
+                value = platform::FormatLong(m_values[i].n);
+            // A line break would end the statement early.
+            if (value.find_first_of("\r\n") != std::string::npos)
+                return 1;
+            out += "value " + e.name + " " + value + "\n";
+        }
+    }
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp)
+        return 1;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
+    return std::fclose(fp) == 0 && ok ? 0 : 1;
 }
 
 int32_t CDevLibrary::AddBlock(int32_t number, const uint8_t* data, bool bQv108)

@@ -2,5 +2,5 @@
 # batch start and exit, language commands, recent files, deferred file commands.
 vaskora_test(test_application SOURCES ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp LIBS vaskora_app_gui vaskora_paramui_gui GUI)
 if(TARGET test_application)
-  add_dependencies(test_application vaskora_help Hullan2G Hullan2E vaskora_devservers vaskora_devices XavelG XotilI XunorE)
+  add_dependencies(test_application plctool vaskora_help Hullan2G Hullan2E vaskora_devservers vaskora_devices XavelG XotilI XunorE)
 endif()

@@ -20,6 +20,7 @@
 #include "appcore/versiontext.h"
 #include "common/answermodal.h"
 #include "common/importfixtures.h"
+#include "common/plctool.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/programpump.h"
@@ -28,10 +29,15 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarchive.h"
+#include "paramui/categoryview.h"
+#include "paramui/parameterframe.h"
 #include "paramui/wizard.h"
 #include "paramui/wizardrules.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/plccoupling.h"
+#include "platform/process.h"
+#include "platform/windowrecord.h"
 #include "platform/registry.h"
 #include "project/deviceselectdlg.h"
 #include "project/projectcore.h"
@@ -50,10 +56,13 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QTreeWidget>
+#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,9 +71,13 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1359,6 +1372,9 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
     f.values = {{"PArA_PID2_SP", "180"}};
     const fs::path pro = m_dir / "oven.pro";
     std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    // The project reaches the server through the PLC tool's export.
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
     m_prompts.m_files = {pro.string()};
     pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
     ProcessEvents();
@@ -1413,6 +1429,100 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     EXPECT_TRUE(pSet->GetNodeTitle("FB5", title));
     EXPECT_NE(title.find("Block 5: Rampe"), std::string::npos) << title;
     EXPECT_EQ(g_options.m_strImportFile, edg.string());
+}
+
+// File > Import > QV108 PLC project with the PLC tool running on a modified project: the
+// person takes its project (62216) and has it saved (62218); the tool saves it, the new
+// type-40 project holds the saved values and its tree shows the blocks. Closed, nothing
+// was left in the program folder.
+TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
+{
+    const auto programFolder = [] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(platform::ProgramDir()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = programFolder();
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}, {6, 12, "Oven.Control.Ramp_6"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    platform::CChildProcess resident;
+    ASSERT_TRUE(resident.Start(tool.Program(), {pro.string(), "--set", "PArA_PID2_SP=215.5"}));
+    struct SEnd
+    {
+        platform::CChildProcess& p;
+        ~SEnd() { p.Kill(); }
+    } endResident {resident};
+    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
+
+    g_options.m_bVisibleNewInfo = true; // the windows the user sees
+    CMainFrame* pFrame = App().GetMainFrame();
+    pFrame->show();
+    m_prompts.m_answers = {CCorePrompts::kIdYes, CCorePrompts::kIdYes};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned> {62216, 62218}));
+    EXPECT_EQ(m_prompts.m_nFileChoices, 0);
+    std::string text;
+    {
+        std::ifstream in(pro, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("value PArA_PID2_SP 215.5\n"), std::string::npos) << "the tool saved its project";
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    CParamSet* pSet = pDoc->m_pParamSet;
+    ASSERT_NE(pSet, nullptr);
+    EXPECT_EQ(pSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pSet->m_nFunctionCount, 2);
+    ASSERT_NE(pSet->FindEntry("PArA_PID2_SP"), nullptr);
+    EXPECT_FLOAT_EQ(pSet->FindEntry("PArA_PID2_SP")->m_fValue, 215.5f);
+    EXPECT_EQ(g_options.m_strCoDeSysProject, pro.string());
+    // The parameter window's tree shows both blocks under their hierarchy.
+    ProcessEvents();
+    auto* pParams = dynamic_cast<CParameterFrame*>(pDoc->m_pParameterFrame);
+    ASSERT_NE(pParams, nullptr);
+    QTreeWidget* pTree = pParams->m_pCategoryView->GetTree();
+    pTree->expandAll();
+    QStringList shown;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* pItem) {
+        shown << pItem->text(0);
+        for (int i = 0; i < pItem->childCount(); ++i)
+            walk(pItem->child(i));
+    };
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i)
+        walk(pTree->topLevelItem(i));
+    const QString joined = shown.join("|");
+    EXPECT_TRUE(shown.contains("Oven") && shown.contains("Control")) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("(PID_2)")) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("(Ramp_6)")) << joined.toStdString();
+    pParams->showMaximized();
+    ProcessEvents();
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(pFrame->grab().toImage().save(dir + "/new_qv108_from_plc_tool.png"));
+    // The main window's record: this process's, titled as the frame (the window adds the
+    // maximised child's title after it).
+    const std::vector<platform::SWindowRecord> mains = platform::FindWindowRecordsByClass(CMainFrame::kWindowClass);
+    ASSERT_EQ(mains.size(), 1u);
+    EXPECT_EQ(mains[0].m_nPid, getpid());
+    EXPECT_EQ(pFrame->windowTitle().toStdString().rfind(mains[0].m_strTitle, 0), 0u) << mains[0].m_strTitle;
+    EXPECT_NE(mains[0].m_strTitle.find("oven.pro"), std::string::npos) << mains[0].m_strTitle;
+
+    pDoc->SetModifiedFlag(false);
+    App().CloseAllDocuments();
+    ProcessEvents();
+    EXPECT_EQ(DocumentCount(), 0u);
+    resident.Kill();
+    EXPECT_EQ(programFolder(), before) << "the program folder is unchanged";
 }
 
 } // namespace

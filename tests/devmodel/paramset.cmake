@@ -5,5 +5,5 @@ vaskora_test(test_paramset
   LIBS vaskora_devmodel)
 if(TARGET test_paramset)
   target_compile_definitions(test_paramset PRIVATE VASKORA_TEST_FAULTSERVER="${CMAKE_BINARY_DIR}/tests/faultserver")
-  add_dependencies(test_paramset faultserver vaskora_devservers)
+  add_dependencies(test_paramset faultserver vaskora_devservers plctool)
 endif()

@@ -1,5 +1,6 @@
 // The parameter set and its entries against the real device-library server and the
 // device support the build puts into the program folder.
+#include "common/plctool.h"
 #include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
@@ -326,43 +327,73 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     ExpectEmpty(set);
 }
 
-// The file chosen for a PLC-engineered type is remembered as the import file only once its
-// import succeeded: a failed import leaves the folder of the next choice as it was.
+// The PLC project chosen for a PLC-engineered type is exported through the PLC tool into a
+// temporary file, which is imported and then deleted; the project is remembered (as the
+// import file and the last PLC project) only once its import succeeded: a failed import
+// leaves the folder of the next choice as it was.
 TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
 {
     struct SChooser : CCorePrompts
     {
-        int AskMessage(unsigned, unsigned) override { return kIdOk; }
+        int AskMessage(unsigned nId, unsigned) override
+        {
+            m_asked.push_back(nId);
+            return kIdOk;
+        }
         bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
         {
             path = m_strPath;
             return true;
         }
         std::string m_strPath;
+        std::vector<unsigned> m_asked;
     } chooser;
     static bool s_bImports = false;
-    static std::string s_file;
+    static std::string s_file, s_text;
     CParamSet::SetFunctionBlockImporter([](CParamSet&, CVyArchive*, const std::string& file) {
         s_file = file;
+        std::ifstream in(file, std::ios::binary);
+        s_text.assign(std::istreambuf_iterator<char>(in), {});
         return s_bImports;
     });
+    const fs::path dir = fs::path(::testing::TempDir()) / ("plcchoice-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "new");
+    CTestPlcTool tool(dir / "tool");
+    ASSERT_TRUE(tool.Ok());
     SetCorePrompts(&chooser);
-    const std::string before = g_options.m_strImportFile;
+    const std::string before = g_options.m_strImportFile, beforeProject = g_options.m_strCoDeSysProject;
     g_options.m_strImportFile = "/plant/older/line.pro";
+    g_options.m_strCoDeSysProject = "/plant/older/line.pro";
     for (const bool bImports : {false, true}) {
         s_bImports = bImports;
         s_file.clear();
-        chooser.m_strPath = bImports ? "/plant/new/good.pro" : "/plant/new/broken.pro";
+        chooser.m_strPath = (dir / "new" / (bImports ? "good.pro" : "broken.pro")).string();
+        std::ofstream(chooser.m_strPath, std::ios::binary) << "plcexport 1\nblock 3 type 7 hierarchy A.B\n";
         CParamSet set;
         set.m_Device = Device(TYPE_QV108);
         EXPECT_EQ(set.Open(nullptr), bImports);
-        EXPECT_EQ(s_file, chooser.m_strPath);
-        EXPECT_EQ(g_options.m_strImportFile, bImports ? "/plant/new/good.pro" : "/plant/older/line.pro");
+        EXPECT_NE(s_file, chooser.m_strPath) << "the tool's export is imported, not the project";
+        EXPECT_EQ(s_text, "plcexport 1\nblock 3 type 7 hierarchy A.B\n");
+        EXPECT_FALSE(fs::exists(s_file)) << "the export is deleted";
+        const std::string remembered = bImports ? chooser.m_strPath : "/plant/older/line.pro";
+        EXPECT_EQ(g_options.m_strImportFile, remembered);
+        EXPECT_EQ(g_options.m_strCoDeSysProject, remembered);
+        EXPECT_TRUE(chooser.m_asked.empty());
         set.Close();
     }
+    // A project the tool cannot export: 62515, nothing imported or remembered.
+    std::ofstream(chooser.m_strPath, std::ios::binary) << "no project\n";
+    s_file.clear();
+    CParamSet set;
+    set.m_Device = Device(TYPE_QV108);
+    EXPECT_FALSE(set.Open(nullptr));
+    EXPECT_EQ(chooser.m_asked, (std::vector<unsigned> {62515}));
+    EXPECT_TRUE(s_file.empty());
     SetCorePrompts(nullptr);
     CParamSet::SetFunctionBlockImporter(nullptr);
     g_options.m_strImportFile = before;
+    g_options.m_strCoDeSysProject = beforeProject;
+    fs::remove_all(dir);
 }
 
 // ---- values ---------------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // shipped server, whose project keeps its device password in no clear form.
 #include "common/importfixtures.h"
 #include "common/optionsguard.h"
+#include "common/plctool.h"
+#include "common/scopedenv.h"
+#include "platform/plccoupling.h"
+#include "platform/process.h"
+#include "platform/windowrecord.h"
 #include "common/shippeddevice.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -25,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,7 +48,7 @@ public:
     int AskMessage(unsigned nId, unsigned) override
     {
         m_messages.push_back(std::to_string(nId));
-        return kIdOk;
+        return m_nAnswer;
     }
     int AskText(const std::string& text, unsigned) override
     {
@@ -55,6 +62,7 @@ public:
     }
     std::string m_strPath;
     std::vector<std::string> m_messages;
+    int m_nAnswer = kIdOk; // the answer to every question asked
 };
 
 class FbImportTest : public ::testing::Test
@@ -63,6 +71,7 @@ protected:
     testutil::COptionsGuard m_options;
     CChooser m_chooser;
     fs::path m_dir;
+    std::unique_ptr<CTestPlcTool> m_plcTool;
 
     void SetUp() override
     {
@@ -73,14 +82,23 @@ protected:
         SetCorePrompts(&m_chooser);
         m_dir = fs::path(::testing::TempDir()) / ("fbimport-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
+        // A ".pro" project reaches the server through the PLC tool's export.
+        m_plcTool = std::make_unique<CTestPlcTool>(m_dir / "tool");
+        ASSERT_TRUE(m_plcTool->Ok());
     }
     void TearDown() override
     {
         SetCorePrompts(nullptr);
         SetResourceModule(nullptr);
         CParamSet::SetFunctionBlockImporter(nullptr);
+        m_plcTool.reset();
         if (!::testing::Test::HasFailure())
             fs::remove_all(m_dir);
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::string Write(const std::string& name, const std::string& text)
     {
@@ -211,7 +229,7 @@ TEST_F(FbImportTest, RefusedFilesOpenNothing)
     SFbFile badValue;
     badValue.blocks = {{3, 7, "Main.X"}};
     badValue.values = {{"PArA_PID3_SP", "12abc"}};
-    for (const SFbFile& f : {noBlocks, unknownType, edgHeader, badValue}) {
+    for (const SFbFile& f : {noBlocks, unknownType, badValue}) {
         m_chooser.m_messages.clear();
         CParamSet set;
         EXPECT_FALSE(OpenFromFile(set, Write("bad.pro", MakeFbFile(f))));
@@ -219,6 +237,12 @@ TEST_F(FbImportTest, RefusedFilesOpenNothing)
         ASSERT_EQ(m_chooser.m_messages.size(), 1u);
         EXPECT_NE(m_chooser.m_messages[0].find("(.pro)"), std::string::npos) << "[" << m_chooser.m_messages[0] << "]";
     }
+    // A file that is no PLC project: the PLC tool cannot export it (62515).
+    m_chooser.m_messages.clear();
+    CParamSet set;
+    EXPECT_FALSE(OpenFromFile(set, Write("bad.pro", MakeFbFile(edgHeader))));
+    EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
+    EXPECT_EQ(m_chooser.m_messages, (std::vector<std::string> {"62515"}));
 }
 
 // Saved and read again, the project rebuilds the same tree and values from its block
@@ -273,6 +297,62 @@ TEST_F(FbImportTest, SavedProjectReopensWithTheSameTreeAndValues)
     EXPECT_FALSE(fs::exists(secondCopy));
     EXPECT_TRUE(fs::exists(shippedTree)) << "the shipped tree stays";
     EXPECT_TRUE(m_chooser.m_messages.empty()) << m_chooser.m_messages.front();
+}
+
+// A running PLC tool with its project modified: the person takes its project and has it
+// saved first (62216, 62218); the set holds the saved values, and the project made from
+// it saves and reopens with the same tree and values.
+TEST_F(FbImportTest, ProjectFromTheRunningToolSavesAndReopens)
+{
+    const fs::path windows = m_dir / "windows";
+    fs::create_directory(windows);
+    fs::permissions(windows, fs::perms::owner_all, fs::perm_options::replace);
+    CScopedEnv windowFolder(platform::kWindowFolderEnv, windows.c_str());
+    SFbFile f;
+    f.blocks = {{3, 7, "Main.Sub.Block"}, {4, 12, "Main.Sub.Other"}};
+    f.values = {{"PArA_PID3_SP", "222.5"}};
+    const std::string pro = Write("running.pro", MakeFbFile(f));
+    platform::CChildProcess resident;
+    ASSERT_TRUE(resident.Start(m_plcTool->Program(), {pro, "--set", "PArA_PID3_SP=333.25"}));
+    struct SEnd
+    {
+        platform::CChildProcess& p;
+        ~SEnd() { p.Kill(); }
+    } endResident {resident};
+    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
+    m_chooser.m_nAnswer = CCorePrompts::kIdYes;
+    m_chooser.m_strPath.clear(); // no file is asked for
+    const std::string project = (m_dir / "running.vkt").string();
+    std::vector<std::string> treeBefore;
+    {
+        CProjectCore core;
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Qv108()));
+        EXPECT_EQ(m_chooser.m_messages, (Lines{"62216", "62218"}));
+        CParamSet* pSet = slot->GetParamSet();
+        ASSERT_NE(pSet, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<float>(pSet->GetValue("PArA_PID3_SP")), 333.25f);
+        EXPECT_EQ(pSet->m_nFunctionCount, 2);
+        treeBefore = AllItems(pSet->m_DescTree);
+        core.AppendDevice(std::move(slot));
+        core.SetCurrentDevice(0);
+        ASSERT_TRUE(core.SaveProject(project, -1));
+    }
+    EXPECT_NE(ReadFile(pro).find("value PArA_PID3_SP 333.25\n"), std::string::npos) << "the tool saved its project";
+    EXPECT_EQ(g_options.m_strCoDeSysProject, pro);
+    m_chooser.m_messages.clear();
+    {
+        CProjectCore core;
+        ASSERT_TRUE(core.ReadProject(project));
+        CParamSet* pSet = core.GetDevice(0)->GetParamSet();
+        ASSERT_NE(pSet, nullptr);
+        EXPECT_EQ(AllItems(pSet->m_DescTree), treeBefore);
+        EXPECT_FLOAT_EQ(static_cast<float>(pSet->GetValue("PArA_PID3_SP")), 333.25f);
+    }
+    EXPECT_TRUE(m_chooser.m_messages.empty());
+    resident.Kill();
 }
 
 // A ".\Functions" section whose count is 0 restores no device.
