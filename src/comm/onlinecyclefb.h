@@ -20,6 +20,8 @@ public:
 
     void BuildReadLists() override;
     CImageFb* GetImage() { return Image<CImageFb>(); }
+    CImageFb* GetImageFb() override { return GetImage(); }
+    CImageHlm* GetImageHlm() override { return nullptr; }
     // The word slots of the image (16-bit values in the image's second value area).
     int16_t* Words() { return reinterpret_cast<int16_t*>(GetImage()->m_fWords); }
 

@@ -22,6 +22,11 @@
 class CTrendRecorder;
 class IDeviceLink;
 struct CImageQvx1;
+struct CImageQv800;
+struct CImageHlm;
+struct CImageFb;
+struct CImageSintaSystem;
+struct CImageModule;
 
 class IOnlineEngine : public ICycleControl
 {
@@ -51,6 +56,14 @@ public:
     [[nodiscard]] virtual std::unique_lock<std::recursive_mutex> LockData() { return {}; }
     // The image of the compact controllers' and Sinta line's engines (null for others).
     virtual CImageQvx1* GetImageQvx1() { return nullptr; }
+    // The images of the other families' engines (null for the engines of other families).
+    virtual CImageQv800* GetImageQv800() { return nullptr; }
+    virtual CImageHlm* GetImageHlm() { return nullptr; }
+    virtual CImageFb* GetImageFb() { return nullptr; }
+    virtual CImageSintaSystem* GetImageSintaSystem() { return nullptr; }
+    virtual CImageModule* GetImageModule() { return nullptr; }
+    // Between a start and a stop.
+    virtual bool IsPolling() const { return false; }
     // The connection the worker polls through; the GUI thread uses it only while the
     // worker is stopped (null: none).
     virtual IDeviceLink* GetDeviceLink() { return nullptr; }
