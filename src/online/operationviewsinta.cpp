@@ -68,7 +68,9 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
     const int op = dev.m_nOpVersion;
     CControllerValues& v = img->m_values;
     CDisplayRecord& d = img->m_display;
-    const int p = PrecisionKind(static_cast<int>(Value(set, "ConF_othr_dP")));
+    // A device without the decimal-point setting shows two decimals.
+    const int p = set.FindEntry("ConF_othr_dP") ? PrecisionKind(static_cast<int>(set.GetValue("ConF_othr_dP")))
+                                                : KIND_FLOAT0 + 2;
     const bool lp = type == 48 || type == 50;
 
     b.Group(IDS_OVERVIEW, "Overview", false);

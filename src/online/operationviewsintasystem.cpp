@@ -53,10 +53,14 @@ std::string COperationViewSintaSystem::ModuleName(int nHwType)
     CDeviceType d;
     if (!m_pShownSet->GetOptionText(nHwType, d.m_strHwCode))
         return std::to_string(nHwType);
+    const std::string code = d.m_strHwCode;
     d.SetFromOrderCode(false);
+    d.UpdateFamilyFlags();
     d.BuildOrderCode(true);
     d.UpdateTexts(g_options.m_bEditionBrisa);
-    return d.m_strDisplayTexts[0].empty() ? d.m_strHwCode : d.m_strDisplayTexts[0];
+    const std::string& name = d.m_strDisplayTexts[0];
+    // A code the descriptor does not know names the module by the code itself.
+    return name.empty() || name.find("???") != std::string::npos ? code : name;
 }
 
 void COperationViewSintaSystem::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)

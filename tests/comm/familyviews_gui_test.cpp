@@ -80,6 +80,7 @@ protected:
         ASSERT_TRUE(m_set.LoadEntries()) << type;
         // As the program does once the set is loaded: the channel count of the device.
         m_set.SendDeviceIdentity(m_set.m_Device, false);
+        AddKeys();
         m_engine.SetParamSet(&m_set);
         m_engine.SetRefParamSet(&m_set);
         m_engine.BuildReadLists();
@@ -106,6 +107,8 @@ protected:
         m_view->OnCellEdit(row, col, GCT_CHECK);
     }
     uint32_t Id(const char* key, int index = 0) { return static_cast<uint32_t>(m_set.GetEntryId(key, index)); }
+    // Entries a test gives the set before the view is attached.
+    virtual void AddKeys() {}
 
     CParamSet m_set;
     CRecordingEngine<E> m_engine;
@@ -119,6 +122,19 @@ using V8 = COperationView800;
 class Qv800View : public FamilyViewTest<COnlineCycleQv800, V8>
 {
 protected:
+    // The signals the view writes, which the shipped family data does not carry yet: one
+    // set per channel at ISO 1745 codes of its own, and the device's group start.
+    void AddKeys() override
+    {
+        static const char* const kKeys[] = {"sig_wnvol", "sig_wvol", "sig_yman", "sig_a_m", "sig_w_w2",
+                                            "sig_coff",  "sig_ostart", "sig_parnr", "par_popt"};
+        for (int c = 1; c <= m_set.m_iChannel; ++c)
+            for (size_t k = 0; k < std::size(kKeys); ++k)
+                ASSERT_NE(m_set.AddEntry(std::string(kKeys[k]) + "." + std::to_string(c),
+                                         (c << 24) + 0x5C2003 + static_cast<int32_t>(k << 6)),
+                          nullptr);
+        ASSERT_NE(m_set.AddEntry("sig_ostartg", 0x5C2203), nullptr);
+    }
     CImageQv800& Img() { return *m_engine.GetImage(); }
     // The captions of the declared rows, in order.
     std::vector<unsigned> Captions()
@@ -445,14 +461,16 @@ TEST_F(Qv108FlexView, TheRowsFollowTheVisibleNodesAndTheSignalItems)
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV108F));
     const std::vector<std::pair<std::string, int>> groups = {
         {"Ofen", 0}, {"Regelung", 1}, {"PID_1 (FB1)", 2}, {"Rampe_2 (FB2)", 2}, {"EA", 1}, {"EA_3 (FB3)", 2},
-        {"Diagnose", 0}, {"Diagnose_4 (FB4)", 1}, {LoadResString(VF::IDS_GENERAL), 1}};
-    EXPECT_EQ(Groups(), groups) << "no group for the signal category, JvkGeneral or the empty node";
+        {"Diagnose", 0}, {LoadResString(VF::IDS_GENERAL), 1}};
+    EXPECT_EQ(Groups(), groups)
+        << "no group for the signal category or JvkGeneral; the diagnosis block (no signal category) and the "
+           "empty node lose theirs";
     // Parameters and configuration are no signals: no rows of theirs.
     EXPECT_EQ(RowOf("PArA_PID1_SP"), 0);
     EXPECT_EQ(RowOf("ConF_PID1_Mode"), 0);
     // The write address: the position in its node x 65536 plus the register.
     for (const auto& [name, position] : {std::pair<const char*, uint32_t>{"sig_PID1_X", 1}, {"sig_PID1_W", 2},
-                                         {"sig_PID1_Alarm", 6}, {"sig_Dia4_Errors", 2}, {"sig_Dia4_Tests", 1}}) {
+                                         {"sig_PID1_Alarm", 6}, {"sig_EA3_DI120", 123}, {"PArA_Dia4_Tests", 1}}) {
         const int row = RowOf(name);
         ASSERT_NE(row, 0) << name;
         const CParamEntry* e = m_set.FindEntry(name);
@@ -460,16 +478,26 @@ TEST_F(Qv108FlexView, TheRowsFollowTheVisibleNodesAndTheSignalItems)
         EXPECT_EQ(m_view->GetItem(row, VF::kValueCol)->m_dwAddress, position * 65536u + e->m_wRegister) << name;
         EXPECT_FALSE(m_view->GetItem(row, VF::kValueCol)->IsEditable()) << name << " is read-only";
     }
+    // A separator before a group that follows rows, none before the first.
+    EXPECT_EQ(m_view->GetRows()[0].type, flexrows::SRow::GROUP);
+    for (size_t i = 1; i < m_view->GetRows().size(); ++i) {
+        const auto& r = m_view->GetRows()[i];
+        if (r.type == flexrows::SRow::GROUP && m_view->GetRows()[i - 1].type == flexrows::SRow::VALUE)
+            ADD_FAILURE() << "a group right after a value row: " << r.strText;
+    }
     // The JvkGeneral rows stay on the general group's depth, below it.
-    const int general = RowOf("sig_Dia4_Tests");
+    const int general = RowOf("PArA_Dia4_Tests");
     EXPECT_TRUE(m_view->m_grid.GetIsSubtotal(general - 1));
+    m_engine.GetImage()->m_fFloats[0] = 123.25f;
+    Refresh();
+    EXPECT_EQ(m_view->m_grid.GetTextMatrix(RowOf("sig_PID1_X"), VF::kValueCol), "123.25") << "the first float slot";
     SaveShot(*m_view, "operation_qv108flex");
 }
 
 TEST_F(Qv108FlexView, ABitFieldOfSixPlacesShowsSixDigitsOfZeroOrOne)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV108F));
-    const int row = RowOf("sig_Dia4_Tests");
+    const int row = RowOf("PArA_Dia4_Tests");
     ASSERT_NE(row, 0);
     const flexrows::SRow& r = m_view->GetRows()[static_cast<size_t>(row - 1)];
     ASSERT_TRUE(r.bFloat);

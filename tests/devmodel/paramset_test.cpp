@@ -97,24 +97,25 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
     // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
     // of outputs and inputs: 2481 in all; the OQX on the same data
-    // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
+    // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 and the VN816 on its data 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
-    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
-    // tree nodes, 20 parameters and texts, 130 signals).
+    // coupler 69 (status words, module values and its module table), the UJ40 12 per input (its measuring range among
+    // them), the LP45 and TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree
+    // nodes, 21 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
         {TYPE_QV40, 146},  {TYPE_QV41, 146},  {TYPE_QV42, 146},   {TYPE_QV40B, 146},    {TYPE_QV40WH, 146},
         {TYPE_QV20B, 146}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 149},     {TYPE_QV50_2, 149},
         {TYPE_QV52, 149},  {TYPE_QV50A, 149}, {TYPE_QV50B, 149},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
         {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1257},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
-        {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
+        {TYPE_LP45, 171},  {TYPE_TX38, 171},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
         {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481},
-        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 44},      {TYPE_FY45, 47}};
+        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_VN816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 48}, {TYPE_FY45, 47}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
-    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 166}};
     std::map<int, size_t> entries = kEntries;
     entries.insert(kFunctionBlockEntries.begin(), kFunctionBlockEntries.end());
     const std::vector<int> types = ShippedTypes();
