@@ -21,6 +21,8 @@
 #include "online/operationviewsintasystem.h"
 #include "online/operationviewsinta.h"
 #include "platform/messages.h"
+#include "project/connectionenvironment.h"
+#include "project/runtimefactory.h"
 #include "projecttest.h"
 #include "ui/document.h"
 
@@ -113,6 +115,22 @@ protected:
     CParamSet m_set;
     CRecordingEngine<E> m_engine;
     std::unique_ptr<V> m_view;
+};
+
+
+// The interface the program has chosen: a port (0: the simulation).
+class CPortEnvironment : public IConnectionEnvironment
+{
+public:
+    explicit CPortEnvironment(int port) : m_nPort(port) {}
+    void SetCurrent(IDeviceLink*) override {}
+    void LoadInterfaceSettings(const CDeviceType&) override {}
+    void GetCurrentInterface(int& nPort, bool& bFront) const override
+    {
+        nPort = m_nPort;
+        bFront = false;
+    }
+    int m_nPort;
 };
 
 // ---- Qv800 -----------------------------------------------------------------------------
@@ -303,6 +321,48 @@ TEST_F(Qv800View, TheTypeFourteenTuneGroupStartsWholeGroups)
     EXPECT_TRUE(m_view->m_grid.GetCellCheck(start, 4));
     EXPECT_FALSE(m_view->m_grid.GetCellCheck(start, 3));
     SaveShot(*m_view, "operation_qv816");
+}
+
+
+TEST_F(Qv800View, TheTypeFourteenViewWritesTheOptimisationOfARealDeviceToItsChangedAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV816));
+    // The optimisation and parameter-set lists come with operating version 2.
+    m_set.m_Device.m_nOpVersion = 2;
+    for (const int port : {1, 0}) {
+        SCOPED_TRACE(port);
+        CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CPortEnvironment>(port));
+        m_view = std::make_unique<V8>();
+        m_view->Attach(&m_engine, &m_set, &m_set);
+        const int row = m_view->FindCaptionRow(V8::IDS_OPTIMISE);
+        ASSERT_NE(row, 0);
+        const uint32_t id = Id("par_popt", 2);
+        ASSERT_NE(id, 0u);
+        const uint32_t changed = (id & ~(1u << 6 | 0xFu << 8)) | 1u << 7;
+        ASSERT_NE(changed, id);
+        EXPECT_EQ(m_view->GetItem(row, 3)->m_dwAddress, port != 0 ? changed : id);
+        m_engine.GetImage()->m_qv800[1].m_bCntrBits[0] = 0; // not tuning: the list takes edits
+        m_engine.m_writes.clear();
+        m_view->m_grid.SetListSelection(row, 3, 1, false);
+        m_view->OnCellEdit(row, 3, GCT_LIST);
+        EXPECT_EQ(m_engine.m_writes, (std::vector<SWrite>{{port != 0 ? changed : id, false, 1}}));
+    }
+    CRuntimeFactory::Reset();
+}
+
+TEST_F(Qv800View, NoColumnGetsRowsBeyondTheImagesChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV816));
+    // A set that claims more channels than the image has records.
+    m_set.m_iChannel = onlineimage::kMaxChannels + 10;
+    m_view = std::make_unique<V8>();
+    m_view->Attach(&m_engine, &m_set, &m_set);
+    EXPECT_EQ(m_view->GetChannels(), onlineimage::kMaxChannels);
+    const int pv = m_view->FindCaptionRow(V8::IDS_PROCESS_VALUE);
+    EXPECT_NE(m_view->GetItem(pv, onlineimage::kMaxChannels + 1), nullptr);
+    for (int col = onlineimage::kMaxChannels + 2; col < m_view->m_grid.GetCols(); ++col)
+        EXPECT_EQ(m_view->GetItem(pv, col), nullptr) << col;
+    m_set.m_iChannel = 16;
 }
 
 // ---- Sinta line ------------------------------------------------------------------------
@@ -723,6 +783,26 @@ TEST_F(CouplerView, NoRowsForModulesBeyondTheImage)
     // More modules than the image has records: the view stops at the image's last one.
     ASSERT_NO_FATAL_FAILURE(Open(64, false));
     EXPECT_LE(m_view->GetModuleRows().size(), static_cast<size_t>(onlineimage::kMaxModules));
+}
+
+
+TEST_F(CouplerView, AModuleReportingMoreValuesThanTheImageHoldsGetsFifteenRows)
+{
+    // Module 4 reports 16 float inputs; the image has room for 15 per module.
+    m_set.m_Device = testutil::ShippedDevice(TYPE_SN40_C2);
+    ASSERT_TRUE(m_set.Open(nullptr));
+    ASSERT_TRUE(m_set.LoadEntries());
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 4.0f));
+    ASSERT_TRUE(m_set.SetValue("ConF_Modl_HWTp", 45.0f, 4));
+    m_engine.SetParamSet(&m_set);
+    m_engine.SetRefParamSet(&m_set);
+    m_view = std::make_unique<VC>();
+    m_view->Attach(&m_engine, &m_set, &m_set);
+    ASSERT_EQ(m_view->GetModuleRows().size(), 4u);
+    const int g = m_view->GetModuleRows()[3];
+    EXPECT_EQ(m_view->GetLastRow(), g + 1 + onlineimage::kModuleValues);
+    EXPECT_EQ(m_view->GetItem(g + 1 + onlineimage::kModuleValues, 2)->m_pValue,
+              &m_engine.GetImage()->m_fModuleValues[3][onlineimage::kModuleValues - 1]);
 }
 
 // ---- the frame's table ----------------------------------------------------------------
