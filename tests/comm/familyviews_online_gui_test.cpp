@@ -144,6 +144,39 @@ TEST_F(FamilyViewsOnline, TheQ45ShowsItsControllerAndWritesItsSetpoint)
     ASSERT_TRUE(GoOfflineByCommand());
 }
 
+
+TEST_F(FamilyViewsOnline, TheLp45CalibrationReachesTheDeviceAndTheProjectWhichAsksToBeSaved)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:LP45:type=48", TYPE_LP45, {{"Signal_Func_Xeff", "2.5"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewSinta>(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_EQ(pView->m_pProjectSet, pDoc->m_pParamSet);
+    pDoc->m_pOperationFrame->resize(420, 700);
+    ASSERT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_EFFECTIVE), "2.5")) << "one decimal (ConF_othr_dP 1)";
+    pDoc->SetModifiedFlag(false);
+    {
+        const auto lock = pView->m_pOnline->LockData();
+        pView->m_pOnline->GetImageQvx1()->m_display.m_bTwoPoint[0] = 1;
+    }
+    m_emulator.Ok("set 1 PArA_Func_Zero 3");
+    pView->TakeCorrectionPoint1(0, 4.0f, 5.0f);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 PArA_Func_Zero") == "0";
+        },
+        kOnlineDeadline))
+        << "the zero point reset after the point";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "4");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuL"), "5");
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_InP1_InL")), 4.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_InP1_OuL")), 5.0f);
+    EXPECT_TRUE(pDoc->IsModified()) << "a close asks to keep the new scaling";
+    SaveShot(*pDoc->m_pOperationFrame, "operation_lp45_online");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
 // ---- Jornik modules ------------------------------------------------------------------------
 
 TEST_F(FamilyViewsOnline, TheJornikResetWritesBetweenTheModeAndTheCommandRegister)
