@@ -16,6 +16,9 @@ namespace {
 
 // Deepest chain of nodes followed; a deeper tree is a bad file and is cut there.
 constexpr int kMaxDepth = 16;
+// Most items one plan visits: sections may name the same section more than once, so a
+// small file could unfold into an endless plan (the shipped trees visit far fewer).
+constexpr int kMaxItems = 20000;
 
 bool StartsWith(const std::string& s, std::string_view prefix)
 {
@@ -79,6 +82,8 @@ private:
         m_path.push_back(section);
         int position = 0;
         for (const auto& [key, value] : Items(section)) {
+            if (++m_nItems > kMaxItems)
+                break;
             if (platform::EqualsNoCase(key, "value")) {
                 ++position;
                 Value(value, position);
@@ -170,6 +175,7 @@ private:
     int m_nextFloat = 0;
     int m_nextWord = 0;
     int m_nSinceGroup = 0;
+    int m_nItems = 0;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "online/operationformat.h"
 #include "online/flexrows.h"
 #include "devmodel/paramentry.h"
+#include "devmodel/vyarchive.h"
 #include "online/operationview800.h"
 #include "online/operationviewjornik.h"
 #include "online/operationviewqv108flex.h"
@@ -601,6 +602,37 @@ TEST_F(Qv108FlexView, NoRowIsPlannedBeyondTheImagesValueAreas)
     }
 }
 
+
+
+TEST_F(Qv108FlexView, ATreeThatNamesItsNodesOverAndOverEndsItsPlan)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV108F));
+    // Eight levels that each name the next ten times: a hundred million leaves from a few
+    // lines of a file, which only a bounded plan gets through.
+    CVyArchive& tree = m_set.m_DescTree;
+    tree.RemoveAll();
+    const char* const levels[] = {"ROOT.DATA", "L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8"};
+    for (size_t i = 0; i + 1 < std::size(levels); ++i) {
+        ASSERT_TRUE(tree.OpenSection(levels[i]));
+        tree.PutString("title", std::string("x|") + levels[i]);
+        for (int k = 0; k < 10; ++k)
+            tree.PutString("node", levels[i + 1]);
+    }
+    ASSERT_TRUE(tree.OpenSection("L8"));
+    tree.PutString("title", "x|L8");
+    tree.PutString("value", "sig_PID1_X");
+    tree.PutString("value", "sig_PID1_Status");
+    flexrows::SInput in;
+    in.pValueSet = &m_set;
+    in.pTextSet = &m_set;
+    in.nFloatSlots = onlineimage::kFbFloats;
+    in.nWordSlots = onlineimage::kFbWords;
+    int floats = 0, words = 0;
+    const auto rows = flexrows::Plan(in, &floats, &words);
+    EXPECT_EQ(floats, onlineimage::kFbFloats) << "the float area filled, never passed";
+    EXPECT_EQ(words, onlineimage::kFbWords);
+    EXPECT_LT(rows.size(), 60000u) << "the plan ends after a bounded number of items";
+}
 
 // ---- Jornik modules ------------------------------------------------------------------------
 
