@@ -7,6 +7,7 @@
 #include "devmodel/vyarcsection.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -37,7 +38,7 @@ std::string Trim(const std::string& s)
 class CPlanner
 {
 public:
-    explicit CPlanner(const SInput& in) : m_in(in)
+    explicit CPlanner(const SInput& in) : m_in(in), m_nextFloat(std::max(in.nFloatStart, 0)), m_nextWord(std::max(in.nWordStart, 0))
     {
         if (m_in.pValueSet && m_in.pValueSet->QueryNameText("IDS_CATEGORY_SIGN", m_strSignTitle))
             if (const size_t bar = m_strSignTitle.find('|'); bar != std::string::npos)
@@ -100,7 +101,16 @@ private:
         if (!e || e->m_bString)
             return;
         SRow row;
-        if (e->m_bFloat) {
+        bool isFloat = false;
+        int slot = 0;
+        if (m_in.slotOf && m_in.slotOf(*e, isFloat, slot)) {
+            // Where the engine reads it; a slot outside the areas or of the other kind gets
+            // no row.
+            if (isFloat != (e->m_bFloat != 0) || slot < 0 || slot >= (isFloat ? m_in.nFloatSlots : m_in.nWordSlots))
+                return;
+            row.bFloat = isFloat;
+            row.nSlot = slot;
+        } else if (e->m_bFloat) {
             if (m_nextFloat >= m_in.nFloatSlots)
                 return; // beyond the image: no row, and none after it either
             row.bFloat = true;
@@ -169,11 +179,11 @@ private:
     }
 
     const SInput& m_in;
+    int m_nextFloat;
+    int m_nextWord;
     std::string m_strSignTitle;
     std::vector<SRow> m_rows;
     std::vector<std::string> m_path;
-    int m_nextFloat = 0;
-    int m_nextWord = 0;
     int m_nSinceGroup = 0;
     int m_nItems = 0;
 };
@@ -211,7 +221,8 @@ int ValueKind(const CParamEntry& entry)
 
 bool GroupText(const std::string& title, const SInput& in, const std::string& signTitle, std::string& text)
 {
-    if (title == "JvkGeneral" || (!signTitle.empty() && title == signTitle))
+    // The signal category by its text, or by its name where no text was found for it.
+    if (title == "JvkGeneral" || title == "IDS_CATEGORY_SIGN" || (!signTitle.empty() && title == signTitle))
         return false;
     if (title == "TEXT_FB1_0 (GENERAL)") {
         text = in.strGeneral;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct SInput
     int nWordSlots = 0;
     std::string strGeneral;  // the text that replaces "TEXT_FB1_0 (GENERAL)"
     std::string strRoot = "ROOT.DATA";
+    // Where the engine's lists read an entry (float or word, and the slot); entries it
+    // does not read take the next slots from nFloatStart and nWordStart on, in the tree's
+    // order. Without it every entry takes the next slot in the tree's order from 0.
+    std::function<bool(const CParamEntry&, bool&, int&)> slotOf;
+    int nFloatStart = 0;
+    int nWordStart = 0;
 };
 
 // The value kind of an entry: floats 6 (time), 22 to 25 (bit fields by the decimal digits

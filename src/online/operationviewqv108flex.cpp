@@ -9,6 +9,8 @@
 #include "online/operationviewqvx1.h"
 #include "project/onlineengine.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(COperationViewQv108Flex)
 
 COperationViewQv108Flex::COperationViewQv108Flex() : COperationView(IDD_OPERATION_VIEW) {}
@@ -30,13 +32,24 @@ void COperationViewQv108Flex::Attach(IOnlineEngine* pOnline, CParamSet* pShownSe
     m_rows.clear();
     if (img && pShownSet) {
         flexrows::SInput in;
-        // The engine reads for the set it was made with; the titles' texts come from the
-        // shown set.
-        in.pValueSet = pShownSet;
+        // The value entries of the set the engine reads for (the project's), the titles'
+        // texts from the shown set.
+        in.pValueSet = pProjectSet ? pProjectSet : pShownSet;
         in.pTextSet = pShownSet;
         in.nFloatSlots = onlineimage::kFbFloats;
         in.nWordSlots = onlineimage::kFbWords;
         in.strGeneral = LoadResString(IDS_GENERAL);
+        // Each signal on the slot the engine's lists read it into; what the engine does not
+        // read goes behind the slots it uses.
+        in.slotOf = [pOnline](const CParamEntry& e, bool& isFloat, int& slot) {
+            return pOnline->FindValueSlot(e.m_nId, &isFloat, &slot);
+        };
+        for (const auto& p : in.pValueSet->m_Entries) {
+            bool isFloat = false;
+            int slot = 0;
+            if (pOnline->FindValueSlot(p->m_nId, &isFloat, &slot))
+                (isFloat ? in.nFloatStart : in.nWordStart) = std::max(isFloat ? in.nFloatStart : in.nWordStart, slot + 1);
+        }
         int floats = 0, words = 0;
         m_rows = flexrows::Plan(in, &floats, &words);
         m_pNextFloat = img->m_fFloats + floats;

@@ -64,6 +64,9 @@ public:
     virtual CImageModule* GetImageModule() { return nullptr; }
     // Between a start and a stop.
     virtual bool IsPolling() const { return false; }
+    // The function-block engine: the image slot its lists read an entry into (false: the
+    // engine does not read it).
+    virtual bool FindValueSlot(int32_t, bool*, int*) const { return false; }
     // The connection the worker polls through; the GUI thread uses it only while the
     // worker is stopped (null: none).
     virtual IDeviceLink* GetDeviceLink() { return nullptr; }

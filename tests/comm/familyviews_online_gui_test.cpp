@@ -268,7 +268,8 @@ TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
     EXPECT_LT(pView->FindCaptionRow(VQ::IDS_LIMIT3), pView->FindCaptionRow(VQ::IDS_ALARM_RESET));
     EXPECT_NE(pView->FindCaptionRow(VQ::IDS_CORR1), 0);
     pDoc->m_pOperationFrame->resize(420, 700);
-    QApplication::processEvents();
+    // The engine's passes refresh the indicator's value (the one value its image keeps).
+    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "0.00"));
     SaveShot(*pDoc->m_pOperationFrame, "operation_hlm_online");
     ASSERT_TRUE(GoOfflineByCommand());
 }
@@ -290,12 +291,25 @@ TEST_F(FamilyViewsOnline, TheDescriptionTreeRowsShowTheBlocksSignalsOfATypeForty
     view.show();
     view.Attach(pBase->m_pOnline, pBase->m_pShownSet, pBase->m_pProjectSet);
     pBase->m_pOnline->AttachView(&view);
-    int row = 0;
-    for (size_t i = 0; i < view.GetRows().size(); ++i)
-        if (view.GetRows()[i].pEntry && view.GetRows()[i].pEntry->m_strEntryName == "sig_PID1_X")
-            row = static_cast<int>(i) + 1;
+    auto rowOf = [&](const char* name) {
+        for (size_t i = 0; i < view.GetRows().size(); ++i)
+            if (view.GetRows()[i].pEntry && view.GetRows()[i].pEntry->m_strEntryName == name)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    const int row = rowOf("sig_PID1_X");
     ASSERT_NE(row, 0);
     EXPECT_TRUE(Shows(view, row, "21.5"));
+    // Each signal in the slot the engine reads it into: the ramp's first float is not
+    // read, and the signals behind it keep their own values.
+    EXPECT_TRUE(Shows(view, rowOf("sig_Rmp2_Out"), "20"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_Rmp2_Rest"), "0"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_EA3_AI1"), "100.5"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_EA3_DI001"), "1"));
+    // The rows carry the entries' names; the signal category adds no group.
+    EXPECT_EQ(view.m_grid.GetTextMatrix(row, 0), "X");
+    for (const auto& r : view.GetRows())
+        EXPECT_TRUE(r.type != flexrows::SRow::GROUP || r.strText.find("CATEGORY") == std::string::npos) << r.strText;
     SaveShot(view, "operation_qv108flex_online");
     pBase->m_pOnline->DetachView(&view);
     ASSERT_TRUE(GoOfflineByCommand());
