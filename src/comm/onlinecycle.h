@@ -159,6 +159,7 @@ public:
     bool IsWorkerAlive() const override { return m_bAlive.load(); }
     // Between a start and a stop (the worker may have ended on its own meanwhile).
     bool IsRunning() const { return m_bRunning.load() != 0; }
+    bool IsPolling() const override { return IsRunning(); }
 
     // Stores one value into an item's target (exposed for the families and tests).
     static void StoreItem(const CReadItem& item, float value);

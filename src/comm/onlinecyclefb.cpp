@@ -57,6 +57,7 @@ void COnlineCycleFb::BuildReadLists()
     if (ISimulationLink* sim = GetSimulation())
         sim->ClearBlocks();
     m_blocks.clear();
+    m_slots.clear();
     if (!GetParamSet())
         return;
     CParamSet& set = *GetParamSet();
@@ -66,6 +67,7 @@ void COnlineCycleFb::BuildReadLists()
     struct CSignals
     {
         std::vector<bool> floats, words;
+        std::vector<int32_t> floatIds, wordIds;
     };
     std::map<int, CSignals> signals;
     std::vector<int> order;
@@ -80,6 +82,7 @@ void COnlineCycleFb::BuildReadLists()
         if (added)
             order.push_back(block);
         (e.m_bFloat ? it->second.floats : it->second.words).push_back(e.m_bTransfer != 0);
+        (e.m_bFloat ? it->second.floatIds : it->second.wordIds).push_back(e.m_nId);
     }
 
     int floatSlot = 0, wordSlot = 0;
@@ -109,9 +112,29 @@ void COnlineCycleFb::BuildReadLists()
                 AddItem(static_cast<int16_t>(i), 0, 4, &GetImage()->m_fFloats[floatSlot + i]);
             for (int i = 0; i < list.m_nListWords; ++i)
                 AddItem(static_cast<int16_t>(list.m_nListFloats + i), 0, 2, Words() + wordSlot + i);
+            // Where each signal the list reads lands: the floats from the list's first
+            // index, the words from the first one counted.
+            const int nFloats = list.m_nFloats;
+            const bool startsWithFloat = list.m_nListFloats > 0;
+            const int firstFloat = startsWithFloat ? list.m_nFirst - 1 : 0;
+            const int firstWord = startsWithFloat ? 0 : list.m_nFirst - 1 - nFloats;
+            for (int i = 0; i < list.m_nListFloats; ++i)
+                m_slots[s.floatIds[static_cast<size_t>(firstFloat + i)]] = {true, floatSlot + i};
+            for (int i = 0; i < list.m_nListWords; ++i)
+                m_slots[s.wordIds[static_cast<size_t>(firstWord + i)]] = {false, wordSlot + i};
             floatSlot += list.m_nListFloats;
             wordSlot += list.m_nListWords;
         }
         m_blocks.push_back(list);
     }
+}
+
+bool COnlineCycleFb::FindValueSlot(int32_t entryId, bool* pFloat, int* pSlot) const
+{
+    const auto it = m_slots.find(entryId);
+    if (it == m_slots.end())
+        return false;
+    *pFloat = it->second.bFloat;
+    *pSlot = it->second.nSlot;
+    return true;
 }

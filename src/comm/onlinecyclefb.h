@@ -10,6 +10,7 @@
 
 #include "comm/onlinecyclehlm.h"
 
+#include <map>
 #include <vector>
 
 class COnlineCycleFb : public COnlineCycleHlm
@@ -20,6 +21,8 @@ public:
 
     void BuildReadLists() override;
     CImageFb* GetImage() { return Image<CImageFb>(); }
+    CImageFb* GetImageFb() override { return GetImage(); }
+    CImageHlm* GetImageHlm() override { return nullptr; }
     // The word slots of the image (16-bit values in the image's second value area).
     int16_t* Words() { return reinterpret_cast<int16_t*>(GetImage()->m_fWords); }
 
@@ -38,6 +41,8 @@ public:
         bool m_bListed = false; // the list was added
     };
     const std::vector<CBlockList>& Blocks() const { return m_blocks; }
+    // The image slot the lists read an entry into (false: no list reads it).
+    bool FindValueSlot(int32_t entryId, bool* pFloat, int* pSlot) const override;
 
     // One block's list from the transferable flags of its floats and of its words (in
     // list order): the first index and the counts.
@@ -45,4 +50,10 @@ public:
 
 private:
     std::vector<CBlockList> m_blocks;
+    struct CSlot
+    {
+        bool bFloat;
+        int nSlot;
+    };
+    std::map<int32_t, CSlot> m_slots; // entry id -> where the lists read it
 };

@@ -21,6 +21,7 @@ public:
 
     void BuildReadLists() override;
     CImageHlm* GetImage() { return Image<CImageHlm>(); }
+    CImageHlm* GetImageHlm() override { return GetImage(); }
 
 protected:
     void OnCycleDone(uintptr_t wParam) override;

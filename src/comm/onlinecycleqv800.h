@@ -36,6 +36,7 @@ public:
 
     void BuildReadLists() override;
     CImageQv800* GetImage() { return Image<CImageQv800>(); }
+    CImageQv800* GetImageQv800() override { return GetImage(); }
     int Channels() const { return m_nChannels; }
 
     // The address of a block code on a channel.

@@ -29,6 +29,7 @@ public:
 
     void BuildReadLists() override;
     CImageSintaSystem* GetImage() { return Image<CImageSintaSystem>(); }
+    CImageSintaSystem* GetImageSintaSystem() override { return GetImage(); }
 };
 
 class COnlineCycleModule : public COnlineCycle
@@ -39,6 +40,7 @@ public:
 
     void BuildReadLists() override;
     CImageModule* GetImage() { return Image<CImageModule>(); }
+    CImageModule* GetImageModule() override { return GetImage(); }
 
     // The inputs a type reads, in reading order; returns how many.
     static int InputOrder(int type, int opVersion, int order[onlineimage::kMaxInputs]);

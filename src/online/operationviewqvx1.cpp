@@ -16,53 +16,14 @@ using namespace opformat;
 
 namespace {
 
-constexpr int kValueCol = 2;
 // Rows above a take-point row where its measured and target values are.
 constexpr int kPoint1Measured = 3, kPoint2Measured = 5, kTargetAbove = 1;
 
 } // namespace
 
-// Declares rows one after another from row 1.
-struct COperationViewQvx1::SRowBuilder
-{
-    COperationViewQvx1& v;
-    int row = 0;
-
-    void Group(unsigned nText, const char* key, bool bCollapsed)
-    {
-        ++row;
-        v.m_grid.SetGroupRowRes(row, 0, nText, key, bCollapsed, true);
-        v.m_grid.SetCellFont(row, 0, nullptr, true);
-        v.m_captions.emplace_back(row, nText);
-    }
-    void Separator()
-    {
-        ++row;
-        v.m_grid.SetCellTextRange(row, 0, v.m_grid.GetCols() - 1, " ");
-    }
-    // A value row: caption, item and cell type.
-    COperationItem* Value(unsigned nText, unsigned nType, void* pValue, int nKind, uint32_t dwAddress = 0,
-                          uint8_t* pEnable = nullptr, int nSense = 0, uint8_t* pValid = nullptr)
-    {
-        ++row;
-        v.m_grid.SetCellTextRes(row, 0, nText);
-        v.m_captions.emplace_back(row, nText);
-        COperationItem* item = v.AddItem(pValue, pValid, pEnable, nSense, dwAddress, nKind);
-        v.SetItem(row, kValueCol, item, nType);
-        return item;
-    }
-    COperationItem* Callback(unsigned nText, void* pValue, COperationItem::EditCallback pfn, uint8_t* pEnable)
-    {
-        ++row;
-        v.m_grid.SetCellTextRes(row, 0, nText);
-        v.m_captions.emplace_back(row, nText);
-        COperationItem* item = v.AddItem(pValue, nullptr, pEnable, 1, pfn, KIND_CHECK);
-        v.SetItem(row, kValueCol, item, GCT_CHECK);
-        return item;
-    }
-};
-
 COperationViewQvx1::COperationViewQvx1() : COperationView(IDD_OPERATION_VIEW) {}
+
+COperationViewQvx1::COperationViewQvx1(unsigned nTemplateId) : COperationView(nTemplateId) {}
 
 COperationViewQvx1::~COperationViewQvx1() = default;
 
@@ -203,7 +164,7 @@ void COperationViewQvx1::DeclareStandard(SRowBuilder& b)
         DeclareCorrection(b, 2);
 }
 
-void COperationViewQvx1::DeclareCorrection(SRowBuilder& b, int i)
+void COperationViewQvx1::DeclareCorrection(SRowBuilder& b, int i, int nValueKind)
 {
     CImageQvx1& img = *Image();
     CControllerValues& v = img.m_values;
@@ -211,11 +172,11 @@ void COperationViewQvx1::DeclareCorrection(SRowBuilder& b, int i)
     static const char* const kKeys[3] = {"XKorr1", "XKorr2", "XKorr3"};
     b.Group(IDS_CORR1 + static_cast<unsigned>(i), kKeys[i], true);
     m_corrRows.emplace_back(b.row, i);
-    b.Value(IDS_PHYSICAL, GCT_TEXT, &v.m_fInput[i][0], KIND_FLOAT0 + 2);
-    b.Value(IDS_INPUT1 + static_cast<unsigned>(i), GCT_TEXT, &v.m_fInput[i][1], KIND_FLOAT0 + 2);
-    b.Value(IDS_POINT1_VALUE, GCT_TEXT, &d.m_fPoint[i][0], KIND_FLOAT0 + 2, 0, &d.m_bCorrConfigured[i], 1);
+    b.Value(IDS_PHYSICAL, GCT_TEXT, &v.m_fInput[i][0], nValueKind);
+    b.Value(IDS_INPUT1 + static_cast<unsigned>(i), GCT_TEXT, &v.m_fInput[i][1], nValueKind);
+    b.Value(IDS_POINT1_VALUE, GCT_TEXT, &d.m_fPoint[i][0], nValueKind, 0, &d.m_bCorrConfigured[i], 1);
     b.Callback(IDS_TAKE_POINT1, &d.m_bPointCmd[i][0], &COperationViewQvx1::OnTakePoint1, &d.m_bCorrConfigured[i]);
-    b.Value(IDS_POINT2_VALUE, GCT_TEXT, &d.m_fPoint[i][1], KIND_FLOAT0 + 2, 0, &d.m_bTwoPoint[i], 1);
+    b.Value(IDS_POINT2_VALUE, GCT_TEXT, &d.m_fPoint[i][1], nValueKind, 0, &d.m_bTwoPoint[i], 1);
     b.Callback(IDS_TAKE_POINT2, &d.m_bPointCmd[i][1], &COperationViewQvx1::OnTakePoint2, &d.m_bTwoPoint[i]);
     b.Callback(IDS_RESET_CORR, &d.m_bPointCmd[i][2], &COperationViewQvx1::OnResetCorrection, &d.m_bCorrConfigured[i]);
 }

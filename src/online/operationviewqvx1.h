@@ -8,6 +8,7 @@
 // minutes) are copied into the view's own buffer under the data lock before each refresh.
 #pragma once
 
+#include "online/operationformat.h"
 #include "online/operationview.h"
 
 struct CImageQvx1;
@@ -89,6 +90,7 @@ public:
     static constexpr const char* kColWidths = "2100,100,1200";
     static constexpr COLORREF kBarColor = RGBColor(0, 128, 0);
     static constexpr float kCorrHigh = 10.0f;
+    static constexpr int kValueCol = 2;
 
     COperationViewQvx1();
     ~COperationViewQvx1() override;
@@ -96,9 +98,9 @@ public:
     void Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet) override;
 
     // Input correction of input i (0-based): queued float writes of the scaling values.
-    void ResetInputCorrection(int i);
-    void TakeCorrectionPoint1(int i, float m, float t);
-    void TakeCorrectionPoint2(int i, float m, float t);
+    virtual void ResetInputCorrection(int i);
+    virtual void TakeCorrectionPoint1(int i, float m, float t);
+    virtual void TakeCorrectionPoint2(int i, float m, float t);
 
     // The row of a caption's first use (0 when no such row was declared).
     int FindCaptionRow(unsigned nTextId) const;
@@ -119,14 +121,19 @@ public:
     };
     SShadow m_shadow;
 
-private:
+protected:
+    // The line views built on these rows (COperationViewSinta, COperationViewJornik).
+    explicit COperationViewQvx1(unsigned nTemplateId);
     struct SRowBuilder;
+    // The correction section of input i with the value rows' kind.
+    void DeclareCorrection(SRowBuilder& b, int i, int nValueKind = 13);
+    void PrepareRefresh() override;
+    CImageQvx1* Image() const;
+
+private:
     void DeclareStandard(SRowBuilder& b);
     void DeclareType4(SRowBuilder& b);
     void DeclareType20(SRowBuilder& b);
-    void DeclareCorrection(SRowBuilder& b, int i);
-    void PrepareRefresh() override;
-    CImageQvx1* Image() const;
     // The call-backs of the take-point and reset rows.
     static void OnTakePoint1(COperationView* pView, int nRow, int nCol, unsigned nType);
     static void OnTakePoint2(COperationView* pView, int nRow, int nCol, unsigned nType);
@@ -134,8 +141,51 @@ private:
     // The input of a correction row (its section's index), -1 when none.
     int CorrectionInput(int nRow) const;
 
+protected:
     std::vector<std::pair<int, unsigned>> m_captions; // row, text id
     std::vector<std::pair<int, int>> m_corrRows;      // first row of a section, input
     int m_nLastRow = 0;
+
+private:
     double m_dProgTimeScale = 1.0;
+};
+
+// Declares rows one after another from row 1.
+struct COperationViewQvx1::SRowBuilder
+{
+    COperationViewQvx1& v;
+    int row = 0;
+
+    void Group(unsigned nText, const char* key, bool bCollapsed)
+    {
+        ++row;
+        v.m_grid.SetGroupRowRes(row, 0, nText, key, bCollapsed, true);
+        v.m_grid.SetCellFont(row, 0, nullptr, true);
+        v.m_captions.emplace_back(row, nText);
+    }
+    void Separator()
+    {
+        ++row;
+        v.m_grid.SetCellTextRange(row, 0, v.m_grid.GetCols() - 1, " ");
+    }
+    // A value row: caption, item and cell type.
+    COperationItem* Value(unsigned nText, unsigned nType, void* pValue, int nKind, uint32_t dwAddress = 0,
+                          uint8_t* pEnable = nullptr, int nSense = 0, uint8_t* pValid = nullptr)
+    {
+        ++row;
+        v.m_grid.SetCellTextRes(row, 0, nText);
+        v.m_captions.emplace_back(row, nText);
+        COperationItem* item = v.AddItem(pValue, pValid, pEnable, nSense, dwAddress, nKind);
+        v.SetItem(row, COperationViewQvx1::kValueCol, item, nType);
+        return item;
+    }
+    COperationItem* Callback(unsigned nText, void* pValue, COperationItem::EditCallback pfn, uint8_t* pEnable)
+    {
+        ++row;
+        v.m_grid.SetCellTextRes(row, 0, nText);
+        v.m_captions.emplace_back(row, nText);
+        COperationItem* item = v.AddItem(pValue, nullptr, pEnable, 1, pfn, opformat::KIND_CHECK);
+        v.SetItem(row, COperationViewQvx1::kValueCol, item, GCT_CHECK);
+        return item;
+    }
 };

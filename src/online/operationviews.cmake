@@ -8,3 +8,12 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/diagtableview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/onlineframe.cpp)
 list(APPEND GUI_LIBS vaskora_ui_gui vaskora_project_gui)
+# The views of the Qv800 controllers, the Hlm devices, the Sinta line, the Jornik modules,
+# the Sinta couplers and the function-block controllers.
+list(APPEND GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/operationview800.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/operationviewsinta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/operationviewqv108flex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/operationviewjornik.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/operationviewsintasystem.cpp)
+list(APPEND CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/flexrows.cpp)

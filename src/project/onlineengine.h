@@ -23,6 +23,11 @@ class CTrendRecorder;
 class IDeviceLink;
 struct CImageMulti;
 struct CImageQvx1;
+struct CImageQv800;
+struct CImageHlm;
+struct CImageFb;
+struct CImageSintaSystem;
+struct CImageModule;
 
 class IOnlineEngine : public ICycleControl
 {
@@ -54,6 +59,17 @@ public:
     virtual CImageQvx1* GetImageQvx1() { return nullptr; }
     // The image of the multi-channel controllers' engines (null for others).
     virtual CImageMulti* GetImageMulti() { return nullptr; }
+    // The images of the other families' engines (null for the engines of other families).
+    virtual CImageQv800* GetImageQv800() { return nullptr; }
+    virtual CImageHlm* GetImageHlm() { return nullptr; }
+    virtual CImageFb* GetImageFb() { return nullptr; }
+    virtual CImageSintaSystem* GetImageSintaSystem() { return nullptr; }
+    virtual CImageModule* GetImageModule() { return nullptr; }
+    // Between a start and a stop.
+    virtual bool IsPolling() const { return false; }
+    // The function-block engine: the image slot its lists read an entry into (false: the
+    // engine does not read it).
+    virtual bool FindValueSlot(int32_t, bool*, int*) const { return false; }
     // The connection the worker polls through; the GUI thread uses it only while the
     // worker is stopped (null: none).
     virtual IDeviceLink* GetDeviceLink() { return nullptr; }

@@ -313,12 +313,12 @@ TEST_F(ModbusLists, AnUploadAndADownloadOfTheShippedQv108FGoBlockByBlock)
     EXPECT_EQ(entry("PArA_Dia4_Note").m_strValue.substr(0, 6), "Filter");
     EXPECT_NE(entry("sig_PID1_X").m_fValue, 99.0f) << "signals are not part of the upload";
     // Each block's header, then per block its values (floats and words in one request)
-    // and its texts.
+    // and its texts (the diagnosis block: its limit and its self-test bit field).
     const std::vector<std::string> read = {"101 block 1 from 1 count 13 read", "101 block 2 from 1 count 13 read",
                                            "101 block 3 from 1 count 13 read", "101 block 4 from 1 count 13 read",
                                            "102 block 1 from 1 count 7 read",  "103 block 1 from 1 count 1 read",
                                            "102 block 2 from 1 count 3 read",  "102 block 3 from 1 count 2 read",
-                                           "102 block 4 from 1 count 1 read",  "103 block 4 from 1 count 1 read"};
+                                           "102 block 4 from 1 count 2 read",  "103 block 4 from 1 count 1 read"};
     EXPECT_EQ(Lists(), read);
 
     entry("PArA_PID1_Tn").m_fValue = 240.0f;
@@ -337,6 +337,7 @@ TEST_F(ModbusLists, AnUploadAndADownloadOfTheShippedQv108FGoBlockByBlock)
     std::vector<std::string> written = read;
     for (size_t i = 4; i < written.size(); ++i)
         written[i].replace(written[i].rfind("read"), 4, "written");
+    written[8] = "102 block 4 from 1 count 1 written"; // the read-only bit field is not written
     EXPECT_EQ(Lists(), written);
     m_conn.SetParamSet(&m_set);
     set.m_Server.Disconnect();

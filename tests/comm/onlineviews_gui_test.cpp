@@ -15,6 +15,7 @@
 #include "online/onlineframe.h"
 #include "online/operationformat.h"
 #include "online/operationviewqvx1.h"
+#include "online/operationviewsinta.h"
 #include "platform/messages.h"
 #include "project/devicecomparedlg.h"
 #include "sim/simfactory.h"
@@ -921,7 +922,8 @@ TEST_F(OnlineWindowsGui, TheFy35ShowsItsLimitItsErrorWordsAndTakesTheFactoryDefa
     ASSERT_NE(pFrame, nullptr);
     EXPECT_EQ(pFrame->GetFrameName(), "Operation");
     V* pView = OperationView(*pDoc);
-    ASSERT_NE(pView, nullptr) << "the stand-in view of a family without its own";
+    ASSERT_NE(pView, nullptr) << "the Sinta line's view (built on the compact controllers' rows)";
+    EXPECT_NE(dynamic_cast<COperationViewSinta*>(pView), nullptr);
     pFrame->resize(420, 900);
     const int limit = pView->FindCaptionRow(V::IDS_LIMIT1);
     ASSERT_NE(limit, 0);
@@ -940,9 +942,7 @@ TEST_F(OnlineWindowsGui, TheFy35ShowsItsLimitItsErrorWordsAndTakesTheFactoryDefa
         },
         kOnlineDeadline))
         << "limit 1 in its second state: red";
-    EXPECT_EQ(pView->m_grid.GetCellRecord(pView->FindCaptionRow(V::IDS_LPAL), kCol)->GetValues().m_nColor,
-              kSysColorWindow)
-        << "the line has no loop alarm";
+    EXPECT_EQ(pView->FindCaptionRow(V::IDS_LPAL), 0) << "the line has no loop alarm";
     SaveShot(*pFrame, "operation_fy35_online");
     // Alarm reset: one pulse of 1.
     m_emulator.Ok("log clear");

@@ -101,28 +101,29 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
     // of outputs and inputs) and what its operation window writes (5 device signals, 10 per channel): 2786 in all;
     // the OQX on the same data
-    // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
-    // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
+    // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 and the VN816 on its data 18 in each
+    // of its 16 (each with 8 interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
     // couplers 1938 (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette
-    // entries), the modules 50 (function key, group parameter, 11 per input, 4 outputs) and the Qv108F 165 (four function blocks: 15
-    // tree nodes, 20 parameters and texts, 130 signals).
+    // entries), the modules 50 (function key, group parameter, 11 per input, 4 outputs) and their correction limits, the
+    // LP45 and TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21
+    // parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
         {TYPE_QV40, 157},  {TYPE_QV41, 157},  {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},
         {TYPE_QV20B, 157}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
         {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
         {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1257},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
-        {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
+        {TYPE_LP45, 171},  {TYPE_TX38, 171},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
         {TYPE_MRX, 2786},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2786},    {TYPE_HLM4, 5},
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2786}, {TYPE_OQX, 2786},
-        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 50},     {TYPE_FY45, 47},
+        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_VN816, 328}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 50},     {TYPE_FY45, 47},
         {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938}, {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 50}, {TYPE_UJ22, 50},
         {TYPE_UJ25, 50},    {TYPE_UJ26, 50},  {TYPE_UJ30, 50},    {TYPE_UJ31, 50},      {TYPE_UJ35, 50},
         {TYPE_UJ36, 50},    {TYPE_UJ41, 50},  {TYPE_UJ43, 50}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project, the Qv98 (type 16) only through an ".edg" file (below).
-    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 165}};
+    const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 166}};
     // The Irv models ship a simulation server alone: no set opens for them.
     const std::map<int, size_t> kSimulationOnly = {{TYPE_IRV1, 0}, {TYPE_IRV2, 0}};
     std::map<int, size_t> entries = kEntries;

@@ -1,0 +1,318 @@
+// The family operation views in the program's main window, online on the emulator over
+// Modbus TCP: the Sinta line's values, the Jornik correction with its mode and command
+// writes, the coupler's module sections and an output write, the Hlm rows and the rows of
+// the function-block controllers' description tree on a type-41 set; each from the
+// program's menus (the Online command opens the operation window) and read back from the
+// emulator's request log.
+#include "app/enginesetup.h"
+#include "comm/onlinecyclefb.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "mainframetest.h"
+#include "online/onlineframe.h"
+#include "online/operationviewjornik.h"
+#include "online/operationviewqv108flex.h"
+#include "online/operationviewsinta.h"
+#include "online/operationviewsintasystem.h"
+#include "project/devicecomparedlg.h"
+#include "project/onlineengine.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace mainframetest;
+using namespace projecttest;
+using VQ = COperationViewQvx1;
+
+namespace {
+
+constexpr int kCol = 2;
+
+void SaveShot(QWidget& w, const char* name)
+{
+    if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+class FamilyViewsOnline : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        InstallOnlineEngines();
+        CVaskoraDoc::SetInterfaceDialogRunner([this](CVaskoraDoc& doc, CVaskoraDoc::EInterfaceMode) {
+            UseEmulator();
+            doc.m_nConnectDirection = 1; // the device into the project
+            return true;
+        });
+        g_options.m_bVisibleConnectionOperation = true;
+        g_options.m_bVisibleConnectionDiagnostic = false;
+        g_options.m_bVisibleConnectionTrend = false;
+        m_pFrame->resize(1200, 900);
+    }
+    // A new project of the type online on an emulated unit of it.
+    CVaskoraDoc* OnlineAs(const char* unit, int type, const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        EXPECT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+        for (const auto& [key, value] : values)
+            m_emulator.Ok("set 1 " + key + " " + value);
+        testutil::AnswerModal<CDeviceCompareDlg> adapt(
+            [](CDeviceCompareDlg& dlg) { dlg.GetItem<QPushButton>(IDYES)->click(); }, testutil::EAnswer::Each);
+        CVaskoraDoc* pDoc = NewProject(Device(type));
+        if (!pDoc)
+            return nullptr;
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDoc->m_bOnline != 0;
+            },
+            kOnlineDeadline);
+        EXPECT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+        return pDoc;
+    }
+    template <class V> static V* View(CVaskoraDoc& doc)
+    {
+        auto* pFrame = dynamic_cast<COperationFrame*>(doc.m_pOperationFrame);
+        return pFrame ? dynamic_cast<V*>(pFrame->m_pView.data()) : nullptr;
+    }
+    bool Shows(COperationView& view, int row, const std::string& text)
+    {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return view.m_grid.GetTextMatrix(row, kCol) == text;
+            },
+            kOnlineDeadline);
+    }
+    std::vector<std::string> Lines(const std::string& a, const std::string& b = {})
+    {
+        return m_emulator.LogLines({"tcp unit 1 ", a, b});
+    }
+    bool AwaitLogged(const std::string& a, size_t n = 1)
+    {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return Lines(a).size() >= n;
+            },
+            kOnlineDeadline);
+    }
+};
+
+// ---- Sinta line ----------------------------------------------------------------------------
+
+TEST_F(FamilyViewsOnline, TheWd45ShowsItsEffectiveValueWithoutMinimumAndCorrection)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:WD45:type=23", TYPE_WD45, {{"Signal_Func_Xeff", "12.5"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewSinta>(*pDoc);
+    ASSERT_NE(pView, nullptr) << "the Sinta line's own view";
+    EXPECT_EQ(pView->FindCaptionRow(VQ::IDS_MINIMUM), 0);
+    EXPECT_EQ(pView->FindCaptionRow(VQ::IDS_CORR1), 0);
+    pDoc->m_pOperationFrame->resize(420, 600);
+    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_EFFECTIVE), "12.50"))
+        << pView->m_grid.GetTextMatrix(pView->FindCaptionRow(VQ::IDS_EFFECTIVE), kCol) << " "
+        << pView->FindCaptionRow(VQ::IDS_EFFECTIVE);
+    SaveShot(*pDoc->m_pOperationFrame, "operation_wd45_online");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+TEST_F(FamilyViewsOnline, TheQ45ShowsItsControllerAndWritesItsSetpoint)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:Q45:type=24", TYPE_QV45, {{"Signal_Cntr_Xeff", "300"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewSinta>(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    pDoc->m_pOperationFrame->resize(420, 700);
+    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "300.0"))
+        << pView->m_grid.GetTextMatrix(pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), kCol);
+    const int sp = pView->FindCaptionRow(VQ::IDS_SETPOINT);
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetTextMatrix(sp, kCol, "45,5");
+    pView->OnCellEdit(sp, kCol, GCT_TEXT);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_SEtP_SetpInterface") == "45.5";
+        },
+        kOnlineDeadline));
+    SaveShot(*pDoc->m_pOperationFrame, "operation_q45_online");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+
+TEST_F(FamilyViewsOnline, TheLp45CalibrationReachesTheDeviceAndTheProjectWhichAsksToBeSaved)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:LP45:type=48", TYPE_LP45, {{"Signal_Func_Xeff", "2.5"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewSinta>(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_EQ(pView->m_pProjectSet, pDoc->m_pParamSet);
+    pDoc->m_pOperationFrame->resize(420, 700);
+    ASSERT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_EFFECTIVE), "2.5")) << "one decimal (ConF_othr_dP 1)";
+    pDoc->SetModifiedFlag(false);
+    {
+        const auto lock = pView->m_pOnline->LockData();
+        pView->m_pOnline->GetImageQvx1()->m_display.m_bTwoPoint[0] = 1;
+    }
+    m_emulator.Ok("set 1 PArA_Func_Zero 3");
+    pView->TakeCorrectionPoint1(0, 4.0f, 5.0f);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 PArA_Func_Zero") == "0";
+        },
+        kOnlineDeadline))
+        << "the zero point reset after the point";
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_InL"), "4");
+    EXPECT_EQ(m_emulator.Ok("get 1 PArA_InP1_OuL"), "5");
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_InP1_InL")), 4.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_InP1_OuL")), 5.0f);
+    EXPECT_TRUE(pDoc->IsModified()) << "a close asks to keep the new scaling";
+    SaveShot(*pDoc->m_pOperationFrame, "operation_lp45_online");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// ---- Jornik modules ------------------------------------------------------------------------
+
+TEST_F(FamilyViewsOnline, TheJornikResetWritesBetweenTheModeAndTheCommandRegister)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:SNM:type=1040", TYPE_UJ40,
+                                 {{"ConF_Modl_Enab2", "0"},
+                                  {"ConF_Modl_Enab4", "0"},
+                                  {"ConF_Modl_MwKorr1", "2"},
+                                  {"Signal_InP_Xerg1", "4.25"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewJornik>(*pDoc);
+    ASSERT_NE(pView, nullptr) << "the Jornik view";
+    EXPECT_EQ(pView->GetInputs(), (std::vector<int>{1, 3}));
+    const int group = pView->FindGroupRow("XKorr1");
+    ASSERT_NE(group, 0);
+    EXPECT_NE(pView->FindGroupRow("XKorr3"), 0);
+    pView->m_grid.SetIsCollapsed(group, 0);
+    pDoc->m_pOperationFrame->resize(420, 700);
+    // The engine sets the two-point flag: the reset takes edits.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pView->m_grid.IsCellEditable(group + 7, kCol);
+        },
+        kOnlineDeadline));
+    SaveShot(*pDoc->m_pOperationFrame, "operation_jornik_online");
+    const CParamSet& set = *pView->m_pShownSet;
+    const unsigned mode = set.m_Device.m_wLayout[LW_MODE_REGISTER];
+    const unsigned command = set.m_Device.m_wLayout[LW_COMMAND_REGISTER];
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetCellCheck(group + 7, kCol, true);
+    pView->OnCellEdit(group + 7, kCol, GCT_CHECK);
+    ASSERT_TRUE(AwaitLogged("reg " + std::to_string(command) + " ")) << "the command register last";
+    std::vector<std::string> writes;
+    for (const std::string& line : Lines("fc 6"))
+        writes.push_back(line);
+    for (const std::string& line : Lines("fc 16"))
+        writes.push_back(line);
+    ASSERT_EQ(writes.size(), 6u) << "mode, four limits, command";
+    const auto all = Lines("fc ");
+    std::vector<std::string> order;
+    for (const std::string& line : all)
+        if (line.find("fc 6") != std::string::npos || line.find("fc 16") != std::string::npos)
+            order.push_back(line);
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_NE(order.front().find("reg " + std::to_string(mode) + " "), std::string::npos) << order.front();
+    EXPECT_NE(order.back().find("reg " + std::to_string(command) + " "), std::string::npos) << order.back();
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// ---- Sinta couplers ------------------------------------------------------------------------
+
+TEST_F(FamilyViewsOnline, TheCouplerShowsItsModulesAndWritesAnOutput)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:SNK:type=1000", TYPE_SN40_C2,
+                                 {{"ConF_Cplr_MCnt", "3"}, {"Signal_Cplr_MStat2", "163"}, {"Signal_Cplr_Word3", "-12"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewSintaSystem>(*pDoc);
+    ASSERT_NE(pView, nullptr) << "the coupler's view";
+    ASSERT_EQ(pView->GetModuleRows().size(), 3u);
+    const int g = pView->GetModuleRows()[1];
+    pDoc->m_pOperationFrame->resize(420, 700);
+    EXPECT_TRUE(Shows(*pView, g + 1, "1010 0011")) << "module 2's status";
+    EXPECT_TRUE(Shows(*pView, g + 4, "-12")) << "its third input";
+    SaveShot(*pDoc->m_pOperationFrame, "operation_coupler_online");
+    m_emulator.Ok("log clear");
+    pView->m_grid.SetTextMatrix(g + 6, kCol, "7");
+    pView->OnCellEdit(g + 6, kCol, GCT_TEXT);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_Cplr_Out2") == "7";
+        },
+        kOnlineDeadline))
+        << "the first output address + 1";
+    EXPECT_EQ(m_emulator.Ok("get 1 Signal_Cplr_Out1"), "0");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// ---- Hlm ---------------------------------------------------------------------------------
+
+TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:HLM:type=36", TYPE_HLM4, {});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pView = View<COperationViewHlm>(*pDoc);
+    ASSERT_NE(pView, nullptr) << "the Hlm view";
+    EXPECT_EQ(pView->FindCaptionRow(VQ::IDS_LPAL), 0);
+    EXPECT_LT(pView->FindCaptionRow(VQ::IDS_LIMIT3), pView->FindCaptionRow(VQ::IDS_ALARM_RESET));
+    EXPECT_NE(pView->FindCaptionRow(VQ::IDS_CORR1), 0);
+    pDoc->m_pOperationFrame->resize(420, 700);
+    // The engine's passes refresh the indicator's value (the one value its image keeps).
+    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "0.00"));
+    SaveShot(*pDoc->m_pOperationFrame, "operation_hlm_online");
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// ---- function-block controllers -------------------------------------------------------------
+
+TEST_F(FamilyViewsOnline, TheDescriptionTreeRowsShowTheBlocksSignalsOfATypeFortyOne)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:Q108:type=41", TYPE_QV108F, {{"sig_PID1_X", "21.5"}});
+    ASSERT_NE(pDoc, nullptr);
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    auto* pBase = dynamic_cast<COperationView*>(pFrame->m_pView.data());
+    ASSERT_NE(pBase, nullptr);
+    ASSERT_NE(pBase->m_pOnline->GetImageFb(), nullptr) << "the function-block engine";
+    // The tree's rows on the same engine and set.
+    COperationViewQv108Flex view;
+    view.resize(420, 900);
+    view.show();
+    view.Attach(pBase->m_pOnline, pBase->m_pShownSet, pBase->m_pProjectSet);
+    pBase->m_pOnline->AttachView(&view);
+    auto rowOf = [&](const char* name) {
+        for (size_t i = 0; i < view.GetRows().size(); ++i)
+            if (view.GetRows()[i].pEntry && view.GetRows()[i].pEntry->m_strEntryName == name)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    const int row = rowOf("sig_PID1_X");
+    ASSERT_NE(row, 0);
+    EXPECT_TRUE(Shows(view, row, "21.5"));
+    // Each signal in the slot the engine reads it into: the ramp's first float is not
+    // read, and the signals behind it keep their own values.
+    EXPECT_TRUE(Shows(view, rowOf("sig_Rmp2_Out"), "20"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_Rmp2_Rest"), "0"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_EA3_AI1"), "100.5"));
+    EXPECT_TRUE(Shows(view, rowOf("sig_EA3_DI001"), "1"));
+    // The rows carry the entries' names; the signal category adds no group.
+    EXPECT_EQ(view.m_grid.GetTextMatrix(row, 0), "X");
+    for (const auto& r : view.GetRows())
+        EXPECT_TRUE(r.type != flexrows::SRow::GROUP || r.strText.find("CATEGORY") == std::string::npos) << r.strText;
+    SaveShot(view, "operation_qv108flex_online");
+    pBase->m_pOnline->DetachView(&view);
+    ASSERT_TRUE(GoOfflineByCommand());
+}
+
+} // namespace
