@@ -65,7 +65,7 @@ public:
     int32_t ReadAll(CParamSet* pSet) override;
     int32_t WriteAll(CParamSet* pSet, CParamSet* pReference) override;
     virtual int32_t ReadFloats(uint32_t address, float* pOut, int nCount);
-    virtual int32_t ReadInts(uint32_t address, int16_t* pOut, int nCount);
+    int32_t ReadInts(uint32_t address, int16_t* pOut, int nCount) override;
     virtual int32_t WriteFloats(uint32_t address, const float* pValues, int nCount);
     virtual int32_t WriteInts(uint32_t address, const int16_t* pValues, int nCount);
     int32_t WriteInt(uint32_t address, int16_t nValue) override;

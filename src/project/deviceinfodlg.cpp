@@ -1,6 +1,7 @@
 // The device information dialog.
 #include "project/deviceinfodlg.h"
 
+#include "project/sintamodulegrid.h"
 #include "project/vaskoradoc.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -25,12 +26,23 @@ void CDeviceInfoDlg::RegisterAsDeviceInfo()
     });
 }
 
+int CDeviceInfoDlg::DoModal()
+{
+    SetTemplateId(m_pModuleList ? IDD_DEVICE_INFO_MODULES : IDD_DEVICE_INFO);
+    return CDialog::DoModal();
+}
+
 void CDeviceInfoDlg::CreateControls()
 {
     auto* pLayout = new QVBoxLayout(this);
     m_grid = AddControl(new CDeviceSelectGrid(this), IDC_DEVICE_INFO_GRID);
     m_grid->setMinimumHeight(300);
     pLayout->addWidget(m_grid, 1);
+    if (GetTemplateId() == IDD_DEVICE_INFO_MODULES) {
+        m_moduleGrid = AddControl(new CSintaModuleGrid(this), IDC_DEVICE_INFO_MODULES);
+        m_moduleGrid->setMinimumHeight(180);
+        pLayout->addWidget(m_moduleGrid, 1);
+    }
     pLayout->addLayout(CreateButtonRow({IDOK, IDHELP}));
 }
 
@@ -61,6 +73,12 @@ bool CDeviceInfoDlg::OnInitDialog()
         if (!m_grid->isColumnHidden(c))
             width += m_grid->columnWidth(c);
     m_grid->setMinimumWidth(width);
+    if (m_moduleGrid) {
+        m_moduleGrid->m_pModuleList = m_pModuleList;
+        m_moduleGrid->m_pParamSet = m_pParamSet;
+        m_moduleGrid->Setup(0, nullptr);
+        m_moduleGrid->Fill();
+    }
     adjustSize();
     return true;
 }

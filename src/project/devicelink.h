@@ -41,4 +41,5 @@ public:
     virtual int32_t Close() { return -1; }
     virtual int32_t EnterConfigMode() { return -1; }
     virtual int32_t WriteInt(uint32_t, int16_t) { return -1; }
+    virtual int32_t ReadInts(uint32_t, int16_t*, int) { return -1; }
 };
