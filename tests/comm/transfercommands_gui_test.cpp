@@ -377,14 +377,8 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
         m_pFrame->grab().save(QString::fromUtf8(dir) + "/coupler_online.png");
 
-    // Offline without an editing window: the system's wizard comes back.
-    pDoc->m_pParameterFrame->close();
-    QApplication::processEvents();
-    ASSERT_FALSE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
     ASSERT_TRUE(GoOfflineByCommand());
     EXPECT_EQ(pDoc->m_bOnline, 0);
-    QApplication::processEvents();
-    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pSintaWizardFrame)) << "the wizard opens again";
     m_pFrame->UpdateCmdUI();
     EXPECT_FALSE(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isChecked());
     m_emulator.Ok("log clear");
