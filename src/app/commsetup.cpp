@@ -23,6 +23,23 @@ public:
         nPort = g_InterfaceSettings.m_nPort;
         bFront = g_InterfaceSettings.m_bFront != 0;
     }
+    int GetModuleIndex() const override { return g_InterfaceSettings.m_nModuleIndex; }
+    void SetModuleIndex(int nIndex) override { g_InterfaceSettings.m_nModuleIndex = static_cast<int16_t>(nIndex); }
+    class CSaved : public CSavedInterface
+    {
+    public:
+        explicit CSaved(const CInterfaceSettings& s) : m_settings(s) {}
+        CInterfaceSettings m_settings;
+    };
+    std::unique_ptr<CSavedInterface> SaveInterface() const override
+    {
+        return std::make_unique<CSaved>(g_InterfaceSettings);
+    }
+    void RestoreInterface(const CSavedInterface& saved) override
+    {
+        if (const auto* s = dynamic_cast<const CSaved*>(&saved))
+            g_InterfaceSettings = s->m_settings;
+    }
 };
 
 } // namespace

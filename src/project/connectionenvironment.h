@@ -8,6 +8,8 @@
 // not owned: its slot owns it, and a connection that goes stops being the current one.
 #pragma once
 
+#include <memory>
+
 class CDeviceType;
 class IDeviceLink;
 
@@ -23,4 +25,18 @@ public:
     // The current interface: its port code (0: the simulation) and whether it is the
     // front interface.
     virtual void GetCurrentInterface(int& nPort, bool& bFront) const = 0;
+    // The module addressed behind a system's coupler (the coupler's address plus the
+    // index; -1: no system bus).
+    virtual int GetModuleIndex() const { return -1; }
+    virtual void SetModuleIndex(int nIndex) { (void)nIndex; }
+    // A copy of the current interface settings, made current again by RestoreInterface
+    // (a slot opened meanwhile loads its family's): the modules of a system are reached
+    // through the interface chosen for the coupler. Null where there is nothing to keep.
+    class CSavedInterface
+    {
+    public:
+        virtual ~CSavedInterface() = default;
+    };
+    virtual std::unique_ptr<CSavedInterface> SaveInterface() const { return nullptr; }
+    virtual void RestoreInterface(const CSavedInterface& saved) { (void)saved; }
 };

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "devmodel/devicetype.h"
+#include "project/couplermodules.h"
 #include "project/projectdevice.h"
 
 #include <cstdint>
@@ -65,6 +66,17 @@ public:
     void SyncModuleDevices();
     // Writes the identity of the current module into the coupler's module table.
     void UpdateModuleEntry(const CDeviceType& type);
+    // Reads the modules a Sinta coupler (slot 0) reports over its connection: 0, or -1
+    // with the reason in the progress log (couplermodules::Read).
+    int ReadModuleList(std::vector<SCouplerModule>& modules);
+    // Writes (true) or reads every chosen module of a Sinta system, each behind the
+    // coupler at its index; the coupler is current again afterwards. -1 for a project
+    // that is no Sinta system, on Cancel, when the list cannot be read or when a module
+    // failed (the log gives how many; a batch run ends with its failure line); 0 when
+    // every chosen module was transferred.
+    int TransferAllModules(bool bWrite);
+    // The modules of the last identified coupler (the identify command).
+    std::vector<SCouplerModule> m_arrIdentModules;
 
     // One position of a coupler's module table: the module's order-code number (0: the
     // position is empty) and its operating version.
@@ -75,7 +87,7 @@ public:
         int nOpVersion;
     };
     static constexpr int kModulePositions = 62;
-    // True when every occupied position i names slot i's code and version (slot i of
+    // True when the k-th occupied position names slot k's code and version (slot k of
     // `slots`, index 0 being the coupler); slots after the table's last module count not.
     static bool ModuleTableMatches(const std::vector<SModuleEntry>& table,
                                    const std::vector<std::pair<int32_t, int>>& slots);
@@ -179,6 +191,10 @@ protected:
     virtual void RebuildWindows(int i) { (void)i; }
     // A batch file was opened as a project: the batch run starts.
     virtual void StartBatch() {}
+    // Lets the user choose the modules of a transfer (their dwSelected; a module in a
+    // state other than 0 is never chosen): false on Cancel. Without a window every
+    // module in state 0 is chosen.
+    virtual bool ChooseModules(std::vector<SCouplerModule>& modules);
     // Asks for the project password; false when cancelled (nothing to ask with here).
     virtual bool EnterProjectPassword(std::string& code);
     // After the project was written: the document updates its views.

@@ -62,12 +62,16 @@ void CProjectCore::SwapDevices(int a, int b)
 bool CProjectCore::ModuleTableMatches(const std::vector<SModuleEntry>& table,
                                       const std::vector<std::pair<int32_t, int>>& slots)
 {
+    // A rebuild drops the empty positions, so the k-th occupied position is slot k: a
+    // table with gaps that matches its slots so must not rebuild them again.
+    size_t k = 0;
     for (const SModuleEntry& e : table) {
         if (e.nCode == 0)
             continue;
-        if (e.nPosition <= 0 || static_cast<size_t>(e.nPosition) >= slots.size())
+        ++k;
+        if (k >= slots.size())
             return false;
-        const auto& slot = slots[static_cast<size_t>(e.nPosition)];
+        const auto& slot = slots[k];
         if (slot.first != e.nCode || slot.second != e.nOpVersion)
             return false;
     }

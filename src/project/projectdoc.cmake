@@ -6,6 +6,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/projectcore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/couplermodules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/projectcore_modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_simulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulationswitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/projectcore_transfer.cpp

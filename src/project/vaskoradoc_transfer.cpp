@@ -7,6 +7,7 @@
 #include "appcore/locstring.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
+#include "devmodel/devicetypes.h"
 #include "devmodel/identityblock.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -143,6 +144,9 @@ int CVaskoraDoc::DeviceWrite()
             result = WriteToSimulation();
     } else {
         result = WriteToDevice(false);
+        // The modules behind a Sinta coupler follow it.
+        if (result == 0 && !m_bOnline && IsSintaCouplerType(m_pParamSet->m_Device.m_nType))
+            result = TransferAllModules(true);
     }
     // A failed simulation transfer leaves the window open with its log.
     FinishProgress(result == 0 && (m_bOnline || nPort == 0));
@@ -193,6 +197,11 @@ int CVaskoraDoc::DeviceRead()
         }
     } else {
         result = ReadFromDevice(false);
+        if (result == 0 && !m_bOnline && m_pParamSet && IsSintaCouplerType(m_pParamSet->m_Device.m_nType)) {
+            // The module slots follow the coupler's table just read, then the modules.
+            SyncModuleDevices();
+            result = TransferAllModules(false);
+        }
     }
     // A failed simulation transfer leaves the window open with its log.
     if (result == 0 && (m_bOnline || nPort == 0)) {
@@ -220,13 +229,19 @@ void CVaskoraDoc::OnDeviceIdentify()
         if (InfoRunner())
             InfoRunner()(*this, m_devIdent);
     };
-    if (m_bOnline) {
+    auto isSystemCoupler = [this] {
+        return IsSintaCouplerType(m_devIdent.m_nType) && m_pMainParamSet &&
+               m_devIdent.m_nType == m_pMainParamSet->m_Device.m_nType;
+    };
+    // Online the last identification is shown, except for a coupler, whose module list
+    // is read again.
+    if (m_bOnline && !isSystemCoupler()) {
         showInfo();
         return;
     }
     if (m_pConnection)
         m_pConnection->SetParamSet(m_pParamSet);
-    if (!RunInterfaceDialog(EInterfaceMode::Identify))
+    if (!m_bOnline && !RunInterfaceDialog(EInterfaceMode::Identify))
         return;
     if (CurrentPort() == 0) {
         // The project's own device: its identity from the device-library server.
@@ -255,9 +270,16 @@ void CVaskoraDoc::OnDeviceIdentify()
     sink.SetRange(0, 100, 1);
     WaitPumping(kCloseDelayMs, true);
     sink.SetPos(50);
+    if (m_bOnline && m_pOnline)
+        m_pOnline->Run(false, false);
     const int32_t result = m_pConnection->IdentifyDevice(&m_devIdent, false);
     sink.EnableOk(true);
-    if (result != 0)
+    // A coupler of the project's type: the modules on its bus as well.
+    m_arrIdentModules.clear();
+    const bool bFailed = result != 0 || (isSystemCoupler() && ReadModuleList(m_arrIdentModules) != 0);
+    if (m_bOnline && m_pOnline)
+        m_pOnline->Run(true, false);
+    if (bFailed)
         return; // the window stays with its log
     sink.SetPos(100);
     WaitPumping(kCloseDelayMs, true);

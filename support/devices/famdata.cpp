@@ -272,3 +272,33 @@ bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::st
 }
 
 } // namespace famdata
+
+namespace famdata {
+
+bool MatchesOrderCode(std::string_view pattern, std::string_view code)
+{
+    auto separator = [](char c) { return c == '-' || c == ' '; };
+    size_t at = 0;
+    for (const char p : pattern) {
+        if (separator(p))
+            continue;
+        while (at < code.size() && separator(code[at]))
+            ++at;
+        if (at >= code.size())
+            return false;
+        const char c = code[at++];
+        if (p != '?' && std::toupper(static_cast<unsigned char>(p)) != std::toupper(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+int HardwareTypeOf(const Family& f, std::string_view code)
+{
+    for (const auto& [hw, pattern] : f.hwCodes)
+        if (MatchesOrderCode(pattern, code))
+            return hw;
+    return 0;
+}
+
+} // namespace famdata

@@ -177,6 +177,15 @@ struct LoggerDef
     int endFloat = 3, startFloat = 4;
 };
 
+// True when an order code begins with the pattern of an `hwcode` statement: "?" matches
+// any character, letters ignore case, and separators ('-' and ' ') count in neither, so
+// that the program's "SN40-000-40000-000" and a device's "SN4000040000000" match alike.
+bool MatchesOrderCode(std::string_view pattern, std::string_view code);
+// The hardware type code of an order code by the family's `hwcode` patterns (137); 0 when
+// none fits.
+struct Family;
+int HardwareTypeOf(const Family& f, std::string_view code);
+
 // One family, expanded for one stem (its features decide the "if" parts).
 struct Family
 {

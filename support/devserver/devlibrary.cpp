@@ -650,18 +650,7 @@ std::array<int, 4> CDevLibrary::KindCounts(int kind) const
 
 int32_t CDevLibrary::HardwareTypeOf(const std::string& orderCode) const
 {
-    for (const auto& [code, pattern] : Fam().hwCodes) {
-        if (orderCode.size() < pattern.size())
-            continue;
-        bool match = true;
-        for (size_t i = 0; i < pattern.size() && match; ++i)
-            match = pattern[i] == '?' ||
-                    std::toupper(static_cast<unsigned char>(pattern[i])) ==
-                        std::toupper(static_cast<unsigned char>(orderCode[i]));
-        if (match)
-            return code;
-    }
-    return 0;
+    return famdata::HardwareTypeOf(Fam(), orderCode);
 }
 
 int32_t CDevLibrary::SlotModuleRecord(int32_t n, uint8_t* d) const

@@ -216,18 +216,7 @@ void CEmulatedLine::RefreshSystem(CEmulatedUnit& coupler, int modules)
             continue;
         // The hardware type code of the module's order code (the coupler's codes), and
         // the first word of its part of the process values (by the slot rule).
-        int code = 0;
-        for (const auto& [c, pattern] : f.hwCodes) {
-            const std::string& order = module->RawOrderCode();
-            bool match = order.size() >= pattern.size();
-            for (size_t k = 0; match && k < pattern.size(); ++k)
-                match = pattern[k] == '?' || std::toupper(static_cast<unsigned char>(pattern[k])) ==
-                                                 std::toupper(static_cast<unsigned char>(order[k]));
-            if (match) {
-                code = c;
-                break;
-            }
-        }
+        const int code = famdata::HardwareTypeOf(f, module->RawOrderCode());
         long long block = 0;
         for (const famdata::ModuleDef& t : f.moduleTypes)
             if (t.code == code)

@@ -219,7 +219,7 @@ int main(int argc, char** argv)
             bool ok = c1 != std::string::npos && platform::ParseLong(value.substr(0, c1), address) && address >= 1 &&
                       platform::ParseLong(value.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1),
                                           coupler);
-            if (ok && c2 != std::string::npos) {
+            if (ok && c2 != std::string::npos && c2 + 1 < value.size()) {
                 std::string rest = value.substr(c2 + 1);
                 for (size_t at = 0; ok && at <= rest.size();) {
                     const size_t comma = rest.find(',', at);

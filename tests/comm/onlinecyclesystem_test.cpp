@@ -70,6 +70,13 @@ protected:
         g_InterfaceSettings = s;
     }
     uint32_t Id(const std::string& key) { return static_cast<uint32_t>(m_set.GetEntryId(key)); }
+    // The coupler's table: the module codes of slots 1, 2, ... (the server describes each
+    // module from its slot).
+    void Configure(const std::vector<int>& codes)
+    {
+        for (size_t k = 0; k < codes.size(); ++k)
+            ASSERT_TRUE(m_set.SetValue("ConF_Modl_HWTp", static_cast<float>(codes[k]), static_cast<int>(k) + 1));
+    }
     // The module record the device-library server gives for module m.
     struct CRecord
     {
@@ -106,6 +113,8 @@ TEST_F(SystemEngine, CouplerWithoutModulesPollsNothing)
 TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribesIt)
 {
     Begin(TYPE_SN40_C2, "SNK");
+    // A UJ40 (four floats), a UJ36 (three words in, two out) and a UJ42 (two floats).
+    Configure({40, 36, 42});
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 3));
     Set("Signal_Cplr_MStat1", "1");
     Set("Signal_Cplr_MStat2", "2");
@@ -131,9 +140,11 @@ TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribes
     EXPECT_NE(Record(2).kind, 1280);
 
     // A pass lands the values where the image keeps each module's.
+    // 16 values a slot: module 1's second float, module 2's third word, module 3's second
+    // float.
     Set("Signal_Cplr_Flt2", "12.5");
-    Set("Signal_Cplr_Word3", "-7");
-    Set("Signal_Cplr_Flt6", "3.25");
+    Set("Signal_Cplr_Word19", "-7");
+    Set("Signal_Cplr_Flt34", "3.25");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
     CImageSintaSystem& img = *e->GetImage();
@@ -155,7 +166,8 @@ TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribes
 TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
 {
     Begin(TYPE_SN40_C2, "SNK");
-    // Module 4 reports 16 values, one more than a module holds.
+    // Module 4, a UJ45, reports 16 values, one more than a module holds.
+    Configure({40, 36, 42, 45});
     ASSERT_EQ(Record(4).count, onlineimage::kModuleValues + 1);
     ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 4));
     auto* e = Make<COnlineCycleSintaSystem>();
@@ -167,7 +179,7 @@ TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
         EXPECT_NE(b->m_dwAddress, Record(4).address);
     // Its values stay out of the image while the others are read.
     for (int i = 1; i <= 16; ++i)
-        Set("Signal_Cplr_Flt" + std::to_string(100 + i), "99");
+        Set("Signal_Cplr_Flt" + std::to_string(48 + i), "99");
     Set("Signal_Cplr_Flt1", "1.5");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);

@@ -100,7 +100,8 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // with its own slot names), the Qv800 20 in each of its 8 channels and the Qv816 18 in each of its 16 (each with 8
     // interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
-    // coupler 69 (status words, module values and its module table), the UJ40 11 per input and the Qv108F 165 (four function blocks: 15
+    // couplers 1938 (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette
+    // entries), the modules 50 (function key, group parameter, 11 per input, 4 outputs) and the Qv108F 165 (four function blocks: 15
     // tree nodes, 20 parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
         {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
@@ -111,7 +112,10 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_LP45, 163},  {TYPE_TX38, 163},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 754},
         {TYPE_MRX, 2481},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2481},    {TYPE_HLM4, 5},
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2481}, {TYPE_OQX, 2481},
-        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 69}, {TYPE_UJ40, 44},      {TYPE_FY45, 47}};
+        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 50},     {TYPE_FY45, 47},
+        {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938}, {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 50}, {TYPE_UJ22, 50},
+        {TYPE_UJ25, 50},    {TYPE_UJ26, 50},  {TYPE_UJ30, 50},    {TYPE_UJ31, 50},      {TYPE_UJ35, 50},
+        {TYPE_UJ36, 50},    {TYPE_UJ41, 50},  {TYPE_UJ43, 50}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV108, 0}, {TYPE_QV108F, 165}};

@@ -561,6 +561,9 @@ TEST_F(ModularListsTest, ModuleListNamesTheFilledSlots)
 TEST_F(ProjectPrinterTest, CouplerModulesBreakThePageAndRepeatTheHeader)
 {
     ASSERT_NO_FATAL_FAILURE(Open(paramtest::ShippedDevice(TYPE_SN40_C2)));
+    // A UJ40, a UJ41 and a UJ43 in slots 1 to 3.
+    for (int a = 1; a <= 3; ++a)
+        ASSERT_TRUE(m_set.SetValue("ConF_Modl_HWTp", static_cast<float>(a == 1 ? 40 : a == 2 ? 41 : 43), a));
     std::vector<std::string> shown;
     for (int a = 1; m_set.GetValue("ConF_Modl_HWTp", a) != 0; ++a)
         shown.push_back(std::to_string(a));

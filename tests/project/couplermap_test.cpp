@@ -38,7 +38,11 @@ TEST_F(CouplerMap, ThreeModulesInTheirCodeFormsAndTheFloatArea)
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pParamSet, nullptr);
     EXPECT_FALSE(IsEnabled(33041)) << "offline";
-    ASSERT_EQ(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 3.0);
+    // A UJ40, a UJ36 and a UJ42 in slots 1 to 3.
+    const int codes[] = {40, 36, 42};
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_Modl_HWTp", static_cast<float>(codes[i - 1]), i));
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_Cplr_MCnt", 3.0f));
     const unsigned base = pDoc->m_pParamSet->m_Device.m_wLayout[LW_FLOAT_BASE];
     ASSERT_NE(base, 0u);
     m_prompts.m_strSavePath = Path("map.csv");
@@ -48,12 +52,12 @@ TEST_F(CouplerMap, ThreeModulesInTheirCodeFormsAndTheFloatArea)
     header.LoadRes(63016);
     const std::string expected = std::string(header) + "\n" +
                                  "0;Systemstatus;Int;0x01;3;0;0\n"
-                                 "1;SN 440;Real;" +
+                                 "1;SN 400;Real;" +
                                  Hex(base + 2 * 0x0100) +
                                  ";4;0;0\n"
-                                 "2;JR5800;Int;0x300;3;0x310;2\n"
-                                 "3;UJ 42;Real;" +
-                                 Hex(base + 2 * 0x0104) + ";2;0;0\n";
+                                 "2;SN 460;Int;0x1010;3;0x1410;2\n"
+                                 "3;JR5842;Real;" +
+                                 Hex(base + 2 * 0x0120) + ";2;0;0\n";
     EXPECT_EQ(ReadBytes(Path("map.csv")), expected);
 }
 

@@ -133,7 +133,12 @@ TEST(ModuleTable, RebuildDecisionFollowsTheOccupiedPositions)
         {{}, true},
         {{{1, 420, 3}, {2, 430, 1}}, false},              // another version
         {{{1, 421, 2}, {2, 430, 1}}, false},              // another module
-        {{{1, 420, 2}, {2, 430, 1}, {5, 440, 1}}, false}, // position beyond the last slot
+        {{{1, 420, 2}, {2, 430, 1}, {5, 440, 1}}, false}, // a third module without a slot
+        // Mended: a rebuild drops the gaps, so the k-th occupied position is slot k; the
+        // table it was built from matches again instead of rebuilding the slots each time.
+        {{{1, 420, 2}, {3, 0, 0}, {5, 430, 1}}, true},
+        {{{2, 420, 2}, {7, 430, 1}}, true},
+        {{{2, 430, 1}, {7, 420, 2}}, false}, // the two modules exchanged
     };
     for (const Case& c : cases)
         EXPECT_EQ(CProjectCore::ModuleTableMatches(c.table, slots), c.matches);

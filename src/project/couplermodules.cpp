@@ -1,0 +1,88 @@
+// Reading a Sinta coupler's module list.
+#include "project/couplermodules.h"
+
+#include "appcore/locstring.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/devicelink.h"
+
+#include <string>
+
+namespace {
+
+constexpr unsigned kOpenFailedText = 62496;  // the interface cannot be opened
+constexpr unsigned kDeviceErrorText = 62489; // device error %d
+constexpr const char* kCountEntry = "ConF_Cplr_MCnt";
+constexpr const char* kAddressEntry = "ConF_Modl_MAdr";
+constexpr uint32_t kStatusRegister = 1;
+
+void Log(unsigned nId, std::initializer_list<CFormatArg> args)
+{
+    CLocString text;
+    if (!text.FormatResList(nId, args))
+        text.assign("#" + std::to_string(nId));
+    platform::GetProgressSink(0).AppendLog(text + "\n");
+}
+
+uint32_t RegisterOf(const CParamSet& set, const char* name, int index)
+{
+    return static_cast<uint32_t>(set.GetEntryId(name, index)) & 0xFFFFu;
+}
+
+} // namespace
+
+namespace couplermodules {
+
+int Read(IDeviceLink& link, const CParamSet& coupler, std::vector<SCouplerModule>& modules)
+{
+    modules.clear();
+    if (link.Open() != 0) {
+        Log(kOpenFailedText, {});
+        return -1;
+    }
+    // Every failure closes the line and keeps no records.
+    auto fail = [&](int32_t code) {
+        if (code != 0)
+            Log(kDeviceErrorText, {CFormatArg(code)});
+        modules.clear();
+        link.Close();
+        return -1;
+    };
+    if (!coupler.FindEntry(kCountEntry))
+        return fail(0);
+    int16_t count = 0;
+    if (const int32_t r = link.ReadInts(RegisterOf(coupler, kCountEntry, 0), &count, 1); r != 0)
+        return fail(r);
+    // The count comes from the device: anything outside a coupler's range is refused.
+    if (count < 0 || count > kMaxModules)
+        return fail(0);
+    modules.reserve(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        // Record k belongs to slot k + 1: a module without its address entry cannot be
+        // skipped without shifting every later record onto another slot.
+        if (!coupler.FindEntry(kAddressEntry, i))
+            return fail(0);
+        int16_t words[3] = {};
+        if (const int32_t r = link.ReadInts(RegisterOf(coupler, kAddressEntry, i), words, 3); r != 0)
+            return fail(r);
+        SCouplerModule m;
+        m.wBlock = static_cast<uint16_t>(words[0]);
+        m.wHwType = static_cast<uint16_t>(words[1]);
+        m.wBusAddress = static_cast<uint16_t>(words[2]);
+        modules.push_back(m);
+    }
+    if (count > 0) {
+        int16_t status[kMaxModules] = {};
+        if (const int32_t r = link.ReadInts(kStatusRegister, status, count); r != 0)
+            return fail(r);
+        for (int j = 0; j < count; ++j) {
+            const auto low = static_cast<uint16_t>(static_cast<uint16_t>(status[j]) & 0xFFu);
+            modules[static_cast<size_t>(j)].wState = static_cast<uint16_t>(low >> 4);
+            modules[static_cast<size_t>(j)].wErrors = static_cast<uint16_t>(low & 0x0Fu);
+        }
+    }
+    link.Close();
+    return 0;
+}
+
+} // namespace couplermodules
