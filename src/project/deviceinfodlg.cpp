@@ -1,7 +1,10 @@
 // The device information dialog.
 #include "project/deviceinfodlg.h"
 
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
 #include "project/sintamodulegrid.h"
+#include "project/sintamodulelist.h"
 #include "project/vaskoradoc.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -22,6 +25,14 @@ void CDeviceInfoDlg::RegisterAsDeviceInfo()
         CDeviceInfoDlg dlg(AfxGetMainWnd());
         dlg.m_device = device;
         dlg.m_pParamSet = doc.m_pParamSet;
+        // A coupler of the project's type: the modules read from its bus below it.
+        CSintaModuleList modules;
+        if (IsSintaCouplerType(device.m_nType) && doc.m_pMainParamSet &&
+            device.m_nType == doc.m_pMainParamSet->m_Device.m_nType) {
+            modules.m_arrModules = doc.m_arrIdentModules;
+            dlg.m_pModuleList = &modules;
+            dlg.m_pParamSet = doc.m_pMainParamSet;
+        }
         dlg.DoModal();
     });
 }

@@ -4,6 +4,9 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "project/sintamodulelist.h"
+#include "project/vaskoradoc.h"
+#include "ui/mdiframewnd.h"
+#include "ui/winapp.h"
 
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -36,13 +39,13 @@ void CSintaModuleGrid::Setup(unsigned nCtrlId, QWidget* pParent)
 
 std::string CSintaModuleGrid::StateText(const SSintaModuleRecord& rec)
 {
-    switch (rec.nState) {
+    switch (rec.wState) {
     case 0: {
-        if (rec.nErrors == 0)
+        if (rec.wErrors == 0)
             return LoadResString(kStateOk);
         std::string text = LoadResString(kErrors);
         for (int b = 0; b < 4; ++b)
-            if (rec.nErrors & (1u << b))
+            if (rec.wErrors & (1u << b))
                 text += LoadResString(kErrorBit[b]);
         return text;
     }
@@ -57,7 +60,7 @@ std::string CSintaModuleGrid::StateText(const SSintaModuleRecord& rec)
         char text[256];
         std::snprintf(text, sizeof text, "%s", format.c_str());
         if (format.find("%d") != std::string::npos)
-            std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(rec.nState));
+            std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(rec.wState));
         return text;
     }
     }
@@ -74,8 +77,8 @@ void CSintaModuleGrid::Fill()
             const int r = static_cast<int>(k) + 1;
             const SSintaModuleRecord& rec = records[k];
             SetCellTextFormat(r, 0, "%d", r);
-            SetCellText(r, 1, m_pParamSet ? SintaModuleTypeText(*m_pParamSet, rec.nType, false) : std::string());
-            SetCellTextFormat(r, 2, "%d", static_cast<int>(rec.nAddress));
+            SetCellText(r, 1, m_pParamSet ? SintaModuleTypeText(*m_pParamSet, rec.wHwType, false) : std::string());
+            SetCellTextFormat(r, 2, "%d", static_cast<int>(rec.wBusAddress));
             SetCellText(r, 3, StateText(rec));
         }
     }
@@ -113,7 +116,7 @@ void CSintaModuleSelectDlg::UpdateOkButton()
     for (int r = 1; r < m_grid->GetRows(); ++r) {
         if (!m_grid->IsRowSelected(r))
             continue;
-        if (r > records || m_pModuleList->m_arrModules[static_cast<size_t>(r - 1)].nState != 0) {
+        if (r > records || m_pModuleList->m_arrModules[static_cast<size_t>(r - 1)].wState != 0) {
             const QSignalBlocker block(m_grid->selectionModel());
             const QItemSelection range(m_grid->model()->index(r, 0), m_grid->model()->index(r, m_grid->GetCols() - 1));
             m_grid->selectionModel()->select(range, QItemSelectionModel::Deselect);
@@ -130,7 +133,23 @@ void CSintaModuleSelectDlg::OnOK()
     if (m_pModuleList) {
         auto& records = m_pModuleList->m_arrModules;
         for (size_t k = 0; k < records.size(); ++k)
-            records[k].nSelected = m_grid->IsRowSelected(static_cast<int>(k) + 1) && records[k].nState == 0 ? 1 : 0;
+            records[k].dwSelected = m_grid->IsRowSelected(static_cast<int>(k) + 1) && records[k].wState == 0 ? 1 : 0;
     }
     CDialog::OnOK();
+}
+
+// ---- the document's module choice ----------------------------------------------------------
+
+bool CVaskoraDoc::ChooseModules(std::vector<SCouplerModule>& modules)
+{
+    CSintaModuleList list;
+    list.m_arrModules = modules;
+    CSintaModuleSelectDlg dlg(AfxGetMainWnd());
+    dlg.m_pModuleList = &list;
+    dlg.m_pParamSet = m_pMainParamSet ? m_pMainParamSet : m_pParamSet;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    for (size_t k = 0; k < modules.size() && k < list.m_arrModules.size(); ++k)
+        modules[k].dwSelected = list.m_arrModules[k].dwSelected;
+    return true;
 }

@@ -13,7 +13,8 @@
 
 class CParamSet;
 class CSintaModuleList;
-struct SSintaModuleRecord;
+struct SCouplerModule;
+using SSintaModuleRecord = SCouplerModule;
 
 enum : unsigned { IDD_SINTA_MODULE_SELECT = 241 };
 

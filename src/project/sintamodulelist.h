@@ -8,6 +8,8 @@
 // the project for the read; the list owns its records.
 #pragma once
 
+#include "project/couplermodules.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,28 +17,12 @@
 class CParamSet;
 class CProjectDevice;
 
-#pragma pack(push, 1)
-struct SSintaModuleRecord
-{
-    uint16_t nBlock = 0;    // first word of the address block (not shown)
-    uint16_t nType = 0;     // hardware type code
-    uint16_t nAddress = 0;  // bus address
-    uint16_t nState = 0;    // high nibble of the status word's low byte
-    uint16_t nErrors = 0;   // low nibble of the status word's low byte
-    uint32_t nSelected = 0; // set by the module selection
-};
-#pragma pack(pop)
-static_assert(sizeof(SSintaModuleRecord) == 14);
+// A module record: the coupler's answer for one module and its selected flag.
+using SSintaModuleRecord = SCouplerModule;
 
 class CSintaModuleList
 {
 public:
-    // Resource texts of the read.
-    static constexpr unsigned kMsgOpenFailed = 62496;
-    static constexpr unsigned kMsgReadFailed = 62495;
-    // The most modules a coupler carries.
-    static constexpr int kMaxModules = 62;
-
     CSintaModuleList() = default;
     virtual ~CSintaModuleList() = default;
 

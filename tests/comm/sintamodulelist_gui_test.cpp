@@ -58,8 +58,9 @@ protected:
 TEST_F(SintaModuleListGui, ThreeModulesShowTheirTypesAddressesAndStates)
 {
     ASSERT_TRUE(StartSystem("1040,1020,1041")) << m_emulator.Error();
-    m_emulator.Ok("modulestate 2 0 5");
-    m_emulator.Ok("modulestate 3 7 0");
+    // Module k is the unit at the coupler's address + k.
+    ASSERT_EQ(m_emulator.Ok("modulestate 3 0 5"), "");
+    ASSERT_EQ(m_emulator.Ok("modulestate 4 7 0"), "");
     ASSERT_EQ(m_list.ReadFromDevice(), 0) << m_progress.GetLog();
     ASSERT_EQ(m_list.m_arrModules.size(), 3u);
     CParamSet& set = *m_pDoc->m_pParamSet;
@@ -67,9 +68,9 @@ TEST_F(SintaModuleListGui, ThreeModulesShowTheirTypesAddressesAndStates)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("record " + std::to_string(k));
         const SSintaModuleRecord& rec = m_list.m_arrModules[static_cast<size_t>(k)];
-        EXPECT_EQ(rec.nAddress, k + 1);
+        EXPECT_EQ(rec.wBusAddress, k + 1);
         // The coupler's code is the server's for the module's own order code.
-        EXPECT_EQ(static_cast<int>(rec.nType), set.SendOrderCode(projecttest::Device(types[k]).m_strHwCode));
+        EXPECT_EQ(static_cast<int>(rec.wHwType), set.SendOrderCode(projecttest::Device(types[k]).m_strHwCode));
     }
     CSintaModuleGrid grid;
     grid.m_pModuleList = &m_list;
@@ -87,16 +88,16 @@ TEST_F(SintaModuleListGui, ThreeModulesShowTheirTypesAddressesAndStates)
     // The type text: the server's order code, with "SN 4" and two of its digits in front.
     const std::string text = grid.GetTextMatrix(3, 1);
     EXPECT_EQ(text.rfind("SN 41", 0), 0u) << text;
-    EXPECT_EQ(text, SintaModuleTypeText(set, m_list.m_arrModules[2].nType, false));
+    EXPECT_EQ(text, SintaModuleTypeText(set, m_list.m_arrModules[2].wHwType, false));
 }
 
 TEST_F(SintaModuleListGui, OnlyModulesInStateZeroCanBeChosenAndOkFlagsExactlyThose)
 {
     ASSERT_TRUE(StartSystem("1040,1020,1041")) << m_emulator.Error();
-    m_emulator.Ok("modulestate 2 2 0");
+    ASSERT_EQ(m_emulator.Ok("modulestate 3 2 0"), "");
     ASSERT_EQ(m_list.ReadFromDevice(), 0) << m_progress.GetLog();
     for (auto& rec : m_list.m_arrModules)
-        rec.nSelected = 1; // left over from before
+        rec.dwSelected = 1; // left over from before
     CSintaModuleSelectDlg dlg;
     dlg.m_pModuleList = &m_list;
     dlg.m_pParamSet = m_pDoc->m_pParamSet;
@@ -111,9 +112,9 @@ TEST_F(SintaModuleListGui, OnlyModulesInStateZeroCanBeChosenAndOkFlagsExactlyTho
     EXPECT_TRUE(ok->isEnabled());
     ok->click();
     EXPECT_EQ(dlg.GetResult(), IDOK);
-    EXPECT_EQ(m_list.m_arrModules[0].nSelected, 0u);
-    EXPECT_EQ(m_list.m_arrModules[1].nSelected, 0u);
-    EXPECT_EQ(m_list.m_arrModules[2].nSelected, 1u);
+    EXPECT_EQ(m_list.m_arrModules[0].dwSelected, 0u);
+    EXPECT_EQ(m_list.m_arrModules[1].dwSelected, 0u);
+    EXPECT_EQ(m_list.m_arrModules[2].dwSelected, 1u);
 }
 
 TEST_F(SintaModuleListGui, NoModulesGiveAnEmptyListAnEmptyInfoGridAndNoOk)
@@ -148,9 +149,9 @@ TEST_F(SintaModuleListGui, AFailedReadKeepsNoRecords)
     const struct
     {
         std::string fault; // emulator fault, or "" for the missing entry
-        bool logged;
-    } cases[] = {{"fault 1 3 " + std::to_string(count) + " always word 63", true},
-                 {"fault 1 3 " + std::to_string(count) + " always word 65535", true},
+        bool logged; // a driver's error goes to the log
+    } cases[] = {{"fault 1 3 " + std::to_string(count) + " always word 63", false},
+                 {"fault 1 3 " + std::to_string(count) + " always word 65535", false},
                  {"fault 1 3 " + std::to_string(address2) + " always silence", true},
                  {"fault 1 3 1 always silence", true},
                  {"", false}};
@@ -158,7 +159,7 @@ TEST_F(SintaModuleListGui, AFailedReadKeepsNoRecords)
         SCOPED_TRACE(c.fault.empty() ? std::string("missing entry") : c.fault);
         m_emulator.Ok("clear");
         if (!c.fault.empty())
-            ASSERT_EQ(m_emulator.Ok(c.fault), "ok");
+            ASSERT_EQ(m_emulator.Ok(c.fault), "");
         else
             m_pDoc->m_pParamSet->m_mapByName.erase("conf_modl_madr.2");
         m_progress.SetLogText("");
