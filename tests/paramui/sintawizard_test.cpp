@@ -394,3 +394,21 @@ TEST_F(SintaWizardGerman, ScreenshotsOfBothTabs)
     m_pView->SelectTab(1);
     Shot("sinta_wizard_tab1");
 }
+
+// A UJ41 shows "SN 4" with two digits of its code in front of the code; the Brisa edition
+// shows the customer's code, in the table and on tab 1.
+TEST_F(SintaWizard, ModuleTypeTextsCarryTheShortNameOrTheCustomerCode)
+{
+    ASSERT_TRUE(Insert(TYPE_UJ41));
+    const std::string own = TypeText(1);
+    EXPECT_EQ(own.rfind("SN 410: SN40", 0), 0u) << own;
+    g_options.m_bEditionBrisa = true;
+    m_pTable->FillModuleRows();
+    const std::string brisa = TypeText(1);
+    m_pView->SelectTab(1);
+    ASSERT_NE(m_pView->m_pPageGrid, nullptr);
+    const std::string onTab1 = m_pView->m_pPageGrid->GetTextMatrix(1, 1);
+    g_options.m_bEditionBrisa = false;
+    EXPECT_EQ(brisa.rfind("JR58", 0), 0u) << brisa;
+    EXPECT_EQ(onTab1, brisa);
+}
