@@ -319,6 +319,7 @@ void CSintaSystemView::FillModuleRows()
     }
     g.SetMergeRow(1, true);
     m_nFirstModuleRow = 2;
+    int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
         const int r = m_nFirstModuleRow + i;
         g.SetCellTextFormat(r, 0, "%d", i);
@@ -327,6 +328,11 @@ void CSintaSystemView::FillModuleRows()
         if (i == 0) {
             h = 1;
             type = set.m_Device.m_strDisplayTexts[DT_TYPE];
+            if (type.empty()) {
+                CDeviceType coupler = set.m_Device;
+                coupler.UpdateTexts(false);
+                type = coupler.m_strDisplayTexts[DT_TYPE];
+            }
             description = FirstChars(set.m_strDescription);
             if (pDoc) {
                 if (pDoc->m_arrDescriptions.empty())
@@ -336,7 +342,7 @@ void CSintaSystemView::FillModuleRows()
             }
         } else if ((h = SlotType(i)) != 0) {
             type = SintaModuleTypeText(set, h, true);
-            const int d = DeviceOfSlot(i);
+            const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
                 description = FirstChars(pDevice->GetParamSet()->m_strDescription);

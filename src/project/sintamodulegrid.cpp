@@ -83,6 +83,11 @@ void CSintaModuleGrid::Fill()
         }
     }
     SetRedraw(true);
+    // The type texts in full: the column grows to them, never below its set width.
+    const int width = columnWidth(1);
+    resizeColumnToContents(1);
+    if (columnWidth(1) < width)
+        setColumnWidth(1, width);
 }
 
 // ---- module selection -------------------------------------------------------------------
@@ -93,7 +98,7 @@ void CSintaModuleSelectDlg::CreateControls()
 {
     auto* pLayout = new QVBoxLayout(this);
     m_grid = AddControl(new CSintaModuleGrid(this), kGridId);
-    m_grid->setMinimumSize(460, 260);
+    m_grid->setMinimumSize(520, 260);
     pLayout->addWidget(m_grid, 1);
     pLayout->addLayout(CreateButtonRow({IDOK, IDCANCEL}));
 }

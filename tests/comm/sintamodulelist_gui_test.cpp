@@ -3,6 +3,7 @@
 // dialog (offscreen): state texts, what can be chosen, the flags OK sets, an empty list,
 // and each way a read fails without keeping records.
 #include "appcore/locstring.h"
+#include "common/dialogtexts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -15,6 +16,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -169,4 +173,62 @@ TEST_F(SintaModuleListGui, AFailedReadKeepsNoRecords)
         if (c.logged)
             EXPECT_FALSE(m_progress.GetLog().empty());
     }
+}
+
+namespace {
+
+// Screenshots of the selection dialog and the information dialog with three modules, one
+// of them in error and one starting up.
+void ShootDialogs(CVaskoraDoc& doc, CSintaModuleList& list, const std::string& suffix)
+{
+    CSintaModuleSelectDlg select;
+    select.m_pModuleList = &list;
+    select.m_pParamSet = doc.m_pParamSet;
+    ASSERT_TRUE(select.Create());
+    select.m_grid->SelectRow(1, false);
+    select.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogtest::SaveScreenshot(select, QString::fromStdString("sinta_module_select" + suffix)));
+    if (const char* dir = std::getenv("VASKORA_SHOT_DIR"))
+        select.grab().save(QString::fromUtf8(dir) + "/sinta_module_select" + QString::fromStdString(suffix) + ".png");
+    select.hide();
+    CDeviceInfoDlg info;
+    info.m_device = doc.m_pParamSet->m_Device;
+    info.m_pParamSet = doc.m_pParamSet;
+    info.m_pModuleList = &list;
+    QTimer::singleShot(0, &info, [&info, suffix] {
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogtest::SaveScreenshot(info, QString::fromStdString("device_info_modules" + suffix)));
+        if (const char* dir = std::getenv("VASKORA_SHOT_DIR"))
+            info.grab().save(QString::fromUtf8(dir) + "/device_info_modules" + QString::fromStdString(suffix) +
+                             ".png");
+        info.accept();
+    });
+    info.DoModal();
+}
+
+class SintaModuleListGuiGerman : public SintaModuleListGui
+{
+protected:
+    SintaModuleListGuiGerman() { m_cLanguage = 'G'; }
+};
+
+} // namespace
+
+TEST_F(SintaModuleListGui, ScreenshotsOfTheDialogs)
+{
+    ASSERT_TRUE(StartSystem("1040,1020,1041")) << m_emulator.Error();
+    m_emulator.Ok("modulestate 3 0 5");
+    m_emulator.Ok("modulestate 4 1 0");
+    ASSERT_EQ(m_list.ReadFromDevice(), 0) << m_progress.GetLog();
+    ShootDialogs(*m_pDoc, m_list, "");
+}
+
+TEST_F(SintaModuleListGuiGerman, ScreenshotsOfTheDialogs)
+{
+    ASSERT_TRUE(StartSystem("1040,1020,1041")) << m_emulator.Error();
+    m_emulator.Ok("modulestate 3 0 5");
+    m_emulator.Ok("modulestate 4 1 0");
+    ASSERT_EQ(m_list.ReadFromDevice(), 0) << m_progress.GetLog();
+    ShootDialogs(*m_pDoc, m_list, "_G");
 }

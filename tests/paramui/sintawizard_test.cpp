@@ -155,7 +155,10 @@ TEST_F(SintaWizard, OpensForANewCouplerProjectWithTheCouplerCurrentAndTwoTabs)
     }
     // The coupler row: module 0 with the coupler's type text; it never selects.
     EXPECT_EQ(m_pTable->m_gridSystem.GetTextMatrix(ModuleRow(0), 0), "0");
-    EXPECT_EQ(TypeText(0), m_pSet->m_Device.m_strDisplayTexts[DT_TYPE]);
+    CDeviceType coupler = m_pSet->m_Device;
+    coupler.UpdateTexts(false);
+    EXPECT_FALSE(TypeText(0).empty());
+    EXPECT_EQ(TypeText(0), coupler.m_strDisplayTexts[DT_TYPE]);
     m_pTable->m_gridSystem.SelectRow(ModuleRow(0), false);
     m_pTable->UpdateEditButtons();
     EXPECT_FALSE(m_pTable->m_gridSystem.IsRowSelected(ModuleRow(0)));
