@@ -773,8 +773,9 @@ void CSintaSystemView::ApplyEngineering(CVyArchive& arc)
         pSet->PackValues(false);
     }
     sink.Close();
-    // The table edits the coupler: it is the current device again.
-    pDoc->SelectDevice(0, false);
+    // The table edits the coupler: it is the current device again (selecting it would
+    // close the wizard).
+    pDoc->SetCurrentDevice(0);
     MarkModified();
     FillModuleRows();
 }

@@ -415,3 +415,46 @@ TEST_F(SintaWizard, ModuleTypeTextsCarryTheShortNameOrTheCustomerCode)
     EXPECT_EQ(brisa.rfind("JR58", 0), 0u) << brisa;
     EXPECT_EQ(onTab1, brisa);
 }
+
+// Module 1's engineering copied and pasted onto module 2 (the question answered Yes): its
+// values arrive, the coupler is current again and the wizard stays.
+TEST_F(SintaWizard, PastingAModulesEngineeringOverwritesTheSelectedModule)
+{
+    ASSERT_TRUE(Insert(TYPE_UJ40));
+    ASSERT_TRUE(Insert(TYPE_UJ40));
+    m_pDoc->SelectDevice(1, false);
+    ASSERT_EQ(m_pDoc->m_nDevice, 1);
+    ASSERT_TRUE(m_pDoc->m_pParamSet->SetValue("ConF_Modl_Func1", 7.0f));
+    m_pDoc->SetCurrentDevice(0);
+    m_pTable->SelectSlots({1});
+    m_pTable->OnCmdMsg(CSintaSystemView::kCmdCopy, ECmdCode::Command, nullptr);
+    ASSERT_TRUE(CVyArchive::PeekClipboard(CSintaSystemView::kFileType, nullptr));
+    m_pTable->SelectSlots({2});
+    ASSERT_TRUE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdPaste));
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes;
+    m_pTable->OnCmdMsg(CSintaSystemView::kCmdPaste, ECmdCode::Command, nullptr);
+    ASSERT_FALSE(m_prompts.m_texts.empty()) << "the question before overwriting";
+    EXPECT_NE(m_prompts.m_texts.back().find(m_pDoc->GetDevice(1)->m_devType.m_strHwCode), std::string::npos);
+    EXPECT_EQ(m_pDoc->m_nDevice, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pSintaWizardFrame));
+    CParamSet* pModule2 = m_pDoc->GetDevice(2)->GetParamSet();
+    ASSERT_NE(pModule2, nullptr);
+    EXPECT_EQ(static_cast<int>(pModule2->GetValue("ConF_Modl_Func1")), 7);
+}
+
+// Back offline without an editing window: the coupler project's editing window is the
+// wizard again, not the parameter window.
+TEST_F(SintaWizard, GoingOfflineWithoutAnEditingWindowReopensTheWizard)
+{
+    // The anchor frame holds the project while the wizard is gone.
+    m_pDoc->ShowAnchorFrame(true);
+    m_pWizard->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pSintaWizardFrame));
+    m_pDoc->ReopenOfflineWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pSintaWizardFrame));
+    EXPECT_FALSE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pParameterFrame));
+    EXPECT_EQ(m_pDoc->m_nDevice, 0);
+}
