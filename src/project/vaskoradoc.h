@@ -198,8 +198,15 @@ public:
     // The device information dialog after an identification (registered like the above).
     using DeviceInfoRunner = std::function<void(CVaskoraDoc& doc, const CDeviceType& device)>;
     static void SetDeviceInfoRunner(DeviceInfoRunner runner);
+    // The module selection before a module transfer (the module selection dialog sets each
+    // record's dwSelected; false: Cancel). Without one every module in state 0 is chosen.
+    // The modules of an identified coupler are in m_arrIdentModules when the device
+    // information dialog runs.
+    using ModuleSelectRunner = std::function<bool(CVaskoraDoc& doc, std::vector<SCouplerModule>& modules)>;
+    static void SetModuleSelectRunner(ModuleSelectRunner runner);
 
 protected:
+    bool ChooseModules(std::vector<SCouplerModule>& modules) override;
     bool SelectMainWithWizard() override;
     // The module selection dialog over the coupler's list (sintamodulegrid.cpp).
     bool ChooseModules(std::vector<SCouplerModule>& modules) override;

@@ -60,7 +60,31 @@ std::string ResText(unsigned nId)
     return s;
 }
 
+CVaskoraDoc::ModuleSelectRunner& ModuleRunner()
+{
+    static CVaskoraDoc::ModuleSelectRunner runner;
+    return runner;
+}
+
 } // namespace
+
+void CVaskoraDoc::SetModuleSelectRunner(ModuleSelectRunner runner)
+{
+    ModuleRunner() = std::move(runner);
+}
+
+bool CVaskoraDoc::ChooseModules(std::vector<SCouplerModule>& modules)
+{
+    if (!ModuleRunner())
+        return CProjectCore::ChooseModules(modules);
+    if (!ModuleRunner()(*this, modules))
+        return false;
+    // A module that is not ready is never transferred, whatever was chosen.
+    for (SCouplerModule& m : modules)
+        if (m.wState != 0)
+            m.dwSelected = 0;
+    return true;
+}
 
 void CVaskoraDoc::SetInterfaceDialogRunner(InterfaceDialogRunner runner)
 {

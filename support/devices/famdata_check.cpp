@@ -249,6 +249,14 @@ bool CheckFamily(Family& f, std::string& error)
         return false;
     if (!CheckIsoAddresses(f, error))
         return false;
+    // A coupler's module table names its count and the first slot's entries.
+    if (const ModuleSlotsDef& ms = f.moduleSlots; !ms.type.empty()) {
+        for (const std::string& name : {ms.count, ms.type + ".1", ms.address + ".1"})
+            if (!byName.count(platform::ToLowerAscii(name))) {
+                error = "moduleslots: no entry " + name;
+                return false;
+            }
+    }
     for (const EntryDef& e : f.entries)
         if (!CheckConditionNames(e.avail, byName, error)) {
             error = At(e.line) + e.name + ": " + error;

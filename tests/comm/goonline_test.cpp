@@ -330,6 +330,9 @@ TEST_F(GoOnline, ACouplerProjectPollsItsModules)
     auto* engine = dynamic_cast<COnlineCycleSintaSystem*>(m_project.m_pOnline);
     ASSERT_NE(engine, nullptr);
     ASSERT_NE(engine->GetConnection(), nullptr);
+    // A UJ40 (four floats), a UJ20 and a UJ41 in slots 1 to 3.
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Modl_HWTp", i == 1 ? 40.0f : i == 2 ? 20.0f : 41.0f, i));
     ASSERT_TRUE(m_project.m_pParamSet->SetValue("ConF_Cplr_MCnt", 3));
     m_project.m_pRefParamSet->CopyValues(*m_project.m_pParamSet);
     m_project.m_pOnline->Run(true, true);
@@ -348,6 +351,9 @@ TEST_F(GoOnline, ACouplerProjectGoesOnlineByReadingItsRegistersAndPollsItsModule
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
     m_emulator.Ok("set 1 ConF_Cplr_MCnt 2");
+    // The coupler's table: a UJ40 (four floats) and a UJ20.
+    m_emulator.Ok("set 1 ConF_Modl_HWTp.1 40");
+    m_emulator.Ok("set 1 ConF_Modl_HWTp.2 20");
     m_emulator.Ok("set 1 ConF_othr_Addr 7");
     m_emulator.Ok("set 1 Signal_Cplr_MStat2 5");
     m_emulator.Ok("set 1 Signal_Cplr_Flt3 -4.5");
@@ -460,6 +466,8 @@ TEST_F(GoOnline, AnInputModuleProjectGoesOnlineAndPollsItsInputs)
 TEST_F(GoOnline, AWriteWhileTheCouplerIsOnlineSendsOnlyTheChangedParameter)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:SNK:type=1000", "--tcp"})) << m_emulator.Error();
+    // Three modules on the coupler.
+    m_emulator.Ok("set 1 ConF_Cplr_MCnt 3");
     Open(m_emulator.TcpPort(), TYPE_SN40_C2);
     ASSERT_EQ(m_project.GoOnline(1), 0) << m_progress.GetLog();
     auto* engine = dynamic_cast<COnlineCycle*>(m_project.m_pOnline);

@@ -6,6 +6,7 @@
 #include "app/commsetup.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "comm/interfacesettings.h"
 #include "comm/tolvane.h"
 #include "devmodel/callprotocol.h"
@@ -163,6 +164,34 @@ TEST_F(SintaSystem, ServerTurnsOrderCodesIntoHardwareCodesAndBack)
     std::string unknown;
     EXPECT_FALSE(set.GetOptionText(99, unknown));
     EXPECT_EQ(unknown, "unbekannt");
+}
+
+// The UJ42, UJ44 and UJ45 are sold in the customer's edition only: there their support
+// is found and the coupler's order codes of them, the customer's, decode to them.
+TEST_F(SintaSystem, CustomerOnlyModulesAreFoundAndDecodedInTheBrisaEdition)
+{
+    for (int t : {TYPE_UJ42, TYPE_UJ44, TYPE_UJ45})
+        EXPECT_EQ(CDeviceType::FindSupportVersion(t, 0), 0) << t << " outside the edition";
+    g_options.m_bEditionBrisa = true;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_SN40_C2)));
+    CParamSet& set = *slot->GetParamSet();
+    for (int t : {TYPE_UJ42, TYPE_UJ44, TYPE_UJ45}) {
+        EXPECT_EQ(CDeviceType::FindSupportVersion(t, 0), 2) << t;
+        std::string code;
+        ASSERT_TRUE(set.GetOptionText(t - 1000, code));
+        CDeviceType d;
+        d.m_strHwCode = code;
+        d.SetFromOrderCode(false);
+        EXPECT_EQ(d.m_nType, t) << code;
+        // The edition's own code of the type gives the same hardware code.
+        const CDeviceType shipped = Device(t);
+        EXPECT_EQ(set.SendOrderCode(shipped.m_strHwCode), t - 1000) << shipped.m_strHwCode;
+    }
+    slot.reset();
+    g_options.m_bEditionBrisa = false;
+    CDeviceType::DetectDeviceSupport();
 }
 
 TEST_F(SintaSystem, ServerDescribesEachModuleFromTheTypeInItsSlot)

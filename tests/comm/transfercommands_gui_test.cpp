@@ -242,6 +242,88 @@ TEST_F(TransferCommandsGui, IdentifyShowsTheUnitsIdentityInTheInformationDialog)
     EXPECT_TRUE(shown(ident.m_strSwCode));
 }
 
+// A Sinta system from the main window: the write goes on with the modules the selection
+// chose, each behind the coupler; identify reads the coupler's module list for the
+// information dialog. The coupler emulated with a UJ40 and a UJ41 behind it.
+class SintaSystemGui : public TransferCommandsGui
+{
+protected:
+    void TearDown() override
+    {
+        CVaskoraDoc::SetModuleSelectRunner(nullptr);
+        CVaskoraDoc::SetDeviceInfoRunner(nullptr);
+        TransferCommandsGui::TearDown();
+    }
+    CVaskoraDoc* NewSystem()
+    {
+        if (!m_emulator.Start({"--sinta", "1:" + std::to_string(TYPE_SN40_C2) + ":" + std::to_string(TYPE_UJ40) + "," +
+                                              std::to_string(TYPE_UJ41),
+                               "--tcp"})) {
+            ADD_FAILURE() << m_emulator.Error();
+            return nullptr;
+        }
+        CVaskoraDoc* pDoc = NewProject(Device(TYPE_SN40_C2));
+        if (!pDoc || !pDoc->m_pParamSet)
+            return nullptr;
+        CParamSet& coupler = *pDoc->m_pParamSet;
+        int i = 0;
+        for (int type : {TYPE_UJ40, TYPE_UJ41}) {
+            const CDeviceType module = Device(type);
+            ++i;
+            EXPECT_TRUE(coupler.SetValue("ConF_Modl_HWTp", static_cast<float>(coupler.SendOrderCode(module.m_strHwCode)), i));
+            EXPECT_TRUE(coupler.SetValue("ConF_Modl_Aend", static_cast<float>(module.m_nOpVersion), i));
+            pDoc->AddDevice(module);
+        }
+        EXPECT_TRUE(coupler.SetValue("ConF_Cplr_MCnt", 2.0f));
+        return pDoc;
+    }
+};
+
+TEST_F(SintaSystemGui, TheWriteCommandWritesTheCouplerAndTheChosenModules)
+{
+    CVaskoraDoc* pDoc = NewSystem();
+    ASSERT_NE(pDoc, nullptr);
+    std::vector<SCouplerModule> offered;
+    CVaskoraDoc::SetModuleSelectRunner([&](CVaskoraDoc&, std::vector<SCouplerModule>& modules) {
+        offered = modules;
+        modules[1].dwSelected = 1; // the UJ41 alone
+        return true;
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+    ASSERT_EQ(offered.size(), 2u) << m_progress.GetLog();
+    EXPECT_EQ(offered[0].wHwType, 40);
+    EXPECT_EQ(offered[1].wHwType, 41);
+    auto writesTo = [&](int unit) { return m_emulator.LogLines({"unit " + std::to_string(unit) + " fc 16 "}).size(); };
+    EXPECT_GT(writesTo(1), 0u) << "the coupler";
+    EXPECT_EQ(writesTo(2), 0u) << "the UJ40 was not chosen";
+    EXPECT_GT(writesTo(3), 0u) << m_progress.GetLog();
+    EXPECT_EQ(pDoc->m_nDevice, 0);
+    EXPECT_NE(m_progress.GetLog().find("[2] "), std::string::npos) << m_progress.GetLog();
+}
+
+TEST_F(SintaSystemGui, IdentifyOfTheCouplerReadsItsModulesForTheInformation)
+{
+    CVaskoraDoc* pDoc = NewSystem();
+    ASSERT_NE(pDoc, nullptr);
+    m_emulator.Ok("modulestate 3 2 0");
+    std::vector<SCouplerModule> shown;
+    int nShown = 0;
+    CVaskoraDoc::SetDeviceInfoRunner([&](CVaskoraDoc& doc, const CDeviceType& device) {
+        ++nShown;
+        EXPECT_EQ(device.m_nType, TYPE_SN40_C2);
+        shown = doc.m_arrIdentModules;
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
+    ASSERT_EQ(nShown, 1) << m_progress.GetLog();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].wHwType, 40);
+    EXPECT_EQ(shown[1].wState, 2);
+    // An unreachable module list ends the command without the information.
+    m_emulator.Ok("fault 1 3 1 always exception 2");
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
+    EXPECT_EQ(nShown, 1) << m_progress.GetLog();
+}
+
 // Going online through the main window's command, with the connect-mode dialog answered
 // by the test: Cancel, then OK with each direction.
 class GoOnlineGui : public TransferCommandsGui
