@@ -145,16 +145,18 @@ void CSintaModuleSelectDlg::OnOK()
 
 // ---- the document's module choice ----------------------------------------------------------
 
-bool CVaskoraDoc::ChooseModules(std::vector<SCouplerModule>& modules)
+void CSintaModuleSelectDlg::RegisterAsModuleSelect()
 {
-    CSintaModuleList list;
-    list.m_arrModules = modules;
-    CSintaModuleSelectDlg dlg(AfxGetMainWnd());
-    dlg.m_pModuleList = &list;
-    dlg.m_pParamSet = m_pMainParamSet ? m_pMainParamSet : m_pParamSet;
-    if (dlg.DoModal() != IDOK)
-        return false;
-    for (size_t k = 0; k < modules.size() && k < list.m_arrModules.size(); ++k)
-        modules[k].dwSelected = list.m_arrModules[k].dwSelected;
-    return true;
+    CVaskoraDoc::SetModuleSelectRunner([](CVaskoraDoc& doc, std::vector<SCouplerModule>& modules) {
+        CSintaModuleList list;
+        list.m_arrModules = modules;
+        CSintaModuleSelectDlg dlg(AfxGetMainWnd());
+        dlg.m_pModuleList = &list;
+        dlg.m_pParamSet = doc.m_pMainParamSet ? doc.m_pMainParamSet : doc.m_pParamSet;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        for (size_t k = 0; k < modules.size() && k < list.m_arrModules.size(); ++k)
+            modules[k].dwSelected = list.m_arrModules[k].dwSelected;
+        return true;
+    });
 }

@@ -51,6 +51,9 @@ public:
 
     explicit CSintaModuleSelectDlg(QWidget* pParent = nullptr);
 
+    // Makes the module transfers of every project ask with this dialog.
+    static void RegisterAsModuleSelect();
+
     // Deselects the rows of modules not in state 0; OK while a row stays selected.
     void UpdateOkButton();
 

@@ -208,8 +208,6 @@ public:
 protected:
     bool ChooseModules(std::vector<SCouplerModule>& modules) override;
     bool SelectMainWithWizard() override;
-    // The module selection dialog over the coupler's list (sintamodulegrid.cpp).
-    bool ChooseModules(std::vector<SCouplerModule>& modules) override;
     void RebuildWindows(int i) override;
     void StartBatch() override;
     void OnProjectWritten() override;
