@@ -29,6 +29,7 @@
 #include <QTabBar>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -457,4 +458,31 @@ TEST_F(SintaWizard, GoingOfflineWithoutAnEditingWindowReopensTheWizard)
     EXPECT_TRUE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pSintaWizardFrame));
     EXPECT_FALSE(CVaskoraDoc::IsWindowAlive(m_pDoc->m_pParameterFrame));
     EXPECT_EQ(m_pDoc->m_nDevice, 0);
+}
+
+// A saved coupler project opened again: the wizard is its window, with the modules in
+// their slots and the devices that belong to them.
+TEST_F(SintaWizard, ASavedCouplerProjectOpensInTheWizardWithItsModules)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Insert(kFive[i]));
+    const std::string file = Path("coupler.vkt");
+    ASSERT_TRUE(m_pDoc->SaveProject(file, -1));
+    if (const char* keep = std::getenv("VASKORA_KEEP_COUPLER_PROJECT"))
+        std::filesystem::copy_file(file, keep, std::filesystem::copy_options::overwrite_existing);
+    m_pDoc->SetModifiedFlag(false);
+    m_pDoc->OnCloseDocument();
+    QApplication::processEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pApp->OpenDocumentFile(file.c_str()));
+    ASSERT_NE(pDoc, nullptr);
+    QApplication::processEvents();
+    auto* pWizard = dynamic_cast<CSintaWizardFrame*>(pDoc->m_pSintaWizardFrame);
+    ASSERT_NE(pWizard, nullptr) << "an opened coupler project shows the wizard";
+    EXPECT_EQ(pDoc->m_nDevice, 0);
+    ASSERT_EQ(pDoc->GetDeviceCount(), 4);
+    CSintaSystemView* table = pWizard->m_pWizardView->m_pTable;
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_EQ(pDoc->GetDevice(s)->m_devType.m_nType, kFive[s - 1]);
+        EXPECT_FALSE(table->m_gridSystem.GetTextMatrix(table->m_nFirstModuleRow + s, 1).empty());
+    }
 }
