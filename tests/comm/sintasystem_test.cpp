@@ -67,10 +67,10 @@ protected:
     // The emulator with a system of the coupler type and the module types from address 1.
     void StartSystem(int coupler, const std::vector<int>& modules)
     {
-        std::string spec = "1:" + std::to_string(coupler) + ":";
+        std::string system = "1:" + std::to_string(coupler) + ":";
         for (size_t k = 0; k < modules.size(); ++k)
-            spec += (k ? "," : "") + std::to_string(modules[k]);
-        ASSERT_TRUE(m_emulator.Start({"--sinta", spec, "--tcp"})) << m_emulator.Error();
+            system += (k ? "," : "") + std::to_string(modules[k]);
+        ASSERT_TRUE(m_emulator.Start({"--sinta", system, "--tcp"})) << m_emulator.Error();
         UseEmulator();
     }
     void UseEmulator()
