@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "project/deviceinfodlg.h"
+#include "project/sintamodulegrid.h"
 #include "project/vaskoradoc.h"
 #include "sim/simfactory.h"
 #include "sim/simulation.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv)
     InstallLoggerUpload();
     // The identity of a device after the identify command.
     CDeviceInfoDlg::RegisterAsDeviceInfo();
+    CSintaModuleSelectDlg::RegisterAsModuleSelect();
     InstallOnlineEngines();
     InstallSimulations();
     CBitFieldDlg::RegisterAsEditor();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -71,6 +72,18 @@ void CDeviceType::FromZphOrderCode(std::string& code)
 }
 void CDeviceType::ToCustomerOrderCode(std::string& code)
 {
+    // The Sinta couplers and modules go into the customer's 10-character form: a module
+    // with its number and input digit, a coupler with its bus and software digits.
+    if (code.size() >= 13 && code.compare(0, 4, "SN40") == 0) {
+        if (code.compare(4, 5, "-000-") == 0) {
+            code = std::string("JR58") + code.substr(9, 2) + code[12] + "000";
+            return;
+        }
+        if (code.compare(4, 3, "-11") == 0) {
+            code = std::string("JR581") + code[7] + code[9] + "000";
+            return;
+        }
+    }
     Convert(code, modeltable::CustomerTo(), nullptr);
 }
 void CDeviceType::FromCustomerOrderCode(std::string& code)

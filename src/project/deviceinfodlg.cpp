@@ -1,6 +1,10 @@
 // The device information dialog.
 #include "project/deviceinfodlg.h"
 
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramset.h"
+#include "project/sintamodulegrid.h"
+#include "project/sintamodulelist.h"
 #include "project/vaskoradoc.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -21,8 +25,22 @@ void CDeviceInfoDlg::RegisterAsDeviceInfo()
         CDeviceInfoDlg dlg(AfxGetMainWnd());
         dlg.m_device = device;
         dlg.m_pParamSet = doc.m_pParamSet;
+        // A coupler of the project's type: the modules read from its bus below it.
+        CSintaModuleList modules;
+        if (IsSintaCouplerType(device.m_nType) && doc.m_pMainParamSet &&
+            device.m_nType == doc.m_pMainParamSet->m_Device.m_nType) {
+            modules.m_arrModules = doc.m_arrIdentModules;
+            dlg.m_pModuleList = &modules;
+            dlg.m_pParamSet = doc.m_pMainParamSet;
+        }
         dlg.DoModal();
     });
+}
+
+int CDeviceInfoDlg::DoModal()
+{
+    SetTemplateId(m_pModuleList ? IDD_DEVICE_INFO_MODULES : IDD_DEVICE_INFO);
+    return CDialog::DoModal();
 }
 
 void CDeviceInfoDlg::CreateControls()
@@ -31,6 +49,11 @@ void CDeviceInfoDlg::CreateControls()
     m_grid = AddControl(new CDeviceSelectGrid(this), IDC_DEVICE_INFO_GRID);
     m_grid->setMinimumHeight(300);
     pLayout->addWidget(m_grid, 1);
+    if (GetTemplateId() == IDD_DEVICE_INFO_MODULES) {
+        m_moduleGrid = AddControl(new CSintaModuleGrid(this), IDC_DEVICE_INFO_MODULES);
+        m_moduleGrid->setMinimumHeight(180);
+        pLayout->addWidget(m_moduleGrid, 1);
+    }
     pLayout->addLayout(CreateButtonRow({IDOK, IDHELP}));
 }
 
@@ -61,6 +84,12 @@ bool CDeviceInfoDlg::OnInitDialog()
         if (!m_grid->isColumnHidden(c))
             width += m_grid->columnWidth(c);
     m_grid->setMinimumWidth(width);
+    if (m_moduleGrid) {
+        m_moduleGrid->m_pModuleList = m_pModuleList;
+        m_moduleGrid->m_pParamSet = m_pParamSet;
+        m_moduleGrid->Setup(0, nullptr);
+        m_moduleGrid->Fill();
+    }
     adjustSize();
     return true;
 }

@@ -26,6 +26,8 @@ bool CDeviceSelectDlg::OnInitDialog()
     m_grid->m_bHideEmptyColumns = true;
     m_grid->m_nPresetType = m_nPresetType;
     m_grid->m_bFixedType = m_bFixedType;
+    if (m_bModuleMode)
+        m_grid->m_bModuleMode = true;
     m_device.m_bModuleContext = m_grid->m_bModuleMode;
     m_grid->Setup(0, nullptr);
     m_grid->Refresh(true);

@@ -23,6 +23,8 @@ public:
     CDeviceType m_device;
     bool m_bFixedType = false;
     int m_nPresetType = -1;
+    // The descriptor stands for a module inside a Sinta system (the module table's insert).
+    bool m_bModuleMode = false;
 
 protected:
     void CreateControls() override;

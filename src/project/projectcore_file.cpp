@@ -167,7 +167,8 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
         return false;
     }
 
-    const bool ok = arc.Write(path.c_str());
+    // An empty path puts the archive on the clipboard (a module's engineering).
+    const bool ok = arc.Write(path.empty() ? nullptr : path.c_str());
     if (!ok)
         ShowProjectMessage(IDP_PROJECT_NOT_SAVED);
     OnProjectWritten();

@@ -112,6 +112,12 @@ protected:
     // A right-aligned row of standard buttons (IDOK, IDCANCEL, IDHELP, ...), the first one
     // the default button; OK, Cancel and Help are wired to OnOK, OnCancel and OnHelp.
     QBoxLayout* CreateButtonRow(std::initializer_list<int> ids);
+    // Another template for a dialog with two forms; only before the controls are built.
+    void SetTemplateId(unsigned nTemplateId)
+    {
+        if (!m_bCreated)
+            m_nTemplateId = nTemplateId;
+    }
 
 private:
     void PlaceControl(QWidget* pControl, int nId, bool bText);

@@ -417,9 +417,13 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_SN40_C2));
     ASSERT_NE(pDoc, nullptr);
     ASSERT_NE(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 2);
-    // The coupler's parameters in their window: the new project opens it by itself, since
-    // the system's wizard is not part of this program.
+    // A new coupler project opens the system wizard; the coupler's parameters in their
+    // window come by the window command.
     m_pFrame->resize(1100, 700);
+    QApplication::processEvents();
+    ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pSintaWizardFrame));
+    EXPECT_EQ(pDoc->m_nDevice, 0);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
     QApplication::processEvents();
     ASSERT_TRUE(CVaskoraDoc::IsWindowAlive(pDoc->m_pParameterFrame));
     m_pFrame->UpdateCmdUI();

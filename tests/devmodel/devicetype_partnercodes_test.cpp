@@ -77,6 +77,21 @@ TEST_F(PartnerTest, UnknownCodesAreNotGuessed)
     EXPECT_EQ(Convert(CDeviceType::ToCustomerOrderCode, ""), "");
 }
 
+// The Sinta modules and couplers in the customer's form are the codes the Brisa edition
+// gives them by default; a code too short for the form stays as it is.
+TEST_F(PartnerTest, SintaCodesTakeTheCustomersTenCharacterForm)
+{
+    const struct
+    {
+        const char* own;
+        const char* customer;
+    } cases[] = {{"SN40-000-41000-000", "JR58410000"}, {"SN40-000-20020-000", "JR58202000"},
+                 {"SN40-112-00000-000", "JR58120000"}, {"SN40-114-10000-000", "JR58141000"},
+                 {"SN40-000", "SN40-000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Convert(CDeviceType::ToCustomerOrderCode, c.own), c.customer) << c.own;
+}
+
 TEST_F(PartnerTest, ConvertedCodesDecodeToTheirDevice)
 {
     struct Row

@@ -1,0 +1,10 @@
+# The Sinta system table's module rows with 62 modules against the real server, with as
+# many bare round trips as one fill makes.
+if(TARGET vaskora_paramui_gui)
+  add_executable(bench_sinta ${CMAKE_CURRENT_LIST_DIR}/sinta_bench.cpp)
+  target_link_libraries(bench_sinta PRIVATE vaskora_paramui_gui benchmark::benchmark)
+  target_include_directories(bench_sinta PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(bench_sinta PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+  set_target_properties(bench_sinta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(bench_sinta vaskora_devservers vaskora_devices)
+endif()

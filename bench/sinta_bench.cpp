@@ -1,0 +1,128 @@
+// The Sinta system table's FillModuleRows with 62 modules against the real device-library
+// server, with its server calls, and as many bare call-channel round trips in turns in the
+// same run (the floor).
+#include "appcore/options.h"
+#include "devmodel/callprotocol.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/devicetypes.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/paramset.h"
+#include "paramui/sintasystemview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+CDeviceType Shipped(int type)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+struct SFixture
+{
+    CParamSet set;
+    std::unique_ptr<CSintaSystemView> view;
+    uint64_t callsPerFill = 0;
+};
+
+SFixture& Fixture()
+{
+    static SFixture* f = [] {
+        static int argc = 1;
+        static char name[] = "bench_sinta";
+        static char* argv[] = {name, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        new QApplication(argc, argv);
+        g_options.m_devSwitches.fill(true);
+        CDeviceType::DetectDeviceSupport();
+        auto* fx = new SFixture;
+        fx->set.m_Device = Shipped(TYPE_SN40_C2);
+        if (!fx->set.Open(nullptr) || !fx->set.LoadEntries())
+            std::abort();
+        fx->set.SendDeviceIdentity(fx->set.m_Device, true);
+        // 62 modules of the analog types in turn, each on its slot.
+        const int types[] = {TYPE_UJ20, TYPE_UJ22, TYPE_UJ25, TYPE_UJ26, TYPE_UJ40, TYPE_UJ41, TYPE_UJ43};
+        for (int s = 1; s <= 62; ++s) {
+            const int h = fx->set.SendOrderCode(Shipped(types[(s - 1) % 7]).m_strHwCode);
+            if (h <= 0)
+                std::abort();
+            fx->set.SetValue("ConF_Modl_HWTp", static_cast<float>(h), s);
+            fx->set.SetValue("ConF_Modl_MAdr", static_cast<float>(s), s);
+        }
+        fx->set.SetValue("ConF_Cplr_MCnt", 62.0f);
+        fx->view = std::make_unique<CSintaSystemView>();
+        fx->view->m_pParamSet = &fx->set;
+        fx->view->resize(900, 700);
+        fx->view->OnInitialUpdate();
+        const uint64_t before = fx->set.m_Server.GetCallCount();
+        fx->view->FillModuleRows();
+        fx->callsPerFill = fx->set.m_Server.GetCallCount() - before;
+        if (fx->view->m_gridSystem.GetTextMatrix(fx->view->m_nFirstModuleRow + 62, 1).empty())
+            std::abort();
+        return fx;
+    }();
+    return *f;
+}
+
+void BM_FillModuleRows62(benchmark::State& state)
+{
+    SFixture& f = Fixture();
+    for (auto _ : state)
+        f.view->FillModuleRows();
+    state.counters["calls"] = static_cast<double>(f.callsPerFill);
+}
+BENCHMARK(BM_FillModuleRows62)->Unit(benchmark::kMillisecond);
+
+// The fill and its floor (as many bare round trips on the same channel) in turns in each
+// iteration, so that both meet the same load: the ratio per turn, min / median / max.
+void BM_FillModuleRowsAgainstRoundTripsInTurns(benchmark::State& state)
+{
+    SFixture& f = Fixture();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios, fills, floors;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        f.view->FillModuleRows();
+        const auto t1 = Clock::now();
+        for (uint64_t i = 0; i < f.callsPerFill; ++i)
+            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+        const auto t2 = Clock::now();
+        const double fill = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double floor = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        fills.push_back(fill);
+        floors.push_back(floor);
+        ratios.push_back(floor > 0 ? fill / floor : 0);
+    }
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    state.counters["ratio_min"] = at(ratios, 0);
+    state.counters["ratio_median"] = at(ratios, 0.5);
+    state.counters["ratio_max"] = at(ratios, 1);
+    state.counters["fill_ms_median"] = at(fills, 0.5);
+    state.counters["floor_ms_median"] = at(floors, 0.5);
+    state.counters["calls"] = static_cast<double>(f.callsPerFill);
+}
+BENCHMARK(BM_FillModuleRowsAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,781 @@
+// CSintaSystemView: palette, toolbar and module table of a Sinta system.
+#include "paramui/sintasystemview.h"
+
+#include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "appcore/waiting.h"
+#include "devmodel/coreprompts.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/paramset.h"
+#include "devmodel/vyarchive.h"
+#include "paramui/tabledataview.h"
+#include "platform/clipboard.h"
+#include "platform/messages.h"
+#include "platform/progresssink.h"
+#include "project/devicechooserdlg.h"
+#include "project/deviceselectdlg.h"
+#include "project/projectdevice.h"
+#include "project/sintamodulelist.h"
+#include "project/vaskoradoc.h"
+#include "ui/dlgitem.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CSintaSystemView)
+
+namespace {
+
+constexpr const char* kCountEntry = "ConF_Cplr_MCnt";
+constexpr const char* kTypeEntry = "ConF_Modl_HWTp";
+constexpr const char* kAddressEntry = "ConF_Modl_MAdr";
+constexpr const char* kVersionEntry = "ConF_Modl_Aend";
+constexpr const char* kKeyEntry = "PArA_Modl_FKen";
+constexpr const char* kSingleSection = "\\SingleEngineering";
+constexpr size_t kDescriptionLength = 30;
+
+struct CWaitCursor
+{
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void DeselectRow(CVSFlexGridX& g, int r)
+{
+    if (r < 0 || r >= g.GetRows() || !g.IsRowSelected(r))
+        return;
+    const QSignalBlocker block(g.selectionModel());
+    const QItemSelection range(g.model()->index(r, 0), g.model()->index(r, g.GetCols() - 1));
+    g.selectionModel()->select(range, QItemSelectionModel::Deselect);
+    g.viewport()->update();
+}
+
+std::string SecondField(const std::string& text)
+{
+    const size_t bar = text.find('|');
+    return bar == std::string::npos ? text : text.substr(bar + 1);
+}
+
+std::string FirstChars(const std::string& text)
+{
+    if (text.size() <= kDescriptionLength)
+        return text;
+    // Never inside a UTF-8 sequence.
+    size_t n = kDescriptionLength;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+// The clipboard's project archive and its date (false without one).
+bool ClipboardArchive(std::string* pDate)
+{
+    return CVyArchive::PeekClipboard(CSintaSystemView::kFileType, pDate);
+}
+
+} // namespace
+
+CSintaSystemView::CSintaSystemView()
+{
+    ForwardPrinting();
+    m_nChannel = 1;
+    auto* lay = qobject_cast<QVBoxLayout*>(layout());
+    auto line = [] {
+        auto* f = new QFrame;
+        f->setFrameShape(QFrame::HLine);
+        f->setFrameShadow(QFrame::Sunken);
+        return f;
+    };
+    if (lay) {
+        lay->setSpacing(4);
+        lay->addWidget(line());
+        lay->addWidget(&m_toolBar);
+        lay->addWidget(line());
+        lay->addWidget(&m_gridSystem, 1);
+    }
+    SetDlgCtrlID(&m_grid, kPaletteId);
+    SetDlgCtrlID(&m_gridSystem, kModuleTableId);
+    m_toolBar.m_onCommand = [this](unsigned nCmd) { OnCmdMsg(nCmd, ECmdCode::Command, nullptr); };
+    CTableView::OnCommand(kCmdInsert, [this] { OnInsertModule(); });
+    CTableView::OnCommand(kCmdDelete, [this] { OnDeleteModules(); });
+    CTableView::OnCommand(kCmdMoveUp, [this] { OnMoveModulesUp(); });
+    CTableView::OnCommand(kCmdMoveDown, [this] { OnMoveModulesDown(); });
+    CTableView::OnCommand(kCmdLoad, [this] { OnLoadEngineering(); });
+    CTableView::OnCommand(kCmdSave, [this] { OnSaveEngineering(); });
+    CTableView::OnCommand(kCmdCopy, [this] { OnCopyEngineering(); });
+    CTableView::OnCommand(kCmdPaste, [this] { OnPasteEngineering(); });
+}
+
+CSintaSystemView::~CSintaSystemView()
+{
+    if (layout())
+        layout()->removeWidget(&m_gridSystem);
+}
+
+CVaskoraDoc* CSintaSystemView::Doc() const
+{
+    return dynamic_cast<CVaskoraDoc*>(GetDocument());
+}
+
+bool CSintaSystemView::HoldsSet()
+{
+    CVaskoraDoc* pDoc = Doc();
+    if (m_pParamSet && pDoc && !pDoc->HoldsParamSet(m_pParamSet))
+        m_pParamSet = nullptr; // the document let go of the set
+    return m_pParamSet != nullptr;
+}
+
+void CSintaSystemView::OnInitialUpdate()
+{
+    CTableView::OnInitialUpdate();
+    if (m_bFirstUpdate) {
+        m_bFirstUpdate = false;
+        m_grid.SetRows(1);
+        m_grid.SetCols(1);
+        m_grid.SetFixedRows(1);
+        m_grid.SetFixedCols(0);
+        m_grid.SetDispProperty(62, 1);
+        m_grid.SetDispProperty(28, 1);
+        m_grid.SetDispProperty(173, 360);
+        m_grid.SetExtendedRowSelection(true);
+        m_gridSystem.SetExtendedRowSelection(true);
+        m_gridSystem.SetCellCallback(
+            [](int nRow, int nCol, unsigned nType, void* pData) {
+                static_cast<CSintaSystemView*>(pData)->OnModuleCellEdited(nRow, nCol, nType);
+            },
+            this);
+        connect(m_grid.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { UpdateInsertButton(); });
+        connect(&m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+            if (m_nUsedCount + 1 <= m_nSlotCount)
+                OnInsertModule();
+        });
+        connect(m_gridSystem.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { UpdateEditButtons(); });
+        connect(&m_gridSystem, &QAbstractItemView::doubleClicked, this, [this] {
+            const int d = GetSelectedModule();
+            if (CVaskoraDoc* pDoc = Doc(); pDoc && d >= 0)
+                pDoc->SelectDevice(d, true);
+        });
+        TakeDocumentParamSet();
+        for (unsigned id : {kCmdInsert, kCmdDelete, kCmdMoveUp, kCmdMoveDown, 0u, kCmdLoad, kCmdSave, kCmdCopy,
+                            kCmdPaste})
+            m_toolBar.AddButton(id);
+        m_toolBar.CreateButtons(kToolbar);
+    }
+    SetupModuleGrid();
+    FillModuleRows();
+    ShowNode("");
+}
+
+intptr_t CSintaSystemView::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    if (msg == platform::WM_GET_SELECTED_DEVICE)
+        return GetSelectedModule();
+    return CTableView::SendMessage(msg, wParam, lParam);
+}
+
+void CSintaSystemView::OnUpdate(CView*, intptr_t)
+{
+    FillModuleRows();
+}
+
+void CSintaSystemView::SetupModuleGrid()
+{
+    CVSFlexGridX& g = m_gridSystem;
+    g.SetCols(4);
+    g.SetRows(m_nSlotCount + 2);
+    g.SetFixedRows(1);
+    g.SetFixedCols(0);
+    g.SetColWidths("380,3620,1000,2000");
+    g.SetProfileKey("WindowSettings", "ColWidth.System.Select");
+    g.LoadColWidths();
+    g.SetColHidden(2, true);
+    g.SetColHidden(3, false);
+    g.SetDispPropertyIdx(119, 3, 1);
+    g.SetRowTextsRes(0, 0, kModuleTitles, false);
+}
+
+int CSintaSystemView::SlotType(int s) const
+{
+    if (!m_pParamSet || s < 1 || s > kModuleSlots)
+        return 0;
+    return static_cast<int>(m_pParamSet->GetValue(kTypeEntry, s));
+}
+
+int CSintaSystemView::ModuleCount() const
+{
+    return m_pParamSet ? static_cast<int>(m_pParamSet->GetValue(kCountEntry)) : 0;
+}
+
+int CSintaSystemView::LastFilledSlot() const
+{
+    for (int s = kModuleSlots; s >= 1; --s)
+        if (SlotType(s) != 0)
+            return s;
+    return 0;
+}
+
+int CSintaSystemView::DeviceOfSlot(int s) const
+{
+    if (SlotType(s) == 0)
+        return 0;
+    int d = 0;
+    for (int k = 1; k <= s; ++k)
+        d += SlotType(k) != 0 ? 1 : 0;
+    return d;
+}
+
+bool CSintaSystemView::ShowNode(const std::string& node)
+{
+    if (node.empty()) {
+        m_strNode.clear();
+        m_grid.hide();
+        return true;
+    }
+    m_grid.show();
+    if (node != m_strNode) {
+        m_strNode = node;
+        m_grid.SetRows(1);
+    }
+    m_grid.SetCols(1);
+    m_grid.SetColWidths("4000");
+    m_grid.SetProfileKey("WindowSettings", "ColWidth.System");
+    m_grid.LoadColWidths();
+    m_grid.SetRowTextsRes(0, 0, kPaletteTitle, false);
+    if (!HoldsSet())
+        return true;
+    CParamSet& set = *m_pParamSet;
+    std::vector<std::pair<std::string, std::string>> items;
+    set.m_DescTree.PushSection();
+    if (set.m_DescTree.EnterSection(node)) {
+        std::string key, value;
+        while (set.m_DescTree.GetNextItem(key, value, "title|text|value"))
+            items.emplace_back(key, value);
+    }
+    set.m_DescTree.PopSection();
+    int row = 1;
+    auto addRow = [&] {
+        if (m_grid.GetRows() <= row)
+            m_grid.SetRows(row + 1);
+        m_grid.SetMergeRow(row, false);
+        m_grid.SetCellFont(row, 0, nullptr, false);
+        m_grid.SetCellData(row, 0, 0);
+        return row++;
+    };
+    for (const auto& [key, value] : items) {
+        if (key == "title") {
+            std::string text;
+            set.QueryNameText(value, text);
+            const int r = addRow();
+            m_grid.SetCellText(r, 0, SecondField(text));
+            m_grid.SetCellFont(r, 0, nullptr, true);
+        } else if (key == "text") {
+            const int r = addRow();
+            m_grid.SetCellText(r, 0, value.empty() || value == "\"\"" ? " " : value);
+            m_grid.SetCellFont(r, 0, nullptr, true);
+            m_grid.SetMergeRow(r, true);
+        } else {
+            // A module type: offered only with its support installed and switched on.
+            const long type = GetEndNumber(value);
+            if (type <= 0 || type > 9999 || CDeviceType::FindSupportVersion(static_cast<int>(type), 0) == 0 ||
+                !CDeviceType::IsTypeEnabled(static_cast<int>(type)))
+                continue;
+            std::string text;
+            set.QueryNameText(value, text);
+            const int r = addRow();
+            m_grid.SetCellText(r, 0, text.empty() ? value : text);
+            m_grid.SetCellData(r, 0, static_cast<uintptr_t>(type));
+        }
+    }
+    m_grid.SetRows(row);
+    FillModuleRows();
+    UpdateEditButtons();
+    UpdateInsertButton();
+    return true;
+}
+
+void CSintaSystemView::FillModuleRows()
+{
+    if (!HoldsSet())
+        return;
+    CVaskoraDoc* pDoc = Doc();
+    CParamSet& set = *m_pParamSet;
+    CVSFlexGridX& g = m_gridSystem;
+    g.SetRedraw(false);
+    const int rows = m_nSlotCount + 2;
+    if (g.GetRows() != rows)
+        g.SetRows(rows);
+    g.SetRowTextsRes(0, 0, kModuleTitles, false);
+    for (int c = 0; c < g.GetCols(); ++c) {
+        g.SetCellTextRes(1, c, kSystemTitle);
+        g.SetCellFont(1, c, nullptr, true);
+    }
+    g.SetMergeRow(1, true);
+    m_nFirstModuleRow = 2;
+    int device = 0; // the device of the filled slots so far
+    for (int i = 0; i < m_nSlotCount; ++i) {
+        const int r = m_nFirstModuleRow + i;
+        g.SetCellTextFormat(r, 0, "%d", i);
+        int h = 0;
+        std::string type, description;
+        if (i == 0) {
+            h = 1;
+            type = set.m_Device.m_strDisplayTexts[DT_TYPE];
+            if (type.empty()) {
+                CDeviceType coupler = set.m_Device;
+                coupler.UpdateTexts(false);
+                type = coupler.m_strDisplayTexts[DT_TYPE];
+            }
+            description = FirstChars(set.m_strDescription);
+            if (pDoc) {
+                if (pDoc->m_arrDescriptions.empty())
+                    pDoc->m_arrDescriptions.emplace_back(description);
+                else
+                    pDoc->m_arrDescriptions[0] = description;
+            }
+        } else if ((h = SlotType(i)) != 0) {
+            type = SintaModuleTypeText(set, h, true);
+            const int d = ++device;
+            CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
+            if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
+                description = FirstChars(pDevice->GetParamSet()->m_strDescription);
+                if (static_cast<size_t>(d) < pDoc->m_arrDescriptions.size())
+                    pDoc->m_arrDescriptions[static_cast<size_t>(d)] = description;
+            } else if (pDoc && static_cast<size_t>(d) < pDoc->m_arrDescriptions.size())
+                description = pDoc->m_arrDescriptions[static_cast<size_t>(d)];
+        }
+        g.SetCellData(r, 0, static_cast<uintptr_t>(h));
+        g.SetCellText(r, 1, type);
+        g.SetCellText(r, 3, description);
+        CParamEntry* pKey = i > 0 && h != 0 ? set.FindEntry(kKeyEntry, i) : nullptr;
+        if (pKey) {
+            g.SetCellType(r, 2, GCT_LIST);
+            g.SetCellEditable(r, 2, true);
+            g.SetCellBackColor(r, 2, kModuleBack);
+            g.SetCellForeColor(r, 2, kSysColorWindowText);
+            CGridListSink sink(g);
+            pKey->FillList(sink, r, 2, false);
+            g.SetCellData(r, 2, reinterpret_cast<uintptr_t>(pKey));
+        } else {
+            g.SetCellType(r, 2, GCT_TEXT);
+            g.SetTextMatrix(r, 2, "");
+            g.SetCellEditable(r, 2, false);
+            g.SetCellBackColor(r, 2, kSysColorWindow);
+            g.SetCellForeColor(r, 2, kSysColorWindowText);
+            g.SetCellData(r, 2, 0);
+        }
+    }
+    UpdateEditButtons();
+    UpdateInsertButton();
+    g.SetRedraw(true);
+}
+
+void CSintaSystemView::OnModuleCellEdited(int nRow, int nCol, unsigned nType)
+{
+    if (nType != GCT_LIST || nCol != 2 || nRow < m_nFirstModuleRow + 1 || nRow >= m_gridSystem.GetRows() ||
+        !HoldsSet())
+        return;
+    // The entry is found again by its slot: the cell's pointer may outlive a reload.
+    CParamEntry* pKey = m_pParamSet->FindEntry(kKeyEntry, nRow - m_nFirstModuleRow);
+    if (!pKey)
+        return;
+    pKey->m_nValue = static_cast<int16_t>(m_gridSystem.GetListSelection(nRow, nCol));
+    pKey->Write();
+    MarkModified();
+}
+
+std::vector<int> CSintaSystemView::SelectedSlots() const
+{
+    std::vector<int> picked;
+    for (int s = 1; s < m_nSlotCount; ++s)
+        if (m_gridSystem.IsRowSelected(m_nFirstModuleRow + s))
+            picked.push_back(s);
+    return picked;
+}
+
+void CSintaSystemView::SelectSlots(const std::vector<int>& picked)
+{
+    {
+        const QSignalBlocker block(m_gridSystem.selectionModel());
+        m_gridSystem.clearSelection();
+        for (int s : picked)
+            m_gridSystem.SelectRow(m_nFirstModuleRow + s, true);
+    }
+    UpdateEditButtons();
+}
+
+bool CSintaSystemView::IsButtonEnabled(unsigned nCmd) const
+{
+    const QAction* a = m_toolBar.GetButton(nCmd);
+    return a && a->isEnabled();
+}
+
+void CSintaSystemView::UpdateInsertButton()
+{
+    int selected = 0;
+    for (int r = 0; r < m_grid.GetRows(); ++r) {
+        if (!m_grid.IsRowSelected(r))
+            continue;
+        if (r <= 1 || m_grid.GetCellData(r, 0) == 0 || selected != 0)
+            DeselectRow(m_grid, r);
+        else
+            selected = r;
+    }
+    m_toolBar.EnableButton(kCmdInsert, selected != 0 && m_nUsedCount + 1 <= m_nSlotCount);
+}
+
+void CSintaSystemView::UpdateEditButtons()
+{
+    m_nUsedCount = 1;
+    m_nLastUsedRow = m_nFirstModuleRow;
+    for (int s = 1; s < m_nSlotCount; ++s)
+        if (SlotType(s) != 0) {
+            ++m_nUsedCount;
+            m_nLastUsedRow = m_nFirstModuleRow + s;
+        }
+    CVaskoraDoc* pDoc = Doc();
+    const bool bOnline = pDoc && pDoc->m_bOnline;
+    for (int r = 0; r < m_gridSystem.GetRows(); ++r) {
+        const int s = r - m_nFirstModuleRow;
+        if (bOnline || s <= 0 || SlotType(s) == 0)
+            DeselectRow(m_gridSystem, r);
+    }
+    const std::vector<int> picked = SelectedSlots();
+    const bool any = !picked.empty();
+    m_toolBar.EnableButton(kCmdDelete, any);
+    m_toolBar.EnableButton(kCmdLoad, any);
+    m_toolBar.EnableButton(kCmdMoveUp, any && !m_gridSystem.IsRowSelected(m_nFirstModuleRow + 1));
+    m_toolBar.EnableButton(kCmdMoveDown, any && !m_gridSystem.IsRowSelected(m_nLastUsedRow));
+    m_toolBar.EnableButton(kCmdSave, picked.size() == 1);
+    m_toolBar.EnableButton(kCmdCopy, picked.size() == 1);
+    UpdatePasteButton();
+}
+
+void CSintaSystemView::UpdatePasteButton()
+{
+    std::string date;
+    const bool bArchive = ClipboardArchive(&date);
+    if (!bArchive)
+        m_nCopiedModule = 0;
+    m_toolBar.EnableButton(kCmdPaste, !SelectedSlots().empty() && bArchive);
+    CVSFlexGridX& g = m_gridSystem;
+    const bool bMarked = m_nCopiedModule > 0 && date == m_strCopiedDate;
+    for (int r = 1; r < g.GetRows(); ++r) {
+        const COLORREF back = bMarked && r == m_nFirstModuleRow + m_nCopiedModule ? kSysColorBtnFace : kSysColorWindow;
+        for (int c = 0; c < g.GetCols(); ++c)
+            if (c != 2 || g.GetCellType(r, 2) != GCT_LIST)
+                g.SetCellBackColor(r, c, back);
+    }
+}
+
+void CSintaSystemView::UpdateModuleCount()
+{
+    if (!m_pParamSet)
+        return;
+    int n = 0;
+    for (int s = 1; s <= kModuleSlots; ++s)
+        n += SlotType(s) != 0 ? 1 : 0;
+    m_pParamSet->SetValue(kCountEntry, static_cast<float>(n));
+}
+
+void CSintaSystemView::CollectSelection()
+{
+    m_arrSelected.clear();
+    for (int s : SelectedSlots())
+        if (const int d = DeviceOfSlot(s); d > 0)
+            m_arrSelected.push_back(d);
+}
+
+int CSintaSystemView::GetSelectedModule()
+{
+    const std::vector<int> picked = SelectedSlots();
+    if (picked.size() >= 2)
+        return -1;
+    if (picked.size() == 1)
+        return DeviceOfSlot(picked.front());
+    return m_gridSystem.GetRow() == m_nFirstModuleRow ? 0 : -1;
+}
+
+void CSintaSystemView::MarkModified()
+{
+    if (CDocument* pDoc = GetDocument())
+        pDoc->SetModifiedFlag(true);
+}
+
+void CSintaSystemView::ClearClipboardMark()
+{
+    std::string date;
+    if (m_nCopiedModule > 0 && ClipboardArchive(&date) && date == m_strCopiedDate)
+        platform::Clipboard()->Clear();
+    m_nCopiedModule = 0;
+}
+
+// ---- editing ----------------------------------------------------------------------------
+
+void CSintaSystemView::OnInsertModule()
+{
+    CVaskoraDoc* pDoc = Doc();
+    if (!HoldsSet() || !pDoc)
+        return;
+    int type = 0;
+    for (int r = 1; r < m_grid.GetRows() && type == 0; ++r)
+        if (m_grid.IsRowSelected(r))
+            type = static_cast<int>(m_grid.GetCellData(r, 0));
+    if (type == 0)
+        return;
+    int slot = 0;
+    for (int s = 1; s <= kModuleSlots && slot == 0; ++s)
+        if (SlotType(s) == 0)
+            slot = s;
+    if (slot == 0)
+        return;
+    CDeviceSelectDlg dlg(this);
+    dlg.m_device.m_nType = type;
+    dlg.m_device.m_bModuleContext = 1;
+    dlg.m_device.LoadDefaults(type);
+    dlg.m_device.UpdateFamilyFlags();
+    dlg.m_nPresetType = type;
+    dlg.m_bFixedType = true;
+    dlg.m_bModuleMode = true;
+    if (dlg.DoModal() != IDOK)
+        return;
+    CDeviceType device = dlg.m_device;
+    device.SaveDefaults();
+    const CWaitCursor wait;
+    // A code the server does not know would fill the slot with nothing: the module is
+    // not inserted.
+    const int32_t h = m_pParamSet->SendOrderCode(device.m_strHwCode);
+    if (h <= 0) {
+        if (CCorePrompts* prompts = GetCorePrompts())
+            prompts->AskMessage(kMsgUnknownModule, CCorePrompts::kOk);
+        return;
+    }
+    SelectSlots({});
+    m_pParamSet->SetValue(kTypeEntry, static_cast<float>(h), slot);
+    m_pParamSet->SetValue(kAddressEntry, static_cast<float>(slot), slot);
+    m_pParamSet->SetValue(kVersionEntry, static_cast<float>(device.m_nOpVersion), slot);
+    UpdateModuleCount();
+    // The new device goes to the place of its slot among the filled ones.
+    pDoc->AddDevice(device);
+    const int target = DeviceOfSlot(slot);
+    for (int d = pDoc->GetDeviceCount() - 1; d > target; --d)
+        pDoc->SwapDevices(d, d - 1);
+    ClearClipboardMark();
+    MarkModified();
+    FillModuleRows();
+    SelectSlots({slot});
+}
+
+void CSintaSystemView::OnDeleteModules()
+{
+    CVaskoraDoc* pDoc = Doc();
+    if (!HoldsSet() || !pDoc)
+        return;
+    const std::vector<int> chosen = SelectedSlots();
+    if (chosen.empty())
+        return;
+    CCorePrompts* prompts = GetCorePrompts();
+    if (!prompts || prompts->AskMessage(kMsgDelete, CCorePrompts::kYesNo | CCorePrompts::kDefButton2) !=
+                        CCorePrompts::kIdYes)
+        return;
+    const CWaitCursor wait;
+    // Devices from the last one down, so the indexes still to come keep their meaning.
+    std::vector<int> devices;
+    for (int s : chosen)
+        if (const int d = DeviceOfSlot(s); d > 0)
+            devices.push_back(d);
+    std::sort(devices.rbegin(), devices.rend());
+    SelectSlots({});
+    for (int d : devices)
+        pDoc->RemoveDevice(d);
+    // The remaining modules move up into the first slots; bus addresses stay with the slots.
+    const int last = LastFilledSlot();
+    int j = 1;
+    for (int k = 1; k <= last; ++k) {
+        if (SlotType(k) == 0 || std::find(chosen.begin(), chosen.end(), k) != chosen.end())
+            continue;
+        if (k != j)
+            for (const char* name : {kTypeEntry, kVersionEntry, kKeyEntry})
+                m_pParamSet->SetValue(name, static_cast<float>(m_pParamSet->GetValue(name, k)), j);
+        ++j;
+    }
+    for (int k = j; k <= last; ++k)
+        m_pParamSet->SetValue(kTypeEntry, 0.0f, k);
+    UpdateModuleCount();
+    ClearClipboardMark();
+    MarkModified();
+    FillModuleRows();
+}
+
+void CSintaSystemView::OnMoveModulesUp()
+{
+    CVaskoraDoc* pDoc = Doc();
+    if (!HoldsSet() || !pDoc || !IsButtonEnabled(kCmdMoveUp))
+        return;
+    const CWaitCursor wait;
+    std::vector<int> chosen = SelectedSlots();
+    for (int& s : chosen) {
+        if (s < 2)
+            continue;
+        const int a = DeviceOfSlot(s - 1), b = DeviceOfSlot(s);
+        for (const char* name : {kTypeEntry, kVersionEntry, kKeyEntry})
+            m_pParamSet->SwapValues(name, s, s - 1);
+        if (a > 0 && b > 0)
+            pDoc->SwapDevices(a, b);
+        --s;
+    }
+    ClearClipboardMark();
+    MarkModified();
+    FillModuleRows();
+    SelectSlots(chosen);
+}
+
+void CSintaSystemView::OnMoveModulesDown()
+{
+    CVaskoraDoc* pDoc = Doc();
+    if (!HoldsSet() || !pDoc || !IsButtonEnabled(kCmdMoveDown))
+        return;
+    const CWaitCursor wait;
+    std::vector<int> chosen = SelectedSlots();
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        int& s = *it;
+        if (s >= kModuleSlots)
+            continue;
+        const int a = DeviceOfSlot(s), b = DeviceOfSlot(s + 1);
+        for (const char* name : {kTypeEntry, kVersionEntry, kKeyEntry})
+            m_pParamSet->SwapValues(name, s, s + 1);
+        if (a > 0 && b > 0)
+            pDoc->SwapDevices(a, b);
+        ++s;
+    }
+    ClearClipboardMark();
+    MarkModified();
+    FillModuleRows();
+    SelectSlots(chosen);
+}
+
+// ---- engineering --------------------------------------------------------------------------
+
+namespace {
+
+std::string EngineeringFilter()
+{
+    const bool brisa = g_options.m_bEditionBrisa;
+    return LoadResString(brisa ? CSintaSystemView::kFileFilterBrisa : CSintaSystemView::kFileFilter) +
+           LoadResString(CSintaSystemView::kFileFilterAll);
+}
+
+std::string EngineeringExtension()
+{
+    return g_options.m_bEditionBrisa ? "*.qdt" : "*.vkt";
+}
+
+} // namespace
+
+void CSintaSystemView::OnSaveEngineering()
+{
+    CVaskoraDoc* pDoc = Doc();
+    const std::vector<int> picked = SelectedSlots();
+    CCorePrompts* prompts = GetCorePrompts();
+    if (!pDoc || picked.size() != 1 || !prompts)
+        return;
+    const int a = DeviceOfSlot(picked.front());
+    CLocString proposed;
+    proposed.FormatRes(g_options.m_bEditionBrisa ? kFileNameBrisa : kFileName, a);
+    std::string path;
+    if (!prompts->ChooseSaveFile(EngineeringFilter(), EngineeringExtension(), proposed, path) || path.empty())
+        return;
+    pDoc->SaveProject(path, a);
+}
+
+void CSintaSystemView::OnCopyEngineering()
+{
+    CVaskoraDoc* pDoc = Doc();
+    const std::vector<int> picked = SelectedSlots();
+    if (!pDoc || picked.size() != 1)
+        return;
+    const int a = DeviceOfSlot(picked.front());
+    if (!pDoc->SaveProject(std::string(), a))
+        return;
+    m_nCopiedModule = picked.front();
+    ClipboardArchive(&m_strCopiedDate);
+    DeselectRow(m_gridSystem, m_nFirstModuleRow + picked.front());
+    UpdateEditButtons();
+}
+
+void CSintaSystemView::OnLoadEngineering()
+{
+    CCorePrompts* prompts = GetCorePrompts();
+    if (SelectedSlots().empty() || !prompts)
+        return;
+    std::string path;
+    if (!prompts->ChooseOpenFile(EngineeringFilter(), EngineeringExtension(), std::string(), path) || path.empty())
+        return;
+    WaitPumping(10, true);
+    CVyArchive arc;
+    if (!arc.Read(path.c_str()))
+        return;
+    CDeviceChooserDlg chooser(this);
+    std::string section;
+    if (chooser.LoadDevices(arc, section, false) < 0 || !arc.EnterSection(section))
+        return;
+    ApplyEngineering(arc);
+    ClearClipboardMark();
+}
+
+void CSintaSystemView::OnPasteEngineering()
+{
+    if (!ClipboardArchive(nullptr))
+        return;
+    CVyArchive arc;
+    if (!arc.Read(nullptr) || !arc.EnterSection(kSingleSection))
+        return;
+    ApplyEngineering(arc);
+}
+
+void CSintaSystemView::ApplyEngineering(CVyArchive& arc)
+{
+    CVaskoraDoc* pDoc = Doc();
+    CCorePrompts* prompts = GetCorePrompts();
+    if (!pDoc || !prompts)
+        return;
+    std::string code;
+    arc.GetString("DeviceCode", code);
+    CLocString question;
+    question.FormatRes(kMsgApply, code);
+    question += LoadResString(kMsgApply2);
+    if (prompts->AskText(question, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
+        return;
+    CollectSelection();
+    if (m_arrSelected.empty())
+        return;
+    const std::string section = arc.GetCurrentPath();
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    sink.SetTitle(LoadResString(kProgressText));
+    sink.Show(kProgressTemplate);
+    const int total = static_cast<int>(m_arrSelected.size());
+    for (int n = 0; n < total; ++n) {
+        const int b = m_arrSelected[static_cast<size_t>(n)];
+        sink.SetCounter(n + 1, total);
+        pDoc->SelectDevice(b, false);
+        CParamSet* pSet = pDoc->m_nDevice == b ? pDoc->m_pParamSet : nullptr;
+        if (!pSet || !arc.EnterSection(section))
+            continue;
+        pSet->Read(arc);
+        pSet->StoreValues();
+        pSet->PackValues(false);
+    }
+    sink.Close();
+    // The table edits the coupler: it is the current device again (selecting it would
+    // close the wizard).
+    pDoc->SetCurrentDevice(0);
+    MarkModified();
+    FillModuleRows();
+}

@@ -1,0 +1,41 @@
+// CSintaModuleList: the module list of a Sinta coupler.
+#include "project/sintamodulelist.h"
+
+#include "appcore/options.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramentry.h"
+#include "devmodel/paramset.h"
+#include "project/devicelink.h"
+#include "project/projectdevice.h"
+
+int CSintaModuleList::ReadFromDevice()
+{
+    m_arrModules.clear();
+    IDeviceLink* pLink = m_pDevice ? m_pDevice->GetConnection() : nullptr;
+    CParamSet* pSet = m_pDevice ? m_pDevice->GetParamSet() : nullptr;
+    if (!pLink || !pSet)
+        return -1;
+    return couplermodules::Read(*pLink, *pSet, m_arrModules);
+}
+
+std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
+{
+    if (h == 0)
+        return {};
+    std::string code;
+    set.GetOptionText(h, code);
+    if (bRebuild) {
+        CDeviceType type;
+        type.m_strHwCode = code;
+        type.SetFromOrderCode(false);
+        type.BuildOrderCode(true);
+        type.UpdateTexts(false);
+        code = type.m_strHwCode;
+    }
+    if (g_options.m_bEditionBrisa)
+        CDeviceType::ToCustomerOrderCode(code);
+    if (code.rfind("SN40", 0) == 0 && code.size() >= 12)
+        return "SN 4" + code.substr(10, 2) + ": " + code;
+    return code;
+}

@@ -1,0 +1,44 @@
+// CSintaModuleList: the modules that sit on the bus of a Sinta coupler, read from the
+// device through the coupler's slot: per module the three words of its address block
+// (first word, hardware type, bus address) and the two nibbles of its status word.
+// Record k belongs to module slot k + 1. SintaModuleTypeText gives the text a table shows
+// for a hardware type code.
+//
+// Not thread-safe: used by the GUI thread during one transfer. m_pDevice is borrowed from
+// the project for the read; the list owns its records.
+#pragma once
+
+#include "project/couplermodules.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CParamSet;
+class CProjectDevice;
+
+// A module record: the coupler's answer for one module and its selected flag.
+using SSintaModuleRecord = SCouplerModule;
+
+class CSintaModuleList
+{
+public:
+    CSintaModuleList() = default;
+    virtual ~CSintaModuleList() = default;
+
+    // Reads the list from the coupler of m_pDevice: 0 when read, -1 when not (the line
+    // does not open, the count entry is missing, the count is outside 0..62, a module's
+    // address entry is missing or a read fails). A failed read keeps no records and says
+    // why in the progress log.
+    int ReadFromDevice();
+
+    CProjectDevice* m_pDevice = nullptr;
+    std::vector<SSintaModuleRecord> m_arrModules;
+};
+
+// The module type text of hardware type code h: the order code the server gives for it,
+// the customer's code in the Brisa edition, and "SN 4" with the code's characters 10 and
+// 11 and ": " in front of codes beginning "SN40". Empty for 0. bRebuild: the code goes
+// through a descriptor first (decoded, rebuilt keeping the digits the decoding does not
+// cover), as the system table shows it.
+std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild);
