@@ -45,7 +45,7 @@ if(TARGET test_commsetup AND NOT VASKORA_CORE_ONLY)
   target_compile_definitions(test_commsetup PRIVATE VASKORA_TEST_ENGINE_SETUP=1)
 endif()
 target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
-add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E)
+add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E plctool)
 
 # The transfer commands and the live trend windows in the program's main window against
 # the emulator, and going online with the device's simulation, a Q90S and an Npx project

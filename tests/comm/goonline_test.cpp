@@ -17,6 +17,7 @@
 #include "comm/onlinecyclesintasystem.h"
 #include "comm/tolvane.h"
 #include "common/importfixtures.h"
+#include "common/plctool.h"
 #include "common/scopedenv.h"
 #include "devmodel/passwordprotect.h"
 #include "devmodel/modeltable.h"
@@ -307,6 +308,9 @@ TEST_F(GoOnline, AType40ProjectFromAPlcExportGoesOnlineWithItsPassword)
     const std::string pro = Path("plant.pro");
     WriteFile(pro, importfixtures::MakeFbFile(file));
     RegisterFunctionBlockImporters();
+    // A chosen ".pro" is exported through the PLC tool: ours, registered for the test.
+    CTestPlcTool tool(Path("tool"));
+    ASSERT_TRUE(tool.Ok());
     m_prompts.m_strOpenPath = pro;
     m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro, "--tcp"}))

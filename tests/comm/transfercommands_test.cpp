@@ -8,6 +8,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "common/importfixtures.h"
+#include "common/plctool.h"
 #include "common/scopedenv.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/passwordprotect.h"
@@ -251,6 +252,9 @@ TEST_F(TransferCommands, AType40ProjectSendsItsStoredPasswordWithoutItsBlanks)
     file.values = {{"PArA_PID1_SP", "250"}, {"PArA_EA3_Filter", "4.5"}};
     const std::string pro = Path("plant.pro");
     WriteFile(pro, importfixtures::MakeFbFile(file));
+    // A chosen ".pro" is exported through the PLC tool: ours, registered for the test.
+    CTestPlcTool tool(Path("tool"));
+    ASSERT_TRUE(tool.Ok());
     m_prompts.m_strOpenPath = pro;
     Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro}, Device(TYPE_QV108));
     ASSERT_NE(m_project.m_pParamSet, nullptr);

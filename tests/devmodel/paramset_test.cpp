@@ -105,7 +105,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // of its 16 (each with 8 interface entries: the line speeds and the fieldbus settings with their variants), the FY45 47
     // (the keys of its ".edw" files), the Sinta
     // couplers 1938 (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette
-    // entries), the modules 50 (function key, group parameter, 11 per input, 4 outputs) and their correction limits, the
+    // entries), the modules 54 (function key, group parameter, 11 per input, 4 outputs, the 4 correction limits), the
     // LP45 and TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21
     // parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
@@ -117,10 +117,10 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_LP45, 171},  {TYPE_TX38, 171},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
         {TYPE_MRX, 2786},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2786},    {TYPE_HLM4, 5},
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2786}, {TYPE_OQX, 2786},
-        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_VN816, 328}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 50},     {TYPE_FY45, 47},
-        {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938}, {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 50}, {TYPE_UJ22, 50},
-        {TYPE_UJ25, 50},    {TYPE_UJ26, 50},  {TYPE_UJ30, 50},    {TYPE_UJ31, 50},      {TYPE_UJ35, 50},
-        {TYPE_UJ36, 50},    {TYPE_UJ41, 50},  {TYPE_UJ43, 50}};
+        {TYPE_QV800, 184}, {TYPE_QV816, 328}, {TYPE_VN816, 328}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},     {TYPE_FY45, 47},
+        {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938}, {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54}, {TYPE_UJ22, 54},
+        {TYPE_UJ25, 54},    {TYPE_UJ26, 54},  {TYPE_UJ30, 54},    {TYPE_UJ31, 54},      {TYPE_UJ35, 54},
+        {TYPE_UJ36, 54},    {TYPE_UJ41, 54},  {TYPE_UJ43, 54}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project, the Qv98 (type 16) only through an ".edg" file (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 166}};
