@@ -9,6 +9,7 @@
 #include "comm/onlinecyclesinta.h"
 #include "comm/onlinecyclesintasystem.h"
 #include "common/shippeddevice.h"
+#include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "online/onlineframe.h"
@@ -33,6 +34,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -739,15 +741,30 @@ public:
     bool m_bPolling = false;
 };
 
+// The coupler's entry of value j of slot n in one of its value areas: each slot owns 16
+// values of each area, and the entries are numbered through the area ((n - 1) * 16 + j).
+constexpr int kSlotValues = 16;
+std::string SlotEntry(const char* area, int slot, int j)
+{
+    return area + std::to_string((slot - 1) * kSlotValues + j);
+}
+
 class CouplerView : public projecttest::ProjectTest
 {
 protected:
-    void Open(float modules, bool polling)
+    // The coupler with the module types in its table's slots 1, 2, ... (0: an empty slot)
+    // and as many modules counted.
+    void Open(const std::vector<int>& modules, bool polling)
     {
         m_set.m_Device = testutil::ShippedDevice(TYPE_SN40_C2);
         ASSERT_TRUE(m_set.Open(nullptr));
         ASSERT_TRUE(m_set.LoadEntries());
-        ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", modules));
+        for (size_t k = 0; k < modules.size(); ++k) {
+            const int code = modules[k] ? m_set.SendOrderCode(testutil::ShippedDevice(modules[k]).m_strHwCode) : 0;
+            ASSERT_TRUE(modules[k] == 0 || code > 0) << modules[k];
+            ASSERT_TRUE(m_set.SetValue("ConF_Modl_HWTp", static_cast<float>(code), static_cast<int>(k) + 1));
+        }
+        ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", static_cast<float>(modules.size())));
         m_engine.SetParamSet(&m_set);
         m_engine.SetRefParamSet(&m_set);
         m_engine.m_bPolling = polling;
@@ -756,6 +773,17 @@ protected:
         m_view->show();
         m_view->Attach(&m_engine, &m_set, &m_set);
     }
+    void Refresh()
+    {
+        m_view->m_bSkipRefresh = false;
+        m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    }
+    void Type(int row, const std::string& text)
+    {
+        m_view->m_grid.SetTextMatrix(row, VC::kValueCol, text);
+        m_view->OnCellEdit(row, VC::kValueCol, GCT_TEXT);
+    }
+    uint32_t Id(const std::string& key) { return static_cast<uint32_t>(m_set.GetEntryId(key)); }
     CParamSet m_set;
     CCouplerEngine m_engine;
     std::unique_ptr<VC> m_view;
@@ -763,15 +791,22 @@ protected:
 
 TEST_F(CouplerView, AModuleWithThreeInputsAndTwoOutputsGetsItsSection)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(3, false));
-    ASSERT_EQ(m_view->GetModuleRows().size(), 3u);
+    // A UJ40 (four float inputs), a UJ36 (three word inputs, two word outputs), an empty
+    // slot and a UJ25 (two float outputs).
+    ASSERT_NO_FATAL_FAILURE(Open({TYPE_UJ40, TYPE_UJ36, 0, TYPE_UJ25}, false));
+    ASSERT_EQ(m_view->GetModuleRows().size(), 3u) << "the empty slot gets no section";
     const int g = m_view->GetModuleRows()[1]; // module 2: three words in, two out
     EXPECT_TRUE(m_view->m_grid.GetIsSubtotal(g));
     const std::string title = m_view->m_grid.GetTextMatrix(g, 0);
-    EXPECT_EQ(title.substr(title.size() - 4), " [2]");
+    CDeviceType uj36 = testutil::ShippedDevice(TYPE_UJ36);
+    uj36.UpdateTexts(false);
+    ASSERT_FALSE(uj36.m_strDisplayTexts[0].empty());
+    EXPECT_EQ(title, uj36.m_strDisplayTexts[0] + " [2]") << "the module's device name and its number";
     EXPECT_EQ(m_view->GetItem(g + 1, 2)->m_nKind, opformat::KIND_BITS8);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(m_view->GetItem(g + 1 + i, 2)->m_nKind, opformat::KIND_INT16) << i;
+        EXPECT_EQ(m_view->GetItem(g + 1 + i, 2)->m_pValue, &m_engine.GetImage()->m_wModuleWords[1][i - 1]) << i;
+    }
     EXPECT_EQ(m_view->GetModuleRows()[2], g + 7) << "status, three inputs, two outputs";
     const int out2 = g + 6;
     const COperationItem* item = m_view->GetItem(out2, 2);
@@ -779,29 +814,41 @@ TEST_F(CouplerView, AModuleWithThreeInputsAndTwoOutputsGetsItsSection)
     EXPECT_EQ(item->m_pValue, nullptr) << "write-only";
     m_engine.GetImage()->m_wModuleStatus[1] = 0xA3;
     m_engine.GetImage()->m_wModuleWords[1][2] = -12;
-    m_view->m_bSkipRefresh = false;
-    m_view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
+    Refresh();
     EXPECT_EQ(m_view->m_grid.GetTextMatrix(g + 1, 2), "1010 0011");
     EXPECT_EQ(m_view->m_grid.GetTextMatrix(g + 4, 2), "-12");
     EXPECT_TRUE(m_view->m_grid.IsCellEditable(out2, 2));
-    m_view->m_grid.SetTextMatrix(out2, 2, "7");
-    m_view->OnCellEdit(out2, 2, GCT_TEXT);
-    EXPECT_EQ(m_engine.m_writes, (std::vector<SWrite>{{0x0311u, false, 7}})) << "the first output address + 1";
-    // The float modules: their inputs as floats.
-    EXPECT_EQ(m_view->GetItem(m_view->GetModuleRows()[0] + 2, 2)->m_nKind, opformat::KIND_FLOAT0 + 2);
+    Type(out2, "7");
+    EXPECT_EQ(m_engine.m_writes, (std::vector<SWrite>{{Id(SlotEntry("Signal_Cplr_Out", 2, 2)), false, 7}}))
+        << "the first output address of slot 2 + 1";
+
+    // The float modules: inputs and outputs as floats, each in its slot's part of the areas.
+    const int g1 = m_view->GetModuleRows()[0];
+    EXPECT_EQ(m_view->GetModuleRows()[1], g1 + 6) << "status and four inputs";
+    EXPECT_EQ(m_view->GetItem(g1 + 2, 2)->m_nKind, opformat::KIND_FLOAT0 + 2);
+    EXPECT_EQ(m_view->GetItem(g1 + 2, 2)->m_pValue, &m_engine.GetImage()->m_fModuleValues[0][0]);
+    const int g4 = m_view->GetModuleRows()[2];
+    const std::string title4 = m_view->m_grid.GetTextMatrix(g4, 0);
+    ASSERT_GT(title4.size(), 4u);
+    EXPECT_EQ(title4.substr(title4.size() - 4), " [4]") << "numbered by its slot";
+    EXPECT_EQ(m_view->GetLastRow(), g4 + 3) << "status and two outputs";
+    EXPECT_EQ(m_view->GetItem(g4 + 3, 2)->m_nKind, opformat::KIND_FLOAT0 + 2);
+    m_engine.m_writes.clear();
+    Type(g4 + 3, "2.5");
+    EXPECT_EQ(m_engine.m_writes, (std::vector<SWrite>{{Id(SlotEntry("Signal_Cplr_FOut", 4, 2)), true, 2.5f}}));
     SaveShot(*m_view, "operation_coupler");
 }
 
 TEST_F(CouplerView, WithoutModulesOnlyTheHeader)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(0, false));
+    ASSERT_NO_FATAL_FAILURE(Open({}, false));
     EXPECT_EQ(m_view->GetLastRow(), 0);
     EXPECT_EQ(m_view->m_grid.GetRows(), 1);
 }
 
 TEST_F(CouplerView, ARunningEngineIsStoppedForTheRebuildAndStartedAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(Open(3, true));
+    ASSERT_NO_FATAL_FAILURE(Open({TYPE_UJ40, TYPE_UJ36, TYPE_UJ20}, true));
     EXPECT_EQ(m_engine.m_calls, (std::vector<std::string>{"stop", "rebuild", "start"}));
     m_engine.m_calls.clear();
     m_view = std::make_unique<VC>();
@@ -813,23 +860,15 @@ TEST_F(CouplerView, ARunningEngineIsStoppedForTheRebuildAndStartedAgain)
 TEST_F(CouplerView, NoRowsForModulesBeyondTheImage)
 {
     // More modules than the image has records: the view stops at the image's last one.
-    ASSERT_NO_FATAL_FAILURE(Open(64, false));
-    EXPECT_LE(m_view->GetModuleRows().size(), static_cast<size_t>(onlineimage::kMaxModules));
+    std::vector<int> modules(onlineimage::kMaxModules + 2, TYPE_UJ20);
+    ASSERT_NO_FATAL_FAILURE(Open(modules, false));
+    EXPECT_EQ(m_view->GetModuleRows().size(), static_cast<size_t>(onlineimage::kMaxModules));
 }
-
 
 TEST_F(CouplerView, AModuleReportingMoreValuesThanTheImageHoldsGetsFifteenRows)
 {
-    // Module 4 reports 16 float inputs; the image has room for 15 per module.
-    m_set.m_Device = testutil::ShippedDevice(TYPE_SN40_C2);
-    ASSERT_TRUE(m_set.Open(nullptr));
-    ASSERT_TRUE(m_set.LoadEntries());
-    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 4.0f));
-    ASSERT_TRUE(m_set.SetValue("ConF_Modl_HWTp", 45.0f, 4));
-    m_engine.SetParamSet(&m_set);
-    m_engine.SetRefParamSet(&m_set);
-    m_view = std::make_unique<VC>();
-    m_view->Attach(&m_engine, &m_set, &m_set);
+    // Module 4, a UJ45, reports 16 float inputs; the image has room for 15 per module.
+    ASSERT_NO_FATAL_FAILURE(Open({TYPE_UJ40, TYPE_UJ36, TYPE_UJ20, TYPE_UJ45}, false));
     ASSERT_EQ(m_view->GetModuleRows().size(), 4u);
     const int g = m_view->GetModuleRows()[3];
     EXPECT_EQ(m_view->GetLastRow(), g + 1 + onlineimage::kModuleValues);

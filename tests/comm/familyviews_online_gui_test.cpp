@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace mainframetest;
 using namespace projecttest;
@@ -57,6 +59,11 @@ protected:
     CVaskoraDoc* OnlineAs(const char* unit, int type, const std::vector<std::pair<std::string, std::string>>& values)
     {
         EXPECT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+        return OnlineOn(type, values);
+    }
+    // A new project of the type online on the emulator's unit 1, given the values first.
+    CVaskoraDoc* OnlineOn(int type, const std::vector<std::pair<std::string, std::string>>& values)
+    {
         for (const auto& [key, value] : values)
             m_emulator.Ok("set 1 " + key + " " + value);
         testutil::AnswerModal<CDeviceCompareDlg> adapt(
@@ -229,11 +236,45 @@ TEST_F(FamilyViewsOnline, TheJornikResetWritesBetweenTheModeAndTheCommandRegiste
 
 // ---- Sinta couplers ------------------------------------------------------------------------
 
+// The coupler's entry of value j of slot n in one of its value areas: each slot owns 16
+// values of each area, and the entries are numbered through the area ((n - 1) * 16 + j).
+std::string SlotEntry(const char* area, int slot, int j)
+{
+    return area + std::to_string((slot - 1) * 16 + j);
+}
+
+// The code the coupler's table keeps for a module type (its order code through the
+// coupler's server).
+int TableCode(int moduleType)
+{
+    CParamSet set;
+    set.m_Device = Device(TYPE_SN40_C2);
+    if (!set.Open(nullptr) || !set.LoadEntries())
+        return 0;
+    return set.SendOrderCode(Device(moduleType).m_strHwCode);
+}
+
 TEST_F(FamilyViewsOnline, TheCouplerShowsItsModulesAndWritesAnOutput)
 {
-    CVaskoraDoc* pDoc = OnlineAs("1:SNK:type=1000", TYPE_SN40_C2,
-                                 {{"ConF_Cplr_MCnt", "3"}, {"Signal_Cplr_MStat2", "163"}, {"Signal_Cplr_Word3", "-12"}});
+    // A Sinta system: the coupler with a UJ40, a UJ36 and a UJ20 behind it (units 2 to 4),
+    // their codes in the coupler's table. The count, the address words and the status
+    // words come from the modules behind the coupler.
+    const std::vector<int> modules{TYPE_UJ40, TYPE_UJ36, TYPE_UJ20};
+    std::string system = "1:" + std::to_string(TYPE_SN40_C2) + ":";
+    std::vector<std::pair<std::string, std::string>> values;
+    for (size_t k = 0; k < modules.size(); ++k) {
+        system += (k ? "," : "") + std::to_string(modules[k]);
+        const int code = TableCode(modules[k]);
+        ASSERT_GT(code, 0) << modules[k];
+        values.emplace_back("ConF_Modl_HWTp." + std::to_string(k + 1), std::to_string(code));
+    }
+    ASSERT_TRUE(m_emulator.Start({"--sinta", system, "--tcp"})) << m_emulator.Error();
+    m_emulator.Ok("modulestate 3 10 3"); // module 2: state 10, error bits 3
+    values.emplace_back(SlotEntry("Signal_Cplr_Word", 2, 3), "-12");
+    values.emplace_back(SlotEntry("Signal_Cplr_Flt", 1, 3), "-4.5");
+    CVaskoraDoc* pDoc = OnlineOn(TYPE_SN40_C2, values);
     ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->GetValue("ConF_Cplr_MCnt"), 3.0) << "the count of the modules behind the coupler";
     auto* pView = View<COperationViewSintaSystem>(*pDoc);
     ASSERT_NE(pView, nullptr) << "the coupler's view";
     ASSERT_EQ(pView->GetModuleRows().size(), 3u);
@@ -241,6 +282,7 @@ TEST_F(FamilyViewsOnline, TheCouplerShowsItsModulesAndWritesAnOutput)
     pDoc->m_pOperationFrame->resize(420, 700);
     EXPECT_TRUE(Shows(*pView, g + 1, "1010 0011")) << "module 2's status";
     EXPECT_TRUE(Shows(*pView, g + 4, "-12")) << "its third input";
+    EXPECT_TRUE(Shows(*pView, pView->GetModuleRows()[0] + 4, "-4.50")) << "module 1's third input";
     SaveShot(*pDoc->m_pOperationFrame, "operation_coupler_online");
     m_emulator.Ok("log clear");
     pView->m_grid.SetTextMatrix(g + 6, kCol, "7");
@@ -248,11 +290,11 @@ TEST_F(FamilyViewsOnline, TheCouplerShowsItsModulesAndWritesAnOutput)
     ASSERT_TRUE(WaitUntil(
         [&] {
             QApplication::processEvents();
-            return m_emulator.Ok("get 1 Signal_Cplr_Out2") == "7";
+            return m_emulator.Ok("get 1 " + SlotEntry("Signal_Cplr_Out", 2, 2)) == "7";
         },
         kOnlineDeadline))
-        << "the first output address + 1";
-    EXPECT_EQ(m_emulator.Ok("get 1 Signal_Cplr_Out1"), "0");
+        << "the first output address of slot 2 + 1";
+    EXPECT_EQ(m_emulator.Ok("get 1 " + SlotEntry("Signal_Cplr_Out", 2, 1)), "0");
     ASSERT_TRUE(GoOfflineByCommand());
 }
 
