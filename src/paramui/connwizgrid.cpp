@@ -60,19 +60,7 @@ std::vector<std::string> SlotNames(CParamSet* pSet)
 
 bool CConnWizGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
 {
-    if (nCtrlId != 0)
-        Attach(nCtrlId, pParent);
-    else if (pParent)
-        setParent(pParent);
-    SetCellCallback(
-        [](int nRow, int nCol, unsigned nType, void* pData) {
-            static_cast<CConnWizGrid*>(pData)->OnCellEdited(nRow, nCol, nType);
-        },
-        this);
-    // Without a document the grid works on the set it was given before (benchmarks).
-    m_pDoc = pDoc;
-    if (pDoc)
-        m_pParamSet = pDoc->m_pParamSet;
+    AttachPage(nCtrlId, pParent, pDoc);
     m_nChannels = 0;
     if (m_pParamSet) {
         auto ex = m_pParamSet->m_Server.Lock();
@@ -88,13 +76,6 @@ bool CConnWizGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
     SetDispProperty(189, 1);
     SetDispPropertyIdx(119, 0, 1);
     return m_pParamSet != nullptr;
-}
-
-void CConnWizGrid::OnCellEdited(int, int, unsigned) {}
-
-bool CConnWizGrid::HoldsSet() const
-{
-    return m_pParamSet && (!m_pDoc || m_pDoc->HoldsParamSet(m_pParamSet));
 }
 
 int CConnWizGrid::ReadRaw(const std::string& name, int index, bool* pFound) const

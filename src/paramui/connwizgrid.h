@@ -7,39 +7,30 @@
 // deletes it. m_pParamSet borrows the document's set.
 #pragma once
 
-#include "ui/vsflexgridx.h"
+#include "paramui/wizardpagegrid.h"
 
 #include <string>
 
 class CParamEntry;
-class CParamSet;
-class CVaskoraDoc;
 
-class CConnWizGrid : public CVSFlexGridX
+class CConnWizGrid : public CWizardPageGrid
 {
 public:
-    static constexpr COLORREF kEditBack = RGBColor(255, 255, 192);
     static constexpr COLORREF kGroupBack = kSysColorFlag | 0; // scroll-bar colour
     static constexpr unsigned kChannelTitle = 62743;
     static constexpr unsigned kChannelText = 62210;
 
     CConnWizGrid() = default;
 
-    virtual void Refresh() {}
-    virtual bool Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc);
-    virtual void OnCellEdited(int nRow, int nCol, unsigned nType);
+    bool Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc) override;
     virtual void Fill(bool) {}
 
     void FillChannelHeader(int nRow, int nFirstCol);
     void HideUnusedChannelColumns(int nFirstCol);
 
-    CVaskoraDoc* m_pDoc = nullptr;
-    CParamSet* m_pParamSet = nullptr;
     int m_nChannels = 0;
 
 protected:
-    // The set is still the document's (false: it went, nothing is touched).
-    bool HoldsSet() const;
     int ReadRaw(const std::string& name, int index = 0, bool* pFound = nullptr) const;
     bool WriteRaw(const std::string& name, int index, int value) const;
     void MarkModified();

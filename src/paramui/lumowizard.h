@@ -1,38 +1,21 @@
-// CLumoWizardFrame and CLumoWizardView: the system wizard of a Lumo modular device. The
-// view holds a tab control: tab 0 the category tree beside the slot table, tabs 1 to 5
-// one connection grid each, made when its tab is entered and deleted when it is left,
-// so each entry reads the parameter set afresh. Closing stores the values to the server
-// and validates them, unless the document has already let go of the set.
+// CLumoWizardFrame and CLumoWizardView: the system wizard of a Lumo modular device. Tab 0
+// holds the category tree beside the slot table, tabs 1 to 5 one connection grid each
+// (cycle times, inputs, logic, outputs, alarms). The tabs, buttons, page-grid lifetime
+// and the storing on close are the system wizard's (CSystemWizardView/-Frame).
 //
-// GUI thread only. Children belong to the view through Qt's parent chain, except the page
-// grid, which the view deletes itself. m_pParamSet borrows the document's current set.
+// GUI thread only. m_pTable is a child of the view's splitter.
 #pragma once
 
-#include "project/projectframe.h"
-#include "ui/combotoolbar.h"
-#include "ui/mdichildwndx.h"
-#include "ui/view.h"
+#include "paramui/systemwizard.h"
 
-#include <QPointer>
-
-class CCategoryView;
-class CConnWizGrid;
-class CParamSet;
 class CTableSystemView;
-class QPushButton;
-class QSplitter;
-class QTabBar;
-class QWidget;
 
-class CLumoWizardView : public CView
+class CLumoWizardView : public CSystemWizardView
 {
     DECLARE_DYNCREATE(CLumoWizardView)
 public:
     enum : unsigned { IDD_LUMO_WIZARD = 294 };
-    static constexpr unsigned kCloseButton = 1136;
-    static constexpr unsigned kHelpButton = 9;
-    static constexpr unsigned kTabControl = 1384;
-    static constexpr unsigned kCmdHelp = 32895;
+    static constexpr int kTableKind = 6;
     static constexpr int kTabs = 6;
     // Per tab: title string, frame command, help topic.
     static constexpr unsigned kTabTitle[kTabs] = {62873, 62868, 62870, 62871, 62872, 62869};
@@ -40,53 +23,26 @@ public:
     static constexpr unsigned kTabHelp[kTabs] = {1049, 1050, 1051, 1052, 1053, 1054};
 
     CLumoWizardView();
-    ~CLumoWizardView() override;
 
-    void OnInitialUpdate() override;
-    void OnUpdate(CView* pSender, intptr_t lHint) override;
-
-    void SelectTab(int nTab);
-    int GetCurrentTab() const;
-    // The help topic of the current tab (0 outside the table).
-    unsigned CurrentHelp() const;
-    // Stores the values to the server and validates them, when the document still holds
-    // the set; the page grid goes first.
-    void DestroyStep();
-
-    QTabBar* m_pTabCtrl = nullptr;
-    QPushButton* m_pBtnClose = nullptr;
-    QPushButton* m_pBtnHelp = nullptr;
-    QSplitter* m_pSplitter = nullptr;
-    QWidget* m_pPage = nullptr;
-    CConnWizGrid* m_pPageGrid = nullptr;
-    CCategoryView* m_pTree = nullptr;
     CTableSystemView* m_pTable = nullptr;
-    CParamSet* m_pParamSet = nullptr;
-    bool m_bDestroyed = false;
 
-private:
-    void DeletePageGrid();
-    void FocusLater();
+protected:
+    CView* CreateTable(CCreateContext* pContext, QWidget* pParent) override;
+    CWizardPageGrid* CreatePageGrid(int nTab) override;
 };
 
-class CLumoWizardFrame : public CMDIChildWndX, public CProjectFrameHook
+class CLumoWizardFrame : public CSystemWizardFrame
 {
     DECLARE_DYNCREATE(CLumoWizardFrame)
 public:
-    static constexpr unsigned kToolbar = 395;
-    static constexpr unsigned kIcon = 329;
     static constexpr unsigned kTitle = 62878;
 
-    void PrepareFrame(CVaskoraDoc& doc, unsigned nCommand, int nChannel) override;
     CLumoWizardFrame();
 
-    bool PreCreateWindow() override;
-    bool OnCreateClient(CCreateContext* pContext) override;
-    int OnFrameCreate(CCreateContext* pContext) override;
-    void OnFrameDestroy() override;
-    void OnFrameClose() override;
-
-    CParamSet* m_pParamSet = nullptr;
     CLumoWizardView* m_pWizardView = nullptr;
-    CComboToolBar* m_pToolBar = nullptr;
+
+protected:
+    std::array<int, 7> MergeSubMenus() const override;
+    void SetWizardView(CView* pView) override;
+    CSystemWizardView* WizardView() const override { return m_pWizardView; }
 };

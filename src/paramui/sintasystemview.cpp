@@ -22,9 +22,7 @@
 #include "ui/dlgitem.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QItemSelectionModel>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -45,22 +43,6 @@ struct CWaitCursor
     CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-void DeselectRow(CVSFlexGridX& g, int r)
-{
-    if (r < 0 || r >= g.GetRows() || !g.IsRowSelected(r))
-        return;
-    const QSignalBlocker block(g.selectionModel());
-    const QItemSelection range(g.model()->index(r, 0), g.model()->index(r, g.GetCols() - 1));
-    g.selectionModel()->select(range, QItemSelectionModel::Deselect);
-    g.viewport()->update();
-}
-
-std::string SecondField(const std::string& text)
-{
-    const size_t bar = text.find('|');
-    return bar == std::string::npos ? text : text.substr(bar + 1);
-}
 
 std::string FirstChars(const std::string& text)
 {
@@ -83,25 +65,6 @@ bool ClipboardArchive(std::string* pDate)
 
 CSintaSystemView::CSintaSystemView()
 {
-    ForwardPrinting();
-    m_nChannel = 1;
-    auto* lay = qobject_cast<QVBoxLayout*>(layout());
-    auto line = [] {
-        auto* f = new QFrame;
-        f->setFrameShape(QFrame::HLine);
-        f->setFrameShadow(QFrame::Sunken);
-        return f;
-    };
-    if (lay) {
-        lay->setSpacing(4);
-        lay->addWidget(line());
-        lay->addWidget(&m_toolBar);
-        lay->addWidget(line());
-        lay->addWidget(&m_gridSystem, 1);
-    }
-    SetDlgCtrlID(&m_grid, kPaletteId);
-    SetDlgCtrlID(&m_gridSystem, kModuleTableId);
-    m_toolBar.m_onCommand = [this](unsigned nCmd) { OnCmdMsg(nCmd, ECmdCode::Command, nullptr); };
     CTableView::OnCommand(kCmdInsert, [this] { OnInsertModule(); });
     CTableView::OnCommand(kCmdDelete, [this] { OnDeleteModules(); });
     CTableView::OnCommand(kCmdMoveUp, [this] { OnMoveModulesUp(); });
@@ -112,23 +75,11 @@ CSintaSystemView::CSintaSystemView()
     CTableView::OnCommand(kCmdPaste, [this] { OnPasteEngineering(); });
 }
 
-CSintaSystemView::~CSintaSystemView()
-{
-    if (layout())
-        layout()->removeWidget(&m_gridSystem);
-}
+CSintaSystemView::~CSintaSystemView() = default;
 
 CVaskoraDoc* CSintaSystemView::Doc() const
 {
     return dynamic_cast<CVaskoraDoc*>(GetDocument());
-}
-
-bool CSintaSystemView::HoldsSet()
-{
-    CVaskoraDoc* pDoc = Doc();
-    if (m_pParamSet && pDoc && !pDoc->HoldsParamSet(m_pParamSet))
-        m_pParamSet = nullptr; // the document let go of the set
-    return m_pParamSet != nullptr;
 }
 
 void CSintaSystemView::OnInitialUpdate()
@@ -136,15 +87,7 @@ void CSintaSystemView::OnInitialUpdate()
     CTableView::OnInitialUpdate();
     if (m_bFirstUpdate) {
         m_bFirstUpdate = false;
-        m_grid.SetRows(1);
-        m_grid.SetCols(1);
-        m_grid.SetFixedRows(1);
-        m_grid.SetFixedCols(0);
-        m_grid.SetDispProperty(62, 1);
-        m_grid.SetDispProperty(28, 1);
-        m_grid.SetDispProperty(173, 360);
-        m_grid.SetExtendedRowSelection(true);
-        m_gridSystem.SetExtendedRowSelection(true);
+        SetupPalette();
         m_gridSystem.SetCellCallback(
             [](int nRow, int nCol, unsigned nType, void* pData) {
                 static_cast<CSintaSystemView*>(pData)->OnModuleCellEdited(nRow, nCol, nType);
@@ -232,73 +175,26 @@ int CSintaSystemView::DeviceOfSlot(int s) const
     return d;
 }
 
-bool CSintaSystemView::ShowNode(const std::string& node)
+void CSintaSystemView::AddPaletteValue(const std::string&, const std::string& value,
+                                       const std::function<int()>& addRow)
 {
-    if (node.empty()) {
-        m_strNode.clear();
-        m_grid.hide();
-        return true;
-    }
-    m_grid.show();
-    if (node != m_strNode) {
-        m_strNode = node;
-        m_grid.SetRows(1);
-    }
-    m_grid.SetCols(1);
-    m_grid.SetColWidths("4000");
-    m_grid.SetProfileKey("WindowSettings", "ColWidth.System");
-    m_grid.LoadColWidths();
-    m_grid.SetRowTextsRes(0, 0, kPaletteTitle, false);
-    if (!HoldsSet())
-        return true;
-    CParamSet& set = *m_pParamSet;
-    std::vector<std::pair<std::string, std::string>> items;
-    set.m_DescTree.PushSection();
-    if (set.m_DescTree.EnterSection(node)) {
-        std::string key, value;
-        while (set.m_DescTree.GetNextItem(key, value, "title|text|value"))
-            items.emplace_back(key, value);
-    }
-    set.m_DescTree.PopSection();
-    int row = 1;
-    auto addRow = [&] {
-        if (m_grid.GetRows() <= row)
-            m_grid.SetRows(row + 1);
-        m_grid.SetMergeRow(row, false);
-        m_grid.SetCellFont(row, 0, nullptr, false);
-        m_grid.SetCellData(row, 0, 0);
-        return row++;
-    };
-    for (const auto& [key, value] : items) {
-        if (key == "title") {
-            std::string text;
-            set.QueryNameText(value, text);
-            const int r = addRow();
-            m_grid.SetCellText(r, 0, SecondField(text));
-            m_grid.SetCellFont(r, 0, nullptr, true);
-        } else if (key == "text") {
-            const int r = addRow();
-            m_grid.SetCellText(r, 0, value.empty() || value == "\"\"" ? " " : value);
-            m_grid.SetCellFont(r, 0, nullptr, true);
-            m_grid.SetMergeRow(r, true);
-        } else {
-            // A module type: offered only with its support installed and switched on.
-            const long type = GetEndNumber(value);
-            if (type <= 0 || type > 9999 || CDeviceType::FindSupportVersion(static_cast<int>(type), 0) == 0 ||
-                !CDeviceType::IsTypeEnabled(static_cast<int>(type)))
-                continue;
-            std::string text;
-            set.QueryNameText(value, text);
-            const int r = addRow();
-            m_grid.SetCellText(r, 0, text.empty() ? value : text);
-            m_grid.SetCellData(r, 0, static_cast<uintptr_t>(type));
-        }
-    }
-    m_grid.SetRows(row);
+    // A module type: offered only with its support installed and switched on.
+    const long type = GetEndNumber(value);
+    if (type <= 0 || type > 9999 || CDeviceType::FindSupportVersion(static_cast<int>(type), 0) == 0 ||
+        !CDeviceType::IsTypeEnabled(static_cast<int>(type)))
+        return;
+    std::string text;
+    m_pParamSet->QueryNameText(value, text);
+    const int r = addRow();
+    m_grid.SetCellText(r, 0, text.empty() ? value : text);
+    m_grid.SetCellData(r, 0, static_cast<uintptr_t>(type));
+}
+
+void CSintaSystemView::OnPaletteFilled()
+{
     FillModuleRows();
     UpdateEditButtons();
     UpdateInsertButton();
-    return true;
 }
 
 void CSintaSystemView::FillModuleRows()
@@ -313,11 +209,7 @@ void CSintaSystemView::FillModuleRows()
     if (g.GetRows() != rows)
         g.SetRows(rows);
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
-    for (int c = 0; c < g.GetCols(); ++c) {
-        g.SetCellTextRes(1, c, kSystemTitle);
-        g.SetCellFont(1, c, nullptr, true);
-    }
-    g.SetMergeRow(1, true);
+    FillTitleRow();
     m_nFirstModuleRow = 2;
     int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
@@ -411,23 +303,9 @@ void CSintaSystemView::SelectSlots(const std::vector<int>& picked)
     UpdateEditButtons();
 }
 
-bool CSintaSystemView::IsButtonEnabled(unsigned nCmd) const
-{
-    const QAction* a = m_toolBar.GetButton(nCmd);
-    return a && a->isEnabled();
-}
-
 void CSintaSystemView::UpdateInsertButton()
 {
-    int selected = 0;
-    for (int r = 0; r < m_grid.GetRows(); ++r) {
-        if (!m_grid.IsRowSelected(r))
-            continue;
-        if (r <= 1 || m_grid.GetCellData(r, 0) == 0 || selected != 0)
-            DeselectRow(m_grid, r);
-        else
-            selected = r;
-    }
+    const int selected = SinglePaletteRow();
     m_toolBar.EnableButton(kCmdInsert, selected != 0 && m_nUsedCount + 1 <= m_nSlotCount);
 }
 
@@ -503,12 +381,6 @@ int CSintaSystemView::GetSelectedModule()
     return m_gridSystem.GetRow() == m_nFirstModuleRow ? 0 : -1;
 }
 
-void CSintaSystemView::MarkModified()
-{
-    if (CDocument* pDoc = GetDocument())
-        pDoc->SetModifiedFlag(true);
-}
-
 void CSintaSystemView::ClearClipboardMark()
 {
     std::string date;
@@ -524,10 +396,7 @@ void CSintaSystemView::OnInsertModule()
     CVaskoraDoc* pDoc = Doc();
     if (!HoldsSet() || !pDoc)
         return;
-    int type = 0;
-    for (int r = 1; r < m_grid.GetRows() && type == 0; ++r)
-        if (m_grid.IsRowSelected(r))
-            type = static_cast<int>(m_grid.GetCellData(r, 0));
+    const int type = SelectedPaletteData();
     if (type == 0)
         return;
     int slot = 0;

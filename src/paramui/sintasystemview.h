@@ -6,13 +6,13 @@
 // is the d-th filled slot, so a table with gaps (a project read from a device) maps
 // slots to devices by that rule.
 //
-// GUI thread only. Its grids and toolbar belong to it through Qt's parent chain.
-// m_pParamSet borrows the coupler's set from the document; the view lets go of it when
+// The palette, toolbar and title row are the system table's (CSystemTableView).
+//
+// GUI thread only. m_pParamSet borrows the coupler's set from the document; the view lets go of it when
 // the document no longer holds it.
 #pragma once
 
-#include "paramui/tableview.h"
-#include "ui/dlgtoolbarctrl.h"
+#include "paramui/systemtableview.h"
 
 #include <string>
 #include <vector>
@@ -20,13 +20,12 @@
 class CVaskoraDoc;
 class CVyArchive;
 
-class CSintaSystemView : public CTableView
+class CSintaSystemView : public CSystemTableView
 {
     DECLARE_DYNCREATE(CSintaSystemView)
 public:
     enum : unsigned { IDD_SINTA_SYSTEM = 287 };
-    static constexpr unsigned kPaletteId = 1166;
-    static constexpr unsigned kModuleTableId = 1170;
+    static constexpr unsigned kModuleTableId = kSystemTableId;
     static constexpr unsigned kCmdInsert = 32869;
     static constexpr unsigned kCmdDelete = 32874;
     static constexpr unsigned kCmdMoveUp = 32875;
@@ -37,8 +36,6 @@ public:
     static constexpr unsigned kCmdPaste = 32968;
     static constexpr unsigned kToolbar = 411;
     static constexpr unsigned kModuleTitles = 62530;
-    static constexpr unsigned kPaletteTitle = 62529;
-    static constexpr unsigned kSystemTitle = 62487;
     static constexpr unsigned kMsgDelete = 62204;
     static constexpr unsigned kMsgUnknownModule = 63168;
     static constexpr unsigned kMsgApply = 62942;
@@ -59,7 +56,6 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, intptr_t lHint) override;
-    bool ShowNode(const std::string& node) override;
     intptr_t SendMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) override;
 
     void FillModuleRows();
@@ -90,24 +86,23 @@ public:
     // The selected module slots, and selecting them (for commands and tests).
     std::vector<int> SelectedSlots() const;
     void SelectSlots(const std::vector<int>& picked);
-    bool IsButtonEnabled(unsigned nCmd) const;
 
     int m_nFirstModuleRow = 2;
     int m_nSlotCount = kModuleSlots + 1;
     int m_nUsedCount = 1;
     int m_nLastUsedRow = 2;
-    CVSFlexGridX m_gridSystem;
-    bool m_bFirstUpdate = true;
-    CDlgToolBarCtrl m_toolBar;
     std::vector<int> m_arrSelected;
     int m_nCopiedModule = 0;
     std::string m_strCopiedDate;
 
+protected:
+    void AddPaletteValue(const std::string& node, const std::string& value,
+                         const std::function<int()>& addRow) override;
+    void OnPaletteFilled() override;
+
 private:
-    bool HoldsSet();
     CVaskoraDoc* Doc() const;
     void SetupModuleGrid();
-    void MarkModified();
     void OnModuleCellEdited(int nRow, int nCol, unsigned nType);
     int ModuleCount() const;
     int LastFilledSlot() const;

@@ -21,18 +21,7 @@ constexpr int kMaxModules = 62;
 
 bool CSintaWizGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
 {
-    if (nCtrlId != 0)
-        Attach(nCtrlId, pParent);
-    else if (pParent)
-        setParent(pParent);
-    SetCellCallback(
-        [](int nRow, int nCol, unsigned nType, void* pData) {
-            static_cast<CSintaWizGrid*>(pData)->OnCellEdited(nRow, nCol, nType);
-        },
-        this);
-    m_pDoc = pDoc;
-    if (pDoc)
-        m_pParamSet = pDoc->m_pParamSet;
+    AttachPage(nCtrlId, pParent, pDoc);
     for (int id : {103, 65, 61, 30})
         SetDispProperty(id, 0);
     for (int id : {66, 28, 62, 11})
@@ -46,11 +35,6 @@ bool CSintaWizGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)
     SetFixedCols(0);
     Refresh();
     return m_pParamSet != nullptr;
-}
-
-bool CSintaWizGrid::HoldsSet() const
-{
-    return m_pParamSet && (!m_pDoc || m_pDoc->HoldsParamSet(m_pParamSet));
 }
 
 bool CSintaModuleParaGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc)

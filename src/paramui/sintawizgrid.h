@@ -6,26 +6,12 @@
 // m_pParamSet borrows the coupler's set from the document.
 #pragma once
 
-#include "ui/vsflexgridx.h"
+#include "paramui/wizardpagegrid.h"
 
-class CParamSet;
-class CVaskoraDoc;
-
-class CSintaWizGrid : public CVSFlexGridX
+class CSintaWizGrid : public CWizardPageGrid
 {
 public:
-    static constexpr COLORREF kEditBack = RGBColor(255, 255, 192);
-
-    virtual void Refresh() {}
-    virtual bool Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc);
-    virtual void OnCellEdited(int, int, unsigned) {}
-
-    CVaskoraDoc* m_pDoc = nullptr;
-    CParamSet* m_pParamSet = nullptr;
-
-protected:
-    // The set is still the document's (false: it went, nothing is touched).
-    bool HoldsSet() const;
+    bool Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc* pDoc) override;
 };
 
 class CSintaModuleParaGrid : public CSintaWizGrid

@@ -10,9 +10,7 @@
 #include "ui/dlgitem.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QItemSelectionModel>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,45 +25,10 @@ struct CWaitCursor
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-void DeselectRow(CVSFlexGridX& g, int r)
-{
-    if (r < 0 || r >= g.GetRows() || !g.IsRowSelected(r))
-        return;
-    const QSignalBlocker block(g.selectionModel());
-    const QItemSelection range(g.model()->index(r, 0), g.model()->index(r, g.GetCols() - 1));
-    g.selectionModel()->select(range, QItemSelectionModel::Deselect);
-}
-
-// The second "|" field of a title text (the whole text without one).
-std::string SecondField(const std::string& text)
-{
-    const size_t bar = text.find('|');
-    return bar == std::string::npos ? text : text.substr(bar + 1);
-}
-
 } // namespace
 
 CTableSystemView::CTableSystemView()
 {
-    ForwardPrinting();
-    m_nChannel = 1;
-    auto* lay = qobject_cast<QVBoxLayout*>(layout());
-    auto line = [] {
-        auto* f = new QFrame;
-        f->setFrameShape(QFrame::HLine);
-        f->setFrameShadow(QFrame::Sunken);
-        return f;
-    };
-    if (lay) {
-        lay->setSpacing(4);
-        lay->addWidget(line());
-        lay->addWidget(&m_toolBar);
-        lay->addWidget(line());
-        lay->addWidget(&m_gridSystem, 1);
-    }
-    SetDlgCtrlID(&m_grid, kPaletteId);
-    SetDlgCtrlID(&m_gridSystem, kSlotTableId);
-    m_toolBar.m_onCommand = [this](unsigned nCmd) { OnCmdMsg(nCmd, ECmdCode::Command, nullptr); };
     CTableView::OnCommand(kCmdAdd, [this] { OnAddModule(); });
     CTableView::OnCommand(kCmdDelete, [this] { OnDeleteModule(); });
     CTableView::OnCommand(kCmdMoveUp, [this] { OnMoveModuleUp(); });
@@ -74,20 +37,18 @@ CTableSystemView::CTableSystemView()
 
 CTableSystemView::~CTableSystemView()
 {
-    if (layout())
-        layout()->removeWidget(&m_gridSystem);
     m_system.Detach();
 }
 
 bool CTableSystemView::HoldsSet()
 {
-    auto* pDoc = dynamic_cast<CVaskoraDoc*>(GetDocument());
-    if (m_pParamSet && pDoc && !pDoc->HoldsParamSet(m_pParamSet)) {
-        // The document let go of the set: nothing here touches it any more.
-        m_pParamSet = nullptr;
+    const bool bHad = m_pParamSet != nullptr;
+    if (CSystemTableView::HoldsSet())
+        return true;
+    // The document let go of the set: nothing here touches it any more.
+    if (bHad)
         m_system.Detach();
-    }
-    return m_pParamSet != nullptr;
+    return false;
 }
 
 void CTableSystemView::OnInitialUpdate()
@@ -95,15 +56,7 @@ void CTableSystemView::OnInitialUpdate()
     CTableView::OnInitialUpdate();
     if (m_bFirstUpdate) {
         m_bFirstUpdate = false;
-        m_grid.SetRows(1);
-        m_grid.SetCols(1);
-        m_grid.SetFixedRows(1);
-        m_grid.SetFixedCols(0);
-        m_grid.SetDispProperty(62, 1);
-        m_grid.SetDispProperty(28, 1);
-        m_grid.SetDispProperty(173, 360);
-        m_grid.SetExtendedRowSelection(true);
-        m_gridSystem.SetExtendedRowSelection(true);
+        SetupPalette();
         connect(m_grid.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateAddButton(); });
         connect(&m_grid, &QAbstractItemView::doubleClicked, this, [this] {
             if (m_system.CanAddKind(static_cast<int>(m_grid.GetCellData(m_grid.GetRow(), 0))))
@@ -158,68 +111,20 @@ bool CTableSystemView::SetTableKind(int nKind)
     return true;
 }
 
-bool CTableSystemView::ShowNode(const std::string& node)
+void CTableSystemView::AddPaletteValue(const std::string& node, const std::string& value,
+                                       const std::function<int()>& addRow)
 {
-    if (node.empty()) {
-        m_strNode.clear();
-        m_grid.hide();
-        return true;
+    for (const auto& [kind, text] : m_system.PaletteKinds(node, value, g_options.m_bEditionCoriel)) {
+        const int r = addRow();
+        m_grid.SetCellText(r, 0, GetEditionOrderCode(kind, text, false));
+        m_grid.SetCellData(r, 0, static_cast<uintptr_t>(kind));
     }
-    m_grid.show();
-    if (node != m_strNode) {
-        m_strNode = node;
-        m_grid.SetRows(1);
-    }
-    m_grid.SetCols(1);
-    m_grid.SetColWidths("4000");
-    m_grid.SetProfileKey("WindowSettings", "ColWidth.System");
-    m_grid.LoadColWidths();
-    m_grid.SetRowTextsRes(0, 0, kPaletteTitle, false);
-    if (!HoldsSet())
-        return true;
-    CParamSet& set = *m_pParamSet;
-    std::vector<std::pair<std::string, std::string>> items;
-    set.m_DescTree.PushSection();
-    if (set.m_DescTree.EnterSection(node)) {
-        std::string key, value;
-        while (set.m_DescTree.GetNextItem(key, value, "title|text|value"))
-            items.emplace_back(key, value);
-    }
-    set.m_DescTree.PopSection();
-    int row = 1;
-    auto addRow = [&] {
-        if (m_grid.GetRows() <= row)
-            m_grid.SetRows(row + 1);
-        m_grid.SetMergeRow(row, false);
-        m_grid.SetCellFont(row, 0, nullptr, false);
-        m_grid.SetCellData(row, 0, 0);
-        return row++;
-    };
-    const bool bCoriel = g_options.m_bEditionCoriel;
-    for (const auto& [key, value] : items) {
-        if (key == "title") {
-            std::string text;
-            set.QueryNameText(value, text);
-            const int r = addRow();
-            m_grid.SetCellText(r, 0, SecondField(text));
-            m_grid.SetCellFont(r, 0, nullptr, true);
-        } else if (key == "text") {
-            const int r = addRow();
-            m_grid.SetCellText(r, 0, value.empty() || value == "\"\"" ? " " : value);
-            m_grid.SetCellFont(r, 0, nullptr, true);
-            m_grid.SetMergeRow(r, true);
-        } else {
-            for (const auto& [kind, text] : m_system.PaletteKinds(node, value, bCoriel)) {
-                const int r = addRow();
-                m_grid.SetCellText(r, 0, GetEditionOrderCode(kind, text, false));
-                m_grid.SetCellData(r, 0, static_cast<uintptr_t>(kind));
-            }
-        }
-    }
-    m_grid.SetRows(row);
+}
+
+void CTableSystemView::OnPaletteFilled()
+{
     FillSystemRows();
     UpdateAddButton();
-    return true;
 }
 
 void CTableSystemView::FillSystemRows()
@@ -237,12 +142,7 @@ void CTableSystemView::FillSystemRows()
     const int rows = m_system.SlotCount() + 2;
     if (g.GetRows() != rows)
         g.SetRows(rows);
-    // Merged cells join by equal text: the title goes into every column of its row.
-    for (int c = 0; c < g.GetCols(); ++c) {
-        g.SetCellTextRes(1, c, kSystemTitle);
-        g.SetCellFont(1, c, nullptr, true);
-    }
-    g.SetMergeRow(1, true);
+    FillTitleRow();
     m_nFirstSlotRow = 2;
     for (int s = 1; s <= m_system.SlotCount(); ++s) {
         const int r = s + 1;
@@ -278,23 +178,9 @@ void CTableSystemView::SelectSlots(const std::vector<int>& chosen)
     UpdateEditButtons();
 }
 
-bool CTableSystemView::IsButtonEnabled(unsigned nCmd) const
-{
-    const QAction* a = m_toolBar.GetButton(nCmd);
-    return a && a->isEnabled();
-}
-
 void CTableSystemView::UpdateAddButton()
 {
-    int selected = 0;
-    for (int r = 0; r < m_grid.GetRows(); ++r) {
-        if (!m_grid.IsRowSelected(r))
-            continue;
-        if (r <= 1 || m_grid.GetCellData(r, 0) == 0 || selected != 0)
-            DeselectRow(m_grid, r);
-        else
-            selected = r;
-    }
+    const int selected = SinglePaletteRow();
     const int kind = selected ? static_cast<int>(m_grid.GetCellData(selected, 0)) : 0;
     m_toolBar.EnableButton(kCmdAdd, selected != 0 && m_nUsedCount + 1 <= m_system.SlotCount() &&
                                         m_system.CanAddKind(kind));
@@ -317,12 +203,6 @@ void CTableSystemView::UpdateEditButtons()
     m_toolBar.EnableButton(kCmdMoveDown, any && !m_gridSystem.IsRowSelected(m_nLastUsedRow));
 }
 
-void CTableSystemView::MarkModified()
-{
-    if (CDocument* pDoc = GetDocument())
-        pDoc->SetModifiedFlag(true);
-}
-
 void CTableSystemView::ScrollToSelection(bool bLast)
 {
     const std::vector<int> chosen = SelectedSlots();
@@ -343,10 +223,7 @@ void CTableSystemView::OnAddModule()
         return;
     const CWaitCursor wait;
     m_gridSystem.clearSelection();
-    int kind = 0;
-    for (int r = 1; r < m_grid.GetRows() && kind == 0; ++r)
-        if (m_grid.IsRowSelected(r))
-            kind = static_cast<int>(m_grid.GetCellData(r, 0));
+    const int kind = SelectedPaletteData();
     if (kind == 0)
         return;
     if (kind == CLumoSystem::kBranch)

@@ -206,6 +206,39 @@ TEST_F(SintaWizard, APaletteTypeWithoutInstalledSupportIsNotOffered)
     EXPECT_NE(PaletteRow(TYPE_UJ20), 0);
 }
 
+// The palette keeps at most one row selected, and only a row that offers a type: a title
+// row and every further row drop out, and the insert button follows what stays.
+TEST_F(SintaWizard, ThePaletteKeepsOneOfferingRowSelected)
+{
+    m_pTable->ShowNode(kAnalogNode);
+    const int uj20 = PaletteRow(TYPE_UJ20), uj40 = PaletteRow(TYPE_UJ40);
+    ASSERT_GT(uj20, 1);
+    ASSERT_GT(uj40, uj20);
+    ASSERT_EQ(m_pTable->m_grid.GetCellData(1, 0), 0u) << "row 1 is the node's title";
+    const struct
+    {
+        const char* what;
+        std::vector<int> picked;
+        int kept;
+    } cases[] = {
+        {"the title row alone", {1}, 0},
+        {"the title row and a type", {1, uj40}, uj40},
+        {"two types", {uj20, uj40}, uj20},
+        {"two types, the lower first", {uj40, uj20}, uj20},
+    };
+    CVSFlexGridX& g = m_pTable->m_grid;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.clearSelection();
+        for (int r : c.picked)
+            g.SelectRow(r, true);
+        m_pTable->UpdateInsertButton();
+        for (int r = 0; r < g.GetRows(); ++r)
+            EXPECT_EQ(g.IsRowSelected(r), c.kept != 0 && r == c.kept) << "row " << r;
+        EXPECT_EQ(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert), c.kept != 0);
+    }
+}
+
 // Deleting modules 2 and 4 of five: 1, 3, 5 in slots 1 to 3 with their types, versions
 // and function keys, slots 4 and 5 empty, the bus addresses on their slots, devices 2 and
 // 4 gone.
