@@ -1485,6 +1485,14 @@ std::function<void(QWidget*)> EnterPassword(const char* expectedTitle, const cha
 // again behind its template password, with the values and the device password.
 TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv98ProjectOpensAgainAsItsTemplate)
 {
+    // This build's edition probes no QV98 support; the template chooser asks for it.
+    CDeviceType::SetSupportVersionLookup([](int type, int version) {
+        return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : 0;
+    });
+    struct SRestore
+    {
+        ~SRestore() { CDeviceType::SetSupportVersionLookup(nullptr); }
+    } restore;
     g_options.m_bVisibleNewInfo = true;
     g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
     fs::remove_all(g_options.m_strTemplateDir);
@@ -1586,9 +1594,11 @@ TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv98ProjectOpensAgainAsItsTem
                                 pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE)->setText("tmpl");
                                 pDlg->GetItem<QAbstractButton>(IDOK)->click();
                             }});
+        m_prompts.m_asked.clear();
         pFrame->ExecuteCommand(ID_NEW_FROM_TEMPLATE_16);
         ProcessEvents();
-        EXPECT_EQ(script.Handled(), 2u);
+        EXPECT_EQ(script.Handled(), 2u) << "the chooser and the template password";
+        EXPECT_TRUE(m_prompts.m_asked.empty()) << m_prompts.m_asked[0];
     }
     EXPECT_TRUE(m_prompts.m_texts.empty()) << m_prompts.m_texts[0];
     auto* pAgain = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
