@@ -1547,6 +1547,7 @@ TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv98ProjectOpensAgainAsItsTem
                                 pDlg->GetItem<QAbstractButton>(IDOK)->click();
                                 EXPECT_TRUE(pDlg->isVisible());
                                 EXPECT_TRUE(pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE)->text().isEmpty());
+                                EXPECT_TRUE(dialogtest::SaveScreenshot(*pDlg, "plc_file_device_password"));
                                 EnterPassword("Device password", "Dev42", "Dev42")(pModal);
                             },
                             EnterPassword("Template password", "tmpl", "tmpl")});

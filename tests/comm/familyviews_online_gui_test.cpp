@@ -24,6 +24,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -389,6 +390,11 @@ TEST_F(FamilyViewsOnline, TheDescriptionTreeRowsShowTheImportedBlocksOfATypeFort
     ASSERT_NE(ai, 0);
     EXPECT_LT(x, ai) << "block 1 before block 3";
     EXPECT_EQ(rowOf("sig_Rmp2_Out"), 0) << "type 41's ramp block is not in this file";
+    std::vector<std::string> groups;
+    for (const auto& r : view.GetRows())
+        if (r.type == flexrows::SRow::GROUP)
+            groups.push_back(r.strText);
+    EXPECT_NE(std::find(groups.begin(), groups.end(), "Regelung"), groups.end()) << "the file's hierarchy";
     EXPECT_TRUE(Shows(view, x, "251.25")) << view.m_grid.GetTextMatrix(x, kCol);
     EXPECT_TRUE(Shows(view, ai, "12.5")) << view.m_grid.GetTextMatrix(ai, kCol);
     SaveShot(view, "operation_qv108flex_type40_online");
