@@ -164,6 +164,12 @@ public:
     void OnExportLinearisation();
     // The process-data map of a Sinta coupler (33041).
     void OnExportCouplerMap();
+    // Save as PLC engineering file (32880 for the QV98, 32878 for the QV108; offered in
+    // PLC-file mode): a name for the ".vkd" in the template folder, the device and the
+    // template password, then the project written there as a stored PLC file. Types 16
+    // and 40 only; the save's result, 0 when cancelled or for any other type.
+    enum : unsigned { ID_SAVE_PLC_TEMPLATE_16 = 32880, ID_SAVE_PLC_TEMPLATE_40 = 32878 };
+    int SavePlcTemplate(int type);
     // The name the save dialogs propose: the path (else the title) without a final
     // ".vkt", with the extension.
     std::string ProposedFileName(const std::string& extension) const;

@@ -1,19 +1,27 @@
 // CVaskoraDoc: the exports and imports of auxiliary files of the current device (the
-// linearisation table).
+// linearisation table, the coupler's data map) and the stored PLC engineering file.
 #include "project/vaskoradoc.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
+#include "platform/registry.h"
 #include "project/couplermap.h"
 #include "project/linearisation.h"
 #include "project/projectids.h"
+#include "ui/accesscodedlg.h"
 #include "ui/cmdtarget.h"
+#include "ui/mdiframewnd.h"
+#include "ui/textentrydlg.h"
+#include "ui/winapp.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -28,7 +36,23 @@ enum : unsigned {
     IDP_FILE_NOT_CREATED = 62515,
     ID_EXPORT_COUPLER_MAP = 33041,
     IDS_FILTER_CSV = 62912,
+    ID_FILE_SAVE_CMD = 57603,
+    ID_FILE_SAVE_AS_CMD = 57604,
+    IDP_STORE_DEVICE_PASSWORD = 62205,
+    IDP_STORE_TEMPLATE_PASSWORD = 62206,
+    IDP_TEMPLATE_EXISTS = 62208,
+    IDS_DEVICE_PASSWORD_TITLE = 62737,
+    IDS_TEMPLATE_PASSWORD_TITLE = 62738,
+    IDP_PLC_FILE_SAVED = 62874,
+    IDP_ACCESS_CODE_WRONG = 62950,
 };
+
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kPasswordDeviceKey = "PasswordDevice";
+constexpr const char* kPasswordTemplateKey = "PasswordTemplate";
+// The remembered default button of a question: Yes, or No (the second button).
+constexpr int kDefaultYes = 0;
+constexpr int kDefaultNo = 256;
 
 std::string ResText(unsigned nId)
 {
@@ -44,6 +68,55 @@ public:
     CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
+
+// A name typed for a file of the template folder: one plain file name, no folder part.
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+// A QV108 takes its password over Modbus as a number for the access-code register: one
+// to four digits once the padding blanks are gone.
+bool IsModbusAccessCode(std::string code)
+{
+    code.erase(code.find_last_not_of(' ') + 1);
+    if (code.empty() || code.size() > 4)
+        return false;
+    for (char c : code)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// A Yes/No question whose default button is remembered under the key: the answer given
+// becomes the next default. True for Yes.
+bool AskRemembered(unsigned nQuestion, const char* key, int nDefault)
+{
+    CRegistry& reg = CRegistry::Instance();
+    const int def = reg.GetProfileInt(kSettingsSection, key, nDefault);
+    const unsigned buttons = CCorePrompts::kYesNo | (def == kDefaultNo ? CCorePrompts::kDefButton2 : 0u);
+    const bool bYes = ShowProjectMessage(nQuestion, buttons) == CCorePrompts::kIdYes;
+    reg.WriteProfileInt(kSettingsSection, key, bYes ? kDefaultYes : kDefaultNo);
+    return bYes;
+}
+
+// The password dialog with its confirmation field; false on Cancel. The code comes back
+// blank-padded to 16 characters.
+bool AskConfirmedPassword(unsigned nTitleId, std::string& code)
+{
+    CAccessCodeDlg dlg(AfxGetMainWnd(), IDD_ACCESS_CODE_CONFIRM);
+    dlg.m_nMode = CAccessCodeDlg::kModePassword;
+    dlg.m_nTitleId = nTitleId;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    code = dlg.m_strCode;
+    return true;
+}
 
 } // namespace
 
@@ -71,6 +144,81 @@ void CVaskoraDoc::RegisterExportCommands()
     OnUpdateCommand(ID_EXPORT_COUPLER_MAP, [this](CCmdUI& ui) {
         ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bIsSintaModule && m_bOnline);
     });
+    OnCommand(ID_SAVE_PLC_TEMPLATE_16, [this] { SavePlcTemplate(16); });
+    OnUpdateCommand(ID_SAVE_PLC_TEMPLATE_16, [this](CCmdUI& ui) {
+        ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bIsQv98 && g_appState.m_bOpenAsTemplate);
+    });
+    OnCommand(ID_SAVE_PLC_TEMPLATE_40, [this] { SavePlcTemplate(40); });
+    OnUpdateCommand(ID_SAVE_PLC_TEMPLATE_40, [this](CCmdUI& ui) {
+        ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bIsQv108 && g_appState.m_bOpenAsTemplate);
+    });
+    // A PLC engineering project is kept as a stored PLC file, never as a project file.
+    for (unsigned nId : {ID_FILE_SAVE_CMD, ID_FILE_SAVE_AS_CMD})
+        OnUpdateCommand(nId, [](CCmdUI& ui) { ui.Enable(!g_appState.m_bOpenAsTemplate); });
+}
+
+int CVaskoraDoc::SavePlcTemplate(int type)
+{
+    if ((type != 16 && type != 40) || !m_pParamSet)
+        return 0;
+    namespace fs = std::filesystem;
+    // 1. The name, until it is new or the user takes the existing file.
+    QString proposal = QString::fromStdString(fs::path(g_options.m_strImportFile).stem().string());
+    fs::path path;
+    for (;;) {
+        CTextEntryDlg dlg(AfxGetMainWnd());
+        dlg.m_strText = proposal;
+        if (dlg.DoModal() != IDOK)
+            return 0;
+        proposal = dlg.m_strText.trimmed();
+        const std::string name = proposal.toStdString();
+        if (!IsPlainFileName(name)) {
+            QApplication::beep();
+            continue;
+        }
+        std::error_code ec;
+        fs::create_directories(g_options.m_strTemplateDir, ec);
+        path = fs::path(g_options.m_strTemplateDir) / (name + ".vkd");
+        if (!fs::exists(fs::symlink_status(path, ec)))
+            break;
+        QApplication::beep();
+        CLocString question;
+        question.FormatRes(IDP_TEMPLATE_EXISTS, name);
+        if (ShowProjectText(question, CCorePrompts::kYesNo) == CCorePrompts::kIdYes)
+            break;
+    }
+    // 2. The device password (sent to the device by the transfers) and the template
+    // password (asked when the file is opened as a template).
+    std::string device, templ;
+    const CDeviceType& d = m_pParamSet->m_Device;
+    if ((d.m_bIsQv98 || d.m_bIsQv108) && AskRemembered(IDP_STORE_DEVICE_PASSWORD, kPasswordDeviceKey, kDefaultYes)) {
+        for (;;) {
+            if (!AskConfirmedPassword(IDS_DEVICE_PASSWORD_TITLE, device))
+                return 0;
+            if (!d.m_bIsQv108 || IsModbusAccessCode(device))
+                break;
+            ShowProjectMessage(IDP_ACCESS_CODE_WRONG);
+        }
+    }
+    if (AskRemembered(IDP_STORE_TEMPLATE_PASSWORD, kPasswordTemplateKey, kDefaultNo) &&
+        !AskConfirmedPassword(IDS_TEMPLATE_PASSWORD_TITLE, templ))
+        templ.clear();
+    // 3. Written as a stored PLC file; the project keeps its title.
+    m_pParamSet->m_strDevicePassword = device;
+    m_pParamSet->m_strProjectPassword = templ;
+    m_pParamSet->m_bIsVkdFile = 1;
+    const std::string title = GetTitle();
+    SetPathName(path.string());
+    const bool bSaved = OnSaveDocument(path.string());
+    m_pParamSet->m_bIsVkdFile = 0;
+    SetTitle(title);
+    if (bSaved) {
+        CLocString text;
+        text.FormatRes(IDP_PLC_FILE_SAVED, path.string());
+        ShowProjectText(text);
+    }
+    UpdateAllViews(nullptr);
+    return bSaved ? 1 : 0;
 }
 
 void CVaskoraDoc::OnImportLinearisation()

@@ -28,6 +28,9 @@
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/passwordprotect.h"
+#include "ui/accesscodedlg.h"
+#include "ui/textentrydlg.h"
 #include "devmodel/vyarchive.h"
 #include "paramui/categoryview.h"
 #include "paramui/parameterframe.h"
@@ -93,9 +96,10 @@ using testutil::CModalSteps;
 class CScriptedPrompts : public CCorePrompts
 {
 public:
-    int AskMessage(unsigned nMessageId, unsigned) override
+    int AskMessage(unsigned nMessageId, unsigned nButtons) override
     {
         m_asked.push_back(nMessageId);
+        m_buttons.push_back(nButtons);
         return Next();
     }
     int AskText(const std::string& text, unsigned) override
@@ -133,6 +137,7 @@ public:
     std::deque<std::string> m_files;
     std::deque<std::string> m_saveFiles; // the answers of the save-file dialog
     std::vector<unsigned> m_asked;
+    std::vector<unsigned> m_buttons; // the button set of each message asked
     std::vector<std::string> m_texts;
     std::vector<std::string> m_proposed;
     int m_nFileChoices = 0;
@@ -1429,6 +1434,265 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     EXPECT_TRUE(pSet->GetNodeTitle("FB5", title));
     EXPECT_NE(title.find("Block 5: Rampe"), std::string::npos) << title;
     EXPECT_EQ(g_options.m_strImportFile, edg.string());
+}
+
+// The stored forms of the device and the template password in a project file's first device.
+bool StoredPasswords(const fs::path& file, std::string& device, std::string& project)
+{
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    device = project = "-";
+    if (!arc.Read(file.string().c_str()) || !arc.EnterSection("\\SingleEngineering\\Security"))
+        return false;
+    return arc.GetString("PasswordDevice", device) && arc.GetString("PasswordProject", project);
+}
+
+// The steps of the save as PLC engineering file: the name entered, and a password
+// typed twice into the access-code dialog of that title.
+std::function<void(QWidget*)> EnterName(const char* expectedProposal, const char* name)
+{
+    return [=](QWidget* pModal) {
+        auto* pDlg = dynamic_cast<CTextEntryDlg*>(pModal);
+        ASSERT_NE(pDlg, nullptr) << pModal->metaObject()->className();
+        auto* pEdit = pDlg->GetItem<QLineEdit>(IDC_TEXT_ENTRY_EDIT);
+        EXPECT_EQ(pEdit->text().toStdString(), expectedProposal);
+        pEdit->setText(QString::fromUtf8(name));
+        pDlg->GetItem<QAbstractButton>(IDOK)->click();
+    };
+}
+
+std::function<void(QWidget*)> EnterPassword(const char* expectedTitle, const char* code, const char* again)
+{
+    return [=](QWidget* pModal) {
+        auto* pDlg = dynamic_cast<CAccessCodeDlg*>(pModal);
+        ASSERT_NE(pDlg, nullptr) << pModal->metaObject()->className();
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), expectedTitle);
+        auto* pCode = pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE);
+        auto* pConfirm = pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE_CONFIRM);
+        ASSERT_NE(pConfirm, nullptr) << "the code is entered twice";
+        EXPECT_EQ(pCode->echoMode(), QLineEdit::Password);
+        pCode->setText(QString::fromUtf8(code));
+        pConfirm->setText(QString::fromUtf8(again));
+        pDlg->GetItem<QAbstractButton>(IDOK)->click();
+    };
+}
+
+// File > Save as PLC Engineering File (QV98) of a project made from an ".edg" file: offered
+// in PLC-file mode for the QV98 alone (Save and Save As are not), it asks a name (the
+// import file's name proposed), the device password (entered twice until both agree) and
+// the template password, and writes the project as "<name>.vkd" into the template folder
+// with neither password in clear text. File > Templates > New from QV98 Template opens it
+// again behind its template password, with the values and the device password.
+TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv98ProjectOpensAgainAsItsTemplate)
+{
+    // This build's edition probes no QV98 support; the template chooser asks for it.
+    CDeviceType::SetSupportVersionLookup([](int type, int version) {
+        return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : 0;
+    });
+    struct SRestore
+    {
+        ~SRestore() { CDeviceType::SetSupportVersionLookup(nullptr); }
+    } restore;
+    g_options.m_bVisibleNewInfo = true;
+    g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
+    fs::remove_all(g_options.m_strTemplateDir);
+    Settings().DeleteProfileValue("Settings", "PasswordDevice");
+    Settings().DeleteProfileValue("Settings", "PasswordTemplate");
+    importfixtures::SFbFile f;
+    f.bPro = false;
+    f.strIdent = "version=1 order=QV98-000-00000-000";
+    f.blocks = {{3, 7, ""}, {5, 12, ""}};
+    f.values = {{"PArA_PID3_SP", "640"}};
+    const fs::path edg = m_dir / "kiln.edg";
+    std::ofstream(edg) << importfixtures::MakeFbFile(f);
+    CMainFrame* pFrame = App().GetMainFrame();
+    m_prompts.m_files = {edg.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_16);
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV98);
+    pDoc->m_pParamSet->SetValue("PArA_PID3_SP", 655.0);
+    const std::string title = pDoc->GetTitle();
+
+    const auto enabled = [pFrame](unsigned nId) {
+        pFrame->UpdateCmdUI();
+        QAction* pAction = pFrame->GetCommandAction(nId);
+        return pAction && pAction->isEnabled();
+    };
+    ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16), nullptr) << "in the File menu";
+    EXPECT_TRUE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16));
+    EXPECT_FALSE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40)) << "the QV108's command";
+    EXPECT_FALSE(enabled(ID_FILE_SAVE));
+    EXPECT_FALSE(enabled(ID_FILE_SAVE_AS));
+
+    // A Cancel of the name writes nothing.
+    {
+        CModalSteps script({[](QWidget* pModal) { static_cast<CDialog*>(pModal)->reject(); }});
+        pFrame->ExecuteCommand(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(g_options.m_strTemplateDir + "kiln line.vkd"));
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+
+    m_prompts.m_answers = {CCorePrompts::kIdYes, CCorePrompts::kIdYes, CCorePrompts::kIdOk};
+    {
+        CModalSteps script({EnterName("kiln", "../kiln"), EnterName("../kiln", "kiln line"),
+                            [](QWidget* pModal) {
+                                // Entries that differ: the dialog stays with both fields cleared.
+                                auto* pDlg = dynamic_cast<CAccessCodeDlg*>(pModal);
+                                ASSERT_NE(pDlg, nullptr) << pModal->metaObject()->className();
+                                pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE)->setText("Dev42");
+                                pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE_CONFIRM)->setText("Dev43");
+                                pDlg->GetItem<QAbstractButton>(IDOK)->click();
+                                EXPECT_TRUE(pDlg->isVisible());
+                                EXPECT_TRUE(pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE)->text().isEmpty());
+                                EXPECT_TRUE(dialogtest::SaveScreenshot(*pDlg, "plc_file_device_password"));
+                                EnterPassword("Device password", "Dev42", "Dev42")(pModal);
+                            },
+                            EnterPassword("Template password", "tmpl", "tmpl")});
+        pFrame->ExecuteCommand(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16);
+        EXPECT_EQ(script.Handled(), 4u) << "a name with a folder part is asked again";
+    }
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{62205, 62206}));
+    EXPECT_EQ(m_prompts.m_buttons,
+              (std::vector<unsigned>{CCorePrompts::kYesNo, CCorePrompts::kYesNo | CCorePrompts::kDefButton2}))
+        << "device password: Yes by default; template password: No by default";
+    EXPECT_EQ(Settings().GetProfileInt("Settings", "PasswordDevice", -1), 0) << "the answer becomes the default";
+    EXPECT_EQ(Settings().GetProfileInt("Settings", "PasswordTemplate", -1), 0);
+    const fs::path vkd = fs::path(g_options.m_strTemplateDir) / "kiln line.vkd";
+    ASSERT_TRUE(fs::exists(vkd));
+    EXPECT_FALSE(fs::exists(m_dir / "kiln.vkd"));
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], "The PLC engineering file was saved:\n" + vkd.string());
+    EXPECT_EQ(pDoc->GetTitle(), title);
+    EXPECT_EQ(pDoc->GetPathName(), vkd.string());
+    EXPECT_EQ(pDoc->m_pParamSet->m_bIsVkdFile, 0);
+    const std::string text = ReadText(vkd);
+    EXPECT_EQ(text.find("Dev42"), std::string::npos) << "no password in clear text";
+    EXPECT_EQ(text.find("tmpl"), std::string::npos);
+    {
+        std::string device, project;
+        ASSERT_TRUE(StoredPasswords(vkd, device, project));
+        EXPECT_TRUE(device.starts_with("$VKO1$")) << "recoverable, not in clear";
+        EXPECT_TRUE(CPasswordProtect::IsHash(project)) << "a one-way hash";
+    }
+
+    // A new project from that template, behind its template password.
+    m_prompts.m_texts.clear();
+    {
+        CModalSteps script({[](QWidget* pModal) {
+                                auto* pChooser = dynamic_cast<CTemplateSelectDlg*>(pModal);
+                                ASSERT_NE(pChooser, nullptr) << pModal->metaObject()->className();
+                                auto* pCombo = pChooser->GetItem<QComboBox>(IDC_TEMPLATE_COMBO);
+                                ASSERT_EQ(pCombo->count(), 1);
+                                EXPECT_EQ(pCombo->itemText(0), QStringLiteral("kiln line"));
+                                pChooser->GetItem<QAbstractButton>(IDOK)->click();
+                            },
+                            [](QWidget* pModal) {
+                                auto* pDlg = dynamic_cast<CAccessCodeDlg*>(pModal);
+                                ASSERT_NE(pDlg, nullptr) << pModal->metaObject()->className();
+                                pDlg->GetItem<QLineEdit>(IDC_ACCESS_CODE)->setText("tmpl");
+                                pDlg->GetItem<QAbstractButton>(IDOK)->click();
+                            }});
+        m_prompts.m_asked.clear();
+        pFrame->ExecuteCommand(ID_NEW_FROM_TEMPLATE_16);
+        ProcessEvents();
+        EXPECT_EQ(script.Handled(), 2u) << "the chooser and the template password";
+        EXPECT_TRUE(m_prompts.m_asked.empty()) << m_prompts.m_asked[0];
+    }
+    EXPECT_TRUE(m_prompts.m_texts.empty()) << m_prompts.m_texts[0];
+    auto* pAgain = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pAgain, nullptr);
+    ASSERT_NE(pAgain->m_pParamSet, nullptr);
+    EXPECT_EQ(pAgain->m_pParamSet->m_Device.m_nType, TYPE_QV98);
+    EXPECT_FLOAT_EQ(static_cast<float>(pAgain->m_pParamSet->GetValue("PArA_PID3_SP")), 655.0f);
+    EXPECT_EQ(pAgain->m_pParamSet->m_strDevicePassword, CPasswordProtect::Pad("Dev42"));
+    EXPECT_TRUE(pAgain->m_pParamSet->CheckProjectPassword(CPasswordProtect::Pad("tmpl")));
+    EXPECT_FALSE(pAgain->m_pParamSet->CheckProjectPassword(CPasswordProtect::Pad("tmpX")));
+    EXPECT_TRUE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16)) << "a template's project is in PLC-file mode";
+}
+
+// File > Save as PLC Engineering File (QV108) of a project from a PLC export: the name of
+// a file that exists is asked about (62208: No asks for another name), the remembered
+// default of the device-password question is kept, a device password the QV108 cannot
+// take over Modbus (more than four digits or not a number) is refused (62950) and asked
+// again, and without a template password the file opens without asking one.
+TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv108ProjectTakesOnlyAModbusCode)
+{
+    g_options.m_bVisibleNewInfo = true;
+    g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
+    fs::remove_all(g_options.m_strTemplateDir);
+    fs::create_directories(g_options.m_strTemplateDir);
+    std::ofstream(g_options.m_strTemplateDir + "oven.vkd") << "taken";
+    Settings().WriteProfileInt("Settings", "PasswordDevice", 256);
+    Settings().WriteProfileInt("Settings", "PasswordTemplate", 0);
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    CMainFrame* pFrame = App().GetMainFrame();
+    m_prompts.m_files = {pro.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40), nullptr);
+    EXPECT_TRUE(pFrame->GetCommandAction(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40)->isEnabled());
+    EXPECT_FALSE(pFrame->GetCommandAction(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16)->isEnabled());
+
+    // 62208 No, 62205 Yes, 62950 OK twice, 62206 No, then the saved message.
+    m_prompts.m_answers = {CCorePrompts::kIdNo, CCorePrompts::kIdYes, CCorePrompts::kIdOk, CCorePrompts::kIdOk,
+                           CCorePrompts::kIdNo, CCorePrompts::kIdOk};
+    {
+        CModalSteps script({EnterName("oven", "oven"), EnterName("oven", "oven 2"),
+                            EnterPassword("Device password", "secret", "secret"),
+                            EnterPassword("Device password", "12345", "12345"),
+                            EnterPassword("Device password", "4711", "4711")});
+        pFrame->ExecuteCommand(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40);
+        EXPECT_EQ(script.Handled(), 5u);
+    }
+    ASSERT_GE(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], "The template \"oven\" already exists. Overwrite it?");
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{62205, 62950, 62950, 62206}));
+    EXPECT_EQ(m_prompts.m_buttons[0], CCorePrompts::kYesNo | CCorePrompts::kDefButton2) << "No was remembered";
+    EXPECT_EQ(m_prompts.m_buttons[3], CCorePrompts::kYesNo) << "Yes was remembered";
+    EXPECT_EQ(Settings().GetProfileInt("Settings", "PasswordDevice", -1), 0);
+    EXPECT_EQ(Settings().GetProfileInt("Settings", "PasswordTemplate", -1), 256);
+    EXPECT_EQ(ReadText(g_options.m_strTemplateDir + "oven.vkd"), "taken") << "No left the other file alone";
+    const fs::path vkd = fs::path(g_options.m_strTemplateDir) / "oven 2.vkd";
+    ASSERT_TRUE(fs::exists(vkd));
+    std::string device, project;
+    ASSERT_TRUE(StoredPasswords(vkd, device, project));
+    EXPECT_TRUE(device.starts_with("$VKO1$")) << "recoverable, not in clear";
+    EXPECT_EQ(project, "") << "no template password";
+
+    // Opened as a template it asks for no password and carries the device password.
+    {
+        CModalSteps script({[](QWidget* pModal) {
+            auto* pChooser = dynamic_cast<CTemplateSelectDlg*>(pModal);
+            ASSERT_NE(pChooser, nullptr) << pModal->metaObject()->className();
+            auto* pCombo = pChooser->GetItem<QComboBox>(IDC_TEMPLATE_COMBO);
+            const int i = pCombo->findText(QStringLiteral("oven 2"));
+            ASSERT_GE(i, 0);
+            pCombo->setCurrentIndex(i);
+            pChooser->GetItem<QAbstractButton>(IDOK)->click();
+        }});
+        pFrame->ExecuteCommand(ID_NEW_FROM_TEMPLATE_40);
+        ProcessEvents();
+        EXPECT_EQ(script.Handled(), 1u) << "no password dialog";
+    }
+    auto* pAgain = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pAgain, nullptr);
+    ASSERT_NE(pAgain->m_pParamSet, nullptr);
+    EXPECT_EQ(pAgain->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pAgain->m_pParamSet->m_strDevicePassword, CPasswordProtect::Pad("4711"));
+    EXPECT_FLOAT_EQ(static_cast<float>(pAgain->m_pParamSet->GetValue("PArA_PID2_SP")), 180.0f);
 }
 
 // File > Import > QV108 PLC project with the PLC tool running on a modified project: the

@@ -15,5 +15,5 @@ if(TARGET test_familyviews_online_gui)
                                                                LINK_LIBRARY_OVERRIDE_vaskora_sim_gui WHOLE_ARCHIVE)
   target_include_directories(test_familyviews_online_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
   add_dependencies(test_familyviews_online_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E Hullan2G
-                   kavorm PlantG PlantE VyTrend vaskora_panels panelgen)
+                   kavorm PlantG PlantE VyTrend vaskora_panels panelgen plctool)
 endif()

@@ -1,11 +1,15 @@
 // The family operation views in the program's main window, online on the emulator over
 // Modbus TCP: the Sinta line's values, the Jornik correction with its mode and command
 // writes, the coupler's module sections and an output write, the Hlm rows and the rows of
-// the function-block controllers' description tree on a type-41 set; each from the
+// the function-block controllers' description tree on a type-41 set and on a type-40 set
+// made from a PLC export (behind its device password); each from the
 // program's menus (the Online command opens the operation window) and read back from the
 // emulator's request log.
 #include "app/enginesetup.h"
 #include "comm/onlinecyclefb.h"
+#include "common/importfixtures.h"
+#include "common/plctool.h"
+#include "devmodel/passwordprotect.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "mainframetest.h"
@@ -15,11 +19,14 @@
 #include "online/operationviewsinta.h"
 #include "online/operationviewsintasystem.h"
 #include "project/devicecomparedlg.h"
+#include "project/fbimport.h"
 #include "project/onlineengine.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,6 +362,87 @@ TEST_F(FamilyViewsOnline, TheDescriptionTreeRowsShowTheBlocksSignalsOfATypeForty
     SaveShot(view, "operation_qv108flex_online");
     pBase->m_pOnline->DetachView(&view);
     ASSERT_TRUE(GoOfflineByCommand());
+}
+
+// A type-40 project made from a PLC export (through our PLC tool) goes online from the menu
+// on an emulated unit built from the same file, with the project's stored device password;
+// the operation window's Qv108Flex view shows the rows of the file's blocks and their
+// signals, and no block the file does not have.
+TEST_F(FamilyViewsOnline, TheDescriptionTreeRowsShowTheImportedBlocksOfATypeForty)
+{
+    importfixtures::SFbFile file;
+    file.strIdent.clear();
+    file.blocks = {{1, 7, "Ofen.Regelung.PID_1"}, {3, 20, "Ofen.EA.EA_3"}};
+    file.values = {{"PArA_PID1_SP", "275.5"}};
+    const std::string pro = Path("plant.pro");
+    {
+        std::ofstream out(pro, std::ios::binary);
+        out << importfixtures::MakeFbFile(file);
+    }
+    RegisterFunctionBlockImporters();
+    struct SUnregister
+    {
+        ~SUnregister() { CParamSet::SetFunctionBlockImporter(nullptr); }
+    } unregister;
+    CTestPlcTool tool(Path("tool"));
+    ASSERT_TRUE(tool.Ok());
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q108:type=40,code=4711,engineering=" + pro, "--tcp"}))
+        << m_emulator.Error();
+    m_emulator.Ok("set 1 sig_PID1_X 251.25");
+    m_emulator.Ok("set 1 sig_EA3_AI1 12.5");
+    m_prompts.m_strOpenPath = pro;
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: send it
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV108));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    ASSERT_EQ(pDoc->m_pParamSet->m_nFunctionCount, 2) << "the file's blocks";
+    pDoc->m_pParamSet->m_strDevicePassword = CPasswordProtect::Pad("4711");
+    {
+        testutil::AnswerModal<CDeviceCompareDlg> adapt(
+            [](CDeviceCompareDlg& dlg) { dlg.GetItem<QPushButton>(IDYES)->click(); }, testutil::EAnswer::Each);
+        EXPECT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
+        WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pDoc->m_bOnline != 0;
+            },
+            kOnlineDeadline);
+    }
+    ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
+    EXPECT_EQ(m_emulator.LogLines({"access granted"}).size(), 1u) << "the stored password opened the unit";
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr) << "the operation window opened with the connection";
+    auto* pBase = dynamic_cast<COperationView*>(pFrame->m_pView.data());
+    ASSERT_NE(pBase, nullptr);
+    ASSERT_NE(dynamic_cast<COnlineCycleFb*>(pBase->m_pOnline), nullptr) << "the function-block engine";
+    COperationViewQv108Flex view;
+    view.resize(420, 900);
+    view.show();
+    view.Attach(pBase->m_pOnline, pBase->m_pShownSet, pBase->m_pProjectSet);
+    pBase->m_pOnline->AttachView(&view);
+    auto rowOf = [&](const char* name) {
+        for (size_t i = 0; i < view.GetRows().size(); ++i)
+            if (view.GetRows()[i].pEntry && view.GetRows()[i].pEntry->m_strEntryName == name)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    const int x = rowOf("sig_PID1_X");
+    const int ai = rowOf("sig_EA3_AI1");
+    ASSERT_NE(x, 0);
+    ASSERT_NE(ai, 0);
+    EXPECT_LT(x, ai) << "block 1 before block 3";
+    EXPECT_EQ(rowOf("sig_Rmp2_Out"), 0) << "type 41's ramp block is not in this file";
+    std::vector<std::string> groups;
+    for (const auto& r : view.GetRows())
+        if (r.type == flexrows::SRow::GROUP)
+            groups.push_back(r.strText);
+    EXPECT_NE(std::find(groups.begin(), groups.end(), "Regelung"), groups.end()) << "the file's hierarchy";
+    EXPECT_TRUE(Shows(view, x, "251.25")) << view.m_grid.GetTextMatrix(x, kCol);
+    EXPECT_TRUE(Shows(view, ai, "12.5")) << view.m_grid.GetTextMatrix(ai, kCol);
+    SaveShot(view, "operation_qv108flex_type40_online");
+    pBase->m_pOnline->DetachView(&view);
+    ASSERT_TRUE(GoOfflineByCommand());
+    EXPECT_EQ(m_progress.GetLog().find("4711"), std::string::npos) << "the code in no log";
 }
 
 } // namespace
