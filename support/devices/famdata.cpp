@@ -229,6 +229,25 @@ long FindEntryByName(const Family& family, const EntryIndex& index, std::string_
     return -1;
 }
 
+std::set<std::string> StemDef::FeaturesAt(int version) const
+{
+    std::set<std::string> all = features;
+    for (const auto& [feature, from] : laterFeatures)
+        if (version >= from)
+            all.insert(feature);
+    return all;
+}
+
+std::vector<int> StemDef::VersionsLike(int version) const
+{
+    const std::set<std::string> mine = FeaturesAt(version);
+    std::vector<int> like;
+    for (int v : versions)
+        if (FeaturesAt(v) == mine)
+            like.push_back(v);
+    return like;
+}
+
 std::string StemDef::VersionDigits(int version) const
 {
     return IsVersionLess() ? std::string() : platform::TwoDigits(version);

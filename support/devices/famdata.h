@@ -118,6 +118,12 @@ struct StemDef
     std::vector<int> types;
     std::vector<int> versions;
     std::set<std::string> features;
+    // Features a stem gains from a version on ("<feature>@<version>"): feature -> first
+    // version. A family expanded for one version has them among its features and none here.
+    std::map<std::string, int> laterFeatures;
+    // The features at a version, and the versions of the stem that share them.
+    std::set<std::string> FeaturesAt(int version) const;
+    std::vector<int> VersionsLike(int version) const;
     // Names of the description trees when they differ from the stem (types sharing one
     // server, each with its own description file); empty: the stem.
     std::vector<std::string> descs;
@@ -268,8 +274,15 @@ long FindEntryByName(const Family& family, const EntryIndex& index, std::string_
 
 // The stems a family source declares ("stem" lines), without expanding the rest.
 bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string& error);
-// Parses and checks a family source for one of its stems.
-bool ParseFamily(std::string_view source, const std::string& stem, Family& family, std::string& error);
+// Parses and checks a family source for one of its stems, expanded for a version of it
+// (0: its first version). A stem whose features change with the version gives the family
+// of the versions that share the version's features (`Family::stem` holds those versions
+// and features); every other stem gives the family of all its versions.
+bool ParseFamily(std::string_view source, const std::string& stem, Family& family, std::string& error,
+                 int version = 0);
+// The version to expand a stem for: the version when the stem has it, else 0 (its first);
+// a server or unit named with a version its stem line does not list keeps being served.
+int StemVersionOf(std::string_view source, const std::string& stem, int version);
 bool ParseCondition(std::string_view text, Condition& cond, std::string& error);
 
 // Text lists: "<symbol>\t<kind>\t<text>" per language letter.

@@ -26,9 +26,9 @@ static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
 // failure here means a member was added or changed; add it to Walk and change the number.
 static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 152, "StemDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 200, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 864, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 912, "Family changed: update the family image");
 
 class CWriter
 {
@@ -72,6 +72,11 @@ public:
         Num<uint32_t>(static_cast<uint32_t>(s.features.size()));
         for (const std::string& f : s.features)
             Text(f);
+        Num<uint32_t>(static_cast<uint32_t>(s.laterFeatures.size()));
+        for (const auto& [f, from] : s.laterFeatures) {
+            Text(f);
+            Num<int32_t>(from);
+        }
         Num<uint32_t>(static_cast<uint32_t>(s.descs.size()));
         for (const std::string& d : s.descs)
             Text(d);
@@ -165,6 +170,11 @@ public:
         s.features.clear();
         for (size_t n = Count(4); n > 0 && !m_bBad; --n)
             s.features.insert(Text());
+        s.laterFeatures.clear();
+        for (size_t n = Count(8); n > 0 && !m_bBad; --n) {
+            std::string f = Text();
+            s.laterFeatures[f] = Num<int32_t>();
+        }
         s.descs.clear();
         for (size_t n = Count(4); n > 0 && !m_bBad; --n)
             s.descs.push_back(Text());

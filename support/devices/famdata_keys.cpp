@@ -66,8 +66,17 @@ bool CheckKeyList(const Family& family, std::string_view keyList, std::string& e
             if (w.size() < 2)
                 return fail("stems without a stem");
             applies = false;
-            for (size_t k = 1; k < w.size(); ++k)
-                applies = applies || w[k] == "*" || w[k] == family.stem.stem;
+            for (size_t k = 1; k < w.size(); ++k) {
+                // "<stem>@<version>": the stem from that version on.
+                const size_t at = w[k].find('@');
+                long long from = 0;
+                if (at != std::string::npos &&
+                    (!platform::ParseLong(w[k].substr(at + 1), from) || from < 1 || from > 16))
+                    return fail("a stem from a version is <stem>@<1 to 16>");
+                const bool versions = std::all_of(family.stem.versions.begin(), family.stem.versions.end(),
+                                                  [&](int v) { return v >= from; });
+                applies = applies || w[k] == "*" || (w[k].substr(0, at) == family.stem.stem && versions);
+            }
             continue;
         }
         if (w[0] == "key") {

@@ -6,6 +6,7 @@
 #include "famdata_internal.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -44,9 +45,19 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
             continue;
         }
         long long n = 0;
-        if (mode == "features")
-            stem.features.insert(w[i]);
-        else if (mode == "desc")
+        if (mode == "features") {
+            // "<feature>@<version>": the feature from that version on.
+            const size_t at = w[i].find('@');
+            if (at == std::string::npos) {
+                stem.features.insert(w[i]);
+                continue;
+            }
+            if (at == 0 || !ParseInt(w[i].substr(at + 1), n) || n < 1 || n > 16) {
+                error = "a feature from a version is <feature>@<1 to 16>";
+                return false;
+            }
+            stem.laterFeatures[w[i].substr(0, at)] = static_cast<int>(n);
+        } else if (mode == "desc")
             stem.descs.push_back(w[i]);
         else if ((mode == "types" || mode == "versions") && ParseInt(w[i], n)) {
             // Device types are 16-bit words of the identity; versions are two digits of
@@ -81,6 +92,16 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
         error = "a versionless stem has one version";
         return false;
     }
+    // Support files named without the version have one version: nothing changes with it.
+    if (stem.IsVersionLess() && !stem.laterFeatures.empty()) {
+        error = "a versionless stem has no features from a version";
+        return false;
+    }
+    for (const auto& [feature, from] : stem.laterFeatures)
+        if (stem.features.count(feature)) {
+            error = "the feature " + feature + " is given twice";
+            return false;
+        }
     // A simulation-only stem's tree is named by the version alone: it has no other names.
     if (stem.IsSimOnly() && (stem.IsVersionLess() || !stem.descs.empty())) {
         error = "a simonly stem has versions and no desc";
@@ -317,7 +338,19 @@ bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string
     return true;
 }
 
-bool ParseFamily(std::string_view source, const std::string& stemName, Family& f, std::string& error)
+int StemVersionOf(std::string_view source, const std::string& stem, int version)
+{
+    std::vector<StemDef> stems;
+    std::string error;
+    if (ReadStems(source, stems, error))
+        for (const StemDef& s : stems)
+            if (platform::EqualsNoCase(s.stem, stem) &&
+                std::find(s.versions.begin(), s.versions.end(), version) != s.versions.end())
+                return version;
+    return 0;
+}
+
+bool ParseFamily(std::string_view source, const std::string& stemName, Family& f, std::string& error, int version)
 {
     f = Family();
     if (!ReadStems(source, f.stems, error))
@@ -332,6 +365,16 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
         error = "no stem " + stemName;
         return false;
     }
+    // The version decides the features; the family serves the versions that share them.
+    if (version == 0)
+        version = f.stem.versions.front();
+    if (std::find(f.stem.versions.begin(), f.stem.versions.end(), version) == f.stem.versions.end()) {
+        error = "the stem " + stemName + " has no version " + std::to_string(version);
+        return false;
+    }
+    f.stem.versions = f.stem.VersionsLike(version);
+    f.stem.features = f.stem.FeaturesAt(version);
+    f.stem.laterFeatures.clear();
     std::vector<Line> lines = SplitLines(source), expanded;
     Vars vars;
     if (!Expand(lines, 0, lines.size(), vars, f.stem.features, expanded, error))

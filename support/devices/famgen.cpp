@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -234,27 +235,42 @@ int main(int argc, char** argv)
             return 1;
         }
         for (const famdata::StemDef& stem : stems) {
-            famdata::Family f;
-            if (!famdata::ParseFamily(source, stem.stem, f, error) || !CheckTexts(f, texts, letters, error) ||
-                !famdata::CheckLine(f, error) || !famdata::CheckTreeConditions(f, error) ||
-                !famdata::CheckKeyList(f, keyList, error)) {
-                std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
-                return 1;
-            }
-            famArray += "    {" + Literal(stem.stem) + ", " + ByteLiteral(famdata::SaveImage(f)) + ", " +
-                        IndexArrays(f, famIndexes) + "},\n";
-            for (const std::string& desc : stem.DescStems())
-                for (int v : stem.versions) {
-                    const std::string name = stem.TreeFileName(desc, v);
-                    if (!WriteTree(f, binDir + "/" + name, error)) {
-                        std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
-                        return 1;
-                    }
+            // One family per group of versions that share their features (all versions
+            // of a stem whose features do not change with the version).
+            std::set<int> done;
+            for (int version : stem.versions) {
+                if (done.count(version))
+                    continue;
+                famdata::Family f;
+                if (!famdata::ParseFamily(source, stem.stem, f, error, version) || !CheckTexts(f, texts, letters, error) ||
+                    !famdata::CheckLine(f, error) || !famdata::CheckTreeConditions(f, error) ||
+                    !famdata::CheckKeyList(f, keyList, error)) {
+                    std::cerr << argv[i] << " (" << stem.stem << " " << version << "): " << error << "\n";
+                    return 1;
                 }
+                uint32_t versionMask = 0;
+                for (int v : f.stem.versions) {
+                    done.insert(v);
+                    versionMask |= 1u << v;
+                }
+                famArray += "    {" + Literal(stem.stem) + ", " + std::to_string(versionMask) + "u, " +
+                            ByteLiteral(famdata::SaveImage(f)) + ", " + IndexArrays(f, famIndexes) + "},\n";
+                for (const std::string& desc : stem.DescStems())
+                    for (int v : f.stem.versions) {
+                        const std::string name = stem.TreeFileName(desc, v);
+                        if (!WriteTree(f, binDir + "/" + name, error)) {
+                            std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
+                            return 1;
+                        }
+                    }
+            }
         }
     }
     inc += "struct EmbeddedText { char letter; famdata::PackedTextList rows; };\n";
-    inc += "struct EmbeddedFamily { const char* stem; std::string_view image; famdata::EntryIndex index; };\n";
+    // versions: bit v for each version v the image serves (a stem whose features change with
+    // the version has an image per group of versions).
+    inc += "struct EmbeddedFamily { const char* stem; uint32_t versions; std::string_view image; "
+           "famdata::EntryIndex index; };\n";
     inc += textRows + textArray + "};\n" + famIndexes + famArray + "};\n";
     if (!wholefile::Write(incFile, inc)) {
         std::cerr << "famgen: cannot write " << incFile << "\n";

@@ -155,9 +155,12 @@ int main(int argc, char** argv)
                     stem = wholeStem;
                 }
     }
+    // The image of the stem that serves the version (a stem whose features change with
+    // the version has one per group of versions).
     if (!embedded)
         for (const EmbeddedFamily& f : kEmbeddedFamilies)
-            if (platform::EqualsNoCase(f.stem, stem))
+            if (platform::EqualsNoCase(f.stem, stem) &&
+                (!embedded || (version >= 1 && version <= 16 && (f.versions >> version & 1u))))
                 embedded = &f;
     // A family that is not shipped comes from the source named by VASKORA_DEVSERVER_FAMILY
     // (the tests' fixture families, which the emulator reads with --family as well).
@@ -190,7 +193,7 @@ int main(int argc, char** argv)
             Complain(error);
             return 2;
         }
-    } else if (!famdata::ParseFamily(extraSource, stem, *family, error)) {
+    } else if (!famdata::ParseFamily(extraSource, stem, *family, error, famdata::StemVersionOf(extraSource, stem, version))) {
         Complain(error);
         return 2;
     }

@@ -322,20 +322,26 @@ int main(int argc, char** argv)
             for (const famdata::StemDef& stem : stems)
                 if (!found && platform::EqualsNoCase(stem.stem, c.stem)) {
                     found = true;
-                    if (!famdata::ParseFamily(source, stem.stem, family, error)) {
+                    if (!famdata::ParseFamily(source, stem.stem, family, error,
+                                              famdata::StemVersionOf(source, stem.stem, c.version))) {
                         std::cerr << "emulator: " << file << ": " << error << "\n";
                         return 2;
                     }
                 }
         }
+        // The image that serves the unit's version, else the stem's first.
+        const EmbeddedFamily* image = nullptr;
         for (const EmbeddedFamily& f : kEmbeddedFamilies)
-            if (!found && platform::EqualsNoCase(f.stem, c.stem)) {
-                found = true;
-                if (!famdata::LoadImage(f.image, family, error)) {
-                    std::cerr << "emulator: " << error << "\n";
-                    return 2;
-                }
+            if (!found && platform::EqualsNoCase(f.stem, c.stem) &&
+                (!image || (c.version >= 1 && c.version <= 16 && (f.versions >> c.version & 1u))))
+                image = &f;
+        if (image) {
+            found = true;
+            if (!famdata::LoadImage(image->image, family, error)) {
+                std::cerr << "emulator: " << error << "\n";
+                return 2;
             }
+        }
         if (!found) {
             std::cerr << "emulator: no family with the stem " << c.stem << "\n";
             return 2;

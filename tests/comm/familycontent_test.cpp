@@ -19,6 +19,7 @@
 #include "famdata.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
+#include "program/progsegments.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_P(FamilyContent, Opens)
     OpenSet(m_set);
     famdata::Family family;
     std::string error;
-    ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error)) << error;
+    ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error, r.version)) << error;
     EXPECT_EQ(m_set.m_Entries.size(), family.entries.size()) << "the server's entry count";
 
     // The tree names only entries the set has.
@@ -259,6 +260,79 @@ TEST_P(FamilyContent, Online)
     if (!IsSintaLine(r.type))
         EXPECT_TRUE(errorBlocks) << "E5, input failures and display errors";
 }
+
+// The Q97 (type 47), a carbon controller: the temperature program value at every version;
+// no programs at version 4, at 5 the programs under the carbon keys, as many as the
+// descriptor gives, written to the unit and read back.
+class Q97Programs : public FamilyContent
+{
+};
+
+TEST_P(Q97Programs, ProgramsFromVersionFiveUnderTheCarbonKeys)
+{
+    const SRow& r = GetParam();
+    const bool programs = r.version >= 5;
+    StartUnit();
+    OpenSet(m_set);
+    EXPECT_EQ(m_set.m_Device.m_bHasProgrammer != 0, programs);
+    EXPECT_EQ(m_set.m_nProgCount, programs ? 8 : 0) << "without the program option";
+    EXPECT_EQ(m_set.m_nSegCount, programs ? 16 : 0);
+    EXPECT_EQ(m_set.m_DescTree.EnterSection("PRG_PROG1"), programs);
+    for (const char* normal : {"PArA_ProG_SegTyp01.1", "PArA_ProG_SP01.1", "PArA_ProG_SpurenReset.1"})
+        EXPECT_EQ(m_set.FindEntry(normal), nullptr) << normal;
+    const CProgramKeys keys = CProgramKeys::ForType(TYPE_QV97);
+    // Every slot of every program the data holds (16 by 16) has its five carbon entries.
+    int slots = 0;
+    for (int p = 1; p <= 16; ++p) {
+        EXPECT_EQ(m_set.FindEntry(keys.m_strKeyTrackReset, p) != nullptr, programs) << p;
+        for (int s = 1; s <= 16; ++s)
+            for (const std::string* prefix :
+                 {&keys.m_strKeySegTyp, &keys.m_strKeySP, &keys.m_strKeyTempSp, &keys.m_strKeyPt, &keys.m_strKeyTracks})
+                slots += m_set.FindEntry(CProgramKeys::SegmentKey(*prefix, s, p)) != nullptr;
+    }
+    EXPECT_EQ(slots, programs ? 16 * 16 * 5 : 0);
+
+    // The engine reads the temperature program value at every version.
+    Set("Signal_ProG_TempPrg", "845.5");
+    Set("Signal_INP1_Xphys", "12");
+    auto* e = Make<COnlineCycleQvx1>();
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+    m_engine->Run(false, false);
+    EXPECT_FLOAT_EQ(e->GetImage()->m_values.m_fTempPrg, 845.5f);
+    if (!programs)
+        return;
+
+    // Program 7 written to the unit and read back.
+    for (int s = 1; s <= 5; ++s) {
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey(keys.m_strKeySegTyp, s, 7), static_cast<float>(1 + s % 3)));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey(keys.m_strKeySP, s, 7), 0.15f * s));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey(keys.m_strKeyTempSp, s, 7), 850.0f + s));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey(keys.m_strKeyPt, s, 7), 20.0f * s));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey(keys.m_strKeyTracks, s, 7), static_cast<float>(s)));
+    }
+    ASSERT_TRUE(m_set.SetValue(keys.m_strKeyTrackReset, 9, 7));
+    CParamSet back;
+    OpenSet(back);
+    m_conn.SetParamSet(&m_set);
+    ASSERT_EQ(m_conn.WriteAll(&m_set, nullptr), 0);
+    m_conn.SetParamSet(&back);
+    ASSERT_EQ(m_conn.ReadAll(&back), 0);
+    EXPECT_TRUE(back.IsEqual(m_set));
+    for (int s = 1; s <= 5; ++s) {
+        EXPECT_EQ(back.GetValue(CProgramKeys::SegmentKey(keys.m_strKeySegTyp, s, 7)), 1.0 + s % 3) << s;
+        EXPECT_FLOAT_EQ(back.GetValue(CProgramKeys::SegmentKey(keys.m_strKeySP, s, 7)), 0.15f * s) << s;
+        EXPECT_FLOAT_EQ(back.GetValue(CProgramKeys::SegmentKey(keys.m_strKeyTempSp, s, 7)), 850.0f + s) << s;
+        EXPECT_FLOAT_EQ(back.GetValue(CProgramKeys::SegmentKey(keys.m_strKeyPt, s, 7)), 20.0f * s) << s;
+        EXPECT_EQ(back.GetValue(CProgramKeys::SegmentKey(keys.m_strKeyTracks, s, 7)), static_cast<double>(s)) << s;
+    }
+    EXPECT_EQ(back.GetValue(keys.m_strKeyTrackReset, 7), 9.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Q97Programs,
+                         ::testing::Values(SRow{"Q97_t47_v4", 47, 4, "qv90.fam", "Q97"},
+                                           SRow{"Q97_t47_v5", 47, 5, "qv90.fam", "Q97"}),
+                         [](const ::testing::TestParamInfo<SRow>& info) { return std::string(info.param.name); });
 
 // What each edition finds of the single-channel families in this build's program folder.
 TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)

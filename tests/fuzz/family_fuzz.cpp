@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fuzzdev::CDataArea area;
     for (size_t s = 0; s < stems.size() && s < 3; ++s) {
         famdata::Family family;
-        if (!famdata::ParseFamily(source, stems[s].stem, family, error))
+        // The stem at its last version: features that come from a version on are expanded.
+        if (!famdata::ParseFamily(source, stems[s].stem, family, error, stems[s].versions.back()))
             continue;
         for (size_t v = 0; v < family.stem.versions.size() && v < 2; ++v) {
             CDevLibrary lib(family, fuzzdev::Texts(), family.stem.versions[v]);

@@ -153,6 +153,81 @@ TEST_F(ProgEditor, WindowMenuOpensTheEditorWithTheProgramList)
     EXPECT_TRUE(m_pFrame->grab().toImage().save(dir + "/progedit_from_menu.png"));
 }
 
+// The shipped Q97 (type 47): at operating version 4 it has no programs and the Window
+// menu offers no program editor; from version 5 on the editor opens from the menu on its
+// carbon programs (16 segments a program; 8 programs, 16 with the program option), the
+// carbon level and the temperature as the second setpoint, the gradient column hidden.
+TEST_F(ProgEditor, ShippedQ97HasCarbonProgramsFromVersionFive)
+{
+    {
+        CDeviceType d = Device(TYPE_QV97);
+        d.m_nOpVersion = 4;
+        d.UpdateFamilyFlags();
+        ASSERT_EQ(CDeviceType::FindSupportVersion(TYPE_QV97, 4), 4);
+        CVaskoraDoc* pDoc = NewProject(d);
+        ASSERT_NE(pDoc, nullptr);
+        EXPECT_EQ(pDoc->m_pParamSet->m_nProgCount, 0);
+        EXPECT_EQ(pDoc->m_pParamSet->FindEntry(Key("PArA_ProG_SegTyp_Carbon", 1, 1)), nullptr);
+        EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_WINDOW_PROGRAM)) << "version 4 has no programs";
+    }
+    CDeviceType d = Device(TYPE_QV97);
+    d.m_nOpVersion = 5;
+    d.m_nSwOption = 2;
+    d.UpdateFamilyFlags();
+    m_pDoc = NewProject(d);
+    ASSERT_NE(m_pDoc, nullptr);
+    EXPECT_EQ(Set().m_nProgCount, 16);
+    EXPECT_EQ(Set().m_nSegCount, 16);
+    ASSERT_TRUE(IsEnabled(CVaskoraDoc::ID_WINDOW_PROGRAM));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROGRAM));
+    Pump();
+    auto* f = dynamic_cast<CProgFrame*>(m_pDoc->m_pProgFrame);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->m_pList, nullptr);
+    EXPECT_EQ(f->m_pList->itemData(f->m_pList->count() - 1).toInt(), 16);
+    CProgTable* t = f->GetTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->m_keys.m_strKeySP, "PArA_ProG_SP_Carbon");
+
+    ASSERT_TRUE(Set().SetValue("Signal_SEtP_SetpInterface", 0));
+    for (int s = 1; s <= 4; ++s) {
+        ASSERT_TRUE(Set().SetValue(Key("PArA_ProG_SegTyp_Carbon", s, 3), 2));
+        ASSERT_TRUE(Set().SetValue(Key("PArA_ProG_SP_Carbon", s, 3), 0.2f * s));
+        ASSERT_TRUE(Set().SetValue(Key("PArA_ProG_TempSp", s, 3), 820.0f + 10 * s));
+        ASSERT_TRUE(Set().SetValue(Key("PArA_ProG_Pt_Carbon", s, 3), 15.0f * s));
+        ASSERT_TRUE(Set().SetValue(Key("PArA_ProG_SpurenCarbon", s, 3), static_cast<float>(s & 15)));
+    }
+    ASSERT_TRUE(t->ShowNode("3"));
+    CVSFlexGridX& g = t->m_segGrid;
+    ASSERT_EQ(g.GetRows(), 16 + 2);
+    EXPECT_FALSE(g.GetColHidden(3));
+    EXPECT_TRUE(g.GetColHidden(5));
+    EXPECT_EQ(g.GetTextMatrix(0, 2), "Carbon level");
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(3, 2)), Set().FindEntry(Key("PArA_ProG_SP_Carbon", 2, 3)));
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(3, 3)), Set().FindEntry(Key("PArA_ProG_TempSp", 2, 3)));
+    EXPECT_EQ(reinterpret_cast<CParamEntry*>(g.GetCellData(1, 6)), Set().FindEntry("PArA_ProG_SpurenResetCarbon", 3));
+    EXPECT_EQ(g.GetCellType(4, 7), static_cast<unsigned>(GCT_CHECK)) << "segment 3's tracks";
+    EXPECT_EQ(t->m_graph.m_nVariant, 2);
+    EXPECT_FLOAT_EQ(t->m_graph.m_fSetpoint[2], 0.4f);
+    EXPECT_FLOAT_EQ(t->m_graph.m_fValue2[2], 840.0f);
+    // A typed temperature goes to the device server under its carbon key and comes back.
+    g.SetTextMatrix(4, 3, "905");
+    t->OnSegCellChanged(4, 3, GCT_TEXT);
+    CParamEntry* pTemp = Set().FindEntry(Key("PArA_ProG_TempSp", 3, 3));
+    ASSERT_NE(pTemp, nullptr);
+    pTemp->m_fValue = 0;
+    ASSERT_TRUE(pTemp->Read());
+    EXPECT_FLOAT_EQ(pTemp->m_fValue, 905.0f);
+    EXPECT_TRUE(m_pDoc->IsModified());
+
+    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    f->m_pList->setCurrentIndex(f->m_pList->findData(3));
+    f->OnSelectProgram();
+    Pump();
+    EXPECT_TRUE(m_pFrame->grab().toImage().save(dir + "/progedit_q97_v5.png"));
+}
+
 // The column the device does not store: a setpoint change of 10 over a time of 5
 // minutes is a gradient of 120 per hour; over a time of 0 the cap 9999. The grid shows
 // the segments in use, the track-reset row and, for a Q90P, hides the second setpoint.

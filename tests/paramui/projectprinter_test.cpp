@@ -248,6 +248,38 @@ TEST_F(ProjectPrinterTest, ProgramNodesStartNewPagesWithTableAndGraph)
         << "the graph page repeats the heading " << name;
 }
 
+// The Q97 at version 5 prints its programs from the carbon keys: the carbon level and the
+// temperature of each segment in the program's table, nothing unknown on the page.
+TEST_F(ProjectPrinterTest, CarbonProgramsPrintTheirCarbonLevelAndTemperature)
+{
+    CDeviceType d = paramtest::ShippedDevice(TYPE_QV97);
+    d.m_nOpVersion = 5;
+    d.UpdateFamilyFlags();
+    ASSERT_NO_FATAL_FAILURE(Open(d));
+    ASSERT_EQ(m_set.m_nProgCount, 8);
+    for (int s = 1; s <= 2; ++s) {
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey("PArA_ProG_SegTyp_Carbon", s, 3), 2));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey("PArA_ProG_SP_Carbon", s, 3), 0.35f * s));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey("PArA_ProG_TempSp", s, 3), 870.0f + s));
+        ASSERT_TRUE(m_set.SetValue(CProgramKeys::SegmentKey("PArA_ProG_Pt_Carbon", s, 3), 30));
+    }
+    m_printer.m_aChosen = {MakeId(kProgram, 3)};
+    const int pages = m_printer.ComposePages(0);
+    ASSERT_GE(pages, 1);
+    std::vector<std::string> texts;
+    for (int n = 1; n <= pages; ++n) {
+        m_row.Clear();
+        m_printer.ComposePages(n);
+        for (const auto& c : m_row.m_cells)
+            texts.push_back(c.text);
+    }
+    auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("0.35") && has("0.70")) << "the carbon levels";
+    EXPECT_TRUE(has("871") && has("872")) << "the temperatures";
+    for (const std::string& t : texts)
+        EXPECT_EQ(t.find("???"), std::string::npos) << t;
+}
+
 TEST_F(ProjectPrinterTest, ConfigurationNodesOnlyWhenChosenForAProgrammer)
 {
     ASSERT_NO_FATAL_FAILURE(OpenProgrammer());

@@ -45,6 +45,61 @@ TEST(FamilyFormat, RequestLimitStatement)
     }
 }
 
+// A feature from a version on ("<feature>@<version>"): the family expanded for a version
+// has the features of that version and serves the versions that share them. Bad forms are
+// refused.
+TEST(FamilyFormat, FeaturesFromAVersion)
+{
+    const std::string body = "block 0 address 0 length 8\n"
+                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n"
+                             "if prog\nentry PArA_p id=2 kind=int16 default=0 block=0 offset=2\nend\n";
+    struct Row
+    {
+        const char* stem;
+        int version;
+        bool ok;
+        std::vector<int> versions; // the versions the expanded family serves
+        bool prog;                 // the entry of the "prog" part is there
+    };
+    const Row rows[] = {
+        {"stem TT types 47 versions 3 4 5 6 features x prog@5", 0, true, {3, 4}, false},
+        {"stem TT types 47 versions 3 4 5 6 features x prog@5", 4, true, {3, 4}, false},
+        {"stem TT types 47 versions 3 4 5 6 features x prog@5", 5, true, {5, 6}, true},
+        {"stem TT types 47 versions 3 4 5 6 features x prog@5", 6, true, {5, 6}, true},
+        {"stem TT types 47 versions 3 4 5 6 features x prog@5", 7, false, {}, false}, // no such version
+        {"stem TT types 47 versions 4 5 features prog", 5, true, {4, 5}, true},
+        {"stem TT types 47 versions 4 5 features prog@0", 5, false, {}, false},
+        {"stem TT types 47 versions 4 5 features prog@17", 5, false, {}, false},
+        {"stem TT types 47 versions 4 5 features prog@x", 5, false, {}, false},
+        {"stem TT types 47 versions 4 5 features @5", 5, false, {}, false},
+        {"stem TT types 47 versions 4 5 features prog prog@5", 5, false, {}, false}, // given twice
+        {"stem TT types 47 versions 4 features versionless prog@4", 4, false, {}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.stem) + " at " + std::to_string(r.version));
+        famdata::Family f;
+        std::string error;
+        ASSERT_EQ(famdata::ParseFamily("family T\n" + std::string(r.stem) + "\n" + body, "TT", f, error, r.version),
+                  r.ok)
+            << error;
+        if (!r.ok)
+            continue;
+        EXPECT_EQ(f.stem.versions, r.versions);
+        EXPECT_TRUE(f.stem.laterFeatures.empty());
+        EXPECT_EQ(f.stem.features.count("prog") != 0, r.prog);
+        EXPECT_EQ(f.entries.size(), r.prog ? 2u : 1u);
+    }
+    famdata::Family f;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily("family T\nstem TT types 47 versions 4 5 features prog@5\n" + body, "TT", f,
+                                     error, 5));
+    // The image keeps the stem as expanded.
+    famdata::Family loaded;
+    ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(f), loaded, error)) << error;
+    EXPECT_EQ(loaded.stem.versions, std::vector<int>{5});
+    EXPECT_EQ(loaded.stems.front().laterFeatures.at("prog"), 5);
+}
+
 // ISO 1745 addresses of the QV800 family: two entries at one instance (after the family's
 // instance numbering), group and code are refused; another field of the same word, another
 // group or a channel that maps to another instance are not.

@@ -195,3 +195,25 @@ TEST(FamilyStemLines, StemsMustBeTheOnesTheSupportTableGivesTheTypes)
 }
 
 } // namespace
+
+// A key list's "<stem>@<version>" applies to the stem from that version on: a family
+// expanded for versions 4 and 5 apart answers for its own versions.
+TEST(FamilyKeys, StemFromAVersion)
+{
+    const std::string source = "family T\nstem TT types 47 versions 4 5 features prog@5\n"
+                               "block 0 address 0 length 8\n"
+                               "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n"
+                               "if prog\nentry PArA_p id=2 kind=int16 default=0 block=0 offset=2\nend\n";
+    for (int version : {4, 5}) {
+        famdata::Family f;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(source, "TT", f, error, version)) << error;
+        // From 5: version 4 is not asked for the key it lacks; from 4: it is, and fails.
+        EXPECT_TRUE(famdata::CheckKeyList(f, "stems TT@5\nkey PArA_p\n", error)) << version << error;
+        EXPECT_EQ(famdata::CheckKeyList(f, "stems TT@4\nkey PArA_p\n", error), version == 5) << version;
+        EXPECT_TRUE(famdata::CheckKeyList(f, "stems TT@6\nkey PArA_p\n", error)) << "applies to neither";
+        EXPECT_TRUE(famdata::CheckKeyList(f, "stems TT\nkey ConF_a\n", error)) << error;
+        EXPECT_FALSE(famdata::CheckKeyList(f, "stems TT@0\nkey ConF_a\n", error));
+        EXPECT_NE(error.find("<stem>@<1 to 16>"), std::string::npos) << error;
+    }
+}

@@ -56,7 +56,7 @@ public:
     bool Start(const Stem& s)
     {
         std::string error;
-        if (!famdata::ParseFamily(ReadSource(s.source), s.stem, m_family, error)) {
+        if (!famdata::ParseFamily(ReadSource(s.source), s.stem, m_family, error, s.version)) {
             ADD_FAILURE() << error;
             return false;
         }
