@@ -23,6 +23,7 @@
 #include "project/projectdevice.h"
 #include "project/sintamodulelist.h"
 #include "project/vaskoradoc.h"
+#include "ui/gridcellinfo.h"
 
 #include <QApplication>
 #include <QSplitter>
@@ -372,6 +373,40 @@ TEST_F(SintaWizard, TheModuleGridWritesAFunctionKeyAtOnceAndTabZeroShowsIt)
     Shot("sinta_wizard_tab1");
     m_pWizard->OnCmdMsg(CSintaWizardView::kTabCommand[0], ECmdCode::Command, nullptr);
     EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(3), 2), chosen) << "tab 0 refilled";
+}
+
+// The function-key lists of all rows come from one facts request: each list holds what
+// the entry's own walk on the server gives, the selection is the entry's value, the fill
+// asks the server less often than the walks would, and no facts are left held after it.
+TEST_F(SintaWizard, FunctionKeyListsOfOneFillMatchTheEntryWalks)
+{
+    for (int type : kFive)
+        ASSERT_TRUE(Insert(type));
+    for (int s = 1; s <= 5; ++s)
+        m_pSet->SetValue("PArA_Modl_FKen", static_cast<float>(s % 3), s);
+    const uint64_t before = m_pSet->m_Server.GetCallCount();
+    m_pTable->FillModuleRows();
+    const uint64_t fillCalls = m_pSet->m_Server.GetCallCount() - before;
+    size_t walked = 0;
+    for (int s = 1; s <= 5; ++s) {
+        SCOPED_TRACE("slot " + std::to_string(s));
+        CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
+        ASSERT_NE(pKey, nullptr);
+        EXPECT_EQ(m_pSet->m_Server.FindFacts(pKey->m_nId), nullptr) << "facts let go after the fill";
+        const auto items = pKey->EnumItems();
+        walked += items.size();
+        ASSERT_GT(items.size(), 1u);
+        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(ModuleRow(s), 2);
+        ASSERT_NE(pCell, nullptr);
+        const auto listed = pCell->GetListItems();
+        ASSERT_EQ(listed.size(), items.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
+            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
+        }
+        EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(s), 2), static_cast<uint32_t>(s % 3));
+    }
+    EXPECT_LT(fillCalls, walked) << "one request for all lists, not one round trip per item";
 }
 
 TEST_F(SintaWizard, ScreenshotOfTheModuleTable)
