@@ -26,6 +26,7 @@
 #include "ui/gridcellinfo.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -373,6 +374,31 @@ TEST_F(SintaWizard, TheModuleGridWritesAFunctionKeyAtOnceAndTabZeroShowsIt)
     Shot("sinta_wizard_tab1");
     m_pWizard->OnCmdMsg(CSintaWizardView::kTabCommand[0], ECmdCode::Command, nullptr);
     EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(3), 2), chosen) << "tab 0 refilled";
+}
+
+// The palette keeps module type numbers in its cells: moving the mouse over its rows
+// (tooltips on) and asking the help topic of a palette row read no entry from them.
+TEST_F(SintaWizard, HoveringAndHelpOnThePaletteReadNoEntry)
+{
+    g_options.m_bTooltipsParameter = true;
+    m_pTable->m_bTooltips = true;
+    m_pTable->ShowNode(kAnalogNode);
+    const int typeRow = PaletteRow(TYPE_UJ20);
+    ASSERT_NE(typeRow, 0);
+    CVSFlexGridX& palette = m_pTable->m_grid;
+    for (int r = 0; r < palette.GetRows(); ++r) {
+        SCOPED_TRACE("palette row " + std::to_string(r));
+        const QPoint at = palette.visualRect(palette.model()->index(r, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, at, palette.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &move);
+        EXPECT_EQ(m_pTable->RowEntry(r), nullptr);
+        std::string tip = "unchanged";
+        m_pTable->OnGridToolTip(r, 0, &tip);
+        EXPECT_EQ(tip, "unchanged");
+    }
+    palette.SetRow(typeRow);
+    EXPECT_EQ(m_pTable->ContextHelpTopic(), "item_" + std::string(kAnalogNode));
 }
 
 // The function-key lists of all rows come from one facts request: each list holds what
