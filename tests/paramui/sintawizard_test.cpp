@@ -401,6 +401,32 @@ TEST_F(SintaWizard, HoveringAndHelpOnThePaletteReadNoEntry)
     EXPECT_EQ(m_pTable->ContextHelpTopic(), "item_" + std::string(kAnalogNode));
 }
 
+// A click on a palette type (as the mouse gives it) enables the insert button, and the main
+// window's idle update leaves it so; a click on the node's title row does not.
+TEST_F(SintaWizard, ClickingAPaletteTypeEnablesInsert)
+{
+    m_pTable->ShowNode(kAnalogNode);
+    CVSFlexGridX& palette = m_pTable->m_grid;
+    auto click = [&](int r) {
+        const QPoint at = palette.visualRect(palette.model()->index(r, 0)).center();
+        const QPoint global = palette.viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &release);
+        QApplication::processEvents();
+    };
+    const int typeRow = PaletteRow(TYPE_UJ20);
+    ASSERT_GT(typeRow, 1);
+    click(typeRow);
+    EXPECT_TRUE(palette.IsRowSelected(typeRow));
+    EXPECT_TRUE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert));
+    m_pFrame->UpdateToolBars(); // the main window's idle step
+    EXPECT_TRUE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert)) << "the view's buttons stay the view's";
+    click(1);
+    EXPECT_FALSE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert)) << "the title row is no type";
+}
+
 // The function-key lists of all rows come from one facts request: each list holds what
 // the entry's own walk on the server gives, the selection is the entry's value, the fill
 // asks the server less often than the walks would, and no facts are left held after it.
