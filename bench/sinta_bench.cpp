@@ -1,6 +1,6 @@
 // The Sinta system table's FillModuleRows with 62 modules against the real device-library
 // server, with its server calls, and as many bare call-channel round trips in turns in the
-// same run (the floor).
+// same run (the floor); beside it the round trips the rows would take asked entry by entry.
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
@@ -39,6 +39,9 @@ struct SFixture
     CParamSet set;
     std::unique_ptr<CSintaSystemView> view;
     uint64_t callsPerFill = 0;
+    // What the rows would cost asked entry by entry (a type text and a function-key walk
+    // per module), counted on the same server: the comparison floor of the batched fill.
+    uint64_t callsPerEntry = 0;
 };
 
 SFixture& Fixture()
@@ -76,6 +79,15 @@ SFixture& Fixture()
         fx->callsPerFill = fx->set.m_Server.GetCallCount() - before;
         if (fx->view->m_gridSystem.GetTextMatrix(fx->view->m_nFirstModuleRow + 62, 1).empty())
             std::abort();
+        const uint64_t walkFrom = fx->set.m_Server.GetCallCount();
+        for (int s = 1; s <= 62; ++s) {
+            std::string text;
+            fx->set.GetOptionText(static_cast<int>(fx->set.GetValue("ConF_Modl_HWTp", s)), text);
+            CParamEntry* pKey = fx->set.FindEntry("PArA_Modl_FKen", s);
+            if (!pKey || pKey->EnumItems().empty())
+                std::abort();
+        }
+        fx->callsPerEntry = fx->set.m_Server.GetCallCount() - walkFrom;
         return fx;
     }();
     return *f;
@@ -96,7 +108,7 @@ void BM_FillModuleRowsAgainstRoundTripsInTurns(benchmark::State& state)
 {
     SFixture& f = Fixture();
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios, fills, floors;
+    std::vector<double> ratios, fills, floors, entryRatios;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         f.view->FillModuleRows();
@@ -104,11 +116,16 @@ void BM_FillModuleRowsAgainstRoundTripsInTurns(benchmark::State& state)
         for (uint64_t i = 0; i < f.callsPerFill; ++i)
             benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
         const auto t2 = Clock::now();
+        for (uint64_t i = 0; i < f.callsPerEntry; ++i)
+            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+        const auto t3 = Clock::now();
         const double fill = std::chrono::duration<double, std::milli>(t1 - t0).count();
         const double floor = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        const double entryFloor = std::chrono::duration<double, std::milli>(t3 - t2).count();
         fills.push_back(fill);
         floors.push_back(floor);
         ratios.push_back(floor > 0 ? fill / floor : 0);
+        entryRatios.push_back(entryFloor > 0 ? fill / entryFloor : 0);
     }
     auto at = [](std::vector<double> v, double q) {
         std::sort(v.begin(), v.end());
@@ -120,6 +137,8 @@ void BM_FillModuleRowsAgainstRoundTripsInTurns(benchmark::State& state)
     state.counters["fill_ms_median"] = at(fills, 0.5);
     state.counters["floor_ms_median"] = at(floors, 0.5);
     state.counters["calls"] = static_cast<double>(f.callsPerFill);
+    state.counters["calls_per_entry"] = static_cast<double>(f.callsPerEntry);
+    state.counters["ratio_per_entry_median"] = at(entryRatios, 0.5);
 }
 BENCHMARK(BM_FillModuleRowsAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
 

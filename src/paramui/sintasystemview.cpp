@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 
 #include <algorithm>
+#include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CSintaSystemView)
 
@@ -211,6 +212,17 @@ void CSintaSystemView::FillModuleRows()
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
     FillTitleRow();
     m_nFirstModuleRow = 2;
+    // Every filled slot's function key fills a list: one facts request for all of them
+    // answers their enumerations, where each walk would take a round trip per item. The
+    // facts are let go when the rows are filled (a write on the way drops them anyway).
+    std::vector<int32_t> keyIds;
+    for (int i = 1; i < m_nSlotCount; ++i)
+        if (SlotType(i) != 0)
+            if (const CParamEntry* pKey = set.FindEntry(kKeyEntry, i))
+                keyIds.push_back(pKey->m_nId);
+    const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
+    // Modules of one type share their type text: the server is asked once a type.
+    std::unordered_map<int, std::string> typeTexts;
     int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
         const int r = m_nFirstModuleRow + i;
@@ -233,7 +245,9 @@ void CSintaSystemView::FillModuleRows()
                     pDoc->m_arrDescriptions[0] = description;
             }
         } else if ((h = SlotType(i)) != 0) {
-            type = SintaModuleTypeText(set, h, true);
+            const auto known = typeTexts.find(h);
+            type = known != typeTexts.end() ? known->second
+                                            : typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
             const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
@@ -264,6 +278,8 @@ void CSintaSystemView::FillModuleRows()
             g.SetCellData(r, 2, 0);
         }
     }
+    if (bFacts)
+        set.m_Server.DropEntryFacts();
     UpdateEditButtons();
     UpdateInsertButton();
     g.SetRedraw(true);

@@ -9,6 +9,9 @@
 #include "project/vaskoradoc.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -68,10 +71,25 @@ void CSintaModuleParaGrid::Refresh()
     const int n = std::clamp(static_cast<int>(set.GetValue(kCountEntry)), 0, kMaxModules);
     SetRedraw(false);
     SetRows(n + 1);
+    // The lists of every row come from one facts request instead of a walk per entry, and
+    // modules of one type share their type text; the facts are let go after the rows.
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= n; ++i)
+        for (const char* name : kListEntries)
+            if (const CParamEntry* e = set.FindEntry(name, i))
+                ids.push_back(e->m_nId);
+    const bool bFacts = !ids.empty() && set.m_Server.HoldEntryFacts(ids) > 0;
+    std::unordered_map<int, std::string> typeTexts;
     for (int i = 1; i <= n; ++i) {
         SetCellTextFormat(i, 0, "%d", i);
         const int h = static_cast<int>(set.GetValue(kTypeEntry, i));
-        SetCellText(i, 1, h != 0 ? SintaModuleTypeText(set, h, true) : std::string());
+        std::string type;
+        if (h != 0) {
+            const auto known = typeTexts.find(h);
+            type = known != typeTexts.end() ? known->second
+                                            : typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
+        }
+        SetCellText(i, 1, type);
         for (int k = 0; k < 2; ++k) {
             const int c = 2 + k;
             CParamEntry* e = set.FindEntry(kListEntries[k], i);
@@ -86,6 +104,8 @@ void CSintaModuleParaGrid::Refresh()
             SetCellData(i, c, reinterpret_cast<uintptr_t>(e));
         }
     }
+    if (bFacts)
+        set.m_Server.DropEntryFacts();
     SetRedraw(true);
 }
 

@@ -27,6 +27,8 @@ CSystemTableView::CSystemTableView()
 {
     ForwardPrinting();
     m_nChannel = 1;
+    // The palette keeps type numbers in its cells, no entries.
+    m_bRowsHoldEntries = false;
     auto* lay = qobject_cast<QVBoxLayout*>(layout());
     auto line = [] {
         auto* f = new QFrame;

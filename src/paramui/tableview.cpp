@@ -104,7 +104,7 @@ void CTableView::SetParamCell(CVSFlexGridX& grid, int nRow, int nCol, CParamEntr
 
 CParamEntry* CTableView::RowEntry(int nRow)
 {
-    if (nRow < 0 || nRow >= m_grid.GetRows())
+    if (!m_bRowsHoldEntries || nRow < 0 || nRow >= m_grid.GetRows())
         return nullptr;
     for (int c = 0; c < m_grid.GetCols(); ++c)
         if (const uintptr_t data = m_grid.GetCellData(nRow, c))

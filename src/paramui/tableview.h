@@ -56,6 +56,10 @@ public:
     int m_nChannel = 0;
     int m_nValueCol = 99;
     bool m_bTooltips = true;
+    // The grid's cell data are the rows' parameter entries. A view whose grid keeps other
+    // numbers there (a palette of module types or kinds) clears it: its rows have no entry
+    // for tooltips and help to read.
+    bool m_bRowsHoldEntries = true;
 
     // The entry of the first cell of the row that carries one; null when none.
     CParamEntry* RowEntry(int nRow);

@@ -2,6 +2,7 @@
 #include "ui/mdiframewnd.h"
 
 #include "appcore/uilibrary.h"
+#include "ui/dlgtoolbarctrl.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/showcommand.h"
@@ -197,8 +198,10 @@ void CMDIFrameWnd::UpdateActions(const QList<QAction*>& actions)
 void CMDIFrameWnd::UpdateToolBars()
 {
     QList<QAction*> actions;
+    // A view's own button bar (CDlgToolBarCtrl) is driven by its view, which sets each
+    // button from its selection; its ids do not run through the frame's command route.
     for (QToolBar* bar : findChildren<QToolBar*>())
-        if (bar->window() == this)
+        if (bar->window() == this && !dynamic_cast<CDlgToolBarCtrl*>(bar))
             actions += bar->actions();
     UpdateActions(actions);
 }

@@ -55,8 +55,9 @@ public:
     // Sets the enabled and checked state of every menu item and toolbar button.
     void UpdateCmdUI();
     // The idle step: the buttons of the toolbars inside this window get their states.
-    // Toolbars of other windows (dialogs parented to the frame) are left to their owners:
-    // their commands do not run through the frame.
+    // Toolbars of other windows (dialogs parented to the frame) and the button bars of
+    // views (CDlgToolBarCtrl) are left to their owners: their commands do not run through
+    // the frame.
     void UpdateToolBars();
     // Fills a toolbar from toolbar template nId; false when the template is missing.
     bool LoadToolBar(QToolBar* pBar, unsigned nId);

@@ -23,8 +23,10 @@
 #include "project/projectdevice.h"
 #include "project/sintamodulelist.h"
 #include "project/vaskoradoc.h"
+#include "ui/gridcellinfo.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -405,6 +407,91 @@ TEST_F(SintaWizard, TheModuleGridWritesAFunctionKeyAtOnceAndTabZeroShowsIt)
     Shot("sinta_wizard_tab1");
     m_pWizard->OnCmdMsg(CSintaWizardView::kTabCommand[0], ECmdCode::Command, nullptr);
     EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(3), 2), chosen) << "tab 0 refilled";
+}
+
+// The palette keeps module type numbers in its cells: moving the mouse over its rows
+// (tooltips on) and asking the help topic of a palette row read no entry from them.
+TEST_F(SintaWizard, HoveringAndHelpOnThePaletteReadNoEntry)
+{
+    g_options.m_bTooltipsParameter = true;
+    m_pTable->m_bTooltips = true;
+    m_pTable->ShowNode(kAnalogNode);
+    const int typeRow = PaletteRow(TYPE_UJ20);
+    ASSERT_NE(typeRow, 0);
+    CVSFlexGridX& palette = m_pTable->m_grid;
+    for (int r = 0; r < palette.GetRows(); ++r) {
+        SCOPED_TRACE("palette row " + std::to_string(r));
+        const QPoint at = palette.visualRect(palette.model()->index(r, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, at, palette.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &move);
+        EXPECT_EQ(m_pTable->RowEntry(r), nullptr);
+        std::string tip = "unchanged";
+        m_pTable->OnGridToolTip(r, 0, &tip);
+        EXPECT_EQ(tip, "unchanged");
+    }
+    palette.SetRow(typeRow);
+    EXPECT_EQ(m_pTable->ContextHelpTopic(), "item_" + std::string(kAnalogNode));
+}
+
+// A click on a palette type (as the mouse gives it) enables the insert button, and the main
+// window's idle update leaves it so; a click on the node's title row does not.
+TEST_F(SintaWizard, ClickingAPaletteTypeEnablesInsert)
+{
+    m_pTable->ShowNode(kAnalogNode);
+    CVSFlexGridX& palette = m_pTable->m_grid;
+    auto click = [&](int r) {
+        const QPoint at = palette.visualRect(palette.model()->index(r, 0)).center();
+        const QPoint global = palette.viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(palette.viewport(), &release);
+        QApplication::processEvents();
+    };
+    const int typeRow = PaletteRow(TYPE_UJ20);
+    ASSERT_GT(typeRow, 1);
+    click(typeRow);
+    EXPECT_TRUE(palette.IsRowSelected(typeRow));
+    EXPECT_TRUE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert));
+    m_pFrame->UpdateToolBars(); // the main window's idle step
+    EXPECT_TRUE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert)) << "the view's buttons stay the view's";
+    click(1);
+    EXPECT_FALSE(m_pTable->IsButtonEnabled(CSintaSystemView::kCmdInsert)) << "the title row is no type";
+}
+
+// The function-key lists of all rows come from one facts request: each list holds what
+// the entry's own walk on the server gives, the selection is the entry's value, the fill
+// asks the server less often than the walks would, and no facts are left held after it.
+TEST_F(SintaWizard, FunctionKeyListsOfOneFillMatchTheEntryWalks)
+{
+    for (int type : kFive)
+        ASSERT_TRUE(Insert(type));
+    for (int s = 1; s <= 5; ++s)
+        m_pSet->SetValue("PArA_Modl_FKen", static_cast<float>(s % 3), s);
+    const uint64_t before = m_pSet->m_Server.GetCallCount();
+    m_pTable->FillModuleRows();
+    const uint64_t fillCalls = m_pSet->m_Server.GetCallCount() - before;
+    size_t walked = 0;
+    for (int s = 1; s <= 5; ++s) {
+        SCOPED_TRACE("slot " + std::to_string(s));
+        CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
+        ASSERT_NE(pKey, nullptr);
+        EXPECT_EQ(m_pSet->m_Server.FindFacts(pKey->m_nId), nullptr) << "facts let go after the fill";
+        const auto items = pKey->EnumItems();
+        walked += items.size();
+        ASSERT_GT(items.size(), 1u);
+        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(ModuleRow(s), 2);
+        ASSERT_NE(pCell, nullptr);
+        const auto listed = pCell->GetListItems();
+        ASSERT_EQ(listed.size(), items.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
+            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
+        }
+        EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(s), 2), static_cast<uint32_t>(s % 3));
+    }
+    EXPECT_LT(fillCalls, walked) << "one request for all lists, not one round trip per item";
 }
 
 TEST_F(SintaWizard, ScreenshotOfTheModuleTable)

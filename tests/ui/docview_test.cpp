@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "ui/dlgtoolbarctrl.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdichildwndx.h"
@@ -320,6 +321,21 @@ TEST_F(DocView, IdleUpdateLeavesTheToolbarsOfDialogsAlone)
     pDialogBar->setParent(m_pMain);
     m_pMain->UpdateToolBars();
     EXPECT_FALSE(pOwn->isEnabled());
+}
+
+// A view's button bar inside the frame's window keeps the states its view sets: the frame
+// does not handle its ids.
+TEST_F(DocView, IdleUpdateLeavesTheButtonBarsOfViewsAlone)
+{
+    QWidget view(m_pMain);
+    auto* pViewBar = new CDlgToolBarCtrl;
+    pViewBar->setParent(&view);
+    QAction* pOwn = pViewBar->addAction("own");
+    pOwn->setData(ID_NOBODY);
+    pOwn->setEnabled(true);
+    ASSERT_EQ(pViewBar->window(), m_pMain);
+    m_pMain->UpdateToolBars();
+    EXPECT_TRUE(pOwn->isEnabled());
 }
 
 TEST_F(DocView, ActiveChildMenuWithMergesReplacesTheFrameMenuUntilItCloses)
