@@ -111,10 +111,28 @@ void COperationViewQvx1::DeclareStandard(SRowBuilder& b)
     b.Value(IDS_ALARM_RESET, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_AlarmReset"), nullptr, 1);
     b.Separator();
 
+    DeclareTune(b, true);
+
+    if (HasEntry("Signal_LOGI_PrgRunStop"))
+        DeclareProgram(b, KIND_FLOAT0 + 2);
+    b.Separator();
+    DeclareCorrection(b, 0);
+    b.Separator();
+    if (qv90) {
+        DeclareCorrection(b, 1);
+        b.Separator();
+    }
+    if (input3)
+        DeclareCorrection(b, 2);
+}
+
+void COperationViewQvx1::DeclareTune(SRowBuilder& b, bool bOptState)
+{
+    CControllerValues& v = Image()->m_values;
     b.Group(IDS_TUNE, "Tune", true);
     b.Value(IDS_TUNE_START, GCT_CHECK, &v.m_bTuneBits[1], KIND_CHECK, EntryId("Signal_Cntr_AdaStart"), nullptr, 1);
     b.Value(IDS_TUNING, GCT_CHECK, &v.m_bTuneBits[0], KIND_CHECK);
-    if (HasEntry("Signal_Cntr_OptState")) {
+    if (bOptState && HasEntry("Signal_Cntr_OptState")) {
         b.Value(IDS_OPT_STATE, GCT_LIST, &m_shadow.nOptState, KIND_LIST);
         AddEnumTexts(b.row, kValueCol, IDS_OPT_CODES);
     }
@@ -137,31 +155,24 @@ void COperationViewQvx1::DeclareStandard(SRowBuilder& b)
     b.Value(IDS_TUNE_PB2, GCT_TEXT, &v.m_fTune[5], KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
     b.Value(IDS_TUNE_TI2, GCT_TEXT, &v.m_fTune[6], KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
     b.Separator();
+}
 
-    if (HasEntry("Signal_LOGI_PrgRunStop")) {
-        b.Group(IDS_PROG, "Prog", true);
-        b.Value(IDS_PROG_RUN, GCT_CHECK, &m_shadow.bPrgRun, KIND_CHECK, EntryId("Signal_LOGI_PrgRunStop"), nullptr, 1);
-        b.Value(IDS_PROG_ACTIVE, GCT_CHECK, &v.m_bProgBits[0], KIND_CHECK);
-        const bool reset = HasEntry("Signal_LOGI_PrgReset");
-        b.Value(IDS_PROG_RESET, GCT_CHECK, &v.m_bProgBits[2], KIND_CHECK, EntryId("Signal_LOGI_PrgReset"), nullptr,
-                reset ? 1 : 0);
-        b.Value(IDS_PROG_END, GCT_CHECK, &v.m_bProgBits[1], KIND_CHECK);
-        b.Value(IDS_PROG_SETPOINT, GCT_TEXT, &v.m_fProg[1], KIND_FLOAT0 + 2);
-        if (HasEntry("Signal_ProG_PrgIst"))
-            b.Value(IDS_PROG_NUMBER, GCT_TEXT, &m_shadow.nProg7, KIND_INT16);
-        b.Value(IDS_PROG_SEGMENT, GCT_TEXT, &m_shadow.nProg6, KIND_INT16);
-        for (int k = 0; k < 4; ++k)
-            b.Value(IDS_PROG_TIME1 + static_cast<unsigned>(k), GCT_TEXT, &m_shadow.fProgTime[k], KIND_TIME);
-    }
-    b.Separator();
-    DeclareCorrection(b, 0);
-    b.Separator();
-    if (qv90) {
-        DeclareCorrection(b, 1);
-        b.Separator();
-    }
-    if (input3)
-        DeclareCorrection(b, 2);
+void COperationViewQvx1::DeclareProgram(SRowBuilder& b, int nSetpointKind)
+{
+    CControllerValues& v = Image()->m_values;
+    b.Group(IDS_PROG, "Prog", true);
+    b.Value(IDS_PROG_RUN, GCT_CHECK, &m_shadow.bPrgRun, KIND_CHECK, EntryId("Signal_LOGI_PrgRunStop"), nullptr, 1);
+    b.Value(IDS_PROG_ACTIVE, GCT_CHECK, &v.m_bProgBits[0], KIND_CHECK);
+    const bool reset = HasEntry("Signal_LOGI_PrgReset");
+    b.Value(IDS_PROG_RESET, GCT_CHECK, &v.m_bProgBits[2], KIND_CHECK, EntryId("Signal_LOGI_PrgReset"), nullptr,
+            reset ? 1 : 0);
+    b.Value(IDS_PROG_END, GCT_CHECK, &v.m_bProgBits[1], KIND_CHECK);
+    b.Value(IDS_PROG_SETPOINT, GCT_TEXT, &v.m_fProg[1], nSetpointKind);
+    if (HasEntry("Signal_ProG_PrgIst"))
+        b.Value(IDS_PROG_NUMBER, GCT_TEXT, &m_shadow.nProg7, KIND_INT16);
+    b.Value(IDS_PROG_SEGMENT, GCT_TEXT, &m_shadow.nProg6, KIND_INT16);
+    for (int k = 0; k < 4; ++k)
+        b.Value(IDS_PROG_TIME1 + static_cast<unsigned>(k), GCT_TEXT, &m_shadow.fProgTime[k], KIND_TIME);
 }
 
 void COperationViewQvx1::DeclareCorrection(SRowBuilder& b, int i, int nValueKind)

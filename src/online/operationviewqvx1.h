@@ -127,6 +127,10 @@ protected:
     struct SRowBuilder;
     // The correction section of input i with the value rows' kind.
     void DeclareCorrection(SRowBuilder& b, int i, int nValueKind = 13);
+    // The self-tuning section (with the optimisation state where the entry exists, when
+    // asked) and its closing separator; the program section with its setpoint row's kind.
+    void DeclareTune(SRowBuilder& b, bool bOptState);
+    void DeclareProgram(SRowBuilder& b, int nSetpointKind);
     void PrepareRefresh() override;
     CImageQvx1* Image() const;
 

@@ -69,8 +69,8 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
     CControllerValues& v = img->m_values;
     CDisplayRecord& d = img->m_display;
     // A device without the decimal-point setting shows two decimals.
-    const int p = set.FindEntry("ConF_othr_dP") ? PrecisionKind(static_cast<int>(set.GetValue("ConF_othr_dP")))
-                                                : KIND_FLOAT0 + 2;
+    const int p =
+        set.FindEntry("ConF_othr_dP") ? PrecisionKind(static_cast<int>(set.GetValue("ConF_othr_dP"))) : KIND_FLOAT0 + 2;
     const bool lp = type == 48 || type == 50;
 
     b.Group(IDS_OVERVIEW, "Overview", false);
@@ -83,8 +83,8 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
         b.Value(IDS_DEVIATION, GCT_BAR, &d.m_fDevPercent, KIND_BAR);
         m_grid.SetBarRange(b.row, kValueCol, -5, 5, 0);
         m_grid.SetBarColor(b.row, kValueCol, kBarColor);
-        b.Value(IDS_OUTPUT, GCT_TEXT, &v.m_fCntr[3], KIND_FLOAT0 + 1, EntryId("Signal_Cntr_Yman"), &img->m_head.m_bManual,
-                1);
+        b.Value(IDS_OUTPUT, GCT_TEXT, &v.m_fCntr[3], KIND_FLOAT0 + 1, EntryId("Signal_Cntr_Yman"),
+                &img->m_head.m_bManual, 1);
         b.Value(IDS_AUTO_MANUAL, GCT_CHECK, &img->m_head.m_bManual, KIND_CHECK, EntryId("Signal_LOGI_AutoMan"), nullptr,
                 1);
         b.Value(IDS_SETPOINT2, GCT_CHECK, &v.m_wLocalRemote[1], KIND_CHECK, EntryId("Signal_LOGI_W_W2"), nullptr, 1);
@@ -99,9 +99,11 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
         b.Value(IDS_EFFECTIVE, GCT_TEXT, &img->m_fFuncValues[0], p);
         if (type != 23) {
             b.Value(IDS_MINIMUM, GCT_TEXT, &img->m_fFuncValues[1], p);
-            b.Value(IDS_RESET_MINMAX, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ResL"), nullptr, 1);
+            b.Value(IDS_RESET_MINMAX, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ResL"), nullptr,
+                    1);
             b.Value(IDS_MAXIMUM, GCT_TEXT, &img->m_fFuncValues[2], p);
-            b.Value(IDS_RESET_MINMAX, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ResH"), nullptr, 1);
+            b.Value(IDS_RESET_MINMAX, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ResH"), nullptr,
+                    1);
             if (lp || (type == 22 && op > 1))
                 b.Value(IDS_ANALOG_VALUE, GCT_TEXT, &img->m_fCntFrqEff, KIND_FLOAT0 + 1);
             b.Value(IDS_OUTPUT_VALUE, GCT_TEXT, &img->m_fFuncValues[3], KIND_FLOAT0 + 1);
@@ -126,7 +128,8 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
                         nullptr, 1);
         }
         if (lp && Value(set, "ConF_Func_Fnc1") == 1)
-            b.Value(IDS_ZERO, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ZEro"), &d.m_bZeroEnable, 1);
+            b.Value(IDS_ZERO, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_ZEro"), &d.m_bZeroEnable,
+                    1);
         if (type == 48)
             b.Value(IDS_CAL_TEST, GCT_CHECK, &d.m_bPointCmd[2][2], KIND_CHECK, EntryId("Signal_LOGI_CalTest"),
                     &d.m_bTestEnable, 1);
@@ -145,41 +148,9 @@ void COperationViewSinta::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, C
     b.Separator();
 
     if (type == 24) {
-        b.Group(IDS_TUNE, "Tune", true);
-        b.Value(IDS_TUNE_START, GCT_CHECK, &v.m_bTuneBits[1], KIND_CHECK, EntryId("Signal_Cntr_AdaStart"), nullptr, 1);
-        b.Value(IDS_TUNING, GCT_CHECK, &v.m_bTuneBits[0], KIND_CHECK);
-        if (HasEntry("Signal_LOGI_ParSet1_2")) {
-            b.Value(IDS_PARSET, GCT_LIST, &m_shadow.nParSet, KIND_LIST, EntryId("Signal_LOGI_ParSet1_2"),
-                    &m_shadow.bTuneStartOff, 1);
-            m_grid.AddListItem(b.row, kValueCol, 0, "1");
-            m_grid.AddListItem(b.row, kValueCol, 1, "2");
-        }
-        b.Value(IDS_TUNE_RESULT1, GCT_LIST, &m_shadow.nTuneCode1, KIND_LIST);
-        AddEnumTexts(b.row, kValueCol, IDS_TUNE_CODES);
-        b.Value(IDS_TUNE_PB1, GCT_TEXT, &v.m_fTune[1], KIND_FLOAT0 + 3);
-        b.Value(IDS_TUNE_TI1, GCT_TEXT, &v.m_fTune[2], KIND_FLOAT0 + 3);
-        uint8_t* pb2 = FindEnabledFlag("PArA_Cntr_Pb2", 0);
-        static uint8_t s_absent = 0;
-        uint8_t* valid2 = pb2 ? pb2 : &s_absent;
-        b.Value(IDS_TUNE_RESULT2, GCT_LIST, &m_shadow.nTuneCode2, KIND_LIST, 0, nullptr, 0, valid2);
-        AddEnumTexts(b.row, kValueCol, IDS_TUNE_CODES);
-        b.Value(IDS_TUNE_PB2, GCT_TEXT, &v.m_fTune[5], KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
-        b.Value(IDS_TUNE_TI2, GCT_TEXT, &v.m_fTune[6], KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
-        b.Separator();
+        DeclareTune(b, false);
         if (HasEntry("Signal_LOGI_PrgRunStop")) {
-            b.Group(IDS_PROG, "Prog", true);
-            b.Value(IDS_PROG_RUN, GCT_CHECK, &m_shadow.bPrgRun, KIND_CHECK, EntryId("Signal_LOGI_PrgRunStop"), nullptr,
-                    1);
-            b.Value(IDS_PROG_ACTIVE, GCT_CHECK, &v.m_bProgBits[0], KIND_CHECK);
-            b.Value(IDS_PROG_RESET, GCT_CHECK, &v.m_bProgBits[2], KIND_CHECK, EntryId("Signal_LOGI_PrgReset"), nullptr,
-                    HasEntry("Signal_LOGI_PrgReset") ? 1 : 0);
-            b.Value(IDS_PROG_END, GCT_CHECK, &v.m_bProgBits[1], KIND_CHECK);
-            b.Value(IDS_PROG_SETPOINT, GCT_TEXT, &v.m_fProg[1], p);
-            if (HasEntry("Signal_ProG_PrgIst"))
-                b.Value(IDS_PROG_NUMBER, GCT_TEXT, &m_shadow.nProg7, KIND_INT16);
-            b.Value(IDS_PROG_SEGMENT, GCT_TEXT, &m_shadow.nProg6, KIND_INT16);
-            for (int k = 0; k < 4; ++k)
-                b.Value(IDS_PROG_TIME1 + static_cast<unsigned>(k), GCT_TEXT, &m_shadow.fProgTime[k], KIND_TIME);
+            DeclareProgram(b, p);
             b.Separator();
         }
     }
