@@ -74,7 +74,8 @@ void CSimulationView::OnTick()
 {
     if (!m_pSimulation)
         return;
-    std::string text;
+    // The text's buffer is kept from tick to tick.
+    std::string& text = m_strStatus;
     if (m_pSimulation->GetStatusText(text)) {
         CWndMessageTarget* frame = GetParentFrame();
         if (!frame)

@@ -69,4 +69,5 @@ protected:
 
 private:
     QBasicTimer m_timer;
+    std::string m_strStatus;
 };
