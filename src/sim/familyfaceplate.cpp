@@ -205,7 +205,8 @@ void CFamilyFaceplate::ShowStatus(const uint8_t* pStatus, size_t nSize)
             // An unchanged line is not painted again.
             if (std::string_view(lcd->m_szText) != text) {
                 char line[kFieldSize + 1] = {};
-                std::memcpy(line, text.data(), text.size());
+                if (!text.empty())
+                    std::memcpy(line, text.data(), text.size());
                 lcd->SetText(line);
             }
             break;
