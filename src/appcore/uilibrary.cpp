@@ -1,8 +1,8 @@
 // Loading a language library and looking up the resource module's strings.
 #include "appcore/uilibrary.h"
 
-#include <dlfcn.h>
 #include <atomic>
+#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 

@@ -9,8 +9,8 @@
 
 #include "platform/resmodule.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
