@@ -1,6 +1,7 @@
 // Loading a language library and looking up the resource module's strings.
 #include "appcore/uilibrary.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
 #include <vector>
@@ -89,12 +90,19 @@ char CUiLibrary::GetLanguage() const
 namespace {
 std::mutex g_moduleMutex;
 std::shared_ptr<CUiLibrary> g_module;
+std::atomic<uint64_t> g_moduleGeneration{1};
 } // namespace
 
 void SetResourceModule(std::shared_ptr<CUiLibrary> library)
 {
     std::lock_guard lock(g_moduleMutex);
     g_module = std::move(library);
+    g_moduleGeneration.fetch_add(1);
+}
+
+uint64_t GetResourceModuleGeneration()
+{
+    return g_moduleGeneration.load();
 }
 
 std::shared_ptr<CUiLibrary> GetResourceModule()

@@ -9,6 +9,7 @@
 
 #include "platform/resmodule.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ private:
 // The application's resource module: every resource lookup goes through it.
 void SetResourceModule(std::shared_ptr<CUiLibrary> library);
 std::shared_ptr<CUiLibrary> GetResourceModule();
+// Counts the SetResourceModule calls: a text taken from the module stays valid while the
+// count is the same (any thread).
+uint64_t GetResourceModuleGeneration();
 
 // The resource string with the id from the resource module; nullopt when there is
 // no module or no such string.

@@ -5,7 +5,8 @@ CCheckButton::CCheckButton(QWidget* pParent) : QCheckBox(pParent) {}
 
 int CCheckButton::GetCheck() const
 {
-    return checkState() == Qt::Checked ? 1 : checkState() == Qt::PartiallyChecked ? 2 : 0;
+    const Qt::CheckState state = checkState();
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
 }
 
 void CCheckButton::SetCheck(int nState)

@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstring>
 
 CFamilyFaceplate::CFamilyFaceplate() = default;
@@ -97,6 +98,10 @@ void CFamilyFaceplate::CreateControls()
             led.Create(Scale(l.rect), this);
         }
     }
+    m_keyWords.clear();
+    for (const int id : KeyWordOrder())
+        m_keyWords.push_back(id ? GetKey(id) : nullptr);
+    m_bKeyWordsResolved = true;
     AfterCreate();
 }
 
@@ -123,13 +128,19 @@ CDotMatrixDisplay* CFamilyFaceplate::GetDotDisplay(size_t i) const
     return dynamic_cast<CDotMatrixDisplay*>(GetDisplay(i));
 }
 
-QByteArray CFamilyFaceplate::FieldText(const uint8_t* pStatus, size_t nSize, size_t nOffset)
+std::string_view CFamilyFaceplate::FieldView(const uint8_t* pStatus, size_t nSize, size_t nOffset)
 {
     if (!pStatus || nOffset >= nSize)
         return {};
     const size_t room = std::min(kFieldSize, nSize - nOffset);
     const auto* p = reinterpret_cast<const char*>(pStatus + nOffset);
-    return QByteArray(p, static_cast<qsizetype>(strnlen(p, room)));
+    return std::string_view(p, strnlen(p, room));
+}
+
+QByteArray CFamilyFaceplate::FieldText(const uint8_t* pStatus, size_t nSize, size_t nOffset)
+{
+    const std::string_view text = FieldView(pStatus, nSize, nOffset);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int CFamilyFaceplate::Word(const uint8_t* pImage, size_t nSize, size_t nOffset)
@@ -141,16 +152,22 @@ int CFamilyFaceplate::Word(const uint8_t* pImage, size_t nSize, size_t nOffset)
 
 void CFamilyFaceplate::ReadKeys(uint8_t* pInput, size_t nSize) const
 {
-    const std::vector<int> order = KeyWordOrder();
     auto put = [pInput, nSize](size_t at, bool bDown) {
         if (pInput && at + 2 <= nSize) {
             pInput[at] = bDown ? 1 : 0;
             pInput[at + 1] = 0;
         }
     };
-    for (size_t k = 0; k < order.size(); ++k) {
-        const CFaceplateKey* key = order[k] ? GetKey(order[k]) : nullptr;
-        put(kFrontKeys + 2 * k, key && key->m_bPressed);
+    if (m_bKeyWordsResolved) {
+        // The keys of the input words, looked up once when the controls were created.
+        for (size_t k = 0; k < m_keyWords.size(); ++k)
+            put(kFrontKeys + 2 * k, m_keyWords[k] && m_keyWords[k]->m_bPressed);
+    } else {
+        const std::vector<int> order = KeyWordOrder();
+        for (size_t k = 0; k < order.size(); ++k) {
+            const CFaceplateKey* key = order[k] ? GetKey(order[k]) : nullptr;
+            put(kFrontKeys + 2 * k, key && key->m_bPressed);
+        }
     }
     if (m_layout.kind == EFaceplateKind::Hlm)
         for (int k = 0; k < 16; ++k)
@@ -159,17 +176,47 @@ void CFamilyFaceplate::ReadKeys(uint8_t* pInput, size_t nSize) const
 
 void CFamilyFaceplate::ShowStatus(const uint8_t* pStatus, size_t nSize)
 {
-    for (size_t i = 0; i < m_leds.size() && i < m_layout.leds.size(); ++i)
-        m_leds[i]->SetState(Word(pStatus, nSize, static_cast<size_t>(m_layout.leds[i].nWord)));
+    const size_t leds = std::min(m_leds.size(), m_layout.leds.size());
+    for (size_t i = 0; i < leds; ++i) {
+        const auto at = static_cast<size_t>(m_layout.leds[i].nWord);
+        const int state = pStatus && at + 2 <= nSize ? pStatus[at] | pStatus[at + 1] << 8 : 0;
+        CLedIndicator& led = *m_leds[i];
+        if (led.GetState() != state)
+            led.SetState(state);
+    }
     for (size_t i = 0; i < m_displays.size() && i < m_layout.displays.size(); ++i) {
-        const size_t field = static_cast<size_t>(m_layout.displays[i].nField);
-        if (CSegmentDisplay* seg = GetSegmentDisplay(i))
-            seg->SetText(QString::fromLatin1(FieldText(pStatus, nSize, field)));
-        else if (CLcdDisplay* lcd = GetLcdDisplay(i))
-            lcd->SetText(FieldText(pStatus, nSize, field));
-        else if (CDotMatrixDisplay* dots = GetDotDisplay(i)) {
+        const SDisplayPlace& place = m_layout.displays[i];
+        const size_t field = static_cast<size_t>(place.nField);
+        // Display i was made of the kind its place names (the layout is read once).
+        QWidget* w = m_displays[i].get();
+        switch (place.kind) {
+        case EDisplayKind::Seg7:
+        case EDisplayKind::Seg14: {
+            const std::string_view text = FieldView(pStatus, nSize, field);
+            auto* seg = static_cast<CSegmentDisplay*>(w);
+            // Unchanged text costs a comparison, not a conversion.
+            if (seg->m_strText != QLatin1String(text.data(), static_cast<qsizetype>(text.size())))
+                seg->SetText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            break;
+        }
+        case EDisplayKind::Lcd: {
+            const std::string_view text = FieldView(pStatus, nSize, field);
+            auto* lcd = static_cast<CLcdDisplay*>(w);
+            // An unchanged line is not painted again.
+            if (std::string_view(lcd->m_szText) != text) {
+                char line[kFieldSize + 1] = {};
+                if (!text.empty())
+                    std::memcpy(line, text.data(), text.size());
+                lcd->SetText(line);
+            }
+            break;
+        }
+        case EDisplayKind::Dots: {
+            auto* dots = static_cast<CDotMatrixDisplay*>(w);
             if (pStatus && field + static_cast<size_t>(dots->m_nBytes) <= nSize)
                 dots->SetBits(pStatus + field);
+            break;
+        }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CDotMatrixDisplay;
@@ -55,6 +56,7 @@ public:
 
     // A display field: the text up to its terminator, at most the field's 32 bytes.
     static QByteArray FieldText(const uint8_t* pStatus, size_t nSize, size_t nOffset);
+    static std::string_view FieldView(const uint8_t* pStatus, size_t nSize, size_t nOffset);
     static int Word(const uint8_t* pImage, size_t nSize, size_t nOffset);
 
 protected:
@@ -79,6 +81,9 @@ protected:
     std::vector<std::unique_ptr<CLedIndicator>> m_leds;
     std::vector<std::unique_ptr<QWidget>> m_displays;
     bool m_abKeypad[16] = {};
+    // The key of each input word (null: a word that stays 0), once the controls exist.
+    std::vector<const CFaceplateKey*> m_keyWords;
+    bool m_bKeyWordsResolved = false;
 };
 
 // The families.

@@ -117,6 +117,7 @@ void CSimIoDlgMrx::ShowPanel(const uint8_t* pPanel)
     std::memcpy(m_abyPanel.data(), pPanel, kPanelSize);
     const uint8_t* p = m_abyPanel.data();
     g.SetColWidth(0, kHeaderTwips);
+    const std::string base = LoadResString(IDS_BASE_MODULE);
     for (int r = 0; r < kChannels; ++r)
         g.SetTextMatrix(kHeaderRows + r, 0, std::to_string(r + 1));
     for (int a = 0; a < kModules; ++a) {
@@ -125,7 +126,7 @@ void CSimIoDlgMrx::ShowPanel(const uint8_t* pPanel)
         const int analogIn = Word(p, sp::kPanelAnalogIn + w), digitalIn = Word(p, sp::kPanelDigitalIn + w);
         const int analogOut = Word(p, sp::kPanelAnalogOut + w), digitalOut = Word(p, sp::kPanelDigitalOut + w);
         const int inputs = std::max(analogIn, digitalIn), outputs = std::max(analogOut, digitalOut);
-        const std::string head = a == 0 ? LoadResString(IDS_BASE_MODULE) : std::to_string(a);
+        const std::string head = a == 0 ? base : std::to_string(a);
         for (int col : {in, out}) {
             g.SetColWidth(col, kModuleTwips);
             g.SetTextMatrix(0, col, head);

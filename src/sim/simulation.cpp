@@ -6,6 +6,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/timetext.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/identityblock.h"
@@ -471,17 +472,33 @@ void CSimulation::StepPlants(bool bRunning)
 bool CSimulation::GetStatusText(std::string& text)
 {
     if (IsServerLost()) {
-        CLocString lost;
-        const char* said = lost.LoadRes(IDS_SIMULATION_SERVER_LOST);
-        text = said && *said ? said : "#" + std::to_string(IDS_SIMULATION_SERVER_LOST);
+        // The text of the loss is looked up again only when the language library changed.
+        const uint64_t generation = GetResourceModuleGeneration();
+        if (m_nLostTextGeneration != generation) {
+            CLocString lost;
+            const char* said = lost.LoadRes(IDS_SIMULATION_SERVER_LOST);
+            m_strLostText = said && *said ? said : "#" + std::to_string(IDS_SIMULATION_SERVER_LOST);
+            m_nLostTextGeneration = generation;
+        }
+        text = m_strLostText;
         m_nTurboBase = 0;
+        m_nStatusKind = kStatusNone;
         return true;
     }
     const unsigned count = GetCycleCount();
-    std::string time;
+    // The same kind of text for the same count and period is the text made last time.
+    auto formatted = [&](int kind, int digits, const char* suffix) {
+        if (m_nStatusKind != kind || m_nStatusCount != count || m_nStatusPeriod != m_nCyclePeriod) {
+            FormatDuration(&m_strStatusText, count, m_nCyclePeriod, digits);
+            m_strStatusText += suffix;
+            m_nStatusKind = kind;
+            m_nStatusCount = count;
+            m_nStatusPeriod = m_nCyclePeriod;
+        }
+        text = m_strStatusText;
+    };
     if (CCyclicTask::IsPaused(false)) {
-        FormatDuration(&time, count, m_nCyclePeriod, 1);
-        text = time + " (Pause)";
+        formatted(kStatusPaused, 1, " (Pause)");
         m_nTurboBase = 0;
         return true;
     }
@@ -489,8 +506,7 @@ bool CSimulation::GetStatusText(std::string& text)
         if (m_nTurboBase == 0) {
             m_nTurboBase = count;
             m_turboWatch.Restart();
-            FormatDuration(&time, count, m_nCyclePeriod, 0);
-            text = time + " (Turbo)";
+            formatted(kStatusTurboStart, 0, " (Turbo)");
             return true;
         }
         if (!m_turboWatch.Elapsed(1000, true))
@@ -499,13 +515,13 @@ bool CSimulation::GetStatusText(std::string& text)
             static_cast<double>(count - m_nTurboBase) / (1000.0 / static_cast<double>(std::max(1u, m_nCyclePeriod)));
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1f", factor);
+        std::string time;
         FormatDuration(&time, count, m_nCyclePeriod, 0);
         text = time + " (Turbo x " + buf + ")";
         m_nTurboBase = count;
         return true;
     }
-    FormatDuration(&time, count, m_nCyclePeriod, 1);
-    text = time;
+    formatted(kStatusRunning, 1, "");
     return true;
 }
 

@@ -222,6 +222,16 @@ protected:
     CTickTimer m_panelWatch;
     bool m_bPanelRead = false;
     unsigned m_nTurboBase = 0;
+    // The last status text made (GUI thread): its kind, cycle count and period, so that
+    // a tick with nothing new formats nothing; the text of a lost server with the count
+    // of the language library it came from.
+    enum : int { kStatusNone, kStatusRunning, kStatusPaused, kStatusTurboStart };
+    std::string m_strStatusText;
+    int m_nStatusKind = kStatusNone;
+    unsigned m_nStatusCount = 0;
+    unsigned m_nStatusPeriod = 0;
+    std::string m_strLostText;
+    uint64_t m_nLostTextGeneration = 0; // none yet (the count starts at 1)
     std::unique_ptr<CPravikRelay> m_pRelay;
     std::array<CPlantModelAdapter, kMaxChannels> m_aPlantAdapter;
     std::array<CTrendRecorder, kMaxChannels> m_aTrend;

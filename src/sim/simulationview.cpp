@@ -74,12 +74,10 @@ void CSimulationView::OnTick()
 {
     if (!m_pSimulation)
         return;
-    std::string text;
+    // The text's buffer is kept from tick to tick.
+    std::string& text = m_strStatus;
     if (m_pSimulation->GetStatusText(text)) {
-        CWndMessageTarget* frame = GetParentFrame();
-        if (!frame)
-            frame = dynamic_cast<CWndMessageTarget*>(parentWidget());
-        if (frame)
+        if (CWndMessageTarget* frame = StatusTarget())
             frame->SendMessage(WM_SIM_STATUS, 3, reinterpret_cast<intptr_t>(&text));
         if (!m_pSimulation) // the frame let go of it meanwhile
             return;
@@ -94,6 +92,27 @@ void CSimulationView::OnTick()
     ReadInputs();
     UpdateReadouts();
     UpdateIndicators();
+}
+
+CWndMessageTarget* CSimulationView::StatusTarget()
+{
+    // The same chain of parents (none of them gone) gives the same frame: the lookup
+    // casts run only when the view or one of its parents moved.
+    size_t i = 0;
+    bool bSame = m_bStatusTargetKnown;
+    for (QWidget* w = parentWidget(); bSame && w; w = w->parentWidget(), ++i)
+        bSame = i < m_statusChain.size() && m_statusChain[i].data() == w;
+    if (bSame && i == m_statusChain.size())
+        return m_pStatusTarget;
+    m_statusChain.clear();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        m_statusChain.emplace_back(w);
+    CWndMessageTarget* frame = GetParentFrame();
+    if (!frame)
+        frame = dynamic_cast<CWndMessageTarget*>(parentWidget());
+    m_pStatusTarget = frame;
+    m_bStatusTargetKnown = true;
+    return frame;
 }
 
 void CSimulationView::OnDraw(QPainter* pDC)

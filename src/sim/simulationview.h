@@ -14,8 +14,10 @@
 #include "ui/scrollview.h"
 
 #include <QBasicTimer>
+#include <QPointer>
 
 #include <string>
+#include <vector>
 
 class CSimulation;
 
@@ -68,5 +70,13 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    // The frame that takes the status text (the parent frame, else a parent that takes
+    // messages; null: none), looked up again when the chain of parents changed.
+    CWndMessageTarget* StatusTarget();
+
     QBasicTimer m_timer;
+    std::string m_strStatus;
+    std::vector<QPointer<QWidget>> m_statusChain;
+    CWndMessageTarget* m_pStatusTarget = nullptr;
+    bool m_bStatusTargetKnown = false;
 };

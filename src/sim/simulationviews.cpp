@@ -287,12 +287,12 @@ void CSimulationViewQvx1::UpdateIndicators()
     CSimIoDlgQvx1& d = *m_pIoDlg;
     if (IsSinta()) {
         for (size_t k = 0; k < 3; ++k)
-            d.m_aDigitalOut[k]->SetCheck(SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
+            ShowCheckOnce(k, d.m_aDigitalOut[k], SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
         ShowValueOnce(2, d.m_aOutput[2], SimImageFloat(s, n, sp::kStatusAnalogOut + 8), kOutputDecimals);
         return;
     }
     for (size_t k = 0; k < 6; ++k)
-        d.m_aDigitalOut[k]->SetCheck(SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
+        ShowCheckOnce(k, d.m_aDigitalOut[k], SimImageWord(s, n, sp::kStatusDigitalOut + 2 * k) != 0 ? 1 : 0);
     for (size_t k = 0; k < 4; ++k)
         ShowValueOnce(k, d.m_aOutput[k], SimImageFloat(s, n, sp::kStatusAnalogOut + 4 * k), kOutputDecimals);
 }
@@ -317,6 +317,14 @@ void CSimulationViewQvx1::ShowValueOnce(size_t nSlot, CValueEdit* pEdit, float f
     m_abShown[nSlot] = true;
     m_aShownBits[nSlot] = bits;
     pEdit->SetValue(fValue, kValueWidth, nDecimals);
+}
+
+void CSimulationViewQvx1::ShowCheckOnce(size_t nSlot, CCheckButton* pCheck, int nState)
+{
+    if (!pCheck || m_anShownCheck[nSlot] == nState)
+        return;
+    m_anShownCheck[nSlot] = nState;
+    pCheck->SetCheck(nState);
 }
 
 // ---- CSimulationViewSinta -----------------------------------------------------------------

@@ -54,6 +54,9 @@ protected:
     void ShowValueOnce(size_t nSlot, CValueEdit* pEdit, float fValue, int nDecimals);
     std::array<uint32_t, 6> m_aShownBits{};
     std::array<bool, 6> m_abShown{};
+    // The same for the digital outputs 0..5: the state last given to the indicator.
+    void ShowCheckOnce(size_t nSlot, CCheckButton* pCheck, int nState);
+    std::array<int, 6> m_anShownCheck{-1, -1, -1, -1, -1, -1};
     // The Sinta modules share the view with their own dialog and mapping.
     virtual bool IsSinta() const { return false; }
     virtual CSimIoDlgQvx1* NewIoDlg();

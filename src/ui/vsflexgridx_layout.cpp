@@ -15,6 +15,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 
+#include <array>
+
 namespace {
 
 constexpr int kOutlineIndent = 12; // pixels per outline level
@@ -206,22 +208,39 @@ void CVSFlexGridX::LayoutPanes()
         m_pColPane->setVisible(fw > 0);
     if (m_pCornerPane)
         m_pCornerPane->setVisible(fh > 0 && fw > 0);
+    // The panes in front of the grid's other children: rows, columns, corner on top.
+    std::array<QWidget*, 3> front{};
+    size_t nFront = 0;
     if (fh > 0 && m_pRowPane) {
         m_pRowPane->setGeometry(vp.x(), vp.y(), vp.width(), fh);
         m_pRowPane->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
         m_pRowPane->verticalScrollBar()->setValue(0);
-        m_pRowPane->raise();
+        front[nFront++] = m_pRowPane;
     }
     if (fw > 0 && m_pColPane) {
         m_pColPane->setGeometry(vp.x(), vp.y(), fw, vp.height());
         m_pColPane->verticalScrollBar()->setValue(verticalScrollBar()->value());
         m_pColPane->horizontalScrollBar()->setValue(0);
-        m_pColPane->raise();
+        front[nFront++] = m_pColPane;
     }
     if (fh > 0 && fw > 0 && m_pCornerPane) {
         m_pCornerPane->setGeometry(vp.x(), vp.y(), fw, fh);
-        m_pCornerPane->raise();
+        front[nFront++] = m_pCornerPane;
     }
+    // Raising restacks and repaints even a pane already in place: the panes are raised
+    // only when the topmost child widgets are not already these panes in this order.
+    size_t matched = 0;
+    const QObjectList& kids = children();
+    for (auto it = kids.rbegin(); it != kids.rend() && matched < nFront; ++it) {
+        if (!(*it)->isWidgetType())
+            continue;
+        if (*it != front[nFront - 1 - matched])
+            break;
+        ++matched;
+    }
+    if (matched < nFront)
+        for (size_t i = 0; i < nFront; ++i)
+            front[i]->raise();
 }
 
 void CVSFlexGridX::updateGeometries()

@@ -29,6 +29,7 @@
 #include "ui/wndmessagetarget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -156,6 +157,66 @@ TEST_F(FaceplateTest, Qv90TypeTwoHasItsKeysLedsAndDisplaysAtTheirPlaces)
     EXPECT_EQ(f->GetLed(0)->GetState(), 1);
     EXPECT_EQ(f->GetLed(4)->GetState(), 1);
     EXPECT_EQ(f->GetLed(1)->GetState(), 0);
+}
+
+// A status image that did not change repaints no display; a changed field shows its new
+// text, shorter or cut at the field's 32 bytes.
+TEST_F(FaceplateTest, UnchangedStatusPaintsNoDisplay)
+{
+    const CDeviceType d = Shipped(TYPE_QV90);
+    CFamilyFaceplate* f = Make(d);
+    ASSERT_NE(f, nullptr);
+    // Events for a while, so that pending paints are done.
+    auto pump = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    m_parent.resize(400, 400);
+    m_parent.show();
+    pump(50);
+    CLcdDisplay* lcd = f->GetLcdDisplay(2);
+    CSegmentDisplay* seg = f->GetSegmentDisplay(0);
+    ASSERT_NE(lcd, nullptr);
+    ASSERT_NE(seg, nullptr);
+    std::vector<uint8_t> status(CSimulation::kStatusImageSize, 0);
+    std::memcpy(&status[512], "12.5", 5);
+    std::memcpy(&status[576], "SP1", 4);
+    f->ShowStatus(status.data(), status.size());
+    pump(50);
+    const int lcdPainted = lcd->m_nPaintCount, segPainted = seg->m_nPaintCount;
+    for (int i = 0; i < 3; ++i) {
+        f->ShowStatus(status.data(), status.size());
+        pump(20);
+    }
+    EXPECT_EQ(lcd->m_nPaintCount, lcdPainted);
+    EXPECT_EQ(seg->m_nPaintCount, segPainted);
+
+    struct SCase
+    {
+        const char* lcdField; // up to 32 bytes, unterminated at 32
+        const char* lcdShown;
+        const char* segField;
+    };
+    const SCase cases[] = {
+        {"S", "S", "1.5"},
+        {"", "", ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "99.9"},
+        {"SP1", "SP1", "12.5"},
+    };
+    for (const SCase& c : cases) {
+        std::memset(&status[512], 0, 32);
+        std::memset(&status[576], 0, 32);
+        std::memcpy(&status[576], c.lcdField, std::strlen(c.lcdField));
+        std::memcpy(&status[512], c.segField, std::strlen(c.segField));
+        const int before = lcd->m_nPaintCount;
+        f->ShowStatus(status.data(), status.size());
+        pump(30);
+        EXPECT_STREQ(lcd->m_szText, c.lcdShown);
+        EXPECT_EQ(seg->m_strText, QString::fromLatin1(c.segField));
+        EXPECT_GT(lcd->m_nPaintCount, before) << c.lcdShown;
+    }
 }
 
 // Holding the right arrow keeps P pressed through the key's repeats until it is let go.

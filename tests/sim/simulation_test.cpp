@@ -4,12 +4,14 @@
 #include "sim/plantmodeladapter.h"
 #include "sim/simfamilies.h"
 
+#include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/vyarchive.h"
 #include "platform/paths.h"
+#include "project/projectids.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@ public:
     explicit CProbe(const CDeviceType* device = nullptr) { this->m_pDevice = device; }
     ~CProbe() override { this->Shutdown(); }
     void SetCount(unsigned n) { this->m_nCycleCount = n; }
+    void SetPeriod(unsigned ms) { this->m_nCyclePeriod = ms; }
     void RunStart() { this->OnStart(); }
     void Plants(bool running) { this->StepPlants(running); }
     void RecordNow() { this->RecordAll(); }
@@ -89,6 +92,53 @@ TEST_F(SimulationTest, StatusTextShowsSimulatedTimePauseAndTurbo)
     text = "unchanged";
     EXPECT_FALSE(sim.GetStatusText(text));
     EXPECT_EQ(text, "unchanged");
+}
+
+// The text of a tick with nothing new is kept, never one made for another count, period,
+// mode or language.
+TEST_F(SimulationTest, StatusTextFollowsCountPeriodModeAndLanguage)
+{
+    CProbe<CSimulationQvx1> sim;
+    std::string text;
+    struct SStep
+    {
+        unsigned count, period;
+        int pause;
+        const char* expected;
+    };
+    const SStep steps[] = {
+        {123, 100, 0, "00:00:12.3"}, {123, 100, 0, "00:00:12.3"},         {124, 100, 0, "00:00:12.4"},
+        {124, 200, 0, "00:00:24.8"}, {124, 200, 1, "00:00:24.8 (Pause)"}, {125, 200, 1, "00:00:25.0 (Pause)"},
+        {125, 200, 0, "00:00:25.0"},
+    };
+    for (const SStep& step : steps) {
+        sim.SetCount(step.count);
+        sim.SetPeriod(step.period);
+        sim.SetPause(step.pause);
+        ASSERT_TRUE(sim.GetStatusText(text));
+        EXPECT_EQ(text, step.expected) << step.count << " " << step.period << " " << step.pause;
+    }
+    sim.SetPause(0);
+
+    // A lost server (bound to a device, no server behind it) names the loss in the
+    // language library of the moment.
+    const CDeviceType device = Device(TYPE_QV90);
+    CProbe<CSimulationQvx1> lost(&device);
+    const std::string english = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
+    ASSERT_FALSE(english.empty());
+    ASSERT_TRUE(lost.GetStatusText(text));
+    EXPECT_EQ(text, english);
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2G.so"));
+    const std::string german = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    ASSERT_FALSE(german.empty());
+    ASSERT_NE(german, english);
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2G.so"));
+    ASSERT_TRUE(lost.GetStatusText(text));
+    EXPECT_EQ(text, german);
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    ASSERT_TRUE(lost.GetStatusText(text));
+    EXPECT_EQ(text, english);
 }
 
 // ---- plant stepping -------------------------------------------------------------------------

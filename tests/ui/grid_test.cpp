@@ -2,6 +2,7 @@
 // pictures on a rendered image, editors and call-backs, fixed rows, tooltips, F1, and
 // the column widths and outline states kept in the profile.
 #include "ui/gridbuttoneditor.h"
+#include "ui/gridfixedpane.h"
 #include "ui/vsflexgridx.h"
 
 #include "platform/registry.h"
@@ -949,3 +950,45 @@ TEST_F(GridTest, CollapsedGroupRowsAreKeptAndRestored)
 }
 
 } // namespace
+
+// The fixed panes stay in front of the grid's other children, rows, columns and corner in
+// that order, also after another child was raised above them.
+TEST_F(GridTest, FixedPanesStayOnTopInTheirOrder)
+{
+    Show();
+    auto topKinds = [this] {
+        // The kinds of the three topmost child widgets (-1: not a pane).
+        std::vector<int> kinds;
+        const QObjectList& kids = grid->children();
+        for (auto it = kids.rbegin(); it != kids.rend() && kinds.size() < 3; ++it)
+            if ((*it)->isWidgetType()) {
+                const auto* pane = dynamic_cast<const CGridFixedPane*>(*it);
+                kinds.insert(kinds.begin(), pane ? pane->GetKind() : -1);
+            }
+        return kinds;
+    };
+    const std::vector<int> panes = {CGridFixedPane::Rows, CGridFixedPane::Cols, CGridFixedPane::Corner};
+    EXPECT_EQ(topKinds(), panes);
+    grid->SetColWidth(1, 900);
+    EXPECT_EQ(topKinds(), panes);
+
+    auto* other = new QWidget(grid.get());
+    other->show();
+    other->raise();
+    ASSERT_NE(topKinds(), panes);
+    grid->SetColWidth(2, 900);
+    EXPECT_EQ(topKinds(), panes) << "the panes come back on top";
+
+    // The rows pane alone in front when there are no fixed columns.
+    grid->SetFixedCols(0);
+    other->raise();
+    grid->SetColWidth(1, 1200);
+    const QObjectList& kids = grid->children();
+    const QObject* top = nullptr;
+    for (auto it = kids.rbegin(); it != kids.rend() && !top; ++it)
+        if ((*it)->isWidgetType() && static_cast<QWidget*>(*it)->isVisible())
+            top = *it;
+    const auto* pane = dynamic_cast<const CGridFixedPane*>(top);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetKind(), CGridFixedPane::Rows);
+}
