@@ -418,9 +418,15 @@ TEST(SimLib, UpAndDownStepTheSetpoint)
 // The closed loop as the simulation runs it, the built-in plant (default type 1) stepped
 // once per sub-sample with its switch states: after a simulated hour at SP1 200 the process
 // value stays within 200 +-1 for ten minutes.
-TEST(SimLib, ClosedLoopSettlesOnDefaultPlant)
+// One case per controller family, so the long runs go side by side.
+class SimLibClosedLoop : public ::testing::TestWithParam<Stem>
 {
-    for (const Stem& stem : {kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45}) {
+};
+
+TEST_P(SimLibClosedLoop, SettlesOnDefaultPlant)
+{
+    {
+        const Stem& stem = GetParam();
         SimServer s;
         ASSERT_TRUE(s.Start(stem));
         ASSERT_EQ(s.Write("PArA_SetP_SP1", 200), 0);
@@ -455,6 +461,9 @@ TEST(SimLib, ClosedLoopSettlesOnDefaultPlant)
         EXPECT_LE(hi, 201.0) << stem.stem;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, SimLibClosedLoop, ::testing::Values(kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45),
+                         [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The WD45 (type 23) locks while a device password is set: lock state 0 until the access
 // code written to its register matches, then 2; without a password 2; a password that
