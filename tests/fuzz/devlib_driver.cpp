@@ -41,8 +41,10 @@ const std::vector<std::unique_ptr<SFamily>>& ShippedFamilies()
             FUZZ_CHECK(famdata::ReadStems(source, stems, error), error);
             for (const famdata::StemDef& s : stems) {
                 auto f = std::make_unique<SFamily>();
-                FUZZ_CHECK(famdata::ParseFamily(source, s.stem, f->family, error), error);
+                // The family as its last version has it (a stem's content may differ by version).
                 f->version = s.versions.empty() ? 1 : s.versions.back();
+                FUZZ_CHECK(famdata::ParseFamily(source, s.stem, f->family, error, s.versions.empty() ? 0 : f->version),
+                           error);
                 list.push_back(std::move(f));
             }
         }
