@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,7 +156,23 @@ void PlaceDialogOver(QWidget* pDialog, QWidget* pWindow)
     QScreen* pScreen = QGuiApplication::screenAt(centre);
     if (!pScreen)
         pScreen = pWindow->screen();
-    const QSize size = pDialog->frameGeometry().size().expandedTo(pDialog->size());
+    // The size it is shown at: showing polishes a window and, unless it was resized on
+    // purpose, fits it to its contents again.
+    pDialog->ensurePolished();
+    if (!pDialog->testAttribute(Qt::WA_Resized))
+        pDialog->adjustSize();
+    // Its layout, activated on showing, keeps it at least at the layout's least size.
+    if (QLayout* pLayout = pDialog->layout())
+        pLayout->activate();
+    QSize size =
+        pDialog->size().expandedTo(pDialog->minimumSize()).expandedTo(pDialog->minimumSizeHint());
+    // The frame a window manager puts around it is known once it is shown: until then the
+    // frame of the window it comes up over stands in for it.
+    const QWidget* pTop = pWindow->window();
+    const QSize decoration = pDialog->isVisible() ? pDialog->frameGeometry().size() - pDialog->size()
+                             : pTop->isVisible()  ? pTop->frameGeometry().size() - pTop->size()
+                                                  : QSize();
+    size += decoration.expandedTo(QSize(0, 0));
     QRect wanted(centre - QPoint(size.width() / 2, size.height() / 2), size);
     if (pScreen)
         wanted = FitRectInside(wanted, pScreen->availableGeometry());

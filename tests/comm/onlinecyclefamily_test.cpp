@@ -343,8 +343,9 @@ void FamilyEngine::TareFlags(int type, const char* stem)
         ASSERT_TRUE(m_set.SetValue("ConF_Func_Fnc1", c.fnc1));
         ASSERT_TRUE(m_set.SetValue("ConF_othr_CalMode", c.calMode));
         ASSERT_TRUE(m_set.SetValue("ConF_InP1_Corr", c.corr));
-        // The pass read after the change is handled after it.
-        const size_t passes = static_cast<size_t>(sleep);
+        // The pass read after the change (the first one ends at the second sleep) is
+        // handled after it.
+        const size_t passes = static_cast<size_t>(sleep - 1);
         NextPass(sleep++);
         ASSERT_TRUE(e->AwaitPasses(passes));
         const auto lock = e->LockData();

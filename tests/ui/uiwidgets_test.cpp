@@ -258,13 +258,16 @@ TEST(DialogPlacement, ADialogOverAChildWindowIsCentredOnItOnTheScreen)
     const QPoint centre = top.geometry().topLeft() + QPoint(300, 10) + QRect(0, 0, 80, 40).center();
     const QRect screen = top.screen()->availableGeometry();
     ASSERT_TRUE(screen.contains(QRect(centre - QPoint(150, 100), QSize(300, 200)))) << "the fixture fits the screen";
-    EXPECT_EQ(dlg.pos(), centre - QPoint(150, 100));
-    // Over a child near the screen's edge: inside the screen.
+    // Centred (its frame, known from the window it comes up over, counts to its size).
+    const QSize frame = top.frameGeometry().size() - top.size();
+    const QRect placed(dlg.pos(), dlg.size() + frame);
+    EXPECT_LE((placed.center() - centre).manhattanLength(), 2) << placed.x() << "," << placed.y();
+    // Over a child near the screen's edge: the dialog with its frame inside the screen.
     pChild->setGeometry(0, 0, 10, 10);
     top.move(screen.topLeft());
     QApplication::processEvents();
     PlaceDialogOver(&dlg, pChild);
-    EXPECT_TRUE(screen.contains(QRect(dlg.pos(), dlg.size()))) << dlg.pos().x() << "," << dlg.pos().y();
+    EXPECT_TRUE(screen.contains(QRect(dlg.pos(), dlg.size() + frame))) << dlg.pos().x() << "," << dlg.pos().y();
 }
 
 } // namespace
