@@ -4,9 +4,9 @@
 // same emulator:
 // - on a line the caller holds open (the read's open and close only count), against the
 //   same reads on one connected libmodbus context (the aim's pair);
-// - opening and closing the line each time (the driver's close waits 200 ms for the port
-//   to settle), against connect, the identification word the open asks, the same reads
-//   and close. The requests are checked against the
+// - opening and closing the line each time (over TCP the close no longer waits: only a
+//   serial port opened again within its settle time waits), against connect, the
+//   identification word the open asks, the same reads and close. The requests are checked against the
 // emulator's request log of one list read.
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"

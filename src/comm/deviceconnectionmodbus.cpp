@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -48,7 +50,37 @@ void SleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::mutex g_closeLock;
+std::map<int, int64_t> g_serialClosed; // port index -> steady ms of its last close
+
+bool IsSerialIndex(int index)
+{
+    return index >= 0 && index != 60 && index != 61 && index != CDeviceConnectionModbus::kPortIndexRelay;
+}
+
 } // namespace
+
+int64_t CDeviceConnectionModbus::SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t CDeviceConnectionModbus::LastSerialCloseMs(int portIndex)
+{
+    std::lock_guard lock(g_closeLock);
+    const auto it = g_serialClosed.find(portIndex);
+    return it == g_serialClosed.end() ? -1 : it->second;
+}
+
+int CDeviceConnectionModbus::ReopenWaitMs(int portIndex, int64_t nowMs)
+{
+    const int64_t closed = LastSerialCloseMs(portIndex);
+    if (closed < 0 || nowMs < closed)
+        return closed < 0 ? 0 : kSerialSettleMs;
+    const int64_t since = nowMs - closed;
+    return since >= kSerialSettleMs ? 0 : static_cast<int>(kSerialSettleMs - since);
+}
 
 CDeviceConnectionModbus::CDeviceConnectionModbus()
 {
@@ -107,6 +139,9 @@ int32_t CDeviceConnectionModbus::Open()
                                         m_settings.m_nRetries, m_settings.m_lTimeout, index != 60 ? 1 : 0);
         } else {
             m_bDelay = (index >= 0 && index <= 7 && IsMarkerFile(kMarkerModbusDelayFile, kMarkerModbusDelay)) ? 1 : 0;
+            if (IsSerialIndex(index))
+                if (const int wait = ReopenWaitMs(index, SteadyMs()); wait > 0)
+                    SleepMs(wait);
             m_hPort = api->OpenPort(index, m_settings.m_lBaudrate, m_settings.m_nParity, m_settings.m_nDatabits,
                                     m_settings.m_nStopbits, m_settings.m_nRetries, m_settings.m_lTimeout);
         }
@@ -134,13 +169,19 @@ int32_t CDeviceConnectionModbus::Close()
 {
     if (m_nOpenCount == 1) {
         const tolvane::Api* api = Api();
+        const bool closed = m_hPort != 0;
         for (int attempt = 0; api && m_hPort != 0 && attempt < 10; ++attempt) {
             if (api->ClosePort(m_hPort) == 0)
                 break;
             WaitPumping(250, true);
         }
+        // Only a serial port needs time before it is opened again: the next open waits
+        // for what is left of it, so a close followed by other work costs nothing.
+        if (closed && IsSerialIndex(static_cast<int16_t>(m_nPortIndex))) {
+            std::lock_guard lock(g_closeLock);
+            g_serialClosed[static_cast<int16_t>(m_nPortIndex)] = SteadyMs();
+        }
         m_hPort = 0;
-        SleepMs(200);
     }
     if (m_nOpenCount > 0)
         --m_nOpenCount;

@@ -65,6 +65,16 @@ public:
     static constexpr int kBlockHeaderWords = 14;
     static constexpr int kMaxListAnswer = 125;
 
+    // A serial line just closed is given this long to settle before it is opened again
+    // (the bus adapter's driver releases the port and the line's drivers go quiet); network
+    // lines and the relay close at once.
+    static constexpr int kSerialSettleMs = 200;
+    // Steady-clock milliseconds of the last close of the serial port (-1: none yet).
+    static int64_t LastSerialCloseMs(int portIndex);
+    // How long an open of the port at nowMs waits for it to settle.
+    static int ReopenWaitMs(int portIndex, int64_t nowMs);
+    static int64_t SteadyMs();
+
     CDeviceConnectionModbus();
     ~CDeviceConnectionModbus() override;
 

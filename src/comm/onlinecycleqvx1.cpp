@@ -373,7 +373,6 @@ void COnlineCycleQvx1::DeriveInputs()
     CImageQvx1* img = GetImage();
     CControllerValues& v = img->m_values;
     CDisplayRecord& disp = img->m_display;
-    static const char* const kCorr[3] = {"ConF_InP1_Corr", "ConF_InP2_Corr2", "ConF_InP3_Corr3"};
     for (int i = 0; i < 3; ++i) {
         v.m_bInputFail[i] = v.m_fInput[i][2] != 0.0f;
         float x = v.m_fInput[i][0];
@@ -384,6 +383,15 @@ void COnlineCycleQvx1::DeriveInputs()
         // The views show a failed input's measured and result values as the failure marker.
         if (v.m_bInputFail[i])
             v.m_fInput[i][0] = v.m_fInput[i][1] = onlineimage::kSensorFailure;
+    }
+    DeriveCorrectionFlags();
+}
+
+void COnlineCycleQvx1::DeriveCorrectionFlags()
+{
+    CDisplayRecord& disp = GetImage()->m_display;
+    static const char* const kCorr[3] = {"ConF_InP1_Corr", "ConF_InP2_Corr2", "ConF_InP3_Corr3"};
+    for (int i = 0; i < 3; ++i) {
         const double corr = Ref(kCorr[i]);
         disp.m_bTwoPoint[i] = corr == 2;
         disp.m_bCorrConfigured[i] = corr == 1 || corr == 2;

@@ -100,6 +100,8 @@ protected:
     // Handler steps shared with the Sinta line (called under the data lock).
     void DeriveIdentTexts();
     void DeriveInputs();
+    // The two correction flags of each input from its correction mode (1 offset, 2 two-point).
+    void DeriveCorrectionFlags();
     // Counts a pass with the change flag; true when the question is to be asked now.
     bool CountChange();
     // Asks the question and queues the reset of the flag (outside the data lock).

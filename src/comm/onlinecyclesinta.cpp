@@ -131,8 +131,13 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
         disp.m_bFunc[0] = Ref("ConF_Func_Fnc1") != 0;
         disp.m_bFunc[1] = Ref("ConF_Func_Fnc2") != 0;
         disp.m_bFunc[2] = Ref("ConF_Func_Fnc3") != 0;
-        if (type == 48 || type == 50)
+        const bool tare = type == 48 || type == 50;
+        if (tare)
             disp.m_bFunc[3] = Ref("ConF_othr_CalMode") != 0;
+        // Zero is offered while the zero function is configured, the calibration test
+        // (type 48) while a calibration mode is set.
+        disp.m_bZeroEnable = tare && Ref("ConF_Func_Fnc1") == 1;
+        disp.m_bTestEnable = type == 48 && Ref("ConF_othr_CalMode") != 0;
         if (type == 24) {
             disp.m_fX = h.m_bFail ? onlineimage::kSensorFailure : h.m_fXeff;
             disp.m_fDevPercent = DeviationPercent(h.m_fXw, Ref("PArA_SEtP_SPLo"), Ref("PArA_SEtP_SPHi"));
@@ -140,6 +145,7 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
             DeriveInputs();
         } else {
             disp.m_fX = img->m_fFuncValues[0];
+            DeriveCorrectionFlags();
         }
         disp.m_nLimState[0] = LimitState(Ref("ConF_Lim_Fcn"), v.m_wLimStatus[0]);
         disp.m_nLimState[1] = LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]);

@@ -6,6 +6,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,10 +50,11 @@ void COnlineCycleSintaSystem::BuildReadLists()
     if (!GetParamSet())
         return;
     const double count = RefValue(GetRefParamSet(), GetParamSet(), "ConF_Cplr_MCnt");
-    // The count comes from the device: one beyond the image's modules is refused whole.
-    if (!std::isfinite(count) || count < 1 || count >= onlineimage::kMaxModules + 1)
+    if (!std::isfinite(count) || count < 1)
         return;
-    const int modules = static_cast<int>(count);
+    // The image has records for the first modules of a bigger system: those are polled,
+    // and the view shows exactly the modules and values polled here.
+    const int modules = static_cast<int>(std::min<double>(count, onlineimage::kMaxModules));
     if (!AddBlock(true, kStatusRegister, CReadBlock::KIND_WORDS, static_cast<int16_t>(modules), 0))
         return;
     for (int m = 0; m < modules; ++m)
@@ -71,9 +73,10 @@ void COnlineCycleSintaSystem::BuildReadLists()
             values = x.GetI16(8);
             address = x.GetU16(10);
         }
-        // The server's count is checked against the module's room in the image.
-        if (values <= 0 || values > onlineimage::kModuleValues)
+        if (values <= 0)
             continue;
+        // A module with more values than its record holds: its first values are polled.
+        values = std::min(values, onlineimage::kModuleValues);
         const bool floats = kind == kFloatModule;
         if (!AddBlock(false, address, floats ? CReadBlock::KIND_FLOATS : CReadBlock::KIND_WORDS,
                       static_cast<int16_t>(values), 0))
@@ -84,6 +87,7 @@ void COnlineCycleSintaSystem::BuildReadLists()
             else
                 AddItem(static_cast<int16_t>(i), 0, 2, &img->m_wModuleWords[m - 1][i]);
         }
+        img->m_nModuleValues[m - 1] = static_cast<int16_t>(values);
     }
 }
 

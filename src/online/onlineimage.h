@@ -253,6 +253,8 @@ struct CImageSintaSystem
     // The values of the modules that deliver 16-bit words (the others stay 0 here).
     int16_t m_wModuleWords[onlineimage::kMaxModules][onlineimage::kModuleValues];
     int32_t m_nModules; // modules polled
+    // Values polled per module (0: none; at most kModuleValues).
+    int16_t m_nModuleValues[onlineimage::kMaxModules];
 };
 
 // Function-block engineering: the signals in list order, floats and words apart.

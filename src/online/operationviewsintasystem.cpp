@@ -10,6 +10,7 @@
 #include "online/operationformat.h"
 #include "online/operationviewqvx1.h"
 #include "project/onlineengine.h"
+#include "project/sintamodulelist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ bool COperationViewSintaSystem::FetchModule(int nModule, SModule& m)
 std::string COperationViewSintaSystem::ModuleName(int nHwType)
 {
     CDeviceType d;
-    if (!m_pShownSet->GetOptionText(nHwType, d.m_strHwCode))
+    if (!SintaModuleOrderCode(*m_pShownSet, nHwType, d.m_strHwCode))
         return std::to_string(nHwType);
     const std::string code = d.m_strHwCode;
     d.SetFromOrderCode(false);
@@ -87,9 +88,19 @@ void COperationViewSintaSystem::Attach(IOnlineEngine* pOnline, CParamSet* pShown
     int row = 0;
     if (img && pShownSet && pShownSet->FindEntry("ConF_Cplr_MCnt")) {
         const double count = pShownSet->GetValue("ConF_Cplr_MCnt");
-        // Only the modules the image has records for.
-        const int modules =
-            std::isfinite(count) && count > 0 ? static_cast<int>(std::min<double>(count, onlineimage::kMaxModules)) : 0;
+        // The modules and values the engine polls: its lists were just built, so the
+        // image says how many of each it reads.
+        int modules = 0;
+        int16_t polled[onlineimage::kMaxModules] = {};
+        {
+            const auto lock = pOnline->LockData();
+            modules = std::clamp(img->m_nModules, 0, onlineimage::kMaxModules);
+            std::copy(std::begin(img->m_nModuleValues), std::end(img->m_nModuleValues), polled);
+        }
+        if (!std::isfinite(count) || count <= 0)
+            modules = 0;
+        else
+            modules = std::min<int>(modules, static_cast<int>(std::min<double>(count, onlineimage::kMaxModules)));
         m_grid.SetRedraw(false);
         for (int m = 1; m <= modules; ++m) {
             SModule mod;
@@ -99,7 +110,7 @@ void COperationViewSintaSystem::Attach(IOnlineEngine* pOnline, CParamSet* pShown
             if (hw == 0 || !std::isfinite(hw))
                 continue;
             const bool floats = mod.nKind == kFloatModule;
-            const int inputs = std::clamp(mod.nInputs, 0, onlineimage::kModuleValues);
+            const int inputs = std::clamp<int>(std::min<int>(mod.nInputs, polled[m - 1]), 0, onlineimage::kModuleValues);
             const int outputs = std::clamp(mod.nOutputs, 0, 256);
             m_grid.SetRows(row + 3 + inputs + outputs);
             ++row;

@@ -6,6 +6,7 @@
 #include "project/vaskoradoc.h"
 #include "ui/dialog.h"
 #include "ui/dlgitem.h"
+#include "ui/gridtitles.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -85,6 +86,8 @@ void CLumoOutputView::SetupOutputGrid()
     m_grid.SetColWidths("600, 1200, 1200,1200");
     m_grid.LoadColWidths();
     m_grid.SetRowTextsRes(0, 0, kColumnTitles, false);
+    // The widths are the least a column gets: a title never shows cut.
+    WidenGridColsToRow(m_grid, 0);
 }
 
 void CLumoOutputView::FillOutputRows()

@@ -344,6 +344,9 @@ void CProjectPrinter::PrintCouplerModules()
             CDeviceType module;
             std::string given;
             set.GetOptionText(hwType, given);
+            // The customer's edition decodes its own form of the code.
+            if (g_options.m_bEditionBrisa)
+                CDeviceType::ToCustomerOrderCode(given);
             module.m_strHwCode = given;
             module.SetFromOrderCode(false);
             module.UpdateFamilyFlags();

@@ -7,6 +7,7 @@
 #include "paramui/tabledataview.h"
 #include "project/sintamodulelist.h"
 #include "project/vaskoradoc.h"
+#include "ui/gridtitles.h"
 
 #include <algorithm>
 #include <string>
@@ -58,6 +59,8 @@ bool CSintaModuleParaGrid::Setup(unsigned nCtrlId, QWidget* pParent, CVaskoraDoc
             titles += "|" + text;
         }
     SetRowTexts(0, 0, titles, 1, 0, false);
+    // The widths are the least a column gets: a title never shows cut.
+    WidenGridColsToRow(*this, 0);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "paramui/wizardrules.h"
+#include "ui/dialogplace.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
@@ -123,7 +124,7 @@ int CWizard::DoModal()
     }
     Create();
     if (QWidget* pParent = parentWidget())
-        move(pParent->geometry().center() - QPoint(width() / 2, height() / 2));
+        PlaceDialogOver(this, pParent);
     setModal(true);
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

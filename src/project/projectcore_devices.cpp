@@ -2,6 +2,7 @@
 // Sinta system in step with its coupler's module table.
 #include "devmodel/paramset.h"
 #include "project/projectcore.h"
+#include "project/sintamodulelist.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ void CProjectCore::SyncModuleDevices()
         DeleteDevice(GetDeviceCount() - 1);
     for (const SModuleEntry& e : table) {
         std::string code;
-        pCoupler->GetOptionText(e.nCode, code);
+        SintaModuleOrderCode(*pCoupler, e.nCode, code);
         AddDevice(MakeModuleDevice(code, e.nOpVersion));
     }
 }

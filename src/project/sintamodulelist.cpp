@@ -19,12 +19,21 @@ int CSintaModuleList::ReadFromDevice()
     return couplermodules::Read(*pLink, *pSet, m_arrModules);
 }
 
+bool SintaModuleOrderCode(CParamSet& set, int h, std::string& code)
+{
+    if (!set.GetOptionText(h, code))
+        return false;
+    if (g_options.m_bEditionBrisa)
+        CDeviceType::ToCustomerOrderCode(code);
+    return true;
+}
+
 std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
 {
     if (h == 0)
         return {};
     std::string code;
-    set.GetOptionText(h, code);
+    SintaModuleOrderCode(set, h, code);
     if (bRebuild) {
         CDeviceType type;
         type.m_strHwCode = code;

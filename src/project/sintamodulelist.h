@@ -42,3 +42,7 @@ public:
 // through a descriptor first (decoded, rebuilt keeping the digits the decoding does not
 // cover), as the system table shows it.
 std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild);
+// The order code of a coupler's module type as this edition writes it: the server answers
+// the maker's form, which the customer's edition turns into its own before the code is
+// decoded (false: the server does not know the type).
+bool SintaModuleOrderCode(CParamSet& set, int h, std::string& code);

@@ -2,18 +2,22 @@
 #include "ui/dialog.h"
 
 #include "appcore/uilibrary.h"
+#include "ui/dialogplace.h"
 #include "ui/dlgitem.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace {
 const char* const kTextProperty = "vaskoraDlgText";
@@ -125,10 +129,54 @@ int CDialog::DoModal()
     if (m_bEnded)
         return m_nResult;
     if (QWidget* pParent = parentWidget())
-        move(pParent->geometry().center() - QPoint(width() / 2, height() / 2));
+        PlaceDialogOver(this, pParent);
     setModal(true);
     QDialog::exec();
     return m_nResult;
+}
+
+QRect FitRectInside(QRect rect, const QRect& area)
+{
+    if (rect.right() > area.right())
+        rect.moveRight(area.right());
+    if (rect.bottom() > area.bottom())
+        rect.moveBottom(area.bottom());
+    if (rect.left() < area.left())
+        rect.moveLeft(area.left());
+    if (rect.top() < area.top())
+        rect.moveTop(area.top());
+    return rect;
+}
+
+void PlaceDialogOver(QWidget* pDialog, QWidget* pWindow)
+{
+    // The parent's geometry is relative to its own parent unless it is a window: the
+    // centre is taken in screen coordinates.
+    const QPoint centre = pWindow->mapToGlobal(pWindow->rect().center());
+    QScreen* pScreen = QGuiApplication::screenAt(centre);
+    if (!pScreen)
+        pScreen = pWindow->screen();
+    // The size it is shown at: showing polishes a window and, unless it was resized on
+    // purpose, fits it to its contents again.
+    pDialog->ensurePolished();
+    if (!pDialog->testAttribute(Qt::WA_Resized))
+        pDialog->adjustSize();
+    // Its layout, activated on showing, keeps it at least at the layout's least size.
+    if (QLayout* pLayout = pDialog->layout())
+        pLayout->activate();
+    QSize size =
+        pDialog->size().expandedTo(pDialog->minimumSize()).expandedTo(pDialog->minimumSizeHint());
+    // The frame a window manager puts around it is known once it is shown: until then the
+    // frame of the window it comes up over stands in for it.
+    const QWidget* pTop = pWindow->window();
+    const QSize decoration = pDialog->isVisible() ? pDialog->frameGeometry().size() - pDialog->size()
+                             : pTop->isVisible()  ? pTop->frameGeometry().size() - pTop->size()
+                                                  : QSize();
+    size += decoration.expandedTo(QSize(0, 0));
+    QRect wanted(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    if (pScreen)
+        wanted = FitRectInside(wanted, pScreen->availableGeometry());
+    pDialog->move(wanted.topLeft());
 }
 
 void CDialog::EndDialog(int nResult)

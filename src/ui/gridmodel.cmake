@@ -12,5 +12,6 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/gridfixedpane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx_layout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx_events.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vsflexgridx_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gridtitles.cpp)
 list(APPEND GUI_LIBS vaskora_appcore)

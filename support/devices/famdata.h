@@ -278,8 +278,10 @@ bool ReadStems(std::string_view source, std::vector<StemDef>& stems, std::string
 // (0: its first version). A stem whose features change with the version gives the family
 // of the versions that share the version's features (`Family::stem` holds those versions
 // and features); every other stem gives the family of all its versions.
+// With a desc (one of the stem's description trees) the expansion also has the features
+// "desctree" and the desc's name, so the tree can hold what that type alone has.
 bool ParseFamily(std::string_view source, const std::string& stem, Family& family, std::string& error,
-                 int version = 0);
+                 int version = 0, const std::string& desc = std::string());
 // The version to expand a stem for: the version when the stem has it, else 0 (its first);
 // a server or unit named with a version its stem line does not list keeps being served.
 int StemVersionOf(std::string_view source, const std::string& stem, int version);

@@ -350,7 +350,8 @@ int StemVersionOf(std::string_view source, const std::string& stem, int version)
     return 0;
 }
 
-bool ParseFamily(std::string_view source, const std::string& stemName, Family& f, std::string& error, int version)
+bool ParseFamily(std::string_view source, const std::string& stemName, Family& f, std::string& error, int version,
+                 const std::string& desc)
 {
     f = Family();
     if (!ReadStems(source, f.stems, error))
@@ -375,6 +376,14 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
     f.stem.versions = f.stem.VersionsLike(version);
     f.stem.features = f.stem.FeaturesAt(version);
     f.stem.laterFeatures.clear();
+    if (!desc.empty()) {
+        if (std::find(f.stem.descs.begin(), f.stem.descs.end(), desc) == f.stem.descs.end()) {
+            error = "the stem " + stemName + " has no description tree " + desc;
+            return false;
+        }
+        f.stem.features.insert("desctree");
+        f.stem.features.insert(desc);
+    }
     std::vector<Line> lines = SplitLines(source), expanded;
     Vars vars;
     if (!Expand(lines, 0, lines.size(), vars, f.stem.features, expanded, error))

@@ -255,14 +255,24 @@ int main(int argc, char** argv)
                 }
                 famArray += "    {" + Literal(stem.stem) + ", " + std::to_string(versionMask) + "u, " +
                             ByteLiteral(famdata::SaveImage(f)) + ", " + IndexArrays(f, famIndexes) + "},\n";
-                for (const std::string& desc : stem.DescStems())
+                for (const std::string& desc : stem.DescStems()) {
+                    // Types sharing the server each have a tree of their own: expanded
+                    // for that type's description.
+                    famdata::Family own;
+                    const bool byDesc = !stem.descs.empty();
+                    if (byDesc && (!famdata::ParseFamily(source, stem.stem, own, error, version, desc) ||
+                                   !famdata::CheckTreeConditions(own, error))) {
+                        std::cerr << argv[i] << " (" << stem.stem << " " << desc << "): " << error << "\n";
+                        return 1;
+                    }
                     for (int v : f.stem.versions) {
                         const std::string name = stem.TreeFileName(desc, v);
-                        if (!WriteTree(f, binDir + "/" + name, error)) {
+                        if (!WriteTree(byDesc ? own : f, binDir + "/" + name, error)) {
                             std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                             return 1;
                         }
                     }
+                }
             }
         }
     }

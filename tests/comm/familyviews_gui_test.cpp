@@ -874,6 +874,24 @@ TEST_F(CouplerView, AModuleReportingMoreValuesThanTheImageHoldsGetsFifteenRows)
     EXPECT_EQ(m_view->GetLastRow(), g + 1 + onlineimage::kModuleValues);
     EXPECT_EQ(m_view->GetItem(g + 1 + onlineimage::kModuleValues, 2)->m_pValue,
               &m_engine.GetImage()->m_fModuleValues[3][onlineimage::kModuleValues - 1]);
+    // The engine polls what the view shows: each module's block holds as many values as
+    // its section has input rows.
+    std::vector<int> polled;
+    for (const auto& b : m_engine.GetRoundRobinBlocks())
+        polled.push_back(b->m_nCount);
+    std::vector<int> shown;
+    const std::vector<int>& groups = m_view->GetModuleRows();
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const int next = k + 1 < groups.size() ? groups[k + 1] : m_view->GetLastRow() + 1;
+        int inputs = 0;
+        for (int r = groups[k] + 2; r < next; ++r)
+            if (m_view->GetItem(r, 2) && m_view->GetItem(r, 2)->m_pValue)
+                ++inputs;
+        if (inputs > 0)
+            shown.push_back(inputs);
+    }
+    EXPECT_EQ(shown, polled);
+    EXPECT_EQ(polled.back(), onlineimage::kModuleValues);
 }
 
 // ---- the frame's table ----------------------------------------------------------------

@@ -121,6 +121,41 @@ TEST_P(ModbusConnection, NestedOpensOpenTheLineOnceAndProbeTheIdentification)
     }
 }
 
+// The close no longer sleeps: a serial port notes when it closed, and only an open of that
+// port within the settle time waits for the rest of it; a network line notes nothing.
+TEST_P(ModbusConnection, OnlyASerialPortWaitsToSettleAndOnlyWhenItOpensAgain)
+{
+    Start({"--unit", "1:Q90S"}, 1);
+    using C = CDeviceConnectionModbus;
+    const int index = g_InterfaceSettings.m_nPort - 1;
+    const int64_t before = C::LastSerialCloseMs(index);
+    CDeviceConnectionModbus conn;
+    ASSERT_EQ(conn.Open(), 0);
+    const int64_t opened = C::SteadyMs();
+    ASSERT_EQ(conn.Close(), 0);
+    const int64_t closed = C::LastSerialCloseMs(index);
+    if (GetParam() == ELine::Rtu) {
+        ASSERT_GE(closed, opened);
+        const struct
+        {
+            int64_t after;
+            int wait;
+        } cases[] = {{0, C::kSerialSettleMs}, {50, C::kSerialSettleMs - 50}, {C::kSerialSettleMs, 0}, {5000, 0}};
+        for (const auto& c : cases)
+            EXPECT_EQ(C::ReopenWaitMs(index, closed + c.after), c.wait) << c.after;
+        EXPECT_EQ(C::ReopenWaitMs(index + 40, closed), 0) << "another port never closed";
+        // The open after the wait reaches the device again.
+        ASSERT_EQ(conn.Open(), 0);
+        int16_t word = 0;
+        EXPECT_EQ(conn.ReadInts(200, &word, 1), 0);
+        EXPECT_EQ(conn.Close(), 0);
+        EXPECT_GE(C::LastSerialCloseMs(index), closed);
+    } else {
+        EXPECT_EQ(closed, before) << "a network line notes no close";
+        EXPECT_EQ(C::ReopenWaitMs(index, C::SteadyMs()), 0);
+    }
+}
+
 TEST_P(ModbusConnection, AFailedFirstOpenLeavesTheCountAtZeroAndTheNextOneSucceeds)
 {
     CDeviceConnectionModbus conn;

@@ -132,6 +132,7 @@ protected:
         ASSERT_TRUE(m_clock.AwaitEntered(sleepIndex + 1));
     }
     void ChangedQuestion(int answer);
+    void TareFlags(int type, const char* stem);
 
 public:
     std::string RawOrderCode()
@@ -314,6 +315,58 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1].substr(8), ";21.50;5.0;100.0;12346;0.004;1");
     EXPECT_EQ(lines[2].substr(8), ";0.0;0.0;0.0;0.0;0.0;0");
+}
+
+// The measuring devices with tare: the handler sets the flags the operation view enables
+// its zero, calibration-test and correction rows by, from the configuration each pass.
+struct SFlagCase
+{
+    double fnc1, calMode, corr;
+    uint8_t zero, test, corrConfigured, twoPoint;
+};
+
+void FamilyEngine::TareFlags(int type, const char* stem)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(type, stem));
+    const uint8_t lp45 = type == 48;
+    const SFlagCase cases[] = {
+        {1, 0, 0, 1, 0, 0, 0},
+        {0, 1, 1, 0, lp45, 1, 0},
+        {1, 2, 2, 1, lp45, 1, 1},
+        {2, 0, 0, 0, 0, 0, 0},
+    };
+    auto* e = Make<COnlineCycleSinta>();
+    Start();
+    int sleep = 2;
+    for (const SFlagCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Fnc1 " << c.fnc1 << " CalMode " << c.calMode << " Corr " << c.corr);
+        ASSERT_TRUE(m_set.SetValue("ConF_Func_Fnc1", c.fnc1));
+        ASSERT_TRUE(m_set.SetValue("ConF_othr_CalMode", c.calMode));
+        ASSERT_TRUE(m_set.SetValue("ConF_InP1_Corr", c.corr));
+        // The pass read after the change (the first one ends at the second sleep) is
+        // handled after it.
+        const size_t passes = static_cast<size_t>(sleep - 1);
+        NextPass(sleep++);
+        ASSERT_TRUE(e->AwaitPasses(passes));
+        const auto lock = e->LockData();
+        const CDisplayRecord& d = e->GetImage()->m_display;
+        EXPECT_EQ(d.m_bZeroEnable, c.zero);
+        EXPECT_EQ(d.m_bTestEnable, c.test);
+        EXPECT_EQ(d.m_bCorrConfigured[0], c.corrConfigured);
+        EXPECT_EQ(d.m_bTwoPoint[0], c.twoPoint);
+        EXPECT_EQ(d.m_bFunc[3], c.calMode != 0 ? 1 : 0);
+    }
+    e->Run(false, false);
+}
+
+TEST_F(FamilyEngine, LP45SetsTheZeroTestAndCorrectionFlagsFromItsConfiguration)
+{
+    TareFlags(48, "LP45");
+}
+
+TEST_F(FamilyEngine, TX38SetsTheZeroAndCorrectionFlagsButNoTestFlag)
+{
+    TareFlags(50, "TX38");
 }
 
 void FamilyEngine::ChangedQuestion(int answer)

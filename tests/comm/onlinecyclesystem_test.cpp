@@ -162,8 +162,10 @@ TEST_F(SystemEngine, CouplerReadsTheStatusWordsAndEachModuleAsTheServerDescribes
 }
 
 // Mended: the module count comes from the device and each module's value count from the
-// server; a count beyond the image's room is refused rather than written past it.
-TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
+// server. The image holds 15 values of each of its first modules: a module reporting more
+// has its first 15 polled (not skipped), a bigger system its first modules; nothing is
+// written past a record.
+TEST_F(SystemEngine, CouplerPollsWhatTheImageHoldsOfBiggerModulesAndSystems)
 {
     Begin(TYPE_SN40_C2, "SNK");
     // Module 4, a UJ45, reports 16 values, one more than a module holds.
@@ -174,12 +176,22 @@ TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
     e->BuildReadLists();
     ASSERT_EQ(e->GetHighBlocks().size(), 1u);
     EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, 4);
-    ASSERT_EQ(e->GetRoundRobinBlocks().size(), 3u) << "the fourth module is not polled";
-    for (const auto& b : e->GetRoundRobinBlocks())
-        EXPECT_NE(b->m_dwAddress, Record(4).address);
-    // Its values stay out of the image while the others are read.
-    for (int i = 1; i <= 16; ++i)
-        Set("Signal_Cplr_Flt" + std::to_string(48 + i), "99");
+    ASSERT_EQ(e->GetRoundRobinBlocks().size(), 4u) << "the fourth module is polled too";
+    const CReadBlock& big = *e->GetRoundRobinBlocks()[3];
+    EXPECT_EQ(big.m_dwAddress, Record(4).address);
+    EXPECT_EQ(big.m_nKind, CReadBlock::KIND_FLOATS);
+    EXPECT_EQ(big.m_nCount, onlineimage::kModuleValues) << "its first fifteen values";
+    {
+        const auto lock = e->LockData();
+        const int16_t expected[4] = {static_cast<int16_t>(Record(1).count), static_cast<int16_t>(Record(2).count),
+                                     static_cast<int16_t>(Record(3).count), onlineimage::kModuleValues};
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(e->GetImage()->m_nModuleValues[m], expected[m]) << m + 1;
+    }
+    // Slot 4's values 1-15 land in its record; value 16 and the next slot's first value
+    // stay out of the image.
+    for (int i = 1; i <= 17; ++i)
+        Set("Signal_Cplr_Flt" + std::to_string(48 + i), std::to_string(100 + i));
     Set("Signal_Cplr_Flt1", "1.5");
     OnePass(e);
     EXPECT_EQ(e->m_passes[0], 0u);
@@ -187,19 +199,73 @@ TEST_F(SystemEngine, CouplerRefusesCountsBeyondTheImage)
         const auto lock = e->LockData();
         EXPECT_EQ(e->GetImage()->m_fModuleValues[0][0], 1.5f);
         for (int i = 0; i < onlineimage::kModuleValues; ++i)
-            EXPECT_EQ(e->GetImage()->m_fModuleValues[3][i], 0.0f);
+            EXPECT_EQ(e->GetImage()->m_fModuleValues[3][i], static_cast<float>(101 + i)) << i;
+        EXPECT_EQ(e->GetImage()->m_fModuleValues[4][0], 0.0f);
     }
 
-    // More modules than the image holds: nothing is polled.
-    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules + 1));
+    // More modules than the image holds: the first ones are polled.
+    std::vector<int> many(onlineimage::kMaxModules + 2, 42);
+    Configure(many);
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", static_cast<float>(many.size())));
     e->Run(false, false);
-    e->BuildReadLists();
-    EXPECT_TRUE(e->GetHighBlocks().empty());
-    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
-    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", onlineimage::kMaxModules));
     e->BuildReadLists();
     ASSERT_EQ(e->GetHighBlocks().size(), 1u);
     EXPECT_EQ(e->GetHighBlocks()[0]->m_nCount, onlineimage::kMaxModules);
+    EXPECT_EQ(e->GetRoundRobinBlocks().size(), static_cast<size_t>(onlineimage::kMaxModules));
+    const auto lock = e->LockData();
+    EXPECT_EQ(e->GetImage()->m_nModules, onlineimage::kMaxModules);
+}
+
+// The coupler's operation view rebuilds the engine's lists while the engine may poll: it
+// stops the engine (the stop joins the worker), rebuilds and starts it again. Run here on
+// the engine itself with a worker polling the emulator in real time, so ThreadSanitizer
+// sees the worker's reads against the rebuild.
+class CouplerEngineLife : public SystemEngine
+{
+};
+
+TEST_F(CouplerEngineLife, StopRebuildAndStartWhileTheWorkerPolls)
+{
+    Begin(TYPE_SN40_C2, "SNK");
+    Configure({40, 36, 42});
+    ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", 3));
+    auto engine = std::make_unique<CProbe<COnlineCycleSintaSystem>>();
+    engine->SetConnection(&m_conn);
+    engine->SetParamSet(&m_set);
+    engine->SetRefParamSet(&m_set);
+    engine->SetPeriod(1);
+    engine->SetMargin(0);
+    engine->CreateWnd(nullptr);
+    engine->Run(true, true);
+    size_t passes = 0;
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        const int modules = round % 2 ? 2 : 3;
+        Set("Signal_Cplr_MStat" + std::to_string(modules), std::to_string(10 + round));
+        ASSERT_TRUE(engine->IsPolling());
+        // What the view does on attaching.
+        engine->Run(false, false);
+        ASSERT_FALSE(engine->IsWorkerAlive());
+        ASSERT_TRUE(m_set.SetValue("ConF_Cplr_MCnt", static_cast<float>(modules)));
+        engine->BuildReadLists();
+        engine->Run(true, false);
+        // Passes of the new lists land in the image.
+        bool seen = false;
+        for (int wait = 0; wait < 200 && !seen; ++wait) {
+            passes = engine->m_passes.size();
+            ASSERT_TRUE(engine->AwaitPasses(passes + 1));
+            const auto lock = engine->LockData();
+            const CImageSintaSystem& img = *engine->GetImage();
+            ASSERT_EQ(img.m_nModules, modules);
+            seen = img.m_wModuleStatus[modules - 1] == 10 + round;
+        }
+        EXPECT_TRUE(seen) << "the status word of module " << modules;
+        ASSERT_EQ(engine->GetHighBlocks().size(), 1u);
+        EXPECT_EQ(engine->GetHighBlocks()[0]->m_nCount, modules);
+    }
+    engine->Run(false, false);
+    EXPECT_FALSE(engine->IsWorkerAlive());
+    engine->DispatchMessages();
 }
 
 // ---- modules with inputs ---------------------------------------------------------------------

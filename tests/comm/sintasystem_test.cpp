@@ -10,14 +10,17 @@
 #include "comm/interfacesettings.h"
 #include "comm/tolvane.h"
 #include "devmodel/callprotocol.h"
+#include "devmodel/desctree.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "project/couplermodules.h"
 #include "project/projectcore.h"
 #include "project/runtimefactory.h"
+#include "project/sintamodulelist.h"
 #include "projecttest.h"
 
 #include <map>
+#include <set>
 
 using namespace projecttest;
 
@@ -470,6 +473,102 @@ TEST_F(SintaSystem, SyncBuildsTheSlotsOfTheOccupiedPositionsAndKeepsAnEqualTable
     m_project.SyncModuleDevices();
     ASSERT_EQ(m_project.GetDeviceCount(), 4);
     EXPECT_EQ(m_project.GetDevice(3)->m_devType.m_nType, TYPE_UJ20);
+}
+
+// Mended: the server answers a module type's code in the maker's form, which the
+// customer's edition does not decode (the slots came out as unknown devices). The program
+// turns it into the edition's own form first.
+TEST_F(SintaSystem, InTheBrisaEditionTheCouplersModulesDecodeToTheirTypes)
+{
+    struct CEdition
+    {
+        CEdition() { g_options.m_bEditionBrisa = true; }
+        ~CEdition()
+        {
+            g_options.m_bEditionBrisa = false;
+            CDeviceType::DetectDeviceSupport();
+        }
+    } brisa;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    MakeSystem(m_project, TYPE_SN40_C2, {});
+    CParamSet& coupler = *m_project.m_pParamSet;
+    // SN40-form answers (UJ40, UJ41, UJ36) and a customer-form one (UJ42).
+    const std::map<int, int> table{{1, 40}, {2, 41}, {3, 36}, {4, 42}};
+    for (const auto& [i, code] : table) {
+        ASSERT_TRUE(coupler.SetValue("ConF_Modl_HWTp", static_cast<float>(code), i));
+        ASSERT_TRUE(coupler.SetValue("ConF_Modl_Aend", 2.0f, i));
+    }
+    for (const auto& [i, code] : table) {
+        std::string text;
+        ASSERT_TRUE(SintaModuleOrderCode(coupler, code, text));
+        EXPECT_EQ(text.rfind("JR58", 0), 0u) << text;
+        CDeviceType d;
+        d.m_strHwCode = text;
+        d.SetFromOrderCode(false);
+        EXPECT_EQ(d.m_nType, 1000 + code) << text;
+        // The coupler's server takes the edition's form back to the same code.
+        EXPECT_EQ(coupler.SendOrderCode(text), code) << text;
+    }
+    std::string unknown;
+    EXPECT_FALSE(SintaModuleOrderCode(coupler, 99, unknown));
+    m_project.SyncModuleDevices();
+    ASSERT_EQ(m_project.GetDeviceCount(), 5);
+    int k = 1;
+    for (const auto& [i, code] : table) {
+        EXPECT_EQ(m_project.GetDevice(k)->m_devType.m_nType, 1000 + code) << i;
+        ++k;
+    }
+    // An equal table keeps the slots: their codes go back to the coupler's.
+    const CProjectDevice* second = m_project.GetDevice(2);
+    m_project.SyncModuleDevices();
+    EXPECT_EQ(m_project.GetDevice(2), second);
+    EXPECT_EQ(SintaModuleTypeText(coupler, 36, true).rfind("JR58", 0), 0u) << SintaModuleTypeText(coupler, 36, true);
+    m_project.RemoveAllDevices();
+}
+
+// Each module type reads a description tree of its own: the function key, the group
+// parameter and the settings of as many inputs as the type has (of the four a module
+// keeps); output modules have no input settings.
+TEST_F(SintaSystem, EachModuleTypeHasItsOwnDescriptionTree)
+{
+    struct CEdition
+    {
+        CEdition() { g_options.m_bEditionBrisa = true; }
+        ~CEdition()
+        {
+            g_options.m_bEditionBrisa = false;
+            CDeviceType::DetectDeviceSupport();
+        }
+    } brisa; // every module type is installed in the customer's edition
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    const struct
+    {
+        int type, inputs;
+    } cases[] = {{TYPE_UJ20, 2}, {TYPE_UJ22, 4}, {TYPE_UJ25, 0}, {TYPE_UJ26, 0}, {TYPE_UJ30, 1},
+                 {TYPE_UJ31, 2}, {TYPE_UJ35, 0}, {TYPE_UJ36, 3}, {TYPE_UJ40, 4}, {TYPE_UJ41, 4},
+                 {TYPE_UJ42, 2}, {TYPE_UJ43, 4}, {TYPE_UJ44, 4}, {TYPE_UJ45, 4}};
+    std::set<std::string> descFiles;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CParamSet set;
+        set.m_Device = Device(c.type);
+        ASSERT_TRUE(set.Open(nullptr));
+        descFiles.insert(set.m_Device.m_strDescFile);
+        CDescTree walk(set.m_DescTree);
+        ASSERT_TRUE(walk.Start("Root.Data"));
+        std::set<std::string> values;
+        std::string key, value;
+        while (walk.NextTreeItem(key, value, "value"))
+            values.insert(value);
+        EXPECT_TRUE(walk.GetFaults().empty());
+        EXPECT_EQ(values.count("PArA_Modl_FKen"), 1u);
+        EXPECT_EQ(values.count("PArA_Modl_GPar"), 1u);
+        for (int n = 1; n <= 4; ++n)
+            for (const char* setting : {"ConF_Modl_Enab", "ConF_Modl_MwKorr", "ConF_Modl_PMaI"})
+                EXPECT_EQ(values.count(setting + std::to_string(n)), n <= c.inputs ? 1u : 0u) << setting << n;
+        EXPECT_EQ(values.count("ConF_Cplr_MCnt"), 0u) << "no coupler settings";
+    }
+    EXPECT_EQ(descFiles.size(), std::size(cases)) << "one description file per type";
 }
 
 TEST_F(SintaSystem, ModuleIdentityGoesIntoTheCouplersTableAtTheCurrentSlot)

@@ -16,6 +16,7 @@
 #include "ui/doctemplate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <array>
 #include <cstdlib>
@@ -192,8 +193,12 @@ TEST_F(LumoOutputFrameGerman, ShowsTheGermanTitlesAndDeviceTexts)
     const QStringList titles = QString::fromStdString(LoadResString(62531)).split('|');
     ASSERT_EQ(titles.size(), 4);
     EXPECT_EQ(titles[3].toStdString(), "Forcing-Adresse");
-    for (int c = 0; c < 4; ++c)
+    // Each title fits its column whole: the given widths are the least a column gets.
+    const QFontMetrics metrics(v->m_grid.font());
+    for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(v->m_grid.GetTextMatrix(0, c), titles[c].toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(titles[c]) + 4, v->m_grid.columnWidth(c)) << titles[c].toStdString();
+    }
     std::string module, signal;
     bool digital = false;
     m_pSet->GetOutputAssignment(1, module, signal, digital);

@@ -26,7 +26,9 @@
 #include "ui/gridcellinfo.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -172,7 +174,14 @@ TEST_F(SintaWizard, OpensForANewCouplerProjectWithTheCouplerCurrentAndTwoTabs)
 
 TEST_F(SintaWizard, InsertWritesTheServersCodeSlotAndVersionAndAppendsADevice)
 {
-    ASSERT_TRUE(Insert(TYPE_UJ40));
+    // The device dialog comes up over the table, inside the screen.
+    QRect frame, screen;
+    ASSERT_TRUE(Insert(TYPE_UJ40, [&](CDeviceSelectDlg& dlg) {
+        frame = dlg.frameGeometry();
+        screen = dlg.screen()->availableGeometry();
+    }));
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
     ASSERT_EQ(m_pDoc->GetDeviceCount(), 2);
     const CDeviceType& module = m_pDoc->GetDevice(1)->m_devType;
     EXPECT_EQ(module.m_nType, TYPE_UJ40);
@@ -508,6 +517,22 @@ class SintaWizardGerman : public SintaWizard
 protected:
     SintaWizardGerman() { m_cLanguage = 'G'; }
 };
+
+// The German titles of the parameter tab are longer than the columns' given widths: the
+// columns grow until each title fits whole.
+TEST_F(SintaWizardGerman, TheParameterTabsTitlesFitTheirColumns)
+{
+    m_pView->SelectTab(1);
+    CWizardPageGrid* grid = m_pView->m_pPageGrid;
+    ASSERT_NE(grid, nullptr);
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < grid->GetCols(); ++c) {
+        const QString title = QString::fromStdString(grid->GetTextMatrix(0, c));
+        ASSERT_FALSE(title.isEmpty()) << c;
+        EXPECT_LE(metrics.horizontalAdvance(title) + 4, grid->columnWidth(c)) << title.toStdString();
+    }
+    EXPECT_EQ(grid->GetTextMatrix(0, 2).rfind("Funktionsk", 0), 0u) << "the German title";
+}
 
 TEST_F(SintaWizardGerman, ScreenshotsOfBothTabs)
 {

@@ -609,6 +609,37 @@ TEST(FamilyStems, DescNamesTheDescriptionTrees)
     EXPECT_EQ(loaded.stem.DescStems(), (std::vector<std::string>{"SNM40", "SNM42"}));
 }
 
+// Each description tree of a stem is expanded with "desctree" and its own name as features:
+// "if <desc>" parts give one type's tree what that type alone has, "if !desctree" parts
+// stay in the stem's own expansion. A desc the stem does not name is refused.
+TEST(FamilyStems, EachDescriptionTreeIsExpandedForItsOwnType)
+{
+    const std::string source = "family F\nstem SNM types 1040 1042 versions 1 desc SNM40 SNM42\n"
+                               "block 0 address 0 length 8\n"
+                               "entry A id=1 block=0 offset=0\nentry B id=2 block=0 offset=2\n"
+                               "tree\n[Root.Data]\nif !desctree\nvalue=A\nvalue=B\nend\n"
+                               "if SNM40\nvalue=A\nend\nif SNM42\nvalue=B\nend\nendtree\n";
+    const struct
+    {
+        const char* desc;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {"", {"[Root.Data]", "value=A", "value=B"}},
+        {"SNM40", {"[Root.Data]", "value=A"}},
+        {"SNM42", {"[Root.Data]", "value=B"}},
+    };
+    for (const auto& c : cases) {
+        famdata::Family f;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(source, "SNM", f, error, 0, c.desc)) << c.desc << ": " << error;
+        EXPECT_EQ(f.tree, c.tree) << c.desc;
+    }
+    famdata::Family f;
+    std::string error;
+    EXPECT_FALSE(famdata::ParseFamily(source, "SNM", f, error, 0, "SNM41"));
+    EXPECT_NE(error.find("SNM41"), std::string::npos) << error;
+}
+
 // A simulation-only stem (the Irv models) names its description tree by the version
 // digits alone; it has no other tree names, and the image keeps the feature.
 TEST(FamilyStems, ASimulationOnlyStemNamesItsTreeByTheVersionAlone)

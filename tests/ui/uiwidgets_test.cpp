@@ -2,6 +2,7 @@
 #include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "ui/combotoolbar.h"
+#include "ui/dialogplace.h"
 #include "ui/commstatusbar.h"
 #include "ui/dlgitem.h"
 #include "ui/dlglayout.h"
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -217,6 +221,53 @@ TEST_F(UiWidgets, ToolIconsLookDisabledWhenDisabled)
         EXPECT_GE(d.mean, n.mean) << name;
         EXPECT_LE(d.chroma, 4) << name;
     }
+}
+
+// A window moved as little as it takes into an area; a larger one keeps its top-left
+// corner inside.
+TEST(DialogPlacement, FitInsideMovesTheLeastIntoTheArea)
+{
+    const QRect area(0, 20, 800, 580);
+    const struct
+    {
+        QRect in, out;
+    } cases[] = {
+        {{100, 100, 300, 200}, {100, 100, 300, 200}}, // inside: unchanged
+        {{100, -70, 300, 200}, {100, 20, 300, 200}},  // above the top
+        {{-40, 100, 300, 200}, {0, 100, 300, 200}},   // left of the area
+        {{650, 500, 300, 200}, {500, 400, 300, 200}}, // past the right and bottom
+        {{-10, -10, 900, 700}, {0, 20, 900, 700}},    // larger than the area
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitRectInside(c.in, area), c.out) << c.in.x() << "," << c.in.y();
+}
+
+// Mended: a dialog over a child window was centred on the child's position inside its
+// parent, read as screen coordinates, and came up partly above the screen.
+TEST(DialogPlacement, ADialogOverAChildWindowIsCentredOnItOnTheScreen)
+{
+    QWidget top;
+    top.setGeometry(200, 150, 400, 300);
+    auto* pChild = new QWidget(&top);
+    pChild->setGeometry(300, 10, 80, 40);
+    top.show();
+    QApplication::processEvents();
+    QDialog dlg(&top, Qt::Dialog);
+    dlg.resize(300, 200);
+    PlaceDialogOver(&dlg, pChild);
+    const QPoint centre = top.geometry().topLeft() + QPoint(300, 10) + QRect(0, 0, 80, 40).center();
+    const QRect screen = top.screen()->availableGeometry();
+    ASSERT_TRUE(screen.contains(QRect(centre - QPoint(150, 100), QSize(300, 200)))) << "the fixture fits the screen";
+    // Centred (its frame, known from the window it comes up over, counts to its size).
+    const QSize frame = top.frameGeometry().size() - top.size();
+    const QRect placed(dlg.pos(), dlg.size() + frame);
+    EXPECT_LE((placed.center() - centre).manhattanLength(), 2) << placed.x() << "," << placed.y();
+    // Over a child near the screen's edge: the dialog with its frame inside the screen.
+    pChild->setGeometry(0, 0, 10, 10);
+    top.move(screen.topLeft());
+    QApplication::processEvents();
+    PlaceDialogOver(&dlg, pChild);
+    EXPECT_TRUE(screen.contains(QRect(dlg.pos(), dlg.size() + frame))) << dlg.pos().x() << "," << dlg.pos().y();
 }
 
 } // namespace
