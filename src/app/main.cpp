@@ -20,6 +20,7 @@
 #include "devmodel/devicetype_support.h"
 #include "devmodel/paramset.h"
 #include "online/trenddoc.h"
+#include "online/trendframe.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/connectorlistdlg.h"
 #include "paramui/wizard.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
     InstallSimulations();
     CBitFieldDlg::RegisterAsEditor();
     CConnectorListDlg::RegisterAsExport();
+    CTrendFrame::RegisterAsSettingsCopier();
 
     // A simulation opens the command line's relay port beside its own.
     CSimulation::SetCommandLinePort(ParseStartArgs(args).m_nSimPort);

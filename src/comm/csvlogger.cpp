@@ -96,6 +96,11 @@ std::string CCsvLogger::FormatValue(float value, char separator)
 
 bool CCsvLogger::WriteLine(const float* analog, const int* digital)
 {
+    return WriteLine(analog, m_nAnalog, digital, m_nDigital);
+}
+
+bool CCsvLogger::WriteLine(const float* analog, int nAnalogGiven, const int* digital, int nDigitalGiven)
+{
     if (!m_bActive || !m_file)
         return true;
     // The separator of the user's settings, read for every line.
@@ -104,9 +109,9 @@ bool CCsvLogger::WriteLine(const float* analog, const int* digital)
     const char separator = probe.GetSeparator();
     std::string line = LocalTime("%H:%M:%S");
     for (int i = 0; i < m_nAnalog; ++i)
-        line += ";" + FormatValue(analog ? analog[i] : 0.0f, separator);
+        line += ";" + FormatValue(analog && i < nAnalogGiven ? analog[i] : 0.0f, separator);
     for (int i = 0; i < m_nDigital; ++i)
-        line += (digital && digital[i]) ? ";1" : ";0";
+        line += (digital && i < nDigitalGiven && digital[i]) ? ";1" : ";0";
     line += "\n";
     if (std::fputs(line.c_str(), m_file) < 0 || std::fflush(m_file) != 0 || std::ferror(m_file)) {
         Close();

@@ -27,6 +27,9 @@ public:
     // One data line when active; false when the write failed (the log is then closed and
     // the failure waits for ReportFailure).
     bool WriteLine(const float* analog, const int* digital);
+    // The same for a pass that has nGiven values of each kind: the columns the log was
+    // opened with beyond them are written as 0 (a log may have more columns than a pass).
+    bool WriteLine(const float* analog, int nAnalogGiven, const int* digital, int nDigitalGiven);
     // Shows the write failure of the last WriteLine, once; call it outside the data lock.
     void ReportFailure();
 

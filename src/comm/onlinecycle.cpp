@@ -145,6 +145,17 @@ void COnlineCycle::StopLoggers(int nChannels)
         m_csvLoggers[static_cast<size_t>(i)].Toggle(nullptr, 0, 0);
 }
 
+void COnlineCycle::ToggleCsvLogger(int i, const char* header, int nAnalog, int nDigital)
+{
+    if (CCsvLogger* pLogger = GetCsvLogger(i))
+        pLogger->Toggle(header, nAnalog, nDigital);
+}
+
+bool COnlineCycle::IsCsvLoggerActive(int i) const
+{
+    return i >= 0 && i < kRecorders && m_csvLoggers[static_cast<size_t>(i)].IsActive();
+}
+
 CCsvLogger* COnlineCycle::GetCsvLogger(int i)
 {
     if (i < 0 || i >= kRecorders)

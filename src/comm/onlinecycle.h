@@ -147,6 +147,8 @@ public:
     CCsvLogger* GetCsvLogger(int i);
     // Stops the CSV loggers of channels 0 .. nChannels - 1 (GUI thread).
     void StopLoggers(int nChannels) override;
+    void ToggleCsvLogger(int i, const char* header, int nAnalog, int nDigital) override;
+    bool IsCsvLoggerActive(int i) const override;
     void AttachView(IRefreshWindow* pWnd) override { m_viewList.Add(pWnd); }
     // Drops the window (null: only the windows that are gone).
     void DetachView(const IRefreshWindow* pWnd) override;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 COnlineCycleMulti::COnlineCycleMulti()
 {
@@ -229,7 +230,7 @@ void COnlineCycleMulti::OnCycleDone(uintptr_t wParam)
                 std::memset(analog, 0, sizeof analog);
                 std::memset(digital, 0, sizeof digital);
             }
-            CsvLogger(ch - 1).WriteLine(analog, digital);
+            CsvLogger(ch - 1).WriteLine(analog, static_cast<int>(std::size(analog)), digital, static_cast<int>(std::size(digital)));
         }
     }
     ReportCsvFailures();

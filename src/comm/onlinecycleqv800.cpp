@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -248,7 +249,7 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
                     std::memset(csvAnalog, 0, sizeof csvAnalog);
                     std::memset(csvDigital, 0, sizeof csvDigital);
                 }
-                CsvLogger(i).WriteLine(csvAnalog, csvDigital);
+                CsvLogger(i).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital, static_cast<int>(std::size(csvDigital)));
             }
         }
     }

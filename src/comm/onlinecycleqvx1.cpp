@@ -503,7 +503,7 @@ void COnlineCycleQvx1::OnCycleDone(uintptr_t wParam)
                 std::memset(csvAnalog, 0, sizeof csvAnalog);
                 std::memset(csvDigital, 0, sizeof csvDigital);
             }
-            CsvLogger(0).WriteLine(csvAnalog, csvDigital);
+            CsvLogger(0).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital, static_cast<int>(std::size(csvDigital)));
             ask = CountChange();
         }
     }

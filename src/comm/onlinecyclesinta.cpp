@@ -4,6 +4,7 @@
 #include "devmodel/paramset.h"
 
 #include <cstring>
+#include <iterator>
 
 COnlineCycleSinta::COnlineCycleSinta()
 {
@@ -183,7 +184,7 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
                 std::memset(analog, 0, sizeof analog);
                 std::memset(digital, 0, sizeof digital);
             }
-            CsvLogger(0).WriteLine(analog, digital);
+            CsvLogger(0).WriteLine(analog, static_cast<int>(std::size(analog)), digital, static_cast<int>(std::size(digital)));
             ask = CountChange();
         }
     }

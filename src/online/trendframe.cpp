@@ -10,8 +10,10 @@
 #include "online/trendgrafview.h"
 #include "online/trendrecorder.h"
 #include "online/trendsettingsdlg.h"
+#include "online/trendsettingscopy.h"
 #include "online/trendtextview.h"
 #include "platform/messages.h"
+#include "project/vaskoradoc.h"
 #include "ui/combotoolbar.h"
 #include "ui/commstatusbar.h"
 #include "ui/dialog.h"
@@ -379,4 +381,12 @@ void CTrendFrame::OnExportCsv()
     QApplication::restoreOverrideCursor();
     if (!ok)
         pPrompts->AskMessage(kCannotCreate, CCorePrompts::kOk);
+}
+
+void CTrendFrame::RegisterAsSettingsCopier()
+{
+    CVaskoraDoc::SetTrendSettingsCopier([](const std::vector<CTrendRecorder*>& engine,
+                                           const std::vector<CTrendRecorder*>& simulation, int nChannels) {
+        CopyTrendSettings(engine, simulation, nChannels);
+    });
 }

@@ -55,6 +55,9 @@ public:
         int nSub;
     };
     static std::vector<SMerge> MenuMerges(int nDeviceType);
+    // Gives the project document the copy of a trend's settings that Apply Trend Settings
+    // runs (at start-up).
+    static void RegisterAsSettingsCopier();
 
     CTrendFrame();
     ~CTrendFrame() override;

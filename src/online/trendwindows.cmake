@@ -8,4 +8,4 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/trendsettingsdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trendframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trenddoc.cpp)
-list(APPEND GUI_LIBS vaskora_ui_gui)
+list(APPEND GUI_LIBS vaskora_ui_gui vaskora_project_gui)

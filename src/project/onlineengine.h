@@ -1,6 +1,6 @@
 // IOnlineEngine: what a device slot and its project document do with the slot's online
 // engine: rebuild its read lists, start and stop its polling, queue a word write, stop
-// its CSV loggers, take its trend recorders and attach or drop the windows it refreshes.
+// its CSV loggers, switch one of them, take its trend recorders and attach or drop the windows it refreshes.
 // As a cycle control it is what the disconnect wait dialog stops. The communication
 // subsystem implements it (COnlineCycle and its families); tests replace it with a fake.
 //
@@ -44,6 +44,11 @@ public:
     virtual void StopLoggers(int nChannels) = 0;
     // The trend recorder of a channel (null: none).
     virtual CTrendRecorder* GetTrendRecorder(int nChannel) = 0;
+    // The CSV logger of a channel: an open log is closed; otherwise the user chooses a
+    // file that gets the header and then a line per pass with the counts of analog and
+    // digital values. Engines without loggers keep these.
+    virtual void ToggleCsvLogger(int, const char*, int, int) {}
+    virtual bool IsCsvLoggerActive(int) const { return false; }
     // Adds a window to those refreshed after every pass (null or listed: nothing).
     virtual void AttachView(IRefreshWindow* pWnd) = 0;
     // Drops the window (null: only the windows that are gone).

@@ -16,7 +16,8 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/batchfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batchrun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linearisation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/couplermap.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/couplermap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loggercolumns.cpp)
 list(APPEND CORE_LIBS vaskora_devmodel vaskora_appcore)
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc.cpp
@@ -24,6 +25,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_online.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_logging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoraview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceselectgrid.cpp

@@ -71,6 +71,7 @@ CVaskoraDoc::CVaskoraDoc()
     RegisterWindowCommands();
     RegisterTransferCommands();
     RegisterExportCommands();
+    RegisterLoggingCommands();
     RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)

@@ -151,6 +151,20 @@ public:
     using ConnectorAvailable = bool (*)();
     static void SetConnectorExport(ConnectorExport fn, ConnectorAvailable available);
 
+    // CSV logging of the online engine's channels (32928 for the device, 32929 + k for
+    // channel k; vaskoradoc_logging.cpp): offered online on a line (not the simulation's
+    // port 0) unless the engine is a Sinta system's; checked while the logger is open.
+    void OnLoggerToggle(unsigned nId);
+    bool CanToggleLogger() const;
+    // Apply Trend Settings (32986, sent by a live trend window after its settings): the
+    // recorders of the engine and of the simulation by channel go to the copier, which
+    // the online layer registers; without one the command does nothing.
+    enum : unsigned { ID_TREND_COPY_SETTINGS = 32986 };
+    void OnTrendCopySettings();
+    using TrendSettingsCopier = std::function<void(const std::vector<CTrendRecorder*>& engine,
+                                                   const std::vector<CTrendRecorder*>& simulation, int nChannels)>;
+    static void SetTrendSettingsCopier(TrendSettingsCopier copier);
+
     // Transfer commands (vaskoradoc_transfer.cpp).
     void OnDeviceWrite();
     void OnDeviceRead();
@@ -239,6 +253,7 @@ private:
     void RegisterWindowCommands();
     void RegisterTransferCommands();
     void RegisterExportCommands();
+    void RegisterLoggingCommands();
     // Going online and offline (vaskoradoc_online.cpp).
     void RegisterOnlineCommands();
     void OnDeviceOnline();

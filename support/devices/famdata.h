@@ -215,6 +215,10 @@ struct Family
     int32_t signalLow = 0, signalHigh = 0;
     int identAddr = 0, identLen = 0, counterAddr = 0, counterLen = 0;
     std::vector<BlockDef> blocks;
+    // Blocks the device fills through its data-block request and that are no windows on
+    // the packed image (a display logo, a data file): block number -> the address their
+    // contents start at (function 115 for a number that is no packed image block).
+    std::map<int, int> dataBlocks;
     std::vector<EnumDef> enums;
     std::vector<EntryDef> entries;
     std::vector<RuleDef> rules;

@@ -310,6 +310,12 @@ bool CheckFamily(Family& f, std::string& error)
                 return false;
             }
     }
+    // A data block answers function 115 only where no packed image block does.
+    for (const auto& [number, address] : f.dataBlocks)
+        if (f.FindBlock(number)) {
+            error = "data block " + std::to_string(number) + " is a packed image block too";
+            return false;
+        }
     // A function-block device keeps its values in the blocks' lists, not in a packed image.
     if (!f.FindBlock(0) && f.functionBlocks.empty() && !f.noMemory) {
         error = "block 0 (the packed value block) is missing";

@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '6'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '7'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -28,7 +28,7 @@ static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: 
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 200, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 912, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 960, "Family changed: update the family image");
 
 class CWriter
 {
@@ -285,6 +285,11 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
             const int stored = io.template Num<int>();
             f.screens[stored] = io.template Num<int>();
         }
+        f.dataBlocks.clear();
+        for (size_t n = io.Count(8); n > 0 && !io.m_bBad; --n) {
+            const int number = io.template Num<int>();
+            f.dataBlocks[number] = io.template Num<int>();
+        }
     } else {
         io.template Num<uint32_t>(static_cast<uint32_t>(f.options.size()));
         for (const auto& [code, symbol] : f.options) {
@@ -295,6 +300,11 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
         for (const auto& [stored, id] : f.screens) {
             io.Num(stored);
             io.Num(id);
+        }
+        io.template Num<uint32_t>(static_cast<uint32_t>(f.dataBlocks.size()));
+        for (const auto& [number, address] : f.dataBlocks) {
+            io.Num(number);
+            io.Num(address);
         }
     }
     count(f.modules, 44);

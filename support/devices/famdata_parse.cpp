@@ -449,6 +449,14 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             if (f.FindBlock(static_cast<int>(a)))
                 return fail("block " + w[1] + " defined twice");
             f.blocks.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)});
+        } else if (w[0] == "datablock" && w.size() == 4 && w[2] == "address") {
+            if (!IntIn(w[1], 0, 255, a))
+                return fail("block numbers are 0 to 255");
+            if (!IntIn(w[3], 0, kUInt16Max, b))
+                return fail("block addresses are 0 to 65535");
+            if (f.dataBlocks.count(static_cast<int>(a)))
+                return fail("data block " + w[1] + " defined twice");
+            f.dataBlocks[static_cast<int>(a)] = static_cast<int>(b);
         } else if (w[0] == "enum" && w.size() >= 3) {
             EnumDef e;
             e.name = w[1];

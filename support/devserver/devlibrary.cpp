@@ -953,8 +953,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::BlockAddress, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             const famdata::BlockDef* b = s.Fam().FindBlock(arg);
-             return b ? b->address : 0;
+             if (const famdata::BlockDef* b = s.Fam().FindBlock(arg))
+                 return b->address;
+             const auto data = s.Fam().dataBlocks.find(arg);
+             return data != s.Fam().dataBlocks.end() ? data->second : 0;
          }},
         {Fn::PackBlock, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {

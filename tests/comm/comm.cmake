@@ -64,3 +64,14 @@ if(TARGET test_transfercommands_gui)
   add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E kavorm PlantG
                    PlantE VyTrend)
 endif()
+
+# The CSV logging commands and Apply Trend Settings of an online project in the program's
+# main window against the emulator (offscreen).
+vaskora_test(test_loggercommands_gui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/loggercommands_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
+          ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
+  LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_online_gui vaskora_app_gui vaskora_sim GUI)
+if(TARGET test_loggercommands_gui)
+  target_include_directories(test_loggercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
+  add_dependencies(test_loggercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E VyTrend)
+endif()

@@ -9,6 +9,7 @@
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 #include "platform/numtext.h"
 #include "platform/registry.h"
 #include "project/projectdevice.h"
@@ -149,5 +150,64 @@ TEST_F(CommSetupTest, ASlotGetsTheOnlineEngineOfItsFamilyWithItsListsBuilt)
     CRuntimeFactory::SetEngineFactory(nullptr);
 }
 #endif
+
+// An Hlm device takes its display logo and its data file as data blocks at the addresses
+// its device support gives for blocks 0 and 3: the logo in 50 chunks of 32 bytes to data
+// block 5, a data file of 302 bytes in chunks of 128 to data block 6.
+TEST_F(CommSetupTest, AnHlmTakesItsLogoAndDataFileAtTheBlockAddressesOfItsSupport)
+{
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "1:HLM:type=36", "--tcp"})) << emulator.Error();
+    CProjectDevice slot;
+    ASSERT_TRUE(slot.Create(Device(TYPE_HLM4)));
+    CParamSet& set = *slot.GetParamSet();
+    ASSERT_TRUE(set.m_Device.m_bIsHlm);
+    const int32_t logoAddress = set.m_Server.Call(ECallFn::BlockAddress, 0);
+    const int32_t fileAddress = set.m_Server.Call(ECallFn::BlockAddress, 3);
+    EXPECT_GT(logoAddress, 0);
+    EXPECT_GT(fileAddress, 0);
+    EXPECT_NE(fileAddress, logoAddress);
+    EXPECT_EQ(set.m_Server.Call(ECallFn::BlockAddress, 4), 0) << "no block 4";
+    auto* conn = dynamic_cast<CDeviceConnectionModbus*>(slot.GetConnection());
+    ASSERT_NE(conn, nullptr);
+    g_InterfaceSettings = EmulatorTcpSettings(emulator);
+
+    struct Case
+    {
+        int nBlock;
+        int32_t address;
+        int nBytes;
+        int nChunk;
+        std::vector<int> words; // of each chunk, in order
+    };
+    std::vector<int> logoChunks(50, 16);
+    const Case cases[] = {{5, logoAddress, 1600, 32, logoChunks}, {6, fileAddress, 302, 128, {64, 64, 23}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(static_cast<size_t>(c.nBytes));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(7 * i + c.nBlock);
+        emulator.Ok("log clear");
+        ASSERT_EQ(conn->WriteDataBlock(c.nBlock, static_cast<uint32_t>(c.address), data.data(), c.nBytes, c.nChunk), 0)
+            << m_progress.GetLog();
+        std::vector<std::string> chunks;
+        for (const std::string& line : emulator.LogLines({"(data block " + std::to_string(c.nBlock) + " at "}))
+            chunks.push_back(line.substr(line.find("(data block")));
+        std::vector<std::string> expected;
+        int32_t at = c.address;
+        for (int words : c.words) {
+            expected.push_back("(data block " + std::to_string(c.nBlock) + " at " + std::to_string(at) + ", " +
+                               std::to_string(words) + " words)");
+            at += 2 * words;
+        }
+        EXPECT_EQ(chunks, expected) << c.nBlock;
+        std::string hex;
+        for (uint8_t b : data)
+            hex += platform::FormatHex(b, 2, false);
+        EXPECT_EQ(emulator.Ok("datablock 1 " + std::to_string(c.nBlock) + " " + std::to_string(c.address) + " " +
+                              std::to_string(c.nBytes)),
+                  hex);
+    }
+    slot.Release();
+}
 
 } // namespace

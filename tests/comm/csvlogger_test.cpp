@@ -174,4 +174,24 @@ TEST_F(CsvLoggerTest, AFailedWriteClosesTheLogAndIsReportedOnce)
     EXPECT_EQ(m_prompts.m_asked.size(), 2u);
 }
 
+// A log opened with more columns than a pass has (the device command of a multi-channel
+// controller: six digital columns, three states a channel) writes 0 for the columns the
+// pass does not give and reads nothing beyond its values.
+TEST_F(CsvLoggerTest, ColumnsAPassDoesNotHaveAreWrittenAsZero)
+{
+    CScopedEnv c("LC_ALL", "C.UTF-8");
+    const std::string path = (m_dir / "wide.csv").string();
+    CCsvLogger logger;
+    ASSERT_TRUE(logger.OpenPath(path, ";Weff;Xeff;Ypid;Fail;Coff;Man;Lim1;Lim2;Lim3", 3, 6));
+    const float analog[3] = {1.0f, 2.0f, 3.0f};
+    const int digital[3] = {1, 1, 1};
+    EXPECT_TRUE(logger.WriteLine(analog, 3, digital, 3));
+    const float one[1] = {4.0f};
+    EXPECT_TRUE(logger.WriteLine(one, 1, nullptr, 0));
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d;1\.0;2\.0;3\.0;1;1;1;0;0;0)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d;4\.0;0\.0;0\.0;0;0;0;0;0;0)"))) << lines[2];
+}
+
 } // namespace

@@ -696,9 +696,9 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
               (std::vector<std::string>{"InP1", "InP2", "Cntr", "Out1", "Out2", "Out3", "Out4", "othr", "qUIC", "Tool",
                                         "Alrm", "SetP", "Lim", "Lim2", "Lim3", "SEtP", "INP1", "LOGI", "ohnE"}));
 
-    // Every entry of the set with a value appears once: 64 configuration entries (the
-    // text entry has no place in the export; the device-memory counters count here by
-    // their names), 22 parameters and 49 signals.
+    // Every entry of the set with a value appears once: 80 configuration entries (the
+    // linearisation table's 15 among them; the text entry has no place in the export; the
+    // device-memory counters count here by their names), 22 parameters and 69 signals.
     std::vector<Entry> expected;
     for (const auto& e : set.m_Entries) {
         if (e->m_bString)
@@ -713,7 +713,7 @@ TEST_F(ParamStoreTest, XmlExportFragmentsAndProperties)
         return std::count_if(exported.begin(), exported.end(),
                              [&](const Entry& x) { return std::get<0>(x) == element; });
     };
-    EXPECT_EQ(count("Configuration"), 65);
+    EXPECT_EQ(count("Configuration"), 80);
     EXPECT_EQ(count("Parameter"), 22);
     EXPECT_EQ(count("Signal"), 69);
     std::sort(exported.begin(), exported.end());

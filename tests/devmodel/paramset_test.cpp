@@ -88,9 +88,9 @@ protected:
 TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
 {
     // The entries each shipped type's family source enumerates (the Qv40 compact 157 and
-    // the Qv50 160 with their enumerated error blocks): Q90S 157, Q90P with
-    // programmer and fieldbus data 1371, the Q97 at its newest version (5) with its carbon
-    // programs 1513 (five keys a segment where the others have four), the Sinta line 149 (one channel each; the WD45 on
+    // the Qv50 160 with their enumerated error blocks): Q90S 172 (its linearisation table among them), Q90P with
+    // programmer and fieldbus data 1386, the Q97 at its newest version (5) with its carbon
+    // programs 1528 (five keys a segment where the others have four), the Sinta line 149 (one channel each; the WD45 on
     // the same data, its device password and key lock among them), the Npx 4 of the device and 10 in each of its 8
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
     // 7 per channel of its simulation firmware (controller values, manual, self-tuning start) and what its
@@ -110,11 +110,11 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // LP45 and TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21
     // parameters and texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 157},  {TYPE_QV90D, 157}, {TYPE_QV90P, 1371}, {TYPE_QV92C, 1371},   {TYPE_WD45, 163},
+        {TYPE_QV90, 172},  {TYPE_QV90D, 172}, {TYPE_QV90P, 1386}, {TYPE_QV92C, 1386},   {TYPE_WD45, 163},
         {TYPE_QV40, 157},  {TYPE_QV41, 157},  {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},
         {TYPE_QV20B, 157}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
-        {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 157},     {TYPE_QV92P, 1371},
-        {TYPE_QV94, 1256}, {TYPE_QV90S, 272}, {TYPE_QV97, 1513},  {TYPE_QV99, 1256},    {TYPE_QV45, 188},
+        {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 172},     {TYPE_QV92P, 1386},
+        {TYPE_QV94, 1271}, {TYPE_QV90S, 287}, {TYPE_QV97, 1528},  {TYPE_QV99, 1271},    {TYPE_QV45, 188},
         {TYPE_LP45, 171},  {TYPE_TX38, 171},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
         {TYPE_MRX, 2786},  {TYPE_MRX_E, 11},  {TYPE_WKO, 43},     {TYPE_RWBX, 2786},    {TYPE_HLM4, 5},
         {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 2786}, {TYPE_OQX, 2786},

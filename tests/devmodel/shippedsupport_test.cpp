@@ -44,10 +44,10 @@ const SShipped kShipped[] = {
     {TYPE_FY35X, 1, "sinta.fam", "FY35", "DTFY3501.vkl", 149},
     {TYPE_FY35, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 149},
     {TYPE_FY35X, 3, "sinta.fam", "FY35", "DTFY3503.vkl", 149},
-    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 157},
-    {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 157},
-    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1371},
-    {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1371},
+    {TYPE_QV90, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 172},
+    {TYPE_QV90D, 3, "qv90.fam", "Q90S", "DTQ90S03.vkl", 172},
+    {TYPE_QV90P, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1386},
+    {TYPE_QV92C, 3, "qv90.fam", "Q90P", "DTQ90P03.vkl", 1386},
 };
 
 std::string ReadSource(const std::string& name)

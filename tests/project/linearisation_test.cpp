@@ -25,9 +25,10 @@ std::string ReadBytes(const std::string& path)
 class Linearisation : public MainWindowTest
 {
 protected:
-    void SetPoint(CParamSet& set, const char* kind, int n, float value, bool bUndefined = false)
+    void SetPoint(CParamSet& set, const char* kind, int n, float value, bool bUndefined = false,
+                  const std::string& prefix = "ConF_ohnE_Lin1_")
     {
-        CParamEntry* e = set.FindEntry(std::string("ConF_ohnE_Lin1_") + kind + std::to_string(n));
+        CParamEntry* e = set.FindEntry(prefix + kind + std::to_string(n));
         ASSERT_NE(e, nullptr) << kind << n;
         e->m_fValue = value;
         e->m_bUndefined = bUndefined ? 1 : 0;
@@ -146,6 +147,55 @@ TEST_F(Linearisation, CommaAndDoubleSemicolonsAreReadAndABrokenPointRestores)
     Import(broken);
     EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>({62936}));
     EXPECT_FLOAT_EQ(Point(set, "ConF_ohnE_Lin1", "_In", 1).m_fValue, 1.5f);
+}
+
+// A Qv90 keeps its table in the tool entries: seven points and the input after them, the
+// end of a full table. The same file format travels both ways.
+TEST_F(Linearisation, AQv90UsesItsToolTableBothWays)
+{
+    CScopedEnv locale("LC_ALL", "de_DE.utf8");
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_TRUE(pDoc && pDoc->m_pParamSet);
+    CParamSet& set = *pDoc->m_pParamSet;
+    ASSERT_FALSE(set.m_Device.m_bIsSintaLine);
+    EXPECT_EQ(set.FindEntry("ConF_ohnE_Lin1_In1"), nullptr);
+    const std::string prefix = "ConF_Tool_Lin1";
+    const std::string tool = prefix + "_";
+    EXPECT_EQ(Point(set, prefix, "_In", 1).m_bUndefined, 1) << "a new table is empty";
+    SetPoint(set, "In", 1, 0.0f, false, tool);
+    SetPoint(set, "Ou", 1, 100.0f, false, tool);
+    SetPoint(set, "In", 2, 12.5f, false, tool);
+    SetPoint(set, "Ou", 2, 250.5f, false, tool);
+    SetPoint(set, "In", 3, 20.0f, false, tool);
+    SetPoint(set, "Ou", 3, 300.0f, false, tool);
+    set.StoreValues();
+    const std::string file = Path("qv90.csv");
+    Export(file);
+    EXPECT_EQ(ReadBytes(file), kThreePointsGerman);
+
+    SetPoint(set, "In", 2, 7.0f, false, tool);
+    SetPoint(set, "In", 4, 60.0f, false, tool);
+    Import(file);
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>({62861}));
+    EXPECT_FLOAT_EQ(Point(set, prefix, "_In", 2).m_fValue, 12.5f);
+    EXPECT_FLOAT_EQ(Point(set, prefix, "_Ou", 3).m_fValue, 300.0f);
+    EXPECT_EQ(Point(set, prefix, "_In", 4).m_bUndefined, 1) << "the end of the table";
+
+    // A full table: seven points, the eighth input marks the end.
+    std::string full = "%Vaskora Linearisierung%\r\n\r\n%BeginData%\r\nSt\xFCtzpunkt;Eingangswert;Ausgangswert\r\n";
+    for (int n = 1; n <= 7; ++n)
+        full += std::to_string(n) + ";" + std::to_string(10 * n) + ";" + std::to_string(100 * n) + "\r\n";
+    full += "%EndData%\r\n";
+    const std::string seven = Path("seven.csv");
+    std::ofstream(seven, std::ios::binary) << full;
+    Import(seven);
+    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>({62861}));
+    EXPECT_FLOAT_EQ(Point(set, prefix, "_In", 7).m_fValue, 70.0f);
+    EXPECT_FLOAT_EQ(Point(set, prefix, "_Ou", 7).m_fValue, 700.0f);
+    EXPECT_EQ(Point(set, prefix, "_In", 8).m_bUndefined, 1);
+    const std::string again = Path("again.csv");
+    Export(again);
+    EXPECT_EQ(ReadBytes(again), full);
 }
 
 } // namespace

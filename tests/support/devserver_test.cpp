@@ -53,8 +53,10 @@ int32_t EntryCount(const std::string& stem)
 {
     // 75 values the online engine reads or its handler uses and 11 more error words in
     // their blocks; 10 more with the programmer; 13 the set-up wizard writes; 9 the
-    // operation and diagnosis windows write.
-    return stem == "Q90S" ? 49 + 75 + 11 + 13 + 9 : 49 + 75 + 11 + 1 + 16 * (3 + 1 + 16 * 4) + 1 + 2 * 57 + 10 + 13 + 9;
+    // operation and diagnosis windows write; the linearisation table's 8 inputs and 7
+    // outputs.
+    return stem == "Q90S" ? 49 + 75 + 11 + 13 + 9 + 15
+                          : 49 + 75 + 11 + 1 + 16 * (3 + 1 + 16 * 4) + 1 + 2 * 57 + 10 + 13 + 9 + 15;
 }
 
 // Address and length of the packed blocks: Q90S has block 0 alone; Q90P's block 0 is

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,43 @@ TEST(FamilyFormat, MemoryNoneStatement)
         } else {
             EXPECT_FALSE(ok) << r.source;
             EXPECT_NE(error.find(r.refusal), std::string::npos) << r.source << " -> " << error;
+        }
+    }
+}
+
+// A data block answers its start address and is no window on the packed image: the
+// image keeps its length; a number twice, or the number of a packed block, is refused.
+TEST(FamilyFormat, DataBlockStatement)
+{
+    const std::string head = "family T\nstem TT types 1 versions 1\nblock 0 address 0x100 length 16\n";
+    struct Row
+    {
+        std::string lines;
+        const char* refusal; // nullptr when accepted
+    };
+    const Row rows[] = {
+        {"datablock 3 address 0x0400\n", nullptr},
+        {"datablock 3 address 0x0400\ndatablock 3 address 0x0500\n", "data block 3 defined twice"},
+        {"datablock 0 address 0x0400\n", "data block 0 is a packed image block too"},
+        {"datablock 256 address 0x0400\n", "block numbers are 0 to 255"},
+        {"datablock 3 address 65536\n", "block addresses are 0 to 65535"},
+        {"datablock 3 0x0400\n", "unknown statement"},
+    };
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        const bool ok = famdata::ParseFamily(head + r.lines, "TT", f, error);
+        if (!r.refusal) {
+            ASSERT_TRUE(ok) << r.lines << error;
+            EXPECT_EQ(f.dataBlocks, (std::map<int, int>{{3, 0x400}}));
+            EXPECT_EQ(f.FindBlock(3), nullptr) << "no packed block";
+            EXPECT_EQ(f.ImageLength(), 0x110) << "the image holds the packed block alone";
+            famdata::Family loaded;
+            ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(f), loaded, error)) << error;
+            EXPECT_EQ(loaded.dataBlocks, f.dataBlocks);
+        } else {
+            EXPECT_FALSE(ok) << r.lines;
+            EXPECT_NE(error.find(r.refusal), std::string::npos) << r.lines << " -> " << error;
         }
     }
 }

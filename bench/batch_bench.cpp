@@ -1,0 +1,190 @@
+// A batch job of 20 write lines to a Q90S on the emulator over Modbus TCP, run by the
+// program's batch run (CBatchRun: line checks, the project opened from its file, the
+// line's interface, the write, the project saved, the rows and the log) through a host
+// that does what the batch window does with the project but without windows. Per line,
+// the run's three waits of 100 ms are taken off; the floor is the same write (the
+// project's WriteToDevice) on a project that stays open, 20 times in turns with every job
+// in the same iteration.
+#include "app/commsetup.h"
+#include "appcore/appstate.h"
+#include "appcore/options.h"
+#include "comm/batchinterface.h"
+#include "comm/interfacesettings.h"
+#include "devmodel/devicetype.h"
+#include "emulatorprocess.h"
+#include "platform/progresssink.h"
+#include "project/batchrun.h"
+#include "project/projectcore.h"
+#include "project/projectdevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kLines = 20;
+constexpr double kWaitsPerLineMs = 300.0; // three waits of 100 ms in every line
+
+CDeviceType Device(int type)
+{
+    CDeviceType d;
+    d.m_nType = type;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+CEmulatorProcess& Emulator()
+{
+    static CEmulatorProcess* emulator = nullptr;
+    if (!emulator) {
+        emulator = new CEmulatorProcess();
+        if (!emulator->Start({"--unit", "1:Q90S:type=2", "--tcp"})) {
+            std::fprintf(stderr, "emulator: %s\n", emulator->Error().c_str());
+            std::exit(1);
+        }
+    }
+    return *emulator;
+}
+
+// A project that answers no question: a batch run has nobody to ask.
+class CQuietProject : public CProjectCore
+{
+protected:
+    int AskDeviceDifference(const CDeviceType&, const CDeviceType&, unsigned, bool) override { return 2; }
+};
+
+// The folder of the run, the saved Q90S project and the job of its write lines.
+struct SFiles
+{
+    fs::path dir, project, job;
+};
+
+const SFiles& Files()
+{
+    static SFiles files;
+    if (!files.dir.empty())
+        return files;
+    std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
+    files.dir = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+    ::setenv("VASKORA_CONFIG_DIR", files.dir.c_str(), 1);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    static platform::CConsoleProgressSink quiet;
+    platform::SetProgressSink(0, &quiet);
+    g_options.m_devSwitches.fill(true);
+    CDeviceType::DetectDeviceSupport();
+    if (!InstallCommunication()) {
+        std::fprintf(stderr, "no communication library\n");
+        std::exit(1);
+    }
+    g_appState.m_bBatchMode = true;
+    g_appState.m_bQuiet = true;
+    files.project = files.dir / "plant.vkt";
+    {
+        CQuietProject project;
+        auto slot = std::make_unique<CProjectDevice>();
+        if (!slot->Create(Device(TYPE_QV90))) {
+            std::fprintf(stderr, "no Q90S support\n");
+            std::exit(1);
+        }
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        if (!project.SaveProject(files.project.string(), -1)) {
+            std::fprintf(stderr, "project not saved\n");
+            std::exit(1);
+        }
+        project.RemoveAllDevices();
+    }
+    files.job = files.dir / "job.txt";
+    std::ofstream job(files.job, std::ios::binary);
+    for (int i = 0; i < kLines; ++i)
+        job << files.project.string() << "|61|0|0|1;127.0.0.1;" << Emulator().TcpPort() << "|0|0\n";
+    return files;
+}
+
+// What the batch window does with the project, without its windows.
+class CBenchHost : public CBatchHost
+{
+public:
+    bool OpenProject(const std::string& path) override
+    {
+        m_project.RemoveAllDevices();
+        return m_project.ReadProject(path);
+    }
+    bool NewProject() override { return false; }
+    void ApplyInterface(const CBatchLine& line) override { ApplyBatchLine(line, g_InterfaceSettings); }
+    int Write() override { return m_project.WriteToDevice(false); }
+    int Read() override { return -1; }
+    void ClearProgressLog() override { platform::GetProgressSink(0).SetLogText(std::string()); }
+    std::string ProgressLogText() override { return platform::GetProgressSink(0).GetLastMessage(); }
+    std::string ProgressLastMessage() override { return platform::GetProgressSink(0).GetLastMessage(); }
+    void CloseProgress() override {}
+    bool SaveProject(const std::string& path) override { return m_project.SaveProject(path, -1); }
+    void Wait(unsigned nMs) override { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
+    void AddRow(int, const CBatchLine&) override {}
+    void SetStatus(int, const std::string&, bool bFailed, const std::string&) override { m_nFailed += bFailed; }
+    void Log(const std::string&) override {}
+
+    CQuietProject m_project;
+    int m_nFailed = 0;
+};
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One iteration: the job of 20 lines, then 20 writes of the project left open by its
+// last line. Counters: ms per line without the waits, ms per write alone, and their ratio.
+void BM_BatchLinesAgainstWriteInTurns(benchmark::State& state)
+{
+    const SFiles& files = Files();
+    double lineMs = 0, writeMs = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        CBenchHost host;
+        CBatchRun run(host);
+        const auto t0 = Clock::now();
+        if (!run.Run(files.job.string()) || run.Failures() != 0 || host.m_nFailed != 0) {
+            state.SkipWithError("a batch line failed");
+            break;
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kLines; ++i)
+            if (host.m_project.WriteToDevice(false) != 0) {
+                state.SkipWithError("the write failed");
+                break;
+            }
+        const auto t2 = Clock::now();
+        lineMs += Ms(t1 - t0) / kLines - kWaitsPerLineMs;
+        writeMs += Ms(t2 - t1) / kLines;
+        ++turns;
+        host.m_project.RemoveAllDevices();
+    }
+    if (turns > 0) {
+        state.counters["line_ms"] = lineMs / turns;
+        state.counters["write_ms"] = writeMs / turns;
+        state.counters["ratio"] = lineMs / writeMs;
+    }
+}
+BENCHMARK(BM_BatchLinesAgainstWriteInTurns)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
