@@ -22,11 +22,12 @@
 
 namespace {
 
-CDeviceType Device(int type)
+// The device at a version (0: its first installed one).
+CDeviceType Device(int type, int version = 0)
 {
     CDeviceType d;
     d.m_nType = type;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, 0);
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(type, version);
     d.UpdateFamilyFlags();
     d.BuildOrderCode(false);
     d.SetFromOrderCode(true);
@@ -87,18 +88,31 @@ void BM_OpenAndLoadEntries(benchmark::State& state)
 BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same for the largest of the single-channel families with a server of their own
-// beside the Q90P's: the Q97 (programmer, 1246 entries).
+// beside the Q90P's: the Q97 at version 5, with its carbon programs.
+constexpr int kQ97Version = 5;
+
 void BM_OpenAndLoadEntriesQ97(benchmark::State& state)
 {
     size_t entries = 0;
     LargestType(entries); // detects the support
     CParamSet probe;
-    probe.m_Device = Device(TYPE_QV97);
-    if (probe.m_Device.m_nOpVersion <= 0 || !probe.Open(nullptr) || !probe.LoadEntries()) {
-        state.SkipWithError("no Q97 support");
+    probe.m_Device = Device(TYPE_QV97, kQ97Version);
+    if (probe.m_Device.m_nOpVersion != kQ97Version || !probe.Open(nullptr) || !probe.LoadEntries()) {
+        state.SkipWithError("no Q97 support at version 5");
         return;
     }
-    OpenAndLoad(state, TYPE_QV97, probe.m_Entries.size());
+    const size_t count = probe.m_Entries.size();
+    for (auto _ : state) {
+        CParamSet set;
+        set.m_Device = Device(TYPE_QV97, kQ97Version);
+        if (!set.Open(nullptr) || !set.LoadEntries()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(set.m_Entries.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    state.counters["entries"] = static_cast<double>(count);
 }
 BENCHMARK(BM_OpenAndLoadEntriesQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -139,11 +153,10 @@ double ChildCpuMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-void BM_ServerReady(benchmark::State& state)
+// The device-library server of the device started until its request event opens.
+void ServerReady(benchmark::State& state, int type, int version)
 {
-    size_t entries = 0;
-    const int type = LargestType(entries);
-    CDeviceType device = Device(type);
+    CDeviceType device = Device(type, version);
     device.ResolveSupportFiles();
     if (type < 0 || device.m_strDevServer.empty()) {
         state.SkipWithError("no device support");
@@ -176,7 +189,23 @@ void BM_ServerReady(benchmark::State& state)
     // The server's whole run: start, ready, and its end on the stop signal.
     state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
+
+void BM_ServerReady(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    ServerReady(state, type, 0);
+}
 BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The Q97's server at version 5 (the carbon programs' data) against the same floor.
+void BM_ServerReadyQ97(benchmark::State& state)
+{
+    size_t entries = 0;
+    LargestType(entries); // detects the support
+    ServerReady(state, TYPE_QV97, kQ97Version);
+}
+BENCHMARK(BM_ServerReadyQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floor for the server's start: a trivial program started and waited for until it ends.
 void BM_TrivialProgramStart(benchmark::State& state)

@@ -228,6 +228,7 @@ const SOptionText kOptionTexts[] = {
     {FK_QV50, DT_INPUT, 0, 3, 61530, 0},
     {FK_QV50, DT_OUTPUT, 0, 7, 61540, 0},
     {FK_QV50, DT_OPTION, 0, 10, 61550, 0},
+    {FK_QV50, DT_SW_OPTION, 0, 3, 61560, 0},
     {FK_QV90, DT_CONNECTOR, 0, 3, 61500, 0},
     {FK_QV90, DT_POWER, 0, 2, 61505, 0},
     {FK_QV90, DT_BUS, 0, 3, 61510, 0},
@@ -239,7 +240,9 @@ const SOptionText kOptionTexts[] = {
     {FK_SINTA_LINE, DT_CONNECTOR, 0, 3, 61500, 0},
     {FK_SINTA_LINE, DT_POWER, 0, 2, 61505, 0},
     {FK_SINTA_LINE, DT_BUS, 0, 3, 61510, 0},
+    {FK_SINTA_LINE, DT_INPUT, 0, 3, 61530, 0},
     {FK_SINTA_LINE, DT_OUTPUT, 0, 7, 61540, 0},
+    {FK_SINTA_LINE, DT_OPTION, 0, 10, 61550, 0},
     {FK_SINTA_LINE, DT_SW_OPTION, 0, 3, 61560, 0},
     // multi-channel families
     {FK_NPX, DT_INPUT, 2, 2, 61602, 0},

@@ -10,6 +10,7 @@
 
 #include "wholefile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -461,8 +462,11 @@ int main(int argc, char** argv)
             return 1;
         }
         for (const famdata::StemDef& stem : stems) {
+            // The help describes the stem at its highest version: what a version adds
+            // (programs, say) has its pages, and a later version drops nothing.
             famdata::Family f;
-            if (!famdata::ParseFamily(source, stem.stem, f, error)) {
+            const int version = *std::max_element(stem.versions.begin(), stem.versions.end());
+            if (!famdata::ParseFamily(source, stem.stem, f, error, version)) {
                 std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                 return 1;
             }

@@ -87,6 +87,8 @@ const SRow kRows[] = {
     {"Q45_t24_v1", 24, 1, "sinta.fam", "Q45"},
     {"LP45_t48_v1", 48, 1, "sinta.fam", "LP45"},
     {"TX38_t50_v1", 50, 1, "sinta.fam", "TX38"},
+    {"FY45_t22_v1", 22, 1, "sinta.fam", "FY45"},
+    {"FY45_t22_v2", 22, 2, "sinta.fam", "FY45"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -236,6 +238,11 @@ TEST_P(FamilyContent, Online)
         Set("Signal_othr_InF1", "1");
         Set("Signal_othr_dP3", "2");
     }
+    // The FY45's counter and frequency input, from version 2.
+    const bool countFreq = r.type == TYPE_FY45 && r.version > 1;
+    EXPECT_EQ(m_set.FindEntry("Signal_CnFr_CntFrqEff") != nullptr, countFreq);
+    if (countFreq)
+        Set("Signal_CnFr_CntFrqEff", "4711.5");
     CImageQvx1* img = nullptr;
     if (IsSintaLine(r.type)) {
         auto* e = Make<COnlineCycleSinta>();
@@ -254,6 +261,9 @@ TEST_P(FamilyContent, Online)
     if (errorBlocks) {
         EXPECT_EQ(img->m_diag.m_wE5[1], 1);
         EXPECT_EQ(img->m_diag.m_wDp[2], 2);
+    }
+    if (countFreq) {
+        EXPECT_FLOAT_EQ(img->m_fCntFrqEff, 4711.5f);
     }
     // Every controller of these families has the enumerated error blocks the diagnosis
     // window lists (the Sinta line reads its errors otherwise).

@@ -346,6 +346,24 @@ TEST_F(SimulationTest, RecorderSetUpsOfTheFamilies)
     }
 }
 
+// The WD40 (type 4) records its setpoint (text 62917) and input 2 (text 62914), by the
+// names the language library gives them, in its own recorder section.
+TEST_F(SimulationTest, Wd40RecordsItsSetpointAndInputTwo)
+{
+    const CDeviceType d = Device(TYPE_WD40, 1);
+    CProbe<CSimulationQvx1> sim(&d);
+    sim.RunStart();
+    CTrendRecorder* r = sim.GetTrendRecorder(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_strSection, "Trend.Sim.Wd40");
+    ASSERT_EQ(r->m_nAnalog, 2);
+    for (const auto& [channel, text] : {std::pair{0, 62917u}, std::pair{1, 62914u}}) {
+        const std::string name = CLocString().LoadRes(text);
+        ASSERT_FALSE(name.empty()) << text;
+        EXPECT_EQ(r->m_strAnalogName[channel], name) << "channel " << channel;
+    }
+}
+
 TEST_F(SimulationTest, Qv800RecordsEveryEighthCycleWithItsTitle)
 {
     const CDeviceType d = Device(TYPE_QV800);

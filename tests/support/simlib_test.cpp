@@ -169,6 +169,16 @@ const Stem kQ9S{"Q9S", "qv90.fam", 2};
 const Stem kQ97{"Q97", "qv90.fam", 5};
 const Stem kQ45{"Q45", "sinta.fam", 1};
 const Stem kTX38{"TX38", "sinta.fam", 1};
+// The other stems of the same families, each with its controller.
+const Stem kQ41{"Q41", "qv40.fam", 2};
+const Stem kQ42{"Q42", "qv40.fam", 2};
+const Stem kQ4B{"Q4B", "qv40.fam", 1};
+const Stem kQ4W{"Q4W", "qv40.fam", 2};
+const Stem kQ52{"Q52", "qv50.fam", 2};
+const Stem kQ5A{"Q5A", "qv50.fam", 2};
+const Stem kQ99{"Q99", "qv90.fam", 3};
+const Stem kWD45{"WD45", "sinta.fam", 3};
+const Stem kLP45{"LP45", "sinta.fam", 1};
 // The Irv models: a simulation server alone.
 const Stem kIRV{"IRV", "irv.fam", 1};
 
@@ -307,7 +317,7 @@ TEST_P(SimLibStems, InputsDisplaysAndStop)
 
 INSTANTIATE_TEST_SUITE_P(Stems, SimLibStems,
                          ::testing::Values(kQ90S, kQ90P, kFY35, kQ40, kQ20B, kW40, kN280, kQ50, kQ94, kQ9S, kQ97, kQ45,
-                                           kTX38, kIRV),
+                                           kTX38, kIRV, kQ41, kQ42, kQ4B, kQ4W, kQ52, kQ5A, kQ99, kWD45, kLP45),
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The controller status word: F in the operator's record is a sensor failure (bit 4),
@@ -393,7 +403,8 @@ TEST(SimLib, RecordDigitalsLieWhereTheTrendsReadThem)
 // Up held (input word 1026) raises SP1, Down lowers it, faster the longer the key is held.
 TEST(SimLib, UpAndDownStepTheSetpoint)
 {
-    for (const Stem& stem : {kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45}) {
+    for (const Stem& stem : {kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45, kQ90P, kQ20B, kW40, kQ9S, kQ97, kQ41, kQ42,
+                             kQ4B, kQ4W, kQ52, kQ5A, kQ99}) {
         SimServer s;
         ASSERT_TRUE(s.Start(stem));
         ASSERT_EQ(s.Write("PArA_SetP_SP1", 100), 0);
@@ -462,7 +473,38 @@ TEST_P(SimLibClosedLoop, SettlesOnDefaultPlant)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, SimLibClosedLoop, ::testing::Values(kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45),
+INSTANTIATE_TEST_SUITE_P(Families, SimLibClosedLoop,
+                         ::testing::Values(kQ90S, kFY35, kQ40, kN280, kQ50, kQ94, kQ45, kQ90P, kQ20B, kW40, kQ9S, kQ97,
+                                           kQ41, kQ42, kQ4B, kQ4W, kQ52, kQ5A, kQ99),
+                         [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
+
+// The measuring devices of the Sinta line: the effective value and display A follow the
+// plant input, limit 1 comes on above its limit value and goes off below it.
+class SimLibIndicator : public ::testing::TestWithParam<Stem>
+{
+};
+
+TEST_P(SimLibIndicator, FollowsThePlantInputWithItsLimit)
+{
+    SimServer s;
+    ASSERT_TRUE(s.Start(GetParam()));
+    ASSERT_EQ(s.Write("PArA_Lim1_AL1", 300), 0);
+    s.ClearRecords();
+    struct Step
+    {
+        float plant;
+        int limit; // the channel record's limit-1 byte
+    };
+    for (const Step& step : {Step{250.0f, 0}, Step{350.0f, 2}, Step{420.0f, 2}, Step{120.0f, 0}}) {
+        s.PutInputFloat(kInputPlantValue, step.plant);
+        s.Cycle();
+        EXPECT_EQ(std::stof(s.Display(kStatusDisplay1)), step.plant);
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xeff")), step.plant);
+        EXPECT_EQ(s.records[157], step.limit) << "plant " << step.plant;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SimLibIndicator, ::testing::Values(kFY35, kWD45, kLP45, kTX38),
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The WD45 (type 23) locks while a device password is set: lock state 0 until the access

@@ -401,8 +401,13 @@ TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
         std::string error;
         ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
         for (const famdata::StemDef& stem : stems) {
-            famdata::Family f;
-            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error)) << error;
+            // Every version's entries: one help file serves a stem at all its versions.
+            std::vector<std::pair<int, famdata::Family>> versions;
+            for (const int version : stem.versions) {
+                famdata::Family f;
+                ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error, version)) << error;
+                versions.emplace_back(version, std::move(f));
+            }
             for (int type : stem.types) {
                 const supporttable::SSupportStems* s = supporttable::FindStems(type);
                 if (!supporttable::HasDeviceHelp(type)) {
@@ -428,16 +433,18 @@ TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
                         return !engine.documentsForIdentifier(QString::fromStdString(id)).isEmpty();
                     };
                     EXPECT_TRUE(found("_Contents")) << file;
-                    for (const famdata::EntryDef& e : f.entries) {
-                        if (e.cls == famdata::kClassTree)
-                            continue;
-                        std::string topic = e.name;
-                        if (const size_t dot = topic.rfind('.'); f.channels > 1 && dot != std::string::npos &&
-                                                                 topic.find_first_not_of("0", dot + 1) != std::string::npos)
-                            topic.erase(dot);
-                        EXPECT_TRUE(found(topic)) << file << " " << e.name;
-                        EXPECT_TRUE(found("value_" + topic)) << file << " " << e.name;
-                    }
+                    for (const auto& [version, f] : versions)
+                        for (const famdata::EntryDef& e : f.entries) {
+                            if (e.cls == famdata::kClassTree)
+                                continue;
+                            std::string topic = e.name;
+                            if (const size_t dot = topic.rfind('.');
+                                f.channels > 1 && dot != std::string::npos &&
+                                topic.find_first_not_of("0", dot + 1) != std::string::npos)
+                                topic.erase(dot);
+                            EXPECT_TRUE(found(topic)) << file << " " << e.name << " version " << version;
+                            EXPECT_TRUE(found("value_" + topic)) << file << " " << e.name << " version " << version;
+                        }
                 }
             }
         }
