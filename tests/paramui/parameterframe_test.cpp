@@ -155,7 +155,9 @@ TEST_F(ParameterFrame, NpxAndQv800WindowsCarryTheirToolbarLists)
                 EXPECT_EQ(f->m_pCombo->itemData(i).toInt(), i + 1);
             EXPECT_FALSE(f->m_pCombo->isEnabled()) << "no channel to choose before a channel's group";
         } else {
-            EXPECT_GT(f->m_pCombo->count(), 1);
+            // The kinds the family's tree offers: the data table first.
+            ASSERT_GE(f->m_pCombo->count(), 1);
+            EXPECT_EQ(f->m_pCombo->itemData(0).toInt(), 1);
             EXPECT_TRUE(f->m_pCombo->isEnabled());
         }
         QTreeWidget* tree = f->m_pCategoryView->GetTree();
