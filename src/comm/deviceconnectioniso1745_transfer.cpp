@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -254,6 +257,12 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             int limitPair = -1;
             bool overflow = false;
             const CParamEntry* last = nullptr;
+            // Places of settings the download leaves out: they keep the device's values,
+            // read before the block is written (floats by position, words or digit
+            // fields by word position and selector, fieldbus pairs as two words).
+            bool keep = false;
+            bool keptFloat[kBlockValues] = {};
+            std::vector<std::pair<int, int>> keptWords; // word position, selector (0: the word)
         } run;
         auto flush = [&]() -> int32_t {
             if (!run.open || !run.changed)
@@ -274,6 +283,32 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 Close();
                 return kConnFailed;
             }
+            if (run.keep) {
+                // The device's block gives the places of the settings left out; without
+                // it nothing is written (zeros there would overwrite the device's values).
+                CBlock current;
+                const int32_t result =
+                    BlockRead(run.type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
+                              static_cast<int>((run.address >> 16) & 0xFF), InstanceOf(run.address), run.group, current);
+                if (result != 0) {
+                    if (result != ostrel::kNoAnswer)
+                        ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
+                    Close();
+                    return kConnFailed;
+                }
+                for (int i = 0; i < nFloats && i < current.FloatCount(); ++i)
+                    if (run.keptFloat[i])
+                        run.floats[i] = current.Float(i);
+                for (const auto& [pos, selector] : run.keptWords) {
+                    if (pos < 0 || pos >= current.WordCount() || pos >= kBlockValues)
+                        continue;
+                    if (selector == 0) {
+                        run.words[pos] = current.Word(pos);
+                    } else if (const std::optional<int> field = GetDigitField(current.Word(pos), selector)) {
+                        SetDigitField(&run.words[pos], *field, selector);
+                    }
+                }
+            }
             const int32_t result = BlockWrite(static_cast<int>((run.address >> 16) & 0xFF), InstanceOf(run.address),
                                               run.group, run.type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
                                               nFloats, run.floats, nWords, run.words, run.limitPair);
@@ -289,9 +324,12 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
         };
         for (const auto& pe : pSet->m_Entries) {
             CParamEntry& e = *pe;
-            if (!CanTransfer(&e, true))
-                continue;
             const uint32_t a = static_cast<uint32_t>(e.m_nId);
+            // A block setting the download leaves out (an input correction without its
+            // option, say) still holds its place in the block: the device's value stays.
+            const bool transfer = CanTransfer(&e, true);
+            if (!transfer && (e.m_bSignal || e.m_bReadOnly || e.m_bString || AddressType(a) > 1))
+                continue;
             if (!run.open || InstanceInfo(e) != run.info || Group(a) != run.group) {
                 if (flush() != 0)
                     return kConnFailed;
@@ -303,6 +341,29 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 run.group = Group(a);
             }
             run.last = &e;
+            if (!transfer) {
+                run.keep = true;
+                if (e.m_bFloat) {
+                    if (run.nFloats >= kBlockValues) {
+                        run.overflow = true;
+                        continue;
+                    }
+                    run.keptFloat[run.nFloats++] = true;
+                    continue;
+                }
+                const int index = ParamIndex(a);
+                if (index != run.prevIndex) {
+                    ++run.wordPos;
+                    run.prevIndex = index;
+                }
+                if (IsFieldbus(e)) {
+                    run.keptWords.push_back({index, 0});
+                    run.keptWords.push_back({index + 1, 0});
+                } else {
+                    run.keptWords.push_back({run.wordPos, Selector(a)});
+                }
+                continue;
+            }
             if (pass == 1)
                 Sink().SetPos(++progress);
             const CParamEntry* ref = pReference ? pReference->FindEntry(e.m_strEntryName) : nullptr;

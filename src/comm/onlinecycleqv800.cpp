@@ -180,7 +180,7 @@ void COnlineCycleQv800::BuildReadLists()
 
         // Input scaling, taken once.
         CScale& s = m_scale[i];
-        s.valid = HasRef("par_x1in", c) && HasRef("par_x2in", c);
+        s.valid = HasRef("par_x1in", c) && HasRef("par_x1out", c) && HasRef("par_x2in", c) && HasRef("par_x2out", c);
         if (s.valid) {
             s.inL = static_cast<float>(Ref("par_x1in", c));
             s.ouL = static_cast<float>(Ref("par_x1out", c));
@@ -213,6 +213,11 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
                 x = s.inH != s.inL ? s.ouL + (x - s.inL) * (s.ouH - s.ouL) / (s.inH - s.inL) : s.ouL;
             ch.m_fInput = x;
             disp.m_fInput[0] = h.m_bFail ? onlineimage::kSensorFailure : x;
+            // The input correction of these controllers is always by two points, the
+            // scaling pairs: configured wherever the channel has them. The view clears the
+            // flags once it has taken a point; each cycle sets them again.
+            disp.m_bCorrConfigured[0] = s.valid ? 1 : 0;
+            disp.m_bTwoPoint[0] = s.valid ? 1 : 0;
             if (type != TYPE_VN816) {
                 disp.m_fDevPercent = COnlineCycleQvx1::DeviationPercent(h.m_fXw, Ref("par_w0", c), Ref("par_w100", c));
                 const float range = static_cast<float>((Ref("c202", c) - Ref("c201", c)) * 0.01);

@@ -65,6 +65,21 @@ std::vector<std::string> SplitList(std::string_view s)
     return out;
 }
 
+// The alternatives of a condition role, joined by "|" (each one a condition of terms
+// joined by "&"); an empty alternative stays, so that the check refuses it.
+std::vector<std::string> Alternatives(std::string_view s)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = s.find('|', start);
+        out.push_back(Trim(s.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start)));
+        if (bar == std::string_view::npos)
+            return out;
+        start = bar + 1;
+    }
+}
+
 bool ParseNumber(const std::string& text, double& value)
 {
     if (text.empty())
@@ -293,13 +308,18 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
                 return false;
             }
     for (const auto& [role, pattern] : config.conditions)
-        for (int c = 1; c <= n; ++c) {
-            famdata::Condition cond;
-            if (!famdata::ParseCondition(ForChannel(pattern, c), cond, error)) {
-                error = "firmware: " + role + ": " + error;
-                return false;
+        for (int c = 1; c <= n; ++c)
+            for (const std::string& alternative : Alternatives(ForChannel(pattern, c))) {
+                famdata::Condition cond;
+                if (alternative.empty() && pattern.find('|') != std::string::npos) {
+                    error = "firmware: " + role + ": an empty alternative";
+                    return false;
+                }
+                if (!famdata::ParseCondition(alternative, cond, error)) {
+                    error = "firmware: " + role + ": " + error;
+                    return false;
+                }
             }
-        }
     for (const std::vector<std::string>* list : {&config.leds, &config.digitalOut})
         for (const std::string& s : *list)
             if (!ListItemOk(kStates, s, n, true)) {
@@ -339,8 +359,11 @@ CSimFirmware::CSimFirmware(CDevLibrary& library)
         for (const auto& [role, pattern] : m_config.roles)
             c.roleIndex[role] = m_lib.EntryByName(SimFirmwareConfig::ForChannel(pattern, c.number));
         for (const auto& [role, pattern] : m_config.conditions) {
-            std::string error;
-            famdata::ParseCondition(SimFirmwareConfig::ForChannel(pattern, c.number), c.conditions[role], error);
+            std::vector<famdata::Condition>& alternatives = c.conditions[role];
+            for (const std::string& text : Alternatives(SimFirmwareConfig::ForChannel(pattern, c.number))) {
+                std::string error;
+                famdata::ParseCondition(text, alternatives.emplace_back(), error);
+            }
         }
     }
     // The places of the status blocks: channel first + j at the block's id + j * values.
@@ -465,7 +488,12 @@ bool CSimFirmware::Put(const Channel& c, const char* role, double value)
 bool CSimFirmware::Holds(const Channel& c, const char* role, bool absent) const
 {
     auto it = c.conditions.find(role);
-    return it == c.conditions.end() ? absent : m_lib.Evaluate(it->second);
+    if (it == c.conditions.end())
+        return absent;
+    for (const famdata::Condition& alternative : it->second)
+        if (m_lib.Evaluate(alternative))
+            return true;
+    return false;
 }
 
 // The channel's operator record (F: sensor failure; #: a raw value; a number; empty: the

@@ -45,7 +45,8 @@ struct SimFirmwareConfig
     std::vector<std::string> leds;                 // LED i shows this state ("heat", "cool.3", ...)
     std::vector<std::string> digitalOut;           // digital output i shows this state
     std::vector<std::string> analogOut;            // analog output i shows this value ("y", "x.2", "w")
-    std::map<std::string, std::string> conditions; // condition roles ("off", ...) -> condition (pattern)
+    std::map<std::string, std::string> conditions; // condition roles ("off", ...) -> condition (pattern);
+                                                   // alternatives joined by "|": any of them holds
     std::vector<StatusBlock> statusBlocks;         // "statusblock..." statements
     std::vector<std::string> statusValues;         // the values of one channel in a status block
     std::string alarms;                            // first alarm word: two channels per word
@@ -146,7 +147,7 @@ private:
 
         int number = 1; // 1-based; channel record number - 1, input record and plant value number - 1
         std::map<std::string, long> roleIndex;
-        std::map<std::string, famdata::Condition> conditions;
+        std::map<std::string, std::vector<famdata::Condition>> conditions; // the alternatives of each role
 
         double integral = 0, lastX = 0, derivative = 0;
         bool first = true;

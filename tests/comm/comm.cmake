@@ -25,7 +25,7 @@ vaskora_test(test_iso1745 SOURCES ${CMAKE_CURRENT_LIST_DIR}/iso1745_test.cpp ${C
 target_compile_definitions(test_iso1745 PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_iso1745 emulator ostrel fakeostrel vaskora_devices)
 target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(test_comm emulator tolvane Hullan2E vaskora_devservers vaskora_devices)
+add_dependencies(test_comm emulator tolvane ostrel Hullan2E vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against
 # the emulator (apart from test_comm: the project tests' runtime stand-ins are not linked).

@@ -1,15 +1,21 @@
-// Every shipped single-channel controller type at every shipped version, against its real
-// device-library server and the device emulator: one named row per type and version.
+// Every shipped controller type at every shipped version, against its real device-library
+// server and the device emulator: one named row per type and version.
 //  - opens: the set opens with the family's entry count, the tree names only existing
-//    entries, every entry has its texts in German and English, every value formats;
+//    entries (a channel's section the entries of every channel), every entry has its texts
+//    in German and English, every value formats;
 //  - online: a unit identifies as type and version, a written set reads back equal, and
 //    one pass of the family's engine answers every block with the values the emulator's
-//    control channel set.
+//    control channel set (the Qv800 family over ISO 1745, the others over Modbus TCP);
+//  - simulates: the families with a simulation ship its server, the others none.
 #include "common/optionsguard.h"
+#include "common/scopedenv.h"
 #include "common/shippeddevice.h"
 #include "engineemulatortest.h"
 
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecyclenpx.h"
+#include "comm/onlinecycleqv800.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/callprotocol.h"
@@ -23,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -89,6 +97,14 @@ const SRow kRows[] = {
     {"TX38_t50_v1", 50, 1, "sinta.fam", "TX38"},
     {"FY45_t22_v1", 22, 1, "sinta.fam", "FY45"},
     {"FY45_t22_v2", 22, 2, "sinta.fam", "FY45"},
+    {"NPX_t5_v1", 5, 1, "npx.fam", "NPX"},
+    {"NPX_t5_v2", 5, 2, "npx.fam", "NPX"},
+    {"Q800_t13_v1", 13, 1, "qv800.fam", "Q800"},
+    {"Q800_t13_v2", 13, 2, "qv800.fam", "Q800"},
+    {"Q816_t14_v1", 14, 1, "qv800.fam", "Q816"},
+    {"Q816_t14_v2", 14, 2, "qv800.fam", "Q816"},
+    {"V816_t19_v1", 19, 1, "qv800.fam", "V816"},
+    {"V816_t19_v2", 19, 2, "qv800.fam", "V816"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -112,9 +128,44 @@ bool IsSintaLine(int type)
     return type == 22 || type == 23 || type == 24 || type == 42 || type == 43 || type == 48 || type == 50;
 }
 
+bool IsQv800Family(int type)
+{
+    return type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_VN816;
+}
+
+// The types the program does not simulate: the Qv98 and Qv108 function-block controllers,
+// the soft controller, the Sinta couplers and modules. Every other family ships its
+// simulation server.
+bool Simulates(int type)
+{
+    return !IsTypeIn(type, {TYPE_QV98, TYPE_QV108, TYPE_QV108F, TYPE_MRX_SPS}) && type < 1000;
+}
+
+// What an ISO 1745 unit of the Qv800 family reports so that the identification gives the
+// row's type and version: the device code and the firmware version (0: the type has no
+// device code of its own, the VN816).
+struct SIsoIdentity
+{
+    int devcode, firmware;
+};
+SIsoIdentity IsoIdentity(int type, int version)
+{
+    if (type == TYPE_QV800)
+        return {7275, version >= 2 ? 20 : 19};
+    if (type == TYPE_QV816)
+        return version >= 2 ? SIsoIdentity{7320, 10} : SIsoIdentity{7318, 9};
+    return {0, 0};
+}
+
 class FamilyContent : public CEmulatorEngineTest, public ::testing::WithParamInterface<SRow>
 {
 protected:
+    // The engine goes before the ISO 1745 connection it may read through.
+    void TearDown() override
+    {
+        CEmulatorEngineTest::TearDown();
+        m_engine.reset();
+    }
     void OpenSet(CParamSet& set)
     {
         const SRow& r = GetParam();
@@ -144,6 +195,61 @@ protected:
         s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
         g_InterfaceSettings = s;
     }
+    // A unit of the row on an ISO 1745 line (a pseudo-terminal the port map names as port 7).
+    void StartIsoUnit()
+    {
+        const SRow& r = GetParam();
+        const SIsoIdentity id = IsoIdentity(r.type, r.version);
+        std::string unit =
+            "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) + ",version=" + std::to_string(r.version);
+        if (id.devcode != 0)
+            unit += ",devcode=" + std::to_string(id.devcode) + ",firmware=" + std::to_string(id.firmware);
+        ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--iso", "9600"})) << m_emulator.Error();
+        m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("7=" + m_emulator.PtyPath()).c_str());
+        CInterfaceSettings s;
+        s.m_nPort = 7;
+        s.m_nAddress = 1;
+        s.m_lBaudrate = 9600;
+        s.m_lTimeout = 300;
+        s.m_nRetries = 1;
+        s.m_bFront = 0;
+        g_InterfaceSettings = s;
+    }
+    // Changes up to six of the set's available parameters to 1 (the transfer skips the
+    // others), the entries named in `also` among them when the set has them.
+    static int ChangeParameters(CParamSet& set, const std::vector<std::string>& also = {})
+    {
+        int changed = 0;
+        for (const std::string& name : also)
+            if (set.FindEntry(name) && set.SetValue(name, 1))
+                ++changed;
+        for (const auto& e : set.m_Entries) {
+            if (e->m_bReadOnly || e->m_bSignal || e->m_bString || changed >= 6 || !e->IsAvailable())
+                continue;
+            const std::string& n = e->m_strEntryName;
+            if ((n.rfind("PArA_", 0) == 0 || n.rfind("par_", 0) == 0) && set.SetValue(n, 1))
+                ++changed;
+        }
+        return changed;
+    }
+    // Every entry other than a signal shows the same in both sets.
+    static void ExpectSameValues(const CParamSet& set, CParamSet& back)
+    {
+        for (const auto& e : set.m_Entries) {
+            CParamEntry* b = back.FindEntry(e->m_strEntryName);
+            ASSERT_NE(b, nullptr) << e->m_strEntryName;
+            std::string mine, theirs;
+            e->FormatValue(mine);
+            b->FormatValue(theirs);
+            if (!e->m_bSignal)
+                EXPECT_EQ(mine, theirs) << e->m_strEntryName;
+        }
+    }
+    void OnlineQv800();
+    void OnlineNpxPass();
+
+    std::unique_ptr<CScopedEnv> m_portMap;
+    std::unique_ptr<CDeviceConnectionIso1745> m_iso;
 };
 
 TEST_P(FamilyContent, Opens)
@@ -155,18 +261,30 @@ TEST_P(FamilyContent, Opens)
     ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error, r.version)) << error;
     EXPECT_EQ(m_set.m_Entries.size(), family.entries.size()) << "the server's entry count";
 
-    // The tree names only entries the set has.
+    // The tree names only entries the set has; a section shown per channel names the
+    // entries of every channel without their ending.
     int values = 0;
     for (size_t i = 0; i < m_set.m_DescTree.GetSectionCount(); ++i) {
         ASSERT_TRUE(m_set.m_DescTree.EnterSection(m_set.m_DescTree.GetSectionPath(i)));
         std::string key, value;
+        std::vector<std::string> names;
+        int channel = 0;
         while (m_set.m_DescTree.GetNextItem(key, value))
-            if (platform::EqualsNoCase(key, "value")) {
-                ++values;
-                EXPECT_NE(m_set.FindEntry(value), nullptr) << value;
-            }
+            if (platform::EqualsNoCase(key, "value"))
+                names.push_back(value);
+            else if (platform::EqualsNoCase(key, "channel"))
+                channel = std::atoi(value.c_str());
+        for (const std::string& name : names) {
+            ++values;
+            if (channel <= 0)
+                EXPECT_NE(m_set.FindEntry(name), nullptr) << name;
+            else
+                for (int c = 1; c <= m_set.m_iChannel; ++c)
+                    EXPECT_NE(m_set.FindEntry(name, c), nullptr) << name << "." << c;
+        }
     }
-    EXPECT_GT(values, 20);
+    // The Qv800 family's tree is the least of its settings.
+    EXPECT_GT(values, IsQv800Family(r.type) ? 10 : 20);
 
     // Texts in both languages, and every value formats.
     for (int language : {0, 1}) {
@@ -186,6 +304,10 @@ TEST_P(FamilyContent, Opens)
 TEST_P(FamilyContent, Online)
 {
     const SRow& r = GetParam();
+    if (IsQv800Family(r.type)) {
+        OnlineQv800();
+        return;
+    }
     StartUnit();
 
     // Identification: the device code gives the type, the record the version.
@@ -201,28 +323,16 @@ TEST_P(FamilyContent, Online)
     OpenSet(m_set);
     CParamSet back;
     OpenSet(back);
-    int changed = 0;
-    for (const auto& e : m_set.m_Entries) {
-        // Values the device takes: available parameters (the transfer skips the others).
-        if (e->m_bReadOnly || e->m_bSignal || e->m_bString || changed >= 6 || !e->IsAvailable())
-            continue;
-        if (e->m_strEntryName.rfind("PArA_", 0) == 0 && m_set.SetValue(e->m_strEntryName, 1))
-            ++changed;
-    }
-    EXPECT_GT(changed, 0);
+    EXPECT_GT(ChangeParameters(m_set), 0);
     m_conn.SetParamSet(&m_set);
     ASSERT_EQ(m_conn.WriteAll(&m_set, nullptr), 0);
     m_conn.SetParamSet(&back);
     ASSERT_EQ(m_conn.ReadAll(&back), 0);
     EXPECT_TRUE(back.IsEqual(m_set));
-    for (const auto& e : m_set.m_Entries) {
-        CParamEntry* b = back.FindEntry(e->m_strEntryName);
-        ASSERT_NE(b, nullptr);
-        std::string mine, theirs;
-        e->FormatValue(mine);
-        b->FormatValue(theirs);
-        if (!e->m_bSignal)
-            EXPECT_EQ(mine, theirs) << e->m_strEntryName;
+    ExpectSameValues(m_set, back);
+    if (r.type == TYPE_NPX) {
+        OnlineNpxPass();
+        return;
     }
 
     // One engine pass answers every block; the values set on the control channel land:
@@ -269,6 +379,95 @@ TEST_P(FamilyContent, Online)
     // window lists (the Sinta line reads its errors otherwise).
     if (!IsSintaLine(r.type))
         EXPECT_TRUE(errorBlocks) << "E5, input failures and display errors";
+}
+
+// The Npx: one pass of its engine reads both status blocks of four channels each on the
+// pages of channels 1 and 5, the alarm words and the heating currents.
+void FamilyContent::OnlineNpxPass()
+{
+    Set("Signal_ohnE_S2.1", "123.5");  // channel 1: X, the third value of its eight
+    Set("Signal_ohnE5_S10.5", "-7.5"); // channel 6: X, in the block on the page of channel 5
+    Set("Signal_ohnE_StatusAlarme1", "2");
+    auto* e = Make<COnlineCycleNpx>();
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+    m_engine->Run(false, false);
+    const auto lock = e->LockData();
+    const CImageMulti& img = *e->GetImage();
+    EXPECT_FLOAT_EQ(img.m_channels[0].m_head.m_fXeff, 123.5f);
+    EXPECT_FLOAT_EQ(img.m_channels[5].m_head.m_fXeff, -7.5f);
+    EXPECT_FLOAT_EQ(img.m_channels[2].m_head.m_fXeff, 0.0f) << "a channel nothing was set for";
+}
+
+// The Qv800 family over ISO 1745: the unit identifies as the row's type and version (the
+// VN816 has no device code of its own), a set written to it reads back equal (from version
+// 2 with the optimisation, the word after the digit fields of the settings' word block)
+// while the settings the download leaves out keep the unit's values, and one pass of the
+// QV800's engine shows the last channel's status record.
+void FamilyContent::OnlineQv800()
+{
+    const SRow& r = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartIsoUnit());
+    m_iso = std::make_unique<CDeviceConnectionIso1745>();
+    if (IsoIdentity(r.type, r.version).devcode != 0) {
+        CDeviceType device;
+        ASSERT_EQ(m_iso->IdentifyDevice(&device, false), 0);
+        EXPECT_EQ(device.m_nType, r.type);
+        EXPECT_EQ(device.m_nOpVersion, r.version);
+    }
+
+    OpenSet(m_set);
+    CParamSet back;
+    OpenSet(back);
+    ASSERT_EQ(m_set.FindEntry("par_popt", 1) != nullptr, r.version >= 2) << "the optimisation from version 2";
+    for (const char* key : {"sig_wnvol", "sig_wvol", "sig_yman", "sig_a_m", "sig_w_w2", "sig_coff", "sig_ostart"})
+        EXPECT_NE(m_set.FindEntry(key, m_set.m_iChannel), nullptr) << key << " of the last channel";
+    EXPECT_NE(m_set.FindEntry("sig_ostartg"), nullptr);
+    const int channels = m_set.m_iChannel;
+    const std::string last = std::to_string(channels);
+    EXPECT_GT(ChangeParameters(m_set, {"par_popt." + last, "c106_2." + last, "c904_3." + last, "par_w100.2"}), 3);
+    m_iso->SetParamSet(&m_set);
+    ASSERT_EQ(m_iso->WriteAll(&m_set, nullptr), 0);
+    m_iso->SetParamSet(&back);
+    ASSERT_EQ(m_iso->ReadAll(&back), 0);
+    ExpectSameValues(m_set, back);
+    EXPECT_EQ(back.GetValue("c106_2", channels), 1.0) << "the digit field beside the optimisation";
+    if (r.version >= 2)
+        EXPECT_EQ(back.GetValue("par_popt", channels), 1.0);
+
+    // The settings the download left out (the input scaling without its option) kept the
+    // unit's values in their blocks: the second point's defaults, not zeros.
+    EXPECT_EQ(m_emulator.Ok("get 1 par_x2in." + last), "100");
+    EXPECT_EQ(m_emulator.Ok("get 1 par_x2out." + last), "100");
+
+    // One engine pass shows the QV800's status records. Not every block the engine reads
+    // has its place in the family data yet (the sixteen-channel types' state word among
+    // them, read before their status records), so the pass is not checked whole.
+    if (r.type != TYPE_QV800)
+        return;
+    Set("Signal_Qv_Status." + last, "57.5");
+    auto* e = new CProbe<COnlineCycleQv800>();
+    m_engine.reset(e);
+    e->SetConnection(m_iso.get());
+    e->SetParamSet(&m_set);
+    e->SetRefParamSet(&m_set);
+    e->SetMargin(0);
+    e->SetTickSource(&m_clock);
+    e->CreateWnd(nullptr);
+    OnePass(e);
+    m_engine->Run(false, false);
+    const auto lock = e->LockData();
+    EXPECT_FLOAT_EQ(e->GetImage()->m_multi.m_channels[channels - 1].m_fValues[3], 57.5f);
+}
+
+// The families with a simulation ship its server at the row's version; the others none.
+TEST_P(FamilyContent, Simulates)
+{
+    const SRow& r = GetParam();
+    CDeviceType d = DeviceAt(r.type, r.version);
+    d.ResolveSupportFiles();
+    EXPECT_EQ(!d.m_strSimServer.empty() && std::filesystem::exists(d.m_strSimServer), Simulates(r.type))
+        << d.m_strSimServer;
 }
 
 // The Q97 (type 47), a carbon controller: the temperature program value at every version;
@@ -387,6 +586,104 @@ TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)
                     found.push_back(v);
             const auto it = ed.found.find(type);
             EXPECT_EQ(found, it == ed.found.end() ? V{} : it->second) << "type " << type;
+        }
+    }
+}
+
+// Every family and edition in one check, with everything this build ships installed: each
+// edition finds exactly the types of its probe list, each at the versions installed within
+// the versions its list probes, and no other type; in every edition the Qv108 types at
+// version 1 (their version-less server is there). A family added to the build adds its
+// types to kInstalled; an edition's list names the types it probes whether installed or
+// not.
+TEST(FamilyDetection, EveryFamilyAndEditionFindsExactlyItsProbeList)
+{
+    testutil::COptionsGuard guard;
+    using V = std::vector<int>;
+    // The versions this build installs, by type (types sharing a version list listed each).
+    const std::map<int, V> kInstalled = {
+        {0, {1, 2}},   {6, {1, 2}},   {7, {1, 2}},   {8, {1}},      {12, {1, 2}},  {53, {1}},     {1, {1, 2}},
+        {38, {1, 2}},  {11, {1, 2}},  {35, {1, 2}},  {39, {1, 2}},  {2, {3}},      {25, {3}},     {3, {3}},
+        {26, {3}},     {10, {3}},     {18, {1, 2}},  {28, {3}},     {29, {3}},     {47, {4, 5}},  {52, {3}},
+        {4, {1}},      {20, {1}},     {22, {1}},     {23, {1, 3}},  {24, {1}},     {42, {1, 3}},  {43, {1, 3}},
+        {48, {1}},     {50, {1}},     {9, {1}},      {17, {1}},     {5, {1, 2}},   {13, {1, 2}},  {14, {1, 2}},
+        {19, {1, 2}},  {21, {4, 5}},  {32, {4, 5}},  {27, {3, 4}},  {30, {4}},     {31, {4}},     {100, {1}},
+        {36, {1}},     {45, {1}},     {46, {1}},     {51, {1}},     {16, {1}},     {1000, {1}},   {1001, {1}},
+        {1003, {1}},   {1004, {1}},   {1020, {1, 2}}, {1022, {1, 2}}, {1025, {1, 2}}, {1026, {1, 2}},
+        {1030, {1, 2}}, {1031, {1, 2}}, {1035, {1, 2}}, {1036, {1, 2}}, {1040, {1, 2}}, {1041, {1, 2}},
+        {1042, {1, 2}}, {1043, {1, 2}}, {1044, {1, 2}}, {1045, {1, 2}}};
+    // Types nothing installs yet and types no edition probes: found by none.
+    const V kNotInstalled = {37, 44, 49};
+    struct SProbe
+    {
+        int type;
+        int first = 1, last = 16;
+    };
+    struct SEdition
+    {
+        const char* name;
+        bool COptions::*flag;
+        std::vector<SProbe> probes; // the edition's probe list, a slash list as its types
+    };
+    const SEdition editions[] = {
+        {"standard",
+         nullptr,
+         {{53},   {0},    {6},    {7},    {8},    {12},   {1},    {38},   {35},   {39},   {11},   {2},
+          {25},   {3},    {26},   {10},   {18, 1, 2},     {28, 3},        {29, 3},        {47},   {52},
+          {4},    {36},   {45},   {46},   {51},   {37},   {20},   {24},   {23},   {22},   {42},   {43},
+          {48},   {50},   {5},    {21},   {32},   {30},   {31},   {44},   {13},   {14},   {19},   {27},
+          {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026}, {1030}, {1031}, {1035}, {1036},
+          {1040}, {1041}, {1043}, {100},  {9},    {17},   {16}}},
+        {"Expert", &COptions::m_bEditionExpert, {{53}, {8}}},
+        {"Ardomat", &COptions::m_bEditionArdomat, {{5}, {27}}},
+        {"Halvex", &COptions::m_bEditionHalvex, {{10}}},
+        {"Tavu", &COptions::m_bEditionTavu, {{42}, {43}, {2, 3}, {25, 3}, {3, 3}, {26, 3}}},
+        {"Brisa",
+         &COptions::m_bEditionBrisa,
+         {{24},   {48},   {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
+          {1030}, {1031}, {1035}, {1036}, {1040}, {1041}, {1042}, {1043}, {1044}, {1045}}},
+        {"Coriel", &COptions::m_bEditionCoriel, {{21, 4}, {32, 4}, {30, 4}, {31, 4}}},
+        {"VKM-400",
+         &COptions::m_bEditionVkm400,
+         {{0}, {6}, {7}, {2}, {25}, {3}, {26}, {18, 1, 2}, {28, 3}, {29, 3}, {20}, {22}}},
+        {"TX38", &COptions::m_bEditionTx38, {{50}}},
+        {"Pardell", &COptions::m_bEditionPardell, {{36}, {45}, {46}, {51}}},
+    };
+    // Every type either table names is checked in every edition.
+    std::set<int> types = {40, 41};
+    for (const auto& [type, versions] : kInstalled)
+        types.insert(type);
+    types.insert(kNotInstalled.begin(), kNotInstalled.end());
+    for (const SEdition& ed : editions) {
+        SCOPED_TRACE(ed.name);
+        g_options.m_devSwitches.fill(true);
+        g_options.m_bEditionVkm400 = g_options.m_bEditionExpert = g_options.m_bEditionTavu = false;
+        g_options.m_bEditionTx38 = g_options.m_bEditionArdomat = g_options.m_bEditionHalvex = false;
+        g_options.m_bEditionBrisa = g_options.m_bEditionCoriel = g_options.m_bEditionPardell = false;
+        if (ed.flag)
+            g_options.*(ed.flag) = true;
+        for (auto& list : g_options.m_familyVersions)
+            list.clear();
+        CDeviceType::SetSupportVersionLookup(nullptr);
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        for (const int type : types) {
+            V expected;
+            if (type == TYPE_QV108 || type == TYPE_QV108F)
+                expected = {1};
+            for (const SProbe& p : ed.probes) {
+                if (p.type != type)
+                    continue;
+                const auto it = kInstalled.find(type);
+                if (it != kInstalled.end())
+                    for (int v : it->second)
+                        if (v >= p.first && v <= p.last)
+                            expected.push_back(v);
+            }
+            V found;
+            for (int v = 1; v <= 16; ++v)
+                if (CDeviceType::FindSupportVersion(type, v) == v)
+                    found.push_back(v);
+            EXPECT_EQ(found, expected) << "type " << type;
         }
     }
 }

@@ -85,7 +85,6 @@ protected:
         ASSERT_TRUE(m_set.LoadEntries()) << type;
         // As the program does once the set is loaded: the channel count of the device.
         m_set.SendDeviceIdentity(m_set.m_Device, false);
-        AddKeys();
         m_engine.SetParamSet(&m_set);
         m_engine.SetRefParamSet(&m_set);
         m_engine.BuildReadLists();
@@ -112,8 +111,6 @@ protected:
         m_view->OnCellEdit(row, col, GCT_CHECK);
     }
     uint32_t Id(const char* key, int index = 0) { return static_cast<uint32_t>(m_set.GetEntryId(key, index)); }
-    // Entries a test gives the set before the view is attached.
-    virtual void AddKeys() {}
 
     CParamSet m_set;
     CRecordingEngine<E> m_engine;
@@ -143,19 +140,6 @@ using V8 = COperationView800;
 class Qv800View : public FamilyViewTest<COnlineCycleQv800, V8>
 {
 protected:
-    // The signals the view writes, which the shipped family data does not carry yet: one
-    // set per channel at ISO 1745 codes of its own, and the device's group start.
-    void AddKeys() override
-    {
-        static const char* const kKeys[] = {"sig_wnvol", "sig_wvol", "sig_yman", "sig_a_m", "sig_w_w2",
-                                            "sig_coff",  "sig_ostart", "sig_parnr", "par_popt"};
-        for (int c = 1; c <= m_set.m_iChannel; ++c)
-            for (size_t k = 0; k < std::size(kKeys); ++k)
-                ASSERT_NE(m_set.AddEntry(std::string(kKeys[k]) + "." + std::to_string(c),
-                                         (c << 24) + 0x5C2003 + static_cast<int32_t>(k << 6)),
-                          nullptr);
-        ASSERT_NE(m_set.AddEntry("sig_ostartg", 0x5C2203), nullptr);
-    }
     CImageQv800& Img() { return *m_engine.GetImage(); }
     // The captions of the declared rows, in order.
     std::vector<unsigned> Captions()
@@ -330,8 +314,9 @@ TEST_F(Qv800View, TheTypeFourteenTuneGroupStartsWholeGroups)
 TEST_F(Qv800View, TheTypeFourteenViewWritesTheOptimisationOfARealDeviceToItsChangedAddress)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV816));
-    // The optimisation and parameter-set lists come with operating version 2.
-    m_set.m_Device.m_nOpVersion = 2;
+    // The optimisation and parameter-set lists come with operating version 2, the version
+    // the shipped set opens at.
+    ASSERT_EQ(m_set.m_Device.m_nOpVersion, 2);
     for (const int port : {1, 0}) {
         SCOPED_TRACE(port);
         CRuntimeFactory::SetConnectionEnvironment(std::make_unique<CPortEnvironment>(port));

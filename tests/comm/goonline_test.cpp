@@ -157,8 +157,10 @@ TEST_F(GoOnline, OnlineByReadReadsTheDeviceThenPollsAndOfflineEndsIt)
 // instance (code 0x5B0003 of channel 2 at instance 51) and shows what the control channel set.
 TEST_F(GoOnline, AQv800OnAnIsoLineShowsEachChannelsStatusRecord)
 {
-    // The unit reports the project's own order code (no bus card), so no question comes.
-    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:devcode=7275", "--iso", "19200"})) << m_emulator.Error();
+    // The unit reports the project's own order code (no bus card) and its operating version
+    // (firmware 20: version 2, the highest installed), so no question comes.
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:devcode=7275,version=2,firmware=20", "--iso", "19200"}))
+        << m_emulator.Error();
     CScopedEnv map("VASKORA_PORT_MAP", ("6=" + m_emulator.PtyPath()).c_str());
     auto slot = std::make_unique<CProjectDevice>();
     ASSERT_TRUE(slot->Create(Device(TYPE_QV800)));

@@ -532,6 +532,51 @@ TEST_F(SystemEngine, Qv800HandlerDerivesDeviationOutputsAndLimitStates)
     }
 }
 
+// The correction of these controllers is by the two scaling points: each cycle marks it
+// configured and two-point on every channel, so the view's correction rows take points;
+// a flag the view cleared after taking a point is set again by the next cycle.
+TEST_F(SystemEngine, Qv800CycleSetsTheTwoPointCorrectionOfEveryChannelAgain)
+{
+    for (const int type : {TYPE_QV800, TYPE_QV816, TYPE_VN816}) {
+        SCOPED_TRACE(type);
+        m_engine.reset();
+        m_set.Close();
+        OpenSet(type);
+        auto* e = Make<COnlineCycleQv800>();
+        e->BuildReadLists();
+        CImageQv800& img = *e->GetImage();
+        const int channels = e->Channels();
+        ASSERT_GT(channels, 1);
+        auto cycle = [&](int passes) {
+            platform::Post(e->GetTargetId(), platform::WM_CYCLE_DONE, 0, 0);
+            ASSERT_TRUE(e->AwaitPasses(passes));
+        };
+        {
+            const auto lock = e->LockData();
+            for (int i = 0; i < channels; ++i)
+                EXPECT_EQ(img.m_multi.m_channels[i].m_display.m_bTwoPoint[0], 0) << "nothing before a cycle";
+        }
+        ASSERT_NO_FATAL_FAILURE(cycle(1));
+        {
+            const auto lock = e->LockData();
+            for (int i = 0; i < channels; ++i) {
+                EXPECT_EQ(img.m_multi.m_channels[i].m_display.m_bTwoPoint[0], 1) << i + 1;
+                EXPECT_EQ(img.m_multi.m_channels[i].m_display.m_bCorrConfigured[0], 1) << i + 1;
+            }
+            // The view took a point on channel 2.
+            img.m_multi.m_channels[1].m_display.m_bTwoPoint[0] = 0;
+            img.m_multi.m_channels[1].m_display.m_bCorrConfigured[0] = 0;
+        }
+        ASSERT_NO_FATAL_FAILURE(cycle(2));
+        {
+            const auto lock = e->LockData();
+            EXPECT_EQ(img.m_multi.m_channels[1].m_display.m_bTwoPoint[0], 1) << "set again";
+            EXPECT_EQ(img.m_multi.m_channels[1].m_display.m_bCorrConfigured[0], 1);
+            EXPECT_EQ(img.m_multi.m_channels[channels].m_display.m_bTwoPoint[0], 0) << "no channel beyond the set's";
+        }
+    }
+}
+
 // ---- Hlm -------------------------------------------------------------------------------------
 
 TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)

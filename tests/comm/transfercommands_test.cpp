@@ -600,7 +600,9 @@ protected:
         ProjectTest::SetUp();
         ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
         g_transferOptions = CTransferOptions();
-        ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800", "--iso", "9600"})) << m_emulator.Error();
+        // The unit reports firmware 20, operating version 2: the version the projects
+        // open at (the highest installed).
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"})) << m_emulator.Error();
         m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
     }
     void TearDown() override

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -468,6 +469,64 @@ TEST_F(ParamStoreTest, DownloadList)
     }
     EXPECT_TRUE(addr);
     EXPECT_FALSE(signal);
+}
+
+// The Npx download list, at every shipped version: before the first entry and at each
+// change of the block number (the page of the id, the tens in its top byte) a line
+// "Block;49;1;<b>" selects the block through register 49; no line while the block stays.
+TEST_F(ParamStoreTest, NpxDownloadListSelectsTheBlockAtEachChange)
+{
+    for (int version = 1; version <= 16; ++version) {
+        if (CDeviceType::FindSupportVersion(TYPE_NPX, version) != version)
+            continue;
+        SCOPED_TRACE(version);
+        CParamSet set;
+        set.m_Device = Device(TYPE_NPX);
+        set.m_Device.m_nOpVersion = version;
+        ASSERT_TRUE(set.Open(nullptr));
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        set.RefreshFromServer(false);
+        set.UpdateAvailability();
+        CTextFile file;
+        ASSERT_TRUE(file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite));
+        ASSERT_TRUE(set.ExportTransferList(file, 0, 4));
+        const auto lines = Lines(file.MemoryData());
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.front().rfind("Config;", 0), 0u);
+        EXPECT_EQ(lines.back().rfind("Config;", 0), 0u);
+        long current = -1;
+        std::set<long> selected;
+        int entries = 0, changes = 0;
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            const std::string name = l.substr(0, l.find(';'));
+            if (name == "Block") {
+                ASSERT_EQ(l.rfind("Block;49;1;", 0), 0u) << l;
+                ASSERT_LT(i + 2, lines.size()) << "a block line is followed by an entry";
+                const CParamEntry* next = set.FindEntry(lines[i + 1].substr(0, lines[i + 1].find(';')));
+                ASSERT_NE(next, nullptr) << lines[i + 1];
+                const uint32_t id = static_cast<uint32_t>(next->m_nId);
+                const long b = static_cast<long>(((id >> 16) & 0xFF) % 10 + 10 * (id >> 24));
+                EXPECT_EQ(l, "Block;49;1;" + std::to_string(b));
+                EXPECT_NE(b, current) << "a block line only at a change: " << l;
+                current = b;
+                selected.insert(b);
+                ++changes;
+                continue;
+            }
+            const CParamEntry* e = set.FindEntry(name);
+            ASSERT_NE(e, nullptr) << l;
+            const uint32_t id = static_cast<uint32_t>(e->m_nId);
+            EXPECT_EQ(static_cast<long>(((id >> 16) & 0xFF) % 10 + 10 * (id >> 24)), current)
+                << l << ": its block was selected before it";
+            ++entries;
+        }
+        EXPECT_GT(entries, changes);
+        // The device's page and the page of every channel are selected.
+        for (long b = 0; b <= set.m_iChannel; ++b)
+            EXPECT_EQ(selected.count(b), 1u) << b;
+    }
 }
 
 // One element of the XML export with its attributes, its text and its children.

@@ -128,6 +128,46 @@ TEST_F(ParameterFrame, NewProjectOpensTheFrameOnTheProjectsSet)
     EXPECT_EQ(pDoc->m_pParameterFrame, f);
 }
 
+// The multi-channel families' parameter windows: the Npx's toolbar carries the channel
+// list in place of the kind list, one entry per used channel, disabled as the window
+// opens; the Qv800 family's the kind list, and its tree the family's root picture.
+TEST_F(ParameterFrame, NpxAndQv800WindowsCarryTheirToolbarLists)
+{
+    const struct
+    {
+        int type;
+        bool channelList;
+        int rootImage;
+    } cases[] = {{TYPE_NPX, true, 0}, {TYPE_QV800, false, 1}, {TYPE_QV816, false, 1}, {TYPE_VN816, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CParameterFrame* f = Open(Device(c.type));
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(f->m_pCombo, nullptr);
+        ASSERT_NE(f->m_pCategoryView, nullptr);
+        EXPECT_EQ(f->m_pCategoryView->m_pChannelList == f->m_pCombo, c.channelList);
+        EXPECT_EQ(f->m_pCategoryView->m_pKindList == f->m_pCombo, !c.channelList);
+        if (c.channelList) {
+            const int used = f->m_pParamSet->GetUsedChannels();
+            ASSERT_EQ(used, 8);
+            ASSERT_EQ(f->m_pCombo->count(), used);
+            for (int i = 0; i < used; ++i)
+                EXPECT_EQ(f->m_pCombo->itemData(i).toInt(), i + 1);
+            EXPECT_FALSE(f->m_pCombo->isEnabled()) << "no channel to choose before a channel's group";
+        } else {
+            // The kinds the family's tree offers: the data table first.
+            ASSERT_GE(f->m_pCombo->count(), 1);
+            EXPECT_EQ(f->m_pCombo->itemData(0).toInt(), 1);
+            EXPECT_TRUE(f->m_pCombo->isEnabled());
+        }
+        QTreeWidget* tree = f->m_pCategoryView->GetTree();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->data(0, CCategoryView::kImageRole).toInt(), c.rootImage);
+        EXPECT_GE(tree->topLevelItem(0)->childCount(), 2) << "configuration and parameters";
+        EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
+    }
+}
+
 TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
 {
     CDeviceType d = Device(TYPE_QV90P);

@@ -249,6 +249,48 @@ TEST_F(SimNpxTest, ManualByKeyOrEntryHoldsTheOutputAndSetsBit8)
     EXPECT_EQ(Status(1) & 8, 0);
 }
 
+// The operation view's switches of a channel: "Signal_LOGI_AutoMan" puts it into manual
+// (taken over bumpless, bit 8), "Signal_LOGI_ControlerOff" switches it off (no output, bit
+// 64); written back to 0 the channel controls again. The other channels go on.
+TEST_F(SimNpxTest, TheViewsAutoManualAndControllerOffSwitchTheChannel)
+{
+    for (const int channel : {2, 6})
+        ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1." + std::to_string(channel)), 400.0f), 0);
+    m_sim->SetTurbo(1);
+    ASSERT_TRUE(RunCycles(200)); // both heat at full output
+    ASSERT_GT(ReadFloat("Signal_Cntr_Y.2"), 0.0f);
+    ASSERT_GT(ReadFloat("Signal_Cntr_Y.6"), 0.0f);
+
+    struct Case
+    {
+        const char* key;
+        int bit;
+    };
+    for (const Case& c : {Case{"Signal_LOGI_AutoMan", 8}, Case{"Signal_LOGI_ControlerOff", 64}}) {
+        SCOPED_TRACE(c.key);
+        const std::string key = std::string(c.key) + ".2";
+        ASSERT_EQ(m_sim->WriteWord(Id(key), 1), 0);
+        ASSERT_TRUE(RunCycles(3));
+        for (int channel = 1; channel <= kNpxChannels; ++channel)
+            EXPECT_EQ(Status(channel) & c.bit, channel == 2 ? c.bit : 0) << channel;
+        const float y = ReadFloat("Signal_Cntr_Y.2");
+        if (c.bit == 8) {
+            EXPECT_GT(y, 0.0f) << "manual takes the output over";
+            EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_YHand.2"), y);
+            ASSERT_TRUE(RunCycles(400));
+            EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.2"), y) << "held";
+        } else {
+            EXPECT_FLOAT_EQ(y, 0.0f) << "off: no output";
+        }
+        EXPECT_GT(ReadFloat("Signal_Cntr_Y.6"), 0.0f) << "channel 6 controls on";
+        ASSERT_EQ(m_sim->WriteWord(Id(key), 0), 0);
+        ASSERT_TRUE(RunCycles(3));
+        EXPECT_EQ(Status(2) & c.bit, 0) << "back";
+    }
+    ASSERT_TRUE(RunCycles(20));
+    EXPECT_GT(ReadFloat("Signal_Cntr_Y.2"), 0.0f) << "the controller heats again";
+}
+
 // Channels above the used ones are off: no output, bit 64.
 TEST_F(SimNpxTest, UnusedChannelsAreOff)
 {

@@ -292,6 +292,8 @@ TEST_F(SimulationTest, RecorderSetUpsOfTheFamilies)
         {TYPE_QV800, 1, "Trend.Sim.Qv800.8", 8, 8, 4, 7, 20}, {TYPE_QV816, 1, "Trend.Sim.Qv816.16", 16, 16, 4, 7, 20},
         {TYPE_MRX, 4, "Trend.Sim.Mrx.30", 30, 30, 4, 12, 20}, {TYPE_MRX, 5, "Trend.Sim.Mrx.30", 30, 30, 6, 12, 20},
         {TYPE_NPX, 1, "Trend.Sim.Npx2.8", 8, 8, 4, 11, 20},   {TYPE_HLM4, 1, "Trend.Sim.HLM", 2, 1, 7, 12, 20},
+        {TYPE_VN816, 1, "Trend.Sim.Qv816.16", 16, 16, 4, 7, 20}, {TYPE_QV816, 2, "Trend.Sim.Qv816.16", 16, 16, 4, 7, 20},
+        {TYPE_NPX, 2, "Trend.Sim.Npx2.8", 8, 8, 4, 11, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
@@ -308,6 +310,7 @@ TEST_F(SimulationTest, RecorderSetUpsOfTheFamilies)
             break;
         case TYPE_QV800:
         case TYPE_QV816:
+        case TYPE_VN816:
             sim = new CProbe<CSimulationQv800>(&d);
             static_cast<CProbe<CSimulationQv800>*>(sim)->RunStart();
             break;

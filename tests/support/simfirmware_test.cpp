@@ -184,7 +184,8 @@ TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
          {"period=fast\n", "sp1=NoSuchEntry\n", "range=5,1\n", "leds=blink\n", "onoff=Mode=\n", "dots=161,80\n",
           "dots=160,101\n", "dots=160\n", "dots=128,64,500\n", "dots=160,80,1000\n", "dots=128,64,512,1\n",
           "lcd=none\n", "lcd=q\n", "modules=slots\n", "digitalinputs=Off:Mode\n", "outputs=Mode:Mode:Mode:Mode\n",
-          "outputs=Mode:Mode:Mode:Nope:1\n"}) {
+          "outputs=Mode:Mode:Mode:Nope:1\n", "off=Off==1|\n", "off=|Off==1\n", "off=Off==1||Mode==1\n",
+          "off=Off==1|Mode=\n"}) {
         SCOPED_TRACE(bad);
         Firmware fw(std::string(kFirmware) + bad);
         EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
@@ -236,6 +237,27 @@ TEST(SimFirmware, ControllerOff)
     EXPECT_EQ(static_cast<int>(fw.Read(103)) & 64, 64);
     EXPECT_EQ(fw.Text(kStatusDisplay2), "oFF");
     EXPECT_EQ(fw.Text(kStatusDisplay1), "20.0");
+}
+
+// A condition with alternatives holds while any of them holds: off by the switch or by
+// the output kind 3 here; neither: the channel controls.
+TEST(SimFirmware, ConditionAlternativesHoldWhenAnyHolds)
+{
+    Firmware fw(std::string(kFirmware) + "off=Off==1|Mode==3\n");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    const struct
+    {
+        int off, mode;
+        bool isOff;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {0, 3, true}, {1, 3, true}, {0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "off " << c.off << " mode " << c.mode);
+        fw.Write(5, c.off);
+        fw.Write(4, c.mode);
+        fw.Cycle(20);
+        EXPECT_EQ(static_cast<int>(fw.Read(103)) & 64, c.isOff ? 64 : 0);
+        EXPECT_EQ(fw.Text(kStatusDisplay2) == "oFF", c.isOff);
+    }
 }
 
 // The setpoint: SP1; SP2 while digital input 0 is on; the interface setpoint once written.
@@ -435,7 +457,8 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
     } cases[] = {{"Q90S", "qv90.fam", 1, 100},  {"Q90P", "qv90.fam", 1, 100},  {"FY35", "sinta.fam", 1, 100},
                  {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
-                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100},   {"IRV", "irv.fam", 1, 100}};
+                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},
+                 {"V816", "qv800.fam", 16, 63}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
