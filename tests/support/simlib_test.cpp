@@ -582,7 +582,7 @@ TEST(SimLib, NoFirmwareAndCallLog)
     std::filesystem::remove(log);
     ::setenv(kCallLogEnv, log.c_str(), 1);
     SimServer s;
-    const bool started = s.Start({"MRXE", "lumo.fam", 4}); // a family without firmware
+    const bool started = s.Start({"SPS", "mrx.fam", 1}); // a family without firmware
     ::unsetenv(kCallLogEnv);
     ASSERT_TRUE(started);
     std::memset(s.status, 0xAB, sizeof s.status);
