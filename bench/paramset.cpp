@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,62 @@ void BM_OpenAndLoadEntriesQ97(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(count);
 }
 BENCHMARK(BM_OpenAndLoadEntriesQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Open + LoadEntries of the largest shipped set (the Orsolan modular family at 30 channels)
+// against the call-channel round trip: in each iteration the open and enumeration of a new
+// set, then as many bare round trips (function 118) on an open link to the same server as
+// the open and enumeration made calls, so that both meet the same load; the ratio of each
+// turn, reported as min / median / max over the run.
+void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    CParamSet link;
+    link.m_Device = Device(type);
+    if (type < 0 || !link.Open(nullptr)) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios, opens, floors;
+    uint64_t calls = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto set = std::make_unique<CParamSet>();
+        set->m_Device = Device(type);
+        if (!set->Open(nullptr) || !set->LoadEntries()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const auto t1 = Clock::now();
+        calls = set->m_Server.GetCallCount();
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+        const auto t2 = Clock::now();
+        for (uint64_t i = 0; i < calls; ++i)
+            benchmark::DoNotOptimize(link.m_Server.Call(ECallFn::ChannelCount, 0));
+        const auto t3 = Clock::now();
+        const double open = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double floor = std::chrono::duration<double, std::milli>(t3 - t2).count();
+        opens.push_back(open);
+        floors.push_back(floor);
+        ratios.push_back(floor > 0 ? open / floor : 0);
+    }
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["calls"] = static_cast<double>(calls);
+    state.counters["ratio_min"] = at(ratios, 0);
+    state.counters["ratio_median"] = at(ratios, 0.5);
+    state.counters["ratio_max"] = at(ratios, 1);
+    state.counters["open_ms_median"] = at(opens, 0.5);
+    state.counters["floor_ms_median"] = at(floors, 0.5);
+}
+BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Open alone (server start, connect, language call, description tree); the set is closed
 // outside the timing.

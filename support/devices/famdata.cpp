@@ -34,6 +34,12 @@ std::vector<std::string> SplitWords(std::string_view s)
 
 std::string Where(int line)
 {
+    if (line >= kPartLine) {
+        const std::vector<std::string> parts = SharedPartNames();
+        const size_t k = static_cast<size_t>(line / kPartLine - 1);
+        if (k < parts.size())
+            return parts[k] + " line " + std::to_string(line % kPartLine) + ": ";
+    }
     return "line " + std::to_string(line) + ": ";
 }
 

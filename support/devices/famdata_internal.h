@@ -32,6 +32,14 @@ bool ParseNumber(std::string_view text, double& value);
 // Preprocessor (famdata_preprocess.cpp).
 // The source's lines, trimmed, without blank and comment lines.
 std::vector<Line> SplitLines(std::string_view source);
+// Replaces each "use <part>" line by the lines of that shared part (compiled in from
+// support/devices/<part>.famshare). A part's lines are numbered kPartLine * (k + 1) + n
+// (part k, its line n), which Where shows as "<part> line <n>: ". A part uses no other,
+// and a source uses a part once.
+constexpr int kPartLine = 1000000;
+bool ResolveParts(std::vector<Line>& lines, std::string& error);
+// The names of the shared parts, in the order of their numbers.
+std::vector<std::string> SharedPartNames();
 // Expands the for/if blocks of lines [begin, end) for the features and substitutes every
 // {expression}, appending to out.
 bool Expand(const std::vector<Line>& in, size_t begin, size_t end, Vars& vars, const std::set<std::string>& features,

@@ -385,6 +385,8 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
         f.stem.features.insert(desc);
     }
     std::vector<Line> lines = SplitLines(source), expanded;
+    if (!ResolveParts(lines, error))
+        return false;
     Vars vars;
     if (!Expand(lines, 0, lines.size(), vars, f.stem.features, expanded, error))
         return false;

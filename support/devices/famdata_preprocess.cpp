@@ -4,7 +4,9 @@
 #include "platform/textutil.h"
 
 #include <cctype>
+#include <iterator>
 #include <limits>
+#include <set>
 
 namespace famdata::detail {
 
@@ -386,6 +388,59 @@ bool Expand(const std::vector<Line>& in, size_t begin, size_t end, Vars& vars, c
             std::vector<Line>& out, std::string& error)
 {
     return CExpander(in, vars, features, out, error).Run(begin, end);
+}
+
+namespace {
+
+struct SharedPart
+{
+    const char* name;
+    std::string_view text;
+};
+#include "famdata_parts.inc"
+
+} // namespace
+
+std::vector<std::string> SharedPartNames()
+{
+    std::vector<std::string> names;
+    for (const SharedPart& p : kSharedParts)
+        names.emplace_back(p.name);
+    return names;
+}
+
+bool ResolveParts(std::vector<Line>& lines, std::string& error)
+{
+    std::vector<Line> out;
+    std::set<size_t> used;
+    for (Line& line : lines) {
+        const std::vector<std::string> words = SplitWords(line.text);
+        if (words.empty() || words[0] != "use") {
+            out.push_back(std::move(line));
+            continue;
+        }
+        if (line.number >= kPartLine) {
+            error = Where(line.number) + "a shared part uses no other part";
+            return false;
+        }
+        size_t k = 0;
+        while (words.size() == 2 && k < std::size(kSharedParts) && words[1] != kSharedParts[k].name)
+            ++k;
+        if (words.size() != 2 || k == std::size(kSharedParts)) {
+            error = Where(line.number) + "use <part>: no shared part \"" + (words.size() > 1 ? words[1] : "") + "\"";
+            return false;
+        }
+        if (!used.insert(k).second) {
+            error = Where(line.number) + "the part " + words[1] + " is used twice";
+            return false;
+        }
+        for (Line& l : SplitLines(kSharedParts[k].text)) {
+            l.number += kPartLine * static_cast<int>(k + 1);
+            out.push_back(std::move(l));
+        }
+    }
+    lines = std::move(out);
+    return true;
 }
 
 std::vector<Line> SplitLines(std::string_view source)

@@ -234,6 +234,26 @@ int main(int argc, char** argv)
             std::cerr << argv[i] << ": no key list " << keyPath << "\n";
             return 1;
         }
+        // A shared part ("use <part>") brings its key list beside it (<part>.keys), checked
+        // for every source that uses the part.
+        std::vector<std::pair<std::string, std::string>> partKeys;
+        {
+            const std::string dir = std::string(argv[i]).substr(0, std::string(argv[i]).find_last_of('/') + 1);
+            std::istringstream lines(source);
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::string first, part;
+                if (!(words >> first >> part) || first != "use")
+                    continue;
+                std::string list;
+                const std::string path = dir + part + ".keys";
+                if (!wholefile::Read(path, list)) {
+                    std::cerr << argv[i] << ": no key list " << path << " of the shared part " << part << "\n";
+                    return 1;
+                }
+                partKeys.emplace_back(path, list);
+            }
+        }
         for (const famdata::StemDef& stem : stems) {
             // One family per group of versions that share their features (all versions
             // of a stem whose features do not change with the version).
@@ -248,6 +268,11 @@ int main(int argc, char** argv)
                     std::cerr << argv[i] << " (" << stem.stem << " " << version << "): " << error << "\n";
                     return 1;
                 }
+                for (const auto& [path, list] : partKeys)
+                    if (!famdata::CheckKeyList(f, list, error)) {
+                        std::cerr << path << " (" << stem.stem << " " << version << "): " << error << "\n";
+                        return 1;
+                    }
                 uint32_t versionMask = 0;
                 for (int v : f.stem.versions) {
                     done.insert(v);

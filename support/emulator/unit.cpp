@@ -135,8 +135,8 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     m_nDeviceCode = DeviceCodeOfType(m_config.type);
     // A type without a device code of its own is told apart by its order code: it reports
     // the code of the type whose record it shares.
-    static const int kSharedCode[][2] = {{6, 0},  {7, 0},  {12, 0}, {25, 2}, {26, 3}, {28, 2},
-                                         {29, 3}, {35, 1}, {38, 1}, {39, 1}, {43, 42}};
+    static const int kSharedCode[][2] = {{6, 0},  {7, 0},  {12, 0}, {25, 2}, {26, 3},  {28, 2},
+                                         {29, 3}, {35, 1}, {38, 1}, {39, 1}, {43, 42}, {32, 21}};
     for (const auto& row : kSharedCode)
         if (m_nDeviceCode == 0 && row[0] == m_config.type)
             m_nDeviceCode = DeviceCodeOfType(row[1]);
@@ -148,6 +148,7 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     device.m_nType = m_config.type;
     device.UpdateFamilyFlags();
     device.SetDefaultOrderCode();
+    m_bIdentGap = device.m_bIsOrsolanModular != 0;
     m_strOrderCode = RawCode(m_config.orderCode.empty() ? device.m_strHwCode : m_config.orderCode);
     m_modeRegister = device.m_wLayout[LW_MODE_REGISTER];
     m_commandRegister = device.m_wLayout[LW_COMMAND_REGISTER];
@@ -222,12 +223,15 @@ void CEmulatedUnit::WriteIdentity()
 {
     // The identification block in the device memory: the nameplate record, numbers in
     // the order the device keeps them.
-    if (m_family.identLen >= 29 && static_cast<size_t>(m_family.identAddr) + 29 <= kDeviceMemory) {
+    // The Orsolan modular family keeps a byte between the text and the numbers (a block of 30).
+    const size_t gap = m_bIdentGap ? 1 : 0;
+    if (static_cast<size_t>(m_family.identLen) >= 29 + gap &&
+        static_cast<size_t>(m_family.identAddr) + 29 + gap <= kDeviceMemory) {
         uint8_t* p = m_memory.data() + m_family.identAddr;
-        std::memset(p, 0, 29);
-        std::memcpy(p, m_strOrderCode.data(), m_strOrderCode.size());
-        std::memcpy(p + 15, &m_config.serial, 4);
-        std::memcpy(p + 19, &m_config.serial2, 2);
+        std::memset(p, 0, 29 + gap);
+        std::memcpy(p, m_strOrderCode.data(), std::min<size_t>(m_strOrderCode.size(), 15));
+        std::memcpy(p + 15 + gap, &m_config.serial, 4);
+        std::memcpy(p + 19 + gap, &m_config.serial2, 2);
     }
     // The nameplate registers: text, then the numbers most significant byte first.
     std::memset(m_nameplate, 0, sizeof m_nameplate);

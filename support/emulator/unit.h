@@ -152,6 +152,7 @@ private:
     famdata::LineMap m_map;
     UnitConfig m_config;
     int m_nDeviceCode = 0;
+    bool m_bIdentGap = false; // the identification block keeps a byte after the order code
     std::string m_strOrderCode;
     std::vector<uint8_t> m_memory; // device memory (EEPROM image)
     std::vector<uint8_t> m_own;    // values outside the image

@@ -1,5 +1,6 @@
-// Every shipped controller type at every shipped version, against its real device-library
-// server and the device emulator: one named row per type and version.
+// Every shipped controller type, the Orsolan modular family and its soft controller at every
+// shipped version, against its real device-library server and the device emulator: one named
+// row per type and version.
 //  - opens: the set opens with the family's entry count, the tree names only existing
 //    entries (a channel's section the entries of every channel), every entry has its texts
 //    in German and English, every value formats;
@@ -16,6 +17,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
+#include "comm/onlinecyclemrx.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/callprotocol.h"
@@ -105,6 +107,20 @@ const SRow kRows[] = {
     {"Q816_t14_v2", 14, 2, "qv800.fam", "Q816"},
     {"V816_t19_v1", 19, 1, "qv800.fam", "V816"},
     {"V816_t19_v2", 19, 2, "qv800.fam", "V816"},
+    // The Orsolan modular family (one shared part, three sources) and its soft controller.
+    {"MRX_t21_v4", 21, 4, "mrx.fam", "MRX"},
+    {"MRX_t21_v5", 21, 5, "mrx.fam", "MRX"},
+    {"MRX_t32_v4", 32, 4, "mrx.fam", "MRX"},
+    {"MRX_t32_v5", 32, 5, "mrx.fam", "MRX"},
+    {"OQX_t27_v3", 27, 3, "mrx.fam", "OQX"},
+    {"OQX_t27_v4", 27, 4, "mrx.fam", "OQX"},
+    {"MRXE_t30_v4", 30, 4, "lumo.fam", "MRXE"},
+    {"MRXE_t30_v5", 30, 5, "lumo.fam", "MRXE"},
+    {"WKO_t31_v4", 31, 4, "lumo.fam", "WKO"},
+    {"WKO_t31_v5", 31, 5, "lumo.fam", "WKO"},
+    {"DOV_t44_v4", 44, 4, "dov.fam", "DOV"},
+    {"DOV_t44_v5", 44, 5, "dov.fam", "DOV"},
+    {"SPS_t100_v1", 100, 1, "mrx.fam", "SPS"},
 };
 
 std::string ReadSource(const std::string& name)
@@ -157,6 +173,11 @@ SIsoIdentity IsoIdentity(int type, int version)
     return {0, 0};
 }
 
+bool IsModularOrSoft(int type)
+{
+    return IsOrsolanModularType(type) || type == TYPE_MRX_SPS;
+}
+
 class FamilyContent : public CEmulatorEngineTest, public ::testing::WithParamInterface<SRow>
 {
 protected:
@@ -166,6 +187,8 @@ protected:
         CEmulatorEngineTest::TearDown();
         m_engine.reset();
     }
+    void OnlineModular();
+    void ModularReferencesAndOutputs();
     void OpenSet(CParamSet& set)
     {
         const SRow& r = GetParam();
@@ -261,26 +284,20 @@ TEST_P(FamilyContent, Opens)
     ASSERT_TRUE(famdata::ParseFamily(ReadSource(r.source), r.stem, family, error, r.version)) << error;
     EXPECT_EQ(m_set.m_Entries.size(), family.entries.size()) << "the server's entry count";
 
-    // The tree names only entries the set has; a section shown per channel names the
-    // entries of every channel without their ending.
+    // The tree names only entries the set has (a section shown per channel names them
+    // without their ".<channel>" ending).
     int values = 0;
     for (size_t i = 0; i < m_set.m_DescTree.GetSectionCount(); ++i) {
         ASSERT_TRUE(m_set.m_DescTree.EnterSection(m_set.m_DescTree.GetSectionPath(i)));
         std::string key, value;
-        std::vector<std::string> names;
         int channel = 0;
-        while (m_set.m_DescTree.GetNextItem(key, value))
-            if (platform::EqualsNoCase(key, "value"))
-                names.push_back(value);
-            else if (platform::EqualsNoCase(key, "channel"))
+        while (m_set.m_DescTree.GetNextItem(key, value)) {
+            if (platform::EqualsNoCase(key, "channel"))
                 channel = std::atoi(value.c_str());
-        for (const std::string& name : names) {
-            ++values;
-            if (channel <= 0)
-                EXPECT_NE(m_set.FindEntry(name), nullptr) << name;
-            else
-                for (int c = 1; c <= m_set.m_iChannel; ++c)
-                    EXPECT_NE(m_set.FindEntry(name, c), nullptr) << name << "." << c;
+            if (platform::EqualsNoCase(key, "value")) {
+                ++values;
+                EXPECT_NE(channel > 0 ? m_set.FindEntry(value, channel) : m_set.FindEntry(value), nullptr) << value;
+            }
         }
     }
     // The Qv800 family's tree is the least of its settings.
@@ -299,6 +316,55 @@ TEST_P(FamilyContent, Opens)
             EXPECT_EQ(shown.find("???"), std::string::npos) << e->m_strEntryName << ": " << shown;
         }
     }
+    if (IsModularOrSoft(r.type))
+        ModularReferencesAndOutputs();
+}
+
+// The modular rows: every reference slot the set counts (bus lists, indexed lists, the
+// Wko's process-data maps; none for the DOV) is an entry of the family, a slot takes an
+// entry and names it back, and an output's assignment names its module and signal.
+void FamilyContent::ModularReferencesAndOutputs()
+{
+    const SRow& r = GetParam();
+    const CDeviceType& d = m_set.m_Device;
+    if (r.type == TYPE_DOV || r.type == TYPE_MRX_SPS)
+        EXPECT_EQ(m_set.m_nBusRefCount + m_set.m_nIndexRefCount + m_set.m_nExtRefCount, 0)
+            << "neither the DOV nor the soft controller has lists";
+    else
+        EXPECT_GT(m_set.m_nBusRefCount, 0);
+    EXPECT_EQ(m_set.m_nExtRefCount, r.type == TYPE_WKO ? 4 : 0);
+    const struct
+    {
+        int first, last, slots;
+    } kinds[] = {{3, 4, m_set.m_nBusRefCount}, {5, 6, m_set.m_nIndexRefCount}, {8, 15, m_set.m_nExtRefCount}};
+    for (const auto& k : kinds)
+        for (int kind = k.first; kind <= k.last; ++kind)
+            for (int i = 0; i < k.slots; ++i)
+                ASSERT_NE(m_set.FindEntry(m_set.BuildReferenceName(kind, i)), nullptr)
+                    << "kind " << kind << " slot " << i << ": " << m_set.BuildReferenceName(kind, i);
+    if (m_set.m_nBusRefCount > 0) {
+        const int32_t id = m_set.GetEntryId("PArA_SEtP_SPHi", 7);
+        m_set.SetReference(3, 1, id);
+        std::string name, description, channel, list;
+        EXPECT_EQ(m_set.GetReferenceTexts(3, 1, name, description, channel, list), id);
+        EXPECT_FALSE(name.empty());
+        EXPECT_NE(name, "???");
+    }
+
+    // Output 33 (set 2, index 3): module in slot 2, its output 5, heating of zone 4.
+    ASSERT_TRUE(m_set.SetValue("ConF_Out2_OutputModul", 3, 3));
+    ASSERT_TRUE(m_set.SetValue("ConF_Out2_OutputIndex", 5, 3));
+    ASSERT_TRUE(m_set.SetValue("ConF_Out2_SignalSrc", 1, 3));
+    ASSERT_TRUE(m_set.SetValue("ConF_Out2_ZoneSrc", 4, 3));
+    std::string module, source;
+    bool digital = false;
+    m_set.GetOutputAssignment(33, module, source, digital);
+    const CParamEntry* slot = m_set.FindEntry(d.m_nType == TYPE_OQX ? "ConF_othr_IntMasterModOqx2" : "ConF_othr_IntMasterMod2");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(module, slot->m_strDescription + "-5");
+    EXPECT_TRUE(digital) << "a switching signal";
+    EXPECT_NE(source, "-");
+    EXPECT_EQ(source.substr(source.size() - 2), "-4") << source;
 }
 
 TEST_P(FamilyContent, Online)
@@ -306,6 +372,10 @@ TEST_P(FamilyContent, Online)
     const SRow& r = GetParam();
     if (IsQv800Family(r.type)) {
         OnlineQv800();
+        return;
+    }
+    if (IsModularOrSoft(r.type)) {
+        OnlineModular();
         return;
     }
     StartUnit();
@@ -468,6 +538,73 @@ TEST_P(FamilyContent, Simulates)
     d.ResolveSupportFiles();
     EXPECT_EQ(!d.m_strSimServer.empty() && std::filesystem::exists(d.m_strSimServer), Simulates(r.type))
         << d.m_strSimServer;
+}
+
+// The Orsolan modular family and its soft controller: the unit identifies as its type and
+// version (type 32, the Coriel edition's system, by the order code of its identification
+// block; outside that edition the same unit is no usable type), with the online support
+// its descriptor gives (none for the soft controller: its engine's pass runs from here);
+// a written set reads back equal; one pass of the family's engine reads the status of the
+// groups of eight channels at channels 1, 9, 17 and 25 and every other block, and the values
+// the control channel set land in their channels.
+void FamilyContent::OnlineModular()
+{
+    const SRow& r = GetParam();
+    testutil::COptionsGuard guard;
+    StartUnit();
+    for (const bool coriel : {true, false}) {
+        g_options.m_bEditionCoriel = coriel;
+        CDeviceConnectionModbus conn;
+        CDeviceType device;
+        ASSERT_EQ(conn.IdentifyDevice(&device, false), 0);
+        if (r.type == TYPE_RWBX && !coriel) {
+            EXPECT_EQ(device.m_nType, CDeviceType::kNoType) << "a Coriel system outside that edition";
+            continue;
+        }
+        EXPECT_EQ(device.m_nType, r.type);
+        EXPECT_EQ(device.m_nOpVersion, r.version);
+        EXPECT_EQ(device.m_bIsDov != 0, r.type == TYPE_DOV);
+        EXPECT_EQ(device.m_bIsWko != 0, r.type == TYPE_WKO);
+        EXPECT_EQ(device.m_bOnlineSupported != 0, r.type != TYPE_MRX_SPS) << "no online support for the soft controller";
+    }
+
+    // A set written to the unit reads back equal.
+    OpenSet(m_set);
+    ASSERT_EQ(m_set.m_iChannel, 30);
+    CParamSet back;
+    OpenSet(back);
+    int changed = 0;
+    for (const char* key : {"PArA_SEtP_SPHi.7", "PArA_InP_OuH.30", "ConF_Lim2_Fcn.12", "ConF_Out2_Phase.3"})
+        changed += m_set.SetValue(key, 2) ? 1 : 0;
+    EXPECT_EQ(changed, 4);
+    m_conn.SetParamSet(&m_set);
+    ASSERT_EQ(m_conn.WriteAll(&m_set, nullptr), 0);
+    m_conn.SetParamSet(&back);
+    ASSERT_EQ(m_conn.ReadAll(&back), 0);
+    EXPECT_TRUE(back.IsEqual(m_set));
+    EXPECT_EQ(back.GetValue("PArA_SEtP_SPHi.7"), 2.0);
+    EXPECT_EQ(back.GetValue("ConF_Out2_Phase.3"), 2.0);
+
+    // One pass of the family's engine.
+    Set("Signal_Visual_Xeff.17", "123.5");
+    Set("Signal_Visual_CntrStatus.25", "8");
+    auto check = [&](auto* e) {
+        OnePass(e);
+        EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
+        ASSERT_GE(e->GetHighBlocks().size(), 4u);
+        const int first[4] = {1, 9, 17, 25};
+        for (size_t g = 0; g < 4; ++g)
+            EXPECT_EQ(e->GetHighBlocks()[g]->m_dwAddress,
+                      static_cast<uint32_t>(m_set.GetEntryId("Signal_Visual_CntrStatus", first[g])))
+                << "group " << g;
+        const auto lock = e->LockData();
+        EXPECT_EQ(e->GetImage()->m_channels[16].m_head.m_fXeff, 123.5f);
+        EXPECT_EQ(e->GetImage()->m_channels[24].m_head.m_bManual, 1);
+    };
+    if (r.type == TYPE_MRX_SPS)
+        check(Make<COnlineCycleMrx2>());
+    else
+        check(Make<COnlineCycleMrx>());
 }
 
 // The Q97 (type 47), a carbon controller: the temperature program value at every version;

@@ -215,6 +215,9 @@ TEST_F(GoOnline, EachFamilyGetsTheEngineClassOfItsRow)
     } cases[] = {{Device(TYPE_NPX), typeid(COnlineCycleNpx)},
                  {Device(TYPE_MRX), typeid(COnlineCycleMrx)},
                  {Device(TYPE_MRX_E), typeid(COnlineCycleMrx)},
+                 {Device(TYPE_WKO), typeid(COnlineCycleMrx)},
+                 {Device(TYPE_RWBX), typeid(COnlineCycleMrx)},
+                 {Device(TYPE_DOV), typeid(COnlineCycleMrx)},
                  {Device(TYPE_MRX_SPS), typeid(COnlineCycleMrx2)},
                  {soft, typeid(COnlineCycleMrx2)},
                  {Device(TYPE_QV90), typeid(COnlineCycleQvx1)}};

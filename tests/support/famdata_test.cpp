@@ -133,6 +133,98 @@ TEST(FamilyFormat, Qv800EntriesAtOneIsoAddressAreRefused)
 // "memory none": a device whose values live only in their registers. Such a family has no
 // packed block and nothing placed in the device memory; without the statement block 0 is
 // still required.
+namespace {
+
+const famdata::EntryDef* Named(const famdata::Family& f, const std::string& name)
+{
+    const auto it = std::find_if(f.entries.begin(), f.entries.end(),
+                                 [&](const famdata::EntryDef& e) { return e.name == name; });
+    return it == f.entries.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+// A shared part ("use <part>") is written once and read by every source that uses it: its
+// statements count as the source's at the place of the "use" line, the stem's features
+// choose within it, and a fault inside it names the part and its line.
+TEST(FamilyFormat, SharedPartsAreReadByEverySourceThatUsesThem)
+{
+    const std::string head = "family T\nstem TT types 30 versions 4 features lumo\n";
+    struct Row
+    {
+        std::string source;
+        const char* refusal; // nullptr when accepted
+    };
+    const Row rows[] = {
+        {head + "use orsolan\n", nullptr},
+        {head + "use nothere\n", "line 3: use <part>: no shared part \"nothere\""},
+        {head + "use\n", "line 3: use <part>: no shared part"},
+        {head + "use orsolan extra\n", "line 3: use <part>"},
+        {head + "use ../orsolan\n", "no shared part"},
+        {head + "use orsolan\nuse orsolan\n", "line 4: the part orsolan is used twice"},
+        // The part's own entry after one of the source's with that name: the part's line.
+        {head + "entry ConF_othr_Addr id=9 kind=int16 class=conf default=1\nuse orsolan\n", "orsolan line "},
+    };
+    for (const Row& r : rows) {
+        famdata::Family f;
+        std::string error;
+        const bool ok = famdata::ParseFamily(r.source, "TT", f, error);
+        if (!r.refusal) {
+            EXPECT_TRUE(ok) << r.source << error;
+            EXPECT_NE(Named(f, "ConF_Cntr_Zykluszeit.30"), nullptr);
+        } else {
+            EXPECT_FALSE(ok) << r.source;
+            EXPECT_NE(error.find(r.refusal), std::string::npos) << r.source << " -> " << error;
+        }
+    }
+
+    // The features choose within the part: the DOV has no group lists, the soft controller
+    // no simulation firmware.
+    auto parse = [](const std::string& features) {
+        famdata::Family f;
+        std::string error;
+        EXPECT_TRUE(famdata::ParseFamily("family T\nstem TT types 30 versions 4" +
+                                             (features.empty() ? "" : " features " + features) + "\nuse orsolan\n",
+                                         "TT", f, error))
+            << error;
+        return f;
+    };
+    auto hasFirmware = [](const famdata::Family& f) {
+        return std::find(f.tree.begin(), f.tree.end(), "[Firmware]") != f.tree.end();
+    };
+    const famdata::Family plain = parse(""), dov = parse("dov"), soft = parse("soft");
+    EXPECT_NE(Named(plain, "ConF_othr_RIndex7.20"), nullptr);
+    EXPECT_EQ(Named(dov, "ConF_othr_RIndex0.1"), nullptr);
+    EXPECT_EQ(dov.entries.size() + 320, plain.entries.size()) << "eight read and eight write slots of 20 groups";
+    EXPECT_TRUE(hasFirmware(plain));
+    EXPECT_TRUE(hasFirmware(dov));
+    EXPECT_FALSE(hasFirmware(soft));
+    EXPECT_EQ(soft.entries.size(), plain.entries.size());
+
+    // The shipped sources that use the part have its entries at the same ids.
+    const std::filesystem::path dir = std::filesystem::path(VASKORA_DEVICES_DIR);
+    auto shipped = [&](const char* file, const char* stem) {
+        std::ifstream in(dir / file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        famdata::Family f;
+        std::string error;
+        EXPECT_TRUE(famdata::ParseFamily(text.str(), stem, f, error)) << file << ": " << error;
+        return f;
+    };
+    for (const auto& [file, stem] : {std::pair{"mrx.fam", "MRX"}, {"lumo.fam", "WKO"}, {"dov.fam", "DOV"}}) {
+        SCOPED_TRACE(stem);
+        const famdata::Family f = shipped(file, stem);
+        for (const char* name : {"Signal_Visual_CntrStatus.25", "ConF_Out2_OutputModul.30", "ConF_othr_IntMasterMod20"}) {
+            const famdata::EntryDef* e = Named(f, name);
+            const famdata::EntryDef* p = Named(plain, name);
+            ASSERT_NE(e, nullptr) << name;
+            ASSERT_NE(p, nullptr) << name;
+            EXPECT_EQ(e->id, p->id) << name;
+        }
+    }
+}
+
 TEST(FamilyFormat, MemoryNoneStatement)
 {
     const std::string head = "family T\nstem TT types 1000 versions 1\n";

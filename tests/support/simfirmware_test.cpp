@@ -457,8 +457,8 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
     } cases[] = {{"Q90S", "qv90.fam", 1, 100},  {"Q90P", "qv90.fam", 1, 100},  {"FY35", "sinta.fam", 1, 100},
                  {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
-                 {"OQX", "mrx.fam", 30, 100},   {"SPS", "mrx.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},
-                 {"V816", "qv800.fam", 16, 63}};
+                 {"OQX", "mrx.fam", 30, 100},   {"MRXE", "lumo.fam", 30, 100}, {"WKO", "lumo.fam", 30, 100},
+                 {"DOV", "dov.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},    {"V816", "qv800.fam", 16, 63}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
@@ -470,6 +470,13 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
         EXPECT_EQ(config.channels, c.channels);
         EXPECT_EQ(config.periodMs, c.period);
     }
+    // The soft controller has no simulation: its family, the system's data, has no firmware.
+    famdata::Family soft;
+    std::string error;
+    ASSERT_TRUE(famdata::ParseFamily(ReadDeviceSource("mrx.fam"), "SPS", soft, error)) << error;
+    SimFirmwareConfig config;
+    EXPECT_TRUE(SimFirmwareConfig::FromFamily(soft, config, error)) << error;
+    EXPECT_FALSE(config.present);
 }
 
 // ---- heating current, self-tuning, dot picture and keypad, the panel of a slot system ----------

@@ -624,7 +624,7 @@ TEST(SimLib, NoFirmwareAndCallLog)
     std::filesystem::remove(log);
     ::setenv(kCallLogEnv, log.c_str(), 1);
     SimServer s;
-    const bool started = s.Start({"MRXE", "lumo.fam", 4}); // a family without firmware
+    const bool started = s.Start({"SPS", "mrx.fam", 1}); // a family without firmware (the soft controller)
     ::unsetenv(kCallLogEnv);
     ASSERT_TRUE(started);
     std::memset(s.status, 0xAB, sizeof s.status);
@@ -646,7 +646,7 @@ TEST(SimLib, NoFirmwareAndCallLog)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     std::filesystem::remove(log);
-    const std::vector<std::string> expected = {"-2 0 4",  "101 4 0", "213 0 0", "107 0 0",
+    const std::vector<std::string> expected = {"-2 0 4",  "101 1 0", "213 0 0", "107 0 0",
                                                "214 0 0", "216 0 0", "215 0 0", "-1 0 0"};
     EXPECT_EQ(lines, expected);
 }
