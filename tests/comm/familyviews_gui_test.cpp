@@ -485,8 +485,8 @@ TEST_F(HlmView, ItsRowsComeInOrderWithoutTheLoopAlarmLamp)
         VQ::IDS_TAKE_POINT2,   VQ::IDS_RESET_CORR};
     EXPECT_EQ(m_view->Captions(), expected);
     EXPECT_EQ(m_view->FindCaptionRow(VQ::IDS_LPAL), 0);
-    // The indicator's value in the process value row.
-    m_engine.GetImage()->m_fValue = 42.0f;
+    // The status block's process value in the process value row.
+    m_engine.GetImage()->m_values.m_fCntr[2] = 42.0f;
     Refresh();
     EXPECT_EQ(m_view->m_grid.GetTextMatrix(m_view->FindCaptionRow(VQ::IDS_PROCESS_VALUE), 2), "42.00");
     SaveShot(*m_view, "operation_hlm");
