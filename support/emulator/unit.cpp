@@ -889,8 +889,8 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outco
     if (m_nReadBlock == kBlockReadMemory) {
         // The memory-read block answers from the device memory.
         answer.insert(answer.end(), m_memory.begin() + m_nReadAddress, m_memory.begin() + m_nReadAddress + 2 * count);
-        outcome.text = "ok (data block " + std::to_string(m_nReadBlock) + " read at " +
-                       std::to_string(m_nReadAddress) + ", device memory)";
+        outcome.text = "ok (data block " + std::to_string(m_nReadBlock) + " read at " + std::to_string(m_nReadAddress) +
+                       ", device memory)";
         return answer;
     }
     auto it = m_dataBlocks.find(m_nReadBlock);

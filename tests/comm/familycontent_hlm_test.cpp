@@ -86,10 +86,10 @@ protected:
     void StartUnit()
     {
         const SHlmRow& r = GetParam();
-        ASSERT_TRUE(m_emulator.Start({"--unit",
-                                      "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) +
-                                          ",version=" + std::to_string(r.version),
-                                      "--tcp"}))
+        ASSERT_TRUE(m_emulator.Start(
+            {"--unit",
+             "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) + ",version=" + std::to_string(r.version),
+             "--tcp"}))
             << m_emulator.Error();
         CInterfaceSettings s;
         s.m_nAddress = 1;
