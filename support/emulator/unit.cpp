@@ -290,9 +290,10 @@ uint16_t CEmulatedUnit::IdentWord(int word) const
         return static_cast<uint16_t>(m_identOverride[word]);
     const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
                                                  m_config.swVersion,
-                                                 static_cast<int16_t>(m_family.programs.mailbox != 0
-                                                                          ? m_family.programs.ident2
-                                                                          : m_config.version),
+                                                 static_cast<int16_t>(
+                                                     m_family.programs.mailbox != 0 && m_family.programs.ident2 > 0
+                                                         ? m_family.programs.ident2
+                                                         : m_config.version),
                                                  static_cast<int16_t>(m_nDeviceCode),
                                                  0,
                                                  0,

@@ -214,14 +214,16 @@ TEST_P(HlmFamilyContent, Online)
     const int32_t list2 = back.m_Server.Call(ECallFn::BlockAddress, 2);
     EXPECT_FALSE(Logged("data block 1 read at " + std::to_string(list1) + ", device memory").empty());
     EXPECT_FALSE(Logged("data block 1 read at " + std::to_string(list2) + ", device memory").empty());
-    EXPECT_FALSE(Logged("(device memory read)").empty()) << "the diagnosis memory";
+    // The diagnosis memory from its start (the packed values lie further on).
+    const std::vector<std::string> diagnosis = {"unit 1 ", "reg 0 ", "(device memory read)"};
+    EXPECT_FALSE(m_emulator.LogLines(diagnosis).empty()) << "the diagnosis memory";
     EXPECT_TRUE(back.m_bHasDiag);
 
     // Without diagnosis the upload leaves the diagnosis memory alone.
     m_emulator.Ok("log clear");
     back.m_bHasDiag = 0;
     ASSERT_EQ(m_conn.ReadAll(&back), 0) << m_sink.GetLog();
-    EXPECT_TRUE(Logged("(device memory read)").empty());
+    EXPECT_TRUE(m_emulator.LogLines(diagnosis).empty());
     EXPECT_FALSE(Logged("data block 1 read at " + std::to_string(list2)).empty());
 
     // One engine pass reads what the operation view shows.

@@ -336,8 +336,8 @@ TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
     EXPECT_TRUE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT2), kCol)) << "setpoint 2 on";
     EXPECT_FALSE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT_EXT), kCol));
     // A value read later reaches the row with the next passes.
-    m_emulator.Ok("set 1 Signal_Cntr_Xeff 333.25");
-    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "333.25"));
+    m_emulator.Ok("set 1 Signal_Cntr_Xeff 333.5");
+    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "333.50"));
     // The interface setpoint typed into its row reaches the unit.
     const int sp = pView->FindCaptionRow(VQ::IDS_SETPOINT);
     pView->m_grid.SetTextMatrix(sp, kCol, "45,5");

@@ -449,6 +449,8 @@ TEST_F(FaceplateTest, WithoutFrontTheSizeIsZeroAndThereAreNoControls)
 TEST_F(FaceplateTest, TheShippedKldFaceplateHasThreeKeysAndTheSmallDotDisplay)
 {
     CFaceplateWnd::SetDisplayDepthOverride(24);
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
     const CDeviceType d = Shipped(TYPE_KLD96);
     ASSERT_NE(d.m_nOpVersion, 0) << "the KLD is installed";
     CFamilyFaceplate* f = Make(d);
