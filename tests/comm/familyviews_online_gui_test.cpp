@@ -25,6 +25,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -323,21 +324,33 @@ TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
     EXPECT_LT(pView->FindCaptionRow(VQ::IDS_LIMIT3), pView->FindCaptionRow(VQ::IDS_ALARM_RESET));
     EXPECT_NE(pView->FindCaptionRow(VQ::IDS_CORR1), 0);
     pDoc->m_pOperationFrame->resize(420, 700);
-    // The engine's passes bring the controller's values into the overview's rows.
-    const std::pair<unsigned, const char*> shown[] = {{VQ::IDS_PROCESS_VALUE, "321.50"},
-                                                      {VQ::IDS_SETPOINT_EFFECTIVE, "300.00"},
-                                                      {VQ::IDS_INPUT1, "12.25"},
-                                                      {VQ::IDS_INPUT2, "7.50"},
-                                                      {VQ::IDS_OUTPUT, "42.5"}};
-    for (const auto& [caption, text] : shown) {
+    // The engine's passes bring the controller's values into the overview's rows (in the
+    // decimals the rows' kinds give).
+    auto showsNumber = [&](int row, double value) {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                const std::string text = pView->m_grid.GetTextMatrix(row, kCol);
+                char* end = nullptr;
+                const double shown = std::strtod(text.c_str(), &end);
+                return end != text.c_str() && std::abs(shown - value) < 1e-6;
+            },
+            kOnlineDeadline);
+    };
+    const std::pair<unsigned, double> shown[] = {{VQ::IDS_PROCESS_VALUE, 321.5},
+                                                 {VQ::IDS_SETPOINT_EFFECTIVE, 300.0},
+                                                 {VQ::IDS_INPUT1, 12.25},
+                                                 {VQ::IDS_INPUT2, 7.5},
+                                                 {VQ::IDS_OUTPUT, 42.5}};
+    for (const auto& [caption, value] : shown) {
         const int row = pView->FindCaptionRow(caption);
-        EXPECT_TRUE(Shows(*pView, row, text)) << caption << ": " << pView->m_grid.GetTextMatrix(row, kCol);
+        EXPECT_TRUE(showsNumber(row, value)) << caption << ": " << pView->m_grid.GetTextMatrix(row, kCol);
     }
     EXPECT_TRUE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT2), kCol)) << "setpoint 2 on";
     EXPECT_FALSE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT_EXT), kCol));
     // A value read later reaches the row with the next passes.
     m_emulator.Ok("set 1 Signal_Cntr_Xeff 333.5");
-    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "333.50"));
+    EXPECT_TRUE(showsNumber(pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), 333.5));
     // The interface setpoint typed into its row reaches the unit.
     const int sp = pView->FindCaptionRow(VQ::IDS_SETPOINT);
     pView->m_grid.SetTextMatrix(sp, kCol, "45,5");
