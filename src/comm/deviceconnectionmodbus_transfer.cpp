@@ -358,8 +358,11 @@ int32_t CDeviceConnectionModbus::ReadScreenLists(CParamSet* pSet)
             Close();
             return kConnFailed;
         }
-        if (result != 0)
+        if (result != 0) {
+            // What the buffer holds after a refused read is no list: the set keeps the one it has.
             Log(k == 1 ? IDS_SCREENS_READ_FAILED_1 : IDS_SCREENS_READ_FAILED_2, {result});
+            continue;
+        }
         list.assign(static_cast<size_t>(n), 0);
         for (int s = 0; s < n; ++s) {
             const uint8_t* p = reinterpret_cast<const uint8_t*>(words) + 2 * s;

@@ -1,7 +1,10 @@
-// COnlineCycleHlm: the online engine of the Hlm indicators and limiters. Its passes read
-// no blocks; recorder 0 shows one analog and one digital channel. Its pass handler, shared
-// with the Qv98 and the function-block engines, copies the image's first value into
-// recorder 0's first current value (not while simulating) and refreshes the views.
+// COnlineCycleHlm: the online engine of the Hlm controllers. Its passes read what the Hlm
+// operation view shows: the controller's status block, inputs 1 and 2, the remote words,
+// the interface setpoint, the limit status words and the tuning status; recorder 0 shows
+// one analog and one digital channel. Its pass handler, shared with the Qv98 and the
+// function-block engines, copies the image's first value into recorder 0's first current
+// value (not while simulating) and refreshes the views; for the Hlm image it first derives
+// the display state.
 //
 // Threads as for COnlineCycle: the pass handler runs on the GUI thread.
 #pragma once
@@ -27,4 +30,17 @@ protected:
     void OnCycleDone(uintptr_t wParam) override;
     // Recorder 0 with the one analog and the one digital channel, under `section`.
     void SetupRecorder(const char* section);
+
+private:
+    uint32_t Addr(const char* key) const;
+    bool Has(const char* key) const;
+    double Ref(const char* key) const;
+    void AddWords(bool high, const char* key, int count, int16_t* targets);
+    void AddFloats(bool high, const char* key, int count, float* targets);
+    // The display state from the values read and the device image's settings (data lock held).
+    void DeriveDisplay();
+
+    // Set by this engine's own read lists: the image is an Hlm image with controller values
+    // (the engines that share the handler keep images of their own).
+    bool m_bController = false;
 };

@@ -264,8 +264,12 @@ struct CImageFb
     float m_fWords[onlineimage::kFbWords];
 };
 
-// Indicators and limiters without blocks (Hlm, Qv98).
+// The Hlm controllers (and the Qv98, which reads nothing into it): the value the trend
+// records first, then the controller's status block, its values and the display state.
 struct CImageHlm
 {
-    float m_fValue;
+    float m_fValue; // process value, kSensorFailure for a failed input
+    CChannelHead m_head;
+    CControllerValues m_values;
+    CDisplayRecord m_display;
 };

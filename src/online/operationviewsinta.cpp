@@ -243,6 +243,12 @@ CImageHlm* COperationViewHlm::Image() const
     return m_pOnline ? m_pOnline->GetImageHlm() : nullptr;
 }
 
+CDisplayRecord& COperationViewHlm::Display()
+{
+    CImageHlm* img = Image();
+    return img ? img->m_display : m_display;
+}
+
 void COperationViewHlm::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParamSet* pProjectSet)
 {
     using V = COperationViewQvx1;
@@ -250,6 +256,7 @@ void COperationViewHlm::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CPa
     SetupGrid(V::kColWidths, kProfileKey);
     m_grid.SetRowTextsRes(0, 0, V::IDS_HEADER, false);
     m_grid.SetColHidden(1, true);
+    m_captions.clear();
     int row = 0;
     auto group = [&](unsigned text, const char* key, bool collapsed) {
         ++row;
@@ -274,54 +281,63 @@ void COperationViewHlm::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CPa
         m_captions.emplace_back(row, text);
         SetItem(row, V::kValueCol, AddItem(value, nullptr, enable, 1, pfn, KIND_CHECK), GCT_CHECK);
     };
+    // The rows show the engine's image; without one (no engine yet) they stay empty (a null
+    // value is never filled).
     CImageHlm* img = Image();
-    CDisplayRecord& d = m_display;
-    // The Hlm engine keeps one value, the indicator's; the other rows have nothing to show
-    // until a value reaches them (null: the cell is never filled).
-    void* x = img ? &img->m_fValue : nullptr;
+    CChannelHead* h = img ? &img->m_head : nullptr;
+    CControllerValues* v = img ? &img->m_values : nullptr;
+    CDisplayRecord& d = Display();
+    auto at = [&](auto* p) -> void* { return img ? static_cast<void*>(p) : nullptr; };
     group(V::IDS_OVERVIEW, "Overview", false);
-    item(V::IDS_PROCESS_VALUE, GCT_TEXT, x, KIND_FLOAT0 + 2);
-    item(V::IDS_INPUT1, GCT_TEXT, nullptr, KIND_FLOAT0 + 2);
-    item(V::IDS_INPUT2, GCT_TEXT, nullptr, KIND_FLOAT0 + 2);
-    item(V::IDS_SETPOINT, GCT_TEXT, nullptr, KIND_FLOAT0 + 2, EntryId("Signal_SEtP_SetpInterface"), nullptr, 1);
-    item(V::IDS_SETPOINT_EFFECTIVE, GCT_TEXT, nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_PROCESS_VALUE, GCT_TEXT, v ? at(&v->m_fCntr[2]) : nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_INPUT1, GCT_TEXT, v ? at(&v->m_fInput[0][1]) : nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_INPUT2, GCT_TEXT, v ? at(&v->m_fInput[1][1]) : nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_SETPOINT, GCT_TEXT, v ? at(&v->m_fSetpInterface) : nullptr, KIND_FLOAT0 + 2,
+         EntryId("Signal_SEtP_SetpInterface"), nullptr, 1);
+    item(V::IDS_SETPOINT_EFFECTIVE, GCT_TEXT, v ? at(&v->m_fCntr[1]) : nullptr, KIND_FLOAT0 + 2);
     item(V::IDS_DEVIATION, GCT_BAR, &d.m_fDevPercent, KIND_BAR);
     m_grid.SetBarRange(row, V::kValueCol, -5, 5, 0);
     m_grid.SetBarColor(row, V::kValueCol, V::kBarColor);
-    item(V::IDS_OUTPUT, GCT_TEXT, nullptr, KIND_FLOAT0 + 1, EntryId("Signal_Cntr_Yman"), &m_bManualAllowed, 1);
-    item(V::IDS_AUTO_MANUAL, GCT_CHECK, nullptr, KIND_CHECK, EntryId("Signal_LOGI_AutoMan"), nullptr, 1);
-    item(V::IDS_SETPOINT2, GCT_CHECK, nullptr, KIND_CHECK, EntryId("Signal_LOGI_W_W2"), nullptr, 1);
-    item(V::IDS_SETPOINT_EXT, GCT_CHECK, nullptr, KIND_CHECK, EntryId("Signal_LOGI_WintWext"), nullptr, 1);
-    item(V::IDS_CONTROLLER_OFF, GCT_CHECK, nullptr, KIND_CHECK, EntryId("Signal_LOGI_ControlerOff"), nullptr, 1);
+    item(V::IDS_OUTPUT, GCT_TEXT, v ? at(&v->m_fCntr[3]) : nullptr, KIND_FLOAT0 + 1, EntryId("Signal_Cntr_Yman"),
+         &m_bManualAllowed, 1);
+    item(V::IDS_AUTO_MANUAL, GCT_CHECK, h ? at(&h->m_bManual) : nullptr, KIND_CHECK, EntryId("Signal_LOGI_AutoMan"),
+         nullptr, 1);
+    item(V::IDS_SETPOINT2, GCT_CHECK, v ? at(&v->m_wLocalRemote[1]) : nullptr, KIND_CHECK, EntryId("Signal_LOGI_W_W2"),
+         nullptr, 1);
+    item(V::IDS_SETPOINT_EXT, GCT_CHECK, v ? at(&v->m_wLocalRemote[2]) : nullptr, KIND_CHECK,
+         EntryId("Signal_LOGI_WintWext"), nullptr, 1);
+    item(V::IDS_CONTROLLER_OFF, GCT_CHECK, h ? at(&h->m_bOff) : nullptr, KIND_CHECK,
+         EntryId("Signal_LOGI_ControlerOff"), nullptr, 1);
     separator();
     group(V::IDS_ALARM, "Alarm", false);
     for (unsigned k = 0; k < 3; ++k)
-        item(V::IDS_LIMIT1 + k, GCT_LAMP, nullptr, KIND_LAMP);
+        item(V::IDS_LIMIT1 + k, GCT_LAMP, img ? &m_nLamp[k] : nullptr, KIND_LAMP);
     item(V::IDS_ALARM_RESET, GCT_BUTTON, &d.m_bAlarmReset, KIND_PULSE, EntryId("Signal_LOGI_AlarmReset"), nullptr, 1);
     separator();
     group(V::IDS_TUNE, "Tune", true);
-    item(V::IDS_TUNE_START, GCT_CHECK, nullptr, KIND_CHECK, EntryId("Signal_Cntr_AdaStart"), nullptr, 1);
-    item(V::IDS_TUNING, GCT_CHECK, nullptr, KIND_CHECK);
+    item(V::IDS_TUNE_START, GCT_CHECK, v ? at(&v->m_bTuneBits[1]) : nullptr, KIND_CHECK,
+         EntryId("Signal_Cntr_AdaStart"), nullptr, 1);
+    item(V::IDS_TUNING, GCT_CHECK, v ? at(&v->m_bTuneBits[0]) : nullptr, KIND_CHECK);
     if (HasEntry("Signal_Cntr_OptState")) {
-        item(V::IDS_OPT_STATE, GCT_LIST, nullptr, KIND_LIST);
+        item(V::IDS_OPT_STATE, GCT_LIST, img ? &m_nOptState : nullptr, KIND_LIST);
         AddEnumTexts(row, V::kValueCol, V::IDS_OPT_CODES);
     }
-    item(V::IDS_TUNE_RESULT1, GCT_LIST, nullptr, KIND_LIST);
+    item(V::IDS_TUNE_RESULT1, GCT_LIST, img ? &m_nTuneCode1 : nullptr, KIND_LIST);
     AddEnumTexts(row, V::kValueCol, V::IDS_TUNE_CODES);
-    item(V::IDS_TUNE_PB1, GCT_TEXT, nullptr, KIND_FLOAT0 + 3);
-    item(V::IDS_TUNE_TI1, GCT_TEXT, nullptr, KIND_FLOAT0 + 3);
+    item(V::IDS_TUNE_PB1, GCT_TEXT, v ? at(&v->m_fTune[1]) : nullptr, KIND_FLOAT0 + 3);
+    item(V::IDS_TUNE_TI1, GCT_TEXT, v ? at(&v->m_fTune[2]) : nullptr, KIND_FLOAT0 + 3);
     static uint8_t s_absent = 0;
     uint8_t* pb2 = FindEnabledFlag("PArA_Cntr_Pb2", 0);
     uint8_t* valid2 = pb2 ? pb2 : &s_absent;
-    item(V::IDS_TUNE_RESULT2, GCT_LIST, nullptr, KIND_LIST, 0, nullptr, 0, valid2);
+    item(V::IDS_TUNE_RESULT2, GCT_LIST, img ? &m_nTuneCode2 : nullptr, KIND_LIST, 0, nullptr, 0, valid2);
     AddEnumTexts(row, V::kValueCol, V::IDS_TUNE_CODES);
-    item(V::IDS_TUNE_PB2, GCT_TEXT, nullptr, KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
-    item(V::IDS_TUNE_TI2, GCT_TEXT, nullptr, KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
+    item(V::IDS_TUNE_PB2, GCT_TEXT, v ? at(&v->m_fTune[5]) : nullptr, KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
+    item(V::IDS_TUNE_TI2, GCT_TEXT, v ? at(&v->m_fTune[6]) : nullptr, KIND_FLOAT0 + 3, 0, nullptr, 0, valid2);
     separator();
     group(V::IDS_CORR1, "XKorr1", true);
     m_nCorrRow = row;
-    item(V::IDS_PHYSICAL, GCT_TEXT, nullptr, KIND_FLOAT0 + 2);
-    item(V::IDS_INPUT1, GCT_TEXT, nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_PHYSICAL, GCT_TEXT, v ? at(&v->m_fInput[0][0]) : nullptr, KIND_FLOAT0 + 2);
+    item(V::IDS_INPUT1, GCT_TEXT, v ? at(&v->m_fInput[0][1]) : nullptr, KIND_FLOAT0 + 2);
     item(V::IDS_POINT1_VALUE, GCT_TEXT, &d.m_fPoint[0][0], KIND_FLOAT0 + 2, 0, &d.m_bCorrConfigured[0], 1);
     callback(V::IDS_TAKE_POINT1, &d.m_bPointCmd[0][0], &OnTakePoint1, &d.m_bCorrConfigured[0]);
     item(V::IDS_POINT2_VALUE, GCT_TEXT, &d.m_fPoint[0][1], KIND_FLOAT0 + 2, 0, &d.m_bTwoPoint[0], 1);
@@ -330,6 +346,22 @@ void COperationViewHlm::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CPa
     separator();
     m_nLastRow = row;
     FinishRows(row);
+}
+
+void COperationViewHlm::PrepareRefresh()
+{
+    CImageHlm* img = Image();
+    if (!img)
+        return;
+    const CControllerValues& v = img->m_values;
+    const CDisplayRecord& d = img->m_display;
+    m_nTuneCode1 = static_cast<int16_t>(v.m_fTune[4]);
+    m_nTuneCode2 = static_cast<int16_t>(v.m_fTune[8]);
+    m_nOptState = static_cast<int16_t>(v.m_fTune[9]);
+    for (int k = 0; k < 3; ++k)
+        m_nLamp[k] = d.m_nLimState[k];
+    // The output takes typed values while the device allows manual operation and is in it.
+    m_bManualAllowed = d.m_bManualAllowed && img->m_head.m_bManual;
 }
 
 int COperationViewHlm::FindCaptionRow(unsigned nTextId) const
@@ -363,7 +395,8 @@ void COperationViewHlm::TakeCorrectionPoint1(float m, float t)
     if (!m_pOnline)
         return;
     const float high = COperationViewQvx1::kCorrHigh;
-    if (m_display.m_bTwoPoint[0]) {
+    CDisplayRecord& d = Display();
+    if (d.m_bTwoPoint[0]) {
         m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_InL"), m);
         m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_OuL"), t);
     } else {
@@ -371,9 +404,9 @@ void COperationViewHlm::TakeCorrectionPoint1(float m, float t)
         m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_OuL"), t - m);
         m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_InH"), high);
         m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_OuH"), t + high - m);
-        m_display.m_bCorrConfigured[0] = 0;
+        d.m_bCorrConfigured[0] = 0;
     }
-    m_display.m_bTwoPoint[0] = 0;
+    d.m_bTwoPoint[0] = 0;
 }
 
 void COperationViewHlm::TakeCorrectionPoint2(float m, float t)
@@ -382,7 +415,7 @@ void COperationViewHlm::TakeCorrectionPoint2(float m, float t)
         return;
     m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_InH"), m);
     m_pOnline->QueueWriteFloat(EntryId("PArA_InP1_OuH"), t);
-    m_display.m_bTwoPoint[0] = 0;
+    Display().m_bTwoPoint[0] = 0;
 }
 
 namespace {

@@ -74,13 +74,21 @@ public:
     // The rows' captions in order (groups included).
     std::vector<unsigned> Captions() const;
 
-    // The derived state the correction rows and switches follow; the Hlm engine reads no
-    // controller values, so only the view's writes change it.
+    // The derived state the correction rows follow while no engine image is there (the
+    // rows then show the engine's display state).
     CDisplayRecord m_display{};
+    // The output row takes typed values: manual operation allowed and on.
     uint8_t m_bManualAllowed = 0;
+
+protected:
+    void PrepareRefresh() override;
 
 private:
     CImageHlm* Image() const;
+    CDisplayRecord& Display();
+    // Rows shown from values the view derives at each refresh.
+    int16_t m_nLamp[3] = {};
+    int16_t m_nTuneCode1 = 0, m_nTuneCode2 = 0, m_nOptState = 0;
     static void OnTakePoint1(COperationView* pView, int nRow, int nCol, unsigned nType);
     static void OnTakePoint2(COperationView* pView, int nRow, int nCol, unsigned nType);
     static void OnResetCorrection(COperationView* pView, int nRow, int nCol, unsigned nType);

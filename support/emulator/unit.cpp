@@ -135,8 +135,8 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
     m_nDeviceCode = DeviceCodeOfType(m_config.type);
     // A type without a device code of its own is told apart by its order code: it reports
     // the code of the type whose record it shares.
-    static const int kSharedCode[][2] = {{6, 0},  {7, 0},  {12, 0}, {25, 2}, {26, 3},  {28, 2},
-                                         {29, 3}, {35, 1}, {38, 1}, {39, 1}, {43, 42}, {32, 21}};
+    static const int kSharedCode[][2] = {{6, 0},   {7, 0},   {12, 0},  {25, 2},  {26, 3},  {28, 2},  {29, 3},  {35, 1},
+                                         {38, 1},  {39, 1},  {43, 42}, {32, 21}, {45, 36}, {46, 36}, {51, 36}};
     for (const auto& row : kSharedCode)
         if (m_nDeviceCode == 0 && row[0] == m_config.type)
             m_nDeviceCode = DeviceCodeOfType(row[1]);
@@ -294,9 +294,10 @@ uint16_t CEmulatedUnit::IdentWord(int word) const
         return static_cast<uint16_t>(m_identOverride[word]);
     const int16_t words[famdata::kIdentWords] = {m_config.hwOption,
                                                  m_config.swVersion,
-                                                 static_cast<int16_t>(m_family.programs.mailbox != 0
-                                                                          ? m_family.programs.ident2
-                                                                          : m_config.version),
+                                                 static_cast<int16_t>(
+                                                     m_family.programs.mailbox != 0 && m_family.programs.ident2 > 0
+                                                         ? m_family.programs.ident2
+                                                         : m_config.version),
                                                  static_cast<int16_t>(m_nDeviceCode),
                                                  0,
                                                  0,
@@ -864,6 +865,10 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockWrite(const uint8_t* data, int coun
     if (bytes.empty())
         bytes.assign(kDeviceMemory, 0);
     std::memcpy(bytes.data() + address, data + 8, static_cast<size_t>(2 * words));
+    // The memory-write block lands in the device memory itself (the Hlm screen lists), where
+    // the entries and the memory-read block see it.
+    if (block == kBlockWriteMemory)
+        std::memcpy(m_memory.data() + address, data + 8, static_cast<size_t>(2 * words));
     outcome.text = "ok (data block " + std::to_string(block) + " at " + std::to_string(address) + ", " +
                    std::to_string(words) + " words)";
     return {};
@@ -885,8 +890,15 @@ std::vector<uint8_t> CEmulatedUnit::DataBlockRead(int function, int count, Outco
     }
     if (!Inside(m_nReadAddress, 2 * static_cast<uint64_t>(count), kDeviceMemory))
         return Exception(function, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS, outcome, "beyond the data block");
-    auto it = m_dataBlocks.find(m_nReadBlock);
     std::vector<uint8_t> answer = {static_cast<uint8_t>(function), static_cast<uint8_t>(2 * count)};
+    if (m_nReadBlock == kBlockReadMemory) {
+        // The memory-read block answers from the device memory.
+        answer.insert(answer.end(), m_memory.begin() + m_nReadAddress, m_memory.begin() + m_nReadAddress + 2 * count);
+        outcome.text = "ok (data block " + std::to_string(m_nReadBlock) + " read at " + std::to_string(m_nReadAddress) +
+                       ", device memory)";
+        return answer;
+    }
+    auto it = m_dataBlocks.find(m_nReadBlock);
     for (int i = 0; i < 2 * count; ++i)
         answer.push_back(it == m_dataBlocks.end() ? 0 : it->second[m_nReadAddress + static_cast<uint32_t>(i)]);
     outcome.text = "ok (data block " + std::to_string(m_nReadBlock) + " read)";

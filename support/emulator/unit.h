@@ -57,6 +57,10 @@ public:
                function == MODBUS_FC_WRITE_AND_READ_REGISTERS;
     }
     static constexpr size_t kDeviceMemory = 65536;
+    // Data-block ids that reach the device memory: the program's memory reads (the Hlm
+    // screen lists) and memory writes (screen lists, data files).
+    static constexpr int kBlockReadMemory = 1;
+    static constexpr int kBlockWriteMemory = 6;
     // A unit with a data logger answers this many identification words from register 200.
     static constexpr uint32_t kLoggerIdentWords = 17;
     // List requests: register, record length (words) and codes; texts travel in 20 bytes.

@@ -11,7 +11,7 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesystem_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/familycontent_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/familycontent_test.cpp ${CMAKE_CURRENT_LIST_DIR}/familycontent_hlm_test.cpp
   LIBS vaskora_comm vaskora_famline vaskora_program)
 # The ISO 1745 driver through Ostrel against the emulator's ISO 1745 mode.
 # The driver's guards on a stand-in for the library (fakeostrel.cpp) and Ostrel on a

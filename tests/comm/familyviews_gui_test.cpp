@@ -458,20 +458,23 @@ class HlmView : public FamilyViewTest<COnlineCycleHlm, VH>
 TEST_F(HlmView, ItsRowsComeInOrderWithoutTheLoopAlarmLamp)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_HLM4));
+    // The shipped set at its latest version, 3: with the optimisation state.
+    ASSERT_EQ(m_set.m_Device.m_nOpVersion, 3);
     const std::vector<unsigned> expected = {
         VQ::IDS_OVERVIEW,      VQ::IDS_PROCESS_VALUE, VQ::IDS_INPUT1,           VQ::IDS_INPUT2,
         VQ::IDS_SETPOINT,      VQ::IDS_SETPOINT_EFFECTIVE, VQ::IDS_DEVIATION,   VQ::IDS_OUTPUT,
         VQ::IDS_AUTO_MANUAL,   VQ::IDS_SETPOINT2,     VQ::IDS_SETPOINT_EXT,     VQ::IDS_CONTROLLER_OFF,
         VQ::IDS_ALARM,         VQ::IDS_LIMIT1,        VQ::IDS_LIMIT2,           VQ::IDS_LIMIT3,
         VQ::IDS_ALARM_RESET,   VQ::IDS_TUNE,          VQ::IDS_TUNE_START,       VQ::IDS_TUNING,
+        VQ::IDS_OPT_STATE,
         VQ::IDS_TUNE_RESULT1,  VQ::IDS_TUNE_PB1,      VQ::IDS_TUNE_TI1,         VQ::IDS_TUNE_RESULT2,
         VQ::IDS_TUNE_PB2,      VQ::IDS_TUNE_TI2,      VQ::IDS_CORR1,            VQ::IDS_PHYSICAL,
         VQ::IDS_INPUT1,        VQ::IDS_POINT1_VALUE,  VQ::IDS_TAKE_POINT1,      VQ::IDS_POINT2_VALUE,
         VQ::IDS_TAKE_POINT2,   VQ::IDS_RESET_CORR};
     EXPECT_EQ(m_view->Captions(), expected);
     EXPECT_EQ(m_view->FindCaptionRow(VQ::IDS_LPAL), 0);
-    // The indicator's value in the process value row.
-    m_engine.GetImage()->m_fValue = 42.0f;
+    // The status block's process value in the process value row.
+    m_engine.GetImage()->m_values.m_fCntr[2] = 42.0f;
     Refresh();
     EXPECT_EQ(m_view->m_grid.GetTextMatrix(m_view->FindCaptionRow(VQ::IDS_PROCESS_VALUE), 2), "42.00");
     SaveShot(*m_view, "operation_hlm");

@@ -25,6 +25,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -309,7 +310,13 @@ TEST_F(FamilyViewsOnline, TheCouplerShowsItsModulesAndWritesAnOutput)
 
 TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
 {
-    CVaskoraDoc* pDoc = OnlineAs("1:HLM:type=36", TYPE_HLM4, {});
+    CVaskoraDoc* pDoc = OnlineAs("1:HLM:type=36", TYPE_HLM4,
+                                 {{"Signal_Cntr_Xeff", "321.5"},
+                                  {"Signal_Cntr_Weff", "300"},
+                                  {"Signal_INP1_Xkorr", "12.25"},
+                                  {"Signal_INP2_Xkorr", "7.5"},
+                                  {"Signal_Cntr_Y", "42.5"},
+                                  {"Signal_LOGI_Remote2", "1"}});
     ASSERT_NE(pDoc, nullptr);
     auto* pView = View<COperationViewHlm>(*pDoc);
     ASSERT_NE(pView, nullptr) << "the Hlm view";
@@ -317,8 +324,43 @@ TEST_F(FamilyViewsOnline, TheHlmViewHasItsRowsWithoutTheLoopAlarm)
     EXPECT_LT(pView->FindCaptionRow(VQ::IDS_LIMIT3), pView->FindCaptionRow(VQ::IDS_ALARM_RESET));
     EXPECT_NE(pView->FindCaptionRow(VQ::IDS_CORR1), 0);
     pDoc->m_pOperationFrame->resize(420, 700);
-    // The engine's passes refresh the indicator's value (the one value its image keeps).
-    EXPECT_TRUE(Shows(*pView, pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), "0.00"));
+    // The engine's passes bring the controller's values into the overview's rows (in the
+    // decimals the rows' kinds give).
+    auto showsNumber = [&](int row, double value) {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                const std::string text = pView->m_grid.GetTextMatrix(row, kCol);
+                char* end = nullptr;
+                const double shown = std::strtod(text.c_str(), &end);
+                return end != text.c_str() && std::abs(shown - value) < 1e-6;
+            },
+            kOnlineDeadline);
+    };
+    const std::pair<unsigned, double> shown[] = {{VQ::IDS_PROCESS_VALUE, 321.5},
+                                                 {VQ::IDS_SETPOINT_EFFECTIVE, 300.0},
+                                                 {VQ::IDS_INPUT1, 12.25},
+                                                 {VQ::IDS_INPUT2, 7.5},
+                                                 {VQ::IDS_OUTPUT, 42.5}};
+    for (const auto& [caption, value] : shown) {
+        const int row = pView->FindCaptionRow(caption);
+        EXPECT_TRUE(showsNumber(row, value)) << caption << ": " << pView->m_grid.GetTextMatrix(row, kCol);
+    }
+    EXPECT_TRUE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT2), kCol)) << "setpoint 2 on";
+    EXPECT_FALSE(pView->m_grid.GetCellCheck(pView->FindCaptionRow(VQ::IDS_SETPOINT_EXT), kCol));
+    // A value read later reaches the row with the next passes.
+    m_emulator.Ok("set 1 Signal_Cntr_Xeff 333.5");
+    EXPECT_TRUE(showsNumber(pView->FindCaptionRow(VQ::IDS_PROCESS_VALUE), 333.5));
+    // The interface setpoint typed into its row reaches the unit.
+    const int sp = pView->FindCaptionRow(VQ::IDS_SETPOINT);
+    pView->m_grid.SetTextMatrix(sp, kCol, "45,5");
+    pView->OnCellEdit(sp, kCol, GCT_TEXT);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_SEtP_SetpInterface") == "45.5";
+        },
+        kOnlineDeadline));
     SaveShot(*pDoc->m_pOperationFrame, "operation_hlm_online");
     ASSERT_TRUE(GoOfflineByCommand());
 }

@@ -579,7 +579,7 @@ TEST_F(SystemEngine, Qv800CycleSetsTheTwoPointCorrectionOfEveryChannelAgain)
 
 // ---- Hlm -------------------------------------------------------------------------------------
 
-TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
+TEST_F(SystemEngine, HlmReadsTheControllerAndRecordsItsProcessValue)
 {
     Begin(TYPE_HLM4, "HLM");
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
@@ -589,8 +589,6 @@ TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
     EXPECT_EQ(e->GetTrendRecorder(0)->m_strAnalogName[0], "Setpoint W");
     EXPECT_EQ(e->GetTrendRecorder(0)->m_strDigitalName[0], "Limit 1");
     SetResourceModule(nullptr);
-    EXPECT_TRUE(e->GetHighBlocks().empty());
-    EXPECT_TRUE(e->GetRoundRobinBlocks().empty());
     const CTrendRecorder& r = *e->GetTrendRecorder(0);
     EXPECT_EQ(r.m_strSection, "Trend.Dev.HLM.1");
     EXPECT_EQ(r.m_strCycleList, "2000;5000;10000;20000");
@@ -601,19 +599,31 @@ TEST_F(SystemEngine, HlmReadsNoBlocksAndRecordsOneValue)
     EXPECT_NE(r.m_hTrend, 0u);
     EXPECT_EQ(e->GetTrendRecorder(1)->m_hTrend, 0u);
     EXPECT_EQ(COnlineCycleHlm().GetPeriod(), 2000);
-    // A pass against the device: nothing is read; the image's value goes to the recorder.
+    // Every pass reads the status block and the interface setpoint; the inputs, the remote
+    // and limit words and the tuning status in turn.
+    std::vector<uint32_t> high, roundRobin;
+    for (const auto& b : e->GetHighBlocks())
+        high.push_back(b->m_dwAddress);
+    for (const auto& b : e->GetRoundRobinBlocks())
+        roundRobin.push_back(b->m_dwAddress);
+    EXPECT_EQ(high, (std::vector<uint32_t>{Id("Signal_Cntr_CntrStatus"), Id("Signal_SEtP_SetpInterface")}));
+    EXPECT_EQ(roundRobin,
+              (std::vector<uint32_t>{Id("Signal_INP1_Xphys"), Id("Signal_INP2_Xerg"), Id("Signal_LOGI_LocalRemote"),
+                                     Id("Signal_Lim_LimStatus"), Id("Signal_Lim2_LimStatus"),
+                                     Id("Signal_Lim3_LimStatus"), Id("Signal_Cntr_TuneStatus")}));
+    // A pass against the device: the process value of a failed input is the sensor-failure
+    // value, in the image and in the recorder.
+    m_emulator.Ok("set 1 Signal_Cntr_Xeff 432.5");
+    m_emulator.Ok("set 1 Signal_Cntr_CntrStatus 4");
+    OnePass(e);
+    EXPECT_EQ(e->m_passes[0], 0u) << "every block answered";
     {
         const auto lock = e->LockData();
-        e->GetImage()->m_fValue = 432.5f;
+        EXPECT_EQ(e->GetImage()->m_head.m_fXeff, 432.5f);
+        EXPECT_EQ(e->GetImage()->m_head.m_bFail, 1);
+        EXPECT_EQ(e->GetImage()->m_fValue, onlineimage::kSensorFailure);
     }
-    m_emulator.Ok("log clear");
-    OnePass(e);
-    EXPECT_EQ(e->m_passes[0], 0u);
-    EXPECT_EQ(e->GetTrendRecorder(0)->m_fAnalog[0], 432.5f);
-    // Opening the line reads the identification record (register 200); nothing else.
-    for (const std::string& line : m_emulator.LogLines({"fc 3"}))
-        if (line.find("reg 200 ") == std::string::npos)
-            ADD_FAILURE() << line;
+    EXPECT_EQ(e->GetTrendRecorder(0)->m_fAnalog[0], onlineimage::kSensorFailure);
 }
 
 // ---- function blocks ------------------------------------------------------------------------

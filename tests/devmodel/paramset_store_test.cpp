@@ -155,6 +155,45 @@ TEST_F(ParamStoreTest, SavedDeviceReadsBackIntoAFreshSet)
     EXPECT_FALSE(back.EnterSection("\\Device.1\\Security"));
 }
 
+// An Hlm project keeps its screen lists by stored screen number: supervisor screens 5, 0,
+// 7 (an empty slot between) read back as 5, 7, 0, the extended list likewise; a stored
+// number the map does not know leaves no slot behind.
+TEST_F(ParamStoreTest, AnHlmProjectsScreenListsReadBackCompacted)
+{
+    CParamSet a;
+    OpenSet(a, TYPE_HLM4);
+    ASSERT_EQ(a.m_nScreenCount, 50);
+    ASSERT_NE(a.FindEntryById(5), nullptr);
+    ASSERT_NE(a.FindEntryById(7), nullptr);
+    a.m_pSupScreens[0] = 5;
+    a.m_pSupScreens[1] = 0;
+    a.m_pSupScreens[2] = 7;
+    a.m_pExtScreens[0] = 0;
+    a.m_pExtScreens[1] = 7;
+    CVyArchive ar;
+    ar.m_bEscape = 1;
+    ASSERT_TRUE(ar.OpenSection("\\Device.1"));
+    ASSERT_TRUE(a.Write(ar));
+    std::string text;
+    ASSERT_TRUE(ar.WriteToText(text, "test.vkp"));
+    // A stored number without a screen (as a file from another version may hold) in slot 3.
+    CVyArchive back;
+    back.m_bEscape = 1;
+    ASSERT_TRUE(back.ReadFromText(text));
+    ASSERT_TRUE(back.EnterSection("\\Device.1\\Screens\\Supervisor"));
+    back.PutLong("03", 999);
+    CParamSet b;
+    OpenSet(b, TYPE_HLM4);
+    ASSERT_TRUE(back.EnterSection("\\Device.1"));
+    ASSERT_TRUE(b.Read(back));
+    std::vector<int> sup(50, 0), ext(50, 0);
+    sup[0] = 5;
+    sup[1] = 7;
+    ext[0] = 7;
+    EXPECT_EQ(b.m_pSupScreens, sup);
+    EXPECT_EQ(b.m_pExtScreens, ext);
+}
+
 // A Qv108F (type 41) project reads back through its description file: values, texts and
 // the function-block list with each block's type and hierarchy.
 TEST_F(ParamStoreTest, AQv108FReadsBackWithItsFunctionBlocks)

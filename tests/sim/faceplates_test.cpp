@@ -444,6 +444,37 @@ TEST_F(FaceplateTest, WithoutFrontTheSizeIsZeroAndThereAreNoControls)
     fs::remove_all(dir);
 }
 
+// The small Hlm (type 37) on its shipped KLD library: 80 x 40 dots, Down, Up and OK, no BK
+// key and no LEDs; the numeric keypad's 5 still presses keypad key 5.
+TEST_F(FaceplateTest, TheShippedKldFaceplateHasThreeKeysAndTheSmallDotDisplay)
+{
+    CFaceplateWnd::SetDisplayDepthOverride(24);
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    const CDeviceType d = Shipped(TYPE_KLD96);
+    ASSERT_NE(d.m_nOpVersion, 0) << "the KLD is installed";
+    CFamilyFaceplate* f = Make(d);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->GetLibraryPath().ends_with("RSKLDH.vkr")) << f->GetLibraryPath();
+    EXPECT_EQ(f->size(), QSize(237, 237)) << "158 at 150 %";
+    EXPECT_EQ(GetDlgItem(f, 101), nullptr) << "no BK key";
+    for (const int key : {102, 103, 104})
+        EXPECT_NE(GetDlgItem(f, key), nullptr) << key;
+    EXPECT_EQ(f->GetLedCount(), 0u);
+    ASSERT_NE(f->GetDotDisplay(0), nullptr);
+    EXPECT_EQ(f->GetDotDisplay(0)->m_nBytes, 400) << "80 x 40 dots";
+
+    std::vector<uint8_t> input(CSimulation::kInputImageSize, 0);
+    Key(f, QEvent::KeyPress, Qt::Key_5);
+    Key(f, QEvent::KeyPress, Qt::Key_Left);
+    f->ReadKeys(input.data(), input.size());
+    EXPECT_EQ(input[1054], 1) << "keypad key 5";
+    EXPECT_EQ(input[1030], 0) << "the left arrow has no BK to press";
+    Key(f, QEvent::KeyRelease, Qt::Key_5);
+    f->ReadKeys(input.data(), input.size());
+    EXPECT_EQ(input[1054], 0);
+}
+
 // Faceplates of types without a shipped library, on libraries the generator draws on
 // request: the small HLM (type 37) and the N280 (type 20) with its neutral front.
 TEST_F(FaceplateTest, SmallHlmAndN280BuildOnGeneratedLibraries)

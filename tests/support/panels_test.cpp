@@ -75,10 +75,11 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ShippedPanels,
                          ::testing::Values(SStemCase{"Q90S", {2, 25}}, SStemCase{"Q90P", {3, 26}},
-                                           SStemCase{"FY35", {42, 43}}, SStemCase{"WD45", {23}}, SStemCase{"HLM", {36}},
-                                           SStemCase{"IRV", {9, 17, 49}}, SStemCase{"MRX", {21}}, SStemCase{"NPX", {5}},
-                                           SStemCase{"Q800", {13}}, SStemCase{"Q108", {41, 40}},
-                                           SStemCase{"SNK", {1000}}),
+                                           SStemCase{"FY35", {42, 43}}, SStemCase{"WD45", {23}},
+                                           SStemCase{"HLM", {36, 45, 46, 51}}, SStemCase{"IRV", {9, 17, 49}},
+                                           SStemCase{"MRX", {21}}, SStemCase{"NPX", {5}}, SStemCase{"Q800", {13}},
+                                           SStemCase{"Q108", {41, 40}}, SStemCase{"SNK", {1000}},
+                                           SStemCase{"KLD", {37}}),
                          [](const auto& info) { return std::string(info.param.stem); });
 
 // The front sizes the faceplates are laid out for.

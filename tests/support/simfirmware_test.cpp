@@ -458,7 +458,8 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
                  {"WD45", "sinta.fam", 1, 100}, {"NPX", "npx.fam", 8, 50},     {"HLM", "hlm.fam", 1, 100},
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
                  {"OQX", "mrx.fam", 30, 100},   {"MRXE", "lumo.fam", 30, 100}, {"WKO", "lumo.fam", 30, 100},
-                 {"DOV", "dov.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},    {"V816", "qv800.fam", 16, 63}};
+                 {"DOV", "dov.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},    {"V816", "qv800.fam", 16, 63},
+                 {"KLD", "hlm.fam", 1, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;
@@ -477,6 +478,30 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
     SimFirmwareConfig config;
     EXPECT_TRUE(SimFirmwareConfig::FromFamily(soft, config, error)) << error;
     EXPECT_FALSE(config.present);
+}
+
+// The Hlm models' displays: the HLM's 160 x 80 dots with its LEDs, the small KLD's 80 x 40
+// dots without LEDs, at every version.
+TEST(SimFirmware, TheHlmModelsHaveTheirDotDisplaysAndTheKldNoLeds)
+{
+    const struct
+    {
+        const char* stem;
+        int width, height;
+        bool leds;
+    } cases[] = {{"HLM", 160, 80, true}, {"KLD", 80, 40, false}};
+    for (const auto& c : cases)
+        for (int version = 1; version <= 3; ++version) {
+            SCOPED_TRACE(std::string(c.stem) + " " + std::to_string(version));
+            famdata::Family family;
+            std::string error;
+            ASSERT_TRUE(famdata::ParseFamily(ReadDeviceSource("hlm.fam"), c.stem, family, error, version)) << error;
+            SimFirmwareConfig config;
+            ASSERT_TRUE(SimFirmwareConfig::FromFamily(family, config, error)) << error;
+            EXPECT_EQ(config.dotsWidth, c.width);
+            EXPECT_EQ(config.dotsHeight, c.height);
+            EXPECT_EQ(!config.leds.empty(), c.leds);
+        }
 }
 
 // ---- heating current, self-tuning, dot picture and keypad, the panel of a slot system ----------
