@@ -378,9 +378,9 @@ TEST_F(Wizard, MissingSupportKeepsTheDevicePage)
     CWizard w(CWizard::kCaptionId, nullptr, 0);
     w.Create();
     // The list offers installed types only; the user's last choice may name another.
-    EXPECT_LT(w.m_device.GetList()->findData(TYPE_KLD96), 0);
-    w.m_device.GetList()->AddItem(TYPE_KLD96, QStringLiteral("KLD96"));
-    w.m_device.GetList()->SelectByData(TYPE_KLD96, false);
+    EXPECT_LT(w.m_device.GetList()->findData(TYPE_IRV3), 0);
+    w.m_device.GetList()->AddItem(TYPE_IRV3, QStringLiteral("IRV3"));
+    w.m_device.GetList()->SelectByData(TYPE_IRV3, false);
     w.PressNext();
     EXPECT_EQ(w.GetActiveIndex(), WIZ_PAGE_DEVICE);
     EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62938}));

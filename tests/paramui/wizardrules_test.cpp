@@ -187,8 +187,8 @@ TEST_F(WizardSet, CreatedForInstalledTypesOnly)
         ASSERT_NE(pSet->FindEntry("PArA_InP1_tF"), nullptr);
         EXPECT_EQ(pSet->m_Device.m_bIsSintaLine != 0, type == TYPE_FY35 || type == TYPE_WD45);
     }
-    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_KLD96, 0), 0);
-    EXPECT_EQ(CWizardRules::CreateSet(TYPE_KLD96), nullptr);
+    EXPECT_EQ(CDeviceType::FindSupportVersion(TYPE_IRV3, 0), 0);
+    EXPECT_EQ(CWizardRules::CreateSet(TYPE_IRV3), nullptr);
 }
 
 // The shipped sensor types: the Qv90 family's cover every row of the range table, the

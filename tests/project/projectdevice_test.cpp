@@ -32,7 +32,7 @@ protected:
     static CDeviceType Unsupported()
     {
         CDeviceType d;
-        d.m_nType = TYPE_KLD96;
+        d.m_nType = TYPE_IRV3;
         d.m_nOpVersion = 1;
         d.UpdateFamilyFlags();
         return d;
