@@ -71,6 +71,7 @@ CVaskoraDoc::CVaskoraDoc()
     RegisterWindowCommands();
     RegisterTransferCommands();
     RegisterExportCommands();
+    RegisterFurtherCommands();
     RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)
