@@ -1950,7 +1950,10 @@ TEST_F(ProjectCommands, MailOfAPlcProjectSendsItsStoredFileAndKeepsPathAndTitle)
     ASSERT_NE(attach, args.end()) << ReadText(log);
     ASSERT_NE(attach + 1, args.end());
     const std::string message = ReadText(*(attach + 1));
-    EXPECT_NE(message.find("oven mail.vkd"), std::string::npos) << message.substr(0, 600);
+    EXPECT_NE(message.find("filename*=UTF-8''oven%20mail.vkd"), std::string::npos) << message.substr(0, 600);
+    // The attachment is the stored file as written (base64 of its first line).
+    EXPECT_EQ(ReadText(vkd).substr(0, 12), "[VyArcHdr]\r\n");
+    EXPECT_NE(message.find("W1Z5QXJjSGRyXQ0K"), std::string::npos);
     EXPECT_EQ(pDoc->GetTitle(), title);
     EXPECT_EQ(pDoc->GetPathName(), pathName);
     EXPECT_EQ(g_options.m_strLastFile, "/projects/last.vkt");

@@ -6,6 +6,7 @@
 #include "app/downloadlistformatdlg.h"
 #include "app/interfacedialogsetup.h"
 #include "appcore/locstring.h"
+#include "common/dialogtexts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
@@ -16,10 +17,13 @@
 #include "ui/datacombobox.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace mainframetest;
@@ -78,6 +82,26 @@ protected:
                           std::to_string(std::min(chunk, bytes - offset) / 2) + " words)");
         return out;
     }
+    // Whether the command is offered now (its action made first, then updated as the
+    // menus update it).
+    bool Offered(unsigned nId)
+    {
+        m_pFrame->GetCommandAction(nId);
+        return IsEnabled(nId);
+    }
+    // Whether the menu bar of the main window holds the command (in any popup).
+    bool InMenu(unsigned nId)
+    {
+        std::function<bool(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+            for (QAction* pAction : actions) {
+                if (pAction->menu() ? walk(pAction->menu()->actions())
+                                    : pAction->data().isValid() && pAction->data().toUInt() == nId)
+                    return true;
+            }
+            return false;
+        };
+        return m_pFrame->menuBar() && walk(m_pFrame->menuBar()->actions());
+    }
     static std::string ReadText(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -92,9 +116,10 @@ TEST_F(DocumentCommandsGui, ADataFileGoesToBlockSixInChunksAndATooLargeOneIsRefu
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM", "--tcp"})) << m_emulator.Error();
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_HLM4));
     ASSERT_NE(pDoc, nullptr);
-    ASSERT_NE(Action(CVaskoraDoc::ID_SEND_DATA_FILE), nullptr) << "in the device's menu";
-    EXPECT_TRUE(IsEnabled(CVaskoraDoc::ID_SEND_DATA_FILE));
-    EXPECT_TRUE(IsEnabled(CVaskoraDoc::ID_SEND_DISPLAY_LOGO));
+    EXPECT_TRUE(InMenu(CVaskoraDoc::ID_SEND_DATA_FILE));
+    EXPECT_TRUE(InMenu(CVaskoraDoc::ID_SEND_DISPLAY_LOGO));
+    EXPECT_TRUE(Offered(CVaskoraDoc::ID_SEND_DATA_FILE));
+    EXPECT_TRUE(Offered(CVaskoraDoc::ID_SEND_DISPLAY_LOGO));
     const uint32_t address = static_cast<uint32_t>(pDoc->m_pParamSet->m_Server.Call(ECallFn::BlockAddress, 3));
 
     // 301 bytes: sent as 302, the last one zero.
@@ -129,20 +154,30 @@ TEST_F(DocumentCommandsGui, ADataFileGoesToBlockSixInChunksAndATooLargeOneIsRefu
     EXPECT_TRUE(m_modes.empty());
     EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty());
 
-    // 25000 bytes are taken.
-    {
-        std::ofstream out(large, std::ios::binary | std::ios::trunc);
-        out << std::string(25000, 'y');
-    }
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SEND_DATA_FILE));
-    EXPECT_EQ(BlockRequests().size(), (25000u + 127u) / 128u);
-
     // A file that cannot be read.
     m_prompts.m_strOpenPath = (m_dir / "missing.bin").string();
     m_emulator.Ok("log clear");
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SEND_DATA_FILE));
     EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62557}));
     EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty());
+}
+
+// The largest data file the unit takes goes whole (196 chunks of at most 128 bytes).
+TEST_F(DocumentCommandsGui, ADataFileOfTheLargestSizeIsSentWhole)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_HLM4));
+    ASSERT_NE(pDoc, nullptr);
+    const uint32_t address = static_cast<uint32_t>(pDoc->m_pParamSet->m_Server.Call(ECallFn::BlockAddress, 3));
+    const fs::path large = m_dir / "large.bin";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << std::string(CVaskoraDoc::kMaxDataFileBytes, 'y');
+    }
+    m_prompts.m_strOpenPath = large.string();
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_SEND_DATA_FILE));
+    EXPECT_EQ(BlockRequests(), Chunks(6, address, CVaskoraDoc::kMaxDataFileBytes, 128));
+    EXPECT_TRUE(m_prompts.m_texts.empty());
 }
 
 TEST_F(DocumentCommandsGui, TheDisplayLogoGoesToBlockFiveInFiftyChunksOfThirtyTwo)
@@ -183,8 +218,8 @@ TEST_F(DocumentCommandsGui, TheDisplayLogoGoesToBlockFiveInFiftyChunksOfThirtyTw
     // Online the commands are not offered.
     m_pFrame->UpdateCmdUI();
     pDoc->m_bOnline = true;
-    EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_SEND_DISPLAY_LOGO));
-    EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_SEND_DATA_FILE));
+    EXPECT_FALSE(Offered(CVaskoraDoc::ID_SEND_DISPLAY_LOGO));
+    EXPECT_FALSE(Offered(CVaskoraDoc::ID_SEND_DATA_FILE));
     pDoc->m_bOnline = false;
 }
 
@@ -192,11 +227,13 @@ TEST_F(DocumentCommandsGui, TheDownloadListOffersTheIntegerAreasOfTheDeviceAndKe
 {
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
     ASSERT_NE(pDoc, nullptr);
-    ASSERT_NE(Action(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST), nullptr);
-    EXPECT_TRUE(IsEnabled(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
-    EXPECT_TRUE(IsEnabled(CVaskoraDoc::ID_EXPORT_XML));
-    EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_SEND_DATA_FILE)) << "an Hlm command";
-    EXPECT_FALSE(IsEnabled(CVaskoraDoc::ID_EXPORT_PLC_PROJECT)) << "a QV108 command";
+    EXPECT_TRUE(InMenu(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+    EXPECT_TRUE(InMenu(CVaskoraDoc::ID_EXPORT_XML));
+    EXPECT_TRUE(InMenu(CVaskoraDoc::ID_FILE_SEND_MAIL));
+    EXPECT_TRUE(Offered(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+    EXPECT_TRUE(Offered(CVaskoraDoc::ID_EXPORT_XML));
+    EXPECT_FALSE(Offered(CVaskoraDoc::ID_SEND_DATA_FILE)) << "an Hlm command";
+    EXPECT_FALSE(Offered(CVaskoraDoc::ID_EXPORT_PLC_PROJECT)) << "a QV108 command";
     CRegistry::Instance().DeleteProfileValue("Settings", "ExportDownloadListFormat");
     const CDeviceType& d = pDoc->m_pParamSet->m_Device;
     std::vector<int> expected{0};
@@ -216,6 +253,7 @@ TEST_F(DocumentCommandsGui, TheDownloadListOffersTheIntegerAreasOfTheDeviceAndKe
                 offered.push_back(dlg.m_combo->itemData(i).toInt());
             preset = dlg.m_combo->GetSelData();
             dlg.m_combo->setCurrentIndex(dlg.m_combo->findData(pick));
+            EXPECT_TRUE(dialogtest::SaveScreenshot(dlg, "download_list_format_qv90"));
             dlg.GetItem<QPushButton>(IDOK)->click();
         };
     };
