@@ -444,7 +444,10 @@ bool CVaskoraDoc::SendMail()
             const std::string folder = plc::TempFolder();
             std::string name = fs::path(title).filename().string();
             if (name.empty() || name == "." || name == "..")
-                name = "Project.vkt";
+                name = "Project";
+            // The receiver knows the file by its extension.
+            if (fs::path(name).extension().empty())
+                name += ".vkt";
             attachment.clear();
             if (!folder.empty() && OnSaveDocument((fs::path(folder) / name).string()))
                 attachment = copy = (fs::path(folder) / name).string();

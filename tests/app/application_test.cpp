@@ -1885,6 +1885,16 @@ TEST_F(ProjectCommands, ExportIntoThePlcProjectSavesTheRunningToolsProjectFirst)
     pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
     EXPECT_TRUE(m_prompts.m_asked.empty());
     EXPECT_EQ(PlcTempFiles(), tempBefore);
+
+    // Without a last PLC project there is nothing to offer: the file choice comes at once,
+    // proposing the project's title.
+    g_options.m_strCoDeSysProject.clear();
+    m_prompts.m_texts.clear();
+    m_prompts.m_proposed.clear();
+    pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_EQ(m_prompts.m_proposed, (std::vector<std::string>{pDoc->GetTitle() + ".pro"}));
+    EXPECT_EQ(PlcTempFiles(), tempBefore);
     pDoc->SetModifiedFlag(false);
 }
 

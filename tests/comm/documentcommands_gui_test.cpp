@@ -7,11 +7,13 @@
 #include "app/interfacedialogsetup.h"
 #include "appcore/locstring.h"
 #include "common/dialogtexts.h"
+#include "common/scopedenv.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
 #include "mainframetest.h"
 #include "platform/numtext.h"
+#include "platform/plccoupling.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
 #include "ui/datacombobox.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -331,6 +334,59 @@ TEST_F(DocumentCommandsGui, TheXmlDescriptionIsWrittenWhereTheUserChose)
     m_prompts.m_strSavePath = (m_dir / "missing" / "device.xml").string();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_XML));
     EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62515}));
+}
+
+// File > Send of a project never saved: a copy written for the mail is attached (the
+// project keeps no path and stays modified) and removed once the client has the message;
+// a client that fails is reported.
+TEST_F(DocumentCommandsGui, MailOfAnUnsavedProjectAttachesACopyAndAFailingClientIsReported)
+{
+    const fs::path bin = m_dir / "mailbin";
+    fs::create_directories(bin);
+    const fs::path log = m_dir / "mail.log";
+    auto client = [&](int status) {
+        std::ofstream script(bin / "xdg-email", std::ios::trunc);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string() << "'\nexit "
+               << status << "\n";
+        script.close();
+        fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+    };
+    client(0);
+    CScopedEnv path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->SetModifiedFlag(true);
+    const std::string title = pDoc->GetTitle();
+    EXPECT_TRUE(Offered(CVaskoraDoc::ID_FILE_SEND_MAIL));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_FILE_SEND_MAIL));
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    std::vector<std::string> args;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+    }
+    const auto attach = std::find(args.begin(), args.end(), "--attach");
+    ASSERT_NE(attach, args.end()) << ReadText(log);
+    ASSERT_NE(attach + 1, args.end());
+    const std::string message = ReadText(*(attach + 1));
+    EXPECT_NE(message.find("Subject: " + title), std::string::npos) << message.substr(0, 400);
+    EXPECT_NE(message.find("W1Z5QXJjSGRyXQ0K"), std::string::npos) << "the project file, \"[VyArcHdr]\" first";
+    EXPECT_EQ(pDoc->GetPathName(), "");
+    EXPECT_EQ(pDoc->GetTitle(), title);
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_TRUE(g_options.m_strLastFile.empty());
+    for (const auto& e : fs::directory_iterator(plc::TempFolder()))
+        EXPECT_NE(e.path().filename().string().rfind(title, 0), 0u) << "the copy is gone: " << e.path();
+    EXPECT_NE(message.find(".vkt"), std::string::npos) << "the attachment is named as a project file";
+    std::error_code ec;
+    fs::remove_all(fs::path(*(attach + 1)).parent_path(), ec);
+
+    client(1);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_FILE_SEND_MAIL));
+    EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{61706}));
+    EXPECT_TRUE(pDoc->IsModified());
+    pDoc->SetModifiedFlag(false);
 }
 
 } // namespace
