@@ -5,3 +5,7 @@
 #pragma once
 
 void InstallInterfaceDialog();
+
+// Registers the dialogs of the document's further commands: the Ethernet variant and the
+// format of the download list, and the display logo of an Hlm device.
+void InstallDocumentCommandDialogs();

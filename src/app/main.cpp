@@ -184,6 +184,8 @@ int main(int argc, char** argv)
     InstallCommunication();
     // The interface dialog before every transfer.
     InstallInterfaceDialog();
+    // The dialogs of the document's exports and data blocks.
+    InstallDocumentCommandDialogs();
     // The data-logger upload of the Hlm devices.
     InstallLoggerUpload();
     // The identity of a device after the identify command.

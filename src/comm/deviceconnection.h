@@ -71,7 +71,7 @@ public:
     int32_t WriteInt(uint32_t address, int16_t nValue) override;
     virtual int32_t WriteBytes(uint32_t address, const void* pData, int nLength);
     virtual int32_t SelectPage(uint32_t page);
-    virtual int32_t WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk);
+    int32_t WriteDataBlock(int nBlockId, uint32_t address, const void* pData, int nLength, int nChunk) override;
     virtual int32_t ReadEeprom(int32_t address, void* pBuffer, int nCount);
     virtual int32_t WriteEeprom(int32_t address, const void* pBuffer, int nCount);
     virtual int32_t WriteStringList(const CListRequest& request, int nStrings, const char* pStrings);

@@ -42,4 +42,7 @@ public:
     virtual int32_t EnterConfigMode() { return -1; }
     virtual int32_t WriteInt(uint32_t, int16_t) { return -1; }
     virtual int32_t ReadInts(uint32_t, int16_t*, int) { return -1; }
+    // Writes a data block (block id, device address, bytes, bytes per request): opens and
+    // closes the line itself and reports into the progress window.
+    virtual int32_t WriteDataBlock(int, uint32_t, const void*, int, int) { return -1; }
 };

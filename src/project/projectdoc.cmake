@@ -24,6 +24,7 @@ list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_online.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_logging.cpp
   ${CMAKE_CURRENT_LIST_DIR}/childframe.cpp

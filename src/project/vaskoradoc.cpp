@@ -72,6 +72,7 @@ CVaskoraDoc::CVaskoraDoc()
     RegisterTransferCommands();
     RegisterExportCommands();
     RegisterLoggingCommands();
+    RegisterFurtherCommands();
     RegisterOnlineCommands();
     OnCommand(kCmdConnectorList, [this] {
         if (g_connectorExport && m_pParamSet)

@@ -15,6 +15,7 @@
 #include "ui/document.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -187,10 +188,62 @@ public:
     // The name the save dialogs propose: the path (else the title) without a final
     // ".vkt", with the extension.
     std::string ProposedFileName(const std::string& extension) const;
+
+    // The document's further commands (vaskoradoc_commands.cpp): the download list and
+    // the XML description of the current device, the export into the PLC project of a
+    // QV108, the display logo and a data file sent to an Hlm device, and the project sent
+    // by mail.
+    enum : unsigned {
+        ID_EXPORT_DOWNLOAD_LIST = 32877,
+        ID_EXPORT_XML = 32882,
+        ID_EXPORT_PLC_PROJECT = 32879,
+        ID_SEND_DISPLAY_LOGO = 33043,
+        ID_SEND_DATA_FILE = 33044,
+        ID_FILE_SEND_MAIL = 57612,
+    };
+    // The largest data file an Hlm device takes; its block address (server function 115)
+    // and data blocks of the logo and of a data file, with their chunk sizes.
+    static constexpr int kMaxDataFileBytes = 25000;
+    static constexpr int kLogoBlock = 5;
+    static constexpr int kLogoChunk = 32;
+    static constexpr int kLogoBlockArg = 0;
+    static constexpr int kDataFileBlock = 6;
+    static constexpr int kDataFileChunk = 128;
+    static constexpr int kDataFileBlockArg = 3;
+    static constexpr int kLogoBytes = 1600;
+    void OnExportDownloadList();
+    void OnExportXml();
+    void OnExportCoDeSys();
+    void OnSendDisplayLogo();
+    void OnSendDataFile();
+    void OnFileSendMail();
+    // Sends the project file by mail: in PLC-file mode the project is written as a stored
+    // PLC file first and that file goes; afterwards path name, title and the last file are
+    // the former ones again. True when the mail client took the mail.
+    virtual bool SendMail();
+    // The dialogs of these commands, which the application registers (tests register
+    // their own); a command whose dialog is missing does nothing.
+    struct SCommandDialogs
+    {
+        // The Ethernet variant: in the preset, out the choice (0 standard, 1 Modbus TCP).
+        std::function<bool(int& nType)> ethernetType;
+        // The download-list format: the five entries offered (formats 0, 1, 2, 3 and -1),
+        // in the preset, out the choice.
+        std::function<bool(const std::array<bool, 5>& offered, int& nFormat)> downloadListFormat;
+        // The display logo: the picture chosen and packed (kLogoBytes bytes) after OK.
+        std::function<bool(std::vector<uint8_t>& logo)> displayLogo;
+    };
+    static void SetCommandDialogs(SCommandDialogs dialogs);
+    // The interface dialog (in `mode`) and then the data block written to the device in
+    // chunks, at the address the server gives for `nBlockArg`; the connection's result
+    // (-1 also when cancelled or without a connection).
+    int SendDataBlock(int nBlockArg, int nBlock, const std::vector<uint8_t>& data, int nChunk, bool bHideParams);
     void OnDeviceIdentify();
     void OnDeviceChangeType();
     // The interface dialog before a transfer: modes of the dialog; false when cancelled.
-    enum class EInterfaceMode { Write, Read, Identify, Connect };
+    // WriteData writes a data block: the write mode without the choice of communication and
+    // correction parameters.
+    enum class EInterfaceMode { Write, Read, Identify, Connect, WriteData };
     // The dialog is registered by the application (tests register their own); without
     // one the current interface settings are used as they stand.
     using InterfaceDialogRunner = std::function<bool(CVaskoraDoc& doc, EInterfaceMode mode)>;
@@ -254,6 +307,7 @@ private:
     void RegisterTransferCommands();
     void RegisterExportCommands();
     void RegisterLoggingCommands();
+    void RegisterFurtherCommands();
     // Going online and offline (vaskoradoc_online.cpp).
     void RegisterOnlineCommands();
     void OnDeviceOnline();

@@ -1789,5 +1789,192 @@ TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
     EXPECT_EQ(programFolder(), before) << "the program folder is unchanged";
 }
 
+
+// The files of the private temporary folder of the PLC coupling.
+std::vector<std::string> PlcTempFiles()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(plc::TempFolder(), ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// File > Export into the PLC Project of a QV108 project: the person takes the last PLC
+// project (62219 Yes), which the running tool has open and modified: it is saved first
+// (62218 Yes), the project's values are imported into it, the tool reads it again and
+// 62215 says so. An import that fails (the project chosen is no PLC project) shows 62851;
+// no temporary file is left in either case.
+TEST_F(ProjectCommands, ExportIntoThePlcProjectSavesTheRunningToolsProjectFirst)
+{
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    CMainFrame* pFrame = App().GetMainFrame();
+    m_prompts.m_files = {pro.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    ASSERT_EQ(g_options.m_strCoDeSysProject, pro.string());
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_EXPORT_PLC_PROJECT), nullptr) << "in the File menu";
+    EXPECT_TRUE(pFrame->GetCommandAction(CVaskoraDoc::ID_EXPORT_PLC_PROJECT)->isEnabled());
+    EXPECT_FALSE(pFrame->GetCommandAction(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST)->isEnabled()) << "not for a QV108";
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("PArA_PID2_SP", 300.0f));
+
+    // The tool runs with the project, changed there and not saved.
+    platform::CChildProcess resident;
+    ASSERT_TRUE(resident.Start(tool.Program(), {pro.string(), "--set", "Note_Operator=Kim"}));
+    struct SEnd
+    {
+        platform::CChildProcess& p;
+        ~SEnd() { p.Kill(); }
+    } endResident{resident};
+    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
+    const std::vector<std::string> tempBefore = PlcTempFiles();
+    m_prompts.m_asked.clear();
+    m_prompts.m_texts.clear();
+    m_prompts.m_answers = {CCorePrompts::kIdYes, CCorePrompts::kIdYes, CCorePrompts::kIdOk};
+    pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
+    ProcessEvents();
+    CLocString question;
+    ASSERT_TRUE(question.FormatRes(62219, pro.string()));
+    EXPECT_EQ(m_prompts.m_texts, (std::vector<std::string>{question}));
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{62218, 62215}));
+    EXPECT_EQ(m_prompts.m_nFileChoices, 1) << "only the project's own file choice";
+    const std::string text = ReadText(pro);
+    EXPECT_NE(text.find("value Note_Operator Kim\n"), std::string::npos) << "saved before the import\n" << text;
+    EXPECT_NE(text.find("value PArA_PID2_SP 300\n"), std::string::npos) << "the project's value imported\n" << text;
+    std::string open;
+    bool bModified = true;
+    ASSERT_TRUE(plc::GetCoDeSysProject(open, bModified));
+    EXPECT_EQ(open, pro.string());
+    EXPECT_FALSE(bModified);
+    EXPECT_EQ(PlcTempFiles(), tempBefore);
+
+    // Another project chosen, which the tool cannot read: 62851, nothing remembered.
+    resident.Kill();
+    const fs::path broken = m_dir / "broken.pro";
+    std::ofstream(broken) << "not a project\n";
+    m_prompts.m_asked.clear();
+    m_prompts.m_texts.clear();
+    m_prompts.m_proposed.clear();
+    m_prompts.m_answers = {CCorePrompts::kIdNo, CCorePrompts::kIdOk};
+    m_prompts.m_saveFiles = {broken.string()};
+    pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
+    ProcessEvents();
+    EXPECT_EQ(m_prompts.m_texts, (std::vector<std::string>{question}));
+    EXPECT_EQ(m_prompts.m_proposed, (std::vector<std::string>{"oven.pro"}));
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{62851}));
+    EXPECT_EQ(ReadText(broken), "not a project\n");
+    EXPECT_EQ(g_options.m_strCoDeSysProject, pro.string());
+    EXPECT_EQ(PlcTempFiles(), tempBefore);
+
+    // Cancel of the file choice: nothing asked further, nothing left.
+    m_prompts.m_asked.clear();
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    EXPECT_EQ(PlcTempFiles(), tempBefore);
+
+    // Without a last PLC project there is nothing to offer: the file choice comes at once,
+    // proposing the project's title.
+    g_options.m_strCoDeSysProject.clear();
+    m_prompts.m_texts.clear();
+    m_prompts.m_proposed.clear();
+    pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_PLC_PROJECT);
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    EXPECT_EQ(m_prompts.m_proposed, (std::vector<std::string>{pDoc->GetTitle() + ".pro"}));
+    EXPECT_EQ(PlcTempFiles(), tempBefore);
+    pDoc->SetModifiedFlag(false);
+}
+
+// File > Send of a PLC engineering project: it is saved as its stored PLC file first, that
+// file goes to the mail client (our stand-in for xdg-email records its arguments), and the
+// project has its former path name and title again. Without a mail client the command is
+// not offered.
+TEST_F(ProjectCommands, MailOfAPlcProjectSendsItsStoredFileAndKeepsPathAndTitle)
+{
+    const fs::path bin = m_dir / "mailbin";
+    fs::create_directories(bin);
+    const fs::path log = m_dir / "mail.log";
+    {
+        std::ofstream script(bin / "xdg-email");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string() << "'\nexit 0\n";
+    }
+    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+    CScopedEnv path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
+
+    g_options.m_strTemplateDir = (m_dir / "templates").string() + "/";
+    fs::remove_all(g_options.m_strTemplateDir);
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    f.values = {{"PArA_PID2_SP", "180"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    CMainFrame* pFrame = App().GetMainFrame();
+    m_prompts.m_files = {pro.string()};
+    pFrame->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(g_appState.m_bOpenAsTemplate);
+    const std::string title = pDoc->GetTitle();
+    const std::string pathName = pDoc->GetPathName();
+    g_options.m_strLastFile = "/projects/last.vkt";
+    pFrame->UpdateCmdUI();
+    ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_FILE_SEND_MAIL), nullptr) << "in the File menu";
+    EXPECT_TRUE(pFrame->GetCommandAction(CVaskoraDoc::ID_FILE_SEND_MAIL)->isEnabled());
+    EXPECT_FALSE(pFrame->GetCommandAction(ID_FILE_SAVE)->isEnabled());
+    EXPECT_FALSE(pFrame->GetCommandAction(ID_FILE_SAVE_AS)->isEnabled());
+
+    // 62205 No (no device password), 62206 No, the saved message.
+    m_prompts.m_asked.clear();
+    m_prompts.m_answers = {CCorePrompts::kIdNo, CCorePrompts::kIdNo, CCorePrompts::kIdOk};
+    {
+        CModalSteps script({EnterName("oven", "oven mail")});
+        pFrame->ExecuteCommand(CVaskoraDoc::ID_FILE_SEND_MAIL);
+        EXPECT_EQ(script.Handled(), 1u);
+    }
+    const fs::path vkd = fs::path(g_options.m_strTemplateDir) / "oven mail.vkd";
+    ASSERT_TRUE(fs::exists(vkd));
+    EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{62205, 62206})) << "no failure message";
+    std::vector<std::string> args;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+    }
+    const auto attach = std::find(args.begin(), args.end(), "--attach");
+    ASSERT_NE(attach, args.end()) << ReadText(log);
+    ASSERT_NE(attach + 1, args.end());
+    const std::string message = ReadText(*(attach + 1));
+    EXPECT_NE(message.find("filename*=UTF-8''oven%20mail.vkd"), std::string::npos) << message.substr(0, 600);
+    // The attachment is the stored file as written (base64 of its first line).
+    EXPECT_EQ(ReadText(vkd).substr(0, 12), "[VyArcHdr]\r\n");
+    EXPECT_NE(message.find("W1Z5QXJjSGRyXQ0K"), std::string::npos);
+    EXPECT_EQ(pDoc->GetTitle(), title);
+    EXPECT_EQ(pDoc->GetPathName(), pathName);
+    EXPECT_EQ(g_options.m_strLastFile, "/projects/last.vkt");
+    fs::remove_all(fs::path(*(attach + 1)).parent_path());
+
+    // Without a mail client.
+    CScopedEnv none("PATH", (m_dir / "nothing").c_str());
+    pFrame->UpdateCmdUI();
+    EXPECT_FALSE(pFrame->GetCommandAction(CVaskoraDoc::ID_FILE_SEND_MAIL)->isEnabled());
+    pDoc->SetModifiedFlag(false);
+}
+
 } // namespace
 
