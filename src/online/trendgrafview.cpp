@@ -241,8 +241,8 @@ void CTrendGrafView::Rebuild(QPaintDevice* pPrinter)
             m_bFirstUse = false;
             m_bMonochrome = pPrinter && pPrinter->depth() < 4;
         }
+        // Redraw below fills the whole picture first.
         m_backBuffer.SetSize(cx, cy);
-        m_backBuffer.Fill(nullptr, palette().color(QPalette::Base));
         Layout(b, QFontMetrics(font()), 0, 0, cx, cy, false);
     }
     UpdateScrollBars();

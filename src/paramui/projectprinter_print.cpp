@@ -12,7 +12,6 @@
 #include "program/printsections.h"
 #include "project/vaskoradoc.h"
 #include "ui/printdc.h"
-#include "ui/printdib.h"
 #include "ui/printinfo.h"
 #include "ui/printrow.h"
 #include "ui/view.h"
@@ -57,14 +56,20 @@ public:
     {
         if (m_bSuppress || !m_pGraphView || !m_pDC)
             return;
+        QPainter* p = m_pDC->GetPainter();
+        if (!p)
+            return;
         graph.Update(m_pGraphView);
-        m_pGraphView->Rebuild(m_pDC->GetPainter() ? m_pDC->GetPainter()->device() : nullptr);
+        m_pGraphView->Rebuild(p->device());
         const QImage* pImage = m_pGraphView->GetBackBuffer();
         if (!pImage || pImage->isNull())
             return;
-        CPrintDib dib;
-        if (dib.FromBitmap(pImage, nullptr, 24))
-            dib.Stretch(m_pDC, x, y, nWidth, nHeight);
+        // The view's picture goes to the page as it is, at its own resolution (the page
+        // scales it), without a copy.
+        p->save();
+        p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p->drawImage(QRect(x, y, nWidth, nHeight), *pImage);
+        p->restore();
     }
     void Sync()
     {

@@ -12,6 +12,12 @@ bool CMemoryDC::SetSize(int nWidth, int nHeight)
 {
     if (m_pPainter || nWidth <= 0 || nHeight <= 0)
         return false;
+    // The same size again keeps the picture's memory (a new one would be mapped and
+    // faulted in afresh): only its pixels start over.
+    if (m_pBitmap && m_pBitmap->width() == nWidth && m_pBitmap->height() == nHeight) {
+        m_pBitmap->fill(Qt::white);
+        return true;
+    }
     // RGB32 is what the raster engine draws fastest into and what a window copies from
     // without conversion.
     auto bitmap = std::make_unique<QImage>(nWidth, nHeight, QImage::Format_RGB32);

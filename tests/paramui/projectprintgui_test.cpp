@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 
 using namespace projecttest;
 using namespace printsect;
@@ -251,6 +253,26 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
                 ++green;
         }
     EXPECT_GT(green, 20) << "the curve (RGB 0, 128, 0) on page " << programPage;
+
+    // Every program's graph is a picture of its own in the file: the graph view's one
+    // picture, drawn again for each program, must never be taken for the one before.
+    const std::string list = Path("images.txt");
+    ASSERT_EQ(std::system(("pdfimages -list " + pdf + " > " + list).c_str()), 0);
+    std::ifstream images(list);
+    std::string line;
+    std::set<std::string> objects;
+    int graphs = 0;
+    while (std::getline(images, line)) {
+        std::istringstream fields(line);
+        std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+        if (!(fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object) ||
+            type != "image")
+            continue;
+        ++graphs;
+        objects.insert(object);
+    }
+    EXPECT_GE(graphs, 2) << "the programs' graphs";
+    EXPECT_EQ(objects.size(), static_cast<size_t>(graphs)) << "one picture per graph";
 
     // A later print asks again: the preview's choice is reused only from the preview.
     g_projectPrinter.m_bWasPreview = true;

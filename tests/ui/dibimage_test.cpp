@@ -104,6 +104,29 @@ TEST(MemoryDC, BeginTwiceFailsAndLeavesTheFirstDrawingIntact)
     ASSERT_TRUE(dc.Begin()); // left open: the destructor ends it
 }
 
+// A new size of the same extent keeps the picture's memory but not its pixels: the
+// picture is white again, and a copy taken before keeps what it showed.
+TEST(MemoryDC, SetSizeOfTheSameExtentStartsWhite)
+{
+    CMemoryDC dc;
+    ASSERT_TRUE(dc.SetSize(12, 8));
+    ASSERT_TRUE(dc.Begin());
+    dc.GetPainter()->fillRect(0, 0, 12, 8, Qt::red);
+    ASSERT_TRUE(dc.End());
+    const QImage before = *dc.GetBitmap();
+    const QImage* pPicture = dc.GetBitmap();
+    ASSERT_TRUE(dc.SetSize(12, 8));
+    EXPECT_EQ(dc.GetBitmap(), pPicture) << "the same picture, not a new one";
+    EXPECT_EQ(dc.GetBitmap()->size(), QSize(12, 8));
+    EXPECT_EQ(CountColour(*dc.GetBitmap(), qRgb(255, 255, 255)), 96);
+    EXPECT_EQ(CountColour(before, qRgb(255, 0, 0)), 96) << "a copy taken before keeps its pixels";
+    ASSERT_TRUE(dc.Begin());
+    EXPECT_FALSE(dc.SetSize(12, 8)) << "not while drawing";
+    dc.GetPainter()->fillRect(0, 0, 2, 2, Qt::blue);
+    ASSERT_TRUE(dc.End());
+    EXPECT_EQ(CountColour(*dc.GetBitmap(), qRgb(0, 0, 255)), 4);
+}
+
 TEST(MemoryDC, FillWithANullOrEmptyRectangleFillsAll)
 {
     for (bool bDrawing : {false, true}) {
