@@ -73,7 +73,8 @@ const SSupportStems kStems[] = {
     FULL(TYPE_HLMV, "HLM", "HLM"),
     FULL(TYPE_QV99, "Q99", "QV99"),
     FULL(TYPE_QV20B, "Q20B", "QV20B"),
-    FULL(TYPE_MRX_SPS, "SPS", "MRX"),
+    // The soft controller: no simulation.
+    {TYPE_MRX_SPS, "SPS", nullptr, "SPS", "SPS", "MRX", "DLSPS", "MTSPS"},
     // Sinta couplers and modules: server and description only; the modules share
     // one server.
     {TYPE_SN40_C2, "SNK", nullptr, "SNK2", nullptr, nullptr, nullptr, nullptr},

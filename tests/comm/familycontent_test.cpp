@@ -15,9 +15,9 @@
 
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
+#include "comm/onlinecyclemrx.h"
 #include "comm/onlinecyclenpx.h"
 #include "comm/onlinecycleqv800.h"
-#include "comm/onlinecyclemrx.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
 #include "devmodel/callprotocol.h"
@@ -202,10 +202,10 @@ protected:
     void StartUnit()
     {
         const SRow& r = GetParam();
-        ASSERT_TRUE(m_emulator.Start({"--unit",
-                                      "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) +
-                                          ",version=" + std::to_string(r.version),
-                                      "--tcp"}))
+        ASSERT_TRUE(m_emulator.Start(
+            {"--unit",
+             "1:" + std::string(r.stem) + ":type=" + std::to_string(r.type) + ",version=" + std::to_string(r.version),
+             "--tcp"}))
             << m_emulator.Error();
         CInterfaceSettings s;
         s.m_nAddress = 1;
@@ -359,7 +359,8 @@ void FamilyContent::ModularReferencesAndOutputs()
     std::string module, source;
     bool digital = false;
     m_set.GetOutputAssignment(33, module, source, digital);
-    const CParamEntry* slot = m_set.FindEntry(d.m_nType == TYPE_OQX ? "ConF_othr_IntMasterModOqx2" : "ConF_othr_IntMasterMod2");
+    const CParamEntry* slot =
+        m_set.FindEntry(d.m_nType == TYPE_OQX ? "ConF_othr_IntMasterModOqx2" : "ConF_othr_IntMasterMod2");
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(module, slot->m_strDescription + "-5");
     EXPECT_TRUE(digital) << "a switching signal";
@@ -565,7 +566,8 @@ void FamilyContent::OnlineModular()
         EXPECT_EQ(device.m_nOpVersion, r.version);
         EXPECT_EQ(device.m_bIsDov != 0, r.type == TYPE_DOV);
         EXPECT_EQ(device.m_bIsWko != 0, r.type == TYPE_WKO);
-        EXPECT_EQ(device.m_bOnlineSupported != 0, r.type != TYPE_MRX_SPS) << "no online support for the soft controller";
+        EXPECT_EQ(device.m_bOnlineSupported != 0, r.type != TYPE_MRX_SPS)
+            << "no online support for the soft controller";
     }
 
     // A set written to the unit reads back equal.
@@ -698,9 +700,19 @@ TEST(FamilyDetection, EachEditionFindsItsListsAtTheShippedVersions)
     };
     const Edition editions[] = {
         {"standard", nullptr, standard},
-        {"VKM-400", &COptions::m_bEditionVkm400,
-         {{0, {1, 2}}, {6, {1, 2}}, {7, {1, 2}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}, {18, {1, 2}},
-          {28, {3}}, {29, {3}}, {20, {1}}}},
+        {"VKM-400",
+         &COptions::m_bEditionVkm400,
+         {{0, {1, 2}},
+          {6, {1, 2}},
+          {7, {1, 2}},
+          {2, {3}},
+          {25, {3}},
+          {3, {3}},
+          {26, {3}},
+          {18, {1, 2}},
+          {28, {3}},
+          {29, {3}},
+          {20, {1}}}},
         {"Expert", &COptions::m_bEditionExpert, {{53, {1}}, {8, {1}}}},
         {"Tavu", &COptions::m_bEditionTavu, {{42, {1, 3}}, {43, {1, 3}}, {2, {3}}, {25, {3}}, {3, {3}}, {26, {3}}}},
         {"TX38", &COptions::m_bEditionTx38, {{50, {1}}}},
@@ -739,18 +751,20 @@ TEST(FamilyDetection, EveryFamilyAndEditionFindsExactlyItsProbeList)
     using V = std::vector<int>;
     // The versions this build installs, by type (types sharing a version list listed each).
     const std::map<int, V> kInstalled = {
-        {0, {1, 2}},   {6, {1, 2}},   {7, {1, 2}},   {8, {1}},      {12, {1, 2}},  {53, {1}},     {1, {1, 2}},
-        {38, {1, 2}},  {11, {1, 2}},  {35, {1, 2}},  {39, {1, 2}},  {2, {3}},      {25, {3}},     {3, {3}},
-        {26, {3}},     {10, {3}},     {18, {1, 2}},  {28, {3}},     {29, {3}},     {47, {4, 5}},  {52, {3}},
-        {4, {1}},      {20, {1}},     {22, {1}},     {23, {1, 3}},  {24, {1}},     {42, {1, 3}},  {43, {1, 3}},
-        {48, {1}},     {50, {1}},     {9, {1}},      {17, {1}},     {5, {1, 2}},   {13, {1, 2}},  {14, {1, 2}},
-        {19, {1, 2}},  {21, {4, 5}},  {32, {4, 5}},  {27, {3, 4}},  {30, {4}},     {31, {4}},     {100, {1}},
-        {36, {1}},     {45, {1}},     {46, {1}},     {51, {1}},     {16, {1}},     {1000, {1}},   {1001, {1}},
-        {1003, {1}},   {1004, {1}},   {1020, {1, 2}}, {1022, {1, 2}}, {1025, {1, 2}}, {1026, {1, 2}},
-        {1030, {1, 2}}, {1031, {1, 2}}, {1035, {1, 2}}, {1036, {1, 2}}, {1040, {1, 2}}, {1041, {1, 2}},
-        {1042, {1, 2}}, {1043, {1, 2}}, {1044, {1, 2}}, {1045, {1, 2}}};
+        {0, {1, 2}},     {6, {1, 2}},     {7, {1, 2}},     {8, {1}},        {12, {1, 2}},    {53, {1}},
+        {1, {1, 2}},     {38, {1, 2}},    {11, {1, 2}},    {35, {1, 2}},    {39, {1, 2}},    {2, {3}},
+        {25, {3}},       {3, {3}},        {26, {3}},       {10, {3}},       {18, {1, 2}},    {28, {3}},
+        {29, {3}},       {47, {4, 5}},    {52, {3}},       {4, {1}},        {20, {1}},       {22, {1, 2}},
+        {23, {1, 3}},    {24, {1}},       {42, {1, 3}},    {43, {1, 3}},    {48, {1}},       {50, {1}},
+        {9, {1}},        {17, {1}},       {5, {1, 2}},     {13, {1, 2}},    {14, {1, 2}},    {19, {1, 2}},
+        {21, {4, 5}},    {32, {4, 5}},    {27, {3, 4}},    {30, {4, 5}},    {31, {4, 5}},    {100, {1}},
+        {36, {1, 2, 3}}, {45, {1, 2, 3}}, {46, {1, 2, 3}}, {51, {1, 2, 3}}, {37, {1, 2, 3}}, {44, {4, 5}},
+        {16, {1}},       {1000, {1}},     {1001, {1}},     {1003, {1}},     {1004, {1}},     {1020, {1, 2}},
+        {1022, {1, 2}},  {1025, {1, 2}},  {1026, {1, 2}},  {1030, {1, 2}},  {1031, {1, 2}},  {1035, {1, 2}},
+        {1036, {1, 2}},  {1040, {1, 2}},  {1041, {1, 2}},  {1042, {1, 2}},  {1043, {1, 2}},  {1044, {1, 2}},
+        {1045, {1, 2}}};
     // Types nothing installs yet and types no edition probes: found by none.
-    const V kNotInstalled = {37, 44, 49};
+    const V kNotInstalled = {49};
     struct SProbe
     {
         int type;
@@ -765,20 +779,18 @@ TEST(FamilyDetection, EveryFamilyAndEditionFindsExactlyItsProbeList)
     const SEdition editions[] = {
         {"standard",
          nullptr,
-         {{53},   {0},    {6},    {7},    {8},    {12},   {1},    {38},   {35},   {39},   {11},   {2},
-          {25},   {3},    {26},   {10},   {18, 1, 2},     {28, 3},        {29, 3},        {47},   {52},
-          {4},    {36},   {45},   {46},   {51},   {37},   {20},   {24},   {23},   {22},   {42},   {43},
-          {48},   {50},   {5},    {21},   {32},   {30},   {31},   {44},   {13},   {14},   {19},   {27},
-          {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026}, {1030}, {1031}, {1035}, {1036},
-          {1040}, {1041}, {1043}, {100},  {9},    {17},   {16}}},
+         {{53},   {0},    {6},    {7},        {8},     {12},    {1},    {38},   {35},   {39},   {11},   {2},    {25},
+          {3},    {26},   {10},   {18, 1, 2}, {28, 3}, {29, 3}, {47},   {52},   {4},    {36},   {45},   {46},   {51},
+          {37},   {20},   {24},   {23},       {22},    {42},    {43},   {48},   {50},   {5},    {21},   {32},   {30},
+          {31},   {44},   {13},   {14},       {19},    {27},    {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025},
+          {1026}, {1030}, {1031}, {1035},     {1036},  {1040},  {1041}, {1043}, {100},  {9},    {17},   {16}}},
         {"Expert", &COptions::m_bEditionExpert, {{53}, {8}}},
         {"Ardomat", &COptions::m_bEditionArdomat, {{5}, {27}}},
         {"Halvex", &COptions::m_bEditionHalvex, {{10}}},
         {"Tavu", &COptions::m_bEditionTavu, {{42}, {43}, {2, 3}, {25, 3}, {3, 3}, {26, 3}}},
-        {"Brisa",
-         &COptions::m_bEditionBrisa,
-         {{24},   {48},   {1001}, {1000}, {1003}, {1004}, {1020}, {1022}, {1025}, {1026},
-          {1030}, {1031}, {1035}, {1036}, {1040}, {1041}, {1042}, {1043}, {1044}, {1045}}},
+        {"Brisa", &COptions::m_bEditionBrisa, {{24},   {48},   {1001}, {1000}, {1003}, {1004}, {1020},
+                                               {1022}, {1025}, {1026}, {1030}, {1031}, {1035}, {1036},
+                                               {1040}, {1041}, {1042}, {1043}, {1044}, {1045}}},
         {"Coriel", &COptions::m_bEditionCoriel, {{21, 4}, {32, 4}, {30, 4}, {31, 4}}},
         {"VKM-400",
          &COptions::m_bEditionVkm400,

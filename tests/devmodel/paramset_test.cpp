@@ -1,7 +1,7 @@
 // The parameter set and its entries against the real device-library server and the
 // device support the build puts into the program folder.
-#include "common/plctool.h"
 #include "appcore/options.h"
+#include "common/plctool.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
@@ -95,8 +95,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // channels plus the values of its online engine (8 alarm limits, 14 device signals, 74 signals per channel) and
     // 7 per channel of its simulation firmware (controller values, manual, self-tuning start) and what its
     // operation window writes (the group start, and per channel 7: switches, manual output, tuning group), the
-    // least Hlm family (one file set for its four types) 5, the Orsolan modular family (the modular system, the RWBX
-    // on its files, the soft controller, the MRX-E, the Wko and the DOV, all on one shared part) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
+    // Hlm family at its first version (the HLM stem for four types, the KLD for its own) 55, the Orsolan modular family
+    // (the modular system, the RWBX on its files, the soft controller, the MRX-E, the Wko and the DOV, all on one
+    // shared part) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
     // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
     // of outputs and inputs) and what its operation window writes (5 device signals, 10 per channel): 2786 in all;
@@ -105,27 +106,27 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // the OQX on the same data
     // with its own slot names), the Qv800 22 settings and status heads in each of its 8 channels and the Qv816 and the
     // VN816 on its data 20 in each of its 16, at version 2 each channel with the 9 signals and settings its operation
-    // view writes (each with 8 interface entries: the line speeds and the fieldbus settings with their variants, and the
-    // device's group start of self-tuning), the FY45 113 (the keys of its ".edw" files, 62 online values of the line,
-    // the three its view writes and, at version 2, its counter and frequency value), the Sinta
-    // couplers 1938 (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette
-    // entries), the modules 54 (function key, group parameter, 11 per input, 4 outputs, the 4 correction limits), the
-    // LP45 and TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21
-    // parameters and texts, 130 signals).
+    // view writes (each with 8 interface entries: the line speeds and the fieldbus settings with their variants, and
+    // the device's group start of self-tuning), the FY45 113 (the keys of its ".edw" files, 62 online values of the
+    // line, the three its view writes and, at version 2, its counter and frequency value), the Sinta couplers 1938
+    // (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette entries),
+    // the modules 54 (function key, group parameter, 11 per input, 4 outputs, the 4 correction limits), the LP45 and
+    // TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21 parameters and
+    // texts, 130 signals).
     const std::map<int, size_t> kEntries = {
-        {TYPE_QV90, 172},  {TYPE_QV90D, 172}, {TYPE_QV90P, 1386}, {TYPE_QV92C, 1386},   {TYPE_WD45, 163},
-        {TYPE_QV40, 157},  {TYPE_QV41, 157},  {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},
-        {TYPE_QV20B, 157}, {TYPE_WD40, 157},  {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
-        {TYPE_QV52, 160},  {TYPE_QV50A, 160}, {TYPE_QV50B, 160},  {TYPE_QV92, 172},     {TYPE_QV92P, 1386},
-        {TYPE_QV94, 1271}, {TYPE_QV90S, 287}, {TYPE_QV97, 1528},  {TYPE_QV99, 1271},    {TYPE_QV45, 188},
-        {TYPE_LP45, 171},  {TYPE_TX38, 171},  {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
-        {TYPE_MRX, 3106},  {TYPE_MRX_E, 3110}, {TYPE_WKO, 3142},  {TYPE_RWBX, 3106},    {TYPE_HLM4, 5},
-        {TYPE_HLM6, 5},    {TYPE_HLMP, 5},    {TYPE_HLMV, 5},     {TYPE_MRX_SPS, 3106}, {TYPE_OQX, 3106},
-        {TYPE_DOV, 2786},
-        {TYPE_QV800, 257}, {TYPE_QV816, 473}, {TYPE_VN816, 473}, {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},     {TYPE_FY45, 113},
-        {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938}, {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54}, {TYPE_UJ22, 54},
-        {TYPE_UJ25, 54},    {TYPE_UJ26, 54},  {TYPE_UJ30, 54},    {TYPE_UJ31, 54},      {TYPE_UJ35, 54},
-        {TYPE_UJ36, 54},    {TYPE_UJ41, 54},  {TYPE_UJ43, 54}};
+        {TYPE_QV90, 172},     {TYPE_QV90D, 172},  {TYPE_QV90P, 1386}, {TYPE_QV92C, 1386},   {TYPE_WD45, 163},
+        {TYPE_QV40, 157},     {TYPE_QV41, 157},   {TYPE_QV42, 157},   {TYPE_QV40B, 157},    {TYPE_QV40WH, 157},
+        {TYPE_QV20B, 157},    {TYPE_WD40, 157},   {TYPE_N280, 166},   {TYPE_QV50, 160},     {TYPE_QV50_2, 160},
+        {TYPE_QV52, 160},     {TYPE_QV50A, 160},  {TYPE_QV50B, 160},  {TYPE_QV92, 172},     {TYPE_QV92P, 1386},
+        {TYPE_QV94, 1271},    {TYPE_QV90S, 287},  {TYPE_QV97, 1528},  {TYPE_QV99, 1271},    {TYPE_QV45, 188},
+        {TYPE_LP45, 171},     {TYPE_TX38, 171},   {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
+        {TYPE_MRX, 3106},     {TYPE_MRX_E, 3110}, {TYPE_WKO, 3142},   {TYPE_RWBX, 3106},    {TYPE_HLM4, 55},
+        {TYPE_HLM6, 55},      {TYPE_HLMP, 55},    {TYPE_HLMV, 55},    {TYPE_KLD96, 55},     {TYPE_MRX_SPS, 3106},
+        {TYPE_OQX, 3106},     {TYPE_DOV, 2786},   {TYPE_QV800, 257},  {TYPE_QV816, 473},    {TYPE_VN816, 473},
+        {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},    {TYPE_FY45, 113},   {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938},
+        {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54},    {TYPE_UJ22, 54},    {TYPE_UJ25, 54},      {TYPE_UJ26, 54},
+        {TYPE_UJ30, 54},      {TYPE_UJ31, 54},    {TYPE_UJ35, 54},    {TYPE_UJ36, 54},      {TYPE_UJ41, 54},
+        {TYPE_UJ43, 54}};
     // The Qv108 family's one server serves both models; the type 40 opens only through
     // a PLC project, the Qv98 (type 16) only through an ".edg" file (below).
     const std::map<int, size_t> kFunctionBlockEntries = {{TYPE_QV98, 0}, {TYPE_QV108, 0}, {TYPE_QV108F, 166}};
@@ -393,7 +394,7 @@ TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
     CParamSet set;
     set.m_Device = Device(TYPE_QV108);
     EXPECT_FALSE(set.Open(nullptr));
-    EXPECT_EQ(chooser.m_asked, (std::vector<unsigned> {62515}));
+    EXPECT_EQ(chooser.m_asked, (std::vector<unsigned>{62515}));
     EXPECT_TRUE(s_file.empty());
     SetCorePrompts(nullptr);
     CParamSet::SetFunctionBlockImporter(nullptr);
@@ -634,7 +635,7 @@ TEST_F(ParamSetTest, TypedTextIsWrittenReadBackAndFormatted)
         const char* name;
         const char* typed;
     };
-    const Refused refused[] = {{"PArA_SetP_SP1", "off"}, {"PArA_SetP_SP1", "abc"}, {"PArA_SetP_SP1", "-"},
+    const Refused refused[] = {{"PArA_SetP_SP1", "off"}, {"PArA_SetP_SP1", "abc"},  {"PArA_SetP_SP1", "-"},
                                {"PArA_SetP_SP1", ""},    {"ConF_othr_Addr", "OFF"}, {"ConF_othr_Addr", "x1"},
                                {"PArA_Cntr_Cy", "-,"},   {"PArA_Cntr_Ramp", "h:m"}, {"ConF_othr_LockMask", "abc"}};
     for (const Refused& r : refused) {

@@ -198,7 +198,7 @@ TEST_F(ProjectDeviceTest, SaveNeverWritesDefaultsForASlotThatCannotBeBuilt)
     slot.m_devType = Unsupported();
     const std::string text = SavedText(slot);
     EXPECT_EQ(slot.m_nState, CProjectDevice::kNotCreated);
-    EXPECT_NE(text.find("DeviceType=37"), std::string::npos);
+    EXPECT_NE(text.find("DeviceType=49"), std::string::npos);
     EXPECT_EQ(text.find("Entries"), std::string::npos) << text;
     EXPECT_EQ(text.find("ProjectInfo"), std::string::npos) << text;
 }
