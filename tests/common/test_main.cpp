@@ -1,6 +1,9 @@
 // Test entry point: gives every test process its own configuration folder (removed at
 // its end) and the program folder, and starts a QApplication on the offscreen platform
-// for GUI tests, with its runtime folder inside the configuration folder.
+// for GUI tests, with its runtime folder inside the configuration folder. The window
+// records and the temporary folder are the process's own too: tests run side by side,
+// and one that counts the PLC tool's windows or the files of the private temporary
+// folder must not see another's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,13 @@ int main(int argc, char** argv)
     if (!configDir.empty())
         setenv("VASKORA_CONFIG_DIR", configDir.c_str(), 1);
     setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
+    if (!configDir.empty()) {
+        const std::string windowDir = configDir + "/windows";
+        const std::string tempDir = configDir + "/tmp";
+        if (mkdir(tempDir.c_str(), 0700) == 0)
+            setenv("TMPDIR", tempDir.c_str(), 1);
+        setenv("VASKORA_WINDOW_DIR", windowDir.c_str(), 1);
+    }
     ::testing::InitGoogleMock(&argc, argv);
 #ifdef VASKORA_TEST_GUI
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
