@@ -3,6 +3,7 @@
 
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -20,12 +21,6 @@ constexpr int kZoom = 2;
 const QColor kLit(153, 153, 0);
 const QColor kDark(0, 0, 0);
 
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 CDisplayLogoDlg::CDisplayLogoDlg(QWidget* pParent) : CDialog(IDD_DISPLAY_LOGO, pParent)

@@ -292,3 +292,10 @@ long GetEndNumber(std::string_view text)
     }
     return value;
 }
+
+std::string ResText(unsigned id)
+{
+    CLocString s;
+    s.LoadRes(id);
+    return s;
+}

@@ -95,4 +95,7 @@ private:
     char m_cSeparator = '.';
 };
 
+// The string with the id from the resource module; empty when there is none.
+std::string ResText(unsigned id);
+
 long GetEndNumber(std::string_view text);

@@ -26,13 +26,6 @@ std::string Numbered(const char* name, int n)
 constexpr unsigned kEthernetText = 62224;
 constexpr unsigned kEthernetVariantText = 62220;
 
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
 } // namespace
 
 void CInterfaceSetup::LoadCards(CCardSlot (&cards)[kCards])

@@ -702,3 +702,37 @@ IDeviceLink* COnlineCycle::GetDeviceLink()
 {
     return m_pConnection;
 }
+
+uint32_t COnlineCycle::Addr(const char* key) const
+{
+    return GetParamSet() ? static_cast<uint32_t>(GetParamSet()->GetEntryId(key)) : 0;
+}
+
+bool COnlineCycle::Has(const char* key) const
+{
+    return GetParamSet() && GetParamSet()->FindEntry(key) != nullptr;
+}
+
+double COnlineCycle::Ref(const char* key) const
+{
+    const CParamSet* set = GetRefParamSet() && GetRefParamSet()->FindEntry(key) ? GetRefParamSet() : GetParamSet();
+    if (!set || !set->FindEntry(key))
+        return 0;
+    return set->GetValue(key);
+}
+
+void COnlineCycle::AddWords(bool high, uint32_t address, int count, int16_t* targets)
+{
+    if (!AddBlock(high, address, CReadBlock::KIND_WORDS, static_cast<int16_t>(count), 0))
+        return;
+    for (int i = 0; i < count; ++i)
+        AddItem(static_cast<int16_t>(i), 0, 2, targets + i);
+}
+
+void COnlineCycle::AddFloats(bool high, uint32_t address, int count, float* targets)
+{
+    if (!AddBlock(high, address, CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
+        return;
+    for (int i = 0; i < count; ++i)
+        AddItem(static_cast<int16_t>(i), 0, 4, targets + i);
+}

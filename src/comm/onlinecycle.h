@@ -201,6 +201,24 @@ public:
     bool IsChangeAsked() const { return m_bChangeAsked != 0; }
 
 protected:
+    // The address of the set's entry with the key (0 without a set or such an entry), and
+    // whether the set has it.
+    uint32_t Addr(const char* key) const;
+    bool Has(const char* key) const;
+    // A setting from the device image (the reference set), else from the parameter set.
+    double Ref(const char* key) const;
+    // A block of count words or floats at the address (or the key's), value i into targets[i].
+    void AddWords(bool high, uint32_t address, int count, int16_t* targets);
+    void AddFloats(bool high, uint32_t address, int count, float* targets);
+    void AddWords(bool high, const char* key, int count, int16_t* targets)
+    {
+        AddWords(high, Addr(key), count, targets);
+    }
+    void AddFloats(bool high, const char* key, int count, float* targets)
+    {
+        AddFloats(high, Addr(key), count, targets);
+    }
+
     // Handles one posted WM_CYCLE_DONE (wParam 1: the pass failed). The base sets
     // m_nLastError, refreshes the views and clears it again.
     virtual void OnCycleDone(uintptr_t wParam);

@@ -49,40 +49,6 @@ void COnlineCycleHlm::SetupRecorder(const char* section)
         r.LoadSettings();
 }
 
-uint32_t COnlineCycleHlm::Addr(const char* key) const
-{
-    return GetParamSet() ? static_cast<uint32_t>(GetParamSet()->GetEntryId(key)) : 0;
-}
-
-bool COnlineCycleHlm::Has(const char* key) const
-{
-    return GetParamSet() && GetParamSet()->FindEntry(key) != nullptr;
-}
-
-double COnlineCycleHlm::Ref(const char* key) const
-{
-    const CParamSet* set = GetRefParamSet() && GetRefParamSet()->FindEntry(key) ? GetRefParamSet() : GetParamSet();
-    if (!set || !set->FindEntry(key))
-        return 0;
-    return set->GetValue(key);
-}
-
-void COnlineCycleHlm::AddWords(bool high, const char* key, int count, int16_t* targets)
-{
-    if (!AddBlock(high, Addr(key), CReadBlock::KIND_WORDS, static_cast<int16_t>(count), 0))
-        return;
-    for (int i = 0; i < count; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 2, targets + i);
-}
-
-void COnlineCycleHlm::AddFloats(bool high, const char* key, int count, float* targets)
-{
-    if (!AddBlock(high, Addr(key), CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
-        return;
-    for (int i = 0; i < count; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 4, targets + i);
-}
-
 void COnlineCycleHlm::BuildReadLists()
 {
     ClearReadLists();

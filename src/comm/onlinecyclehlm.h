@@ -32,11 +32,6 @@ protected:
     void SetupRecorder(const char* section);
 
 private:
-    uint32_t Addr(const char* key) const;
-    bool Has(const char* key) const;
-    double Ref(const char* key) const;
-    void AddWords(bool high, const char* key, int count, int16_t* targets);
-    void AddFloats(bool high, const char* key, int count, float* targets);
     // The display state from the values read and the device image's settings (data lock held).
     void DeriveDisplay();
 

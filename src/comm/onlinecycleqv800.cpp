@@ -66,14 +66,6 @@ double COnlineCycleQv800::Ref(const char* key, int channel) const
     return set->GetValue(key, channel);
 }
 
-void COnlineCycleQv800::AddFloats(bool high, uint32_t address, int count, float* targets)
-{
-    if (!AddBlock(high, address, CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
-        return;
-    for (int i = 0; i < count; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 4, targets + i);
-}
-
 void COnlineCycleQv800::AddBits(int offset, uint16_t firstMask, int count, uint8_t* targets)
 {
     for (int k = 0; k < count; ++k)
@@ -254,7 +246,8 @@ void COnlineCycleQv800::OnCycleDone(uintptr_t wParam)
                     std::memset(csvAnalog, 0, sizeof csvAnalog);
                     std::memset(csvDigital, 0, sizeof csvDigital);
                 }
-                CsvLogger(i).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital, static_cast<int>(std::size(csvDigital)));
+                CsvLogger(i).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital,
+                                       static_cast<int>(std::size(csvDigital)));
             }
         }
     }

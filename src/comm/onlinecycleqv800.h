@@ -55,7 +55,6 @@ private:
     // A channel's setting ("<key>.<channel>") from the device image, else from the set.
     bool HasRef(const char* key, int channel) const;
     double Ref(const char* key, int channel) const;
-    void AddFloats(bool high, uint32_t address, int count, float* targets);
     void AddBits(int offset, uint16_t firstMask, int count, uint8_t* targets);
 
     int m_nChannels = 0;

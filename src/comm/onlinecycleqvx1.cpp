@@ -77,16 +77,6 @@ int COnlineCycleQvx1::Type() const
     return GetParamSet() ? GetParamSet()->m_Device.m_nType : -1;
 }
 
-uint32_t COnlineCycleQvx1::Addr(const char* key) const
-{
-    return GetParamSet() ? static_cast<uint32_t>(GetParamSet()->GetEntryId(key)) : 0;
-}
-
-bool COnlineCycleQvx1::Has(const char* key) const
-{
-    return GetParamSet() && GetParamSet()->FindEntry(key) != nullptr;
-}
-
 int COnlineCycleQvx1::ConsecutiveEntries(const char* key, int max) const
 {
     const CParamEntry* first = GetParamSet() ? GetParamSet()->FindEntry(key) : nullptr;
@@ -105,14 +95,6 @@ void COnlineCycleQvx1::AddErrorBlocks()
         AddWords(false, "Signal_othr_E5", n, d.m_wE5);
     if (const int n = ConsecutiveEntries("Signal_othr_dP1", static_cast<int>(std::size(d.m_wDp))))
         AddWords(false, "Signal_othr_dP1", n, d.m_wDp);
-}
-
-double COnlineCycleQvx1::Ref(const char* key) const
-{
-    const CParamSet* set = GetRefParamSet() && GetRefParamSet()->FindEntry(key) ? GetRefParamSet() : GetParamSet();
-    if (!set || !set->FindEntry(key))
-        return 0;
-    return set->GetValue(key);
 }
 
 void COnlineCycleQvx1::ClearDisplay()
@@ -190,22 +172,6 @@ void COnlineCycleQvx1::AddStatusBlock(int count)
     AddItem(4, 0, 4, &h.m_fXw);
     for (int i = 0; i < count && i < 7; ++i)
         AddItem(static_cast<int16_t>(i), 0, 4, &GetImage()->m_values.m_fCntr[i]);
-}
-
-void COnlineCycleQvx1::AddWords(bool high, const char* key, int count, int16_t* targets)
-{
-    if (!AddBlock(high, Addr(key), CReadBlock::KIND_WORDS, static_cast<int16_t>(count), 0))
-        return;
-    for (int i = 0; i < count; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 2, targets + i);
-}
-
-void COnlineCycleQvx1::AddFloats(bool high, const char* key, int count, float* targets)
-{
-    if (!AddBlock(high, Addr(key), CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
-        return;
-    for (int i = 0; i < count; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 4, targets + i);
 }
 
 void COnlineCycleQvx1::AddControllerBlocks()
@@ -503,7 +469,8 @@ void COnlineCycleQvx1::OnCycleDone(uintptr_t wParam)
                 std::memset(csvAnalog, 0, sizeof csvAnalog);
                 std::memset(csvDigital, 0, sizeof csvDigital);
             }
-            CsvLogger(0).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital, static_cast<int>(std::size(csvDigital)));
+            CsvLogger(0).WriteLine(csvAnalog, static_cast<int>(std::size(csvAnalog)), csvDigital,
+                                   static_cast<int>(std::size(csvDigital)));
             ask = CountChange();
         }
     }

@@ -71,15 +71,9 @@ protected:
     void OnCycleDone(uintptr_t wParam) override;
 
     int Type() const;
-    uint32_t Addr(const char* key) const;
-    bool Has(const char* key) const;
-    // A setting from the device image (the reference set), else from the parameter set.
-    double Ref(const char* key) const;
 
     // Lists shared with the Sinta line.
     void AddStatusBlock(int count);
-    void AddWords(bool high, const char* key, int count, int16_t* targets);
-    void AddFloats(bool high, const char* key, int count, float* targets);
     // The error words beside the first block: E5 and the words that follow it, and the
     // display errors, each read as far as the family has consecutive entries.
     void AddErrorBlocks();

@@ -14,6 +14,7 @@
 #include "platform/textutil.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -41,13 +42,6 @@ constexpr double kGradientCap = 9999.0;
 constexpr int kTypeMinuteBase = 10;
 constexpr int kTypeCarbon = 47;
 
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 CProgTable::CProgTable()
@@ -71,8 +65,7 @@ CProgTable::CProgTable()
     m_segGrid.SetCellCallback(
         [](int r, int c, unsigned kind, void* p) { static_cast<CProgTable*>(p)->OnSegCellChanged(r, c, kind); }, this);
     m_paraGrid.SetCellCallback(
-        [](int r, int c, unsigned kind, void* p) { static_cast<CProgTable*>(p)->OnParaCellChanged(r, c, kind); },
-        this);
+        [](int r, int c, unsigned kind, void* p) { static_cast<CProgTable*>(p)->OnParaCellChanged(r, c, kind); }, this);
     connect(m_segGrid.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateRowNumbers(); });
     OnCommand(kCmdCopy, [this] { OnEditCopy(); });
     OnCommand(kCmdCut, [this] { OnEditCut(); });
@@ -483,7 +476,8 @@ void CProgTable::OnSegCellChanged(int nRow, int nCol, unsigned nKind)
     }
     case GCT_CHECK: {
         const int bit = 1 << (nCol - 6);
-        e.m_nValue = static_cast<int16_t>(m_segGrid.GetCellCheck(nRow, nCol) ? (e.m_nValue | bit) : (e.m_nValue & ~bit));
+        e.m_nValue =
+            static_cast<int16_t>(m_segGrid.GetCellCheck(nRow, nCol) ? (e.m_nValue | bit) : (e.m_nValue & ~bit));
         e.m_bUndefined = 0;
         break;
     }

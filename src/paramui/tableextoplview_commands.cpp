@@ -5,25 +5,12 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "ui/document.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 
 #include <algorithm>
-
-namespace {
-
-// The wait cursor for the length of a command.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
-} // namespace
 
 void CTableExtoplView::OnCommand(unsigned nCmd)
 {

@@ -12,14 +12,6 @@
 
 namespace {
 
-int CurrentPort()
-{
-    int nPort = 1;
-    bool bFront = true;
-    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
-    return nPort;
-}
-
 // The values of a set's entries as they stand (the entries' identities are not copied).
 std::vector<std::unique_ptr<CParamEntry>> TakeValues(const CParamSet& set)
 {
@@ -55,7 +47,7 @@ int CProjectCore::GoOnline(int nDirection)
     // The function-block engineering's lists follow its blocks: rebuilt first.
     if (m_pOnline && m_pParamSet->m_Device.m_nType == 40)
         m_pOnline->BuildReadLists();
-    const bool bSimulation = CurrentPort() == 0;
+    const bool bSimulation = CRuntimeFactory::CurrentPort() == 0;
     // A read replaces the project's values: what it held before tells whether the project
     // has changed.
     std::vector<std::unique_ptr<CParamEntry>> before;

@@ -27,13 +27,6 @@ platform::CProgressSink& Sink()
     return platform::GetProgressSink(0);
 }
 
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
 // True when the exchange's channel can no longer carry calls (no server, time-out,
 // server gone): the transfer then fails.
 bool ChannelFailed(const CServerLink& link)

@@ -30,13 +30,6 @@ platform::CProgressSink& Sink()
     return platform::GetProgressSink(0);
 }
 
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
 bool Among(int value, std::initializer_list<int> list)
 {
     return std::find(list.begin(), list.end(), value) != list.end();

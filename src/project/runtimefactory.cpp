@@ -128,3 +128,11 @@ IConnectionEnvironment& CRuntimeFactory::Environment()
     static CQuietEnvironment quiet;
     return g_pEnvironment ? *g_pEnvironment : quiet;
 }
+
+int CRuntimeFactory::CurrentPort()
+{
+    int nPort = 1;
+    bool bFront = true;
+    Environment().GetCurrentInterface(nPort, bFront);
+    return nPort;
+}

@@ -63,4 +63,6 @@ public:
     static std::unique_ptr<IOnlineEngine> CreateEngine(EEngine kind, IDeviceLink* pLink, ISimulationControl* pSim,
                                                        CParamSet& set, CParamSet& ref);
     static IConnectionEnvironment& Environment();
+    // The port of the environment's current interface (0: the simulation).
+    static int CurrentPort();
 };

@@ -21,6 +21,7 @@
 #include "ui/mdiframewnd.h"
 #include "ui/showcommand.h"
 #include "ui/view.h"
+#include "ui/waitcursor.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
@@ -32,16 +33,6 @@
 IMPLEMENT_DYNCREATE(CVaskoraDoc)
 
 namespace {
-
-// The wait cursor for the length of a scope.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 // Sends a message to every window below pFrame that takes messages.
 void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)

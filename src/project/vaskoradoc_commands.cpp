@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "project/projectids.h"
 #include "ui/cmdtarget.h"
+#include "ui/waitcursor.h"
 #include "ui/winapp.h"
 
 #include <QCursor>
@@ -66,20 +67,6 @@ CVaskoraDoc::SCommandDialogs& Dialogs()
     static CVaskoraDoc::SCommandDialogs dialogs;
     return dialogs;
 }
-
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // The network kind of the download list of a device that is no Ethernet device.
 int NetworkKindOfType(int type)

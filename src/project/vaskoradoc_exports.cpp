@@ -15,6 +15,7 @@
 #include "ui/cmdtarget.h"
 #include "ui/mdiframewnd.h"
 #include "ui/textentrydlg.h"
+#include "ui/waitcursor.h"
 #include "ui/winapp.h"
 
 #include <QApplication>
@@ -53,21 +54,6 @@ constexpr const char* kPasswordTemplateKey = "PasswordTemplate";
 // The remembered default button of a question: Yes, or No (the second button).
 constexpr int kDefaultYes = 0;
 constexpr int kDefaultNo = 256;
-
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
-// The wait cursor while a file is read or written.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // A name typed for a file of the template folder: one plain file name, no folder part.
 bool IsPlainFileName(const std::string& name)

@@ -16,15 +16,6 @@ namespace {
 
 CVaskoraDoc::TrendSettingsCopier g_trendCopier;
 
-// The port of the current interface (0: the simulation).
-int CurrentPort()
-{
-    int nPort = 1;
-    bool bFront = true;
-    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
-    return nPort;
-}
-
 } // namespace
 
 void CVaskoraDoc::SetTrendSettingsCopier(TrendSettingsCopier copier)
@@ -48,7 +39,7 @@ bool CVaskoraDoc::CanToggleLogger() const
 {
     // A Sinta system's engine polls the coupler and its modules and logs nothing.
     const CParamSet* pEngineSet = m_pMainParamSet ? m_pMainParamSet : m_pParamSet;
-    return m_bOnline && m_pOnline && m_pParamSet && CurrentPort() != 0 && pEngineSet &&
+    return m_bOnline && m_pOnline && m_pParamSet && CRuntimeFactory::CurrentPort() != 0 && pEngineSet &&
            !IsSintaCouplerType(pEngineSet->m_Device.m_nType);
 }
 

@@ -25,22 +25,6 @@ constexpr int kCloseDelayMs = 500;
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kConnectionSource = "ConnectionSource";
 
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
-// The port of the current interface (0: the simulation).
-int CurrentPort()
-{
-    int nPort = 1;
-    bool bFront = true;
-    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
-    return nPort;
-}
-
 } // namespace
 
 void CVaskoraDoc::RegisterOnlineCommands()
@@ -121,7 +105,7 @@ void CVaskoraDoc::OnDeviceOnline()
     // What going offline opens again; online on a line the simulation window goes.
     m_bReopenProjectInfo = IsWindowAlive(m_pProjectInfoFrame);
     m_bReopenSimulation = IsWindowAlive(m_pSimulationFrame);
-    if (m_bReopenSimulation && CurrentPort() != 0)
+    if (m_bReopenSimulation && CRuntimeFactory::CurrentPort() != 0)
         PostClose(m_pSimulationFrame);
     OpenConnectionWindows();
     UpdateAllViews(nullptr, 1);

@@ -45,21 +45,6 @@ platform::CProgressSink& Sink()
     return platform::GetProgressSink(0);
 }
 
-int CurrentPort()
-{
-    int nPort = 1;
-    bool bFront = true;
-    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
-    return nPort;
-}
-
-std::string ResText(unsigned nId)
-{
-    CLocString s;
-    s.LoadRes(nId);
-    return s;
-}
-
 CVaskoraDoc::ModuleSelectRunner& ModuleRunner()
 {
     static CVaskoraDoc::ModuleSelectRunner runner;
@@ -154,7 +139,7 @@ int CVaskoraDoc::DeviceWrite()
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
-    const int nPort = CurrentPort();
+    const int nPort = CRuntimeFactory::CurrentPort();
     int result = -1;
     if (nPort == 0) {
         // The device's own simulation (the Hlm simulation answers through the connection).
@@ -201,7 +186,7 @@ int CVaskoraDoc::DeviceRead()
     sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
-    const int nPort = CurrentPort();
+    const int nPort = CRuntimeFactory::CurrentPort();
     int result = -1;
     if (nPort == 0) {
         const CDeviceType& d = m_pParamSet->m_Device;
@@ -267,7 +252,7 @@ void CVaskoraDoc::OnDeviceIdentify()
         m_pConnection->SetParamSet(m_pParamSet);
     if (!m_bOnline && !RunInterfaceDialog(EInterfaceMode::Identify))
         return;
-    if (CurrentPort() == 0) {
+    if (CRuntimeFactory::CurrentPort() == 0) {
         // The project's own device: its identity from the device-library server.
         auto ex = m_pParamSet->m_Server.Lock();
         CDeviceType device = m_pParamSet->m_Device;

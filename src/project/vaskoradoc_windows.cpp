@@ -56,15 +56,6 @@ bool ClassExists(const char* pszClass)
     return CRuntimeClass::FromName(pszClass) != nullptr;
 }
 
-// The port of the current interface (0: the simulation).
-int CurrentPort()
-{
-    int nPort = 1;
-    bool bFront = true;
-    CRuntimeFactory::Environment().GetCurrentInterface(nPort, bFront);
-    return nPort;
-}
-
 } // namespace
 
 void CVaskoraDoc::RegisterWindowCommands()
@@ -143,7 +134,7 @@ CTrendRecorder* CVaskoraDoc::GetTrendRecorder(int nChannel) const
     if (!m_bOnline || !m_pOnline)
         return nullptr;
     const int channel = nChannel < 0 ? 0 : nChannel;
-    if (CurrentPort() == 0 && m_pSimulation)
+    if (CRuntimeFactory::CurrentPort() == 0 && m_pSimulation)
         return m_pSimulation->GetTrendRecorder(channel);
     return m_pOnline->GetTrendRecorder(channel);
 }
