@@ -57,6 +57,11 @@ void COnlineCycleSinta::CsvColumns(int type, int& analog, int& digital)
     }
 }
 
+const char* COnlineCycleSinta::Limit1FunctionKey(int type)
+{
+    return type == 22 ? "ConF_Lim_Fcn1" : "ConF_Lim_Fcn";
+}
+
 void COnlineCycleSinta::BuildReadLists()
 {
     ClearReadLists();
@@ -148,7 +153,8 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
             disp.m_fX = img->m_fFuncValues[0];
             DeriveCorrectionFlags();
         }
-        disp.m_nLimState[0] = LimitState(Ref("ConF_Lim_Fcn"), v.m_wLimStatus[0]);
+        // Limits 2 and 3 stay off on a type without their functions (the FY45 has one limit).
+        disp.m_nLimState[0] = LimitState(Ref(Limit1FunctionKey(type)), v.m_wLimStatus[0]);
         disp.m_nLimState[1] = LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]);
         disp.m_nLimState[2] = LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]);
         // The line has no loop alarm: its lamp is off, never "no alarm".

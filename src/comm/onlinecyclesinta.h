@@ -20,6 +20,10 @@ public:
     // The trend section of a type, and the CSV column counts.
     static const char* TrendSection(int type);
     static void CsvColumns(int type, int& analog, int& digital);
+    // The configuration entry that switches limit 1 on: the FY45 keeps it under the name
+    // its older tool's ".edw" files set (an on/off switch), the rest of the line under the
+    // limit function of the compact controllers.
+    static const char* Limit1FunctionKey(int type);
 
 protected:
     void OnCycleDone(uintptr_t wParam) override;

@@ -93,7 +93,9 @@ protected:
         ASSERT_TRUE(m_set.LoadEntries());
         m_set.SendDeviceIdentity(m_set.m_Device, true);
         m_set.RefreshFromServer(false);
-        std::vector<std::string> args = {"--unit", "1:" + stem + ":type=" + std::to_string(type)};
+        // The unit at the set's version: a newer version reads blocks an older one lacks.
+        std::vector<std::string> args = {"--unit", "1:" + stem + ":type=" + std::to_string(type) + ",version=" +
+                                                       std::to_string(m_set.m_Device.m_nOpVersion)};
         if (line == ELine::Tcp)
             args.insert(args.end(), {"--tcp"});
         else
@@ -315,6 +317,69 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1].substr(8), ";21.50;5.0;100.0;12346;0.004;1");
     EXPECT_EQ(lines[2].substr(8), ";0.0;0.0;0.0;0.0;0.0;0");
+}
+
+// The FY45 switches its one limit on under the key its older tool's files set: with the
+// limit on, a value past the low or high limit lights lamp 1 in that state; off, the lamp
+// stays off whatever the device reports. It has no second and third limit functions, so
+// their lamps stay off even when their status words are set.
+TEST_F(FamilyEngine, FY45LightsItsLimitLampFromItsOwnLimitSwitch)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(TYPE_FY45, "FY45"));
+    ASSERT_NE(m_set.FindEntry(COnlineCycleSinta::Limit1FunctionKey(TYPE_FY45)), nullptr);
+    EXPECT_EQ(m_set.FindEntry("ConF_Lim_Fcn"), nullptr) << "the FY45 keeps its own name";
+    const struct
+    {
+        double function;
+        const char* status;
+        uint8_t lamp;
+    } cases[] = {
+        {1, "1", onlineimage::LIM_STATE_1}, // below the low limit
+        {1, "2", onlineimage::LIM_STATE_2}, // above the high limit
+        {1, "0", onlineimage::LIM_OK},
+        {0, "1", onlineimage::LIM_OFF},
+        {0, "2", onlineimage::LIM_OFF},
+        {1, "2", onlineimage::LIM_STATE_2}, // on again
+    };
+    Set("Signal_Lim2_LimStatus", "1");
+    Set("Signal_Lim3_LimStatus", "2");
+    auto* e = Make<COnlineCycleSinta>();
+    Start();
+    int sleep = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "function " << c.function << " status " << c.status);
+        ASSERT_TRUE(m_set.SetValue("ConF_Lim_Fcn1", c.function));
+        Set("Signal_Lim_LimStatus", c.status);
+        // The pass read after the change is handled once the sleep behind it ends; the one
+        // after it reads the same values.
+        const size_t passes = static_cast<size_t>(sleep);
+        NextPass(sleep++);
+        NextPass(sleep++);
+        ASSERT_TRUE(e->AwaitPasses(passes));
+        const auto lock = e->LockData();
+        const CImageQvx1& img = *e->GetImage();
+        EXPECT_EQ(e->m_passes.back(), 0u) << "every block answered";
+        EXPECT_EQ(img.m_values.m_wLimStatus[0], std::stoi(c.status));
+        EXPECT_EQ(img.m_display.m_nLimState[0], c.lamp);
+        EXPECT_EQ(img.m_values.m_wLimStatus[1], 1) << "read, but no function of its own";
+        EXPECT_EQ(img.m_display.m_nLimState[1], onlineimage::LIM_OFF);
+        EXPECT_EQ(img.m_display.m_nLimState[2], onlineimage::LIM_OFF);
+    }
+    e->Run(false, false);
+}
+
+// The limit switch the engine reads is an entry of every Sinta line type's shipped data
+// (a name the type lacks reads as 0 and leaves the lamp off for good).
+TEST_F(FamilyEngine, EverySintaTypeHasTheLimitOneKeyTheEngineReads)
+{
+    for (int type : {TYPE_FY45, TYPE_WD45, TYPE_QV45, TYPE_FY35, TYPE_FY35X, TYPE_LP45, TYPE_TX38}) {
+        CParamSet set;
+        set.m_Device = InstalledDevice(type);
+        ASSERT_TRUE(set.Open(nullptr)) << type;
+        ASSERT_TRUE(set.LoadEntries()) << type;
+        EXPECT_NE(set.FindEntry(COnlineCycleSinta::Limit1FunctionKey(type)), nullptr)
+            << type << ": " << COnlineCycleSinta::Limit1FunctionKey(type);
+    }
 }
 
 // The measuring devices with tare: the handler sets the flags the operation view enables

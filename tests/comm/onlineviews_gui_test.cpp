@@ -994,6 +994,44 @@ TEST_F(OnlineWindowsGui, TheFy35ShowsItsLimitItsErrorWordsAndTakesTheFactoryDefa
     ASSERT_TRUE(Passes(1));
 }
 
+// The FY45 switches its one limit on under its own key: online, its lamp follows the
+// device's limit status (blue below the low limit, red above the high one) while the
+// switch is on, and stays off once the project switches the limit off.
+TEST_F(OnlineWindowsGui, TheFy45LightsItsLimitLampWhileItsLimitIsOn)
+{
+    const std::string unit = "1:FY45:type=22,version=" + std::to_string(Device(TYPE_FY45).m_nOpVersion);
+    CVaskoraDoc* pDoc = OnlineAs(unit.c_str(), TYPE_FY45, {{"ConF_Lim_Fcn1", "1"}, {"Signal_Lim_LimStatus", "1"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    EXPECT_EQ(pDoc->m_pParamSet->GetValue("ConF_Lim_Fcn1"), 1.0) << "the device's switch in the project";
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(dynamic_cast<COperationViewSinta*>(pView), nullptr);
+    pFrame->resize(420, 900);
+    const int limit = pView->FindCaptionRow(V::IDS_LIMIT1);
+    ASSERT_NE(limit, 0);
+    auto lamp = [&] { return pView->m_grid.GetCellRecord(limit, kCol)->GetValues().m_nColor; };
+    auto lampTurns = [&](COLORREF colour) {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pView->GetItem(limit, kCol)->m_shown.bValid && lamp() == colour;
+            },
+            kOnlineDeadline);
+    };
+    EXPECT_TRUE(lampTurns(COperationView::kLampColors[1])) << "below the low limit";
+    m_emulator.Ok("set 1 Signal_Lim_LimStatus 2");
+    EXPECT_TRUE(lampTurns(COperationView::kLampColors[2])) << "above the high limit";
+    SaveShot(*pFrame, "operation_fy45_online");
+    // Switched off in the project and at the device (the reference copy holds what the
+    // device was last given).
+    ASSERT_NE(pDoc->m_pRefParamSet, nullptr);
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_Lim_Fcn1", 0));
+    ASSERT_TRUE(pDoc->m_pRefParamSet->SetValue("ConF_Lim_Fcn1", 0));
+    EXPECT_TRUE(lampTurns(kSysColorWindow)) << "the limit switched off: no lamp";
+}
+
 // Online on a line the simulation window closes; going offline opens it again, and the
 // parameter window as well when it is closed.
 TEST_F(OnlineWindowsGui, GoingOfflineOpensTheSimulationWindowAgain)
