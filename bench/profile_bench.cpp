@@ -201,10 +201,13 @@ BENCHMARK(BM_SegmGridBuild255)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double ArchiveReadWriteSeconds(const fs::path& in, const fs::path& out)
 {
+    // The archive goes inside the timed part, as the profile's archives do in Load and Save.
     const double start = WallSeconds();
-    CVyArchive ar;
-    ar.Read(in.c_str());
-    ar.Write(out.c_str());
+    {
+        CVyArchive ar;
+        ar.Read(in.c_str());
+        ar.Write(out.c_str());
+    }
     return WallSeconds() - start;
 }
 
