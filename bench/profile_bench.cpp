@@ -50,7 +50,16 @@ fs::path WorkDir()
 {
     static const fs::path dir = [] {
         std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-        fs::path d = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+        const bool made = mkdtemp(tmpl.data()) != nullptr;
+        fs::path d = made ? fs::path(tmpl) : fs::temp_directory_path();
+        if (made) {
+            // The run's folder goes when the run ends (only the one made here).
+            static const fs::path made_dir = d;
+            std::atexit([] {
+                std::error_code ec;
+                fs::remove_all(made_dir, ec);
+            });
+        }
         setenv("VASKORA_CONFIG_DIR", d.c_str(), 1);
         // Qt's runtime folder goes with the work folder instead of staying in /tmp.
         const fs::path runtime = d / "runtime";
@@ -201,10 +210,13 @@ BENCHMARK(BM_SegmGridBuild255)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double ArchiveReadWriteSeconds(const fs::path& in, const fs::path& out)
 {
+    // The archive goes inside the timed part, as the profile's archives do in Load and Save.
     const double start = WallSeconds();
-    CVyArchive ar;
-    ar.Read(in.c_str());
-    ar.Write(out.c_str());
+    {
+        CVyArchive ar;
+        ar.Read(in.c_str());
+        ar.Write(out.c_str());
+    }
     return WallSeconds() - start;
 }
 

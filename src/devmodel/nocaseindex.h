@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     {
         if (a.size() != b.size())
             return 0;
+        // Mostly the same spelling: one block compare settles it.
+        if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)
+            return 2;
         int result = 2;
         for (size_t i = 0; i < a.size(); ++i) {
             char x = a[i], y = b[i];

@@ -85,7 +85,14 @@ bool CVyArchive::OpenSection(std::string_view path)
 
 bool CVyArchive::EnterSection(std::string_view path)
 {
-    const long i = FindSection(ResolvePath(path));
+    // Only a relative path needs a text of its own.
+    std::string relative;
+    std::string_view resolved = path;
+    if (path.substr(0, 2) == ".\\" || path == "..") {
+        relative = ResolvePath(path);
+        resolved = relative;
+    }
+    const long i = FindSection(resolved);
     if (i < 0)
         return false;
     m_pCurSection = m_Sections[static_cast<size_t>(i)].get();
@@ -118,7 +125,7 @@ bool CVyArchive::PutString(std::string_view key, std::string_view text)
 {
     if (!m_pCurSection)
         return false;
-    m_pCurSection->PutValue(key, text, true, false, m_bEscape ? CVyArcSection::kPlain : 0);
+    m_pCurSection->PutValue(key, text, true, false, PutFlags());
     return true;
 }
 
@@ -126,7 +133,7 @@ bool CVyArchive::PutRawString(std::string_view key, std::string_view text)
 {
     if (!m_pCurSection)
         return false;
-    m_pCurSection->PutValue(key, text, false, false, m_bEscape ? CVyArcSection::kPlain : 0);
+    m_pCurSection->PutValue(key, text, false, false, PutFlags());
     return true;
 }
 

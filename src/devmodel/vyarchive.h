@@ -55,8 +55,11 @@ public:
     // list; binary values, which are not logged, are then not written.
     // m_bKeepFileDate: a file date already set is written as it stands in place of the
     // time of writing, so a generated file depends only on its source.
+    // m_bLiteralKeys: the keys given to text puts outlive the archive (string literals),
+    // so the sections view them in place of copying them.
     int m_bWriteItemLog = 0;
     int m_bKeepFileDate = 0;
+    int m_bLiteralKeys = 0;
 
     // Reading and writing (archive file format). A null path means the clipboard.
     bool Write(const char* path);
@@ -117,6 +120,11 @@ public:
     bool ImportFromProfile(std::string_view root);
 
 private:
+    // The keep flags of a text put.
+    unsigned PutFlags() const
+    {
+        return (m_bEscape ? CVyArcSection::kPlain : 0) | (m_bLiteralKeys ? CVyArcSection::kKeepKey : 0);
+    }
     std::string ResolvePath(std::string_view path) const;
     long FindSection(std::string_view resolved) const;
     // The held text of the key, valid until the current section changes.

@@ -84,8 +84,18 @@ void CVyArcSection::Reserve(size_t puts, size_t bytes)
 
 long CVyArcSection::Find(std::string_view key) const
 {
-    return m_mapNames.Find(CNoCaseIndex::Hash(key),
-                           [&](size_t i) { return CNoCaseIndex::Compare(m_Entries[i].name, key) != 0; });
+    // Keys are unique ignoring case, so the entry that matches is the one the index gives.
+    const size_t next = m_nFindNext;
+    if (next < m_Entries.size() && CNoCaseIndex::Compare(m_Entries[next].name, key) != 0) {
+        m_nFindNext = next + 1;
+        return static_cast<long>(next);
+    }
+    const long found = m_mapNames.Find(CNoCaseIndex::Hash(key), [&](size_t i) {
+        return CNoCaseIndex::Compare(m_Entries[i].name, key) != 0;
+    });
+    if (found >= 0)
+        m_nFindNext = static_cast<size_t>(found) + 1;
+    return found;
 }
 
 bool CVyArcSection::HasKey(std::string_view key) const
@@ -315,6 +325,7 @@ void CVyArcSection::ClearLists()
     m_nStoreFree = 0;
     m_nNextBlock = 0;
     m_nEntryPos = m_nItemPos = 0;
+    m_nFindNext = 0;
 }
 
 void CVyArcSection::Pack()

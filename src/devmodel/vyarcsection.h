@@ -158,5 +158,8 @@ private:
     size_t m_nPackedCount = 0; // entries in the packed form
     size_t m_nEntryPos = 0;
     size_t m_nItemPos = 0;
+    // The entry after the one found last: readers mostly ask for keys in the order they
+    // were written, so it is tried before the index.
+    mutable size_t m_nFindNext = 0;
     bool m_bTrackChanges = false;
 };

@@ -5,9 +5,11 @@
 #include "devmodel/vyarchive.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -25,6 +27,22 @@ int ToField(float value, int nMin, int nMax)
         return nMax;
     return static_cast<int>(d);
 }
+
+// The path of a segment's section, "\\SingleEngineering\\Segment.<n>", built without
+// a heap text.
+struct SegmentSection
+{
+    explicit SegmentSection(int n)
+    {
+        constexpr std::string_view kPrefix = "\\SingleEngineering\\Segment.";
+        std::memcpy(text, kPrefix.data(), kPrefix.size());
+        const auto r = std::to_chars(text + kPrefix.size(), text + sizeof text, n);
+        size = static_cast<size_t>(r.ptr - text);
+    }
+    std::string_view View() const { return {text, size}; }
+    char text[48];
+    size_t size = 0;
+};
 
 // Choice lists and other small integer fields travel as 16-bit words.
 constexpr int kWordMin = -32768;
@@ -256,6 +274,8 @@ bool CProfile::Save(const std::string& path)
     ar.m_strFileType = kFileType;
     ar.m_nFileVersion = kFileVersion;
     ar.m_bEscape = 0;
+    // Every key below is a literal.
+    ar.m_bLiteralKeys = 1;
     const int count = GetSegmentCount();
     // Pack first: a segment that cannot be packed leaves no file behind.
     for (int n = 0; n < count && n < GetSegmentTotal(); ++n)
@@ -277,9 +297,10 @@ bool CProfile::Save(const std::string& path)
     ar.PutLong("Tracks", m_nTracks);
     for (int n = 1; n <= count && n <= GetSegmentTotal(); ++n) {
         const CProfileSegment& s = *m_segments[static_cast<size_t>(n - 1)];
-        ar.OpenSection("\\SingleEngineering\\Segment." + std::to_string(n));
-        // Ten puts of short keys and numbers: the section's lists are sized once.
-        ar.GetCurrentSection()->Reserve(10, 256);
+        ar.OpenSection(SegmentSection(n).View());
+        // Ten puts (eleven with a second track) of short keys and numbers: the section's
+        // lists are sized once.
+        ar.GetCurrentSection()->Reserve(m_nTracks > 1 ? 11 : 10, 256);
         ar.PutLong("SegmentType", s.m_nSegmentType);
         ar.PutFloat("InfoA", s.m_fInfoA);
         ar.PutFloat("InfoB", s.m_fInfoB);
@@ -339,7 +360,7 @@ bool CProfile::Load(const std::string& path)
 
     for (int i = 0; i < nSegments && i < GetSegmentTotal(); ++i) {
         CProfileSegment& s = *m_segments[static_cast<size_t>(i)];
-        ar.EnterSection("\\SingleEngineering\\Segment." + std::to_string(i + 1));
+        ar.EnterSection(SegmentSection(i + 1).View());
         GetInt(ar, "SegmentType", s.m_nSegmentType);
         GetFloatValue(ar, "InfoA", s.m_fInfoA);
         GetFloatValue(ar, "InfoB", s.m_fInfoB);

@@ -1,6 +1,8 @@
 // The off-screen drawing surface (see memorydc.h).
 #include "ui/memorydc.h"
 
+#include <cstring>
+
 #include <QGuiApplication>
 
 CMemoryDC::~CMemoryDC()
@@ -67,6 +69,8 @@ void CMemoryDC::FillBrush(const QRect* pRect, const QBrush& brush)
         return;
     const QRect all = m_pBitmap->rect();
     const QRect rect = (!pRect || pRect->isEmpty()) ? all : *pRect;
+    if (rect == all && FillWholeAsBytes(brush))
+        return;
     if (m_pPainter) {
         m_pPainter->fillRect(rect, brush);
         return;
@@ -77,6 +81,36 @@ void CMemoryDC::FillBrush(const QRect* pRect, const QBrush& brush)
     }
     QPainter painter(m_pBitmap.get());
     painter.fillRect(rect, brush);
+}
+
+bool CMemoryDC::FillWholeAsBytes(const QBrush& brush)
+{
+    // A plain opaque colour over the whole picture whose pixel is one byte four times
+    // (white, the views' background) is a byte fill of the whole memory, which the C
+    // library does with the widest stores the processor has. The painter on the picture
+    // must not change where or how the colour lands (a clip, a transform, another
+    // composition); then it is the same as its fillRect.
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255 || !brush.transform().isIdentity())
+        return false;
+    const QImage::Format format = m_pBitmap->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (m_pPainter && (m_pPainter->hasClipping() || m_pPainter->opacity() < 1.0 ||
+                       !m_pPainter->deviceTransform().isIdentity() ||
+                       (m_pPainter->compositionMode() != QPainter::CompositionMode_SourceOver &&
+                        m_pPainter->compositionMode() != QPainter::CompositionMode_Source)))
+        return false;
+    const QRgb pixel = brush.color().rgba();
+    const auto byte = static_cast<unsigned char>(pixel & 0xFF);
+    if (pixel != byte * 0x01010101u)
+        return false;
+    // bits() on the only holder of the pixels copies nothing.
+    uchar* bits = m_pBitmap->bits();
+    if (!bits)
+        return false;
+    std::memset(bits, byte, static_cast<size_t>(m_pBitmap->sizeInBytes()));
+    return true;
 }
 
 void CMemoryDC::Fill(const QRect* pRect, const QColor& colour)

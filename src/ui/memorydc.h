@@ -57,6 +57,10 @@ public:
     const CPalette* GetPalette() const { return m_pPalette; }
 
 private:
+    // The whole picture filled with the brush by bytes; false (nothing done) where that
+    // would not be what the painter's fill gives.
+    bool FillWholeAsBytes(const QBrush& brush);
+
     std::unique_ptr<QImage> m_pBitmap;
     std::unique_ptr<QPainter> m_pPainter;
     const CPalette* m_pPalette = nullptr;

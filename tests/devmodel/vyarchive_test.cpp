@@ -250,6 +250,70 @@ TEST(ArchiveObject, UniqueKeysKeepFirstSpellingAndTheLogKeepsEveryPut)
     EXPECT_EQ(Entries(t), (std::vector<std::string>{"K=other", "E="}));
 }
 
+// Gets in any order, any spelling and for absent keys find what the puts left, however
+// the previous get went: in order, backwards, skipping, repeated, after new puts.
+TEST(ArchiveObject, GetsInAnyOrderFindTheirKeys)
+{
+    CVyArchive a;
+    a.OpenSection("\\S");
+    const std::vector<std::string> keys = {"Alpha", "Beta", "Gamma", "Delta", "Eps", "Beta2", "ALPH", "alpha1"};
+    for (size_t i = 0; i < keys.size(); ++i)
+        a.PutLong(keys[i], static_cast<long>(i * 10));
+    const std::vector<std::pair<std::string, long>> asks = {
+        {"Alpha", 0},  {"Beta", 10},   {"Gamma", 20}, {"Delta", 30}, {"alpha", 0},   {"ALPHA", 0},
+        {"Eps", 40},   {"Beta2", 50},  {"beta", 10},  {"Beta", 10},  {"ALPH", 60},   {"alpha1", 70},
+        {"Alpha1", 70}, {"Beta3", -1}, {"Gamma", 20}, {"Alph", 60},  {"Delta", 30},  {"", -1},
+        {"Eps", 40},   {"Eps", 40},    {"EPS", 40},   {"Zeta", -1},  {"alpha1", 70}, {"Alpha", 0}};
+    for (const auto& [key, want] : asks) {
+        long v = -1;
+        EXPECT_EQ(a.GetLong(key, v), want >= 0) << key;
+        EXPECT_EQ(v, want) << key;
+    }
+    // A key put after the gets, and one put again in another spelling, are found as well.
+    a.PutLong("Zeta", 99);
+    a.PutLong("GAMMA", 21);
+    for (const auto& [key, want] : std::vector<std::pair<std::string, long>>{
+             {"Delta", 30}, {"zeta", 99}, {"Gamma", 21}, {"Eps", 40}, {"Zeta", 99}, {"gamma", 21}}) {
+        long v = -1;
+        EXPECT_TRUE(a.GetLong(key, v)) << key;
+        EXPECT_EQ(v, want) << key;
+    }
+    // Another section with the same keys answers from its own entries.
+    a.OpenSection("\\T");
+    a.PutLong("Beta", 7);
+    long v = -1;
+    EXPECT_FALSE(a.GetLong("Alpha", v));
+    EXPECT_TRUE(a.GetLong("Beta", v));
+    EXPECT_EQ(v, 7);
+    a.EnterSection("\\S");
+    EXPECT_TRUE(a.GetLong("Beta", v));
+    EXPECT_EQ(v, 10);
+}
+
+// Keys put as literals the archive only views are written as copied keys are.
+TEST(ArchiveObject, LiteralKeysWriteTheSameFile)
+{
+    auto make = [](int literal) {
+        CVyArchive a;
+        a.m_bLiteralKeys = literal;
+        a.m_bKeepFileDate = 1;
+        a.m_strFileDate = "01.02.2026 03:04:05";
+        a.OpenSection("\\S\\One");
+        a.PutLong("Count", 3);
+        a.PutFloat("Level", 12.5f);
+        a.PutString("Name", "#first");
+        a.PutString("NAME", "second");
+        a.OpenSection("\\S\\Two");
+        a.PutRawString("Raw", "raw");
+        std::string text;
+        EXPECT_TRUE(a.WriteToText(text, "LITERAL.PFL"));
+        return text;
+    };
+    const std::string copied = make(0);
+    EXPECT_NE(copied.find("second"), std::string::npos);
+    EXPECT_EQ(make(1), copied);
+}
+
 // A section read from a file logs what the file holds (repeated keys, other spellings,
 // a block's marker as written); puts made afterwards are logged after it.
 TEST(ArchiveObject, TheLogOfAReadSectionKeepsTheFileAndEveryLaterPut)

@@ -155,6 +155,50 @@ TEST(MemoryDC, FillWithANullOrEmptyRectangleFillsAll)
     EXPECT_EQ(none.GetBitmap(), nullptr);
 }
 
+// A whole fill while drawing lands where and how the painter's own fill would: only
+// inside its clip, moved with its transform, blended at its opacity, and white and black
+// alike (white goes another, faster way).
+TEST(MemoryDC, WholeFillWhileDrawingFollowsThePainter)
+{
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    for (const QRgb colour : {white, black}) {
+        const QRgb ground = colour == white ? black : white;
+        CMemoryDC dc;
+        ASSERT_TRUE(dc.SetSize(20, 10));
+        ASSERT_TRUE(dc.Begin());
+        dc.GetPainter()->fillRect(0, 0, 20, 10, QColor(ground));
+        dc.GetPainter()->setClipRect(QRect(2, 3, 4, 5));
+        dc.Fill(nullptr, QColor(colour));
+        EXPECT_EQ(ExtentOf(*dc.GetBitmap(), colour), QRect(2, 3, 4, 5)) << colour;
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), colour), 20) << colour;
+
+        dc.GetPainter()->setClipping(false);
+        dc.GetPainter()->fillRect(0, 0, 20, 10, QColor(ground));
+        dc.GetPainter()->translate(15, 0);
+        dc.Fill(nullptr, QColor(colour));
+        EXPECT_EQ(ExtentOf(*dc.GetBitmap(), colour), QRect(15, 0, 5, 10)) << colour;
+
+        dc.GetPainter()->resetTransform();
+        dc.GetPainter()->fillRect(0, 0, 20, 10, QColor(ground));
+        dc.GetPainter()->setOpacity(0.5);
+        dc.Fill(nullptr, QColor(colour));
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), colour), 0) << "blended, not replaced: " << colour;
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), ground), 0) << colour;
+
+        dc.GetPainter()->setOpacity(1.0);
+        dc.Fill(nullptr, QColor(colour));
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), colour), 200) << colour;
+        // A half-transparent brush blends over what is there in place of replacing it.
+        dc.GetPainter()->fillRect(0, 0, 20, 10, QColor(ground));
+        QColor half(colour);
+        half.setAlpha(128);
+        dc.Fill(nullptr, half);
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), colour), 0) << colour;
+        EXPECT_EQ(CountColour(*dc.GetBitmap(), ground), 0) << colour;
+        ASSERT_TRUE(dc.End());
+    }
+}
+
 TEST(DibImage, BitmapToDibHeaderAndRoundTrips)
 {
     const QImage image = Gradient(13, 7);
