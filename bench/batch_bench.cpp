@@ -1,6 +1,6 @@
 // A batch job of 20 write lines to a Q90S on the emulator over Modbus TCP, run by the
 // program's batch run (CBatchRun: line checks, the project opened from its file, the
-// line's interface, the write, the project saved, the rows and the log) through a host
+// line's interface, the write, the rows and the log; only a read line saves) through a host
 // that does what the batch window does with the project but without windows. Per line,
 // the run's three waits of 100 ms are taken off; the floor is the same write (the
 // project's WriteToDevice) on a project that stays open, 20 times in turns with every job

@@ -4,8 +4,12 @@
 
 #include "platform/privatefolder.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <system_error>
 #include <unistd.h>
 
@@ -131,21 +135,94 @@ int CompareNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// The names of a folder by their lower-case form (the first in name order of each),
+// as listed while the folder's modification time was `mtime`.
+struct SFolderNames
+{
+    fs::file_time_type mtime;
+    std::unordered_map<std::string, std::string> folded;
+};
+
+// The listings kept, by folder (made on first use: a look-up may come before this file's
+// globals are made).
+struct SFolderListings
+{
+    std::mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<const SFolderNames>> byFolder;
+};
+
+SFolderListings& Listings()
+{
+    static SFolderListings* listings = new SFolderListings; // never destroyed: look-ups may come at exit
+    return *listings;
+}
+
+constexpr size_t kMaxFoldersKept = 64;
+// A folder changed this recently may change again within the file system's time
+// resolution without its time moving: its listing is not kept.
+constexpr auto kSettledFor = std::chrono::seconds(2);
+
+// The folder's names when a listing of them is kept and the folder has not changed since
+// (adding, removing or renaming an entry moves the folder's modification time); else a
+// fresh listing, kept when the folder had been left alone for a while before it.
+std::shared_ptr<const SFolderNames> FolderNames(const fs::path& dir)
+{
+    std::error_code ec;
+    const fs::file_time_type mtime = fs::last_write_time(dir, ec);
+    if (ec)
+        return nullptr;
+    // A relative folder is another one after a change of the working folder.
+    const std::string key = fs::absolute(dir, ec).string();
+    if (ec)
+        return nullptr;
+    SFolderListings& kept = Listings();
+    {
+        const std::lock_guard<std::mutex> lock(kept.lock);
+        const auto it = kept.byFolder.find(key);
+        if (it != kept.byFolder.end() && it->second->mtime == mtime)
+            return it->second;
+    }
+    const fs::file_time_type listedAt = fs::file_time_type::clock::now();
+    auto names = std::make_shared<SFolderNames>();
+    names->mtime = mtime;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        auto [slot, added] = names->folded.try_emplace(ToLowerAscii(entry), entry);
+        if (!added && entry < slot->second)
+            slot->second = std::move(entry);
+    }
+    if (ec)
+        return nullptr;
+    if (mtime + kSettledFor < listedAt) {
+        const std::lock_guard<std::mutex> lock(kept.lock);
+        if (kept.byFolder.size() >= kMaxFoldersKept)
+            kept.byFolder.clear();
+        kept.byFolder[key] = names;
+    }
+    return names;
+}
+
+} // namespace
+
 std::optional<fs::path> FindFileNoCase(const fs::path& dir, std::string_view name)
 {
     std::error_code ec;
     const fs::path exact = dir / fs::path(std::string(name));
     if (fs::exists(exact, ec))
         return exact;
-    std::optional<fs::path> found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        // Take the first match in name order, so the answer does not depend on the
-        // order the file system lists entries in.
-        if (EqualsNoCase(entry, name) && (!found || entry < found->filename().string()))
-            found = it->path();
-    }
-    return found;
+    // Take the first match in name order, so the answer does not depend on the order the
+    // file system lists entries in. A name with a separator is no entry of the folder.
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    const std::shared_ptr<const SFolderNames> names = FolderNames(dir);
+    if (!names)
+        return std::nullopt;
+    const auto it = names->folded.find(ToLowerAscii(name));
+    if (it == names->folded.end())
+        return std::nullopt;
+    return dir / it->second;
 }
 
 std::optional<fs::path> ResolvePathNoCase(const fs::path& path)

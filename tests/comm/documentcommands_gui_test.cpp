@@ -4,9 +4,11 @@
 // the format dialog and the network kind, and the XML description.
 #include "app/displaylogodlg.h"
 #include "app/downloadlistformatdlg.h"
+#include "app/ethernettypedlg.h"
 #include "app/interfacedialogsetup.h"
 #include "appcore/locstring.h"
 #include "common/dialogtexts.h"
+#include "common/optionsguard.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -315,6 +317,100 @@ TEST_F(DocumentCommandsGui, AnEthernetModularControllerTakesFormatOneWithoutTheD
     EXPECT_EQ(CRegistry::Instance().GetProfileInt("Settings", "ExportDownloadListFormat", -9), 1);
     const std::string text = ReadText(file);
     EXPECT_EQ(text.substr(0, text.find('\r')), Res(62513)) << text.substr(0, 200);
+}
+
+// The modular system with an Ethernet fieldbus asks for the Ethernet variant first: the
+// stored choice is preset, Cancel writes nothing, the choice is kept, and Modbus TCP gives
+// the network kind of the Ethernet controllers (its header). Another fieldbus is not asked.
+TEST_F(DocumentCommandsGui, TheModularSystemOnEthernetAsksForTheVariant)
+{
+    testutil::COptionsGuard options;
+    for (int type : {TYPE_MRX, TYPE_RWBX}) {
+        SCOPED_TRACE(type);
+        // The type 32 system is the Coriel edition's.
+        g_options.m_bEditionCoriel = type == TYPE_RWBX;
+        CVaskoraDoc* pDoc = NewProject(Device(type));
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, type);
+        ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_othr_FeldbusTyp", 2));
+        ASSERT_TRUE(Offered(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+        CRegistry::Instance().DeleteProfileValue("Settings", "EthernetTyp");
+        CRegistry::Instance().WriteProfileInt("Settings", "ExportDownloadListFormat", 0);
+        const fs::path file = m_dir / ("ethernet" + std::to_string(type) + ".csv");
+        m_prompts.m_strSavePath = file.string();
+        auto header = [&] {
+            const std::string text = ReadText(file);
+            return text.substr(0, text.find('\r'));
+        };
+        std::vector<int> variants;
+        int preset = -2;
+        auto pick = [&](int variant) {
+            return [&, variant](CEthernetTypeDlg& dlg) {
+                variants.clear();
+                for (int i = 0; i < dlg.m_combo->count(); ++i)
+                    variants.push_back(dlg.m_combo->itemData(i).toInt());
+                preset = dlg.m_combo->GetSelData();
+                if (variant < 0) {
+                    dlg.GetItem<QPushButton>(IDCANCEL)->click();
+                    return;
+                }
+                dlg.m_combo->setCurrentIndex(dlg.m_combo->findData(variant));
+                dlg.GetItem<QPushButton>(IDOK)->click();
+            };
+        };
+        auto formatOk = [](CDownloadListFormatDlg& dlg) { dlg.GetItem<QPushButton>(IDOK)->click(); };
+
+        // No stored choice: standard Ethernet is preset; Modbus TCP chosen.
+        {
+            testutil::AnswerModal<CEthernetTypeDlg> ethernet(pick(1));
+            testutil::AnswerModal<CDownloadListFormatDlg> format(formatOk);
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+            EXPECT_EQ(ethernet.Count(), 1);
+            EXPECT_EQ(format.Count(), 1);
+        }
+        EXPECT_EQ(variants, (std::vector<int>{0, 1}));
+        EXPECT_EQ(preset, 0);
+        EXPECT_EQ(CRegistry::Instance().GetProfileInt("Settings", "EthernetTyp", -9), 1);
+        EXPECT_EQ(header(), Res(62513));
+
+        // The stored choice is preset; Cancel ends before the format and the file.
+        fs::remove(file);
+        {
+            testutil::AnswerModal<CEthernetTypeDlg> ethernet(pick(-1));
+            testutil::AnswerModal<CDownloadListFormatDlg> format(formatOk);
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+            EXPECT_EQ(ethernet.Count(), 1);
+            EXPECT_EQ(format.Count(), 0);
+        }
+        EXPECT_EQ(preset, 1);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(CRegistry::Instance().GetProfileInt("Settings", "EthernetTyp", -9), 1);
+
+        // Standard Ethernet: the header of the network kind 0.
+        {
+            testutil::AnswerModal<CEthernetTypeDlg> ethernet(pick(0));
+            testutil::AnswerModal<CDownloadListFormatDlg> format(formatOk);
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+            EXPECT_EQ(ethernet.Count(), 1);
+        }
+        EXPECT_EQ(CRegistry::Instance().GetProfileInt("Settings", "EthernetTyp", -9), 0);
+        EXPECT_EQ(header(), Res(62511));
+
+        // Another fieldbus: no question, the network kind 0.
+        for (int bus : {0, 1, 3}) {
+            ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_othr_FeldbusTyp", bus));
+            CRegistry::Instance().WriteProfileInt("Settings", "EthernetTyp", 1);
+            fs::remove(file);
+            testutil::AnswerModal<CEthernetTypeDlg> ethernet(pick(1));
+            testutil::AnswerModal<CDownloadListFormatDlg> format(formatOk);
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
+            EXPECT_EQ(ethernet.Count(), 0) << bus;
+            EXPECT_EQ(format.Count(), 1) << bus;
+            EXPECT_EQ(header(), Res(62511)) << bus;
+        }
+        pDoc->SetModifiedFlag(false);
+        m_pFrame->ExecuteCommand(ID_FILE_CLOSE);
+    }
 }
 
 TEST_F(DocumentCommandsGui, TheXmlDescriptionIsWrittenWhereTheUserChose)

@@ -510,6 +510,66 @@ TEST_F(ParamStoreTest, DownloadList)
     EXPECT_FALSE(signal);
 }
 
+// The Orsolan modular devices' communication settings (fieldbus, serial interfaces, bus
+// addresses, Ethernet address and subnet) go to the device only with the communication
+// parameters switched on; the device address and the channel values go either way. The
+// download list switches them on, so it lists them.
+TEST_F(ParamStoreTest, OrsolanCommunicationSettingsFollowTheCommunicationOption)
+{
+    const char* const kComm[] = {"ConF_othr_FeldbusTyp", "ConF_othr_bAud",       "ConF_othr_bAudPanel",
+                                 "ConF_othr_LumoAddr",   "ConF_othr_LumoAddrPanel", "ConF_othr_PrtY",
+                                 "ConF_othr_CheckDelay", "ConF_othr_ASld",       "ConF_othr_EthAdrHH",
+                                 "ConF_othr_EthAdrH",    "ConF_othr_EthAdrL",    "ConF_othr_EthAdrLL",
+                                 "ConF_othr_SubNetHH",   "ConF_othr_SubNetH",    "ConF_othr_SubNetL",
+                                 "ConF_othr_SubNetLL"};
+    for (int type : {TYPE_MRX, TYPE_RWBX, TYPE_MRX_E, TYPE_WKO, TYPE_DOV}) {
+        SCOPED_TRACE(type);
+        CParamSet set;
+        OpenSet(set, type);
+        g_transferOptions.m_bCommParams = 0;
+        set.BuildTransferList(true);
+        for (const char* name : kComm)
+            EXPECT_FALSE(Entry(set, name).IsTransferable(true)) << name << " without the option";
+        EXPECT_TRUE(Entry(set, "ConF_othr_Addr").IsTransferable(true));
+        EXPECT_TRUE(Entry(set, "PArA_SEtP_SPHi", 7).IsTransferable(true));
+        if (type == TYPE_WKO) {
+            EXPECT_FALSE(Entry(set, "ConF_CanBus_TPDOMapData2", 3).IsTransferable(true));
+        }
+        g_transferOptions.m_bCommParams = 1;
+        set.BuildTransferList(true);
+        for (const char* name : kComm)
+            EXPECT_TRUE(Entry(set, name).IsTransferable(true)) << name << " with the option";
+        if (type == TYPE_WKO) {
+            EXPECT_TRUE(Entry(set, "ConF_CanBus_TPDOMapData2", 3).IsTransferable(true));
+        }
+        g_transferOptions.m_bCommParams = 0;
+
+        // The download list in the plain notation: each setting at its register, one word,
+        // with the value the set holds.
+        ASSERT_TRUE(set.SetValue("ConF_othr_FeldbusTyp", 2));
+        ASSERT_TRUE(set.SetValue("ConF_othr_EthAdrL", 77));
+        ASSERT_TRUE(set.SetValue("ConF_othr_SubNetLL", 128));
+        CTextFile file;
+        ASSERT_TRUE(file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite));
+        ASSERT_TRUE(set.ExportTransferList(file, 0, 0));
+        const auto lines = Lines(file.MemoryData());
+        for (const char* name : kComm) {
+            const CParamEntry& e = Entry(set, name);
+            const std::string line = std::string(name) + ";" + std::to_string(e.m_nId & 0xFFFF) + ";1;" +
+                                     std::to_string(static_cast<int>(set.GetValue(name)));
+            const auto listed = std::find_if(lines.begin(), lines.end(), [name](const std::string& l) {
+                return l.rfind(std::string(name) + ";", 0) == 0;
+            });
+            ASSERT_NE(listed, lines.end()) << name;
+            EXPECT_EQ(*listed, line);
+        }
+        const std::string ethernet = "ConF_othr_EthAdrL;" + std::to_string(Entry(set, "ConF_othr_EthAdrL").m_nId & 0xFFFF);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), ethernet + ";1;77"), lines.end()) << ethernet;
+        const std::string subnet = "ConF_othr_SubNetLL;" + std::to_string(Entry(set, "ConF_othr_SubNetLL").m_nId & 0xFFFF);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), subnet + ";1;128"), lines.end()) << subnet;
+    }
+}
+
 // The Npx download list, at every shipped version: before the first entry and at each
 // change of the block number (the page of the id, the tens in its top byte) a line
 // "Block;49;1;<b>" selects the block through register 49; no line while the block stays.

@@ -97,12 +97,13 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // operation window writes (the group start, and per channel 7: switches, manual output, tuning group), the
     // Hlm family at its first version (the HLM stem for four types, the KLD for its own) 55, the Orsolan modular family
     // (the modular system, the RWBX on its files, the soft controller, the MRX-E, the Wko and the DOV, all on one
-    // shared part) 1 device entry, 15 per channel and the signals of its online engines (22 device signals, 18 per
+    // shared part) 17 device entries (the address and 16 communication settings), 15 per
+    // channel and the signals of its online engines (22 device signals, 18 per
     // channel) for 30 channels, and its system (21 slots, module references, HC settings, 60 outputs of twelve
     // values, 6 x 32 alarm sources, selectors, load, the digital input functions per channel and the forcing entries
-    // of outputs and inputs) and what its operation window writes (5 device signals, 10 per channel): 2786 in all;
-    // with the read and write group lists (8 slots of 20 groups each) 3106, which the DOV has not (2786); the MRX-E
-    // with its four values of its own 3110 and the Wko with its process-data maps (4 x 4 transmit and receive) 3142;
+    // of outputs and inputs) and what its operation window writes (5 device signals, 10 per channel): 2802 in all;
+    // with the read and write group lists (8 slots of 20 groups each) 3122, which the DOV has not (2802); the MRX-E
+    // with its four values of its own 3126 and the Wko with its process-data maps (4 x 4 transmit and receive) 3158;
     // the OQX on the same data
     // with its own slot names), the Qv800 22 settings and status heads in each of its 8 channels and the Qv816 and the
     // VN816 on its data 20 in each of its 16, at version 2 each channel with the 9 signals and settings its operation
@@ -120,9 +121,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_QV52, 160},     {TYPE_QV50A, 160},  {TYPE_QV50B, 160},  {TYPE_QV92, 172},     {TYPE_QV92P, 1386},
         {TYPE_QV94, 1271},    {TYPE_QV90S, 287},  {TYPE_QV97, 1528},  {TYPE_QV99, 1271},    {TYPE_QV45, 188},
         {TYPE_LP45, 171},     {TYPE_TX38, 171},   {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
-        {TYPE_MRX, 3106},     {TYPE_MRX_E, 3110}, {TYPE_WKO, 3142},   {TYPE_RWBX, 3106},    {TYPE_HLM4, 55},
-        {TYPE_HLM6, 55},      {TYPE_HLMP, 55},    {TYPE_HLMV, 55},    {TYPE_KLD96, 55},     {TYPE_MRX_SPS, 3106},
-        {TYPE_OQX, 3106},     {TYPE_DOV, 2786},   {TYPE_QV800, 257},  {TYPE_QV816, 473},    {TYPE_VN816, 473},
+        {TYPE_MRX, 3122},     {TYPE_MRX_E, 3126}, {TYPE_WKO, 3158},   {TYPE_RWBX, 3122},    {TYPE_HLM4, 55},
+        {TYPE_HLM6, 55},      {TYPE_HLMP, 55},    {TYPE_HLMV, 55},    {TYPE_KLD96, 55},     {TYPE_MRX_SPS, 3122},
+        {TYPE_OQX, 3122},     {TYPE_DOV, 2802},   {TYPE_QV800, 257},  {TYPE_QV816, 473},    {TYPE_VN816, 473},
         {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},    {TYPE_FY45, 113},   {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938},
         {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54},    {TYPE_UJ22, 54},    {TYPE_UJ25, 54},      {TYPE_UJ26, 54},
         {TYPE_UJ30, 54},      {TYPE_UJ31, 54},    {TYPE_UJ35, 54},    {TYPE_UJ36, 54},      {TYPE_UJ41, 54},

@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -46,6 +47,41 @@ TEST(Files, FolderIndexAnswersAsTheDiskLookup)
     ASSERT_TRUE(WriteFileAtomic(dir / "Later.vkl", "x"));
     EXPECT_FALSE(index.Find("later.vkl"));
     EXPECT_FALSE(CFolderIndex(dir / "absent").Find("x"));
+}
+
+// A folder left alone for a while is listed once for the names that differ in case; an
+// entry added, removed or renamed afterwards is seen at the next look-up all the same.
+TEST(Files, CaseInsensitiveLookupSeesChangesOfASettledFolder)
+{
+    const fs::path dir = ConfigDir() / "Settled";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"MTQ9003.VKM", "mtq9003.vkm", "Marker.dat"})
+        ASSERT_TRUE(WriteFileAtomic(dir / name, "x"));
+    const auto settle = [&] { fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1)); };
+    settle();
+    EXPECT_FALSE(FindFileNoCase(dir, "neutral.dat"));
+    ASSERT_TRUE(FindFileNoCase(dir, "Mtq9003.vkm"));
+    EXPECT_EQ(FindFileNoCase(dir, "Mtq9003.vkm")->filename(), "MTQ9003.VKM") << "first in name order";
+
+    ASSERT_TRUE(WriteFileAtomic(dir / "Neutral.DAT", "x"));
+    const auto added = FindFileNoCase(dir, "neutral.dat");
+    ASSERT_TRUE(added) << "an entry added after the listing";
+    EXPECT_EQ(added->filename(), "Neutral.DAT");
+
+    settle();
+    ASSERT_TRUE(FindFileNoCase(dir, "MARKER.DAT"));
+    fs::rename(dir / "Marker.dat", dir / "Renamed.dat");
+    EXPECT_FALSE(FindFileNoCase(dir, "MARKER.DAT")) << "an entry renamed after the listing";
+    EXPECT_EQ(FindFileNoCase(dir, "RENAMED.DAT")->filename(), "Renamed.dat");
+
+    settle();
+    ASSERT_TRUE(FindFileNoCase(dir, "neutral.dat"));
+    fs::remove(dir / "Neutral.DAT");
+    EXPECT_FALSE(FindFileNoCase(dir, "neutral.dat")) << "an entry removed after the listing";
+    fs::remove(dir / "MTQ9003.VKM");
+    EXPECT_EQ(FindFileNoCase(dir, "Mtq9003.vkm")->filename(), "mtq9003.vkm");
+    EXPECT_FALSE(FindFileNoCase(dir / "absent", "x"));
 }
 
 TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
