@@ -317,8 +317,12 @@ void BM_RefreshFromServerLargest(benchmark::State& state)
         return;
     }
     set.SendDeviceIdentity(set.m_Device, true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(set.RefreshFromServer(false));
+    for (auto _ : state) {
+        if (set.RefreshFromServer(false) < 0) {
+            state.SkipWithError("refresh failed");
+            return;
+        }
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
     state.counters["type"] = type;
     state.counters["entries"] = static_cast<double>(entries);
