@@ -198,6 +198,7 @@ TEST_F(Qv800View, TheDevicesHeatingCurrentSwitchShowsOrBlanksEveryChannel)
     Refresh();
     for (int i = 0; i < channels; ++i)
         EXPECT_EQ(m_view->m_grid.GetTextMatrix(hc, i + 2), std::to_string(i + 1) + ".50") << "channel " << i + 1;
+    SaveShot(*m_view, "operation_qv800_heating_current");
     measured->m_bAvailable = 0;
     Refresh();
     for (int i = 0; i < channels; ++i)
