@@ -1,6 +1,8 @@
 // Opening the parameter set of the largest shipped device and enumerating its entries
 // (Open + LoadEntries), and reading every value back (RefreshFromServer), against the
-// real device-library server in the program folder.
+// real device-library server in the program folder. The largest set is found at the start
+// of a run (now the Orsolan modular Wko, type 31, at 30 channels); every "Largest" bench
+// reports its type and entry count, so a figure always says which set it is of.
 #include "devmodel/paramset.h"
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
@@ -77,7 +79,7 @@ void OpenAndLoad(benchmark::State& state, int type, size_t entries)
     state.counters["entries"] = static_cast<double>(entries);
 }
 
-void BM_OpenAndLoadEntries(benchmark::State& state)
+void BM_OpenAndLoadEntriesLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
@@ -87,7 +89,7 @@ void BM_OpenAndLoadEntries(benchmark::State& state)
     }
     OpenAndLoad(state, type, entries);
 }
-BENCHMARK(BM_OpenAndLoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndLoadEntriesLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same for the largest of the single-channel families with a server of their own
 // beside the Q90P's: the Q97 at version 5, with its carbon programs.
@@ -174,9 +176,9 @@ void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Open alone (server start, connect, language call, description tree); the set is closed
-// outside the timing.
-void BM_Open(benchmark::State& state)
+// Open alone of the largest set (server start, connect, language call, description tree);
+// the set is closed outside the timing.
+void BM_OpenLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
@@ -184,6 +186,8 @@ void BM_Open(benchmark::State& state)
         state.SkipWithError("no device support");
         return;
     }
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
     for (auto _ : state) {
         auto set = std::make_unique<CParamSet>();
         set->m_Device = Device(type);
@@ -196,7 +200,7 @@ void BM_Open(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Open)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floor for BM_Open: the same server program started and waited for in steps of
 // 0.1 ms until its request event can be opened (its ready signal); stopped outside the
@@ -248,13 +252,15 @@ void ServerReady(benchmark::State& state, int type, int version)
     state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 
-void BM_ServerReady(benchmark::State& state)
+// The largest set's server.
+void BM_ServerReadyLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
     ServerReady(state, type, 0);
+    state.counters["type"] = type;
 }
-BENCHMARK(BM_ServerReady)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerReadyLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The Q97's server at version 5 (the carbon programs' data) against the same floor.
 void BM_ServerReadyQ97(benchmark::State& state)
@@ -280,8 +286,8 @@ void BM_TrivialProgramStart(benchmark::State& state)
 }
 BENCHMARK(BM_TrivialProgramStart)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Enumeration alone on an open set (no server start).
-void BM_LoadEntries(benchmark::State& state)
+// Enumeration alone on an open largest set (no server start).
+void BM_LoadEntriesLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
@@ -294,12 +300,13 @@ void BM_LoadEntries(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(set.LoadEntries());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+    state.counters["type"] = type;
     state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_LoadEntries)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadEntriesLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Every value read back from the server.
-void BM_RefreshFromServer(benchmark::State& state)
+// Every value of the largest set read back from the server.
+void BM_RefreshFromServerLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
@@ -310,11 +317,17 @@ void BM_RefreshFromServer(benchmark::State& state)
         return;
     }
     set.SendDeviceIdentity(set.m_Device, true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(set.RefreshFromServer(false));
+    for (auto _ : state) {
+        if (set.RefreshFromServer(false) < 0) {
+            state.SkipWithError("refresh failed");
+            return;
+        }
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * entries));
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_RefreshFromServer)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshFromServerLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A saved device section of the largest device, read back into an open set.
 struct SSavedSet
@@ -341,7 +354,7 @@ SSavedSet& SavedSet()
 
 // CParamSet::Read of the saved section: every entry is written to the server, each write
 // followed by a recalculation.
-void BM_ReadSection(benchmark::State& state)
+void BM_ReadSectionLargest(benchmark::State& state)
 {
     SSavedSet& saved = SavedSet();
     if (!saved.ok) {
@@ -353,12 +366,14 @@ void BM_ReadSection(benchmark::State& state)
         benchmark::DoNotOptimize(saved.set.Read(saved.archive));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * saved.set.m_Entries.size()));
+    state.counters["type"] = saved.set.m_Device.m_nType;
+    state.counters["entries"] = static_cast<double>(saved.set.m_Entries.size());
 }
-BENCHMARK(BM_ReadSection)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSectionLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The floor for BM_ReadSection: the same server traffic as Read without the recalculations
+// The floor for BM_ReadSectionLargest: the same server traffic as Read without the recalculations
 // (read back, every entry loaded and written, attributes, store, read back).
-void BM_ReadSectionWithoutRecalculation(benchmark::State& state)
+void BM_ReadSectionLargestWithoutRecalculation(benchmark::State& state)
 {
     SSavedSet& saved = SavedSet();
     if (!saved.ok) {
@@ -383,7 +398,7 @@ void BM_ReadSectionWithoutRecalculation(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * set.m_Entries.size()));
 }
-BENCHMARK(BM_ReadSectionWithoutRecalculation)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSectionLargestWithoutRecalculation)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

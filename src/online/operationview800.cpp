@@ -200,11 +200,13 @@ void COperationView800::DeclareRows()
         }
         r = NextRow(IDS_LAMP_FURTHER);
         perChannel([&](int i, int col) { value(r, col, &m_shadow[i].nLamp[5], KIND_LAMP, 0, nullptr, 0, nullptr, GCT_LAMP); });
+        // The heating-current measurement is switched for the whole device: one setting
+        // shows or blanks every channel's heating current.
         r = NextRow(IDS_HEAT_CURRENT);
+        static uint8_t s_absent = 0;
+        uint8_t* measured = FindEnabledFlag("c151_4", 0);
         perChannel([&](int i, int col) {
-            uint8_t* enabled = FindEnabledFlag("c151_4", i + 1);
-            static uint8_t s_absent = 0;
-            value(r, col, &img.m_qv800[i].m_fState[2], KIND_FLOAT0 + 2, 0, nullptr, 0, enabled ? enabled : &s_absent);
+            value(r, col, &img.m_qv800[i].m_fState[2], KIND_FLOAT0 + 2, 0, nullptr, 0, measured ? measured : &s_absent);
         });
     }
     const unsigned status[7] = {IDS_DEVICE_STATUS1, IDS_DEVICE_STATUS2, IDS_DEVICE_STATUS3, IDS_DEVICE_STATUS4,

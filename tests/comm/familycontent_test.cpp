@@ -474,7 +474,7 @@ void FamilyContent::OnlineNpxPass()
 // VN816 has no device code of its own), a set written to it reads back equal (from version
 // 2 with the optimisation, the word after the digit fields of the settings' word block)
 // while the settings the download leaves out keep the unit's values, and one pass of the
-// QV800's engine shows the last channel's status record.
+// family's engine shows the last channel's status record (and state word).
 void FamilyContent::OnlineQv800()
 {
     const SRow& r = GetParam();
@@ -511,12 +511,13 @@ void FamilyContent::OnlineQv800()
     EXPECT_EQ(m_emulator.Ok("get 1 par_x2in." + last), "100");
     EXPECT_EQ(m_emulator.Ok("get 1 par_x2out." + last), "100");
 
-    // One engine pass shows the QV800's status records. Not every block the engine reads
-    // has its place in the family data yet (the sixteen-channel types' state word among
-    // them, read before their status records), so the pass is not checked whole.
-    if (r.type != TYPE_QV800)
-        return;
+    // One engine pass shows the last channel's status record and, on the sixteen-channel
+    // types, its state word (a high-priority read: a pass that cannot read it shows
+    // nothing of the channel).
     Set("Signal_Qv_Status." + last, "57.5");
+    const bool stateWord = r.type != TYPE_QV800;
+    if (stateWord)
+        Set("Signal_Qv_State." + last, "5");
     auto* e = new CProbe<COnlineCycleQv800>();
     m_engine.reset(e);
     e->SetConnection(m_iso.get());
@@ -529,6 +530,8 @@ void FamilyContent::OnlineQv800()
     m_engine->Run(false, false);
     const auto lock = e->LockData();
     EXPECT_FLOAT_EQ(e->GetImage()->m_multi.m_channels[channels - 1].m_fValues[3], 57.5f);
+    EXPECT_EQ(e->GetImage()->m_qv800[channels - 1].m_wState, stateWord ? 5 : 0);
+    EXPECT_EQ(e->GetImage()->m_qv800[0].m_wState, 0) << "a channel nothing was set for";
 }
 
 // The families with a simulation ship its server at the row's version; the others none.

@@ -180,6 +180,39 @@ TEST_F(Qv800View, TypeNineteenShowsProcessValuesAlarmLampsAndTheCorrectionOnly)
     SaveShot(*m_view, "operation_vn816");
 }
 
+// The QV800's heating current is measured or not for the whole device: its one setting
+// shows every channel's heating current, the last channel's among them, or blanks them all.
+TEST_F(Qv800View, TheDevicesHeatingCurrentSwitchShowsOrBlanksEveryChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV800));
+    CParamEntry* measured = m_set.FindEntry("c151_4");
+    ASSERT_NE(measured, nullptr) << "a setting of the device";
+    EXPECT_EQ(m_set.FindEntry("c151_4", 1), nullptr) << "not one per channel";
+    const int hc = m_view->FindCaptionRow(V8::IDS_HEAT_CURRENT);
+    ASSERT_NE(hc, 0);
+    const int channels = m_view->GetChannels();
+    ASSERT_EQ(channels, 8);
+    for (int i = 0; i < channels; ++i)
+        Img().m_qv800[i].m_fState[2] = 1.5f + static_cast<float>(i);
+    measured->m_bAvailable = 1;
+    Refresh();
+    for (int i = 0; i < channels; ++i)
+        EXPECT_EQ(m_view->m_grid.GetTextMatrix(hc, i + 2), std::to_string(i + 1) + ".50") << "channel " << i + 1;
+    SaveShot(*m_view, "operation_qv800_heating_current");
+    measured->m_bAvailable = 0;
+    Refresh();
+    for (int i = 0; i < channels; ++i)
+        EXPECT_EQ(m_view->m_grid.GetTextMatrix(hc, i + 2), "") << "channel " << i + 1;
+}
+
+// The sixteen-channel types have no heating current.
+TEST_F(Qv800View, TypeFourteenHasNoHeatingCurrentRow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV816));
+    EXPECT_EQ(m_set.FindEntry("c151_4"), nullptr);
+    EXPECT_EQ(m_view->FindCaptionRow(V8::IDS_HEAT_CURRENT), 0);
+}
+
 TEST_F(Qv800View, TheSetpointWritesTheTypedNumberToBothSetpointsAndNothingForOtherText)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV800));

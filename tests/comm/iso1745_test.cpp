@@ -237,10 +237,11 @@ TEST_F(IsoEmulator, ReadAllTakesEachBlockOnceAndItsDigitFields)
     EXPECT_EQ(Entry("c106_1.1").m_nValue, 3);
     EXPECT_EQ(Entry("c106_2.1").m_nValue, 8);
     EXPECT_EQ(Entry("c205_2.3").m_nValue, 1);
-    // Eight channels, a float and a word block each, and the device's interface block, read
-    // once.
-    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 17u);
+    // Eight channels, a float and a word block each, the device's interface block and its
+    // heating-current switch, each read once.
+    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 18u);
     EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group 9"}).size(), 1u);
+    EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group 5"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C6 instance 92 group 0"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 92 group 1"}).size(), 1u);
 }

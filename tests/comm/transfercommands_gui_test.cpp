@@ -469,6 +469,44 @@ TEST_F(GoOnlineGui, ACouplerProjectGoesOnlineAndOfflineFromTheMainWindow)
     EXPECT_TRUE(m_emulator.LogLines({"fc 3"}).empty()) << "no polling after going offline";
 }
 
+// The types without online operation keep the Online command disabled in a project of
+// their own: the Hlm devices, the soft controller and the Sinta modules that have no
+// online part; beside them types that go online, whose command is enabled. The modules
+// 1044 and 1045 are shipped in the Brisa edition only (1042: the test above). The Qv98 has
+// no new project of its own (its projects come from a function-block file).
+TEST_F(GoOnlineGui, TheTypesWithoutOnlineOperationKeepTheOnlineCommandDisabled)
+{
+    const struct
+    {
+        int type;
+        bool bBrisa; // the edition that ships the type
+        bool bEnabled;
+    } cases[] = {{TYPE_HLM4, false, false},    {TYPE_KLD96, false, false},
+                 {TYPE_HLM6, false, false},    {TYPE_HLMP, false, false},  {TYPE_HLMV, false, false},
+                 {TYPE_MRX_SPS, false, false}, {TYPE_UJ20, false, false},  {TYPE_UJ22, false, false},
+                 {TYPE_UJ25, false, false},    {TYPE_UJ26, false, false},  {TYPE_UJ30, false, false},
+                 {TYPE_UJ31, false, false},    {TYPE_UJ35, false, false},  {TYPE_UJ36, false, false},
+                 {TYPE_UJ43, false, false},    {TYPE_UJ44, true, false},   {TYPE_UJ45, true, false},
+                 {TYPE_QV800, false, true},    {TYPE_MRX, false, true},    {TYPE_QV108F, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        g_options.m_bEditionBrisa = c.bBrisa;
+        ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+        const CDeviceType d = Device(c.type);
+        ASSERT_NE(d.m_nOpVersion, 0) << "installed";
+        CVaskoraDoc* pDoc = NewProject(d);
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, c.type);
+        m_pFrame->UpdateCmdUI();
+        EXPECT_EQ(m_pFrame->GetCommandAction(CProjectCore::ID_DEVICE_ONLINE)->isEnabled(), c.bEnabled);
+        EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_bOnlineSupported != 0, c.bEnabled);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    g_options.m_bEditionBrisa = false;
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+}
+
 // A Sinta module as a project of its own: only the UJ40 from operating version 2 on goes
 // online; the Online command of the other module projects stays disabled.
 TEST_F(GoOnlineGui, OnlyTheInputModuleFromVersionTwoOffersTheOnlineCommand)

@@ -275,6 +275,33 @@ TEST_F(ImporterTest, E80TransferIntoQv816)
     EXPECT_FLOAT_EQ(w0->m_fValue, 123.5f);
 }
 
+// The heating-current measurement is a record of the device, not of a channel: it reaches
+// the QV800's one setting and the server, and an eight-channel file leaves every channel's
+// settings as they were.
+TEST_F(ImporterTest, E80HeatingCurrentSwitchReachesTheDevicesSetting)
+{
+    SE80File f;
+    f.nVariant = 0;
+    f.values["c151_4"] = SE80Value{1, 0, 0, ""};
+    const std::vector<uint8_t> bytes = MakeE80(f);
+    CE80Import imp;
+    ASSERT_EQ(imp.ImportBytes(bytes.data(), bytes.size()), 1);
+    ASSERT_NE(Record(imp, "c151_4"), nullptr);
+    EXPECT_EQ(Record(imp, "c151_4")->m_nChannel, 0);
+    CParamSet set;
+    OpenSet(set, TYPE_QV800, 0);
+    CParamEntry* measured = set.FindEntry("c151_4");
+    ASSERT_NE(measured, nullptr);
+    ASSERT_EQ(measured->m_nValue, 0) << "off until the file switches it on";
+    imp.TransferTo(set);
+    EXPECT_EQ(measured->m_nValue, 1);
+    EXPECT_EQ(measured->m_bUndefined, 0);
+    // The server holds what the entry shows.
+    measured->m_nValue = 0;
+    ASSERT_TRUE(measured->Read());
+    EXPECT_EQ(measured->m_nValue, 1);
+}
+
 // An eight-channel file reads the records of channels 9 to 16 but never writes them, not
 // even into a set that has those channels.
 TEST_F(ImporterTest, E80EightChannelFileLeavesChannelsNineToSixteen)
