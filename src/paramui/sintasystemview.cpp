@@ -302,6 +302,8 @@ void CSintaSystemView::OnModuleCellEdited(int nRow, int nCol, unsigned nType)
 std::vector<int> CSintaSystemView::SelectedSlots() const
 {
     std::vector<int> picked;
+    if (!m_gridSystem.selectionModel()->hasSelection())
+        return picked;
     for (int s = 1; s < m_nSlotCount; ++s)
         if (m_gridSystem.IsRowSelected(m_nFirstModuleRow + s))
             picked.push_back(s);
@@ -329,16 +331,21 @@ void CSintaSystemView::UpdateEditButtons()
 {
     m_nUsedCount = 1;
     m_nLastUsedRow = m_nFirstModuleRow;
+    // Each slot's type is looked up once for both passes.
+    std::vector<int> types(static_cast<size_t>(std::max(m_nSlotCount, 1)), 0);
     for (int s = 1; s < m_nSlotCount; ++s)
-        if (SlotType(s) != 0) {
+        if ((types[static_cast<size_t>(s)] = SlotType(s)) != 0) {
             ++m_nUsedCount;
             m_nLastUsedRow = m_nFirstModuleRow + s;
         }
+    auto typeOf = [&](int s) {
+        return s >= 1 && s < m_nSlotCount ? types[static_cast<size_t>(s)] : SlotType(s);
+    };
     CVaskoraDoc* pDoc = Doc();
     const bool bOnline = pDoc && pDoc->m_bOnline;
     for (int r = 0; r < m_gridSystem.GetRows(); ++r) {
         const int s = r - m_nFirstModuleRow;
-        if (bOnline || s <= 0 || SlotType(s) == 0)
+        if (bOnline || s <= 0 || typeOf(s) == 0)
             DeselectRow(m_gridSystem, r);
     }
     const std::vector<int> picked = SelectedSlots();
