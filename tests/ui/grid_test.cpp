@@ -825,6 +825,24 @@ TEST_F(GridTest, MergedRowTextsWrittenWithRedrawOffJoinWhenRedrawReturns)
     grid->SetCellText(2, 2, "x");
     grid->SetRedraw(true);
     EXPECT_EQ(grid->columnSpan(2, 1), 1) << "rows that are not merged stay apart";
+
+    // What the user sees is what a grid given the same texts with redraw on shows.
+    CVSFlexGridX reference;
+    reference.SetRows(6);
+    reference.SetCols(6);
+    reference.SetFixedRows(1);
+    reference.SetFixedCols(1);
+    reference.SetRowTexts(0, 1, "B|B|C|B|B", 1, 0, true);
+    reference.SetCellText(2, 1, "x");
+    reference.SetCellText(2, 2, "x");
+    for (CVSFlexGridX* g : {grid.get(), &reference}) {
+        g->setFocusPolicy(Qt::NoFocus);
+        g->resize(500, 200);
+        g->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(grid->grab().toImage(), reference.grab().toImage());
 }
 
 TEST_F(GridTest, CellsOfOneListShowTheirOwnChoice)
