@@ -167,15 +167,18 @@ void CConnWizGrid::ModuleGroupRowOf(int nRow, int nSlot, const CParamEntry* pSlo
     SetGroupRow(nRow, 0, description.c_str(), key.c_str(), false, false);
     if (pSlot->m_bEnum) {
         for (int c = 1; c <= nLastCol && c < GetCols(); ++c)
-            if (GetTextMatrix(nRow, c) != shown) // a merged block takes the text at once
-                SetCellText(nRow, c, shown);
+            SetCellText(nRow, c, shown); // a cell showing it already is left alone
         SetMergeRow(nRow, true);
     }
     // Cells of a merged row join by equal text and take a font or colour as one block:
-    // once per block.
+    // once per block. Each text is read once.
     const bool merged = GetMergeRow(nRow);
+    std::string previous;
     for (int c = 0; c < GetCols(); ++c) {
-        if (merged && c > 1 && GetTextMatrix(nRow, c) == GetTextMatrix(nRow, c - 1))
+        std::string text = merged && c > 0 ? GetTextMatrix(nRow, c) : std::string();
+        const bool joined = merged && c > 1 && text == previous;
+        previous = std::move(text);
+        if (joined)
             continue;
         SetCellFont(nRow, c, nullptr, true);
         SetCellBackColor(nRow, c, kGroupBack);

@@ -215,10 +215,13 @@ void CSintaSystemView::FillModuleRows()
     // Every filled slot's function key fills a list: one facts request for all of them
     // answers their enumerations, where each walk would take a round trip per item. The
     // facts are let go when the rows are filled (a write on the way drops them anyway).
+    // Each slot's type and function key are looked up once for the whole fill.
+    std::vector<int> slotTypes(static_cast<size_t>(std::max(m_nSlotCount, 1)), 0);
+    std::vector<CParamEntry*> slotKeys(slotTypes.size(), nullptr);
     std::vector<int32_t> keyIds;
     for (int i = 1; i < m_nSlotCount; ++i)
-        if (SlotType(i) != 0)
-            if (const CParamEntry* pKey = set.FindEntry(kKeyEntry, i))
+        if ((slotTypes[static_cast<size_t>(i)] = SlotType(i)) != 0)
+            if (CParamEntry* pKey = slotKeys[static_cast<size_t>(i)] = set.FindEntry(kKeyEntry, i))
                 keyIds.push_back(pKey->m_nId);
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
     // Modules of one type share their type text: the server is asked once a type.
@@ -226,7 +229,7 @@ void CSintaSystemView::FillModuleRows()
     int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
         const int r = m_nFirstModuleRow + i;
-        g.SetCellTextFormat(r, 0, "%d", i);
+        g.SetCellText(r, 0, std::to_string(i));
         int h = 0;
         std::string type, description;
         if (i == 0) {
@@ -244,7 +247,7 @@ void CSintaSystemView::FillModuleRows()
                 else
                     pDoc->m_arrDescriptions[0] = description;
             }
-        } else if ((h = SlotType(i)) != 0) {
+        } else if ((h = slotTypes[static_cast<size_t>(i)]) != 0) {
             const auto known = typeTexts.find(h);
             type = known != typeTexts.end() ? known->second
                                             : typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
@@ -260,7 +263,7 @@ void CSintaSystemView::FillModuleRows()
         g.SetCellData(r, 0, static_cast<uintptr_t>(h));
         g.SetCellText(r, 1, type);
         g.SetCellText(r, 3, description);
-        CParamEntry* pKey = i > 0 && h != 0 ? set.FindEntry(kKeyEntry, i) : nullptr;
+        CParamEntry* pKey = i > 0 && h != 0 ? slotKeys[static_cast<size_t>(i)] : nullptr;
         if (pKey) {
             g.SetCellType(r, 2, GCT_LIST);
             g.SetCellEditable(r, 2, true);
@@ -302,6 +305,8 @@ void CSintaSystemView::OnModuleCellEdited(int nRow, int nCol, unsigned nType)
 std::vector<int> CSintaSystemView::SelectedSlots() const
 {
     std::vector<int> picked;
+    if (!m_gridSystem.selectionModel()->hasSelection())
+        return picked;
     for (int s = 1; s < m_nSlotCount; ++s)
         if (m_gridSystem.IsRowSelected(m_nFirstModuleRow + s))
             picked.push_back(s);
@@ -329,16 +334,21 @@ void CSintaSystemView::UpdateEditButtons()
 {
     m_nUsedCount = 1;
     m_nLastUsedRow = m_nFirstModuleRow;
+    // Each slot's type is looked up once for both passes.
+    std::vector<int> types(static_cast<size_t>(std::max(m_nSlotCount, 1)), 0);
     for (int s = 1; s < m_nSlotCount; ++s)
-        if (SlotType(s) != 0) {
+        if ((types[static_cast<size_t>(s)] = SlotType(s)) != 0) {
             ++m_nUsedCount;
             m_nLastUsedRow = m_nFirstModuleRow + s;
         }
+    auto typeOf = [&](int s) {
+        return s >= 1 && s < m_nSlotCount ? types[static_cast<size_t>(s)] : SlotType(s);
+    };
     CVaskoraDoc* pDoc = Doc();
     const bool bOnline = pDoc && pDoc->m_bOnline;
     for (int r = 0; r < m_gridSystem.GetRows(); ++r) {
         const int s = r - m_nFirstModuleRow;
-        if (bOnline || s <= 0 || SlotType(s) == 0)
+        if (bOnline || s <= 0 || typeOf(s) == 0)
             DeselectRow(m_gridSystem, r);
     }
     const std::vector<int> picked = SelectedSlots();

@@ -60,7 +60,7 @@ QImage CGridCellPicture::ToImage() const
 
 CGridCellItem::CGridCellItem(const CGridCellItem& other)
     : QTableWidgetItem(other), m_nRecord(other.m_nRecord), m_nChecked(other.m_nChecked), m_bHasText(other.m_bHasText),
-      m_text(other.m_text),
+      m_text(other.m_text), m_nColorsSet(other.m_nColorsSet), m_nBack(other.m_nBack), m_nFore(other.m_nFore),
       m_pPicture(other.m_pPicture ? std::make_unique<CGridCellPicture>(*other.m_pPicture) : nullptr)
 {
 }
@@ -73,6 +73,29 @@ bool CGridCellItem::SetPicture(const CGridCellPicture& picture)
         *m_pPicture = picture;
     else
         m_pPicture = std::make_unique<CGridCellPicture>(picture);
+    return true;
+}
+
+namespace {
+
+// The flag bit of a colour role; 0 for the other roles.
+uint8_t ColorBit(int role)
+{
+    return role == CVSFlexGridX::RoleBackColor ? 1 : role == CVSFlexGridX::RoleForeColor ? 2 : 0;
+}
+
+} // namespace
+
+bool CGridCellItem::SetColor(int role, COLORREF color)
+{
+    const uint8_t bit = ColorBit(role);
+    if (bit == 0)
+        return false;
+    COLORREF& field = bit == 1 ? m_nBack : m_nFore;
+    if ((m_nColorsSet & bit) && field == color)
+        return false;
+    field = color;
+    m_nColorsSet |= bit;
     return true;
 }
 
@@ -92,6 +115,11 @@ QVariant CGridCellItem::data(int role) const
         if (m_pPicture)
             return m_pPicture->ToImage();
         break;
+    case CVSFlexGridX::RoleBackColor:
+    case CVSFlexGridX::RoleForeColor:
+        if (m_nColorsSet & ColorBit(role))
+            return QVariant::fromValue<uint>(ColorBit(role) == 1 ? m_nBack : m_nFore);
+        return QVariant();
     default:
         break;
     }
@@ -126,6 +154,22 @@ void CGridCellItem::setData(int role, const QVariant& value)
             grid->CellsChanged(row(), column(), row(), column());
         return;
     }
+    case CVSFlexGridX::RoleBackColor:
+    case CVSFlexGridX::RoleForeColor: {
+        bool ok = false;
+        const uint color = value.toUInt(&ok);
+        bool changed;
+        if (value.isValid() && ok)
+            changed = SetColor(role, color);
+        else {
+            changed = (m_nColorsSet & ColorBit(role)) != 0;
+            m_nColorsSet &= static_cast<uint8_t>(~ColorBit(role));
+        }
+        if (changed)
+            if (auto* grid = qobject_cast<CVSFlexGridX*>(tableWidget()))
+                grid->CellsChanged(row(), column(), row(), column());
+        return;
+    }
     case CVSFlexGridX::RolePicture:
         if (m_pPicture) {
             m_pPicture.reset();
@@ -150,4 +194,16 @@ void CGridCellItem::TakeOver(const QTableWidgetItem& other)
         SetDisplay(display.toString());
     m_nRecord = other.data(CVSFlexGridX::RoleRecord).toUInt();
     m_nChecked = static_cast<uint8_t>(other.data(CVSFlexGridX::RoleChecked).toInt());
+    // The colours into the fields; the copied value list keeps none of them.
+    m_nColorsSet = 0;
+    for (const int role : {static_cast<int>(CVSFlexGridX::RoleBackColor), static_cast<int>(CVSFlexGridX::RoleForeColor)}) {
+        const QVariant color = other.data(role);
+        bool ok = false;
+        const uint value = color.toUInt(&ok);
+        if (!color.isValid())
+            continue;
+        if (ok)
+            SetColor(role, value);
+        QTableWidgetItem::setData(role, QVariant());
+    }
 }

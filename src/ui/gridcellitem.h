@@ -6,6 +6,9 @@
 //
 // GUI thread only. The item owns its picture; the table widget owns the item. m_nKind
 // and m_nBackColor keep their names but hold an EKind and a COLORREF.
+//
+// The back and fore colours are fields as well: a fill sets them on every cell, and a
+// table item's own value list would report each one to the model.
 #pragma once
 
 #include "ui/gridcellinfo.h"
@@ -68,6 +71,10 @@ public:
     // Takes what a plain table item holds, the grid's roles into the fields.
     void TakeOver(const QTableWidgetItem& other);
 
+    // Sets the back (RoleBackColor) or fore colour (RoleForeColor); false when the cell
+    // had that colour already.
+    bool SetColor(int role, COLORREF color);
+
     const CGridCellPicture* GetPicture() const { return m_pPicture.get(); }
     // Sets the bar or lamp picture; false when it was that picture already.
     bool SetPicture(const CGridCellPicture& picture);
@@ -81,6 +88,10 @@ private:
     // table item's own values.
     bool m_bHasText = false;
     QString m_text;
+    // The cell's own colours; a flag bit (1 back, 2 fore) says it is set.
+    uint8_t m_nColorsSet = 0;
+    COLORREF m_nBack = 0;
+    COLORREF m_nFore = 0;
     // Only bar and lamp cells have one; the others stay small.
     std::unique_ptr<CGridCellPicture> m_pPicture;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -358,6 +359,22 @@ void CVSFlexGridX::SetRoleRange(int nRow, int nCol, int nRole, const QVariant& v
     CellsChanged(r0, c0, r1, c1);
 }
 
+void CVSFlexGridX::SetColorRange(int nRow, int nCol, int nRole, COLORREF color)
+{
+    int r0, c0, r1, c1;
+    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+        return;
+    if (r1 >= RowCount() || c1 >= ColCount())
+        return;
+    // The colour goes to the cells' fields; only a change is reported.
+    bool changed = false;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            changed = CellItem(r, c)->SetColor(nRole, color) || changed;
+    if (changed)
+        CellsChanged(r0, c0, r1, c1);
+}
+
 // ---- held changes ---------------------------------------------------------------------
 
 void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
@@ -552,7 +569,7 @@ bool CVSFlexGridX::SetCellBackColor(int nRow, int nCol, COLORREF color)
 {
     if (!IsValidCell(nRow, nCol, true))
         return false;
-    SetRoleRange(nRow, nCol, RoleBackColor, QVariant::fromValue<uint>(color));
+    SetColorRange(nRow, nCol, RoleBackColor, color);
     return true;
 }
 
@@ -560,7 +577,7 @@ bool CVSFlexGridX::SetCellForeColor(int nRow, int nCol, COLORREF color)
 {
     if (!IsValidCell(nRow, nCol, true))
         return false;
-    SetRoleRange(nRow, nCol, RoleForeColor, QVariant::fromValue<uint>(color));
+    SetColorRange(nRow, nCol, RoleForeColor, color);
     return true;
 }
 
@@ -634,8 +651,12 @@ void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidg
 {
     CellItemOf(nRow, nCol, it, &text);
     CellsChanged(nRow, nCol, nRow, nCol);
-    if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge)
-        UpdateMergeRow(nRow);
+    if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge) {
+        if (m_bRedraw)
+            UpdateMergeRow(nRow);
+        else
+            m_bMergesStale = true;
+    }
 }
 
 void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
@@ -820,14 +841,32 @@ void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFall
     CGridCellInfo* record = CellRecord(nRow, nCol, cell);
     if (record->m_nType != GCT_LIST || record->m_strText.empty())
         return;
-    std::string text;
-    if (!record->FindListItem(nId, text)) {
-        if (!bFallback || !record->GetFirstListItem(nId) || !record->FindListItem(nId, text))
-            return;
+    // The items (from the first bar on) decide the answer: a fill that gives many cells
+    // one list and one choice looks it up and converts its text once.
+    const size_t bar = record->m_strText.find('|');
+    const std::string_view items =
+        bar == std::string::npos ? std::string_view() : std::string_view(record->m_strText).substr(bar);
+    SListLookup& last = m_lastListLookup;
+    if (!last.bValid || last.nAsked != nId || last.bFallback != bFallback || last.strItems != items) {
+        uint32_t id = nId;
+        std::string text;
+        bool found = record->FindListItem(id, text);
+        if (!found && bFallback && record->GetFirstListItem(id))
+            found = record->FindListItem(id, text);
+        last.bValid = true;
+        last.nAsked = nId;
+        last.bFallback = bFallback;
+        last.strItems.assign(items);
+        last.bFound = found;
+        last.nId = id;
+        last.text = found ? QString::fromStdString(text) : QString();
     }
+    if (!last.bFound)
+        return;
+    nId = last.nId;
     // The chosen item's text into the cell found above, as SetCellText writes it (a list
     // cell takes its text also while it is being edited).
-    const QString qtext = QString::fromStdString(text);
+    const QString& qtext = last.text;
     const QString* now = cell->GetText();
     if (now ? *now != qtext : cell->text() != qtext)
         WriteText(nRow, nCol, qtext, cell);

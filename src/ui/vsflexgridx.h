@@ -293,6 +293,8 @@ private:
     // The record of a cell inside the grid and its item, both made when missing.
     CGridCellInfo* CellRecord(int nRow, int nCol, CGridCellItem*& cell);
     void SetRoleRange(int nRow, int nCol, int nRole, const QVariant& value);
+    // A back or fore colour (RoleBackColor, RoleForeColor) for the cell or range.
+    void SetColorRange(int nRow, int nCol, int nRole, COLORREF color);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
     // it: the item at the cell now (null when none).
     void WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it);
@@ -377,6 +379,22 @@ private:
         int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
     };
     SHeldRange m_held;
+    // A merged row's text changed while redraw was off: its groups are joined again
+    // when redraw is turned on, once instead of on every text.
+    bool m_bMergesStale = false;
+    // The last list selection looked up: the items it was asked in (from the first bar
+    // on; empty without one), the id and fallback asked, and the answer.
+    struct SListLookup
+    {
+        bool bValid = false;
+        uint32_t nAsked = 0;
+        bool bFallback = false;
+        std::string strItems;
+        bool bFound = false;
+        uint32_t nId = 0;
+        QString text;
+    };
+    SListLookup m_lastListLookup;
     QAbstractItemModel* m_pModel = nullptr;
 
     std::string m_strComboList;

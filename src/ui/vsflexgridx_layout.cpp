@@ -409,6 +409,10 @@ void CVSFlexGridX::ApplyRowVisibility(int nFirst)
 void CVSFlexGridX::SetMergeCells(int nMode)
 {
     m_nMergeCells = nMode;
+    if (!m_bRedraw) {
+        m_bMergesStale = true;
+        return;
+    }
     for (int r = 0; r < RowCount(); ++r)
         if (m_vRows[r].m_bMerge)
             UpdateMergeRow(r);
@@ -465,13 +469,23 @@ void CVSFlexGridX::UpdateMergeRow(int nRow)
     const int cols = columnCount();
     const bool merge = m_vRows[nRow].m_bMerge;
     std::vector<int> widths;
+    // Each cell's text is looked up once.
+    std::vector<QString> texts;
+    if (merge) {
+        texts.reserve(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            const QTableWidgetItem* it = item(nRow, c);
+            const QString* shown =
+                it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it)->GetText() : nullptr;
+            texts.push_back(shown ? *shown : it ? it->text() : QString());
+        }
+    }
     int c = 0;
     while (c < cols) {
         int end = c + 1;
         if (merge) {
-            const QString text = item(nRow, c) ? item(nRow, c)->text() : QString();
-            while (end < cols && (end != m_nFixedCols) &&
-                   (item(nRow, end) ? item(nRow, end)->text() : QString()) == text)
+            const QString& text = texts[static_cast<size_t>(c)];
+            while (end < cols && (end != m_nFixedCols) && texts[static_cast<size_t>(end)] == text)
                 ++end;
         }
         widths.push_back(end - c);
@@ -572,6 +586,12 @@ void CVSFlexGridX::SetRedraw(bool bRedraw)
         if (pane)
             pane->viewport()->setUpdatesEnabled(bRedraw);
     if (bRedraw) {
+        if (m_bMergesStale) {
+            m_bMergesStale = false;
+            for (int r = 0; r < rowCount(); ++r)
+                if (m_vRows[r].m_bMerge)
+                    UpdateMergeRow(r);
+        }
         FlushHeldChanges();
         LayoutPanes();
         viewport()->update();

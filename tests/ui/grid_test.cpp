@@ -801,6 +801,130 @@ TEST_F(GridTest, MergedRowsJoinEqualNeighbours)
     EXPECT_EQ(grid->columnSpan(2, 1), 1) << "rows merge only when asked";
 }
 
+TEST_F(GridTest, MergedRowTextsWrittenWithRedrawOffJoinWhenRedrawReturns)
+{
+    grid->SetCols(6);
+    grid->SetRowTexts(0, 1, "A|A|B", 1, 0, true);
+    ASSERT_EQ(grid->columnSpan(0, 1), 2);
+    grid->SetRedraw(false);
+    grid->SetCellText(0, 1, "B");
+    grid->SetCellText(0, 2, "B");
+    EXPECT_EQ(grid->GetTextMatrix(0, 2), "B") << "the cells hold their texts at once";
+    grid->SetRedraw(true);
+    EXPECT_EQ(grid->columnSpan(0, 1), 5) << "equal neighbours join when redraw is on again";
+
+    grid->SetRedraw(false);
+    grid->SetCellText(0, 3, "C");
+    grid->SetRedraw(true);
+    EXPECT_EQ(grid->columnSpan(0, 1), 2) << "a changed text splits the group";
+    EXPECT_EQ(grid->columnSpan(0, 3), 1);
+    EXPECT_EQ(grid->columnSpan(0, 4), 2);
+
+    grid->SetRedraw(false);
+    grid->SetCellText(2, 1, "x");
+    grid->SetCellText(2, 2, "x");
+    grid->SetRedraw(true);
+    EXPECT_EQ(grid->columnSpan(2, 1), 1) << "rows that are not merged stay apart";
+
+    // What the user sees is what a grid given the same texts with redraw on shows.
+    CVSFlexGridX reference;
+    reference.SetRows(6);
+    reference.SetCols(6);
+    reference.SetFixedRows(1);
+    reference.SetFixedCols(1);
+    reference.SetRowTexts(0, 1, "B|B|C|B|B", 1, 0, true);
+    reference.SetCellText(2, 1, "x");
+    reference.SetCellText(2, 2, "x");
+    for (CVSFlexGridX* g : {grid.get(), &reference}) {
+        g->setFocusPolicy(Qt::NoFocus);
+        g->resize(500, 200);
+        g->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(grid->grab().toImage(), reference.grab().toImage());
+}
+
+TEST_F(GridTest, CellsOfOneListShowTheirOwnChoice)
+{
+    // One list after another, many cells alike: each cell shows the item its own list
+    // has for the id asked, or keeps what it showed when there is none.
+    struct Case
+    {
+        int row, col;
+        std::vector<std::pair<uint32_t, std::string>> items;
+        uint32_t asked;
+        bool fallback;
+        const char* shown;
+        uint32_t selected;
+    };
+    const Case cases[] = {
+        {1, 1, {{1, "Off"}, {2, "On"}}, 2, false, "On", 2},
+        {1, 2, {{1, "Off"}, {2, "On"}}, 2, false, "On", 2},
+        {1, 3, {{1, "Aus"}, {2, "Ein"}}, 2, false, "Ein", 2},
+        {2, 1, {{1, "Off"}, {2, "On"}}, 7, true, "Off", 1},
+        {2, 2, {{1, "Off"}, {2, "On"}}, 7, false, "", 0xFFFFFFFFu},
+        {2, 3, {{1, "Off"}, {2, "On"}}, 1, false, "Off", 1},
+        {3, 1, {{1, "Off"}, {2, "On"}, {3, "Auto"}}, 3, false, "Auto", 3},
+        {3, 2, {{5, "Auto"}}, 3, true, "Auto", 5},
+        {3, 3, {}, 3, true, "", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        grid->SetCellType(c.row, c.col, GCT_LIST);
+        for (const auto& [id, text] : c.items)
+            grid->AddListItem(c.row, c.col, id, text);
+        grid->SetListSelection(c.row, c.col, c.asked, c.fallback);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        EXPECT_EQ(grid->GetTextMatrix(c.row, c.col), c.shown);
+        EXPECT_EQ(grid->GetListSelection(c.row, c.col), c.selected);
+    }
+    // A list changed under the same id shows its new item.
+    grid->ClearList(1, 2);
+    grid->AddListItem(1, 2, 1, "Off");
+    grid->AddListItem(1, 2, 2, "Half");
+    grid->SetListSelection(1, 2, 2, false);
+    EXPECT_EQ(grid->GetTextMatrix(1, 2), "Half");
+    grid->SetListSelection(1, 1, 1, false);
+    EXPECT_EQ(grid->GetTextMatrix(1, 1), "Off");
+}
+
+TEST_F(GridTest, ColoursStayWithTheirCell)
+{
+    grid->SetCellBackColor(2, 1, RGBColor(1, 2, 3));
+    grid->SetCellForeColor(2, 1, RGBColor(4, 5, 6));
+    ASSERT_NE(grid->item(2, 1), nullptr);
+    EXPECT_EQ(grid->item(2, 1)->data(CVSFlexGridX::RoleBackColor).toUInt(), RGBColor(1, 2, 3));
+    EXPECT_EQ(grid->item(2, 1)->data(CVSFlexGridX::RoleForeColor).toUInt(), RGBColor(4, 5, 6));
+    EXPECT_FALSE(grid->item(2, 2) && grid->item(2, 2)->data(CVSFlexGridX::RoleBackColor).isValid())
+        << "a cell never given a colour has none";
+    const std::unique_ptr<QTableWidgetItem> copy(grid->item(2, 1)->clone());
+    EXPECT_EQ(copy->data(CVSFlexGridX::RoleBackColor).toUInt(), RGBColor(1, 2, 3)) << "a copy keeps the colours";
+    EXPECT_EQ(copy->data(CVSFlexGridX::RoleForeColor).toUInt(), RGBColor(4, 5, 6));
+
+    // A plain item put in by the table keeps its colour when the grid takes it over, and
+    // a colour the table clears is gone.
+    auto* plain = new QTableWidgetItem("plain");
+    plain->setData(CVSFlexGridX::RoleBackColor, QVariant::fromValue<uint>(RGBColor(7, 8, 9)));
+    grid->setItem(3, 1, plain);
+    grid->SetCellText(3, 1, "taken");
+    EXPECT_EQ(grid->GetCellBackColor(3, 1), RGBColor(7, 8, 9));
+    grid->item(3, 1)->setData(CVSFlexGridX::RoleBackColor, QVariant());
+    EXPECT_EQ(grid->GetCellBackColor(3, 1), 0u);
+    grid->SetCellBackColor(3, 1, RGBColor(7, 8, 9));
+    EXPECT_EQ(grid->GetCellBackColor(3, 1), RGBColor(7, 8, 9));
+
+    // Only a change reaches the views.
+    int reports = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, [&] { ++reports; });
+    grid->SetCellBackColor(2, 1, RGBColor(1, 2, 3));
+    EXPECT_EQ(reports, 0) << "the same colour again";
+    grid->SetCellBackColor(2, 1, RGBColor(9, 9, 9));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(grid->GetCellBackColor(2, 1), RGBColor(9, 9, 9));
+}
+
 TEST_F(GridTest, ExtendedRowSelection)
 {
     grid->SetExtendedRowSelection(true);
