@@ -74,14 +74,15 @@ void Render(QTextBrowser* b)
 }
 
 // Opening the window at a topic, from no window, and rendering the page: the file as an
-// earlier open in the run leaves it (F1 after F1).
+// earlier open in the run leaves it (F1 after F1). Two topics in turn, the floor's pages.
 void BM_HelpWindowOpenAtTopic(benchmark::State& state)
 {
     EnsureApplication();
     if (CHelpWindow::Open(kFile, "1072"))
         CHelpWindow::CloseInstance();
+    bool other = false;
     for (auto _ : state) {
-        if (!CHelpWindow::Open(kFile, "1072")) {
+        if (!CHelpWindow::Open(kFile, other ? "1030" : "1072")) {
             state.SkipWithError("no help file");
             return;
         }
@@ -90,6 +91,7 @@ void BM_HelpWindowOpenAtTopic(benchmark::State& state)
             return;
         state.PauseTiming();
         CHelpWindow::CloseInstance();
+        other = !other;
         state.ResumeTiming();
     }
 }

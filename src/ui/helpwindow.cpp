@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QHash>
 #include <QHelpContentModel>
@@ -25,8 +26,12 @@
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
 #include <QLabel>
+#include <QPainter>
 #include <QSplitter>
+#include <QStaticText>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -36,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -113,6 +119,9 @@ struct CHelpWindow::SFile
     QHash<QString, QUrl> topics;
     QHash<QUrl, QByteArray> data;
     std::optional<std::vector<CHelpFileReader::SContentsEntry>> contents;
+    // The contents titles shaped for drawing, in the font they were shaped in.
+    QFont titleFont;
+    QHash<QString, QStaticText> titles;
 };
 
 namespace {
@@ -124,6 +133,86 @@ void ForgetLastFile()
     delete g_pLastFile;
     g_pLastFile = nullptr;
 }
+
+} // namespace
+
+namespace {
+
+// Draws the contents titles from text shaped once per file and font. Shaping a title
+// costs several times what drawing its glyphs does, and every window of a file shows the
+// same titles; the rows are drawn as the Fusion style draws an item-view row (its
+// background, its text in the text colour of its state). Anything else (another style, a
+// title that does not fit and is elided, the row with the focus, icons, check boxes,
+// wrapped or right-to-left text, an alignment other than the rows') is left to the
+// standard painting.
+class CContentsDelegate : public QStyledItemDelegate
+{
+public:
+    using Titles = std::function<CHelpWindow::SFile*()>;
+    CContentsDelegate(Titles file, QObject* pParent) : QStyledItemDelegate(pParent), m_file(std::move(file)) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* pWidget = opt.widget;
+        QStyle* pStyle = pWidget ? pWidget->style() : QApplication::style();
+        CHelpWindow::SFile* pFile = m_file();
+        const QStaticText* pText =
+            pFile && Plain(opt) && pStyle->name() == QLatin1String("fusion") ? Shaped(*pFile, opt) : nullptr;
+        // A row without icon or check box has the whole row for its text (asking the
+        // style for that rect would shape the title again to measure it).
+        const int nMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
+        const QRect inner = opt.rect.adjusted(nMargin, 0, -nMargin, 0);
+        if (!pText || pText->size().width() > inner.width()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        p->save();
+        p->setClipRect(opt.rect);
+        pStyle->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, pWidget);
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        // One line, centred in the row as the standard painting places it: the line's
+        // height without the font's leading, which the shaped text puts above its line.
+        const QFontMetricsF metrics(opt.font);
+        const qreal lineHeight = metrics.ascent() + metrics.descent();
+        const qreal top = inner.top() + (inner.height() - lineHeight) / 2.0;
+        p->drawStaticText(QPointF(inner.left(), std::floor(top) - metrics.leading()), *pText);
+        p->restore();
+    }
+
+private:
+    static bool Plain(const QStyleOptionViewItem& opt)
+    {
+        return !opt.text.isEmpty() && opt.direction == Qt::LeftToRight &&
+               !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+                                 QStyleOptionViewItem::WrapText)) &&
+               opt.displayAlignment == (Qt::AlignLeft | Qt::AlignVCenter) && !(opt.state & (QStyle::State_Editing | QStyle::State_HasFocus)) &&
+               !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
+    }
+
+    static const QStaticText* Shaped(CHelpWindow::SFile& file, const QStyleOptionViewItem& opt)
+    {
+        if (file.titleFont != opt.font || file.titleFont.resolveMask() != opt.font.resolveMask()) {
+            file.titles.clear();
+            file.titleFont = opt.font;
+        }
+        auto it = file.titles.find(opt.text);
+        if (it == file.titles.end()) {
+            QStaticText text(opt.text);
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(QTransform(), opt.font);
+            it = file.titles.insert(opt.text, text);
+        }
+        return &*it;
+    }
+
+    Titles m_file;
+};
 
 } // namespace
 
@@ -142,11 +231,14 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
         },
         this);
     m_pTabs = new QTabWidget(this);
+    // The panes frame themselves.
+    m_pTabs->setDocumentMode(true);
     m_pContents = new QTreeWidget(this);
     m_pContents->setObjectName(QStringLiteral("helpContents"));
     m_pContents->setHeaderHidden(true);
     m_pContents->setColumnCount(1);
     m_pContents->setUniformRowHeights(true);
+    m_pContents->setItemDelegate(new CContentsDelegate([this] { return m_pFile.get(); }, m_pContents));
     m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
     // The index and search panes get their widgets when first shown.
     for (QWidget** ppPane : {&m_pIndexPane, &m_pSearchPane}) {
@@ -470,6 +562,10 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     g_pHelpWindow = pWindow;
     pWindow->SetStatus({});
     pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
+    // A new window is given its size before its page, so that the page is laid out once,
+    // at the browser's width (it is painted when the events are next processed).
+    if (bNew)
+        pWindow->show();
     if (topic.empty())
         pWindow->ShowFirstPage();
     else

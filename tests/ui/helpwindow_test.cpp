@@ -20,6 +20,9 @@
 #include <QHelpLink>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,6 +40,7 @@
 #include <functional>
 #include <fstream>
 #include <set>
+#include <typeinfo>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -295,6 +299,61 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     index->activateCurrentItem();
     EXPECT_EQ(w->PageUrl().fileName().toStdString(), "interface.html");
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
+}
+
+// The contents rows draw their titles from text shaped once per file and font: each row
+// looks exactly as the standard item painting draws it, the current row selected, with the
+// keyboard focus, in another font (the titles shaped anew), too narrow for the titles
+// (elided), and in the next window of the same file (the shaped titles kept).
+TEST_F(HelpWindowTest, TheContentsRowsLookAsTheStandardPaintingDrawsThem)
+{
+    ASSERT_EQ(QApplication::style()->name().toStdString(), "fusion") << "the style the rows are drawn for";
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    QStyledItemDelegate standard;
+    const auto compare = [&](const std::string& what) {
+        CHelpWindow* w = CHelpWindow::Instance();
+        ASSERT_NE(w, nullptr) << what;
+        QTreeWidget* tree = w->ContentsTree();
+        QAbstractItemDelegate* own = tree->itemDelegate();
+        ASSERT_NE(typeid(*own), typeid(QStyledItemDelegate)) << what;
+        ASSERT_NE(tree->currentItem(), nullptr) << what;
+        QCoreApplication::processEvents();
+        const QImage mine = tree->viewport()->grab().toImage();
+        tree->setItemDelegate(&standard);
+        const QImage theirs = tree->viewport()->grab().toImage();
+        tree->setItemDelegate(own);
+        ASSERT_EQ(mine.size(), theirs.size()) << what;
+        // Titles were drawn: the rows are not one colour.
+        int differing = 0, inked = 0;
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x) {
+                differing += mine.pixel(x, y) != theirs.pixel(x, y);
+                inked += theirs.pixel(x, y) != theirs.pixel(0, theirs.height() - 1);
+            }
+        EXPECT_GT(inked, 100) << what;
+        EXPECT_EQ(differing, 0) << what << ": pixels unlike the standard painting";
+    };
+
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    compare("as opened");
+    CHelpWindow* w = CHelpWindow::Instance();
+    QTreeWidget* tree = w->ContentsTree();
+    tree->setFocus();
+    compare("with the keyboard focus");
+    w->Browser()->setFocus();
+    QFont font = tree->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setItalic(true);
+    tree->setFont(font);
+    compare("in another font");
+    tree->setFont(QFont());
+    auto* splitter = w->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({70, 830});
+    compare("too narrow for the titles");
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
+    compare("the next window of the file");
 }
 
 // The collections of the files shown live in the user's help cache, one per file: a file
