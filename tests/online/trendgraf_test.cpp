@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
@@ -727,6 +728,123 @@ TEST_F(TrendGraf, NewSamplesScrollThePictureLikeACompleteRedraw)
     VyTrendBlock* b = Block();
     EXPECT_EQ(b->newSamples, 0);
     Release();
+}
+
+// The pixels of one colour inside r.
+std::vector<QPoint> PixelsOf(const QImage& image, QRgb colour, const QRect& r)
+{
+    std::vector<QPoint> points;
+    const QRect in = r.intersected(image.rect());
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int x = in.left(); x <= in.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                points.emplace_back(x, y);
+    return points;
+}
+
+// The points whose place in `image` (by `map`) has no pixel of the colour within d pixels.
+std::vector<QPoint> Unmatched(const std::vector<QPoint>& points, const QImage& image, QRgb colour,
+                              const std::function<QPointF(QPoint)>& map, int d)
+{
+    std::vector<QPoint> missing;
+    for (const QPoint& q : points) {
+        const QPointF m = map(q);
+        const int mx = static_cast<int>(std::floor(m.x())), my = static_cast<int>(std::floor(m.y()));
+        bool found = false;
+        for (int y = my - d; y <= my + d && !found; ++y)
+            for (int x = mx - d; x <= mx + d && !found; ++x)
+                found = image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        if (!found)
+            missing.push_back(q);
+    }
+    return missing;
+}
+
+// The chart drawn as lines on another painter (the printer's) shows what the picture on
+// the screen shows, at the target's place and size, and leaves the screen's picture alone.
+TEST_F(TrendGraf, TheChartOnAnyPainterShowsThePictureAsLines)
+{
+    MakeRecorder(300, 1000, 2, 1);
+    Feed(
+        300, [](int i) { return 40.0f + 30.0f * std::sin(static_cast<float>(i) / 25.0f); },
+        [](int i) { return i / 40 % 2; });
+    Show(900, 500, false);
+    const QImage picture = *m_pGraf->GetBackBuffer();
+    std::vector<int> labelXs;
+    for (const auto& label : m_pGraf->m_timeLabels)
+        labelXs.push_back(label.x);
+    ASSERT_FALSE(labelXs.empty());
+    VyTrendBlock* b = Block();
+    const QRgb colours[] = {ColorRefToQColor(b->analog[0].color).rgb(), ColorRefToQColor(b->analog[1].color).rgb(),
+                            ColorRefToQColor(b->digital[0].color).rgb()};
+    Release();
+    const auto& a = m_pGraf->m_rcAnalog;
+    const auto& d = m_pGraf->m_rcDigital;
+    ASSERT_FALSE(d.IsEmpty());
+    const QRect areas[] = {QRect(a.left + 1, a.top + 1, a.Width() - 2, a.Height() - 2),
+                           QRect(d.left + 1, d.top + 1, d.Width() - 2, d.Height() - 2)};
+    const int cx = picture.width(), cy = picture.height();
+    const QColor base = m_pGraf->palette().color(QPalette::Base);
+
+    struct SCase
+    {
+        int scale;
+        QPoint at;
+    };
+    for (const SCase& t : {SCase{1, {0, 0}}, SCase{2, {13, 7}}}) {
+        SCOPED_TRACE(t.scale);
+        QImage lines(cx * t.scale + 2 * t.at.x(), cy * t.scale + 2 * t.at.y(), QImage::Format_RGB32);
+        lines.fill(Qt::magenta);
+        {
+            QPainter p(&lines);
+            m_pGraf->DrawChart(p, QRectF(t.at, QSizeF(cx * t.scale, cy * t.scale)));
+        }
+        const auto toLines = [&](QPoint q) {
+            return QPointF(t.at.x() + (q.x() + 0.5) * t.scale, t.at.y() + (q.y() + 0.5) * t.scale);
+        };
+        const auto toPicture = [&](QPoint q) {
+            return QPointF((q.x() + 0.5 - t.at.x()) / t.scale, (q.y() + 0.5 - t.at.y()) / t.scale);
+        };
+        for (QRgb colour : colours) {
+            for (const QRect& r : areas) {
+                const QRect mapped(t.at + r.topLeft() * t.scale, r.size() * t.scale);
+                const std::vector<QPoint> inPicture = PixelsOf(picture, colour, r);
+                const std::vector<QPoint> inLines = PixelsOf(lines, colour, mapped);
+                EXPECT_EQ(inPicture.empty(), inLines.empty()) << std::hex << colour;
+                const auto lost = Unmatched(inPicture, lines, colour, toLines, t.scale);
+                EXPECT_TRUE(lost.empty()) << std::hex << colour << std::dec << " first at " << lost.front().x()
+                                          << "," << lost.front().y();
+                const auto extra = Unmatched(inLines, picture, colour, toPicture, 1);
+                EXPECT_TRUE(extra.empty()) << std::hex << colour << std::dec << " first at " << extra.front().x()
+                                           << "," << extra.front().y();
+            }
+        }
+        // The chart fills its target and nothing beyond it.
+        EXPECT_EQ(lines.pixelColor(t.at + QPoint(1, 1)), base);
+        if (t.at != QPoint(0, 0)) {
+            EXPECT_EQ(lines.pixelColor(t.at - QPoint(1, 1)), QColor(Qt::magenta));
+            EXPECT_EQ(lines.pixelColor(t.at + QPoint(cx * t.scale, cy * t.scale)), QColor(Qt::magenta));
+        }
+    }
+    // The picture on the screen and its time labels stay as they were.
+    EXPECT_TRUE(*m_pGraf->GetBackBuffer() == picture);
+    std::vector<int> after;
+    for (const auto& label : m_pGraf->m_timeLabels)
+        after.push_back(label.x);
+    EXPECT_EQ(after, labelXs);
+
+    // A blank graph is an empty face of the button colour.
+    m_pGraf->SetBlank(true);
+    QImage blank(cx, cy, QImage::Format_RGB32);
+    blank.fill(Qt::magenta);
+    {
+        QPainter p(&blank);
+        m_pGraf->DrawChart(p, QRectF(0, 0, cx, cy));
+    }
+    const QColor button = m_pGraf->palette().color(QPalette::Button);
+    for (QRgb colour : colours)
+        EXPECT_TRUE(PixelsOf(blank, colour, blank.rect()).empty());
+    EXPECT_TRUE(PixelsOf(blank, button.rgb(), blank.rect()).size() == static_cast<size_t>(cx) * cy);
 }
 
 TEST_F(TrendGraf, CopyWithoutPanelIsTheGraphInsideItsBorder)
