@@ -96,8 +96,26 @@ bool TimeLabelTexts(std::string& date, std::string& time, double t, long long st
 // than the one before it, or left of it, ends the run. O(n): the directions from the run's
 // start that pass near every point so far narrow to a cone, and the run ends when the next
 // point's direction leaves it.
-QPolygon Thinned(const QPolygon& poly, double tol)
+QPolygon Thinned(const QPolygon& in, double tol)
 {
+    if (in.size() <= 2)
+        return in;
+    // Level and upright runs first (a digital row is mostly made of them): their inner
+    // points lie on the line exactly.
+    auto between = [](int a, int b, int c) { return (a <= b && b <= c) || (a >= b && b >= c); };
+    QPolygon poly;
+    poly.reserve(in.size());
+    poly << in[0];
+    for (qsizetype k = 1; k + 1 < in.size(); ++k) {
+        const QPoint& a = poly.back();
+        const QPoint& b = in[k];
+        const QPoint& c = in[k + 1];
+        const bool level = a.y() == b.y() && b.y() == c.y() && between(a.x(), b.x(), c.x());
+        const bool upright = a.x() == b.x() && b.x() == c.x() && between(a.y(), b.y(), c.y());
+        if (!level && !upright)
+            poly << b;
+    }
+    poly << in.back();
     const int n = static_cast<int>(poly.size());
     if (n <= 2)
         return poly;
