@@ -90,81 +90,6 @@ bool TimeLabelTexts(std::string& date, std::string& time, double t, long long st
     return true;
 }
 
-// The points of a polyline that a drawing of it at one pixel's precision needs: a point is
-// left out when the straight run from the last point kept to a later one passes within tol
-// of it and of every point between. Runs only go forward: a point nearer to the run's start
-// than the one before it, or left of it, ends the run. O(n): the directions from the run's
-// start that pass near every point so far narrow to a cone, and the run ends when the next
-// point's direction leaves it.
-QPolygon Thinned(const QPolygon& in, double tol)
-{
-    if (in.size() <= 2)
-        return in;
-    // Level and upright runs first (a digital row is mostly made of them): their inner
-    // points lie on the line exactly.
-    auto between = [](int a, int b, int c) { return (a <= b && b <= c) || (a >= b && b >= c); };
-    QPolygon poly;
-    poly.reserve(in.size());
-    poly << in[0];
-    for (qsizetype k = 1; k + 1 < in.size(); ++k) {
-        const QPoint& a = poly.back();
-        const QPoint& b = in[k];
-        const QPoint& c = in[k + 1];
-        const bool level = a.y() == b.y() && b.y() == c.y() && between(a.x(), b.x(), c.x());
-        const bool upright = a.x() == b.x() && b.x() == c.x() && between(a.y(), b.y(), c.y());
-        if (!level && !upright)
-            poly << b;
-    }
-    poly << in.back();
-    const int n = static_cast<int>(poly.size());
-    if (n <= 2)
-        return poly;
-    QPolygon out;
-    out.reserve(n);
-    QPoint anchor = poly[0];
-    out << anchor;
-    constexpr double kWide = 10.0;
-    double lo = -kWide, hi = kWide, prevDist = 0;
-    int last = -1; // the farthest point of the run so far
-    for (int k = 1; k < n; ++k) {
-        const QPoint pt = poly[k];
-        const double dx = pt.x() - anchor.x(), dy = pt.y() - anchor.y();
-        const double dist = std::hypot(dx, dy);
-        bool ok = dx >= 0 && dist > 0 && dist >= prevDist;
-        double nlo = lo, nhi = hi;
-        if (ok && dist > tol) {
-            const double angle = std::atan2(dy, dx);
-            const double w = std::asin(tol / dist);
-            nlo = std::max(lo, angle - w);
-            nhi = std::min(hi, angle + w);
-            ok = angle >= lo && angle <= hi && nlo <= nhi;
-        }
-        if (ok) {
-            lo = nlo;
-            hi = nhi;
-            prevDist = dist;
-            last = k;
-            continue;
-        }
-        // The run ends at its farthest point, which starts the next run; this point is
-        // looked at again from there.
-        if (last >= 0) {
-            anchor = poly[last];
-            --k;
-        } else {
-            anchor = pt;
-        }
-        out << anchor;
-        lo = -kWide;
-        hi = kWide;
-        prevDist = 0;
-        last = -1;
-    }
-    if (last >= 0)
-        out << poly[last];
-    return out;
-}
-
 // How far a point of a chart drawn as lines may move to save points: a quarter of one of
 // the picture's pixels.
 constexpr double kThinning = 0.25;
@@ -648,7 +573,7 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
                 c.Clip(clip);
                 c.p.setPen(c.LinePen(c.Pen(b->analog[ch].color)));
                 if (c.dHalf != 0)
-                    poly = Thinned(poly, kThinning);
+                    poly = trendraster::Thinned(poly, kThinning);
                 if (c.bMono && c.pDash) {
                     c.pDash->SetPattern(dashOf(ch));
                     c.pDash->MoveTo(poly[0].x(), poly[0].y());
@@ -698,7 +623,7 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
                 c.p.save();
                 c.Clip(clip);
                 c.p.setPen(c.LinePen(colour));
-                c.p.drawPolyline(c.dHalf != 0 ? Thinned(poly, kThinning) : poly);
+                c.p.drawPolyline(c.dHalf != 0 ? trendraster::Thinned(poly, kThinning) : poly);
                 c.p.restore();
             }
             ++row;

@@ -533,6 +533,90 @@ TEST(TrendRaster, ColumnsEqualSegmentsOnRandomPolylines)
     }
 }
 
+// Thinning a polyline keeps its ends and a subsequence of its points, and every point left
+// out lies within the tolerance of the kept run that spans it.
+TEST(TrendRaster, ThinnedLeavesOutOnlyPointsNearTheKeptRuns)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-3, 3);
+    struct SCase
+    {
+        const char* name;
+        QPolygon poly;
+    };
+    std::vector<SCase> cases;
+    QPolygon sine, ramp, steps, spike, backAndForth, walk, repeats;
+    for (int k = 0; k < 1500; ++k)
+        sine << QPoint(k / 2, static_cast<int>(std::lround(100 + 80 * std::sin(k / 40.0))));
+    for (int k = 0; k < 1000; ++k)
+        ramp << QPoint(k, static_cast<int>(std::lround(k * 0.37)));
+    int prevY = 10;
+    for (int k = 0; k < 800; ++k) {
+        const int y = (k / 37) % 2 ? 4 : 10;
+        if (k > 0)
+            steps << QPoint(k, prevY);
+        steps << QPoint(k, y);
+        prevY = y;
+    }
+    for (int k = 0; k < 200; ++k)
+        spike << QPoint(k, k == 120 ? 60 : 50);
+    backAndForth << QPoint(0, 0) << QPoint(5, 0) << QPoint(5, 10) << QPoint(5, 0) << QPoint(9, 0) << QPoint(9, 3)
+                 << QPoint(9, 1) << QPoint(12, 1);
+    int y = 0;
+    for (int k = 0; k < 2000; ++k) {
+        y += step(random);
+        walk << QPoint(k / 3, y);
+    }
+    for (int k = 0; k < 300; ++k)
+        repeats << QPoint(k / 10, (k / 10) % 3) << QPoint(k / 10, (k / 10) % 3);
+    cases = {{"sine", sine},   {"ramp", ramp}, {"steps", steps},        {"spike", spike},
+             {"back and forth", backAndForth}, {"walk", walk}, {"repeats", repeats}};
+
+    const double tol = 0.25;
+    auto distance = [](QPointF p, QPointF a, QPointF b) {
+        const QPointF ab = b - a;
+        const double len2 = QPointF::dotProduct(ab, ab);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + t * ab);
+        return std::hypot(d.x(), d.y());
+    };
+    for (const SCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        const QPolygon out = trendraster::Thinned(t.poly, tol);
+        ASSERT_GE(out.size(), 2);
+        EXPECT_EQ(out.front(), t.poly.front());
+        EXPECT_EQ(out.back(), t.poly.back());
+        // Where each kept point stands in the polyline (a subsequence).
+        std::vector<qsizetype> at;
+        qsizetype k = 0;
+        for (const QPoint& q : out) {
+            while (k < t.poly.size() && t.poly[k] != q)
+                ++k;
+            ASSERT_LT(k, t.poly.size()) << "a kept point not in order: " << q.x() << "," << q.y();
+            at.push_back(k++);
+        }
+        // The last kept point is the polyline's end (an equal point before it may have
+        // matched first).
+        at.back() = t.poly.size() - 1;
+        for (size_t m = 0; m + 1 < at.size(); ++m)
+            for (qsizetype j = at[m] + 1; j < at[m + 1]; ++j)
+                ASSERT_LE(distance(t.poly[j], out[static_cast<qsizetype>(m)], out[static_cast<qsizetype>(m) + 1]),
+                          tol + 1e-9)
+                    << "point " << j << " (" << t.poly[j].x() << "," << t.poly[j].y() << ") left out";
+    }
+    // Level and upright runs need their ends only: a level row is two points, a row with one
+    // step four.
+    QPolygon level;
+    for (int k = 0; k < 1000; ++k)
+        level << QPoint(k, 5);
+    EXPECT_EQ(trendraster::Thinned(level, tol), QPolygon({QPoint(0, 5), QPoint(999, 5)}));
+    QPolygon oneStep;
+    for (int k = 0; k < 100; ++k)
+        oneStep << QPoint(k, k < 50 ? 5 : 9);
+    EXPECT_EQ(trendraster::Thinned(oneStep, tol),
+              QPolygon({QPoint(0, 5), QPoint(49, 5), QPoint(50, 9), QPoint(99, 9)}));
+}
+
 TEST_F(TrendGraf, ScrollingMovesByAFifthOrAHalfOfTheVisibleSamples)
 {
     MakeRecorder(7200, 100, 2, 1, 10);
