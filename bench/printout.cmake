@@ -13,3 +13,8 @@ endif()
 if(TARGET bench_printout)
   vaskora_embed_version(bench_printout ${VASKORA_PRODUCT_VERSION})
 endif()
+# The device support counts as installed only with its text files, which the panels target
+# writes: a build of this target alone must make them too.
+if(TARGET bench_printout AND TARGET vaskora_panels)
+  add_dependencies(bench_printout vaskora_panels)
+endif()

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 
 #include <memory>
 #include <string>
@@ -67,6 +68,11 @@ public:
     void UpdateCursor();
     // Draws the back buffer completely and shows it.
     void Redraw();
+    // Draws the chart the back buffer would show (the client area's layout and fonts) as
+    // lines and text on any painter, the printer's included, stretched into target (in the
+    // painter's units); no picture is made. Lays the chart out for the recorder first, as
+    // Rebuild does.
+    void DrawChart(QPainter& painter, const QRectF& target);
     // The incremental update of one new sample.
     void AddSample();
 

@@ -90,6 +90,10 @@ bool TimeLabelTexts(std::string& date, std::string& time, double t, long long st
     return true;
 }
 
+// How far a point of a chart drawn as lines may move to save points: a quarter of one of
+// the picture's pixels.
+constexpr double kThinning = 0.25;
+
 } // namespace
 
 // Where the graph draws: the back buffer (lines go straight into its pixels) or paper.
@@ -101,8 +105,32 @@ struct CTrendGrafView::SCanvas
     bool bMono = false;
     CDashLine* pDash = nullptr;
     int nLabelClipLeft = 0; // paper: labels start right of this
+    // Width of the lines in the painter's units; 0 draws them one device pixel wide. The
+    // chart drawn as lines on a scaled painter gives them the width of one picture pixel.
+    double dPenWidth = 0;
+    // Where the too-small message is centred when there is no picture (empty: the viewport).
+    QRect area{};
+    // The painter's shift that puts lines through the middles of picture pixels: areas
+    // (fills and clips) move back by it, so that they cover the pixels the picture's do.
+    double dHalf = 0;
+
+    void Clip(const QRect& r, Qt::ClipOperation op = Qt::IntersectClip)
+    {
+        if (dHalf != 0)
+            p.setClipRect(QRectF(r).translated(-dHalf, -dHalf), op);
+        else
+            p.setClipRect(r, op);
+    }
+    void Fill(const QRect& r, const QColor& colour)
+    {
+        if (dHalf != 0)
+            p.fillRect(QRectF(r).translated(-dHalf, -dHalf), colour);
+        else
+            p.fillRect(r, colour);
+    }
 
     QColor Pen(uint32_t cr) const { return bMono ? QColor(Qt::black) : ColorRefToQColor(cr); }
+    QPen LinePen(const QColor& colour) const { return QPen(colour, dPenWidth); }
 
     // A line with both ends, clipped to clip; dash pattern index, or -1 for solid.
     void Line(int x0, int y0, int x1, int y1, const QColor& colour, const QRect& clip, int dash)
@@ -111,9 +139,14 @@ struct CTrendGrafView::SCanvas
             trendraster::DrawLine(*pImage, x0, y0, x1, y1, colour.rgb(), clip);
             return;
         }
+        if (dHalf != 0 && dash < 0 && clip.contains(x0, y0) && clip.contains(x1, y1)) {
+            p.setPen(LinePen(colour));
+            p.drawLine(x0, y0, x1, y1);
+            return;
+        }
         p.save();
-        p.setClipRect(clip);
-        p.setPen(QPen(colour, 0));
+        Clip(clip);
+        p.setPen(LinePen(colour));
         if (dash < 0 || !pDash) {
             p.drawLine(x0, y0, x1, y1);
         } else {
@@ -362,7 +395,7 @@ void CTrendGrafView::DrawTimeGrid(SCanvas& c, const VyTrendBlock* b, int xFrom, 
         QRect clip = band;
         if (c.bPaper)
             clip.setLeft(std::max(clip.left(), c.nLabelClipLeft + 5));
-        c.p.setClipRect(clip);
+        c.Clip(clip, Qt::ReplaceClip);
         c.p.setPen(text);
         const int h = m_nLabelHeight;
         const QRect timeRect(px - m_nLabelWidth, date.empty() ? band.top() + h / 2 : band.top() + h, 2 * m_nLabelWidth,
@@ -537,8 +570,10 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
                 for (int i = n - 1; i >= 0; --i)
                     poly << QPoint(plotLeft + xs[static_cast<size_t>(i)], yAt(i));
                 c.p.save();
-                c.p.setClipRect(clip);
-                c.p.setPen(QPen(c.Pen(b->analog[ch].color), 0));
+                c.Clip(clip);
+                c.p.setPen(c.LinePen(c.Pen(b->analog[ch].color)));
+                if (c.dHalf != 0)
+                    poly = trendraster::Thinned(poly, kThinning);
                 if (c.bMono && c.pDash) {
                     c.pDash->SetPattern(dashOf(ch));
                     c.pDash->MoveTo(poly[0].x(), poly[0].y());
@@ -586,9 +621,9 @@ void CTrendGrafView::DrawChannels(SCanvas& c, const VyTrendBlock* b)
                     prevY = y;
                 }
                 c.p.save();
-                c.p.setClipRect(clip);
-                c.p.setPen(QPen(colour, 0));
-                c.p.drawPolyline(poly);
+                c.Clip(clip);
+                c.p.setPen(c.LinePen(colour));
+                c.p.drawPolyline(c.dHalf != 0 ? trendraster::Thinned(poly, kThinning) : poly);
                 c.p.restore();
             }
             ++row;
@@ -605,7 +640,7 @@ void CTrendGrafView::DrawAll(SCanvas& c, const VyTrendBlock* b)
         }
         c.p.save();
         c.p.setPen(Qt::black);
-        const QRect all = c.pImage ? c.pImage->rect() : c.p.viewport();
+        const QRect all = c.pImage ? c.pImage->rect() : !c.area.isEmpty() ? c.area : c.p.viewport();
         c.p.drawText(all, Qt::AlignCenter, QString::fromStdString(LoadResString(kTooSmallText)));
         c.p.restore();
         return;
@@ -614,9 +649,9 @@ void CTrendGrafView::DrawAll(SCanvas& c, const VyTrendBlock* b)
     for (const SRect* r : {&m_rcAnalog, &m_rcDigital}) {
         if (r->IsEmpty())
             continue;
-        c.p.fillRect(Interior(*r), c.bMono ? QColor(Qt::white) : back);
+        c.Fill(Interior(*r), c.bMono ? QColor(Qt::white) : back);
         c.p.save();
-        c.p.setPen(QPen(Qt::black, 0));
+        c.p.setPen(c.LinePen(Qt::black));
         c.p.setBrush(Qt::NoBrush);
         c.p.drawRect(r->left, r->top, r->Width() - 1, r->Height() - 1);
         c.p.restore();
@@ -658,6 +693,48 @@ void CTrendGrafView::DrawBackBuffer(QImage* pImage, const VyTrendBlock* b)
             m_backBuffer.End();
         }
     }
+}
+
+void CTrendGrafView::DrawChart(QPainter& painter, const QRectF& target)
+{
+    const int cx = ClientWidth(), cy = ClientHeight();
+    if (cx <= 0 || cy <= 0 || !m_pRecorder || !(target.width() > 0) || !(target.height() > 0))
+        return;
+    CTrendRecorder::CScopedLock lock(*m_pRecorder);
+    VyTrendBlock* b = lock.Block();
+    if (!b)
+        return;
+    QPaintDevice* pDevice = painter.device();
+    if (m_bFirstUse) {
+        BuildFromBlock(b);
+        m_bFirstUse = false;
+        m_bMonochrome = pDevice && pDevice->depth() < 4;
+    }
+    Layout(b, QFontMetrics(font()), 0, 0, cx, cy, false);
+    const QRect all(0, 0, cx, cy);
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / cx, target.height() / cy);
+    painter.setClipRect(all, Qt::IntersectClip);
+    painter.fillRect(all, palette().color(m_bBlank ? QPalette::Button : QPalette::Base));
+    if (!m_bBlank) {
+        // The texts as large against the chart as on the screen, whatever the device's
+        // resolution: the layout measured them with the screen's.
+        QFont chartFont = font();
+        if (pDevice && chartFont.pixelSize() <= 0 && pDevice->logicalDpiY() > 0)
+            chartFont.setPointSizeF(chartFont.pointSizeF() * logicalDpiY() / pDevice->logicalDpiY());
+        painter.setFont(chartFont);
+        // A pixel of the picture is the square right of and below its coordinates: a line
+        // one pixel wide through the squares' middles covers the pixels the picture sets.
+        painter.translate(0.5, 0.5);
+        m_nStepRemainder = 0;
+        SCanvas c{painter, nullptr};
+        c.dPenWidth = 1.0;
+        c.dHalf = 0.5;
+        c.area = all;
+        DrawAll(c, b);
+    }
+    painter.restore();
 }
 
 namespace {

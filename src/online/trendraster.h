@@ -7,11 +7,18 @@
 #pragma once
 
 #include <QImage>
+#include <QPolygon>
 #include <QRect>
 
 #include <cstddef>
 
 namespace trendraster {
+
+// The points of a polyline that a drawing of it at one pixel's precision needs, in their
+// order, the first and the last always among them: a point is left out when the straight
+// run from the last point kept to a later one passes within tol of it and of every point
+// between. Runs only go forward (never right to left, never back towards their start).
+QPolygon Thinned(const QPolygon& poly, double tol);
 
 // The line from (x0, y0) to (x1, y1), both ends included; only points inside clip.
 void DrawLine(QImage& image, int x0, int y0, int x1, int y1, QRgb colour, const QRect& clip);

@@ -60,16 +60,10 @@ public:
         if (!p)
             return;
         graph.Update(m_pGraphView);
-        m_pGraphView->Rebuild(p->device());
-        const QImage* pImage = m_pGraphView->GetBackBuffer();
-        if (!pImage || pImage->isNull())
-            return;
-        // The view's picture goes to the page as it is, at its own resolution (the page
-        // scales it), without a copy.
-        p->save();
-        p->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p->drawImage(QRect(x, y, nWidth, nHeight), *pImage);
-        p->restore();
+        // The chart goes onto the page as lines and text, laid out as the graph view shows
+        // it and stretched over the graph's place: no picture, so the page stays sharp and
+        // the file small.
+        m_pGraphView->DrawChart(*p, QRectF(x, y, nWidth, nHeight));
     }
     void Sync()
     {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
@@ -532,6 +533,90 @@ TEST(TrendRaster, ColumnsEqualSegmentsOnRandomPolylines)
     }
 }
 
+// Thinning a polyline keeps its ends and a subsequence of its points, and every point left
+// out lies within the tolerance of the kept run that spans it.
+TEST(TrendRaster, ThinnedLeavesOutOnlyPointsNearTheKeptRuns)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-3, 3);
+    struct SCase
+    {
+        const char* name;
+        QPolygon poly;
+    };
+    std::vector<SCase> cases;
+    QPolygon sine, ramp, steps, spike, backAndForth, walk, repeats;
+    for (int k = 0; k < 1500; ++k)
+        sine << QPoint(k / 2, static_cast<int>(std::lround(100 + 80 * std::sin(k / 40.0))));
+    for (int k = 0; k < 1000; ++k)
+        ramp << QPoint(k, static_cast<int>(std::lround(k * 0.37)));
+    int prevY = 10;
+    for (int k = 0; k < 800; ++k) {
+        const int y = (k / 37) % 2 ? 4 : 10;
+        if (k > 0)
+            steps << QPoint(k, prevY);
+        steps << QPoint(k, y);
+        prevY = y;
+    }
+    for (int k = 0; k < 200; ++k)
+        spike << QPoint(k, k == 120 ? 60 : 50);
+    backAndForth << QPoint(0, 0) << QPoint(5, 0) << QPoint(5, 10) << QPoint(5, 0) << QPoint(9, 0) << QPoint(9, 3)
+                 << QPoint(9, 1) << QPoint(12, 1);
+    int y = 0;
+    for (int k = 0; k < 2000; ++k) {
+        y += step(random);
+        walk << QPoint(k / 3, y);
+    }
+    for (int k = 0; k < 300; ++k)
+        repeats << QPoint(k / 10, (k / 10) % 3) << QPoint(k / 10, (k / 10) % 3);
+    cases = {{"sine", sine},   {"ramp", ramp}, {"steps", steps},        {"spike", spike},
+             {"back and forth", backAndForth}, {"walk", walk}, {"repeats", repeats}};
+
+    const double tol = 0.25;
+    auto distance = [](QPointF p, QPointF a, QPointF b) {
+        const QPointF ab = b - a;
+        const double len2 = QPointF::dotProduct(ab, ab);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+        const QPointF d = p - (a + t * ab);
+        return std::hypot(d.x(), d.y());
+    };
+    for (const SCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        const QPolygon out = trendraster::Thinned(t.poly, tol);
+        ASSERT_GE(out.size(), 2);
+        EXPECT_EQ(out.front(), t.poly.front());
+        EXPECT_EQ(out.back(), t.poly.back());
+        // Where each kept point stands in the polyline (a subsequence).
+        std::vector<qsizetype> at;
+        qsizetype k = 0;
+        for (const QPoint& q : out) {
+            while (k < t.poly.size() && t.poly[k] != q)
+                ++k;
+            ASSERT_LT(k, t.poly.size()) << "a kept point not in order: " << q.x() << "," << q.y();
+            at.push_back(k++);
+        }
+        // The last kept point is the polyline's end (an equal point before it may have
+        // matched first).
+        at.back() = t.poly.size() - 1;
+        for (size_t m = 0; m + 1 < at.size(); ++m)
+            for (qsizetype j = at[m] + 1; j < at[m + 1]; ++j)
+                ASSERT_LE(distance(t.poly[j], out[static_cast<qsizetype>(m)], out[static_cast<qsizetype>(m) + 1]),
+                          tol + 1e-9)
+                    << "point " << j << " (" << t.poly[j].x() << "," << t.poly[j].y() << ") left out";
+    }
+    // Level and upright runs need their ends only: a level row is two points, a row with one
+    // step four.
+    QPolygon level;
+    for (int k = 0; k < 1000; ++k)
+        level << QPoint(k, 5);
+    EXPECT_EQ(trendraster::Thinned(level, tol), QPolygon({QPoint(0, 5), QPoint(999, 5)}));
+    QPolygon oneStep;
+    for (int k = 0; k < 100; ++k)
+        oneStep << QPoint(k, k < 50 ? 5 : 9);
+    EXPECT_EQ(trendraster::Thinned(oneStep, tol),
+              QPolygon({QPoint(0, 5), QPoint(49, 5), QPoint(50, 9), QPoint(99, 9)}));
+}
+
 TEST_F(TrendGraf, ScrollingMovesByAFifthOrAHalfOfTheVisibleSamples)
 {
     MakeRecorder(7200, 100, 2, 1, 10);
@@ -727,6 +812,123 @@ TEST_F(TrendGraf, NewSamplesScrollThePictureLikeACompleteRedraw)
     VyTrendBlock* b = Block();
     EXPECT_EQ(b->newSamples, 0);
     Release();
+}
+
+// The pixels of one colour inside r.
+std::vector<QPoint> PixelsOf(const QImage& image, QRgb colour, const QRect& r)
+{
+    std::vector<QPoint> points;
+    const QRect in = r.intersected(image.rect());
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int x = in.left(); x <= in.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                points.emplace_back(x, y);
+    return points;
+}
+
+// The points whose place in `image` (by `map`) has no pixel of the colour within d pixels.
+std::vector<QPoint> Unmatched(const std::vector<QPoint>& points, const QImage& image, QRgb colour,
+                              const std::function<QPointF(QPoint)>& map, int d)
+{
+    std::vector<QPoint> missing;
+    for (const QPoint& q : points) {
+        const QPointF m = map(q);
+        const int mx = static_cast<int>(std::floor(m.x())), my = static_cast<int>(std::floor(m.y()));
+        bool found = false;
+        for (int y = my - d; y <= my + d && !found; ++y)
+            for (int x = mx - d; x <= mx + d && !found; ++x)
+                found = image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        if (!found)
+            missing.push_back(q);
+    }
+    return missing;
+}
+
+// The chart drawn as lines on another painter (the printer's) shows what the picture on
+// the screen shows, at the target's place and size, and leaves the screen's picture alone.
+TEST_F(TrendGraf, TheChartOnAnyPainterShowsThePictureAsLines)
+{
+    MakeRecorder(300, 1000, 2, 1);
+    Feed(
+        300, [](int i) { return 40.0f + 30.0f * std::sin(static_cast<float>(i) / 25.0f); },
+        [](int i) { return i / 40 % 2; });
+    Show(900, 500, false);
+    const QImage picture = *m_pGraf->GetBackBuffer();
+    std::vector<int> labelXs;
+    for (const auto& label : m_pGraf->m_timeLabels)
+        labelXs.push_back(label.x);
+    ASSERT_FALSE(labelXs.empty());
+    VyTrendBlock* b = Block();
+    const QRgb colours[] = {ColorRefToQColor(b->analog[0].color).rgb(), ColorRefToQColor(b->analog[1].color).rgb(),
+                            ColorRefToQColor(b->digital[0].color).rgb()};
+    Release();
+    const auto& a = m_pGraf->m_rcAnalog;
+    const auto& d = m_pGraf->m_rcDigital;
+    ASSERT_FALSE(d.IsEmpty());
+    const QRect areas[] = {QRect(a.left + 1, a.top + 1, a.Width() - 2, a.Height() - 2),
+                           QRect(d.left + 1, d.top + 1, d.Width() - 2, d.Height() - 2)};
+    const int cx = picture.width(), cy = picture.height();
+    const QColor base = m_pGraf->palette().color(QPalette::Base);
+
+    struct SCase
+    {
+        int scale;
+        QPoint at;
+    };
+    for (const SCase& t : {SCase{1, {0, 0}}, SCase{2, {13, 7}}}) {
+        SCOPED_TRACE(t.scale);
+        QImage lines(cx * t.scale + 2 * t.at.x(), cy * t.scale + 2 * t.at.y(), QImage::Format_RGB32);
+        lines.fill(Qt::magenta);
+        {
+            QPainter p(&lines);
+            m_pGraf->DrawChart(p, QRectF(t.at, QSizeF(cx * t.scale, cy * t.scale)));
+        }
+        const auto toLines = [&](QPoint q) {
+            return QPointF(t.at.x() + (q.x() + 0.5) * t.scale, t.at.y() + (q.y() + 0.5) * t.scale);
+        };
+        const auto toPicture = [&](QPoint q) {
+            return QPointF((q.x() + 0.5 - t.at.x()) / t.scale, (q.y() + 0.5 - t.at.y()) / t.scale);
+        };
+        for (QRgb colour : colours) {
+            for (const QRect& r : areas) {
+                const QRect mapped(t.at + r.topLeft() * t.scale, r.size() * t.scale);
+                const std::vector<QPoint> inPicture = PixelsOf(picture, colour, r);
+                const std::vector<QPoint> inLines = PixelsOf(lines, colour, mapped);
+                EXPECT_EQ(inPicture.empty(), inLines.empty()) << std::hex << colour;
+                const auto lost = Unmatched(inPicture, lines, colour, toLines, t.scale);
+                EXPECT_TRUE(lost.empty()) << std::hex << colour << std::dec << " first at " << lost.front().x()
+                                          << "," << lost.front().y();
+                const auto extra = Unmatched(inLines, picture, colour, toPicture, 1);
+                EXPECT_TRUE(extra.empty()) << std::hex << colour << std::dec << " first at " << extra.front().x()
+                                           << "," << extra.front().y();
+            }
+        }
+        // The chart fills its target and nothing beyond it.
+        EXPECT_EQ(lines.pixelColor(t.at + QPoint(1, 1)), base);
+        if (t.at != QPoint(0, 0)) {
+            EXPECT_EQ(lines.pixelColor(t.at - QPoint(1, 1)), QColor(Qt::magenta));
+            EXPECT_EQ(lines.pixelColor(t.at + QPoint(cx * t.scale, cy * t.scale)), QColor(Qt::magenta));
+        }
+    }
+    // The picture on the screen and its time labels stay as they were.
+    EXPECT_TRUE(*m_pGraf->GetBackBuffer() == picture);
+    std::vector<int> after;
+    for (const auto& label : m_pGraf->m_timeLabels)
+        after.push_back(label.x);
+    EXPECT_EQ(after, labelXs);
+
+    // A blank graph is an empty face of the button colour.
+    m_pGraf->SetBlank(true);
+    QImage blank(cx, cy, QImage::Format_RGB32);
+    blank.fill(Qt::magenta);
+    {
+        QPainter p(&blank);
+        m_pGraf->DrawChart(p, QRectF(0, 0, cx, cy));
+    }
+    const QColor button = m_pGraf->palette().color(QPalette::Button);
+    for (QRgb colour : colours)
+        EXPECT_TRUE(PixelsOf(blank, colour, blank.rect()).empty());
+    EXPECT_TRUE(PixelsOf(blank, button.rgb(), blank.rect()).size() == static_cast<size_t>(cx) * cy);
 }
 
 TEST_F(TrendGraf, CopyWithoutPanelIsTheGraphInsideItsBorder)

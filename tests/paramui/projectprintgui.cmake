@@ -15,3 +15,8 @@ if(TARGET test_projectprintgui)
   target_compile_definitions(test_projectprintgui PRIVATE
     VASKORA_TEST_PROGRAM_VERSION="${_major}.${_minor} SR${_revision}")
 endif()
+# The device support counts as installed only with its text files, which the panels target
+# writes: a build of this target alone must make them too.
+if(TARGET test_projectprintgui AND TARGET vaskora_panels)
+  add_dependencies(test_projectprintgui vaskora_panels)
+endif()

@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -182,6 +181,10 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
     ASSERT_TRUE(set.SetValue("PArA_ProG_SegTyp02", 1, 1));
     ASSERT_TRUE(set.SetValue("PArA_ProG_SP02", 100, 1));
     ASSERT_TRUE(set.SetValue("PArA_ProG_Pt02", 30, 1));
+    // Program 2 climbs to 50 in 20 minutes: a chart of its own scales.
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SegTyp01", 2, 2));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 50, 2));
+    ASSERT_TRUE(set.SetValue("PArA_ProG_Pt01", 20, 2));
     if (!pDoc->m_pParameterFrame)
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
     Pump();
@@ -223,22 +226,29 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
     std::snprintf(footer, sizeof footer, "Page 2 of %d", pages);
     EXPECT_NE(PdfText(pdf, 2).find(footer), std::string::npos) << footer;
 
-    // Program 1: its table, then (the 16 slots pass the half page) its graph on the next
-    // page under the repeated heading: the setpoint curve drawn in RGB 0, 128, 0.
-    std::string title;
-    set.GetNodeTitle("PRG_PROG1", title);
-    const std::string heading = " | " + title.substr(title.find('|') + 1) + "\n";
-    std::vector<int> programPages;
-    for (int p = 1; p <= pages; ++p) {
-        std::string text = PdfText(pdf, p);
-        for (char& c : text)
-            if (c == '\r')
-                c = '\n';
-        if (text.find(heading) != std::string::npos)
-            programPages.push_back(p);
-    }
-    ASSERT_EQ(programPages.size(), 2u) << heading;
-    const int programPage = programPages[1];
+    // Programs 1 and 2: each its table, then (the 16 slots pass the half page) its graph
+    // on the next page under the repeated heading.
+    auto graphPage = [&](const char* node) {
+        std::string title;
+        set.GetNodeTitle(node, title);
+        const std::string heading = " | " + title.substr(title.find('|') + 1) + "\n";
+        std::vector<int> found;
+        for (int p = 1; p <= pages; ++p) {
+            std::string text = PdfText(pdf, p);
+            for (char& c : text)
+                if (c == '\r')
+                    c = '\n';
+            if (text.find(heading) != std::string::npos)
+                found.push_back(p);
+        }
+        EXPECT_EQ(found.size(), 2u) << heading;
+        return found.size() == 2u ? found[1] : 0;
+    };
+    const int programPage = graphPage("PRG_PROG1");
+    const int secondPage = graphPage("PRG_PROG2");
+    ASSERT_GT(programPage, 0);
+    ASSERT_GT(secondPage, programPage);
+    // Program 1's setpoint curve drawn in RGB 0, 128, 0.
     const std::string png = Path("prog");
     const std::string cmd = "pdftoppm -r 100 -png -f " + std::to_string(programPage) + " -l " +
                             std::to_string(programPage) + " -singlefile " + pdf + " " + png;
@@ -254,25 +264,29 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
         }
     EXPECT_GT(green, 20) << "the curve (RGB 0, 128, 0) on page " << programPage;
 
-    // Every program's graph is a picture of its own in the file: the graph view's one
-    // picture, drawn again for each program, must never be taken for the one before.
+    // The graphs go to the file as lines and text, no picture: each program's page carries
+    // its own chart's axis texts, never the chart of the program before. Program 1 runs
+    // 90 minutes up to 100, program 2 20 minutes up to 50.
     const std::string list = Path("images.txt");
     ASSERT_EQ(std::system(("pdfimages -list " + pdf + " > " + list).c_str()), 0);
     std::ifstream images(list);
     std::string line;
-    std::set<std::string> objects;
-    int graphs = 0;
+    int pictures = 0;
     while (std::getline(images, line)) {
         std::istringstream fields(line);
-        std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
-        if (!(fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object) ||
-            type != "image")
-            continue;
-        ++graphs;
-        objects.insert(object);
+        std::string page, num, type;
+        if (fields >> page >> num >> type && type == "image")
+            ++pictures;
     }
-    EXPECT_GE(graphs, 2) << "the programs' graphs";
-    EXPECT_EQ(objects.size(), static_cast<size_t>(graphs)) << "one picture per graph";
+    EXPECT_EQ(pictures, 0) << "the graphs are drawn, not pasted as pictures";
+    const std::string firstGraph = PdfText(pdf, programPage);
+    const std::string secondGraph = PdfText(pdf, secondPage);
+    EXPECT_NE(firstGraph.find("01:20:00"), std::string::npos) << firstGraph;
+    EXPECT_NE(firstGraph.find("100.00"), std::string::npos) << firstGraph;
+    EXPECT_EQ(firstGraph.find("50.000"), std::string::npos) << firstGraph;
+    EXPECT_NE(secondGraph.find("50.000"), std::string::npos) << secondGraph;
+    EXPECT_EQ(secondGraph.find("01:20:00"), std::string::npos) << secondGraph;
+    EXPECT_EQ(secondGraph.find("100.00"), std::string::npos) << secondGraph;
 
     // A later print asks again: the preview's choice is reused only from the preview.
     g_projectPrinter.m_bWasPreview = true;
