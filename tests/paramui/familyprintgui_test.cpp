@@ -526,6 +526,8 @@ TEST_P(HlmSections, DevicePageScreenListsAndConnectors)
     // connector list of the device gives them; the seventh block begins a page.
     CConnectorList list;
     list.m_pParamSet = &set;
+    list.Check();
+    EXPECT_TRUE(list.m_arrErrors.empty()) << "the description of the terminal blocks: " << (list.m_arrErrors.empty() ? "" : list.m_arrErrors.front());
     const int count = list.GetConnectorCount();
     ASSERT_GE(count, 7) << "the Hlm's terminal blocks";
     const std::string connectors = Between(text2, ResText(62782), "");
