@@ -5,12 +5,14 @@
 #include "comm/deviceconnection.h"
 #include "comm/interfacesettings.h"
 #include "devmodel/paramset.h"
+#include "online/onlineimage.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -701,6 +703,27 @@ int32_t COnlineCycle::ReadListBlock(CReadBlock& block, bool bSimulating)
 IDeviceLink* COnlineCycle::GetDeviceLink()
 {
     return m_pConnection;
+}
+
+bool COnlineCycle::AddControllerStatus(CChannelHead& h, CControllerValues& v, int count)
+{
+    if (!AddBlock(true, Addr("Signal_Cntr_CntrStatus"), CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
+        return false;
+    const struct
+    {
+        uint16_t mask;
+        uint8_t* target;
+    } bits[] = {{1, &h.m_bStat1},   {2, &h.m_bStat2}, {4, &h.m_bFail},     {8, &h.m_bManual},
+                {16, &h.m_bStat16}, {64, &h.m_bOff},  {128, &h.m_bStat128}};
+    for (const auto& b : bits)
+        AddItem(0, b.mask, 1, b.target);
+    AddItem(1, 0, 4, &h.m_fWeff);
+    AddItem(2, 0, 4, &h.m_fXeff);
+    AddItem(3, 0, 4, &h.m_fY);
+    AddItem(4, 0, 4, &h.m_fXw);
+    for (int i = 0; i < count && i < static_cast<int>(std::size(v.m_fCntr)); ++i)
+        AddItem(static_cast<int16_t>(i), 0, 4, &v.m_fCntr[i]);
+    return true;
 }
 
 uint32_t COnlineCycle::Addr(const char* key) const

@@ -85,6 +85,9 @@ struct CWriteRequest
     int16_t m_nValue = 0;
 };
 
+struct CChannelHead;
+struct CControllerValues;
+
 class COnlineCycle : public platform::CMessageTarget, public IOnlineEngine
 {
 public:
@@ -218,6 +221,11 @@ protected:
     {
         AddFloats(high, Addr(key), count, targets);
     }
+    // A controller's status block of count floats (up to seven) at "Signal_Cntr_CntrStatus":
+    // value 0 as the head's status bits, values 1 to 4 the effective setpoint, process value,
+    // output and deviation, and every value into the controller values. False when the
+    // block is not polled.
+    bool AddControllerStatus(CChannelHead& h, CControllerValues& v, int count);
 
     // Handles one posted WM_CYCLE_DONE (wParam 1: the pass failed). The base sets
     // m_nLastError, refreshes the views and clears it again.

@@ -69,22 +69,7 @@ void COnlineCycleHlm::BuildReadLists()
     CControllerValues& v = img->m_values;
     // The status block: value 0 as status bits, then the effective setpoint, the process
     // value, the output and the deviation.
-    if (AddBlock(true, Addr("Signal_Cntr_CntrStatus"), CReadBlock::KIND_FLOATS, 5, 0)) {
-        const struct
-        {
-            uint16_t mask;
-            uint8_t* target;
-        } bits[] = {{1, &h.m_bStat1},   {2, &h.m_bStat2}, {4, &h.m_bFail},     {8, &h.m_bManual},
-                    {16, &h.m_bStat16}, {64, &h.m_bOff},  {128, &h.m_bStat128}};
-        for (const auto& b : bits)
-            AddItem(0, b.mask, 1, b.target);
-        AddItem(1, 0, 4, &h.m_fWeff);
-        AddItem(2, 0, 4, &h.m_fXeff);
-        AddItem(3, 0, 4, &h.m_fY);
-        AddItem(4, 0, 4, &h.m_fXw);
-        for (int i = 0; i < 5; ++i)
-            AddItem(static_cast<int16_t>(i), 0, 4, &v.m_fCntr[i]);
-    }
+    AddControllerStatus(h, v, 5);
     AddFloats(false, "Signal_INP1_Xphys", 3, v.m_fInput[0]);
     if (Has("Signal_INP2_Xerg"))
         AddFloats(false, "Signal_INP2_Xerg", 3, v.m_fInput[1]);

@@ -155,23 +155,7 @@ void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digita
 
 void COnlineCycleQvx1::AddStatusBlock(int count)
 {
-    CChannelHead& h = GetImage()->m_head;
-    if (!AddBlock(true, Addr("Signal_Cntr_CntrStatus"), CReadBlock::KIND_FLOATS, static_cast<int16_t>(count), 0))
-        return;
-    const struct
-    {
-        uint16_t mask;
-        uint8_t* target;
-    } bits[] = {{1, &h.m_bStat1},   {2, &h.m_bStat2}, {4, &h.m_bFail},     {8, &h.m_bManual},
-                {16, &h.m_bStat16}, {64, &h.m_bOff},  {128, &h.m_bStat128}};
-    for (const auto& b : bits)
-        AddItem(0, b.mask, 1, b.target);
-    AddItem(1, 0, 4, &h.m_fWeff);
-    AddItem(2, 0, 4, &h.m_fXeff);
-    AddItem(3, 0, 4, &h.m_fY);
-    AddItem(4, 0, 4, &h.m_fXw);
-    for (int i = 0; i < count && i < 7; ++i)
-        AddItem(static_cast<int16_t>(i), 0, 4, &GetImage()->m_values.m_fCntr[i]);
+    AddControllerStatus(GetImage()->m_head, GetImage()->m_values, count);
 }
 
 void COnlineCycleQvx1::AddControllerBlocks()
