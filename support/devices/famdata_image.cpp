@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '7'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '8'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -122,7 +122,9 @@ public:
         }
         return n;
     }
-    void SkipText() { m_pos += Count(1); }
+    // Steps over n bytes that Count has found to be there.
+    void Skip(size_t n) { m_pos += n; }
+    size_t Position() const { return m_pos; }
     std::string Text()
     {
         std::string s;
@@ -388,17 +390,28 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     num(f.logger.stateCount);
     num(f.logger.endFloat);
     num(f.logger.startFloat);
-    // The description tree comes last, so that a reader that has no use for it stops here.
+    // The description tree comes last, after its length in bytes, so that a reader that has
+    // no use for it steps over it without reading its pages.
     if constexpr (reading) {
+        const size_t length = io.Count(1);
+        const size_t end = io.Position() + length;
         if (io.m_bSkipTree) {
-            for (size_t n = io.Count(4); n > 0 && !io.m_bBad; --n)
-                io.SkipText();
+            io.Skip(length);
             return;
         }
+        count(f.tree, 4);
+        for (auto& line : f.tree)
+            text(line);
+        if (io.Position() != end)
+            io.m_bBad = true;
+    } else {
+        CWriter tree;
+        tree.Num<uint32_t>(static_cast<uint32_t>(f.tree.size()));
+        for (const std::string& line : f.tree)
+            tree.Text(line);
+        io.template Num<uint32_t>(static_cast<uint32_t>(tree.m_out.size()));
+        io.m_out += tree.m_out;
     }
-    count(f.tree, 4);
-    for (auto& line : f.tree)
-        text(line);
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace famdata {
 std::string SaveImage(const Family& family);
 enum class ImageParts { All, WithoutTree };
 // Loads an image SaveImage wrote; false (with a reason) when it is cut off or malformed.
-// WithoutTree checks the description tree's lines but leaves `family.tree` empty.
+// WithoutTree steps over the description tree (only its length is checked: it must end
+// the image) and leaves `family.tree` empty.
 bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts = ImageParts::All);
 
 } // namespace famdata

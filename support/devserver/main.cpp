@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +38,21 @@ void Complain(std::string_view what, std::string_view detail = {})
 {
     std::fprintf(stderr, "device server: %.*s%.*s\n", static_cast<int>(what.size()), what.data(),
                  static_cast<int>(detail.size()), detail.data());
+}
+
+// A whole file through stdio as well (the file streams bring the locale in); false when it
+// cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string& text)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[16384];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
 }
 
 void OnStopSignal(int)
@@ -65,10 +80,14 @@ public:
     void Open(size_t size)
     {
         size = (size + 4095) & ~size_t{4095};
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p == MAP_FAILED)
-            return;
-        m_pBegin = m_pAt = static_cast<char*>(p);
+        char* p = OpenLarge(size);
+        if (!p) {
+            void* small = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (small == MAP_FAILED)
+                return;
+            p = static_cast<char*>(small);
+        }
+        m_pBegin = m_pAt = p;
         m_pEnd = m_pBegin + size;
         m_bOpen = true;
     }
@@ -89,6 +108,41 @@ public:
     }
 
 private:
+    // The block in large pages where the system gives them to a program that asks (a
+    // virtual machine makes the first touch of every small page a trip to its host; a large
+    // page is one trip): whole large pages at a large-page boundary, of which the start
+    // touches `size` bytes. Where no large page is to be had, the same block in small pages
+    // with the first `size` bytes present. Null when the block cannot be mapped or the
+    // system cannot make its pages present on request (the caller maps it as before).
+    static char* OpenLarge(size_t size)
+    {
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+        constexpr size_t kLarge = size_t{2} << 20;
+        const size_t whole = (size + kLarge - 1) & ~(kLarge - 1);
+        void* raw = mmap(nullptr, whole + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        char* const begin = static_cast<char*>(raw);
+        char* const aligned =
+            reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + kLarge - 1) & ~uintptr_t{kLarge - 1});
+        // Only the aligned block stays mapped.
+        if (aligned > begin)
+            munmap(begin, static_cast<size_t>(aligned - begin));
+        if (const size_t tail = static_cast<size_t>(begin + whole + kLarge - (aligned + whole)); tail > 0)
+            munmap(aligned + whole, tail);
+        madvise(aligned, whole, MADV_HUGEPAGE); // a hint: without large pages the block stays in small ones
+        if (madvise(aligned, size, MADV_POPULATE_WRITE) != 0) {
+            munmap(aligned, whole);
+            return nullptr;
+        }
+        return aligned;
+#else
+        (void)size;
+        return nullptr;
+#endif
+    }
+
     char* m_pBegin = nullptr;
     char* m_pAt = nullptr;
     char* m_pEnd = nullptr;
@@ -166,13 +220,9 @@ int main(int argc, char** argv)
     // (the tests' fixture families, which the emulator reads with --family as well).
     const char* extra = embedded ? nullptr : std::getenv("VASKORA_DEVSERVER_FAMILY");
     std::string extraSource;
-    if (extra && *extra) {
-        std::ifstream in(extra, std::ios::binary);
-        extraSource.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            Complain("cannot read ", extra);
-            return 2;
-        }
+    if (extra && *extra && !ReadWholeFile(extra, extraSource)) {
+        Complain("cannot read ", extra);
+        return 2;
     }
     if (!embedded && extraSource.empty()) {
         Complain("no family with the stem ", stem);

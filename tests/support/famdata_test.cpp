@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -642,7 +643,7 @@ TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
                             loaded.rules[i].decimals == parsed.rules[i].decimals)
                     << stem.stem << " rule " << i;
             EXPECT_EQ(loaded.tree, parsed.tree);
-            // Without the tree: the rest as it was, the tree still checked.
+            // Without the tree: the rest as it was, the tree's length still checked.
             famdata::Family treeless;
             ASSERT_TRUE(famdata::LoadImage(image, treeless, error, famdata::ImageParts::WithoutTree)) << error;
             EXPECT_TRUE(treeless.tree.empty());
@@ -650,6 +651,28 @@ TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
             EXPECT_EQ(famdata::SaveImage(treeless), image) << stem.stem;
             EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, image.size() - 1), treeless, error,
                                             famdata::ImageParts::WithoutTree));
+            EXPECT_FALSE(famdata::LoadImage(image + "x", treeless, error, famdata::ImageParts::WithoutTree))
+                << "trailing bytes";
+            // The tree comes last, after its length in bytes: a tree block that claims a byte
+            // more than its lines hold is refused when the tree is read, and stepped over
+            // when it is not.
+            {
+                size_t treeBytes = 4;
+                for (const std::string& line : parsed.tree)
+                    treeBytes += 4 + line.size();
+                ASSERT_GE(image.size(), treeBytes + 4);
+                const size_t at = image.size() - treeBytes - 4;
+                uint32_t length = 0;
+                std::memcpy(&length, image.data() + at, 4);
+                EXPECT_EQ(length, treeBytes) << stem.stem;
+                std::string longer = image + "x";
+                const uint32_t claimed = length + 1;
+                std::memcpy(longer.data() + at, &claimed, 4);
+                famdata::Family f;
+                EXPECT_FALSE(famdata::LoadImage(longer, f, error)) << stem.stem;
+                EXPECT_TRUE(famdata::LoadImage(longer, f, error, famdata::ImageParts::WithoutTree)) << stem.stem;
+                EXPECT_TRUE(f.tree.empty());
+            }
             // The entry index finds every entry by its id and its name (the last of equal ones).
             std::vector<famdata::IdSlot> byId;
             std::vector<uint32_t> byName;
