@@ -186,9 +186,13 @@ QPainter* CMemoryDC::GetPainterForWholeFrame()
 
 bool CMemoryDC::End()
 {
+    // The window's painter may have ended already (a caller that broke the order): then
+    // nothing more is drawn through it.
     if (m_bIntoWindow) {
-        PutPictureUnderFrame();
-        m_pWindow->restore();
+        if (m_pWindow->isActive()) {
+            PutPictureUnderFrame();
+            m_pWindow->restore();
+        }
         m_pWindow = nullptr;
         m_bIntoWindow = false;
         return true;
@@ -199,7 +203,8 @@ bool CMemoryDC::End()
     m_pPainter.reset();
     if (m_pWindow) {
         // A frame of a paint event drawn into the picture: shown now.
-        m_pWindow->drawImage(0, 0, *m_pBitmap);
+        if (m_pWindow->isActive())
+            m_pWindow->drawImage(0, 0, *m_pBitmap);
         m_pWindow = nullptr;
     }
     return true;

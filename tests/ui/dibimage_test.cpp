@@ -21,6 +21,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -936,4 +938,83 @@ TEST(MemoryDC, FrameInAPaintEventShowsWhatTheCopiedSurfaceShows)
         }
     }
     DibFree(h);
+}
+
+TEST(MemoryDC, BeginPaintOnAPictureDrawsTheSurfaceAndCopiesIt)
+{
+    // A painter that is no window's: the frame goes into the surface, which End copies
+    // through that painter; the calls of a frame keep their order rules.
+    CMemoryDC dc;
+    QPainter idle;
+    EXPECT_FALSE(dc.BeginPaint(nullptr)); // no picture yet
+    ASSERT_TRUE(dc.SetSize(40, 30));
+    EXPECT_FALSE(dc.BeginPaint(nullptr));
+    EXPECT_FALSE(dc.BeginPaint(&idle)); // not active
+    EXPECT_FALSE(dc.IsDrawing());
+
+    QImage target(60, 50, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    painter.translate(10, 5);
+    ASSERT_TRUE(dc.BeginPaint(&painter));
+    EXPECT_FALSE(dc.IsDrawingIntoWindow());
+    EXPECT_TRUE(dc.IsDrawing());
+    EXPECT_FALSE(dc.BeginPaint(&painter));
+    EXPECT_FALSE(dc.Begin());
+    EXPECT_FALSE(dc.SetSize(20, 20));
+    dc.Fill(nullptr, Qt::red);
+    dc.GetPainter()->fillRect(QRect(0, 0, 5, 5), Qt::blue);
+    EXPECT_EQ(target.pixel(15, 10), qRgb(0, 0, 0)); // nothing shown before End
+    ASSERT_TRUE(dc.End());
+    EXPECT_FALSE(dc.End());
+    EXPECT_FALSE(dc.IsDrawing());
+    painter.end();
+    EXPECT_EQ(ExtentOf(target, qRgb(255, 0, 0)) | ExtentOf(target, qRgb(0, 0, 255)), QRect(10, 5, 40, 30));
+    EXPECT_EQ(ExtentOf(target, qRgb(0, 0, 255)), QRect(10, 5, 5, 5));
+    EXPECT_EQ(ExtentOf(*dc.GetBitmap(), qRgb(0, 0, 255)), QRect(0, 0, 5, 5));
+}
+
+TEST(MemoryDC, FrameOfAPaintEventWhosePainterEndedFirstDrawsNothingMore)
+{
+    // A view that ends its painter before the frame: End draws nothing more through it
+    // (Qt warns of each call on an ended painter), and the surface can be used again.
+    class CView : public QWidget
+    {
+    public:
+        CMemoryDC m_dc;
+        bool m_bBegun = false, m_bEnded = false, m_bAgain = false;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            m_bBegun = m_dc.BeginPaint(&painter);
+            m_dc.Fill(nullptr, Qt::red);
+            painter.end();
+            m_bEnded = m_dc.End();
+            m_bAgain = m_dc.SetSize(width(), height());
+        }
+    } view;
+    view.resize(50, 40);
+    ASSERT_TRUE(view.m_dc.SetSize(50, 40));
+    view.show();
+    for (int i = 0; i < 100 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    static std::vector<std::string> s_warnings;
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        s_warnings.push_back(text.toStdString());
+    });
+    view.repaint();
+    qInstallMessageHandler(previous);
+    // Ending a painter with the frame's state saved is the view's own doing; nothing
+    // after it may use the ended painter.
+    for (const std::string& warning : s_warnings) {
+        EXPECT_EQ(warning.find("not active"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("restore"), std::string::npos) << warning;
+    }
+    EXPECT_TRUE(view.m_bBegun);
+    EXPECT_TRUE(view.m_bEnded);
+    EXPECT_TRUE(view.m_bAgain);
+    EXPECT_FALSE(view.m_dc.IsDrawing());
 }
