@@ -10,6 +10,8 @@
 #include "ui/memorydc.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -79,6 +81,21 @@ std::string Differences(const QImage& a, const QImage& b)
                 first = std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(a.pixel(x, y), 16).toStdString() +
                         " against " + QString::number(b.pixel(x, y), 16).toStdString();
     return n ? std::to_string(n) + " pixels differ, the first at " + first : std::string();
+}
+
+// Shows the window and waits (up to five seconds) until the window system exposes it, so
+// that a repaint paints; true when it is exposed.
+bool ShowExposed(QWidget& window)
+{
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+    return window.windowHandle() && window.windowHandle()->isExposed();
 }
 
 } // namespace
@@ -697,10 +714,7 @@ TEST(DibImage, PaintDibInAPaintEventDrawsWhatItDrawsIntoAPicture)
     CView view(&window);
     view.m_hDib = h;
     view.setGeometry(30, 20, 120, 80);
-    window.show();
-    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+    ASSERT_TRUE(ShowExposed(window));
 
     const auto expected = [&view](const QRect& target) {
         QImage image(120, 80, QImage::Format_RGB32);
@@ -875,10 +889,7 @@ TEST(MemoryDC, FrameInAPaintEventShowsWhatTheCopiedSurfaceShows)
     view.m_setup = none;
     view.m_draw = [](CMemoryDC& dc) { dc.Fill(nullptr, Qt::darkGray); };
     view.m_frame = viewSize;
-    window.show();
-    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+    ASSERT_TRUE(ShowExposed(window));
     const auto shown = [&window] {
         return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
             QImage::Format_RGB32);
@@ -997,9 +1008,7 @@ TEST(MemoryDC, FrameOfAPaintEventWhosePainterEndedFirstDrawsNothingMore)
     } view;
     view.resize(50, 40);
     ASSERT_TRUE(view.m_dc.SetSize(50, 40));
-    view.show();
-    for (int i = 0; i < 100 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ShowExposed(view));
     static std::vector<std::string> s_warnings;
     s_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
