@@ -10,6 +10,8 @@
 #include "ui/memorydc.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,37 @@ QImage Gradient(int w, int h)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y + 5) % 256));
     return image;
+}
+
+// Where two pictures differ: the size, or how many pixels and the first of them; empty
+// for the same pictures.
+std::string Differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    int n = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(a.pixel(x, y), 16).toStdString() +
+                        " against " + QString::number(b.pixel(x, y), 16).toStdString();
+    return n ? std::to_string(n) + " pixels differ, the first at " + first : std::string();
+}
+
+// Shows the window and waits (up to five seconds) until the window system exposes it, so
+// that a repaint paints; true when it is exposed.
+bool ShowExposed(QWidget& window)
+{
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+    return window.windowHandle() && window.windowHandle()->isExposed();
 }
 
 } // namespace
@@ -678,10 +714,7 @@ TEST(DibImage, PaintDibInAPaintEventDrawsWhatItDrawsIntoAPicture)
     CView view(&window);
     view.m_hDib = h;
     view.setGeometry(30, 20, 120, 80);
-    window.show();
-    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+    ASSERT_TRUE(ShowExposed(window));
 
     const auto expected = [&view](const QRect& target) {
         QImage image(120, 80, QImage::Format_RGB32);
@@ -730,4 +763,267 @@ TEST(DibImage, PaintDibInAPaintEventDrawsWhatItDrawsIntoAPicture)
             ASSERT_EQ(after.pixel(30 + x, 20 + y), part.contains(x, y) ? whole.pixel(x, y) : before.pixel(30 + x, 20 + y))
                 << x << "," << y;
     DibFree(h);
+}
+
+TEST(MemoryDC, FrameInAPaintEventShowsWhatTheCopiedSurfaceShows)
+{
+    // A view makes a surface in its paint event and draws a frame into it, either as the
+    // views did (Begin, the drawing, End, the picture copied onto the window) or begun on
+    // the paint event's painter. The window must show the same pixels either way, for
+    // the whole view and for a part of it, whatever the caller did to its painter first;
+    // the rows say where the frame is to go straight into the window.
+    const HDIB h = BitmapToDib(Gradient(30, 20), nullptr, 24, BI_RGB);
+    ASSERT_NE(h, 0u);
+    using Draw = std::function<void(CMemoryDC&)>;
+    using Setup = std::function<void(QPainter&)>;
+    const auto shapes = [](CMemoryDC& dc) {
+        QPainter& p = *dc.GetPainter();
+        p.drawText(QRect(4, 4, 110, 30), Qt::AlignLeft | Qt::AlignTop, "Frame 42");
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 120, 0), 2.5));
+        p.drawEllipse(QRectF(20.5, 30.25, 70, 35));
+        p.fillRect(QRect(60, 10, 50, 50), QColor(0, 0, 255, 90));
+        p.drawLine(0, 79, 119, 0);
+    };
+    const Draw wholeFill = [&](CMemoryDC& dc) {
+        dc.Fill(nullptr, QColor(240, 240, 230));
+        shapes(dc);
+    };
+    const Draw overThePicture = [&](CMemoryDC& dc) { shapes(dc); };
+    const Draw translucentFill = [&](CMemoryDC& dc) {
+        dc.Fill(nullptr, QColor(200, 0, 0, 100));
+        shapes(dc);
+    };
+    const Draw partFillFirst = [&](CMemoryDC& dc) {
+        const QRect part(10, 10, 30, 20);
+        dc.Fill(&part, Qt::darkCyan);
+        dc.Fill(nullptr, QColor(240, 240, 230));
+        shapes(dc);
+    };
+    const Draw pictureFrame = [&](CMemoryDC& dc) {
+        EXPECT_EQ(PaintDibFrame(dc, 15, 10, 60, 40, h, QColor(250, 250, 250)), 20);
+        shapes(dc);
+    };
+    const Draw pictureOnTranslucent = [&](CMemoryDC& dc) {
+        EXPECT_EQ(PaintDibFrame(dc, 15, 10, 60, 40, h, QColor(0, 250, 0, 120)), 20);
+    };
+    const Setup none = [](QPainter&) {};
+    const Setup callerState = [](QPainter& p) {
+        // What the frame starts from is its own: pen, brush, font, hints and background.
+        p.setPen(QPen(Qt::red, 5));
+        p.setBrush(Qt::green);
+        p.setFont(QFont("Serif", 20, QFont::Bold));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(Qt::magenta);
+    };
+    const Setup clip = [](QPainter& p) { p.setClipRect(QRect(10, 5, 70, 50)); };
+    const Setup shift = [](QPainter& p) { p.translate(7, 4); };
+    const Setup scale = [](QPainter& p) { p.scale(1.5, 1.25); };
+    const Setup halfOpaque = [](QPainter& p) { p.setOpacity(0.5); };
+    struct Row
+    {
+        const char* what;
+        Setup setup;
+        Draw draw;
+        QSize frame;
+        bool bIntoWindow;
+    };
+    const QSize viewSize(120, 80);
+    const Row rows[] = {
+        {"whole fill first", none, wholeFill, viewSize, true},
+        {"drawing over the picture", none, overThePicture, viewSize, true},
+        {"translucent fill first", none, translucentFill, viewSize, true},
+        {"part filled first", none, partFillFirst, viewSize, true},
+        {"picture frame", none, pictureFrame, viewSize, true},
+        {"picture frame on a translucent background", none, pictureOnTranslucent, viewSize, true},
+        {"caller's pen, font and hints", callerState, wholeFill, viewSize, true},
+        {"frame larger than the view", none, wholeFill, QSize(150, 90), false},
+        {"caller's clip", clip, wholeFill, viewSize, false},
+        {"shifted painter", shift, pictureFrame, viewSize, false},
+        {"scaled painter", scale, wholeFill, viewSize, false},
+        {"half opacity", halfOpaque, wholeFill, viewSize, false},
+        {"frame smaller than the view", none, wholeFill, QSize(100, 60), false},
+    };
+
+    class CView : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        Setup m_setup;
+        Draw m_draw;
+        QSize m_frame;
+        bool m_bViaSurface = true;
+        bool m_bWasIntoWindow = false;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            m_setup(painter);
+            CMemoryDC dc;
+            ASSERT_TRUE(dc.SetSize(m_frame.width(), m_frame.height()));
+            dc.Fill(nullptr, QColor(250, 240, 5)); // the picture a frame starts from
+            if (m_bViaSurface) {
+                ASSERT_TRUE(dc.Begin(this));
+                m_draw(dc);
+                ASSERT_TRUE(dc.End());
+                painter.drawImage(0, 0, *dc.GetBitmap());
+            } else {
+                ASSERT_TRUE(dc.BeginPaint(&painter));
+                m_bWasIntoWindow = dc.IsDrawingIntoWindow();
+                m_draw(dc);
+                ASSERT_TRUE(dc.End());
+                EXPECT_FALSE(dc.IsDrawing());
+            }
+        }
+    };
+    QWidget window;
+    window.resize(200, 120);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(10, 20, 250));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    CView view(&window);
+    view.setGeometry(30, 20, viewSize.width(), viewSize.height());
+    view.m_setup = none;
+    view.m_draw = [](CMemoryDC& dc) { dc.Fill(nullptr, Qt::darkGray); };
+    view.m_frame = viewSize;
+    ASSERT_TRUE(ShowExposed(window));
+    const auto shown = [&window] {
+        return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+
+    struct Update
+    {
+        const char* what;
+        QRegion region; // empty: the whole view
+    };
+    const Update updates[] = {
+        {"whole view", QRegion()},
+        {"part", QRegion(20, 10, 50, 40)},
+        {"two parts", QRegion(5, 5, 30, 20) + QRegion(70, 40, 40, 30)},
+    };
+    for (const Row& row : rows) {
+        for (const Update& update : updates) {
+            SCOPED_TRACE(testing::Message() << row.what << ", " << update.what);
+            QImage screen[2], grabbed[2], before;
+            for (int path = 0; path < 2; ++path) {
+                // The view as the last frame left it, then the row's frame painted.
+                view.m_setup = none;
+                view.m_draw = [](CMemoryDC& dc) { dc.Fill(nullptr, Qt::darkGray); };
+                view.m_frame = viewSize;
+                view.m_bViaSurface = true;
+                view.repaint();
+                before = shown();
+                view.m_setup = row.setup;
+                view.m_draw = row.draw;
+                view.m_frame = row.frame;
+                view.m_bViaSurface = path == 0;
+                view.m_bWasIntoWindow = false;
+                if (update.region.isEmpty())
+                    view.repaint();
+                else
+                    view.repaint(update.region);
+                screen[path] = shown();
+                if (path == 1) {
+                    // A repaint of a part goes through the surface: smoothed edges cut at
+                    // the part's edge would come out a shade different.
+                    EXPECT_EQ(view.m_bWasIntoWindow, row.bIntoWindow && update.region.isEmpty());
+                }
+                grabbed[path] = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+            ASSERT_EQ(screen[1].size(), QSize(200, 120));
+            EXPECT_EQ(Differences(screen[1], screen[0]), "") << "window";
+            EXPECT_EQ(Differences(grabbed[1], grabbed[0]), "") << "grab";
+            // The frame shows, and only where the view was repainted.
+            const QRegion painted = (update.region.isEmpty() ? QRegion(view.rect()) : update.region).translated(30, 20);
+            int changed = 0, outside = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (screen[1].pixel(x, y) != before.pixel(x, y))
+                        ++(painted.contains(QPoint(x, y)) ? changed : outside);
+            EXPECT_GT(changed, 0);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+    DibFree(h);
+}
+
+TEST(MemoryDC, BeginPaintOnAPictureDrawsTheSurfaceAndCopiesIt)
+{
+    // A painter that is no window's: the frame goes into the surface, which End copies
+    // through that painter; the calls of a frame keep their order rules.
+    CMemoryDC dc;
+    QPainter idle;
+    EXPECT_FALSE(dc.BeginPaint(nullptr)); // no picture yet
+    ASSERT_TRUE(dc.SetSize(40, 30));
+    EXPECT_FALSE(dc.BeginPaint(nullptr));
+    EXPECT_FALSE(dc.BeginPaint(&idle)); // not active
+    EXPECT_FALSE(dc.IsDrawing());
+
+    QImage target(60, 50, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    painter.translate(10, 5);
+    ASSERT_TRUE(dc.BeginPaint(&painter));
+    EXPECT_FALSE(dc.IsDrawingIntoWindow());
+    EXPECT_TRUE(dc.IsDrawing());
+    EXPECT_FALSE(dc.BeginPaint(&painter));
+    EXPECT_FALSE(dc.Begin());
+    EXPECT_FALSE(dc.SetSize(20, 20));
+    dc.Fill(nullptr, Qt::red);
+    dc.GetPainter()->fillRect(QRect(0, 0, 5, 5), Qt::blue);
+    EXPECT_EQ(target.pixel(15, 10), qRgb(0, 0, 0)); // nothing shown before End
+    ASSERT_TRUE(dc.End());
+    EXPECT_FALSE(dc.End());
+    EXPECT_FALSE(dc.IsDrawing());
+    painter.end();
+    EXPECT_EQ(ExtentOf(target, qRgb(255, 0, 0)) | ExtentOf(target, qRgb(0, 0, 255)), QRect(10, 5, 40, 30));
+    EXPECT_EQ(ExtentOf(target, qRgb(0, 0, 255)), QRect(10, 5, 5, 5));
+    EXPECT_EQ(ExtentOf(*dc.GetBitmap(), qRgb(0, 0, 255)), QRect(0, 0, 5, 5));
+}
+
+TEST(MemoryDC, FrameOfAPaintEventWhosePainterEndedFirstDrawsNothingMore)
+{
+    // A view that ends its painter before the frame: End draws nothing more through it
+    // (Qt warns of each call on an ended painter), and the surface can be used again.
+    class CView : public QWidget
+    {
+    public:
+        CMemoryDC m_dc;
+        bool m_bBegun = false, m_bEnded = false, m_bAgain = false;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            m_bBegun = m_dc.BeginPaint(&painter);
+            m_dc.Fill(nullptr, Qt::red);
+            painter.end();
+            m_bEnded = m_dc.End();
+            m_bAgain = m_dc.SetSize(width(), height());
+        }
+    } view;
+    view.resize(50, 40);
+    ASSERT_TRUE(view.m_dc.SetSize(50, 40));
+    ASSERT_TRUE(ShowExposed(view));
+    static std::vector<std::string> s_warnings;
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        s_warnings.push_back(text.toStdString());
+    });
+    view.repaint();
+    qInstallMessageHandler(previous);
+    // Ending a painter with the frame's state saved is the view's own doing; nothing
+    // after it may use the ended painter.
+    for (const std::string& warning : s_warnings) {
+        EXPECT_EQ(warning.find("not active"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("restore"), std::string::npos) << warning;
+    }
+    EXPECT_TRUE(view.m_bBegun);
+    EXPECT_TRUE(view.m_bEnded);
+    EXPECT_TRUE(view.m_bAgain);
+    EXPECT_FALSE(view.m_dc.IsDrawing());
 }
