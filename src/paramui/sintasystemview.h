@@ -104,6 +104,8 @@ private:
     CVaskoraDoc* Doc() const;
     void SetupModuleGrid();
     void OnModuleCellEdited(int nRow, int nCol, unsigned nType);
+    // The edit buttons and row marks from the slots' types (index: slot).
+    void UpdateEditButtons(const std::vector<int>& types);
     int ModuleCount() const;
     int LastFilledSlot() const;
 };

@@ -503,6 +503,54 @@ TEST_F(SintaWizard, FunctionKeyListsOfOneFillMatchTheEntryWalks)
     EXPECT_LT(fillCalls, walked) << "one request for all lists, not one round trip per item";
 }
 
+// Modules of one type and version share one function-key list built once: each row still
+// lists what its own entry's walk on the server gives, selects its own value and shows its
+// type, and more modules of the types already there cost the fill no more server calls.
+TEST_F(SintaWizard, ModulesOfOneTypeShareTheirFunctionKeyListEachWithItsOwnChoice)
+{
+    const int types[] = {TYPE_UJ20, TYPE_UJ40};
+    for (int type : types)
+        ASSERT_TRUE(Insert(type));
+    auto fillCalls = [&] {
+        const uint64_t before = m_pSet->m_Server.GetCallCount();
+        m_pTable->FillModuleRows();
+        return m_pSet->m_Server.GetCallCount() - before;
+    };
+    const uint64_t callsForTwo = fillCalls();
+    for (int round = 0; round < 2; ++round)
+        for (int type : types)
+            ASSERT_TRUE(Insert(type));
+    // Slot 5 holds the first type on another operating version.
+    m_pSet->SetValue("ConF_Modl_Aend", 2.0f, 5);
+    for (int s = 1; s <= 6; ++s)
+        m_pSet->SetValue("PArA_Modl_FKen", static_cast<float>(s % 5), s);
+    EXPECT_EQ(fillCalls(), callsForTwo) << "the lists and type texts are asked once a type, not once a module";
+    EXPECT_NE(TypeText(1), TypeText(2));
+    EXPECT_FALSE(TypeText(1).empty());
+    for (int s = 1; s <= 6; ++s) {
+        SCOPED_TRACE("slot " + std::to_string(s));
+        const int r = ModuleRow(s);
+        EXPECT_EQ(static_cast<int>(m_pTable->m_gridSystem.GetCellData(r, 0)), Value("ConF_Modl_HWTp", s));
+        EXPECT_EQ(TypeText(s), TypeText(1 + (s - 1) % 2)) << "modules of one type show one type text";
+        EXPECT_EQ(DeviceType(s), types[(s - 1) % 2]);
+        CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
+        ASSERT_NE(pKey, nullptr);
+        const auto items = pKey->EnumItems();
+        ASSERT_GT(items.size(), 1u);
+        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(r, 2);
+        ASSERT_NE(pCell, nullptr);
+        const auto listed = pCell->GetListItems();
+        ASSERT_EQ(listed.size(), items.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
+            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
+        }
+        EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(r, 2), static_cast<uint32_t>(s % 5));
+        EXPECT_EQ(m_pTable->m_gridSystem.GetCellData(r, 2), reinterpret_cast<uintptr_t>(pKey))
+            << "the cell names its own slot's entry";
+    }
+}
+
 TEST_F(SintaWizard, ScreenshotOfTheModuleTable)
 {
     for (int type : kFive)
