@@ -144,6 +144,8 @@ void CSintaSystemView::SetupModuleGrid()
     g.SetColHidden(3, false);
     g.SetDispPropertyIdx(119, 3, 1);
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
+    m_nPaintedRows = -1;
+    m_rowHasList.clear();
 }
 
 int CSintaSystemView::SlotType(int s) const
@@ -256,6 +258,12 @@ void CSintaSystemView::FillModuleRows()
             CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
     if (bFacts)
         set.m_Server.DropEntryFacts();
+    // The function-key cells take their colours when they turn into a list or back (or
+    // the rows were painted anew); the other cells' colours follow in UpdatePasteButton.
+    const auto gridRows = static_cast<size_t>(g.GetRows());
+    const bool bPainted = m_nPaintedRows == g.GetRows() && m_rowHasList.size() == gridRows;
+    std::vector<bool> hasList(gridRows, false);
+    bool bListsChanged = !bPainted;
     // Modules of one type share their type text: the server is asked once a type.
     std::unordered_map<int, std::string> typeTexts;
     int device = 0; // the device of the filled slots so far
@@ -296,11 +304,18 @@ void CSintaSystemView::FillModuleRows()
         g.SetCellText(r, 1, type);
         g.SetCellText(r, 3, description);
         CParamEntry* pKey = i > 0 && h != 0 ? slotKeys[static_cast<size_t>(i)] : nullptr;
+        const auto row = static_cast<size_t>(r);
+        const bool bColours = !bPainted || row >= gridRows || m_rowHasList[row] != (pKey != nullptr);
+        if (row < gridRows)
+            hasList[row] = pKey != nullptr;
+        bListsChanged = bListsChanged || bColours;
         if (pKey) {
             g.SetCellType(r, 2, GCT_LIST);
             g.SetCellEditable(r, 2, true);
-            g.SetCellBackColor(r, 2, kModuleBack);
-            g.SetCellForeColor(r, 2, kSysColorWindowText);
+            if (bColours) {
+                g.SetCellBackColor(r, 2, kModuleBack);
+                g.SetCellForeColor(r, 2, kSysColorWindowText);
+            }
             g.SetListItems(r, 2, lists[slotLists[static_cast<size_t>(i)]].items);
             g.SetListSelection(r, 2, static_cast<uint32_t>(static_cast<int32_t>(pKey->m_nValue)), false);
             g.SetCellData(r, 2, reinterpret_cast<uintptr_t>(pKey));
@@ -308,10 +323,14 @@ void CSintaSystemView::FillModuleRows()
             g.SetCellType(r, 2, GCT_TEXT);
             g.SetTextMatrix(r, 2, "");
             g.SetCellEditable(r, 2, false);
-            g.SetCellForeColor(r, 2, kSysColorWindowText);
+            if (bColours)
+                g.SetCellForeColor(r, 2, kSysColorWindowText);
             g.SetCellData(r, 2, 0);
         }
     }
+    m_rowHasList = std::move(hasList);
+    if (bListsChanged)
+        m_nPaintedRows = -1;
     UpdateEditButtons(slotTypes);
     UpdateInsertButton();
     g.SetRedraw(true);
@@ -407,12 +426,20 @@ void CSintaSystemView::UpdatePasteButton()
     m_toolBar.EnableButton(kCmdPaste, !SelectedSlots().empty() && bArchive);
     CVSFlexGridX& g = m_gridSystem;
     const bool bMarked = m_nCopiedModule > 0 && date == m_strCopiedDate;
+    const int mark = bMarked ? m_nFirstModuleRow + m_nCopiedModule : -1;
+    // Only rows whose colour may change are painted: every row once the rows or their
+    // function-key lists changed, else the rows marked before and now.
+    const bool bAll = m_nPaintedRows != g.GetRows();
     for (int r = 1; r < g.GetRows(); ++r) {
-        const COLORREF back = bMarked && r == m_nFirstModuleRow + m_nCopiedModule ? kSysColorBtnFace : kSysColorWindow;
+        if (!bAll && r != mark && r != m_nPaintedMark)
+            continue;
+        const COLORREF back = r == mark ? kSysColorBtnFace : kSysColorWindow;
         for (int c = 0; c < g.GetCols(); ++c)
             if (c != 2 || g.GetCellType(r, 2) != GCT_LIST)
                 g.SetCellBackColor(r, c, back);
     }
+    m_nPaintedRows = g.GetRows();
+    m_nPaintedMark = mark;
 }
 
 void CSintaSystemView::UpdateModuleCount()

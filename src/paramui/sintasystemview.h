@@ -108,4 +108,11 @@ private:
     void UpdateEditButtons(const std::vector<int>& types);
     int ModuleCount() const;
     int LastFilledSlot() const;
+
+    // What the row colours were last painted for: the number of rows (-1: all rows are
+    // painted again), the row marked as copied (-1: none) and the rows whose function-key
+    // cell is a list.
+    int m_nPaintedRows = -1;
+    int m_nPaintedMark = -1;
+    std::vector<bool> m_rowHasList;
 };

@@ -32,8 +32,10 @@
 #include <QSplitter>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,64 @@ TEST_F(SintaWizard, ButtonsFollowTheSelectionTheClipboardAndTheOnlineState)
                         CSintaSystemView::kCmdLoad})
         EXPECT_FALSE(m_pTable->IsButtonEnabled(id)) << id;
     m_pDoc->m_bOnline = 0;
+}
+
+// The row colours as the user sees them through copies and refills: a filled slot's
+// function key on its own colour, the copied module's row on the button face, every other
+// cell on the window colour; a slot emptied or filled again and a mark that moves or goes
+// repaint exactly their cells.
+TEST_F(SintaWizard, RowColoursFollowTheCopiedModuleAndTheFilledSlots)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Insert(kFive[i]));
+    CVSFlexGridX& g = m_pTable->m_gridSystem;
+    auto expectColours = [&](int marked, const std::vector<int>& filled) {
+        for (int s = 0; s <= 6; ++s) {
+            SCOPED_TRACE("slot " + std::to_string(s));
+            const bool bFilled = std::find(filled.begin(), filled.end(), s) != filled.end();
+            EXPECT_EQ(g.GetCellType(ModuleRow(s), 2) == GCT_LIST, bFilled) << "a function-key list";
+            for (int c = 0; c < g.GetCols(); ++c) {
+                const COLORREF want = c == 2 && bFilled ? CSintaSystemView::kModuleBack
+                                      : s == marked     ? kSysColorBtnFace
+                                                        : kSysColorWindow;
+                EXPECT_EQ(g.GetCellBackColor(ModuleRow(s), c), want) << "column " << c;
+            }
+        }
+    };
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        int marked; // the copied module's slot, -1 for none
+        std::vector<int> filled;
+    };
+    const int third = Value("ConF_Modl_HWTp", 3);
+    auto copy = [&](int s) {
+        m_pTable->SelectSlots({s});
+        m_pTable->OnCmdMsg(CSintaSystemView::kCmdCopy, ECmdCode::Command, nullptr);
+    };
+    const SStep steps[] = {
+        {"three modules", [&] { m_pTable->FillModuleRows(); }, -1, {1, 2, 3}},
+        {"module 2 copied", [&] { copy(2); }, 2, {1, 2, 3}},
+        {"slot 3 emptied and refilled", [&] {
+             m_pSet->SetValue("ConF_Modl_HWTp", 0.0f, 3);
+             m_pTable->FillModuleRows();
+         }, 2, {1, 2}},
+        {"module 1 copied", [&] { copy(1); }, 1, {1, 2}},
+        {"slot 3 filled again", [&] {
+             m_pSet->SetValue("ConF_Modl_HWTp", static_cast<float>(third), 3);
+             m_pTable->FillModuleRows();
+         }, 1, {1, 2, 3}},
+        {"clipboard emptied", [&] {
+             platform::Clipboard()->Clear();
+             m_pTable->UpdateEditButtons();
+         }, -1, {1, 2, 3}},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        expectColours(step.marked, step.filled);
+    }
 }
 
 // A table read from a device keeps its gaps (the devices follow the filled slots in
