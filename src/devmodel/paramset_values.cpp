@@ -2,18 +2,28 @@
 // function-block numbers and the fieldbus variants.
 #include "devmodel/paramset.h"
 
-#include "platform/paths.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
 
+// The map key of an entry name and index: the name in lower case, ".<index>" after it
+// unless the index is 0. Built in one piece: lookups by slot run in loops over many slots.
 std::string Key(const std::string& name, int index)
 {
-    std::string key = platform::ToLowerAscii(name);
+    char digits[16];
+    size_t nDigits = 0;
     if (index != 0)
-        key += "." + std::to_string(index);
+        nDigits = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    std::string key(name.size() + (index != 0 ? 1 + nDigits : 0), '.');
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (index != 0)
+        std::copy(digits, digits + nDigits, key.begin() + static_cast<std::ptrdiff_t>(name.size() + 1));
     return key;
 }
 

@@ -356,7 +356,7 @@ size_t CServerLink::HoldEntryFacts(const std::vector<int32_t>& ids)
             return static_cast<size_t>(v);
         };
         auto text = [&](size_t len) {
-            std::string t = platform::Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(d + at), len));
+            std::string t = platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(d + at), len));
             at += len;
             return t;
         };
@@ -378,6 +378,7 @@ size_t CServerLink::HoldEntryFacts(const std::vector<int32_t>& ids)
                 return m_facts.size();
             f.strName = text(nameLen);
             f.strDescription = text(descLen);
+            f.enumItems.reserve(items);
             for (size_t i = 0; i < items; ++i) {
                 if (at + 4 > cp::kEntryFactsArea)
                     return m_facts.size();

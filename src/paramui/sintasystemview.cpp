@@ -144,6 +144,8 @@ void CSintaSystemView::SetupModuleGrid()
     g.SetColHidden(3, false);
     g.SetDispPropertyIdx(119, 3, 1);
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
+    m_nPaintedRows = -1;
+    m_rowHasList.clear();
 }
 
 int CSintaSystemView::SlotType(int s) const
@@ -212,18 +214,56 @@ void CSintaSystemView::FillModuleRows()
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
     FillTitleRow();
     m_nFirstModuleRow = 2;
-    // Every filled slot's function key fills a list: one facts request for all of them
-    // answers their enumerations, where each walk would take a round trip per item. The
-    // facts are let go when the rows are filled (a write on the way drops them anyway).
-    // Each slot's type and function key are looked up once for the whole fill.
-    std::vector<int> slotTypes(static_cast<size_t>(std::max(m_nSlotCount, 1)), 0);
-    std::vector<CParamEntry*> slotKeys(slotTypes.size(), nullptr);
+    // Each slot's type and function-key entry are looked up once for the whole fill.
+    static const std::string versionName(kVersionEntry), keyName(kKeyEntry);
+    const auto slotCount = static_cast<size_t>(std::max(m_nSlotCount, 1));
+    std::vector<int> slotTypes(slotCount, 0);
+    std::vector<CParamEntry*> slotKeys(slotCount, nullptr);
+    std::vector<size_t> slotLists(slotCount, 0);
+    // A module's function keys follow its type and operating version: one slot of each
+    // type and version is asked for its list (one facts request for all of them, where
+    // each walk would take a round trip per item), and the list is built once and given
+    // whole to every slot of that type and version. The facts are let go once the lists
+    // are built.
+    struct SKeyList
+    {
+        int nType = 0;
+        int nVersion = 0;
+        CParamEntry* pKey = nullptr;
+        std::string items;
+    };
+    std::vector<SKeyList> lists;
     std::vector<int32_t> keyIds;
-    for (int i = 1; i < m_nSlotCount; ++i)
-        if ((slotTypes[static_cast<size_t>(i)] = SlotType(i)) != 0)
-            if (CParamEntry* pKey = slotKeys[static_cast<size_t>(i)] = set.FindEntry(kKeyEntry, i))
-                keyIds.push_back(pKey->m_nId);
+    for (int i = 1; i < m_nSlotCount; ++i) {
+        const int h = SlotType(i);
+        const auto at = static_cast<size_t>(i);
+        if ((slotTypes[at] = h) == 0)
+            continue;
+        CParamEntry* pKey = slotKeys[at] = set.FindEntry(keyName, i);
+        if (!pKey)
+            continue;
+        const int version = static_cast<int>(set.GetValue(versionName, i));
+        auto list = std::find_if(lists.begin(), lists.end(),
+                                 [&](const SKeyList& l) { return l.nType == h && l.nVersion == version; });
+        if (list == lists.end()) {
+            lists.push_back({h, version, pKey, {}});
+            keyIds.push_back(pKey->m_nId);
+            list = lists.end() - 1;
+        }
+        slotLists[at] = static_cast<size_t>(list - lists.begin());
+    }
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
+    for (SKeyList& l : lists)
+        for (const auto& [value, text] : l.pKey->EnumItems())
+            CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
+    if (bFacts)
+        set.m_Server.DropEntryFacts();
+    // The function-key cells take their colours when they turn into a list or back (or
+    // the rows were painted anew); the other cells' colours follow in UpdatePasteButton.
+    const auto gridRows = static_cast<size_t>(g.GetRows());
+    const bool bPainted = m_nPaintedRows == g.GetRows() && m_rowHasList.size() == gridRows;
+    std::vector<bool> hasList(gridRows, false);
+    bool bListsChanged = !bPainted;
     // Modules of one type share their type text: the server is asked once a type.
     std::unordered_map<int, std::string> typeTexts;
     int device = 0; // the device of the filled slots so far
@@ -264,26 +304,34 @@ void CSintaSystemView::FillModuleRows()
         g.SetCellText(r, 1, type);
         g.SetCellText(r, 3, description);
         CParamEntry* pKey = i > 0 && h != 0 ? slotKeys[static_cast<size_t>(i)] : nullptr;
+        const auto row = static_cast<size_t>(r);
+        const bool bColours = !bPainted || row >= gridRows || m_rowHasList[row] != (pKey != nullptr);
+        if (row < gridRows)
+            hasList[row] = pKey != nullptr;
+        bListsChanged = bListsChanged || bColours;
         if (pKey) {
             g.SetCellType(r, 2, GCT_LIST);
             g.SetCellEditable(r, 2, true);
-            g.SetCellBackColor(r, 2, kModuleBack);
-            g.SetCellForeColor(r, 2, kSysColorWindowText);
-            CGridListSink sink(g);
-            pKey->FillList(sink, r, 2, false);
+            if (bColours) {
+                g.SetCellBackColor(r, 2, kModuleBack);
+                g.SetCellForeColor(r, 2, kSysColorWindowText);
+            }
+            g.SetListItems(r, 2, lists[slotLists[static_cast<size_t>(i)]].items);
+            g.SetListSelection(r, 2, static_cast<uint32_t>(static_cast<int32_t>(pKey->m_nValue)), false);
             g.SetCellData(r, 2, reinterpret_cast<uintptr_t>(pKey));
         } else {
             g.SetCellType(r, 2, GCT_TEXT);
             g.SetTextMatrix(r, 2, "");
             g.SetCellEditable(r, 2, false);
-            g.SetCellBackColor(r, 2, kSysColorWindow);
-            g.SetCellForeColor(r, 2, kSysColorWindowText);
+            if (bColours)
+                g.SetCellForeColor(r, 2, kSysColorWindowText);
             g.SetCellData(r, 2, 0);
         }
     }
-    if (bFacts)
-        set.m_Server.DropEntryFacts();
-    UpdateEditButtons();
+    m_rowHasList = std::move(hasList);
+    if (bListsChanged)
+        m_nPaintedRows = -1;
+    UpdateEditButtons(slotTypes);
     UpdateInsertButton();
     g.SetRedraw(true);
 }
@@ -332,17 +380,24 @@ void CSintaSystemView::UpdateInsertButton()
 
 void CSintaSystemView::UpdateEditButtons()
 {
-    m_nUsedCount = 1;
-    m_nLastUsedRow = m_nFirstModuleRow;
     // Each slot's type is looked up once for both passes.
     std::vector<int> types(static_cast<size_t>(std::max(m_nSlotCount, 1)), 0);
     for (int s = 1; s < m_nSlotCount; ++s)
-        if ((types[static_cast<size_t>(s)] = SlotType(s)) != 0) {
+        types[static_cast<size_t>(s)] = SlotType(s);
+    UpdateEditButtons(types);
+}
+
+void CSintaSystemView::UpdateEditButtons(const std::vector<int>& types)
+{
+    m_nUsedCount = 1;
+    m_nLastUsedRow = m_nFirstModuleRow;
+    for (int s = 1; s < m_nSlotCount && static_cast<size_t>(s) < types.size(); ++s)
+        if (types[static_cast<size_t>(s)] != 0) {
             ++m_nUsedCount;
             m_nLastUsedRow = m_nFirstModuleRow + s;
         }
     auto typeOf = [&](int s) {
-        return s >= 1 && s < m_nSlotCount ? types[static_cast<size_t>(s)] : SlotType(s);
+        return s >= 1 && static_cast<size_t>(s) < types.size() ? types[static_cast<size_t>(s)] : SlotType(s);
     };
     CVaskoraDoc* pDoc = Doc();
     const bool bOnline = pDoc && pDoc->m_bOnline;
@@ -371,12 +426,20 @@ void CSintaSystemView::UpdatePasteButton()
     m_toolBar.EnableButton(kCmdPaste, !SelectedSlots().empty() && bArchive);
     CVSFlexGridX& g = m_gridSystem;
     const bool bMarked = m_nCopiedModule > 0 && date == m_strCopiedDate;
+    const int mark = bMarked ? m_nFirstModuleRow + m_nCopiedModule : -1;
+    // Only rows whose colour may change are painted: every row once the rows or their
+    // function-key lists changed, else the rows marked before and now.
+    const bool bAll = m_nPaintedRows != g.GetRows();
     for (int r = 1; r < g.GetRows(); ++r) {
-        const COLORREF back = bMarked && r == m_nFirstModuleRow + m_nCopiedModule ? kSysColorBtnFace : kSysColorWindow;
+        if (!bAll && r != mark && r != m_nPaintedMark)
+            continue;
+        const COLORREF back = r == mark ? kSysColorBtnFace : kSysColorWindow;
         for (int c = 0; c < g.GetCols(); ++c)
             if (c != 2 || g.GetCellType(r, 2) != GCT_LIST)
                 g.SetCellBackColor(r, c, back);
     }
+    m_nPaintedRows = g.GetRows();
+    m_nPaintedMark = mark;
 }
 
 void CSintaSystemView::UpdateModuleCount()

@@ -104,6 +104,15 @@ private:
     CVaskoraDoc* Doc() const;
     void SetupModuleGrid();
     void OnModuleCellEdited(int nRow, int nCol, unsigned nType);
+    // The edit buttons and row marks from the slots' types (index: slot).
+    void UpdateEditButtons(const std::vector<int>& types);
     int ModuleCount() const;
     int LastFilledSlot() const;
+
+    // What the row colours were last painted for: the number of rows (-1: all rows are
+    // painted again), the row marked as copied (-1: none) and the rows whose function-key
+    // cell is a list.
+    int m_nPaintedRows = -1;
+    int m_nPaintedMark = -1;
+    std::vector<bool> m_rowHasList;
 };

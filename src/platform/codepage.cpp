@@ -83,14 +83,21 @@ std::string Cp1252ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out += c;
-        else if (b < 0xA0)
+    size_t i = 0;
+    while (i < text.size()) {
+        // A run of ASCII goes over as it is, in one piece.
+        size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        out.append(text.data() + i, end - i);
+        if (end == text.size())
+            break;
+        const auto b = static_cast<unsigned char>(text[end]);
+        if (b < 0xA0)
             AppendUtf8(out, kHigh[b - 0x80]);
         else
             AppendUtf8(out, b);
+        i = end + 1;
     }
     return out;
 }

@@ -168,10 +168,26 @@ bool CGridCellInfo::AddListItem(uint32_t id, std::string_view text)
 {
     if (m_strText.empty())
         return false;
-    m_strText += "|#";
-    AppendUnsigned(m_strText, id);
-    m_strText += ';';
-    m_strText += text;
+    AppendListItem(m_strText, id, text);
+    return true;
+}
+
+void CGridCellInfo::AppendListItem(std::string& items, uint32_t id, std::string_view text)
+{
+    items += "|#";
+    AppendUnsigned(items, id);
+    items += ';';
+    items += text;
+}
+
+bool CGridCellInfo::SetListItems(std::string_view items)
+{
+    if (m_strText.empty())
+        return false;
+    static const std::string empty = EmptyListText();
+    m_strText.reserve(empty.size() + items.size());
+    m_strText.assign(empty);
+    m_strText.append(items);
     return true;
 }
 

@@ -74,6 +74,12 @@ struct CGridCellInfo
     static std::string EmptyListText(); // "FFFFFFFF"
     // Appends "|#<id>;<text>"; false when the record text is empty (not a list).
     bool AddListItem(uint32_t id, std::string_view text);
+    // Appends one item in the form AddListItem writes to a list built aside, so that many
+    // cells with one list take it whole (SetListItems).
+    static void AppendListItem(std::string& items, uint32_t id, std::string_view text);
+    // Replaces the items by ones built with AppendListItem and clears the selection, as
+    // clearing the list and adding each item would; false when the cell is not a list.
+    bool SetListItems(std::string_view items);
     // Number of items ("|" count).
     int GetListCount() const;
     // Selected id from the first 8 hex digits; kNoSelection when unreadable.

@@ -823,6 +823,15 @@ void CVSFlexGridX::ClearList(int nRow, int nCol)
         record->m_strText = CGridCellInfo::EmptyListText();
 }
 
+void CVSFlexGridX::SetListItems(int nRow, int nCol, std::string_view items)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return;
+    CGridCellInfo* record = GetCellRecord(nRow, nCol);
+    if (record && record->m_nType == GCT_LIST)
+        record->SetListItems(items);
+}
+
 int CVSFlexGridX::GetListCount(int nRow, int nCol)
 {
     if (!IsValidCell(nRow, nCol, false))

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CGridCellDelegate;
@@ -192,6 +193,9 @@ public:
     void AddListItem(int nRow, int nCol, uint32_t nId, const std::string& text);
     void AddListItemRes(int nRow, int nCol, uint32_t nId, unsigned nTextId);
     void ClearList(int nRow, int nCol);
+    // The whole list of a list cell at once, its items built with
+    // CGridCellInfo::AppendListItem: as ClearList and AddListItem for each item.
+    void SetListItems(int nRow, int nCol, std::string_view items);
     int GetListCount(int nRow, int nCol);
     void SetListSelection(int nRow, int nCol, uint32_t nId, bool bFallback);
     uint32_t GetListSelection(int nRow, int nCol);

@@ -339,6 +339,27 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
 // temporary file, which is imported and then deleted; the project is remembered (as the
 // import file and the last PLC project) only once its import succeeded: a failed import
 // leaves the folder of the next choice as it was.
+// A name with an index is found alike given whole or as name and index, in any case,
+// with indexes of one and two digits; indexes the family lacks find nothing.
+TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)
+{
+    CParamSet set;
+    OpenSet(set, Device(TYPE_SN40_C2));
+    for (int index : {1, 9, 10, 62}) {
+        SCOPED_TRACE(index);
+        CParamEntry* e = set.FindEntry("ConF_Modl_HWTp", index);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_strEntryName, "ConF_Modl_HWTp." + std::to_string(index));
+        EXPECT_EQ(set.FindEntry("CONF_MODL_HWTP." + std::to_string(index)), e);
+        EXPECT_EQ(set.FindEntry("conf_modl_hwtp", index), e);
+        EXPECT_NE(set.FindEntry("PArA_Modl_FKen", index), e);
+    }
+    for (int index : {63, 100, -1})
+        EXPECT_EQ(set.FindEntry("ConF_Modl_HWTp", index), nullptr) << index;
+    EXPECT_EQ(set.FindEntry("ConF_Modl_HWTp"), nullptr) << "the table has no entry without an index";
+    EXPECT_NE(set.FindEntry("conf_cplr_mcnt"), nullptr);
+}
+
 TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
 {
     struct SChooser : CCorePrompts

@@ -32,8 +32,10 @@
 #include <QSplitter>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -353,6 +355,64 @@ TEST_F(SintaWizard, ButtonsFollowTheSelectionTheClipboardAndTheOnlineState)
     m_pDoc->m_bOnline = 0;
 }
 
+// The row colours as the user sees them through copies and refills: a filled slot's
+// function key on its own colour, the copied module's row on the button face, every other
+// cell on the window colour; a slot emptied or filled again and a mark that moves or goes
+// repaint exactly their cells.
+TEST_F(SintaWizard, RowColoursFollowTheCopiedModuleAndTheFilledSlots)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Insert(kFive[i]));
+    CVSFlexGridX& g = m_pTable->m_gridSystem;
+    auto expectColours = [&](int marked, const std::vector<int>& filled) {
+        for (int s = 0; s <= 6; ++s) {
+            SCOPED_TRACE("slot " + std::to_string(s));
+            const bool bFilled = std::find(filled.begin(), filled.end(), s) != filled.end();
+            EXPECT_EQ(g.GetCellType(ModuleRow(s), 2) == GCT_LIST, bFilled) << "a function-key list";
+            for (int c = 0; c < g.GetCols(); ++c) {
+                const COLORREF want = c == 2 && bFilled ? CSintaSystemView::kModuleBack
+                                      : s == marked     ? kSysColorBtnFace
+                                                        : kSysColorWindow;
+                EXPECT_EQ(g.GetCellBackColor(ModuleRow(s), c), want) << "column " << c;
+            }
+        }
+    };
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        int marked; // the copied module's slot, -1 for none
+        std::vector<int> filled;
+    };
+    const int third = Value("ConF_Modl_HWTp", 3);
+    auto copy = [&](int s) {
+        m_pTable->SelectSlots({s});
+        m_pTable->OnCmdMsg(CSintaSystemView::kCmdCopy, ECmdCode::Command, nullptr);
+    };
+    const SStep steps[] = {
+        {"three modules", [&] { m_pTable->FillModuleRows(); }, -1, {1, 2, 3}},
+        {"module 2 copied", [&] { copy(2); }, 2, {1, 2, 3}},
+        {"slot 3 emptied and refilled", [&] {
+             m_pSet->SetValue("ConF_Modl_HWTp", 0.0f, 3);
+             m_pTable->FillModuleRows();
+         }, 2, {1, 2}},
+        {"module 1 copied", [&] { copy(1); }, 1, {1, 2}},
+        {"slot 3 filled again", [&] {
+             m_pSet->SetValue("ConF_Modl_HWTp", static_cast<float>(third), 3);
+             m_pTable->FillModuleRows();
+         }, 1, {1, 2, 3}},
+        {"clipboard emptied", [&] {
+             platform::Clipboard()->Clear();
+             m_pTable->UpdateEditButtons();
+         }, -1, {1, 2, 3}},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        expectColours(step.marked, step.filled);
+    }
+}
+
 // A table read from a device keeps its gaps (the devices follow the filled slots in
 // order): deleting, inserting and moving map slots to devices by that rule.
 TEST_F(SintaWizard, ATableWithGapsMapsSlotsToTheFilledOnes)
@@ -501,6 +561,54 @@ TEST_F(SintaWizard, FunctionKeyListsOfOneFillMatchTheEntryWalks)
         EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(s), 2), static_cast<uint32_t>(s % 3));
     }
     EXPECT_LT(fillCalls, walked) << "one request for all lists, not one round trip per item";
+}
+
+// Modules of one type and version share one function-key list built once: each row still
+// lists what its own entry's walk on the server gives, selects its own value and shows its
+// type, and more modules of the types already there cost the fill no more server calls.
+TEST_F(SintaWizard, ModulesOfOneTypeShareTheirFunctionKeyListEachWithItsOwnChoice)
+{
+    const int types[] = {TYPE_UJ20, TYPE_UJ40};
+    for (int type : types)
+        ASSERT_TRUE(Insert(type));
+    auto fillCalls = [&] {
+        const uint64_t before = m_pSet->m_Server.GetCallCount();
+        m_pTable->FillModuleRows();
+        return m_pSet->m_Server.GetCallCount() - before;
+    };
+    const uint64_t callsForTwo = fillCalls();
+    for (int round = 0; round < 2; ++round)
+        for (int type : types)
+            ASSERT_TRUE(Insert(type));
+    // Slot 5 holds the first type on another operating version.
+    m_pSet->SetValue("ConF_Modl_Aend", 2.0f, 5);
+    for (int s = 1; s <= 6; ++s)
+        m_pSet->SetValue("PArA_Modl_FKen", static_cast<float>(s % 5), s);
+    EXPECT_EQ(fillCalls(), callsForTwo) << "the lists and type texts are asked once a type, not once a module";
+    EXPECT_NE(TypeText(1), TypeText(2));
+    EXPECT_FALSE(TypeText(1).empty());
+    for (int s = 1; s <= 6; ++s) {
+        SCOPED_TRACE("slot " + std::to_string(s));
+        const int r = ModuleRow(s);
+        EXPECT_EQ(static_cast<int>(m_pTable->m_gridSystem.GetCellData(r, 0)), Value("ConF_Modl_HWTp", s));
+        EXPECT_EQ(TypeText(s), TypeText(1 + (s - 1) % 2)) << "modules of one type show one type text";
+        EXPECT_EQ(DeviceType(s), types[(s - 1) % 2]);
+        CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
+        ASSERT_NE(pKey, nullptr);
+        const auto items = pKey->EnumItems();
+        ASSERT_GT(items.size(), 1u);
+        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(r, 2);
+        ASSERT_NE(pCell, nullptr);
+        const auto listed = pCell->GetListItems();
+        ASSERT_EQ(listed.size(), items.size());
+        for (size_t k = 0; k < items.size(); ++k) {
+            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
+            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
+        }
+        EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(r, 2), static_cast<uint32_t>(s % 5));
+        EXPECT_EQ(m_pTable->m_gridSystem.GetCellData(r, 2), reinterpret_cast<uintptr_t>(pKey))
+            << "the cell names its own slot's entry";
+    }
 }
 
 TEST_F(SintaWizard, ScreenshotOfTheModuleTable)

@@ -29,6 +29,17 @@ TEST(CodePage, KnownCharacters)
          "\xC2\xB0"
          "C"}, // degree sign
         {"abc", "abc"},
+        {"", ""},
+        // Runs of plain characters before, between and after converted ones.
+        {"Temp \xB0"
+         "C \x80 ok",
+         "Temp \xC2\xB0"
+         "C \xE2\x82\xAC ok"},
+        {"\xE4\xF6\xFC", "\xC3\xA4\xC3\xB6\xC3\xBC"},
+        {"\xDF"
+         "abcdefghijklmnopqrstuvwxyz",
+         "\xC3\x9F"
+         "abcdefghijklmnopqrstuvwxyz"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(Cp1252ToUtf8(r.cp), r.utf8);

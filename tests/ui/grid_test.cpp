@@ -120,6 +120,47 @@ TEST_F(GridTest, ListCellsKeepItemsAndSelection)
     EXPECT_EQ(grid->GetListSelection(1, 1), 0xFFFFFFFFu);
 }
 
+// A list built aside and given whole to many cells holds what clearing each cell's list
+// and adding the items one by one gives: the same items, nothing selected until a
+// selection is asked, and a cell that is no list is left as it is.
+TEST_F(GridTest, AListGivenWholeEqualsItsItemsAddedOneByOne)
+{
+    const std::vector<std::pair<uint32_t, std::string>> items = {{0, "0: off"}, {3, "3: \xC3\xA4nderung"}, {70000, "x"}};
+    std::string built;
+    for (const auto& [id, text] : items)
+        CGridCellInfo::AppendListItem(built, id, text);
+    struct Case
+    {
+        const char* what;
+        int row;
+        bool before; // the cell had another list with a selection first
+    };
+    const Case cases[] = {{"fresh list cell", 1, false}, {"list cell with an old list and selection", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->SetCellType(c.row, 1, GCT_LIST);
+        grid->SetCellType(c.row, 2, GCT_LIST);
+        if (c.before)
+            for (int col : {1, 2}) {
+                grid->AddListItem(c.row, col, 9, "old");
+                grid->SetListSelection(c.row, col, 9, false);
+            }
+        grid->ClearList(c.row, 1);
+        for (const auto& [id, text] : items)
+            grid->AddListItem(c.row, 1, id, text);
+        grid->SetListItems(c.row, 2, built);
+        EXPECT_EQ(grid->GetCellRecord(c.row, 2)->m_strText, grid->GetCellRecord(c.row, 1)->m_strText);
+        EXPECT_EQ(grid->GetCellRecord(c.row, 2)->GetListItems(), items);
+        EXPECT_EQ(grid->GetListSelection(c.row, 2), 0xFFFFFFFFu) << "nothing selected yet";
+        grid->SetListSelection(c.row, 2, 3, false);
+        EXPECT_EQ(grid->GetTextMatrix(c.row, 2), "3: \xC3\xA4nderung");
+    }
+    grid->SetCellText(3, 2, "plain");
+    grid->SetListItems(3, 2, built);
+    EXPECT_EQ(grid->GetTextMatrix(3, 2), "plain");
+    EXPECT_EQ(grid->GetListCount(3, 2), -1) << "a text cell takes no list";
+}
+
 TEST_F(GridTest, BarValuesSurviveSameTypeAndBadRangesAreIgnored)
 {
     grid->SetCellType(2, 2, GCT_BAR);
