@@ -754,11 +754,16 @@ double CSimFirmware::ChannelValue(const Channel& c, const std::string& v)
 }
 
 // Display A the process value, display B the setpoint of the first channel, in the
-// setpoint's decimals while they fit four digits.
+// decimals of the entry of the role "dp" (0 to 3) or else the setpoint's, while they fit
+// four digits.
 void CSimFirmware::Display(const Channel& c)
 {
     const long sp = Role(c, "sp1");
-    const int decimals = sp >= 0 ? std::max(0, m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals) : 0;
+    int decimals = sp >= 0 ? std::max(0, m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals) : 0;
+    if (Role(c, "dp") >= 0) {
+        const double dp = Value(c, "dp", 0);
+        decimals = std::isfinite(dp) ? static_cast<int>(std::clamp(dp, 0.0, 3.0)) : 0;
+    }
     auto format = [&](size_t at, double v) {
         char text[kDisplayField] = {};
         int d = decimals;

@@ -563,6 +563,21 @@ TEST_P(SimLibFy45, FollowsThePlantInputWithItsLowAndHighLimit)
     EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend32), 50.0f);
     EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend36), 400.0f);
 
+    // Display A in the decimals of the decimal-point setting.
+    const struct
+    {
+        int dp;
+        float plant;
+        const char* shown;
+    } decimals[] = {{0, 21.46f, "21"}, {1, 21.46f, "21.5"}, {2, 21.46f, "21.46"}, {3, 1.2344f, "1.234"},
+                    {3, 123.46f, "123.5"}};
+    for (const auto& d : decimals) {
+        ASSERT_EQ(s.Write("ConF_othr_dP", d.dp), 0);
+        s.PutInputFloat(kInputPlantValue, d.plant);
+        s.Cycle();
+        EXPECT_EQ(s.Display(kStatusDisplay1), d.shown) << "dP " << d.dp;
+    }
+
     // The delay in seconds: two of them are twenty cycles above the limit before it switches.
     ASSERT_EQ(s.Write("ConF_Lim_Fcn1", 1), 0);
     ASSERT_EQ(s.Write("PArA_Lim_dEL", 2), 0);
