@@ -739,9 +739,20 @@ bool COnlineCycle::Has(const char* key) const
 double COnlineCycle::Ref(const char* key) const
 {
     const CParamSet* set = GetRefParamSet() && GetRefParamSet()->FindEntry(key) ? GetRefParamSet() : GetParamSet();
-    if (!set || !set->FindEntry(key))
+    if (!set || !set->FindEntry(key)) {
+        if (set) {
+            std::lock_guard lock(m_missingMutex);
+            m_missingKeys.insert(key);
+        }
         return 0;
+    }
     return set->GetValue(key);
+}
+
+std::vector<std::string> COnlineCycle::GetMissingKeys() const
+{
+    std::lock_guard lock(m_missingMutex);
+    return {m_missingKeys.begin(), m_missingKeys.end()};
 }
 
 void COnlineCycle::AddWords(bool high, uint32_t address, int count, int16_t* targets)

@@ -43,6 +43,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -203,6 +205,10 @@ public:
     int32_t GetChangeCount() const { return m_nChangeCount; }
     bool IsChangeAsked() const { return m_bChangeAsked != 0; }
 
+    // The keys the engine asked `Ref` for that neither set has (they read as 0), in order
+    // of their names; any thread.
+    std::vector<std::string> GetMissingKeys() const;
+
 protected:
     // The address of the set's entry with the key (0 without a set or such an entry), and
     // whether the set has it.
@@ -326,4 +332,8 @@ private:
     std::deque<CPosted> m_posted;
     std::function<void()> m_wakeGui;
     bool m_bWindow = false;
+
+    // ---- Keys `Ref` did not find (any thread) -------------------------------------------------
+    mutable std::mutex m_missingMutex;
+    mutable std::set<std::string> m_missingKeys;
 };

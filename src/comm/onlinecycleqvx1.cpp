@@ -318,7 +318,7 @@ void COnlineCycleQvx1::BuildReadLists()
     }
 }
 
-void COnlineCycleQvx1::DeriveInputs()
+void COnlineCycleQvx1::DeriveInputs(int correctedInputs)
 {
     CImageQvx1* img = GetImage();
     CControllerValues& v = img->m_values;
@@ -334,21 +334,21 @@ void COnlineCycleQvx1::DeriveInputs()
         if (v.m_bInputFail[i])
             v.m_fInput[i][0] = v.m_fInput[i][1] = onlineimage::kSensorFailure;
     }
-    DeriveCorrectionFlags();
+    DeriveCorrectionFlags(correctedInputs);
 }
 
-void COnlineCycleQvx1::DeriveCorrectionFlags()
+void COnlineCycleQvx1::DeriveCorrectionFlags(int inputs)
 {
     CDisplayRecord& disp = GetImage()->m_display;
     static const char* const kCorr[3] = {"ConF_InP1_Corr", "ConF_InP2_Corr2", "ConF_InP3_Corr3"};
     for (int i = 0; i < 3; ++i) {
-        const double corr = Ref(kCorr[i]);
+        const double corr = i < inputs ? Ref(kCorr[i]) : 0.0;
         disp.m_bTwoPoint[i] = corr == 2;
         disp.m_bCorrConfigured[i] = corr == 1 || corr == 2;
     }
 }
 
-void COnlineCycleQvx1::DeriveIdentTexts()
+void COnlineCycleQvx1::DeriveIdentTexts(bool counterChecks)
 {
     CDiagValues& d = GetImage()->m_diag;
     char raw[16] = {};
@@ -366,8 +366,8 @@ void COnlineCycleQvx1::DeriveIdentTexts()
     const int version = d.m_wSwVersion[0] & 0xFF;
     std::snprintf(text, sizeof text, "%d.%d", version / 10, version % 10);
     CopyText(d.m_szSwVersion, sizeof d.m_szSwVersion, text);
-    d.m_fCheckCountHour = static_cast<float>(Ref("ConF_Tool_CheckCountHour"));
-    d.m_fCheckCountSwitch = static_cast<float>(Ref("ConF_Tool_CheckCountSwitch"));
+    d.m_fCheckCountHour = counterChecks ? static_cast<float>(Ref("ConF_Tool_CheckCountHour")) : 0.0f;
+    d.m_fCheckCountSwitch = counterChecks ? static_cast<float>(Ref("ConF_Tool_CheckCountSwitch")) : 0.0f;
 }
 
 bool COnlineCycleQvx1::CountChange()

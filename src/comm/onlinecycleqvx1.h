@@ -91,11 +91,13 @@ protected:
                        std::initializer_list<SChannelName> digitalNames);
     void ClearDisplay();
 
-    // Handler steps shared with the Sinta line (called under the data lock).
-    void DeriveIdentTexts();
-    void DeriveInputs();
-    // The two correction flags of each input from its correction mode (1 offset, 2 two-point).
-    void DeriveCorrectionFlags();
+    // Handler steps shared with the Sinta line (called under the data lock). The counter
+    // check values are read only when `counterChecks` (the Sinta line has none).
+    void DeriveIdentTexts(bool counterChecks = true);
+    void DeriveInputs(int correctedInputs = 3);
+    // The two correction flags of each of the first `inputs` inputs from its correction
+    // mode (1 offset, 2 two-point); the flags of the inputs after them stay 0.
+    void DeriveCorrectionFlags(int inputs = 3);
     // Counts a pass with the change flag; true when the question is to be asked now.
     bool CountChange();
     // Asks the question and queues the reset of the flag (outside the data lock).

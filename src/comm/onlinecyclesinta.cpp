@@ -62,6 +62,11 @@ const char* COnlineCycleSinta::Limit1FunctionKey(int type)
     return type == 22 ? "ConF_Lim_Fcn1" : "ConF_Lim_Fcn";
 }
 
+bool COnlineCycleSinta::HasLimits2And3(int type)
+{
+    return type != 22 && type != 42 && type != 43;
+}
+
 void COnlineCycleSinta::BuildReadLists()
 {
     ClearReadLists();
@@ -148,18 +153,20 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
             disp.m_fX = h.m_bFail ? onlineimage::kSensorFailure : h.m_fXeff;
             disp.m_fDevPercent = DeviationPercent(h.m_fXw, Ref("PArA_SEtP_SPLo"), Ref("PArA_SEtP_SPHi"));
             disp.m_bManualAllowed = Ref("ConF_Cntr_CntrmAn") != 0;
-            DeriveInputs();
+            DeriveInputs(kCorrectedInputs);
         } else {
             disp.m_fX = img->m_fFuncValues[0];
-            DeriveCorrectionFlags();
+            DeriveCorrectionFlags(kCorrectedInputs);
         }
         // Limits 2 and 3 stay off on a type without their functions (the FY45 has one limit).
         disp.m_nLimState[0] = LimitState(Ref(Limit1FunctionKey(type)), v.m_wLimStatus[0]);
-        disp.m_nLimState[1] = LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]);
-        disp.m_nLimState[2] = LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]);
+        const bool more = HasLimits2And3(type);
+        disp.m_nLimState[1] = more ? LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]) : onlineimage::LIM_OFF;
+        disp.m_nLimState[2] = more ? LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]) : onlineimage::LIM_OFF;
         // The line has no loop alarm: its lamp is off, never "no alarm".
         disp.m_nLimState[3] = onlineimage::LIM_OFF;
-        DeriveIdentTexts();
+        // The line keeps no counter check values.
+        DeriveIdentTexts(false);
 
         if (!IsSimulating()) {
             int nAnalog = 0, nDigital = 0;

@@ -92,13 +92,13 @@ bool ParseNumber(const std::string& text, double& value)
 // Conditions of the firmware statements (roles whose value is a condition over entries).
 constexpr const char* kConditionRoles[] = {
     "off",      "manual",  "onoff",      "heatcool",   "continuous", "direct",     "showanalogout", "showdigitalout",
-    "manualon", "keylock", "fahrenheit", "dotdisplay", "inputoff",   "inputboost", "inputmanual"};
+    "manualon", "keylock", "fahrenheit", "dotdisplay", "inputoff",   "inputboost", "inputmanual", "limitoff"};
 // Roles with a plain number.
 constexpr const char* kNumberRoles[] = {"period", "subsamples", "actuatortime", "analogin", "digitalin", "channels"};
 // States the LEDs and digital outputs can show, and the values of the analog outputs.
-constexpr const char* kStates[] = {"heat", "cool", "limit",   "manual",     "fail",
-                                   "sp2",  "off",  "celsius", "fahrenheit", "none"};
-constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "none"};
+constexpr const char* kStates[] = {"heat",    "cool",       "limit", "limitlow", "limithigh", "manual",
+                                   "fail",    "sp2",        "off",   "celsius",  "fahrenheit", "none"};
+constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "xmin", "xmax", "none"};
 // Values of a channel in a status block: the controller status word, output, process value,
 // setpoint, deviation, or nothing.
 constexpr const char* kBlockValues[] = {"status", "y", "x", "w", "xw", "none"};
@@ -243,6 +243,28 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             config.dotsWidth = static_cast<int>(w);
             config.dotsHeight = static_cast<int>(h);
             config.dotsAt = static_cast<size_t>(at);
+        } else if (key == "limitcodes") {
+            const std::vector<std::string> parts = SplitList(value);
+            double low = 0, high = 0;
+            if (parts.size() != 2 || !ParseNumber(parts[0], low) || !ParseNumber(parts[1], high) || low < 1 ||
+                high < 1 || low > 32767 || high > 32767 || low != std::floor(low) || high != std::floor(high)) {
+                error = "firmware: limitcodes needs two whole numbers 1 to 32767: " + value;
+                return false;
+            }
+            config.limitCodeLow = static_cast<int>(low);
+            config.limitCodeHigh = static_cast<int>(high);
+        } else if (key == "display2") {
+            if (!OneOf(kValues, value)) {
+                error = "firmware: display2 names no value: " + value;
+                return false;
+            }
+            config.display2 = value;
+        } else if (key == "trend") {
+            config.trendValues = SplitList(value);
+            if (config.trendValues.size() != 2) {
+                error = "firmware: trend needs two values: " + value;
+                return false;
+            }
         } else if (key == "lcd") {
             if (!OneOf(kValues, value) || value == "none") {
                 error = "firmware: lcd names no value: " + value;
@@ -331,6 +353,11 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             error = "firmware: unknown value " + s;
             return false;
         }
+    for (const std::string& s : config.trendValues)
+        if (!OneOf(kValues, s)) {
+            error = "firmware: unknown value " + s;
+            return false;
+        }
     for (const StatusBlock& b : config.statusBlocks)
         for (int c = 1; c <= n; ++c)
             if (!HasEntry(family, ForChannel(b.entry, c))) {
@@ -403,8 +430,12 @@ void CSimFirmware::Restart(bool cold)
         c.manualKey = false;
         c.manualEntry = false;
         c.manual = false;
-        if (cold)
+        c.limitHighFor = c.limitLowFor = 0;
+        if (cold) {
             c.interfaceSet = false;
+            c.limit = c.limitHigh = c.limitLow = false;
+            c.seenX = false;
+        }
     }
     m_nHeld = 0;
     m_lastKeys.fill(0);
@@ -685,6 +716,10 @@ bool CSimFirmware::StateOf(const std::string& name) const
         return c->coolOn;
     if (state == "limit")
         return c->limit;
+    if (state == "limitlow")
+        return c->limitLow;
+    if (state == "limithigh")
+        return c->limitHigh;
     if (state == "manual")
         return c->manual;
     if (state == "fail")
@@ -702,23 +737,33 @@ double CSimFirmware::ValueOf(const std::string& name) const
 {
     std::string v;
     const Channel* c = ChannelOf(name, v);
-    if (!c)
-        return 0.0;
-    return v == "y"      ? c->y
-           : v == "x"    ? c->x
-           : v == "w"    ? c->w
-           : v == "heat" ? std::max(0.0, c->y)
-           : v == "cool" ? std::max(0.0, -c->y)
-           : v == "xw"   ? c->x - c->w
+    return c ? ChannelValue(*c, v) : 0.0;
+}
+
+double CSimFirmware::ChannelValue(const Channel& c, const std::string& v)
+{
+    return v == "y"      ? c.y
+           : v == "x"    ? c.x
+           : v == "w"    ? c.w
+           : v == "heat" ? std::max(0.0, c.y)
+           : v == "cool" ? std::max(0.0, -c.y)
+           : v == "xw"   ? c.x - c.w
+           : v == "xmin" ? c.xmin
+           : v == "xmax" ? c.xmax
                          : 0.0;
 }
 
 // Display A the process value, display B the setpoint of the first channel, in the
-// setpoint's decimals while they fit four digits.
+// decimals of the entry of the role "dp" (0 to 3) or else the setpoint's, while they fit
+// four digits.
 void CSimFirmware::Display(const Channel& c)
 {
     const long sp = Role(c, "sp1");
-    const int decimals = sp >= 0 ? std::max(0, m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals) : 0;
+    int decimals = sp >= 0 ? std::max(0, m_lib.GetFamily().entries[static_cast<size_t>(sp)].decimals) : 0;
+    if (Role(c, "dp") >= 0) {
+        const double dp = Value(c, "dp", 0);
+        decimals = std::isfinite(dp) ? static_cast<int>(std::clamp(dp, 0.0, 3.0)) : 0;
+    }
     auto format = [&](size_t at, double v) {
         char text[kDisplayField] = {};
         int d = decimals;
@@ -746,7 +791,13 @@ void CSimFirmware::Display(const Channel& c)
         std::memset(m_status.data() + kStatusText1, 0, kDisplayField);
         std::memcpy(m_status.data() + kStatusText1, text, std::strlen(text));
     }
-    if (c.manual) {
+    if (!m_config.display2.empty()) {
+        // A measuring device: display B shows the value its statement names, or nothing.
+        if (m_config.display2 == "none")
+            std::memset(m_status.data() + kStatusDisplay2, 0, kDisplayField);
+        else
+            format(kStatusDisplay2, ChannelValue(c, m_config.display2));
+    } else if (c.manual) {
         char text[kDisplayField] = {};
         std::snprintf(text, sizeof text, "H%.0f", c.manualY);
         std::memset(m_status.data() + kStatusDisplay2, 0, kDisplayField);
@@ -773,8 +824,8 @@ void CSimFirmware::Record(const Channel& c)
     PutFloat(r, kRecCool, continuous && y < 0 ? -y : 0.0);
     const int n = std::max(1, m_config.subSamples);
     PutFloat(r, kRecStepTime, m_config.periodMs / 1000.0 / n);
-    PutFloat(r, kRecTrend32, w);
-    PutFloat(r, kRecTrend36, y);
+    PutFloat(r, kRecTrend32, ChannelValue(c, m_config.trendValues[0]));
+    PutFloat(r, kRecTrend36, ChannelValue(c, m_config.trendValues[1]));
     const double analog[kRecAnalogBlocks][3] = {
         {fail ? low : x, low, high},
         {w, low, high},
@@ -907,14 +958,7 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     c.w = w;
     Outputs(c, y, hold);
 
-    // Limit 1: a high alarm with hysteresis.
-    const double limit = Value(c, "limit", kOff);
-    if (limit == kOff || fail)
-        c.limit = false;
-    else {
-        const double hyst = std::max(0.0, Value(c, "limithyst", 1));
-        c.limit = c.limit ? x > limit - hyst : x > limit;
-    }
+    Limits(c, x, fail, hold ? 0.0 : dt);
 
     Put(c, "status", StatusWord(c));
     Put(c, "x", fail ? 0 : x);
@@ -923,12 +967,58 @@ void CSimFirmware::Control(Channel& c, const uint8_t* input, bool hold, double d
     Put(c, "yout", std::max(0.0, y));
     Put(c, "xw", fail ? 0 : x - w);
     Put(c, "fail", fail ? 1 : 0);
-    Put(c, "limstatus", c.limit ? 1 : 0);
+    Put(c, "limstatus", c.limitLow ? m_config.limitCodeLow : c.limitHigh ? m_config.limitCodeHigh : 0);
     HeatingCurrent(c);
-    if (!fail && Role(c, "xmin") >= 0 && (m_nCycles <= 1 || x < Value(c, "xmin", x)))
-        Put(c, "xmin", x);
-    if (!fail && Role(c, "xmax") >= 0 && (m_nCycles <= 1 || x > Value(c, "xmax", x)))
-        Put(c, "xmax", x);
+    // The lowest and highest value: from the first valid value on, each set back to the
+    // present value by a 1 written to its reset entry.
+    const bool resetMin = TakePulse(c, "resetmin"), resetMax = TakePulse(c, "resetmax");
+    if (!fail) {
+        c.xmin = !c.seenX || resetMin ? x : std::min(c.xmin, x);
+        c.xmax = !c.seenX || resetMax ? x : std::max(c.xmax, x);
+        c.seenX = true;
+    }
+    if (c.seenX) {
+        Put(c, "xmin", c.xmin);
+        Put(c, "xmax", c.xmax);
+    }
+}
+
+// A command entry written with a value other than 0: taken (back to 0) and reported once.
+bool CSimFirmware::TakePulse(const Channel& c, const char* role)
+{
+    if (Role(c, role) < 0 || Value(c, role, 0) == 0)
+        return false;
+    Put(c, role, 0);
+    return true;
+}
+
+// Limit 1: a high alarm ("limit": on above the value, off again at the value less the
+// hysteresis) and a low alarm ("limitlow": on below the value, off again at the value plus
+// the hysteresis), each unless its value is off; none on a sensor failure or while the
+// condition "limitoff" holds. With an on-delay ("limitdelay", s) a side comes on only once
+// its condition has held that long; it goes off at once. `dt` is 0 while the device is
+// stopped, so the delay stands with the clock.
+void CSimFirmware::Limits(Channel& c, double x, bool fail, double dt)
+{
+    const bool active = !fail && !Holds(c, "limitoff", false);
+    const double high = Value(c, "limit", kOff), low = Value(c, "limitlow", kOff);
+    const double hyst = std::max(0.0, Value(c, "limithyst", 1));
+    const double delay = std::max(0.0, Value(c, "limitdelay", 0));
+    const bool wantHigh = active && high != kOff && (c.limitHigh ? x > high - hyst : x > high);
+    const bool wantLow = active && low != kOff && (c.limitLow ? x < low + hyst : x < low);
+    auto follow = [&](bool want, bool& on, double& heldFor) {
+        if (!want) {
+            on = false;
+            heldFor = 0;
+        } else if (!on) {
+            // Counted in cycles of the period, so that a delay of n periods takes n cycles.
+            heldFor += dt;
+            on = heldFor >= delay - 1e-9;
+        }
+    };
+    follow(wantHigh, c.limitHigh, c.limitHighFor);
+    follow(wantLow, c.limitLow, c.limitLowFor);
+    c.limit = c.limitHigh || c.limitLow;
 }
 
 int CSimFirmware::StatusWord(const Channel& c)

@@ -61,6 +61,15 @@ struct SimFirmwareConfig
     // The LCD line 1 (status byte 576) shows this value ("y", "x", "w", ...): its letter and
     // the value; empty: the line stays blank.
     std::string lcd;
+    // Display B shows this value ("x", "xmax", ...; "none" blanks it); empty: the setpoint,
+    // "H" and the manual output in manual, "oFF" while off.
+    std::string display2;
+    // The values the channel record carries at bytes 32 and 36 for the trends (a measuring
+    // device records its lowest and highest value there).
+    std::vector<std::string> trendValues{"w", "y"};
+    // The value the "limstatus" entry takes while the low limit ("limitlow") or the high
+    // limit ("limit") is on.
+    int limitCodeLow = 1, limitCodeHigh = 1;
     // The panel of a slot system: module counts from the slots' kinds, the module tables
     // and their names from the channels' inputs, the digital-input functions and the
     // outputs of the family's slot statements ("modules=slots").
@@ -155,7 +164,14 @@ private:
         double manualY = 0;       // the manual output
         bool manualKey = false;   // A/H
         bool manualEntry = false; // by the channel's entry ("manualon")
-        bool manual = false, off = false, fail = false, sp2 = false, limit = false;
+        bool manual = false, off = false, fail = false, sp2 = false;
+        // Limit 1: its high side ("limit"), its low side ("limitlow"), either of them; how
+        // long (s) each side's condition has held while its on-delay runs.
+        bool limit = false, limitHigh = false, limitLow = false;
+        double limitHighFor = 0, limitLowFor = 0;
+        // The lowest and highest process value since the start or their reset.
+        double xmin = 0, xmax = 0;
+        bool seenX = false;
         bool heatAlarm = false; // heating, with a heating current below its alarm limit
         bool interfaceSet = false;
         double x = 0, w = 0;
@@ -213,6 +229,9 @@ private:
     // "x.3") of the channels.
     bool StateOf(const std::string& name) const;
     double ValueOf(const std::string& name) const;
+    static double ChannelValue(const Channel& c, const std::string& value);
+    void Limits(Channel& c, double x, bool fail, double dt);
+    bool TakePulse(const Channel& c, const char* role);
     const Channel* ChannelOf(const std::string& name, std::string& base) const;
 
     CDevLibrary& m_lib;

@@ -85,10 +85,15 @@ protected:
         g_InterfaceSettings = CInterfaceSettings();
     }
 
-    // Opens the set of the type and an emulator unit of it at address 1.
-    void Begin(int type, const std::string& stem, ELine line = ELine::Tcp)
+    // Opens the set of the type (at its first installed version unless one is given) and an
+    // emulator unit of it at address 1.
+    void Begin(int type, const std::string& stem, ELine line = ELine::Tcp, int version = 0)
     {
         m_set.m_Device = InstalledDevice(type);
+        if (version > 0) {
+            m_set.m_Device.m_nOpVersion = version;
+            m_set.m_Device.UpdateFamilyFlags();
+        }
         ASSERT_TRUE(m_set.Open(nullptr));
         ASSERT_TRUE(m_set.LoadEntries());
         m_set.SendDeviceIdentity(m_set.m_Device, true);
@@ -381,6 +386,45 @@ TEST_F(FamilyEngine, EverySintaTypeHasTheLimitOneKeyTheEngineReads)
             << type << ": " << COnlineCycleSinta::Limit1FunctionKey(type);
     }
 }
+
+// Every key the Sinta engine reads by name in a pass is an entry of its type's shipped data
+// at each version (a key a type lacks reads as 0: a lamp, a function flag or a correction
+// flag that never follows its setting); what a type has not got, the engine does not read.
+struct SSintaRow
+{
+    int type;
+    const char* stem;
+    int version;
+};
+
+class SintaEngineKeys : public FamilyEngine, public ::testing::WithParamInterface<SSintaRow>
+{
+};
+
+TEST_P(SintaEngineKeys, APassReadsOnlyKeysOfItsType)
+{
+    const SSintaRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(row.type, row.stem, ELine::Tcp, row.version));
+    ASSERT_EQ(m_set.m_Device.m_nOpVersion, row.version);
+    auto* e = Make<COnlineCycleSinta>();
+    Start();
+    NextPass(2);
+    ASSERT_TRUE(e->AwaitPasses(1));
+    e->Run(false, false);
+    EXPECT_EQ(e->m_passes.back(), 0u) << "every block answered";
+    EXPECT_EQ(e->GetMissingKeys(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SintaEngineKeys,
+                         ::testing::Values(SSintaRow{TYPE_FY45, "FY45", 1}, SSintaRow{TYPE_FY45, "FY45", 2},
+                                           SSintaRow{TYPE_WD45, "WD45", 1}, SSintaRow{TYPE_WD45, "WD45", 3},
+                                           SSintaRow{TYPE_QV45, "Q45", 1}, SSintaRow{TYPE_FY35, "FY35", 1},
+                                           SSintaRow{TYPE_FY35X, "FY35", 3}, SSintaRow{TYPE_LP45, "LP45", 1},
+                                           SSintaRow{TYPE_TX38, "TX38", 1}),
+                         [](const ::testing::TestParamInfo<SSintaRow>& info) {
+                             return std::string(info.param.stem) + "_t" + std::to_string(info.param.type) + "_v" +
+                                    std::to_string(info.param.version);
+                         });
 
 // The measuring devices with tare: the handler sets the flags the operation view enables
 // its zero, calibration-test and correction rows by, from the configuration each pass.

@@ -1032,6 +1032,64 @@ TEST_F(OnlineWindowsGui, TheFy45LightsItsLimitLampWhileItsLimitIsOn)
     EXPECT_TRUE(lampTurns(kSysColorWindow)) << "the limit switched off: no lamp";
 }
 
+// The FY45 with input 2 and the counter and frequency input (software option 1), online on
+// the emulator: with its counter input's function set to a counter, its view shows input 3
+// and the preset button, which writes the preset to the device; the tare switch takes edits
+// while the tare function is set, and none once the project switches it off.
+TEST_F(OnlineWindowsGui, TheFy45PresetsItsCounterAndTaresWhileItsFunctionsAreSet)
+{
+    CDeviceType d = Device(TYPE_FY45);
+    d.m_nSwOption = 1;
+    d.m_nInput = 2;
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    ASSERT_TRUE(d.m_bHasCountFreq) << d.m_strHwCode;
+    ASSERT_TRUE(d.m_bHasInput2);
+    const std::string unit =
+        "1:FY45:type=22,version=" + std::to_string(d.m_nOpVersion) + ",order=" + d.m_strHwCode;
+    CVaskoraDoc* pDoc = OnlineAs(unit.c_str(), TYPE_FY45, {{"ConF_CnFr_IFnc", "3"}, {"ConF_Func_Fnc1", "1"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    ASSERT_TRUE(pDoc->m_pParamSet->m_Device.m_bHasCountFreq) << "the project took the unit's options";
+    EXPECT_EQ(pDoc->m_pParamSet->GetValue("ConF_CnFr_IFnc"), 3.0) << "the device's function in the project";
+    auto* pFrame = dynamic_cast<COperationFrame*>(pDoc->m_pOperationFrame);
+    ASSERT_NE(pFrame, nullptr);
+    V* pView = OperationView(*pDoc);
+    ASSERT_NE(dynamic_cast<COperationViewSinta*>(pView), nullptr);
+    pFrame->resize(420, 900);
+    const int input3 = pView->FindCaptionRow(COperationViewSinta::IDS_INPUT3_VALUE);
+    ASSERT_NE(input3, 0) << "a counter function shows input 3";
+    const COperationItem* preset = pView->GetItem(input3 + 1, kCol);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->m_dwAddress, static_cast<uint32_t>(pDoc->m_pParamSet->GetEntryId("Signal_CnFr_CntPreset")));
+    pView->OnCellEdit(input3 + 1, kCol, GCT_BUTTON);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return m_emulator.Ok("get 1 Signal_CnFr_CntPreset") == "1";
+        },
+        kOnlineDeadline))
+        << "the preset reaches the device";
+
+    const int tare = pView->FindCaptionRow(V::IDS_TARE);
+    ASSERT_NE(tare, 0) << "input 2: the tare switch";
+    auto tareEditable = [&](bool editable) {
+        return WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return pView->m_grid.IsCellEditable(tare, kCol) == editable;
+            },
+            kOnlineDeadline);
+    };
+    EXPECT_TRUE(tareEditable(true)) << "the tare function is set";
+    SaveShot(*pFrame, "operation_fy45_counter_tare");
+    ASSERT_NE(pDoc->m_pRefParamSet, nullptr);
+    ASSERT_TRUE(pDoc->m_pParamSet->SetValue("ConF_Func_Fnc1", 0));
+    ASSERT_TRUE(pDoc->m_pRefParamSet->SetValue("ConF_Func_Fnc1", 0));
+    EXPECT_TRUE(tareEditable(false)) << "the tare function switched off";
+}
+
 // Online on a line the simulation window closes; going offline opens it again, and the
 // parameter window as well when it is closed.
 TEST_F(OnlineWindowsGui, GoingOfflineOpensTheSimulationWindowAgain)

@@ -108,8 +108,9 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
     // with its own slot names), the Qv800 22 settings and status heads in each of its 8 channels and the Qv816 and the
     // VN816 on its data 20 in each of its 16, at version 2 each channel with the 9 signals and settings its operation
     // view writes (each with 8 interface entries: the line speeds and the fieldbus settings with their variants, and
-    // the device's group start of self-tuning), the FY45 113 (the keys of its ".edw" files, 62 online values of the
-    // line, the three its view writes and, at version 2, its counter and frequency value), the Sinta couplers 1938
+    // the device's group start of self-tuning), the FY45 116 (the keys of its ".edw" files, its tare and counter-input
+    // functions, 62 online values of the line, the four its view writes and, at version 2, its counter and
+    // frequency value), the Sinta couplers 1938
     // (count and address, 62 status words, per slot the table's five entries and 25 module values, 14 palette entries),
     // the modules 54 (function key, group parameter, 11 per input, 4 outputs, the 4 correction limits), the LP45 and
     // TX38 with their calibration keys 171, and the Qv108F 166 (four function blocks: 15 tree nodes, 21 parameters and
@@ -124,7 +125,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_MRX, 3122},     {TYPE_MRX_E, 3126}, {TYPE_WKO, 3158},   {TYPE_RWBX, 3122},    {TYPE_HLM4, 55},
         {TYPE_HLM6, 55},      {TYPE_HLMP, 55},    {TYPE_HLMV, 55},    {TYPE_KLD96, 55},     {TYPE_MRX_SPS, 3122},
         {TYPE_OQX, 3122},     {TYPE_DOV, 2802},   {TYPE_QV800, 258},  {TYPE_QV816, 489},    {TYPE_VN816, 489},
-        {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},    {TYPE_FY45, 113},   {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938},
+        {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},    {TYPE_FY45, 116},   {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938},
         {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54},    {TYPE_UJ22, 54},    {TYPE_UJ25, 54},      {TYPE_UJ26, 54},
         {TYPE_UJ30, 54},      {TYPE_UJ31, 54},    {TYPE_UJ35, 54},    {TYPE_UJ36, 54},      {TYPE_UJ41, 54},
         {TYPE_UJ43, 54}};

@@ -1447,6 +1447,105 @@ TEST_F(SimulationJourney, AnHlmDisplayComesFromItsFirmwareAndIsCopiedBlackOnOliv
     platform::SetClipboard(nullptr);
 }
 
+// An FY45 project (type 22) at each version: the Sinta front shows the value typed into the
+// first entry on display A and keeps display B dark; with the limit on output 1, a value
+// above the high limit lights output 1's LED and the high limit's, one below the low limit
+// output 1's and the low limit's, and the I/O panel ticks digital output 0; back between
+// the limits everything goes dark. A screenshot of each limit.
+class Fy45Journey : public SimulationJourney, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(Fy45Journey, TheIndicatorShowsTheTypedValueAndLightsTheLampOfEachLimit)
+{
+    const int version = GetParam();
+    CDeviceType device = Device(TYPE_FY45);
+    device.m_nOpVersion = version;
+    device.UpdateFamilyFlags();
+    CVaskoraDoc* pDoc = NewProject(device);
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nOpVersion, version);
+    CSimulationFrame* pFrame = Frame(*pDoc);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetFrameName(), "SimulationSinta");
+    auto* pView = dynamic_cast<CSimulationViewSinta*>(pFrame->GetView());
+    ASSERT_NE(pView, nullptr);
+    auto* pFace = dynamic_cast<CFamilyFaceplate*>(pView->GetFaceplate());
+    ASSERT_NE(pFace, nullptr);
+    CSimIoDlgQvx1& io = *pView->GetIoDlg();
+    CSimulation& sim = *pView->m_pSimulation;
+    const CParamSet& set = *pDoc->m_pParamSet;
+    CSegmentDisplay* pA = pFace->GetSegmentDisplay(0);
+    CSegmentDisplay* pB = pFace->GetSegmentDisplay(1);
+    ASSERT_NE(pA, nullptr);
+    ASSERT_NE(pB, nullptr);
+    ASSERT_GE(pFace->GetLedCount(), 3u);
+    pFrame->resize(900, 600);
+    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(20)));
+
+    // The panel offers the one entry and digital output 0 (output 1).
+    EXPECT_FALSE(io.m_aEntry[0]->isHidden());
+    EXPECT_TRUE(io.m_aEntry[1]->isHidden());
+    EXPECT_FALSE(io.m_aDigitalOut[0]->isHidden());
+    EXPECT_TRUE(io.m_aDigitalOut[1]->isHidden());
+
+    // Output 1 carries the limit: low 100, high 300, hysteresis 5.
+    ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId("ConF_Lim_Fcn1")), 1), 0);
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(set.GetEntryId("PArA_Lim_L")), 100.0f), 0);
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(set.GetEntryId("PArA_Lim_H")), 300.0f), 0);
+    ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(set.GetEntryId("PArA_Lim_HYS")), 5.0f), 0);
+
+    io.m_aEntry[0]->m_nDelay = 1;
+    const struct
+    {
+        const char* typed;
+        int status; // the limit status the simulated device reports
+        const char* screenshot;
+    } steps[] = {{"250", 0, nullptr},
+                 {"350", 2, "simulation_fy45_high_limit"},
+                 {"200", 0, nullptr},
+                 {"50", 1, "simulation_fy45_low_limit"},
+                 {"120", 0, nullptr}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        io.m_aEntry[0]->setFocus();
+        io.m_aEntry[0]->selectAll();
+        QTest::keyClicks(io.m_aEntry[0], step.typed);
+        const double typed = std::atof(step.typed);
+        ASSERT_TRUE(testutil::WaitUntil([&] { return Shown(pA) == typed; }, std::chrono::seconds(20)))
+            << "display A shows " << pA->m_strText.toStdString();
+        ASSERT_TRUE(testutil::WaitUntil(
+            [&] {
+                return pFace->GetLed(0)->GetState() == (step.status != 0 ? 1 : 0) &&
+                       pFace->GetLed(1)->GetState() == (step.status == 1 ? 1 : 0) &&
+                       pFace->GetLed(2)->GetState() == (step.status == 2 ? 1 : 0) &&
+                       io.m_aDigitalOut[0]->GetCheck() == (step.status != 0 ? 1 : 0);
+            },
+            std::chrono::seconds(20)))
+            << "LEDs " << pFace->GetLed(0)->GetState() << pFace->GetLed(1)->GetState()
+            << pFace->GetLed(2)->GetState() << ", output " << io.m_aDigitalOut[0]->GetCheck();
+        EXPECT_EQ(SimValue(sim, set, "Signal_Lim_LimStatus"), static_cast<float>(step.status));
+        EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xeff"), static_cast<float>(typed));
+        EXPECT_EQ(pB->m_strText.trimmed().toStdString(), "") << "display B stays dark";
+        if (step.screenshot && version == 2)
+            Screenshot(*pFrame, step.screenshot);
+        if (step.typed == steps[0].typed) {
+            // The lowest and highest value start again from the first typed value (the
+            // plant's start value came before it).
+            ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId("Signal_LOGI_ResL")), 1), 0);
+            ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId("Signal_LOGI_ResH")), 1), 0);
+            ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(20)));
+            EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmin"), 250.0f);
+            EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmax"), 250.0f);
+        }
+    }
+    EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmin"), 50.0f);
+    EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmax"), 350.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Fy45Journey, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); });
+
 // The Qv800's firmware offers eight entries and four digital inputs (type 13) and the
 // sixteen entries of the type 14: the views show them, and the type 13 its output window.
 TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEntriesForType14)

@@ -185,7 +185,8 @@ TEST(SimFirmware, MalformedStatementsMeanNoFirmware)
           "dots=160,101\n", "dots=160\n", "dots=128,64,500\n", "dots=160,80,1000\n", "dots=128,64,512,1\n",
           "lcd=none\n", "lcd=q\n", "modules=slots\n", "digitalinputs=Off:Mode\n", "outputs=Mode:Mode:Mode:Mode\n",
           "outputs=Mode:Mode:Mode:Nope:1\n", "off=Off==1|\n", "off=|Off==1\n", "off=Off==1||Mode==1\n",
-          "off=Off==1|Mode=\n"}) {
+          "off=Off==1|Mode=\n", "limitcodes=1\n", "limitcodes=0,2\n", "limitcodes=1,2.5\n", "leds=limitmid\n",
+          "display2=q\n", "trend=x\n", "trend=x,q\n", "limitoff=Off=\n", "limitlow=NoSuchEntry\n"}) {
         SCOPED_TRACE(bad);
         Firmware fw(std::string(kFirmware) + bad);
         EXPECT_FALSE(fw.m_lib->Firmware().HasFirmware());
@@ -291,6 +292,134 @@ TEST(SimFirmware, LimitWithHysteresis)
     for (const auto& s : steps) {
         fw.Cycle(s.x);
         EXPECT_EQ((static_cast<int>(fw.Read(103)) & 32) != 0, s.on) << s.x;
+    }
+}
+
+// A measuring device's limit 1 with a low and a high side (the FY45's): entries for both
+// values, hysteresis, on-delay and the output function that carries the limit; the lowest
+// and highest value with their resets.
+std::string IndicatorSource()
+{
+    return "family T\n"
+           "stem TT types 22 versions 1\n"
+           "channels 1\n"
+           "block 0 address 0 length 64\n"
+           "entry LimH id=1 kind=float off min=-1999 max=9999 default=-32000 block=0 offset=0\n"
+           "entry LimL id=2 kind=float off min=-1999 max=9999 default=-32000 block=0 offset=4\n"
+           "entry Hys id=3 kind=float min=0 max=999 default=1 block=0 offset=8\n"
+           "entry Del id=4 kind=float min=0 max=9999 default=0 block=0 offset=12\n"
+           "entry Fcn id=5 kind=int16 min=0 max=1 default=1 block=0 offset=16\n"
+           "entry X id=100 kind=float class=signal ro min=-2000 max=9999 default=0\n"
+           "entry Xmin id=101 kind=float class=signal ro min=-2000 max=9999 default=0\n"
+           "entry Xmax id=102 kind=float class=signal ro min=-2000 max=9999 default=0\n"
+           "entry Stat id=103 kind=int16 class=signal ro min=0 max=32767 default=0\n"
+           "entry ResL id=104 kind=int16 class=signal min=0 max=1 default=0\n"
+           "entry ResH id=105 kind=int16 class=signal min=0 max=1 default=0\n"
+           "tree\n"
+           "[Root.Data]\n"
+           "value=LimH\n"
+           "[Firmware]\n"
+           "off=Fcn>=0\nx=X\nxmin=Xmin\nxmax=Xmax\nresetmin=ResL\nresetmax=ResH\n"
+           "limit=LimH\nlimitlow=LimL\nlimithyst=Hys\nlimitdelay=Del\nlimitoff=Fcn==0\nlimitcodes=1,2\n"
+           "limstatus=Stat\ndisplay2=none\ntrend=xmin,xmax\n"
+           "leds=limit,limitlow,limithigh\ndigitalout=limit\n"
+           "endtree\n";
+}
+
+// Each side switches at its value and back by the hysteresis; its status code, its LED and
+// the limit's output and LED; an off value leaves its side out, the output function "no
+// limit" both; a side comes on after its delay and goes off at once.
+TEST(SimFirmware, LowAndHighLimitWithHysteresisDelayAndTheirCodes)
+{
+    Firmware fw(IndicatorSource(), "TT");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    const struct Step
+    {
+        const char* what;
+        int id;      // entry written first (0: none)
+        double value;
+        float x;
+        int status;  // the limit status entry
+        int low, high; // LEDs 1 and 2
+    } steps[] = {
+        {"no limit set", 0, 0, 50.0f, 0, 0, 0},
+        {"low limit 100", 2, 100, 150.0f, 0, 0, 0},
+        {"high limit 300", 1, 300, 200.0f, 0, 0, 0},
+        {"hysteresis 5", 3, 5, 200.0f, 0, 0, 0},
+        {"below the low limit", 0, 0, 99.0f, 1, 1, 0},
+        {"within the hysteresis", 0, 0, 104.0f, 1, 1, 0},
+        {"low limit plus hysteresis", 0, 0, 105.0f, 0, 0, 0},
+        {"at the low limit", 0, 0, 100.0f, 0, 0, 0},
+        {"above the high limit", 0, 0, 301.0f, 2, 0, 1},
+        {"within the hysteresis", 0, 0, 296.0f, 2, 0, 1},
+        {"high limit less hysteresis", 0, 0, 295.0f, 0, 0, 0},
+        {"at the high limit", 0, 0, 300.0f, 0, 0, 0},
+        {"low limit off", 2, -32000, 20.0f, 0, 0, 0},
+        {"output without the limit", 5, 0, 400.0f, 0, 0, 0},
+        {"output with the limit", 5, 1, 400.0f, 2, 0, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.id != 0)
+            fw.Write(s.id, s.value);
+        fw.Cycle(s.x);
+        EXPECT_EQ(fw.Read(103), s.status);
+        EXPECT_EQ(fw.StatusWord(kStatusLed + 2), s.low);
+        EXPECT_EQ(fw.StatusWord(kStatusLed + 4), s.high);
+        const int either = s.low || s.high ? 1 : 0;
+        EXPECT_EQ(fw.StatusWord(kStatusLed), either);
+        EXPECT_EQ(fw.StatusWord(kStatusDigitalOut), either);
+        EXPECT_EQ(fw.m_records[157], either ? 2 : 0);
+        EXPECT_EQ(fw.Text(kStatusDisplay1), std::to_string(static_cast<int>(s.x)));
+        EXPECT_EQ(fw.Text(kStatusDisplay2), "") << "display B stays dark";
+    }
+
+    // A delay of 1 s: ten cycles of 100 ms above the limit, then on; off at once below it.
+    fw.Write(4, 1);
+    fw.Cycle(200.0f);
+    EXPECT_EQ(fw.Read(103), 0);
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        fw.Cycle(400.0f);
+        EXPECT_EQ(fw.Read(103), cycle < 10 ? 0 : 2) << "cycle " << cycle;
+    }
+    fw.Cycle(200.0f);
+    EXPECT_EQ(fw.Read(103), 0);
+    // The delay counts anew each time; a stopped device's clock stands, and the delay with it.
+    for (int cycle = 1; cycle <= 5; ++cycle)
+        fw.Cycle(400.0f);
+    for (int cycle = 1; cycle <= 20; ++cycle)
+        fw.Cycle(400.0f, true);
+    EXPECT_EQ(fw.Read(103), 0) << "stopped half way";
+    for (int cycle = 1; cycle <= 5; ++cycle)
+        fw.Cycle(400.0f);
+    EXPECT_EQ(fw.Read(103), 2);
+}
+
+// The lowest and highest value follow the process value; each reset sets its own back to
+// the present value and its command entry back to 0; the trends take them from bytes 32
+// and 36.
+TEST(SimFirmware, LowestAndHighestValueWithTheirResets)
+{
+    Firmware fw(IndicatorSource(), "TT");
+    ASSERT_TRUE(fw.m_lib->Firmware().HasFirmware()) << fw.m_lib->Firmware().ConfigError();
+    const struct Step
+    {
+        int reset; // entry written before the cycle (0: none)
+        float x, low, high;
+    } steps[] = {{0, 200, 200, 200}, {0, 150, 150, 200}, {0, 250, 150, 250}, {0, 180, 150, 250},
+                 {104, 220, 220, 250}, {0, 210, 210, 250}, {105, 230, 210, 230}, {0, 240, 210, 240}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "x " << s.x << " reset " << s.reset);
+        if (s.reset)
+            fw.Write(s.reset, 1);
+        fw.Cycle(s.x);
+        EXPECT_EQ(fw.Read(101), s.low);
+        EXPECT_EQ(fw.Read(102), s.high);
+        EXPECT_EQ(fw.RecordFloat(kRecTrend32), s.low);
+        EXPECT_EQ(fw.RecordFloat(kRecTrend36), s.high);
+        if (s.reset) {
+            EXPECT_EQ(fw.Read(s.reset), 0) << "the command is taken";
+        }
     }
 }
 
@@ -459,7 +588,7 @@ TEST(SimFirmware, ShippedFirmwareStatementsAreWellFormed)
                  {"Q800", "qv800.fam", 8, 63},  {"Q816", "qv800.fam", 16, 63}, {"MRX", "mrx.fam", 30, 100},
                  {"OQX", "mrx.fam", 30, 100},   {"MRXE", "lumo.fam", 30, 100}, {"WKO", "lumo.fam", 30, 100},
                  {"DOV", "dov.fam", 30, 100},   {"IRV", "irv.fam", 1, 100},    {"V816", "qv800.fam", 16, 63},
-                 {"KLD", "hlm.fam", 1, 100}};
+                 {"KLD", "hlm.fam", 1, 100},    {"FY45", "sinta.fam", 1, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
         famdata::Family family;

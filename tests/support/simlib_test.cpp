@@ -179,6 +179,8 @@ const Stem kQ5A{"Q5A", "qv50.fam", 2};
 const Stem kQ99{"Q99", "qv90.fam", 3};
 const Stem kWD45{"WD45", "sinta.fam", 3};
 const Stem kLP45{"LP45", "sinta.fam", 1};
+const Stem kFY45v1{"FY45", "sinta.fam", 1};
+const Stem kFY45v2{"FY45", "sinta.fam", 2};
 // The Irv models: a simulation server alone.
 const Stem kIRV{"IRV", "irv.fam", 1};
 
@@ -479,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Families, SimLibClosedLoop,
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
 
 // The measuring devices of the Sinta line: the effective value and display A follow the
-// plant input, limit 1 comes on above its limit value and goes off below it.
+// plant input, limit 1 comes on above its limit value and goes off below it; the trends'
+// lowest and highest value (record bytes 32 and 36) are the device's.
 class SimLibIndicator : public ::testing::TestWithParam<Stem>
 {
 };
@@ -501,11 +504,96 @@ TEST_P(SimLibIndicator, FollowsThePlantInputWithItsLimit)
         EXPECT_EQ(std::stof(s.Display(kStatusDisplay1)), step.plant);
         EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xeff")), step.plant);
         EXPECT_EQ(s.records[157], step.limit) << "plant " << step.plant;
+        EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend32), static_cast<float>(s.Read("Signal_Func_Xmin")));
+        EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend36), static_cast<float>(s.Read("Signal_Func_Xmax")));
     }
+    EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xmin")), 120.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xmax")), 420.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SimLibIndicator, ::testing::Values(kFY35, kWD45, kLP45, kTX38),
                          [](const ::testing::TestParamInfo<Stem>& info) { return std::string(info.param.stem); });
+
+// The FY45 (type 22) at each version: an indicator whose display A and effective value
+// follow the plant input while display B stays dark; its limit on output 1, once the output
+// carries it, has a low and a high side: below the low limit status 1 and LED 1, above the
+// high limit status 2 and LED 2, each back by the hysteresis; LED 0 and digital output 0
+// are output 1. The lowest and highest value reach the trends.
+class SimLibFy45 : public ::testing::TestWithParam<Stem>
+{
+};
+
+TEST_P(SimLibFy45, FollowsThePlantInputWithItsLowAndHighLimit)
+{
+    SimServer s;
+    ASSERT_TRUE(s.Start(GetParam()));
+    ASSERT_EQ(s.Write("PArA_Lim_L", 100), 0);
+    ASSERT_EQ(s.Write("PArA_Lim_H", 300), 0);
+    ASSERT_EQ(s.Write("PArA_Lim_HYS", 5), 0);
+    s.ClearRecords();
+    auto word = [&](size_t at) { return static_cast<int>(s.status[at] | s.status[at + 1] << 8); };
+    struct Step
+    {
+        const char* what;
+        float plant;
+        int function; // "ConF_Lim_Fcn1": output 1 carries the limit
+        int status;   // "Signal_Lim_LimStatus"
+    };
+    for (const Step& step : {Step{"output 1 without the limit", 50.0f, 0, 0}, Step{"within", 200.0f, 1, 0},
+                             Step{"below the low limit", 90.0f, 1, 1}, Step{"within its hysteresis", 103.0f, 1, 1},
+                             Step{"back", 106.0f, 1, 0}, Step{"above the high limit", 320.0f, 1, 2},
+                             Step{"within its hysteresis", 297.0f, 1, 2}, Step{"back", 294.0f, 1, 0},
+                             Step{"above, output 1 taken from the limit", 400.0f, 0, 0}}) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(s.Write("ConF_Lim_Fcn1", step.function), 0);
+        s.PutInputFloat(kInputPlantValue, step.plant);
+        s.Cycle();
+        EXPECT_EQ(std::stof(s.Display(kStatusDisplay1)), step.plant);
+        EXPECT_EQ(s.Display(kStatusDisplay2), "");
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xeff")), step.plant);
+        EXPECT_EQ(s.Read("Signal_Lim_LimStatus"), step.status);
+        EXPECT_EQ(word(kStatusLed + 2), step.status == 1 ? 1 : 0) << "LED 1: the low limit";
+        EXPECT_EQ(word(kStatusLed + 4), step.status == 2 ? 1 : 0) << "LED 2: the high limit";
+        EXPECT_EQ(word(kStatusLed), step.status != 0 ? 1 : 0) << "LED 0: output 1";
+        EXPECT_EQ(word(kStatusDigitalOut), step.status != 0 ? 1 : 0) << "digital output 0: output 1";
+        EXPECT_EQ(s.records[157], step.status != 0 ? 2 : 0) << "the trends' limit 1";
+    }
+    EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xmin")), 50.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(s.Read("Signal_Func_Xmax")), 400.0f);
+    EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend32), 50.0f);
+    EXPECT_FLOAT_EQ(s.RecordFloat(kRecTrend36), 400.0f);
+
+    // Display A in the decimals of the decimal-point setting.
+    const struct
+    {
+        int dp;
+        float plant;
+        const char* shown;
+    } decimals[] = {{0, 21.46f, "21"}, {1, 21.46f, "21.5"}, {2, 21.46f, "21.46"}, {3, 1.2344f, "1.234"},
+                    {3, 123.46f, "123.5"}};
+    for (const auto& d : decimals) {
+        ASSERT_EQ(s.Write("ConF_othr_dP", d.dp), 0);
+        s.PutInputFloat(kInputPlantValue, d.plant);
+        s.Cycle();
+        EXPECT_EQ(s.Display(kStatusDisplay1), d.shown) << "dP " << d.dp;
+    }
+
+    // The delay in seconds: two of them are twenty cycles above the limit before it switches.
+    ASSERT_EQ(s.Write("ConF_Lim_Fcn1", 1), 0);
+    ASSERT_EQ(s.Write("PArA_Lim_dEL", 2), 0);
+    s.PutInputFloat(kInputPlantValue, 200.0f);
+    s.Cycle();
+    s.PutInputFloat(kInputPlantValue, 350.0f);
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        s.Cycle();
+        EXPECT_EQ(s.Read("Signal_Lim_LimStatus"), cycle < 20 ? 0 : 2) << "cycle " << cycle;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SimLibFy45, ::testing::Values(kFY45v1, kFY45v2),
+                         [](const ::testing::TestParamInfo<Stem>& info) {
+                             return std::string(info.param.stem) + "v" + std::to_string(info.param.version);
+                         });
 
 // The WD45 (type 23) locks while a device password is set: lock state 0 until the access
 // code written to its register matches, then 2; without a password 2; a password that
