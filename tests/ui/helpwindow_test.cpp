@@ -223,8 +223,9 @@ bool WaitFor(F condition)
 
 // The contents beside the page are those of the file, as the Qt help engine reads them
 // (each entry's title and page, in the same tree), in each language and for a device's
-// file; they are there with the page, one level open, without the help engine, at the
-// entry of the page shown; an entry clicked shows its page. The index pane sets up the
+// file, each entry's own opened as a user opens it; they are there with the page, one
+// level open, without the help engine, at the entry of the page shown (below a level not
+// yet opened too); an entry clicked shows its page. The index pane sets up the
 // engine when first shown, and an index entry chosen shows its page.
 TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
 {
@@ -249,6 +250,15 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
         std::function<void(const QModelIndex&, QTreeWidgetItem*, const std::string&)> compare =
             [&](const QModelIndex& parent, QTreeWidgetItem* item, const std::string& where) {
                 const int rows = model->rowCount(parent);
+                if (item) {
+                    // An entry with entries below it shows that it opens, and opened
+                    // shows them.
+                    if (rows > 0)
+                        EXPECT_TRUE(item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
+                                    item->childCount() > 0)
+                            << name << " " << where;
+                    item->setExpanded(true);
+                }
                 const int count = item ? item->childCount() : tree->topLevelItemCount();
                 ASSERT_EQ(count, rows) << name << " " << where;
                 for (int i = 0; i < rows; ++i) {
