@@ -265,6 +265,10 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     setCentralWidget(pSplitter);
     // The status line is made with its first note.
     resize(900, 600);
+    // A floor of its own for the window's size: the size the panes could shrink to is not
+    // worked out on every show, nor passed to the window system.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(320, 240);
     pSplitter->setSizes({260, 640});
 
     const auto contentsChosen = [this](QTreeWidgetItem* pItem) {
@@ -636,7 +640,9 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
         pWindow->ShowTopic(topic); // an unknown topic turns to the contents
     pWindow->show();
     pWindow->StayAboveModal(QApplication::activeModalWidget());
-    pWindow->raise();
+    // A window just shown is on top already, unless it was made to stay above a modal.
+    if (!bNew || pWindow->m_pModal)
+        pWindow->raise();
     pWindow->activateWindow();
     return true;
 }
