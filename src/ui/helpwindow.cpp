@@ -740,7 +740,11 @@ void CHelpWindow::MakeStatusLine()
     if (m_pStatus)
         return;
     m_pStatus = new QLabel(this);
-    statusBar()->addWidget(m_pStatus, 1);
+    QStatusBar* pBar = statusBar();
+    pBar->addWidget(m_pStatus, 1);
+    // Made in a window on screen, it is shown as it is made.
+    if (isVisible())
+        pBar->show();
 }
 
 void CHelpWindow::SetStatus(const QString& text)

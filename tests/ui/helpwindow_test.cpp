@@ -20,6 +20,7 @@
 #include <QHelpLink>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -116,12 +117,26 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     QString expected = QString::fromStdString(LoadResString(IDS_HELP_NO_TOPIC));
     expected.replace("%s", "1999");
     EXPECT_EQ(w->StatusText(), expected);
+    // The note is on screen, in the open window and in a new one.
+    const auto shownNote = [](CHelpWindow* window) {
+        QApplication::processEvents();
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->window() == window && !label->text().isEmpty())
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(shownNote(w), expected) << "in the open window";
     EXPECT_TRUE(w->StatusText().contains("\"1999\"")) << w->StatusText().toStdString();
     EXPECT_EQ(w->Tabs()->currentIndex(), 0) << "the contents, for an unknown topic";
 
     ASSERT_TRUE(CHelpWindow::Open(file, "", CHelpWindow::Pane::Index));
     EXPECT_EQ(w->Tabs()->currentIndex(), 1);
     EXPECT_TRUE(w->StatusText().isEmpty()) << "a later topic clears the note";
+    EXPECT_TRUE(shownNote(w).isEmpty()) << "a later topic clears the note";
+
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1999"));
+    EXPECT_EQ(shownNote(CHelpWindow::Instance()), expected) << "in a new window";
 }
 
 // A click on a tab of the help window's side pane, sent the way the window system
