@@ -226,6 +226,13 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
+    // Each widget is made in the parent it stays in (moving one costs as much as making
+    // it): the panes beside the page and the page in the splitter, the panes' pages
+    // without a parent until their tab takes them.
+    auto* pSplitter = new QSplitter(this);
+    m_pTabs = new QTabWidget(pSplitter);
+    // The panes frame themselves.
+    m_pTabs->setDocumentMode(true);
     m_pBrowser = new CHelpBrowser(
         [this](const QUrl& url) {
             if (!m_pFile)
@@ -235,11 +242,8 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
                 it = m_pFile->data.insert(url, m_pFile->reader.FileData(url).value_or(QByteArray()));
             return *it;
         },
-        this);
-    m_pTabs = new QTabWidget(this);
-    // The panes frame themselves.
-    m_pTabs->setDocumentMode(true);
-    m_pContents = new QTreeWidget(this);
+        pSplitter);
+    m_pContents = new QTreeWidget;
     m_pContents->setObjectName(QStringLiteral("helpContents"));
     m_pContents->setHeaderHidden(true);
     m_pContents->setColumnCount(1);
@@ -247,8 +251,8 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     m_pContents->setItemDelegate(new CContentsDelegate([this] { return m_pFile.get(); }, m_pContents));
     m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
     // The index and search panes get their layouts and widgets when first shown.
-    m_pIndexPane = new QWidget(this);
-    m_pSearchPane = new QWidget(this);
+    m_pIndexPane = new QWidget;
+    m_pSearchPane = new QWidget;
     m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
     m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
@@ -258,7 +262,6 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
             EnsureSearch();
     });
 
-    auto* pSplitter = new QSplitter(this);
     pSplitter->addWidget(m_pTabs);
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(1, 1);
