@@ -119,6 +119,12 @@ struct CHelpWindow::SFile
     QHash<QString, QUrl> topics;
     QHash<QUrl, QByteArray> data;
     std::optional<std::vector<CHelpFileReader::SContentsEntry>> contents;
+    // The contents as a tree: each entry's parent (-1 at the top) and children, the top
+    // entries, and the entry of each page (its first; a page without its anchor too).
+    std::vector<int> parents;
+    std::vector<std::vector<int>> children;
+    std::vector<int> top;
+    QHash<QUrl, int> entries;
     // The contents titles shaped for drawing, in the font they were shaped in.
     QFont titleFont;
     QHash<QString, QStaticText> titles;
@@ -220,6 +226,13 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
+    // Each widget is made in the parent it stays in (moving one costs as much as making
+    // it): the panes beside the page and the page in the splitter, the panes' pages
+    // without a parent until their tab takes them.
+    auto* pSplitter = new QSplitter(this);
+    m_pTabs = new QTabWidget(pSplitter);
+    // The panes frame themselves.
+    m_pTabs->setDocumentMode(true);
     m_pBrowser = new CHelpBrowser(
         [this](const QUrl& url) {
             if (!m_pFile)
@@ -229,23 +242,17 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
                 it = m_pFile->data.insert(url, m_pFile->reader.FileData(url).value_or(QByteArray()));
             return *it;
         },
-        this);
-    m_pTabs = new QTabWidget(this);
-    // The panes frame themselves.
-    m_pTabs->setDocumentMode(true);
-    m_pContents = new QTreeWidget(this);
+        pSplitter);
+    m_pContents = new QTreeWidget;
     m_pContents->setObjectName(QStringLiteral("helpContents"));
     m_pContents->setHeaderHidden(true);
     m_pContents->setColumnCount(1);
     m_pContents->setUniformRowHeights(true);
     m_pContents->setItemDelegate(new CContentsDelegate([this] { return m_pFile.get(); }, m_pContents));
     m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
-    // The index and search panes get their widgets when first shown.
-    for (QWidget** ppPane : {&m_pIndexPane, &m_pSearchPane}) {
-        *ppPane = new QWidget(this);
-        auto* pLayout = new QVBoxLayout(*ppPane);
-        pLayout->setContentsMargins(0, 0, 0, 0);
-    }
+    // The index and search panes get their layouts and widgets when first shown.
+    m_pIndexPane = new QWidget;
+    m_pSearchPane = new QWidget;
     m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
     m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
@@ -255,14 +262,16 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
             EnsureSearch();
     });
 
-    auto* pSplitter = new QSplitter(this);
     pSplitter->addWidget(m_pTabs);
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(1, 1);
     setCentralWidget(pSplitter);
-    m_pStatus = new QLabel(this);
-    statusBar()->addWidget(m_pStatus, 1);
+    // The status line is made with its first note.
     resize(900, 600);
+    // A floor of its own for the window's size: the size the panes could shrink to is not
+    // worked out on every show, nor passed to the window system.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(320, 240);
     pSplitter->setSizes({260, 640});
 
     const auto contentsChosen = [this](QTreeWidgetItem* pItem) {
@@ -273,6 +282,10 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
         }
     };
     connect(m_pContents, &QTreeWidget::itemClicked, this, contentsChosen);
+    // The entries below an entry are made when it is first opened.
+    connect(m_pContents, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* pItem) {
+        MakeChildren(pItem->data(0, kEntryRole).toInt());
+    });
     connect(m_pContents, &QTreeWidget::itemActivated, this, contentsChosen);
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
@@ -336,7 +349,9 @@ void CHelpWindow::EnsureIndex()
     m_bIndexReady = true;
     MakeEngine();
     SetUpEngine();
-    m_pIndexPane->layout()->addWidget(m_pEngine->indexWidget());
+    auto* pLayout = new QVBoxLayout(m_pIndexPane);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_pEngine->indexWidget());
     connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link, const QString&) {
                 SetStatus({});
@@ -376,8 +391,10 @@ void CHelpWindow::EnsureSearch()
         return;
     m_bSearchReady = true;
     QHelpSearchEngine* pSearch = MakeEngine()->searchEngine();
-    m_pSearchPane->layout()->addWidget(pSearch->queryWidget());
-    static_cast<QVBoxLayout*>(m_pSearchPane->layout())->addWidget(pSearch->resultWidget(), 1);
+    auto* pLayout = new QVBoxLayout(m_pSearchPane);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(pSearch->queryWidget());
+    pLayout->addWidget(pSearch->resultWidget(), 1);
     connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
             [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
     connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
@@ -518,33 +535,83 @@ bool CHelpWindow::Load(const std::string& file)
 
 void CHelpWindow::FillContents()
 {
-    if (!m_pFile->contents)
-        m_pFile->contents = m_pFile->reader.Contents();
-    m_pContents->clear();
-    m_contentsItems.clear();
-    std::vector<QTreeWidgetItem*> parents; // the last item of each depth
-    QList<QTreeWidgetItem*> top;
-    for (const CHelpFileReader::SContentsEntry& entry : *m_pFile->contents) {
-        const size_t depth = static_cast<size_t>(entry.nDepth);
-        QTreeWidgetItem* pParent = depth > 0 && depth <= parents.size() ? parents[depth - 1] : nullptr;
-        auto* pItem = new QTreeWidgetItem(pParent, QStringList(entry.title));
-        pItem->setData(0, Qt::UserRole, entry.url);
-        if (!pParent)
-            top.append(pItem);
-        parents.resize(std::min(depth, parents.size()));
-        parents.push_back(pItem);
-        if (entry.url.isValid()) {
-            m_contentsItems.insert(entry.url, pItem); // the first entry of a page is kept
-            QUrl page = entry.url;
-            page.setFragment(QString());
-            if (!m_contentsItems.contains(page))
-                m_contentsItems.insert(page, pItem);
+    SFile& file = *m_pFile;
+    if (!file.contents) {
+        file.contents = file.reader.Contents();
+        // The tree of the entries, once per file: an entry is below the last entry one
+        // level up (an entry deeper than any before it is at the top).
+        const size_t count = file.contents->size();
+        file.parents.assign(count, -1);
+        file.children.assign(count, {});
+        std::vector<int> last; // the last entry of each depth
+        for (size_t i = 0; i < count; ++i) {
+            const CHelpFileReader::SContentsEntry& entry = (*file.contents)[i];
+            const size_t depth = static_cast<size_t>(std::max(entry.nDepth, 0));
+            const int parent = depth > 0 && depth <= last.size() ? last[depth - 1] : -1;
+            file.parents[i] = parent;
+            (parent < 0 ? file.top : file.children[static_cast<size_t>(parent)]).push_back(static_cast<int>(i));
+            last.resize(std::min(depth, last.size()));
+            last.push_back(static_cast<int>(i));
+            if (entry.url.isValid()) {
+                file.entries.insert(entry.url, static_cast<int>(i)); // the first entry of a page is kept
+                QUrl page = entry.url;
+                page.setFragment(QString());
+                if (!file.entries.contains(page))
+                    file.entries.insert(page, static_cast<int>(i));
+            }
         }
     }
-    m_pContents->addTopLevelItems(top);
-    // One level open.
-    for (QTreeWidgetItem* pItem : top)
-        pItem->setExpanded(true);
+    m_pContents->clear();
+    m_items.assign(file.contents->size(), nullptr);
+    // The top entries and, one level open, the entries below them; deeper ones are made
+    // when their entry is opened.
+    m_pContents->addTopLevelItems(MakeItems(file.top));
+    for (int entry : file.top) {
+        MakeChildren(entry);
+        m_items[static_cast<size_t>(entry)]->setExpanded(true);
+    }
+}
+
+QList<QTreeWidgetItem*> CHelpWindow::MakeItems(const std::vector<int>& entries)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(entries.size()));
+    for (int entry : entries) {
+        const CHelpFileReader::SContentsEntry& data = (*m_pFile->contents)[static_cast<size_t>(entry)];
+        auto* pItem = new QTreeWidgetItem(QStringList(data.title));
+        pItem->setData(0, Qt::UserRole, data.url);
+        pItem->setData(0, kEntryRole, entry);
+        // An entry with entries below it can be opened before they are made.
+        if (!m_pFile->children[static_cast<size_t>(entry)].empty())
+            pItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        m_items[static_cast<size_t>(entry)] = pItem;
+        items.append(pItem);
+    }
+    return items;
+}
+
+void CHelpWindow::MakeChildren(int entry)
+{
+    if (!m_pFile || entry < 0 || static_cast<size_t>(entry) >= m_items.size())
+        return;
+    QTreeWidgetItem* pItem = m_items[static_cast<size_t>(entry)];
+    const std::vector<int>& children = m_pFile->children[static_cast<size_t>(entry)];
+    if (!pItem || children.empty() || m_items[static_cast<size_t>(children.front())])
+        return;
+    pItem->addChildren(MakeItems(children));
+    pItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* CHelpWindow::ContentsItem(int entry)
+{
+    if (!m_pFile || entry < 0 || static_cast<size_t>(entry) >= m_items.size())
+        return nullptr;
+    if (!m_items[static_cast<size_t>(entry)]) {
+        const int parent = m_pFile->parents[static_cast<size_t>(entry)];
+        if (ContentsItem(parent))
+            MakeChildren(parent);
+    }
+    return m_items[static_cast<size_t>(entry)];
 }
 
 bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane pane)
@@ -561,6 +628,10 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     }
     g_pHelpWindow = pWindow;
     pWindow->SetStatus({});
+    // A new window that will say it has no page for the topic gets its status line
+    // before it is laid out.
+    if (bNew && !topic.empty() && !pWindow->TopicUrl(QString::fromStdString(topic)).isValid())
+        pWindow->MakeStatusLine();
     pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
     // A new window is given its size before its page, so that the page is laid out once,
     // at the browser's width (it is painted when the events are next processed).
@@ -572,7 +643,9 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
         pWindow->ShowTopic(topic); // an unknown topic turns to the contents
     pWindow->show();
     pWindow->StayAboveModal(QApplication::activeModalWidget());
-    pWindow->raise();
+    // A window just shown is on top already, unless it was made to stay above a modal.
+    if (!bNew || pWindow->m_pModal)
+        pWindow->raise();
     pWindow->activateWindow();
     return true;
 }
@@ -649,27 +722,46 @@ void CHelpWindow::ShowFirstPage()
 void CHelpWindow::ShowUrl(const QUrl& url)
 {
     m_pBrowser->setSource(url);
+    if (!m_pFile)
+        return;
     // The page's entry in the contents (else the entry of the page the anchor is on).
-    auto it = m_contentsItems.constFind(url);
-    if (it == m_contentsItems.constEnd()) {
+    auto it = m_pFile->entries.constFind(url);
+    if (it == m_pFile->entries.constEnd()) {
         QUrl page = url;
         page.setFragment(QString());
-        it = m_contentsItems.constFind(page);
+        it = m_pFile->entries.constFind(page);
     }
-    if (it != m_contentsItems.constEnd()) {
-        m_pContents->setCurrentItem(*it);
-        m_pContents->scrollToItem(*it);
-    }
+    if (it != m_pFile->entries.constEnd())
+        if (QTreeWidgetItem* pItem = ContentsItem(*it)) {
+            m_pContents->setCurrentItem(pItem);
+            m_pContents->scrollToItem(pItem);
+        }
+}
+
+void CHelpWindow::MakeStatusLine()
+{
+    if (m_pStatus)
+        return;
+    m_pStatus = new QLabel(this);
+    QStatusBar* pBar = statusBar();
+    pBar->addWidget(m_pStatus, 1);
+    // Made in a window on screen, it is shown as it is made.
+    if (isVisible())
+        pBar->show();
 }
 
 void CHelpWindow::SetStatus(const QString& text)
 {
+    // No status line is made to say nothing.
+    if (!m_pStatus && text.isEmpty())
+        return;
+    MakeStatusLine();
     m_pStatus->setText(text);
 }
 
 QString CHelpWindow::StatusText() const
 {
-    return m_pStatus->text();
+    return m_pStatus ? m_pStatus->text() : QString();
 }
 
 QString CHelpWindow::PageTitle() const

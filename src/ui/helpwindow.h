@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QHelpEngine;
 class QTreeWidget;
@@ -95,8 +96,15 @@ private:
     // The help engine on the collection of the file shown (index and search): set up when
     // one of their panes is first shown, and again for each file shown after that.
     void SetUpEngine();
-    // The contents tree of the file shown.
+    // The contents tree of the file shown: its top entries and the entries below them;
+    // the entries below an entry are made when it is first opened or its page shown.
     void FillContents();
+    QList<QTreeWidgetItem*> MakeItems(const std::vector<int>& entries);
+    void MakeChildren(int entry);
+    // The item of a contents entry, made with the entries beside it when not yet there.
+    QTreeWidgetItem* ContentsItem(int entry);
+    // The status line, made with its first note.
+    void MakeStatusLine();
     void ShowUrl(const QUrl& url);
     void SetStatus(const QString& text);
     // The page of a topic in the file shown (looked up once); invalid when none.
@@ -120,7 +128,9 @@ private:
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QTreeWidget* m_pContents = nullptr;
-    QHash<QUrl, QTreeWidgetItem*> m_contentsItems;
+    // The item of each contents entry, null until made; an item's entry in kEntryRole.
+    std::vector<QTreeWidgetItem*> m_items;
+    static constexpr int kEntryRole = Qt::UserRole + 1;
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;

@@ -20,6 +20,7 @@
 #include <QHelpLink>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -116,12 +117,26 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     QString expected = QString::fromStdString(LoadResString(IDS_HELP_NO_TOPIC));
     expected.replace("%s", "1999");
     EXPECT_EQ(w->StatusText(), expected);
+    // The note is on screen, in the open window and in a new one.
+    const auto shownNote = [](CHelpWindow* window) {
+        QApplication::processEvents();
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->window() == window && !label->text().isEmpty())
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(shownNote(w), expected) << "in the open window";
     EXPECT_TRUE(w->StatusText().contains("\"1999\"")) << w->StatusText().toStdString();
     EXPECT_EQ(w->Tabs()->currentIndex(), 0) << "the contents, for an unknown topic";
 
     ASSERT_TRUE(CHelpWindow::Open(file, "", CHelpWindow::Pane::Index));
     EXPECT_EQ(w->Tabs()->currentIndex(), 1);
     EXPECT_TRUE(w->StatusText().isEmpty()) << "a later topic clears the note";
+    EXPECT_TRUE(shownNote(w).isEmpty()) << "a later topic clears the note";
+
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1999"));
+    EXPECT_EQ(shownNote(CHelpWindow::Instance()), expected) << "in a new window";
 }
 
 // A click on a tab of the help window's side pane, sent the way the window system
@@ -223,8 +238,9 @@ bool WaitFor(F condition)
 
 // The contents beside the page are those of the file, as the Qt help engine reads them
 // (each entry's title and page, in the same tree), in each language and for a device's
-// file; they are there with the page, one level open, without the help engine, at the
-// entry of the page shown; an entry clicked shows its page. The index pane sets up the
+// file, each entry's own opened as a user opens it; they are there with the page, one
+// level open, without the help engine, at the entry of the page shown (below a level not
+// yet opened too); an entry clicked shows its page. The index pane sets up the
 // engine when first shown, and an index entry chosen shows its page.
 TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
 {
@@ -249,6 +265,15 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
         std::function<void(const QModelIndex&, QTreeWidgetItem*, const std::string&)> compare =
             [&](const QModelIndex& parent, QTreeWidgetItem* item, const std::string& where) {
                 const int rows = model->rowCount(parent);
+                if (item) {
+                    // An entry with entries below it shows that it opens, and opened
+                    // shows them.
+                    if (rows > 0)
+                        EXPECT_TRUE(item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
+                                    item->childCount() > 0)
+                            << name << " " << where;
+                    item->setExpanded(true);
+                }
                 const int count = item ? item->childCount() : tree->topLevelItemCount();
                 ASSERT_EQ(count, rows) << name << " " << where;
                 for (int i = 0; i < rows; ++i) {
