@@ -55,6 +55,14 @@ std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
     const size_t n = a.size() + b.size();
     if (n == 0)
         return {};
+    if (n > m_nStoreFree && m_pArena) {
+        char* p = m_pArena->TakeText(n);
+        if (!a.empty())
+            std::memcpy(p, a.data(), a.size());
+        if (!b.empty())
+            std::memcpy(p + a.size(), b.data(), b.size());
+        return {p, n};
+    }
     if (n > m_nStoreFree) {
         // Blocks grow with the section, so a small one stays small and a big one needs
         // few blocks.
@@ -75,11 +83,24 @@ std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
 void CVyArcSection::Reserve(size_t puts, size_t bytes)
 {
     m_Entries.reserve(m_Entries.size() + puts);
-    m_mapNames.Reserve(puts);
+    if (m_bIndexed)
+        m_mapNames.Reserve(puts);
+    else if (m_Entries.size() + puts > kScanKeys)
+        BuildIndex(puts);
     if (!m_bLogShared)
         m_Log.reserve(m_Log.size() + puts);
-    if (bytes > m_nStoreFree)
+    // The arena has room as it is.
+    if (!m_pArena && bytes > m_nStoreFree)
         NewStoreBlock(bytes);
+}
+
+void CVyArcSection::BuildIndex(size_t more)
+{
+    m_mapNames.Clear();
+    m_mapNames.Reserve(m_Entries.size() + more);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        m_mapNames.Insert(CNoCaseIndex::Hash(m_Entries[i].name), i);
+    m_bIndexed = true;
 }
 
 long CVyArcSection::Find(std::string_view key) const
@@ -89,6 +110,14 @@ long CVyArcSection::Find(std::string_view key) const
     if (next < m_Entries.size() && CNoCaseIndex::Compare(m_Entries[next].name, key) != 0) {
         m_nFindNext = next + 1;
         return static_cast<long>(next);
+    }
+    if (!m_bIndexed) {
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            if (CNoCaseIndex::Compare(m_Entries[i].name, key) != 0) {
+                m_nFindNext = i + 1;
+                return static_cast<long>(i);
+            }
+        return -1;
     }
     const long found = m_mapNames.Find(CNoCaseIndex::Hash(key), [&](size_t i) {
         return CNoCaseIndex::Compare(m_Entries[i].name, key) != 0;
@@ -106,6 +135,23 @@ bool CVyArcSection::HasKey(std::string_view key) const
 size_t CVyArcSection::Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame)
 {
     int same = 2;
+    if (!m_bIndexed && m_Entries.size() >= kScanKeys)
+        BuildIndex(1);
+    if (!m_bIndexed) {
+        // A small section: its keys are compared one by one (their lengths first).
+        for (size_t i = 0; i < m_Entries.size(); ++i) {
+            same = CNoCaseIndex::Compare(m_Entries[i].name, key);
+            if (same != 0) {
+                bAdded = false;
+                bSame = same == 2;
+                return i;
+            }
+        }
+        bAdded = true;
+        bSame = true;
+        m_Entries.push_back({bKeepKey ? key : Store(key), CValue{}});
+        return m_Entries.size() - 1;
+    }
     const long found = m_mapNames.FindOrInsert(CNoCaseIndex::Hash(key), m_Entries.size(), [&](size_t i) {
         return (same = CNoCaseIndex::Compare(m_Entries[i].name, key)) != 0;
     });
@@ -315,6 +361,7 @@ void CVyArcSection::ClearLists()
 {
     m_Entries.clear();
     m_mapNames.Clear();
+    m_bIndexed = false;
     m_Blocks.clear();
     m_SpareBlocks.clear();
     m_Log.clear();

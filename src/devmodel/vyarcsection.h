@@ -2,11 +2,13 @@
 // values, the item log of every put, and the packed form of parked sections.
 //
 // A plain value with no lock of its own: one thread at a time (in the program, the GUI
-// thread). The section owns its text store; keys and values view the store blocks (which
-// never move) or the archive's read texts, which live as long as the archive.
-// m_pStoreFree points into the last store block.
+// thread). A section of an archive stores its texts in the archive's arena; a section on
+// its own owns its text store. Keys and values view the store (which never moves) or the
+// archive's read texts, which live as long as the archive. m_pStoreFree points into the
+// last store block.
 #pragma once
 
+#include "devmodel/arcarena.h"
 #include "devmodel/nocaseindex.h"
 
 #include <cstddef>
@@ -38,7 +40,12 @@ public:
         bool IsBinary() const { return block != nullptr; }
     };
 
-    explicit CVyArcSection(bool bTrackChanges = false) : m_bTrackChanges(bTrackChanges) {}
+    // With an arena (the archive's), texts are stored there and stay until the arena is
+    // released; without one the section keeps its own store.
+    explicit CVyArcSection(bool bTrackChanges = false, CArcArena* pArena = nullptr)
+        : m_pArena(pArena), m_bTrackChanges(bTrackChanges)
+    {
+    }
     virtual ~CVyArcSection();
     CVyArcSection(const CVyArcSection&) = delete;
     CVyArcSection& operator=(const CVyArcSection&) = delete;
@@ -112,6 +119,11 @@ private:
 
     // Where the key is held, or -1.
     long Find(std::string_view key) const;
+    // A section of up to this many keys is searched key by key; a bigger one through
+    // m_mapNames, which is filled when the section grows past it.
+    static constexpr size_t kScanKeys = 16;
+    // Fills m_mapNames with every entry, with room for more puts.
+    void BuildIndex(size_t more);
     // The entry of the key, a new one with an empty value when it is not held yet
     // (bAdded); bSame tells whether it is held in exactly this spelling.
     size_t Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame);
@@ -132,7 +144,8 @@ private:
     void UnshareLog(size_t n);
 
     std::vector<CEntry> m_Entries;
-    CNoCaseIndex m_mapNames; // key -> index, ignoring case
+    CNoCaseIndex m_mapNames; // key -> index, ignoring case (only while m_bIndexed)
+    bool m_bIndexed = false;
     // The blocks of binary values (an entry's block pointer views one); a block that
     // became a text again waits in m_SpareBlocks to be reused.
     std::list<std::vector<uint8_t>> m_Blocks;
@@ -145,7 +158,9 @@ private:
     std::vector<CLogItem> m_Log;
     bool m_bLogShared = true;
     std::vector<std::pair<size_t, std::string_view>> m_SharedMarkers;
-    // The text store: blocks that never move, filled one after the other.
+    // The text store: the archive's arena, or blocks of the section's own that never
+    // move, filled one after the other.
+    CArcArena* m_pArena = nullptr;
     std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
     char* m_pStoreFree = nullptr;
     size_t m_nStoreFree = 0;
