@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -41,6 +43,32 @@ bool TakeField(const std::string& in, size_t& pos, std::string_view& field)
 CVyArcSection::~CVyArcSection()
 {
     Clear();
+}
+
+// Entries are plain values (views, a pointer, flags): they are moved by copying and need
+// no destruction.
+static_assert(std::is_trivially_copyable_v<CVyArcSection::CValue> &&
+              std::is_trivially_destructible_v<CVyArcSection::CValue>);
+
+void CVyArcSection::CEntryList::Grow(size_t n)
+{
+    const size_t capacity = std::max({n, m_nCapacity * 2, size_t{4}});
+    CEntry* p = m_pArena ? static_cast<CEntry*>(m_pArena->Take(capacity * sizeof(CEntry), alignof(CEntry)))
+                         : static_cast<CEntry*>(::operator new(capacity * sizeof(CEntry)));
+    std::uninitialized_copy(m_pData, m_pData + m_nSize, p);
+    if (!m_pArena)
+        ::operator delete(m_pData);
+    m_pData = p;
+    m_nCapacity = capacity;
+}
+
+void CVyArcSection::CEntryList::Release()
+{
+    if (!m_pArena)
+        ::operator delete(m_pData);
+    m_pData = nullptr;
+    m_nSize = 0;
+    m_nCapacity = 0;
 }
 
 void CVyArcSection::NewStoreBlock(size_t size)
@@ -112,6 +140,8 @@ long CVyArcSection::Find(std::string_view key) const
         return static_cast<long>(next);
     }
     if (!m_bIndexed) {
+        if (!(m_nKeyLengths & LengthBit(key.size())))
+            return -1;
         for (size_t i = 0; i < m_Entries.size(); ++i)
             if (CNoCaseIndex::Compare(m_Entries[i].name, key) != 0) {
                 m_nFindNext = i + 1;
@@ -139,14 +169,18 @@ size_t CVyArcSection::Enter(std::string_view key, bool bKeepKey, bool& bAdded, b
         BuildIndex(1);
     if (!m_bIndexed) {
         // A small section: its keys are compared one by one (their lengths first).
-        for (size_t i = 0; i < m_Entries.size(); ++i) {
-            same = CNoCaseIndex::Compare(m_Entries[i].name, key);
-            if (same != 0) {
-                bAdded = false;
-                bSame = same == 2;
-                return i;
+        const uint64_t bit = LengthBit(key.size());
+        if (m_nKeyLengths & bit) {
+            for (size_t i = 0; i < m_Entries.size(); ++i) {
+                same = CNoCaseIndex::Compare(m_Entries[i].name, key);
+                if (same != 0) {
+                    bAdded = false;
+                    bSame = same == 2;
+                    return i;
+                }
             }
         }
+        m_nKeyLengths |= bit;
         bAdded = true;
         bSame = true;
         m_Entries.push_back({bKeepKey ? key : Store(key), CValue{}});
@@ -362,6 +396,7 @@ void CVyArcSection::ClearLists()
     m_Entries.clear();
     m_mapNames.Clear();
     m_bIndexed = false;
+    m_nKeyLengths = 0;
     m_Blocks.clear();
     m_SpareBlocks.clear();
     m_Log.clear();
@@ -398,7 +433,7 @@ void CVyArcSection::Pack()
     ClearLists();
     // A packed section holds its text alone (a parked device waits so, perhaps for long):
     // the lists give their memory back.
-    std::vector<CEntry>().swap(m_Entries);
+    m_Entries.Release();
     m_mapNames.Release();
     std::vector<CLogItem>().swap(m_Log);
     std::vector<std::vector<uint8_t>*>().swap(m_SpareBlocks);

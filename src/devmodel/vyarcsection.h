@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,7 @@ public:
     // With an arena (the archive's), texts are stored there and stay until the arena is
     // released; without one the section keeps its own store.
     explicit CVyArcSection(bool bTrackChanges = false, CArcArena* pArena = nullptr)
-        : m_pArena(pArena), m_bTrackChanges(bTrackChanges)
+        : m_Entries(pArena), m_pArena(pArena), m_bTrackChanges(bTrackChanges)
     {
     }
     virtual ~CVyArcSection();
@@ -116,6 +117,49 @@ private:
         std::string_view name;
         std::string_view value;
     };
+    // The entries, in the archive's arena (a piece they outgrow stays there until the
+    // arena is released) or in memory of the section's own.
+    class CEntryList
+    {
+    public:
+        explicit CEntryList(CArcArena* pArena) : m_pArena(pArena) {}
+        ~CEntryList() { Release(); }
+        CEntryList(const CEntryList&) = delete;
+        CEntryList& operator=(const CEntryList&) = delete;
+
+        size_t size() const { return m_nSize; }
+        size_t capacity() const { return m_nCapacity; }
+        CEntry* data() { return m_pData; }
+        CEntry& operator[](size_t i) { return m_pData[i]; }
+        const CEntry& operator[](size_t i) const { return m_pData[i]; }
+        CEntry* begin() { return m_pData; }
+        CEntry* end() { return m_pData + m_nSize; }
+        const CEntry* begin() const { return m_pData; }
+        const CEntry* end() const { return m_pData + m_nSize; }
+        void push_back(const CEntry& e)
+        {
+            if (m_nSize == m_nCapacity)
+                Grow(m_nSize + 1);
+            new (m_pData + m_nSize) CEntry(e);
+            ++m_nSize;
+        }
+        void reserve(size_t n)
+        {
+            if (n > m_nCapacity)
+                Grow(n);
+        }
+        void clear() { m_nSize = 0; }
+        // Empties the list and gives its memory back (to the arena when it is released).
+        void Release();
+
+    private:
+        void Grow(size_t n);
+
+        CEntry* m_pData = nullptr;
+        size_t m_nSize = 0;
+        size_t m_nCapacity = 0;
+        CArcArena* m_pArena;
+    };
 
     // Where the key is held, or -1.
     long Find(std::string_view key) const;
@@ -143,9 +187,13 @@ private:
     // The log from now on apart from the entries, of which the first n were logged.
     void UnshareLog(size_t n);
 
-    std::vector<CEntry> m_Entries;
+    CEntryList m_Entries;
     CNoCaseIndex m_mapNames; // key -> index, ignoring case (only while m_bIndexed)
     bool m_bIndexed = false;
+    // While not indexed: bit n is set when a key of a length n modulo 64 is held, so a
+    // key of a length not held is known to be new without comparing.
+    uint64_t m_nKeyLengths = 0;
+    static uint64_t LengthBit(size_t n) { return uint64_t{1} << (n & 63); }
     // The blocks of binary values (an entry's block pointer views one); a block that
     // became a text again waits in m_SpareBlocks to be reused.
     std::list<std::vector<uint8_t>> m_Blocks;
