@@ -208,7 +208,8 @@ void BM_SegmGridBuild255(benchmark::State& state)
 }
 BENCHMARK(BM_SegmGridBuild255)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-double ArchiveReadWriteSeconds(const fs::path& in, const fs::path& out)
+// Not inlined, so that a profile of the bench can name the floor on its own.
+__attribute__((noinline)) double ArchiveReadWriteSeconds(const fs::path& in, const fs::path& out)
 {
     // The archive goes inside the timed part, as the profile's archives do in Load and Save.
     const double start = WallSeconds();

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 CVyArchive::CVyArchive()
@@ -14,7 +15,19 @@ CVyArchive::CVyArchive()
     ResetHeader();
 }
 
-CVyArchive::~CVyArchive() = default;
+CVyArchive::~CVyArchive()
+{
+    DestroySections();
+}
+
+void CVyArchive::DestroySections()
+{
+    for (CVyArcSection* section : m_Sections)
+        section->~CVyArcSection();
+    m_Sections.clear();
+    m_SectionPool.Release();
+    m_Texts.Release();
+}
 
 void CVyArchive::ResetHeader()
 {
@@ -29,7 +42,7 @@ void CVyArchive::ResetHeader()
 
 void CVyArchive::RemoveAll()
 {
-    m_Sections.clear();
+    DestroySections();
     m_ReadTexts.clear();
     m_Paths.clear();
     m_mapPaths.Clear();
@@ -72,12 +85,13 @@ bool CVyArchive::OpenSection(std::string_view path)
     const uint32_t hash = CNoCaseIndex::Hash(resolved);
     const long i = m_mapPaths.Find(hash, [&](size_t n) { return CNoCaseIndex::Compare(m_Paths[n], resolved) != 0; });
     if (i >= 0) {
-        m_pCurSection = m_Sections[static_cast<size_t>(i)].get();
+        m_pCurSection = m_Sections[static_cast<size_t>(i)];
     } else {
-        m_Sections.push_back(std::make_unique<CVyArcSection>(m_bTrackChanges != 0));
+        void* place = m_SectionPool.Take(sizeof(CVyArcSection), alignof(CVyArcSection));
+        m_Sections.push_back(new (place) CVyArcSection(m_bTrackChanges != 0, &m_Texts));
         m_Paths.emplace_back(resolved);
         m_mapPaths.Insert(hash, m_Sections.size() - 1);
-        m_pCurSection = m_Sections.back().get();
+        m_pCurSection = m_Sections.back();
     }
     m_strCurPath.assign(resolved);
     return true;
@@ -95,7 +109,7 @@ bool CVyArchive::EnterSection(std::string_view path)
     const long i = FindSection(resolved);
     if (i < 0)
         return false;
-    m_pCurSection = m_Sections[static_cast<size_t>(i)].get();
+    m_pCurSection = m_Sections[static_cast<size_t>(i)];
     m_strCurPath = m_Paths[static_cast<size_t>(i)];
     m_pCurSection->Rewind();
     return true;
@@ -137,14 +151,18 @@ bool CVyArchive::PutRawString(std::string_view key, std::string_view text)
     return true;
 }
 
+// Number texts are formatted into a buffer on the stack and stored from there (they never
+// begin with "#", so they are stored as they are).
 bool CVyArchive::PutLong(std::string_view key, long value)
 {
-    return PutString(key, platform::FormatLong(value));
+    char buf[platform::kNumberTextMax];
+    return PutString(key, std::string_view(buf, platform::FormatLongTo(value, buf)));
 }
 
 bool CVyArchive::PutFloat(std::string_view key, float value)
 {
-    return PutString(key, platform::FormatFloatG8(value));
+    char buf[platform::kNumberTextMax];
+    return PutString(key, std::string_view(buf, platform::FormatFloatG8To(value, buf)));
 }
 
 bool CVyArchive::PutDouble(std::string_view key, double value)
@@ -154,12 +172,20 @@ bool CVyArchive::PutDouble(std::string_view key, double value)
 
 bool CVyArchive::PutLongPair(std::string_view key, long a, long b)
 {
-    return PutString(key, platform::FormatLong(a) + ";" + platform::FormatLong(b));
+    char buf[2 * platform::kNumberTextMax + 1];
+    size_t n = platform::FormatLongTo(a, buf);
+    buf[n++] = ';';
+    n += platform::FormatLongTo(b, buf + n);
+    return PutString(key, std::string_view(buf, n));
 }
 
 bool CVyArchive::PutFloatLong(std::string_view key, float x, long b)
 {
-    return PutString(key, platform::FormatFloatG8(x) + ";" + platform::FormatLong(b));
+    char buf[2 * platform::kNumberTextMax + 1];
+    size_t n = platform::FormatFloatG8To(x, buf);
+    buf[n++] = ';';
+    n += platform::FormatLongTo(b, buf + n);
+    return PutString(key, std::string_view(buf, n));
 }
 
 bool CVyArchive::PutDate(std::string_view key, time_t time)
@@ -308,13 +334,15 @@ bool CVyArchive::GetNextItem(std::string& key, std::string& value, const char* a
 
 void CVyArchive::PackSections()
 {
-    for (auto& section : m_Sections)
+    for (CVyArcSection* section : m_Sections)
         section->Pack();
+    // No section views a stored text any more.
+    m_Texts.Release();
 }
 
 void CVyArchive::UnpackSections()
 {
-    for (auto& section : m_Sections)
+    for (CVyArcSection* section : m_Sections)
         section->Unpack();
 }
 

@@ -3,11 +3,12 @@
 // the archive text format.
 //
 // A plain value with no lock of its own: one thread at a time (in the program, the GUI
-// thread). The archive owns its sections; m_pCurSection and m_Stack point into
-// m_Sections, and the sections view the texts of files read (m_ReadTexts), which go with
-// them. The m_b flags are int 0 or 1.
+// thread). The archive owns its sections, which sit in m_SectionPool; m_pCurSection and
+// m_Stack point to them. The sections store their texts in m_Texts and view the texts of
+// files read (m_ReadTexts); both go with them. The m_b flags are int 0 or 1.
 #pragma once
 
+#include "devmodel/arcarena.h"
 #include "devmodel/nocaseindex.h"
 #include "devmodel/vyarcsection.h"
 
@@ -82,7 +83,7 @@ public:
     void ResetHeader();
     size_t GetSectionCount() const { return m_Sections.size(); }
     const std::string& GetSectionPath(size_t i) const { return m_Paths[i]; }
-    CVyArcSection* GetSection(size_t i) const { return m_Sections[i].get(); }
+    CVyArcSection* GetSection(size_t i) const { return m_Sections[i]; }
     CVyArcSection* GetCurrentSection() const { return m_pCurSection; }
     const std::string& GetCurrentPath() const { return m_strCurPath; }
 
@@ -142,9 +143,15 @@ private:
     struct CLineReader;
     bool ReadBody(CLineReader& lines);
     void ImportLevel(const std::string& registryKey, int depth);
+    // Ends every section and gives their memory and texts back.
+    void DestroySections();
 
     std::vector<std::string> m_Paths;
-    std::vector<std::unique_ptr<CVyArcSection>> m_Sections;
+    std::vector<CVyArcSection*> m_Sections;
+    // The sections themselves, and the texts they store (keys and values put): one
+    // allocation per many sections and values instead of one each.
+    CArcArena m_SectionPool;
+    CArcArena m_Texts;
     CNoCaseIndex m_mapPaths; // path -> index, ignoring case
     CVyArcSection* m_pCurSection = nullptr;
     std::string m_strCurPath;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -43,6 +45,32 @@ CVyArcSection::~CVyArcSection()
     Clear();
 }
 
+// Entries are plain values (views, a pointer, flags): they are moved by copying and need
+// no destruction.
+static_assert(std::is_trivially_copyable_v<CVyArcSection::CValue> &&
+              std::is_trivially_destructible_v<CVyArcSection::CValue>);
+
+void CVyArcSection::CEntryList::Grow(size_t n)
+{
+    const size_t capacity = std::max({n, m_nCapacity * 2, size_t{4}});
+    CEntry* p = m_pArena ? static_cast<CEntry*>(m_pArena->Take(capacity * sizeof(CEntry), alignof(CEntry)))
+                         : static_cast<CEntry*>(::operator new(capacity * sizeof(CEntry)));
+    std::uninitialized_copy(m_pData, m_pData + m_nSize, p);
+    if (!m_pArena)
+        ::operator delete(m_pData);
+    m_pData = p;
+    m_nCapacity = capacity;
+}
+
+void CVyArcSection::CEntryList::Release()
+{
+    if (!m_pArena)
+        ::operator delete(m_pData);
+    m_pData = nullptr;
+    m_nSize = 0;
+    m_nCapacity = 0;
+}
+
 void CVyArcSection::NewStoreBlock(size_t size)
 {
     m_StoreBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
@@ -55,6 +83,14 @@ std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
     const size_t n = a.size() + b.size();
     if (n == 0)
         return {};
+    if (n > m_nStoreFree && m_pArena) {
+        char* p = m_pArena->TakeText(n);
+        if (!a.empty())
+            std::memcpy(p, a.data(), a.size());
+        if (!b.empty())
+            std::memcpy(p + a.size(), b.data(), b.size());
+        return {p, n};
+    }
     if (n > m_nStoreFree) {
         // Blocks grow with the section, so a small one stays small and a big one needs
         // few blocks.
@@ -75,11 +111,24 @@ std::string_view CVyArcSection::Store(std::string_view a, std::string_view b)
 void CVyArcSection::Reserve(size_t puts, size_t bytes)
 {
     m_Entries.reserve(m_Entries.size() + puts);
-    m_mapNames.Reserve(puts);
+    if (m_bIndexed)
+        m_mapNames.Reserve(puts);
+    else if (m_Entries.size() + puts > kScanKeys)
+        BuildIndex(puts);
     if (!m_bLogShared)
         m_Log.reserve(m_Log.size() + puts);
-    if (bytes > m_nStoreFree)
+    // The arena has room as it is.
+    if (!m_pArena && bytes > m_nStoreFree)
         NewStoreBlock(bytes);
+}
+
+void CVyArcSection::BuildIndex(size_t more)
+{
+    m_mapNames.Clear();
+    m_mapNames.Reserve(m_Entries.size() + more);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        m_mapNames.Insert(CNoCaseIndex::Hash(m_Entries[i].name), i);
+    m_bIndexed = true;
 }
 
 long CVyArcSection::Find(std::string_view key) const
@@ -89,6 +138,16 @@ long CVyArcSection::Find(std::string_view key) const
     if (next < m_Entries.size() && CNoCaseIndex::Compare(m_Entries[next].name, key) != 0) {
         m_nFindNext = next + 1;
         return static_cast<long>(next);
+    }
+    if (!m_bIndexed) {
+        if (!(m_nKeyLengths & LengthBit(key.size())))
+            return -1;
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            if (CNoCaseIndex::Compare(m_Entries[i].name, key) != 0) {
+                m_nFindNext = i + 1;
+                return static_cast<long>(i);
+            }
+        return -1;
     }
     const long found = m_mapNames.Find(CNoCaseIndex::Hash(key), [&](size_t i) {
         return CNoCaseIndex::Compare(m_Entries[i].name, key) != 0;
@@ -106,6 +165,27 @@ bool CVyArcSection::HasKey(std::string_view key) const
 size_t CVyArcSection::Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame)
 {
     int same = 2;
+    if (!m_bIndexed && m_Entries.size() >= kScanKeys)
+        BuildIndex(1);
+    if (!m_bIndexed) {
+        // A small section: its keys are compared one by one (their lengths first).
+        const uint64_t bit = LengthBit(key.size());
+        if (m_nKeyLengths & bit) {
+            for (size_t i = 0; i < m_Entries.size(); ++i) {
+                same = CNoCaseIndex::Compare(m_Entries[i].name, key);
+                if (same != 0) {
+                    bAdded = false;
+                    bSame = same == 2;
+                    return i;
+                }
+            }
+        }
+        m_nKeyLengths |= bit;
+        bAdded = true;
+        bSame = true;
+        m_Entries.push_back({bKeepKey ? key : Store(key), CValue{}});
+        return m_Entries.size() - 1;
+    }
     const long found = m_mapNames.FindOrInsert(CNoCaseIndex::Hash(key), m_Entries.size(), [&](size_t i) {
         return (same = CNoCaseIndex::Compare(m_Entries[i].name, key)) != 0;
     });
@@ -315,6 +395,8 @@ void CVyArcSection::ClearLists()
 {
     m_Entries.clear();
     m_mapNames.Clear();
+    m_bIndexed = false;
+    m_nKeyLengths = 0;
     m_Blocks.clear();
     m_SpareBlocks.clear();
     m_Log.clear();
@@ -351,7 +433,7 @@ void CVyArcSection::Pack()
     ClearLists();
     // A packed section holds its text alone (a parked device waits so, perhaps for long):
     // the lists give their memory back.
-    std::vector<CEntry>().swap(m_Entries);
+    m_Entries.Release();
     m_mapNames.Release();
     std::vector<CLogItem>().swap(m_Log);
     std::vector<std::vector<uint8_t>*>().swap(m_SpareBlocks);

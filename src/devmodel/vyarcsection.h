@@ -2,17 +2,20 @@
 // values, the item log of every put, and the packed form of parked sections.
 //
 // A plain value with no lock of its own: one thread at a time (in the program, the GUI
-// thread). The section owns its text store; keys and values view the store blocks (which
-// never move) or the archive's read texts, which live as long as the archive.
-// m_pStoreFree points into the last store block.
+// thread). A section of an archive stores its texts in the archive's arena; a section on
+// its own owns its text store. Keys and values view the store (which never moves) or the
+// archive's read texts, which live as long as the archive. m_pStoreFree points into the
+// last store block.
 #pragma once
 
+#include "devmodel/arcarena.h"
 #include "devmodel/nocaseindex.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +41,12 @@ public:
         bool IsBinary() const { return block != nullptr; }
     };
 
-    explicit CVyArcSection(bool bTrackChanges = false) : m_bTrackChanges(bTrackChanges) {}
+    // With an arena (the archive's), texts are stored there and stay until the arena is
+    // released; without one the section keeps its own store.
+    explicit CVyArcSection(bool bTrackChanges = false, CArcArena* pArena = nullptr)
+        : m_Entries(pArena), m_pArena(pArena), m_bTrackChanges(bTrackChanges)
+    {
+    }
     virtual ~CVyArcSection();
     CVyArcSection(const CVyArcSection&) = delete;
     CVyArcSection& operator=(const CVyArcSection&) = delete;
@@ -109,9 +117,57 @@ private:
         std::string_view name;
         std::string_view value;
     };
+    // The entries, in the archive's arena (a piece they outgrow stays there until the
+    // arena is released) or in memory of the section's own.
+    class CEntryList
+    {
+    public:
+        explicit CEntryList(CArcArena* pArena) : m_pArena(pArena) {}
+        ~CEntryList() { Release(); }
+        CEntryList(const CEntryList&) = delete;
+        CEntryList& operator=(const CEntryList&) = delete;
+
+        size_t size() const { return m_nSize; }
+        size_t capacity() const { return m_nCapacity; }
+        CEntry* data() { return m_pData; }
+        CEntry& operator[](size_t i) { return m_pData[i]; }
+        const CEntry& operator[](size_t i) const { return m_pData[i]; }
+        CEntry* begin() { return m_pData; }
+        CEntry* end() { return m_pData + m_nSize; }
+        const CEntry* begin() const { return m_pData; }
+        const CEntry* end() const { return m_pData + m_nSize; }
+        void push_back(const CEntry& e)
+        {
+            if (m_nSize == m_nCapacity)
+                Grow(m_nSize + 1);
+            new (m_pData + m_nSize) CEntry(e);
+            ++m_nSize;
+        }
+        void reserve(size_t n)
+        {
+            if (n > m_nCapacity)
+                Grow(n);
+        }
+        void clear() { m_nSize = 0; }
+        // Empties the list and gives its memory back (to the arena when it is released).
+        void Release();
+
+    private:
+        void Grow(size_t n);
+
+        CEntry* m_pData = nullptr;
+        size_t m_nSize = 0;
+        size_t m_nCapacity = 0;
+        CArcArena* m_pArena;
+    };
 
     // Where the key is held, or -1.
     long Find(std::string_view key) const;
+    // A section of up to this many keys is searched key by key; a bigger one through
+    // m_mapNames, which is filled when the section grows past it.
+    static constexpr size_t kScanKeys = 16;
+    // Fills m_mapNames with every entry, with room for more puts.
+    void BuildIndex(size_t more);
     // The entry of the key, a new one with an empty value when it is not held yet
     // (bAdded); bSame tells whether it is held in exactly this spelling.
     size_t Enter(std::string_view key, bool bKeepKey, bool& bAdded, bool& bSame);
@@ -131,8 +187,13 @@ private:
     // The log from now on apart from the entries, of which the first n were logged.
     void UnshareLog(size_t n);
 
-    std::vector<CEntry> m_Entries;
-    CNoCaseIndex m_mapNames; // key -> index, ignoring case
+    CEntryList m_Entries;
+    CNoCaseIndex m_mapNames; // key -> index, ignoring case (only while m_bIndexed)
+    bool m_bIndexed = false;
+    // While not indexed: bit n is set when a key of a length n modulo 64 is held, so a
+    // key of a length not held is known to be new without comparing.
+    uint64_t m_nKeyLengths = 0;
+    static uint64_t LengthBit(size_t n) { return uint64_t{1} << (n & 63); }
     // The blocks of binary values (an entry's block pointer views one); a block that
     // became a text again waits in m_SpareBlocks to be reused.
     std::list<std::vector<uint8_t>> m_Blocks;
@@ -145,7 +206,9 @@ private:
     std::vector<CLogItem> m_Log;
     bool m_bLogShared = true;
     std::vector<std::pair<size_t, std::string_view>> m_SharedMarkers;
-    // The text store: blocks that never move, filled one after the other.
+    // The text store: the archive's arena, or blocks of the section's own that never
+    // move, filled one after the other.
+    CArcArena* m_pArena = nullptr;
     std::vector<std::unique_ptr<char[]>> m_StoreBlocks;
     char* m_pStoreFree = nullptr;
     size_t m_nStoreFree = 0;

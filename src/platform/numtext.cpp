@@ -3,6 +3,7 @@
 
 #include "platform/textutil.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -133,6 +134,22 @@ std::string FormatGeneral(double value, int precision)
     if (r.ec != std::errc())
         return "0";
     return std::string(buf, r.ptr);
+}
+
+size_t FormatLongTo(long long value, char* out)
+{
+    return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, value).ptr - out);
+}
+
+size_t FormatFloatG8To(float value, char* out)
+{
+    if (size_t len = 0; FormatFloatG8Short(value, out, len))
+        return len;
+    // "%.8g" of a float has at most 15 characters ("-1.2345678e+38"); nan and inf 4.
+    const std::string text = FormatGeneral(value, 8);
+    const size_t len = std::min(text.size(), kNumberTextMax);
+    text.copy(out, len);
+    return len;
 }
 
 std::string FormatFloatG8(float value)

@@ -3,6 +3,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ inline std::string FormatG8(double value)
 // "%.8g" of a float: the same text as FormatG8(value), on a short path for the values
 // without an exponent.
 std::string FormatFloatG8(float value);
+// The same texts written into out, which holds at least kNumberTextMax bytes; they give
+// the length written.
+constexpr size_t kNumberTextMax = 32;
+size_t FormatLongTo(long long value, char* out);
+size_t FormatFloatG8To(float value, char* out);
 inline std::string FormatG16(double value)
 {
     return FormatGeneral(value, 16);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include <bit>
@@ -288,6 +289,81 @@ TEST(ArchiveObject, GetsInAnyOrderFindTheirKeys)
     a.EnterSection("\\S");
     EXPECT_TRUE(a.GetLong("Beta", v));
     EXPECT_EQ(v, 10);
+}
+
+// Sections of every size around the one where a section starts to index its keys, in an
+// archive and on their own: puts to held keys in another spelling replace the value and
+// keep the first spelling, keys of lengths that differ by 64 stay apart, and every key is
+// found in any spelling and order, also after packing and unpacking the archive twice.
+TEST(ArchiveObject, KeysAreFoundInSectionsOfEverySize)
+{
+    auto keyOf = [](size_t i) {
+        // Lengths 1, 2, ... and every ninth key 64 longer than another key's length.
+        std::string k = "k" + std::string(i % 7, 'x') + std::to_string(i);
+        if (i % 9 == 4)
+            k += std::string(64, 'y');
+        return k;
+    };
+    auto upper = [](std::string k) {
+        for (char& c : k)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return k;
+    };
+    for (const size_t count : {size_t{1}, size_t{2}, size_t{15}, size_t{16}, size_t{17}, size_t{40}, size_t{300}}) {
+        for (const bool reserved : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << " keys" << (reserved ? ", reserved" : ""));
+            CVyArchive a;
+            CVyArcSection alone;
+            a.OpenSection("\S");
+            if (reserved) {
+                a.GetCurrentSection()->Reserve(count, 0);
+                alone.Reserve(count, 0);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                a.PutLong(keyOf(i), static_cast<long>(i));
+                alone.PutValue(keyOf(i), std::to_string(i), false);
+            }
+            // Every third key again, upper-cased, with a new value.
+            for (size_t i = 0; i < count; i += 3) {
+                a.PutLong(upper(keyOf(i)), static_cast<long>(i + 1000));
+                alone.PutValue(upper(keyOf(i)), std::to_string(i + 1000), false);
+            }
+            auto want = [](size_t i) { return static_cast<long>(i % 3 == 0 ? i + 1000 : i); };
+            auto check = [&](const char* when) {
+                SCOPED_TRACE(when);
+                ASSERT_TRUE(a.EnterSection("\s"));
+                ASSERT_EQ(a.GetCurrentSection()->GetCount(), count);
+                // From the last key to the first, upper-cased, and a key that is not held.
+                for (size_t n = count; n-- > 0;) {
+                    long v = -1;
+                    ASSERT_TRUE(a.GetLong(upper(keyOf(n)), v)) << keyOf(n);
+                    EXPECT_EQ(v, want(n)) << keyOf(n);
+                    EXPECT_EQ(a.GetCurrentSection()->GetName(n), keyOf(n));
+                }
+                long v = -1;
+                EXPECT_FALSE(a.GetLong(keyOf(count), v));
+                EXPECT_FALSE(a.GetLong(keyOf(0) + std::string(64, 'y'), v));
+            };
+            check("as put");
+            ASSERT_EQ(alone.GetCount(), count);
+            for (size_t n = 0; n < count; ++n) {
+                std::string v;
+                ASSERT_TRUE(alone.GetValue(upper(keyOf(n)), v, false, false)) << keyOf(n);
+                EXPECT_EQ(v, std::to_string(want(n))) << keyOf(n);
+            }
+            for (int round = 0; round < 2; ++round) {
+                a.PackSections();
+                a.UnpackSections();
+                check("unpacked");
+            }
+            // Puts after the unpacking still find the keys held.
+            a.PutLong(upper(keyOf(count - 1)), -5);
+            long v = 0;
+            EXPECT_TRUE(a.GetLong(keyOf(count - 1), v));
+            EXPECT_EQ(v, -5);
+            EXPECT_EQ(a.GetCurrentSection()->GetCount(), count);
+        }
+    }
 }
 
 // Keys put as literals the archive only views are written as copied keys are.

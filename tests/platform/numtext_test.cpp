@@ -87,6 +87,23 @@ std::string ReferenceGeneral(double value, int precision)
 
 } // namespace
 
+// The number texts written into a caller's buffer are the texts the string forms give.
+TEST(NumText, TextsIntoABufferAreTheStringTexts)
+{
+    for (const long long v : {0LL, 1LL, -1LL, 42LL, -2147483648LL, 4294967295LL, std::numeric_limits<long long>::min(),
+                              std::numeric_limits<long long>::max()}) {
+        char buf[kNumberTextMax];
+        EXPECT_EQ(std::string(buf, FormatLongTo(v, buf)), FormatLong(v)) << v;
+    }
+    for (const float f : {0.0f, -0.0f, 12.5f, -0.1f, 1e-4f, 9.99999e-5f, 1e8f, -1.17549435e-38f, 1e-45f,
+                          std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()}) {
+        char buf[kNumberTextMax];
+        EXPECT_EQ(std::string(buf, FormatFloatG8To(f, buf)), FormatFloatG8(f)) << f;
+    }
+}
+
 // The archive writes floats with "%.8g", on a short path for the values that need no
 // exponent: every text must be the one the general conversion writes for the float's
 // value, byte for byte, rounding ties to even included.
