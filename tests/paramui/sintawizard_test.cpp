@@ -111,6 +111,28 @@ protected:
     }
     int ModuleRow(int slot) const { return m_pTable->m_nFirstModuleRow + slot; }
     std::string TypeText(int slot) { return m_pTable->m_gridSystem.GetTextMatrix(ModuleRow(slot), 1); }
+    // The function-key cell of a slot's row lists what the slot's own entry walks to on the
+    // server, in its order; gives the number of items.
+    size_t ExpectFunctionKeyCellListsItsEntry(int slot)
+    {
+        CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", slot);
+        EXPECT_NE(pKey, nullptr);
+        if (!pKey)
+            return 0;
+        const auto items = pKey->EnumItems();
+        EXPECT_GT(items.size(), 1u);
+        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(ModuleRow(slot), 2);
+        EXPECT_NE(pCell, nullptr);
+        if (!pCell)
+            return 0;
+        const auto listed = pCell->GetListItems();
+        EXPECT_EQ(listed.size(), items.size());
+        for (size_t k = 0; k < items.size() && k < listed.size(); ++k) {
+            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
+            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
+        }
+        return items.size();
+    }
     int DeviceType(int d)
     {
         CProjectDevice* p = m_pDoc->GetDevice(d);
@@ -547,17 +569,7 @@ TEST_F(SintaWizard, FunctionKeyListsOfOneFillMatchTheEntryWalks)
         CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
         ASSERT_NE(pKey, nullptr);
         EXPECT_EQ(m_pSet->m_Server.FindFacts(pKey->m_nId), nullptr) << "facts let go after the fill";
-        const auto items = pKey->EnumItems();
-        walked += items.size();
-        ASSERT_GT(items.size(), 1u);
-        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(ModuleRow(s), 2);
-        ASSERT_NE(pCell, nullptr);
-        const auto listed = pCell->GetListItems();
-        ASSERT_EQ(listed.size(), items.size());
-        for (size_t k = 0; k < items.size(); ++k) {
-            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
-            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
-        }
+        walked += ExpectFunctionKeyCellListsItsEntry(s);
         EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(s), 2), static_cast<uint32_t>(s % 3));
     }
     EXPECT_LT(fillCalls, walked) << "one request for all lists, not one round trip per item";
@@ -595,16 +607,7 @@ TEST_F(SintaWizard, ModulesOfOneTypeShareTheirFunctionKeyListEachWithItsOwnChoic
         EXPECT_EQ(DeviceType(s), types[(s - 1) % 2]);
         CParamEntry* pKey = m_pSet->FindEntry("PArA_Modl_FKen", s);
         ASSERT_NE(pKey, nullptr);
-        const auto items = pKey->EnumItems();
-        ASSERT_GT(items.size(), 1u);
-        const CGridCellInfo* pCell = m_pTable->m_gridSystem.GetCellRecord(r, 2);
-        ASSERT_NE(pCell, nullptr);
-        const auto listed = pCell->GetListItems();
-        ASSERT_EQ(listed.size(), items.size());
-        for (size_t k = 0; k < items.size(); ++k) {
-            EXPECT_EQ(listed[k].first, static_cast<uint32_t>(items[k].first));
-            EXPECT_NE(listed[k].second.find(items[k].second), std::string::npos) << listed[k].second;
-        }
+        ExpectFunctionKeyCellListsItsEntry(s);
         EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(r, 2), static_cast<uint32_t>(s % 5));
         EXPECT_EQ(m_pTable->m_gridSystem.GetCellData(r, 2), reinterpret_cast<uintptr_t>(pKey))
             << "the cell names its own slot's entry";
