@@ -1,11 +1,14 @@
 // Child processes through posix_spawn; reaped by waitpid, never killed here.
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,9 +94,43 @@ bool CChildProcess::IsRunning()
     return true;
 }
 
+namespace {
+
+// Sleeps until the child ends or the time is up, woken by the end itself through a process
+// descriptor where the kernel gives one; where it does not, returns at once and the caller
+// polls.
+void SleepUntilChildEnds(pid_t pid, std::chrono::steady_clock::time_point until)
+{
+#ifdef SYS_pidfd_open
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return;
+    for (;;) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            break;
+        // Rounded up, so a wait never ends just before its time.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        break; // ended, time up, or an error the polling below covers
+    }
+    ::close(fd);
+#else
+    (void)pid;
+    (void)until;
+#endif
+}
+
+} // namespace
+
 bool CChildProcess::WaitExit(int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (IsRunning())
+        SleepUntilChildEnds(m_pid, until);
     while (IsRunning()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;

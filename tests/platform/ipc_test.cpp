@@ -117,3 +117,35 @@ TEST(Ipc, ChildProcessGetsItsArgumentVectorAndIsReaped)
     CChildProcess missing;
     EXPECT_FALSE(missing.Start("/nonexistent/program"));
 }
+
+// A wait ends with the child's end when that comes within the time, also an end during the
+// wait, and reports a child still running when the time is up, leaving it running.
+TEST(Ipc, WaitingForAChildEndsWithItsEndOrItsTime)
+{
+    const struct
+    {
+        const char* script;
+        int waitMs;
+        bool ended;
+        int status;
+    } cases[] = {
+        {"exit 3", 5000, true, 3},
+        {"sleep 0.2; exit 4", 5000, true, 4},
+        {"sleep 30", 50, false, 0},
+        {"sleep 30", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.script}));
+        EXPECT_EQ(child.WaitExit(c.waitMs), c.ended);
+        EXPECT_EQ(child.HasExited(), c.ended);
+        if (c.ended) {
+            EXPECT_EQ(WEXITSTATUS(child.ExitStatus()), c.status);
+        } else {
+            EXPECT_TRUE(child.IsRunning());
+            EXPECT_TRUE(child.Kill());
+            EXPECT_FALSE(child.IsRunning());
+        }
+    }
+}
