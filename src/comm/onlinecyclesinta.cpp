@@ -62,11 +62,6 @@ const char* COnlineCycleSinta::Limit1FunctionKey(int type)
     return type == 22 ? "ConF_Lim_Fcn1" : "ConF_Lim_Fcn";
 }
 
-bool COnlineCycleSinta::HasLimits2And3(int type)
-{
-    return type != 22 && type != 42 && type != 43;
-}
-
 void COnlineCycleSinta::BuildReadLists()
 {
     ClearReadLists();
@@ -158,11 +153,13 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
             disp.m_fX = img->m_fFuncValues[0];
             DeriveCorrectionFlags(kCorrectedInputs);
         }
-        // Limits 2 and 3 stay off on a type without their functions (the FY45 has one limit).
+        // Limits 2 and 3 stay off on a type whose data has no function for them (the FY45
+        // and the FY35 have one limit).
         disp.m_nLimState[0] = LimitState(Ref(Limit1FunctionKey(type)), v.m_wLimStatus[0]);
-        const bool more = HasLimits2And3(type);
-        disp.m_nLimState[1] = more ? LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]) : onlineimage::LIM_OFF;
-        disp.m_nLimState[2] = more ? LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]) : onlineimage::LIM_OFF;
+        disp.m_nLimState[1] =
+            Has("ConF_Lim2_Fcn") ? LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]) : onlineimage::LIM_OFF;
+        disp.m_nLimState[2] =
+            Has("ConF_Lim3_Fcn") ? LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]) : onlineimage::LIM_OFF;
         // The line has no loop alarm: its lamp is off, never "no alarm".
         disp.m_nLimState[3] = onlineimage::LIM_OFF;
         // The line keeps no counter check values.

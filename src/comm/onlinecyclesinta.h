@@ -24,9 +24,6 @@ public:
     // its older tool's ".edw" files set (an on/off switch), the rest of the line under the
     // limit function of the compact controllers.
     static const char* Limit1FunctionKey(int type);
-    // Whether the type has functions of limits 2 and 3 ("ConF_Lim2_Fcn", "ConF_Lim3_Fcn"):
-    // the FY45 and the compact FY35 have one limit only.
-    static bool HasLimits2And3(int type);
     // The inputs with a correction setting: input 1's ("ConF_InP1_Corr") on every type of
     // the line; their further inputs have none.
     static constexpr int kCorrectedInputs = 1;

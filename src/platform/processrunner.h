@@ -16,10 +16,6 @@
 class CProcessRunner
 {
 public:
-    // The longest the wait sleeps between two looks at the child (it wakes at once when
-    // the child ends).
-    static constexpr int kPollMs = 150;
-
     CProcessRunner() = default;
     ~CProcessRunner();
     CProcessRunner(const CProcessRunner&) = delete;

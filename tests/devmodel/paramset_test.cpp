@@ -336,10 +336,6 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     ExpectEmpty(set);
 }
 
-// The PLC project chosen for a PLC-engineered type is exported through the PLC tool into a
-// temporary file, which is imported and then deleted; the project is remembered (as the
-// import file and the last PLC project) only once its import succeeded: a failed import
-// leaves the folder of the next choice as it was.
 // A name with an index is found alike given whole or as name and index, in any case,
 // with indexes of one and two digits; indexes the family lacks find nothing.
 TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)
@@ -353,7 +349,9 @@ TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)
         EXPECT_EQ(e->m_strEntryName, "ConF_Modl_HWTp." + std::to_string(index));
         EXPECT_EQ(set.FindEntry("CONF_MODL_HWTP." + std::to_string(index)), e);
         EXPECT_EQ(set.FindEntry("conf_modl_hwtp", index), e);
-        EXPECT_NE(set.FindEntry("PArA_Modl_FKen", index), e);
+        const CParamEntry* other = set.FindEntry("PArA_Modl_FKen", index);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->m_strEntryName, "PArA_Modl_FKen." + std::to_string(index));
     }
     for (int index : {63, 100, -1})
         EXPECT_EQ(set.FindEntry("ConF_Modl_HWTp", index), nullptr) << index;
@@ -361,6 +359,10 @@ TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)
     EXPECT_NE(set.FindEntry("conf_cplr_mcnt"), nullptr);
 }
 
+// The PLC project chosen for a PLC-engineered type is exported through the PLC tool into a
+// temporary file, which is imported and then deleted; the project is remembered (as the
+// import file and the last PLC project) only once its import succeeded: a failed import
+// leaves the folder of the next choice as it was.
 TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
 {
     struct SChooser : CCorePrompts
