@@ -1,9 +1,8 @@
 // Picture benchmarks, each against QPainter::drawImage of the same picture in the same
-// run: PaintDib of a 2000 x 2000 packed DIB into 800 x 600; one frame of a surface made
-// in a window's paint event (and one of a kept surface copied to the window) against the
-// window drawing a finished picture of that size; and a picture view's frame (the DIB
-// stretched into the surface, the rest of it filled) against the window drawing the
-// picture scaled itself.
+// run: PaintDib of a 2000 x 2000 packed DIB into 800 x 600; one off-screen frame (Begin,
+// fill, End, copied to a window) against the window drawing a finished picture of that
+// size; and a picture view's frame (the DIB stretched into the surface, the rest of it
+// filled) against the window drawing the picture scaled itself.
 #include "platform/dib.h"
 #include "ui/dibimage.h"
 #include "ui/memorydc.h"
@@ -134,32 +133,8 @@ void BM_WindowDrawImageFloor(benchmark::State& state)
 }
 BENCHMARK(BM_WindowDrawImageFloor)->Unit(benchmark::kMillisecond);
 
-// One frame of a view, made in its paint event: a surface of the window's size, begun on
-// the paint event's painter, filled, ended (shown).
+// One frame of a view: Begin, fill, End, the surface copied to the window.
 void BM_MemoryDcFrame(benchmark::State& state)
-{
-    EnsureApplication();
-    CMemoryDC dc;
-    dc.SetSize(kTargetWidth, kTargetHeight);
-    CPaintWidget window;
-    bool bFrames = true;
-    window.m_paint = [&](QPainter& painter) {
-        bFrames = dc.BeginPaint(&painter) && bFrames;
-        dc.Fill(nullptr, Qt::white);
-        bFrames = dc.End() && bFrames;
-    };
-    if (!window.ShowExposed())
-        state.SkipWithError("the window does not paint");
-    for (auto _ : state)
-        window.repaint();
-    if (!bFrames)
-        state.SkipWithError("a frame did not begin");
-}
-BENCHMARK(BM_MemoryDcFrame)->Unit(benchmark::kMillisecond);
-
-// A kept surface (one that is read back or drawn into at other times): Begin, fill, End
-// outside the paint event, the surface copied to the window in it.
-void BM_MemoryDcKeptSurfaceFrame(benchmark::State& state)
 {
     EnsureApplication();
     CMemoryDC dc;
@@ -175,7 +150,7 @@ void BM_MemoryDcKeptSurfaceFrame(benchmark::State& state)
         window.repaint();
     }
 }
-BENCHMARK(BM_MemoryDcKeptSurfaceFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryDcFrame)->Unit(benchmark::kMillisecond);
 
 // The floor of a picture view: the window draws the 2000 x 2000 picture scaled itself.
 void BM_WindowDrawPictureFloor(benchmark::State& state)

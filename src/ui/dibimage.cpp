@@ -478,25 +478,19 @@ int PaintDibFrame(CMemoryDC& dc, int x, int y, int nWidth, int nHeight, HDIB hDi
     const bool bOwnDrawing = !dc.IsDrawing();
     if (bOwnDrawing && !dc.Begin())
         return 0;
-    // With an opaque background every pixel of the frame is written below (the fill or
-    // its bands and the picture), so a frame drawn into a window need not start from the
-    // surface's picture.
-    QPainter* painter = background.alpha() == 255 ? dc.GetPainterForWholeFrame() : dc.GetPainter();
+    QPainter* painter = dc.GetPainter();
     // The part of the surface the picture will cover pixel for pixel: known where the
-    // stretch goes straight into the picture under the painter (no transform of the
-    // caller, no clip; a frame drawn into a window is only shifted to the window's place)
-    // and the background is opaque. Otherwise the whole surface is filled first.
+    // stretch goes straight into the surface (a painter without transform or clip) and
+    // the background is opaque. Otherwise the whole surface is filled first.
     QRect covered;
-    if (background.alpha() == 255 && painter->worldTransform().isIdentity() && !painter->hasClipping()) {
+    if (background.alpha() == 255 && painter->deviceTransform().isIdentity() && !painter->hasClipping()) {
         CLockedDib dib(hDib);
         if (dib.IsValid()) {
             int w = nWidth, h = nHeight;
             TargetSize(dib.Layout(), w, h);
             QRect visible;
-            if (w > 0 && h > 0 && DirectTarget(painter, QRect(x, y, w, h), &visible)) {
-                const QTransform t = painter->deviceTransform();
-                covered = visible.translated(-static_cast<int>(t.dx()), -static_cast<int>(t.dy()));
-            }
+            if (w > 0 && h > 0 && DirectTarget(painter, QRect(x, y, w, h), &visible))
+                covered = visible;
         }
     }
     if (covered.isEmpty()) {

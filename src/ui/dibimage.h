@@ -42,9 +42,8 @@ int PaintDib(QPaintDevice* pTarget, int x, int y, int nWidth, int nHeight, HDIB 
 // A frame of a picture view: the DIB painted into the surface as PaintDib does, and the
 // rest of the surface filled with the background, so that each pixel is written once
 // where the picture covers it (the pixels are those of a Fill of the whole surface
-// followed by PaintDib). Inside or outside Begin/End, or in a frame begun by BeginPaint
-// (then straight into the window where the surface's frame goes there); the result is
-// PaintDib's, 0 also without a surface.
+// followed by PaintDib). Inside or outside Begin/End; the result is PaintDib's, 0 also
+// without a surface.
 int PaintDibFrame(CMemoryDC& dc, int x, int y, int nWidth, int nHeight, HDIB hDib, const QColor& background);
 
 // The bitmap resource of the module as a picture; a null image when it is missing or
