@@ -63,15 +63,18 @@ std::vector<std::string> PlcLines(const std::string& text)
     return lines;
 }
 
+// Words are parted by blanks, tabs and carriage returns: a return left inside a line (a
+// line ending in two) is never a word, since the line it is written back to would lose it.
 std::vector<std::string> PlcWords(const std::string& line)
 {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     std::vector<std::string> w;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        while (i < line.size() && blank(line[i]))
             ++i;
         size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+        while (j < line.size() && !blank(line[j]))
             ++j;
         if (j > i)
             w.push_back(line.substr(i, j - i));

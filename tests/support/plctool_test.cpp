@@ -304,12 +304,27 @@ TEST(PlcProjectFile, RefusesWhatIsNoProject)
     const char* bad[] = {"", "plcexport 2\n", "plcexport 1\nblock 0 type 1 hierarchy A\n",
                          "plcexport 1\nblock 2048 type 1 hierarchy A\n", "plcexport 1\nblock 1 type -1 hierarchy A\n",
                          "plcexport 1\nblock 1 type 1 hierarchy A\nblock 1 type 2 hierarchy B\n",
-                         "plcexport 1\nblock 1 type 99999999999 hierarchy A\n", "plcexport 1\nfoo\n"};
+                         "plcexport 1\nblock 1 type 99999999999 hierarchy A\n", "plcexport 1\nfoo\n",
+                         // A hierarchy of nothing but a carriage return (the line ends in two).
+                         "plcexport 1\nblock 1 type 7 hierarchy \r\r", "plcexport 1\nblock 1 type 7 hierarchy \r \r\n"};
     for (const char* text : bad) {
         CPlcProject p;
         std::string error;
         EXPECT_FALSE(p.Parse(text, error)) << text;
         EXPECT_FALSE(error.empty());
+    }
+    // Line ends of either kind read alike, and what is written reads back to the same blocks.
+    for (const char* text : {"plcexport 1\r\nblock 1 type 7 hierarchy Main.A\r\r\n",
+                             "plcexport 1\nblock 1 type 7 hierarchy Main.A\n"}) {
+        CPlcProject read;
+        std::string error;
+        ASSERT_TRUE(read.Parse(text, error)) << error;
+        ASSERT_EQ(read.Blocks().size(), 1u);
+        EXPECT_EQ(read.Blocks()[0].strHierarchy, "Main.A");
+        CPlcProject again;
+        ASSERT_TRUE(again.Parse(read.Text(), error)) << error;
+        ASSERT_EQ(again.Blocks().size(), 1u);
+        EXPECT_EQ(again.Blocks()[0].strHierarchy, "Main.A");
     }
     CPlcProject p;
     std::string error;
