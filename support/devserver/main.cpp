@@ -12,6 +12,7 @@
 #include "devmodel/callprotocol.h"
 #include "platform/ipc.h"
 #include "platform/paths.h"
+#include "platform/programfile.h"
 
 #include <algorithm>
 #include <csignal>
@@ -175,13 +176,15 @@ void operator delete(void* p, size_t) noexcept
 
 int main(int argc, char** argv)
 {
-    std::string fileName = platform::ProgramFile().filename().string();
+    // Its own name without the file-system library, whose locale tables would be part of
+    // every start.
+    std::string fileName(platform::FileNamePart(platform::ProgramFilePath()));
     std::string prefix, stem;
     int version = 0;
     std::string wholePrefix, wholeStem; // the version-less form of the name
     if (!famdata::ParseServerFileName(fileName, prefix, stem, version) &&
         !famdata::ParseVersionLessServerFileName(fileName, wholePrefix, wholeStem)) {
-        fileName = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
+        fileName = argc > 0 && argv[0] ? std::string(platform::FileNamePart(argv[0])) : std::string();
         if (!famdata::ParseServerFileName(fileName, prefix, stem, version) &&
             !famdata::ParseVersionLessServerFileName(fileName, wholePrefix, wholeStem)) {
             Complain("the file name does not name a family and version");

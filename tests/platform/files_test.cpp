@@ -1,6 +1,7 @@
 #include "platform/folderindex.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/programfile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -116,4 +117,34 @@ TEST(Files, ProgramAndConfigFolders)
     EXPECT_FALSE(StartsWithNoCase("Con", "conf"));
     EXPECT_TRUE(ContainsNoCase("ConF_CanBus_Addr", "_canbus_"));
     EXPECT_FALSE(ContainsNoCase("ConF_SSt", "_sst_"));
+}
+
+// The program's own file read without the file-system library (the device server takes its
+// family from it): the same file as the library gives, and the same last part of a path.
+TEST(Files, TheProgramsOwnFileAndTheLastPartOfAPath)
+{
+    const std::string own = ProgramFilePath();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(fs::path(own), fs::read_symlink("/proc/self/exe"));
+    EXPECT_EQ(ProgramFile(), fs::path(own));
+    EXPECT_EQ(FileNamePart(own), "test_platform");
+    struct SRow
+    {
+        const char* path;
+        const char* last;
+    };
+    const SRow rows[] = {
+        {"/opt/vaskora/DTQ9705.vkl", "DTQ9705.vkl"},
+        {"DSFY4502.vkl", "DSFY4502.vkl"},
+        {"./DTQ98.vkl", "DTQ98.vkl"},
+        {"bin/", ""},
+        {"/", ""},
+        {"", ""},
+        {"a//b", "b"},
+    };
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(FileNamePart(r.path), r.last);
+        EXPECT_EQ(std::string(FileNamePart(r.path)), fs::path(r.path).filename().string());
+    }
 }
