@@ -297,6 +297,12 @@ void CParameterFrame::OnTableKindSelected()
             QWidget* pOld = pSplitter->SetPane(0, 1, pNew);
             SetViewName(pNew, "Table");
             m_pTableView = dynamic_cast<CTableView*>(pNew);
+            // The replaced pane leaves its document now, not when its deferred deletion
+            // comes: out of the frame, closing the frame would no longer find it, and the
+            // document (with its online engine) would stay open for a view nobody sees.
+            if (auto* pOldView = dynamic_cast<CView*>(pOld))
+                if (CDocument* pOldDoc = pOldView->GetDocument())
+                    pOldDoc->RemoveView(pOldView);
             if (pOld)
                 pOld->deleteLater();
             pNew->OnInitialUpdate();

@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <vector>
 
 namespace mainframetest {
 
@@ -40,7 +41,12 @@ protected:
     void TearDown() override
     {
         CVaskoraDoc::SetInterfaceDialogRunner(nullptr);
+        // Closing the main window closes every project in it: one left open would keep its
+        // online engine's worker polling past the test, into the process's end.
+        const std::vector<CDocument*> docs = m_pTemplate ? m_pTemplate->GetDocuments() : std::vector<CDocument*>();
         CloseMainWindow();
+        for (const CDocument* pDoc : docs)
+            EXPECT_FALSE(CDocument::IsAlive(pDoc)) << "a project outlived the main window: " << pDoc;
         CRuntimeFactory::SetEngineFactory(nullptr);
         g_InterfaceSettings = CInterfaceSettings();
         MainWindowTest::TearDown();

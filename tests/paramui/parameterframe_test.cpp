@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -407,6 +408,28 @@ TEST_F(ParameterFrame, QuickConfigurationTakesTheFrameBackToKindOne)
     QApplication::processEvents();
     EXPECT_EQ(f->m_nTableKind, 1);
     EXPECT_EQ(f->m_pCombo->GetSelData(), 1);
+}
+
+// The table pane a kind change replaces leaves the project at once, not when its deferred
+// deletion comes: closing the windows right after the change (no event handled in between)
+// still closes the project, which would otherwise stay open, with an online engine still
+// polling, for a view that is in no window.
+TEST_F(ParameterFrame, AReplacedTablePaneLeavesTheProjectSoClosingTheWindowsClosesIt)
+{
+    CParameterFrame* f = Open(Device(TYPE_QV90));
+    ASSERT_NE(f, nullptr);
+    CDocument* pDoc = f->GetActiveDocument();
+    ASSERT_NE(pDoc, nullptr);
+    const QPointer<CView> replaced(f->m_pTableView);
+    ASSERT_FALSE(replaced.isNull());
+    f->SelectKind(3);
+    ASSERT_NE(f->m_pTableView, replaced.data());
+    ASSERT_FALSE(replaced.isNull()) << "the replaced pane is deleted later";
+    EXPECT_EQ(replaced->GetDocument(), nullptr);
+    const auto& views = pDoc->GetViews();
+    EXPECT_EQ(std::count(views.begin(), views.end(), replaced.data()), 0);
+    CloseMainWindow();
+    EXPECT_FALSE(CDocument::IsAlive(pDoc)) << "the project closes with its last window";
 }
 
 TEST_F(ParameterFrame, TreeFillSurvivesCyclesDeepChainsAndMissingSections)
