@@ -138,14 +138,14 @@ void CProjectCore::AdaptDeviceOptions(const CDeviceType& type)
     if (!m_pParamSet || !m_pDevice)
         return;
     const bool bBar = Sink().SetBarActive(false);
-    m_pParamSet->m_Device = type;
-    m_pParamSet->m_Device.UpdateFamilyFlags();
-    m_pParamSet->SendDeviceIdentity(m_pParamSet->m_Device, false);
-    m_pParamSet->m_Device.SaveDefaults();
     {
-        // The simulation's worker reads the slot's descriptor: it changes only while the
-        // worker has applied a pause.
+        // The simulation's worker reads the set's descriptor (it records by its type) and
+        // the slot's: both change only while the worker has applied a pause.
         const int nPause = PauseSimulation();
+        m_pParamSet->m_Device = type;
+        m_pParamSet->m_Device.UpdateFamilyFlags();
+        m_pParamSet->SendDeviceIdentity(m_pParamSet->m_Device, false);
+        m_pParamSet->m_Device.SaveDefaults();
         m_pDevice->m_devType = type;
         if (m_pSimulation)
             m_pSimulation->SetDeviceIdentity(m_pParamSet->m_Device, false);
