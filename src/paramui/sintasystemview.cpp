@@ -268,9 +268,22 @@ void CSintaSystemView::FillModuleRows()
         slotLists[at] = static_cast<size_t>(list - lists.begin());
     }
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
-    for (SKeyList& l : lists)
-        for (const auto& [value, text] : l.pKey->EnumItems())
+    // Each list is walked item by item straight into its text (the walk reads the facts
+    // held above), with one text buffer for all items.
+    for (SKeyList& l : lists) {
+        CServerLink* pServer = l.pKey->GetServer();
+        if (!pServer) {
+            for (const auto& [value, text] : l.pKey->EnumItems())
+                CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value),
+                                              l.pKey->FormatEnumItem(value, text));
+            continue;
+        }
+        auto ex = pServer->Lock();
+        int value = 0;
+        std::string text;
+        for (bool ok = l.pKey->FirstEnum(value, &text); ok; ok = l.pKey->NextEnum(value, &text))
             CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
+    }
     if (bFacts)
         set.m_Server.DropEntryFacts();
     // The function-key cells take their colours when they turn into a list or back (or
@@ -281,19 +294,25 @@ void CSintaSystemView::FillModuleRows()
     bool bListsChanged = !bPainted;
     // Modules of one type share their type text: the server is asked once a type.
     std::unordered_map<int, std::string> typeTexts;
+    static const std::string kNoText;
+    std::string couplerType;
     int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
         const int r = m_nFirstModuleRow + i;
         g.SetCellText(r, 0, std::to_string(i));
         int h = 0;
-        std::string type, description;
+        // The type text is shown from where it is kept (the device, or the texts of
+        // the types), without a copy a row.
+        const std::string* pType = &kNoText;
+        std::string description;
         if (i == 0) {
             h = 1;
-            type = set.m_Device.m_strDisplayTexts[DT_TYPE];
-            if (type.empty()) {
+            pType = &set.m_Device.m_strDisplayTexts[DT_TYPE];
+            if (pType->empty()) {
                 CDeviceType coupler = set.m_Device;
                 coupler.UpdateTexts(false);
-                type = coupler.m_strDisplayTexts[DT_TYPE];
+                couplerType = coupler.m_strDisplayTexts[DT_TYPE];
+                pType = &couplerType;
             }
             description = FirstChars(set.m_strDescription);
             if (pDoc) {
@@ -304,8 +323,8 @@ void CSintaSystemView::FillModuleRows()
             }
         } else if ((h = slotTypes[static_cast<size_t>(i)]) != 0) {
             const auto known = typeTexts.find(h);
-            type = known != typeTexts.end() ? known->second
-                                            : typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
+            pType = known != typeTexts.end() ? &known->second
+                                             : &typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
             const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
@@ -316,7 +335,7 @@ void CSintaSystemView::FillModuleRows()
                 description = pDoc->m_arrDescriptions[static_cast<size_t>(d)];
         }
         g.SetCellData(r, 0, static_cast<uintptr_t>(h));
-        g.SetCellText(r, 1, type);
+        g.SetCellText(r, 1, *pType);
         g.SetCellText(r, 3, description);
         CParamEntry* pKey = i > 0 && h != 0 ? slotKeys[static_cast<size_t>(i)] : nullptr;
         const auto row = static_cast<size_t>(r);

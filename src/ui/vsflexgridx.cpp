@@ -695,6 +695,9 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
             CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it) : nullptr;
             if (cell && cell->ShowsUtf8(utf8))
                 continue;
+            // An empty text for a cell of ours that shows no value at all is no change.
+            if (cell && utf8.empty() && !cell->GetText() && !cell->QTableWidgetItem::data(Qt::DisplayRole).isValid())
+                continue;
             if (it) {
                 const QString* now = cell ? cell->GetText() : nullptr;
                 if (now ? *now == converted() : it->text() == converted()) {
