@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -252,8 +253,12 @@ QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
     if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return item(nRow, nCol);
     const size_t cells = m_vRows.size() * m_vColTwips.size();
-    if (m_cellIndex.size() != cells)
-        m_cellIndex.assign(cells, SCellPlace()); // stamp 0: nothing held
+    if (m_cellIndex.size() != cells) {
+        // The grid grew or shrank (reported, so nothing is held any more): the places
+        // follow in size, without being written one by one.
+        m_cellIndex.resize(cells);
+        const_cast<CVSFlexGridX*>(this)->ForgetItems();
+    }
     SCellPlace& place = m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
     if (place.nStamp == m_nIndexStamp)
         return place.pItem;
@@ -296,8 +301,10 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
     }
     if (nRow >= 0 && nCol >= 0 && nRow < RowCount() && nCol < ColCount()) {
         const size_t cells = m_vRows.size() * m_vColTwips.size();
-        if (m_cellIndex.size() != cells)
-            m_cellIndex.assign(cells, SCellPlace());
+        if (m_cellIndex.size() != cells) {
+            m_cellIndex.resize(cells);
+            ForgetItems();
+        }
         m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)] =
             SCellPlace{cell, m_nIndexStamp};
     }
@@ -677,9 +684,11 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
-    // The text is converted once, and only for a cell that does not show these bytes
-    // already.
+    // The text is converted once, and only for a cell that does not show it already.
+    // Plain ASCII is compared with the shown text in place; a text with other
+    // characters is compared with the UTF-8 bytes the cell keeps of it.
     std::string_view utf8(text);
+    const bool bAscii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; });
     QString qtext;
     bool bConverted = false;
     const auto converted = [&]() -> const QString& {
@@ -689,19 +698,30 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
         }
         return qtext;
     };
+    const auto shows = [&](const QString& now) {
+        if (!bAscii)
+            return now == converted();
+        if (static_cast<size_t>(now.size()) != utf8.size())
+            return false;
+        const QChar* shown = now.constData();
+        for (size_t k = 0; k < utf8.size(); ++k)
+            if (shown[k].unicode() != static_cast<unsigned char>(utf8[k]))
+                return false;
+        return true;
+    };
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             QTableWidgetItem* it = ItemAt(r, c);
             CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it) : nullptr;
-            if (cell && cell->ShowsUtf8(utf8))
+            if (!bAscii && cell && cell->ShowsUtf8(utf8))
                 continue;
             // An empty text for a cell of ours that shows no value at all is no change.
             if (cell && utf8.empty() && !cell->GetText() && !cell->QTableWidgetItem::data(Qt::DisplayRole).isValid())
                 continue;
             if (it) {
                 const QString* now = cell ? cell->GetText() : nullptr;
-                if (now ? *now == converted() : it->text() == converted()) {
-                    if (now)
+                if (now ? shows(*now) : it->text() == converted()) {
+                    if (now && !bAscii)
                         cell->KeepUtf8(utf8);
                     continue;
                 }
@@ -713,7 +733,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
                 if (!record || record->m_nType == GCT_TEXT)
                     continue; // the user is typing here
             }
-            WriteText(r, c, converted(), it, &utf8);
+            WriteText(r, c, converted(), it, bAscii ? nullptr : &utf8);
         }
     }
 }
