@@ -416,25 +416,27 @@ TEST_F(GridTest, ATextWrittenAgainIsComparedWithWhatTheCellShowsNow)
          }},
         {"replaced by a plain item", [](CVSFlexGridX& g) { g.setItem(2, 1, new QTableWidgetItem("other")); }},
     };
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e 1";
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        TearDown();
-        SetUp();
-        int reports = 0;
-        QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid.get(), [&] { ++reports; });
-        grid->SetCellText(2, 1, text);
-        EXPECT_EQ(reports, 1);
-        grid->SetCellText(2, 1, std::string(text)); // the same bytes from another string
-        EXPECT_EQ(reports, 1) << "the same text again is no change";
-        r.change(*grid);
-        ASSERT_NE(grid->GetTextMatrix(2, 1), text);
-        reports = 0;
-        grid->SetCellText(2, 1, text);
-        EXPECT_EQ(grid->GetTextMatrix(2, 1), text);
-        EXPECT_EQ(reports, 1);
-        grid->SetCellText(2, 1, text);
-        EXPECT_EQ(reports, 1);
+    // Plain ASCII and a text with other characters (compared in different ways).
+    for (const std::string text : {std::string("Plain 1"), std::string("Gr\xC3\xBC\xC3\x9F") + "e 1"}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.what + (" / " + text));
+            TearDown();
+            SetUp();
+            int reports = 0;
+            QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid.get(), [&] { ++reports; });
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(reports, 1);
+            grid->SetCellText(2, 1, std::string(text)); // the same bytes from another string
+            EXPECT_EQ(reports, 1) << "the same text again is no change";
+            r.change(*grid);
+            ASSERT_NE(grid->GetTextMatrix(2, 1), text);
+            reports = 0;
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(grid->GetTextMatrix(2, 1), text);
+            EXPECT_EQ(reports, 1);
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(reports, 1);
+        }
     }
 }
 
