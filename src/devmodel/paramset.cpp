@@ -129,6 +129,7 @@ CParamSet::~CParamSet()
 
 void CParamSet::Clear()
 {
+    ++m_nEntryGeneration;
     m_mapByName.clear();
     m_mapById.clear();
     m_Entries.clear();
@@ -313,6 +314,7 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
         e->m_wBlock = static_cast<uint16_t>(GetFunctionBlockNo(id));
     m_Entries.push_back(std::move(entry));
     m_mapByName[key] = e;
+    ++m_nEntryGeneration;
     if (!e->m_bTreeNode)
         m_mapById[id] = e;
     if (!m_Device.m_bIsQv800Or98) {
@@ -413,6 +415,7 @@ void CParamSet::SendDeviceIdentity(const CDeviceType& device, bool bReload)
 
 void CParamSet::CopyStructure(const CParamSet& other)
 {
+    ++m_nEntryGeneration;
     m_mapByName.clear();
     m_mapById.clear();
     m_Entries.clear();

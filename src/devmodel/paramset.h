@@ -60,6 +60,13 @@ public:
 
     // Lookup and values.
     CParamEntry* FindEntry(const std::string& name, int index = 0) const;
+    // The entries name.1, name.2, ... of an indexed name, entry i at [i - 1], up to the
+    // first index the set lacks. Found by name once and kept until the set's entries
+    // change (Open, LoadEntries, AddEntry, CopyStructure, Close): loops over slots read
+    // them by position. The reference holds until the entries change.
+    const std::vector<CParamEntry*>& IndexedEntries(const std::string& name) const;
+    // The value of an entry as GetValue gives it.
+    static double EntryValue(const CParamEntry& e);
     CParamEntry* FindEntryById(int32_t id) const;
     int32_t GetEntryId(const std::string& name, int index = 0) const;
     double GetValue(const std::string& name, int index = 0) const;
@@ -185,6 +192,12 @@ private:
     bool WantsToolEntry(const CParamEntry& e) const;
 
     platform::CProgressSink* m_pProgress = nullptr;
+    // The indexed entries found so far (IndexedEntries), by lower-case name, for the
+    // entries of generation m_nIndexedGeneration; m_nEntryGeneration counts the changes
+    // of the entries and the name map.
+    mutable std::unordered_map<std::string, std::vector<CParamEntry*>> m_indexedEntries;
+    mutable uint64_t m_nIndexedGeneration = 0;
+    uint64_t m_nEntryGeneration = 1;
     // Set once Open connected the server, cleared by Close: a set whose link went away
     // afterwards has lost its server.
     bool m_bServerOpened = false;

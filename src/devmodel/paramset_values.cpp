@@ -52,18 +52,40 @@ int32_t CParamSet::GetEntryId(const std::string& name, int index) const
     return e ? e->m_nId : 0;
 }
 
+const std::vector<CParamEntry*>& CParamSet::IndexedEntries(const std::string& name) const
+{
+    if (m_nIndexedGeneration != m_nEntryGeneration) {
+        m_indexedEntries.clear();
+        m_nIndexedGeneration = m_nEntryGeneration;
+    }
+    const std::string key = Key(name, 0);
+    if (auto it = m_indexedEntries.find(key); it != m_indexedEntries.end())
+        return it->second;
+    std::vector<CParamEntry*> entries;
+    for (size_t i = 1; i <= kMaxEntries; ++i) {
+        CParamEntry* e = FindEntry(name, static_cast<int>(i));
+        if (!e)
+            break;
+        entries.push_back(e);
+    }
+    return m_indexedEntries.emplace(key, std::move(entries)).first->second;
+}
+
+double CParamSet::EntryValue(const CParamEntry& e)
+{
+    if (e.m_bUndefined)
+        return CParamEntry::kNoValue;
+    if (e.m_bFloat)
+        return e.m_fValue;
+    if (e.m_bFixed)
+        return e.m_nValue / std::pow(10.0, e.GetDecimals());
+    return e.m_nValue;
+}
+
 double CParamSet::GetValue(const std::string& name, int index) const
 {
     const CParamEntry* e = FindEntry(name, index);
-    if (!e)
-        return 0;
-    if (e->m_bUndefined)
-        return CParamEntry::kNoValue;
-    if (e->m_bFloat)
-        return e->m_fValue;
-    if (e->m_bFixed)
-        return e->m_nValue / std::pow(10.0, e->GetDecimals());
-    return e->m_nValue;
+    return e ? EntryValue(*e) : 0;
 }
 
 bool CParamSet::SetValue(const std::string& name, float value, int index)

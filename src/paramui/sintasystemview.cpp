@@ -152,6 +152,10 @@ int CSintaSystemView::SlotType(int s) const
 {
     if (!m_pParamSet || s < 1 || s > kModuleSlots)
         return 0;
+    static const std::string typeName(kTypeEntry);
+    const std::vector<CParamEntry*>& types = m_pParamSet->IndexedEntries(typeName);
+    if (static_cast<size_t>(s) <= types.size())
+        return static_cast<int>(CParamSet::EntryValue(*types[static_cast<size_t>(s) - 1]));
     return static_cast<int>(m_pParamSet->GetValue(kTypeEntry, s));
 }
 
@@ -214,8 +218,17 @@ void CSintaSystemView::FillModuleRows()
     g.SetRowTextsRes(0, 0, kModuleTitles, false);
     FillTitleRow();
     m_nFirstModuleRow = 2;
-    // Each slot's type and function-key entry are looked up once for the whole fill.
-    static const std::string versionName(kVersionEntry), keyName(kKeyEntry);
+    // Each slot's type, version and function-key entry are read by position from the
+    // set's entries of those names, found by name once for the set.
+    static const std::string typeName(kTypeEntry), versionName(kVersionEntry), keyName(kKeyEntry);
+    const std::vector<CParamEntry*>& typeEntries = set.IndexedEntries(typeName);
+    const std::vector<CParamEntry*>& versionEntries = set.IndexedEntries(versionName);
+    const std::vector<CParamEntry*>& keyEntries = set.IndexedEntries(keyName);
+    // The entry of slot s of one name (null when the set lacks it); past a gap in the
+    // names it is looked up by name.
+    const auto slotEntry = [&set](const std::vector<CParamEntry*>& entries, const std::string& name, int s) {
+        return static_cast<size_t>(s) <= entries.size() ? entries[static_cast<size_t>(s) - 1] : set.FindEntry(name, s);
+    };
     const auto slotCount = static_cast<size_t>(std::max(m_nSlotCount, 1));
     std::vector<int> slotTypes(slotCount, 0);
     std::vector<CParamEntry*> slotKeys(slotCount, nullptr);
@@ -235,14 +248,16 @@ void CSintaSystemView::FillModuleRows()
     std::vector<SKeyList> lists;
     std::vector<int32_t> keyIds;
     for (int i = 1; i < m_nSlotCount; ++i) {
-        const int h = SlotType(i);
+        const CParamEntry* pType = slotEntry(typeEntries, typeName, i);
+        const int h = pType && i <= kModuleSlots ? static_cast<int>(CParamSet::EntryValue(*pType)) : 0;
         const auto at = static_cast<size_t>(i);
         if ((slotTypes[at] = h) == 0)
             continue;
-        CParamEntry* pKey = slotKeys[at] = set.FindEntry(keyName, i);
+        CParamEntry* pKey = slotKeys[at] = slotEntry(keyEntries, keyName, i);
         if (!pKey)
             continue;
-        const int version = static_cast<int>(set.GetValue(versionName, i));
+        const CParamEntry* pVersion = slotEntry(versionEntries, versionName, i);
+        const int version = pVersion ? static_cast<int>(CParamSet::EntryValue(*pVersion)) : 0;
         auto list = std::find_if(lists.begin(), lists.end(),
                                  [&](const SKeyList& l) { return l.nType == h && l.nVersion == version; });
         if (list == lists.end()) {
@@ -253,9 +268,22 @@ void CSintaSystemView::FillModuleRows()
         slotLists[at] = static_cast<size_t>(list - lists.begin());
     }
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
-    for (SKeyList& l : lists)
-        for (const auto& [value, text] : l.pKey->EnumItems())
+    // Each list is walked item by item straight into its text (the walk reads the facts
+    // held above), with one text buffer for all items.
+    for (SKeyList& l : lists) {
+        CServerLink* pServer = l.pKey->GetServer();
+        if (!pServer) {
+            for (const auto& [value, text] : l.pKey->EnumItems())
+                CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value),
+                                              l.pKey->FormatEnumItem(value, text));
+            continue;
+        }
+        auto ex = pServer->Lock();
+        int value = 0;
+        std::string text;
+        for (bool ok = l.pKey->FirstEnum(value, &text); ok; ok = l.pKey->NextEnum(value, &text))
             CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
+    }
     if (bFacts)
         set.m_Server.DropEntryFacts();
     // The function-key cells take their colours when they turn into a list or back (or
@@ -266,19 +294,25 @@ void CSintaSystemView::FillModuleRows()
     bool bListsChanged = !bPainted;
     // Modules of one type share their type text: the server is asked once a type.
     std::unordered_map<int, std::string> typeTexts;
+    static const std::string kNoText;
+    std::string couplerType;
     int device = 0; // the device of the filled slots so far
     for (int i = 0; i < m_nSlotCount; ++i) {
         const int r = m_nFirstModuleRow + i;
         g.SetCellText(r, 0, std::to_string(i));
         int h = 0;
-        std::string type, description;
+        // The type text is shown from where it is kept (the device, or the texts of
+        // the types), without a copy a row.
+        const std::string* pType = &kNoText;
+        std::string description;
         if (i == 0) {
             h = 1;
-            type = set.m_Device.m_strDisplayTexts[DT_TYPE];
-            if (type.empty()) {
+            pType = &set.m_Device.m_strDisplayTexts[DT_TYPE];
+            if (pType->empty()) {
                 CDeviceType coupler = set.m_Device;
                 coupler.UpdateTexts(false);
-                type = coupler.m_strDisplayTexts[DT_TYPE];
+                couplerType = coupler.m_strDisplayTexts[DT_TYPE];
+                pType = &couplerType;
             }
             description = FirstChars(set.m_strDescription);
             if (pDoc) {
@@ -289,8 +323,8 @@ void CSintaSystemView::FillModuleRows()
             }
         } else if ((h = slotTypes[static_cast<size_t>(i)]) != 0) {
             const auto known = typeTexts.find(h);
-            type = known != typeTexts.end() ? known->second
-                                            : typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
+            pType = known != typeTexts.end() ? &known->second
+                                             : &typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
             const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
@@ -301,7 +335,7 @@ void CSintaSystemView::FillModuleRows()
                 description = pDoc->m_arrDescriptions[static_cast<size_t>(d)];
         }
         g.SetCellData(r, 0, static_cast<uintptr_t>(h));
-        g.SetCellText(r, 1, type);
+        g.SetCellText(r, 1, *pType);
         g.SetCellText(r, 3, description);
         CParamEntry* pKey = i > 0 && h != 0 ? slotKeys[static_cast<size_t>(i)] : nullptr;
         const auto row = static_cast<size_t>(r);
@@ -310,15 +344,22 @@ void CSintaSystemView::FillModuleRows()
             hasList[row] = pKey != nullptr;
         bListsChanged = bListsChanged || bColours;
         if (pKey) {
-            g.SetCellType(r, 2, GCT_LIST);
-            g.SetCellEditable(r, 2, true);
+            // The list cell's record is fetched once for its type, edit flag and entry.
+            CGridCellInfo* pCell = g.GetCellRecord(r, 2);
+            if (pCell && pCell->m_nType != GCT_LIST) {
+                g.SetCellType(r, 2, GCT_LIST);
+                pCell = g.GetCellRecord(r, 2);
+            }
+            if (pCell) {
+                pCell->m_bEditable = 1;
+                pCell->m_nData = reinterpret_cast<uintptr_t>(pKey);
+            }
             if (bColours) {
                 g.SetCellBackColor(r, 2, kModuleBack);
                 g.SetCellForeColor(r, 2, kSysColorWindowText);
             }
             g.SetListItems(r, 2, lists[slotLists[static_cast<size_t>(i)]].items);
             g.SetListSelection(r, 2, static_cast<uint32_t>(static_cast<int32_t>(pKey->m_nValue)), false);
-            g.SetCellData(r, 2, reinterpret_cast<uintptr_t>(pKey));
         } else {
             g.SetCellType(r, 2, GCT_TEXT);
             g.SetTextMatrix(r, 2, "");

@@ -39,8 +39,7 @@ std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
         type.m_strHwCode = code;
         type.SetFromOrderCode(false);
         type.BuildOrderCode(true);
-        type.UpdateTexts(false);
-        code = type.m_strHwCode;
+        code = std::move(type.m_strHwCode);
     }
     if (g_options.m_bEditionBrisa)
         CDeviceType::ToCustomerOrderCode(code);

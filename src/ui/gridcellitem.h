@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QImage;
 class QPainter;
@@ -64,7 +66,17 @@ public:
     {
         m_text = text;
         m_bHasText = true;
+        m_bUtf8 = false;
     }
+    // Remembers the UTF-8 bytes the shown text was made from, so that the same bytes
+    // written again are found equal without converting them.
+    void KeepUtf8(std::string_view utf8)
+    {
+        m_utf8.assign(utf8);
+        m_bUtf8 = true;
+    }
+    // The shown text is the one made from these UTF-8 bytes (false when unknown).
+    bool ShowsUtf8(std::string_view utf8) const { return m_bHasText && m_bUtf8 && m_utf8 == utf8; }
     // The shown text; null when there is none or the shown value is no text.
     const QString* GetText() const { return m_bHasText ? &m_text : nullptr; }
 
@@ -88,6 +100,9 @@ private:
     // table item's own values.
     bool m_bHasText = false;
     QString m_text;
+    // The UTF-8 bytes m_text was made from, valid with m_bUtf8.
+    bool m_bUtf8 = false;
+    std::string m_utf8;
     // The cell's own colours; a flag bit (1 back, 2 fore) says it is set.
     uint8_t m_nColorsSet = 0;
     COLORREF m_nBack = 0;

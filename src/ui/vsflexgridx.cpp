@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -36,36 +37,6 @@ private:
     QAbstractItemModel* m_pModel;
     bool m_bWasBlocked;
 };
-
-// The grid's own item found last, so that the calls an owner makes for one cell after
-// another find it without asking the model each time. One for all grids (they live in
-// the GUI thread, and a fill sets one grid's cells after another); forgotten on every
-// change the grid's model reports and when the grid goes.
-struct SLastItem
-{
-    const CVSFlexGridX* pGrid = nullptr;
-    int nRow = -1;
-    int nCol = -1;
-    CGridCellItem* pItem = nullptr;
-};
-SLastItem g_lastItem;
-
-void ForgetLastItem(const CVSFlexGridX* grid)
-{
-    if (g_lastItem.pGrid == grid)
-        g_lastItem = SLastItem();
-}
-
-// The item at the cell (null when none), the one kept when it is that cell's.
-QTableWidgetItem* ItemAt(const CVSFlexGridX* grid, int nRow, int nCol)
-{
-    if (g_lastItem.pGrid == grid && g_lastItem.nRow == nRow && g_lastItem.nCol == nCol)
-        return g_lastItem.pItem;
-    QTableWidgetItem* it = grid->item(nRow, nCol);
-    if (it && it->type() == CGridCellItem::kType)
-        g_lastItem = SLastItem{grid, nRow, nCol, static_cast<CGridCellItem*>(it)};
-    return it;
-}
 
 } // namespace
 
@@ -136,13 +107,19 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
         m_nFixedCols = std::min(m_nFixedCols, columnCount());
     });
 
-    // The kept item is forgotten on every change the model reports: items replaced,
-    // taken or deleted through the table's own interface, rows and columns inserted,
-    // removed or moved, a new layout, a reset. The grid's own writes, made with the
-    // model's signals held, never replace an item it keeps.
+    // The cell index forgets its items on every change the model reports.
     QAbstractItemModel* m = model();
-    const auto forget = [this] { ForgetLastItem(this); };
-    connect(m, &QAbstractItemModel::dataChanged, this, forget);
+    const auto forget = [this] { ForgetItems(); };
+    // The grid's own report of the cells it wrote replaced no item: the index keeps its
+    // items through it. Any other change reported meanwhile (a slot that replaces an
+    // item while the report is heard) comes as a further signal and is forgotten.
+    connect(m, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_bOwnReport) {
+            m_bOwnReport = false;
+            return;
+        }
+        ForgetItems();
+    });
     connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
     connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
     connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
@@ -167,7 +144,7 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
 
 CVSFlexGridX::~CVSFlexGridX()
 {
-    ForgetLastItem(this);
+    ForgetItems();
     m_pending.clear();
     m_records.Clear();
 }
@@ -271,9 +248,38 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
+QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
+{
+    if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
+        return item(nRow, nCol);
+    const size_t cells = m_vRows.size() * m_vColTwips.size();
+    if (m_cellIndex.size() != cells) {
+        // The grid grew or shrank (reported, so nothing is held any more): the places
+        // follow in size, without being written one by one.
+        m_cellIndex.resize(cells);
+        const_cast<CVSFlexGridX*>(this)->ForgetItems();
+    }
+    SCellPlace& place = m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
+    if (place.nStamp == m_nIndexStamp)
+        return place.pItem;
+    QTableWidgetItem* it = item(nRow, nCol);
+    if (it && it->type() == CGridCellItem::kType)
+        place = SCellPlace{static_cast<CGridCellItem*>(it), m_nIndexStamp};
+    return it;
+}
+
+void CVSFlexGridX::ForgetItems()
+{
+    if (++m_nIndexStamp == 0) {
+        // The stamps went round: every place is cleared once.
+        m_cellIndex.assign(m_cellIndex.size(), SCellPlace());
+        m_nIndexStamp = 1;
+    }
+}
+
 CGridCellItem* CVSFlexGridX::CellItem(int nRow, int nCol, const QString* pText)
 {
-    return CellItemOf(nRow, nCol, ItemAt(this, nRow, nCol), pText);
+    return CellItemOf(nRow, nCol, ItemAt(nRow, nCol), pText);
 }
 
 CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText)
@@ -293,19 +299,27 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
         const CQuietWrites quiet(m_pModel);
         setItem(nRow, nCol, cell);
     }
-    g_lastItem = SLastItem{this, nRow, nCol, cell};
+    if (nRow >= 0 && nCol >= 0 && nRow < RowCount() && nCol < ColCount()) {
+        const size_t cells = m_vRows.size() * m_vColTwips.size();
+        if (m_cellIndex.size() != cells) {
+            m_cellIndex.resize(cells);
+            ForgetItems();
+        }
+        m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)] =
+            SCellPlace{cell, m_nIndexStamp};
+    }
     return cell;
 }
 
 const CGridCellItem* CVSFlexGridX::FindItem(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(nRow, nCol);
     return it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
 }
 
 uint32_t CVSFlexGridX::RecordNumber(int nRow, int nCol) const
 {
-    const QTableWidgetItem* it = ItemAt(this, nRow, nCol);
+    const QTableWidgetItem* it = ItemAt(nRow, nCol);
     if (it && it->type() == CGridCellItem::kType)
         return static_cast<const CGridCellItem*>(it)->m_nRecord;
     return it ? it->data(RoleRecord).toUInt() : 0;
@@ -383,7 +397,9 @@ void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
     c1 = std::min(c1, ColCount() - 1);
     if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
         return;
+    m_bOwnReport = true;
     Q_EMIT m_pModel->dataChanged(m_pModel->index(r0, c0), m_pModel->index(r1, c1));
+    m_bOwnReport = false;
 }
 
 void CVSFlexGridX::CellsChanged(int r0, int c0, int r1, int c1)
@@ -647,9 +663,11 @@ void CVSFlexGridX::SetTextMatrix(int nRow, int nCol, const std::string& text)
     WriteText(nRow, nCol, QString::fromStdString(text), item(nRow, nCol));
 }
 
-void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it)
+void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it, std::string_view* pUtf8)
 {
-    CellItemOf(nRow, nCol, it, &text);
+    CGridCellItem* cell = CellItemOf(nRow, nCol, it, &text);
+    if (pUtf8)
+        cell->KeepUtf8(*pUtf8);
     CellsChanged(nRow, nCol, nRow, nCol);
     if (nRow < static_cast<int>(m_vRows.size()) && m_vRows[nRow].m_bMerge) {
         if (m_bRedraw)
@@ -666,24 +684,56 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
-    const QString qtext = QString::fromStdString(text);
+    // The text is converted once, and only for a cell that does not show it already.
+    // Plain ASCII is compared with the shown text in place; a text with other
+    // characters is compared with the UTF-8 bytes the cell keeps of it.
+    std::string_view utf8(text);
+    const bool bAscii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; });
+    QString qtext;
+    bool bConverted = false;
+    const auto converted = [&]() -> const QString& {
+        if (!bConverted) {
+            qtext = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            bConverted = true;
+        }
+        return qtext;
+    };
+    const auto shows = [&](const QString& now) {
+        if (!bAscii)
+            return now == converted();
+        if (static_cast<size_t>(now.size()) != utf8.size())
+            return false;
+        const QChar* shown = now.constData();
+        for (size_t k = 0; k < utf8.size(); ++k)
+            if (shown[k].unicode() != static_cast<unsigned char>(utf8[k]))
+                return false;
+        return true;
+    };
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            QTableWidgetItem* it = ItemAt(this, r, c);
+            QTableWidgetItem* it = ItemAt(r, c);
+            CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it) : nullptr;
+            if (!bAscii && cell && cell->ShowsUtf8(utf8))
+                continue;
+            // An empty text for a cell of ours that shows no value at all is no change.
+            if (cell && utf8.empty() && !cell->GetText() && !cell->QTableWidgetItem::data(Qt::DisplayRole).isValid())
+                continue;
             if (it) {
-                const QString* now =
-                    it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->GetText() : nullptr;
-                if (now ? *now == qtext : it->text() == qtext)
+                const QString* now = cell ? cell->GetText() : nullptr;
+                if (now ? shows(*now) : it->text() == converted()) {
+                    if (now && !bAscii)
+                        cell->KeepUtf8(utf8);
                     continue;
+                }
             }
-            if (!it && qtext.isEmpty())
+            if (!it && utf8.empty())
                 continue;
             if (r == m_nEditRow && c == m_nEditCol) {
                 const CGridCellInfo* record = FindRecord(r, c);
                 if (!record || record->m_nType == GCT_TEXT)
                     continue; // the user is typing here
             }
-            WriteText(r, c, qtext, it);
+            WriteText(r, c, converted(), it, bAscii ? nullptr : &utf8);
         }
     }
 }
@@ -779,7 +829,7 @@ void CVSFlexGridX::SetCellCheck(int nRow, int nCol, bool bChecked)
 {
     if (!IsValidCell(nRow, nCol, false))
         return;
-    QTableWidgetItem* it = ItemAt(this, nRow, nCol);
+    QTableWidgetItem* it = ItemAt(nRow, nCol);
     if (!it || (it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it)->m_nChecked
                                                    : it->data(RoleChecked).toInt()) == 0)
         return; // no box

@@ -289,6 +289,11 @@ private:
     // The cell's item, made on first use, with the text when one is given; the model
     // is not told (see CellsChanged).
     CGridCellItem* CellItem(int nRow, int nCol, const QString* pText = nullptr);
+    // The item at the cell (null when none), the grid's own items found through the
+    // cell index (m_cellIndex) once they were looked up.
+    QTableWidgetItem* ItemAt(int nRow, int nCol) const;
+    // The cell index forgets every item it holds (the model reported a change).
+    void ForgetItems();
     // The same for the item the caller found at the cell (null when none).
     CGridCellItem* CellItemOf(int nRow, int nCol, QTableWidgetItem* it, const QString* pText);
     const CGridCellItem* FindItem(int nRow, int nCol) const;
@@ -300,8 +305,10 @@ private:
     // A back or fore colour (RoleBackColor, RoleForeColor) for the cell or range.
     void SetColorRange(int nRow, int nCol, int nRole, COLORREF color);
     void GiveBackRecords(int r0, int c0, int r1, int c1);
-    // it: the item at the cell now (null when none).
-    void WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it);
+    // it: the item at the cell now (null when none); pUtf8: the UTF-8 bytes the text was
+    // made from, kept with it (null: not known).
+    void WriteText(int nRow, int nCol, const QString& text, QTableWidgetItem* it,
+                   std::string_view* pUtf8 = nullptr);
     void SetCheckedState(int nRow, int nCol, int nChecked, QTableWidgetItem* it);
 
     // Cell changes. The grid writes its items with the model's signals held and then
@@ -400,6 +407,22 @@ private:
     };
     SListLookup m_lastListLookup;
     QAbstractItemModel* m_pModel = nullptr;
+    // The grid's own items by cell (row by row, ColCount() a row), so that the calls an
+    // owner makes for the cells of a row find them without asking the model each time.
+    // A place holds an item while its stamp is m_nIndexStamp; every change the model
+    // reports (items replaced, taken or deleted through the table's own interface, rows
+    // and columns inserted, removed or moved, a new layout, a reset) moves the stamp on,
+    // so that all places are forgotten at once. The grid's own writes, made with the
+    // model's signals held, never replace an item it keeps without setting its place.
+    struct SCellPlace
+    {
+        CGridCellItem* pItem = nullptr;
+        uint32_t nStamp = 0;
+    };
+    mutable std::vector<SCellPlace> m_cellIndex;
+    mutable uint32_t m_nIndexStamp = 1;
+    // Set while the grid reports its own cell changes, until the first report is heard.
+    bool m_bOwnReport = false;
 
     std::string m_strComboList;
     std::string m_strTipText;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -357,6 +358,53 @@ TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)
         EXPECT_EQ(set.FindEntry("ConF_Modl_HWTp", index), nullptr) << index;
     EXPECT_EQ(set.FindEntry("ConF_Modl_HWTp"), nullptr) << "the table has no entry without an index";
     EXPECT_NE(set.FindEntry("conf_cplr_mcnt"), nullptr);
+}
+
+// The entries of an indexed name are given by position, as the name and index find them,
+// up to the first index the set lacks; once the set's entries are built anew (loaded
+// again, copied from another set, closed) the positions name the new entries.
+TEST_F(ParamSetTest, IndexedEntriesFollowTheSetsEntriesWhenTheyAreBuiltAnew)
+{
+    CParamSet set;
+    OpenSet(set, Device(TYPE_SN40_C2));
+    auto expectLikeFindEntry = [](CParamSet& s, const char* name, size_t count) {
+        SCOPED_TRACE(name);
+        const std::vector<CParamEntry*>& entries = s.IndexedEntries(name);
+        ASSERT_EQ(entries.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(entries[i], s.FindEntry(name, static_cast<int>(i + 1))) << i + 1;
+    };
+    expectLikeFindEntry(set, "ConF_Modl_HWTp", 62);
+    expectLikeFindEntry(set, "PARA_MODL_FKEN", 62);
+    EXPECT_EQ(&set.IndexedEntries("conf_modl_hwtp"), &set.IndexedEntries("ConF_Modl_HWTp"))
+        << "found by name once, in any case";
+    EXPECT_TRUE(set.IndexedEntries("ConF_Cplr_MCnt").empty()) << "a name without indexes has none";
+    EXPECT_TRUE(set.IndexedEntries("NoSuchEntry").empty());
+
+    const struct
+    {
+        const char* what;
+        std::function<void(CParamSet&)> rebuild;
+        size_t count;
+    } steps[] = {
+        {"loaded again", [](CParamSet& s) { ASSERT_TRUE(s.LoadEntries()); }, 62},
+        {"copied from another set",
+         [](CParamSet& s) {
+             CParamSet other;
+             other.m_Device = s.m_Device;
+             ASSERT_TRUE(other.Open(nullptr));
+             ASSERT_TRUE(other.LoadEntries());
+             s.CopyStructure(other);
+         },
+         62},
+        {"closed", [](CParamSet& s) { s.Close(); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        (void)set.IndexedEntries("ConF_Modl_HWTp");
+        step.rebuild(set);
+        expectLikeFindEntry(set, "ConF_Modl_HWTp", step.count);
+    }
 }
 
 // The PLC project chosen for a PLC-engineered type is exported through the PLC tool into a

@@ -614,6 +614,43 @@ TEST_F(SintaWizard, ModulesOfOneTypeShareTheirFunctionKeyListEachWithItsOwnChoic
     }
 }
 
+// The table reads each slot's entries by position from the set; when the set builds its
+// entries anew (the description loaded again) the rows show and name the new entries,
+// with the values the server holds.
+TEST_F(SintaWizard, RowsNameTheNewEntriesAfterTheSetLoadedItsEntriesAgain)
+{
+    const int types[] = {TYPE_UJ22, TYPE_UJ41, TYPE_UJ22};
+    for (int type : types)
+        ASSERT_TRUE(Insert(type));
+    m_pSet->SetValue("PArA_Modl_FKen", 2.0f, 3);
+    m_pTable->FillModuleRows();
+    const std::string before[3] = {TypeText(1), TypeText(2), TypeText(3)};
+    const uint32_t chosenBefore = m_pTable->m_gridSystem.GetListSelection(ModuleRow(3), 2);
+    CParamEntry* pOldKey = m_pSet->FindEntry("PArA_Modl_FKen", 3);
+    ASSERT_TRUE(m_pSet->StoreValues());
+    ASSERT_TRUE(m_pSet->LoadEntries());
+    ASSERT_GE(m_pSet->RefreshFromServer(false), 0);
+    CParamEntry* pNewKey = m_pSet->FindEntry("PArA_Modl_FKen", 3);
+    ASSERT_NE(pNewKey, nullptr);
+    ASSERT_NE(pNewKey, pOldKey) << "the entries were built anew";
+    m_pTable->FillModuleRows();
+    for (int s = 1; s <= 3; ++s) {
+        SCOPED_TRACE("slot " + std::to_string(s));
+        const int r = ModuleRow(s);
+        EXPECT_EQ(TypeText(s), before[s - 1]);
+        EXPECT_EQ(static_cast<int>(m_pTable->m_gridSystem.GetCellData(r, 0)), Value("ConF_Modl_HWTp", s));
+        EXPECT_EQ(m_pTable->m_gridSystem.GetCellData(r, 2),
+                  reinterpret_cast<uintptr_t>(m_pSet->FindEntry("PArA_Modl_FKen", s)));
+        ExpectFunctionKeyCellListsItsEntry(s);
+    }
+    EXPECT_EQ(m_pTable->m_gridSystem.GetListSelection(ModuleRow(3), 2), chosenBefore);
+    EXPECT_EQ(chosenBefore, 2u);
+    // A type changed afterwards in the new entries shows at the next fill.
+    m_pSet->SetValue("ConF_Modl_HWTp", m_pSet->GetValue("ConF_Modl_HWTp", 2), 1);
+    m_pTable->FillModuleRows();
+    EXPECT_EQ(TypeText(1), before[1]);
+}
+
 TEST_F(SintaWizard, ScreenshotOfTheModuleTable)
 {
     for (int type : kFive)

@@ -314,6 +314,132 @@ TEST_F(GridTest, CellsChangedThroughTheTableItselfAreFoundAgain)
     }
 }
 
+// The grid finds the items of all cells it wrote without asking the table again; once
+// the table moves, replaces or drops items, every write must still land on the item
+// that lies at the cell now, in every row and column, not only the last one written.
+TEST_F(GridTest, EveryCellWrittenIsFoundAgainAfterTheTableMovedItsItems)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(CVSFlexGridX&)> change;
+    };
+    const Row rows[] = {
+        {"row inserted in the middle", [](CVSFlexGridX& g) { g.insertRow(3); }},
+        {"row removed in the middle", [](CVSFlexGridX& g) { g.removeRow(2); }},
+        {"column inserted in the middle", [](CVSFlexGridX& g) { g.insertColumn(2); }},
+        {"column removed in the middle", [](CVSFlexGridX& g) { g.removeColumn(2); }},
+        {"rows sorted backwards", [](CVSFlexGridX& g) { g.sortItems(1, Qt::DescendingOrder); }},
+        {"an item moved to another cell",
+         [](CVSFlexGridX& g) {
+             QTableWidgetItem* it = g.takeItem(4, 3);
+             g.setItem(1, 1, it);
+         }},
+        {"items swapped by the owner with signals on",
+         [](CVSFlexGridX& g) {
+             QTableWidgetItem* a = g.takeItem(2, 1);
+             QTableWidgetItem* b = g.takeItem(3, 1);
+             g.setItem(2, 1, b);
+             g.setItem(3, 1, a);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        for (int row = 1; row < 6; ++row)
+            for (int col = 1; col < 4; ++col) {
+                grid->SetCellText(row, col, "r" + std::to_string(row) + "c" + std::to_string(col));
+                grid->SetCellData(row, col, static_cast<uintptr_t>(row * 10 + col));
+            }
+        r.change(*grid);
+        // Every cell is written anew; the table itself then says what each cell shows.
+        for (int row = 1; row < grid->GetRows(); ++row)
+            for (int col = 1; col < grid->GetCols(); ++col) {
+                grid->SetCellText(row, col, "new " + std::to_string(row) + "/" + std::to_string(col));
+                grid->SetCellData(row, col, static_cast<uintptr_t>(1000 + row * 10 + col));
+            }
+        for (int row = 1; row < grid->GetRows(); ++row)
+            for (int col = 1; col < grid->GetCols(); ++col) {
+                SCOPED_TRACE(std::to_string(row) + "/" + std::to_string(col));
+                const QTableWidgetItem* it = grid->item(row, col);
+                ASSERT_NE(it, nullptr);
+                EXPECT_EQ(it->text().toStdString(), "new " + std::to_string(row) + "/" + std::to_string(col));
+                EXPECT_EQ(grid->GetCellData(row, col), static_cast<uintptr_t>(1000 + row * 10 + col));
+            }
+    }
+}
+
+// The grid's own report of a change is heard by the owner's slots; a slot that replaces
+// an item meanwhile must not be taken for the grid's own report.
+TEST_F(GridTest, AnItemReplacedWhileTheGridReportsIsFoundAgain)
+{
+    for (int col = 1; col < 4; ++col)
+        grid->SetCellText(2, col, "before");
+    bool bSwapped = false;
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid.get(), [&] {
+        if (bSwapped)
+            return;
+        bSwapped = true;
+        grid->setItem(2, 1, new QTableWidgetItem("swapped in"));
+    });
+    grid->SetCellText(2, 3, "reported");
+    ASSERT_TRUE(bSwapped);
+    ASSERT_EQ(grid->item(2, 1)->text(), "swapped in");
+    grid->SetCellText(2, 1, "after");
+    grid->SetCellData(2, 1, 5);
+    EXPECT_EQ(grid->item(2, 1)->text(), "after");
+    EXPECT_EQ(grid->GetCellData(2, 1), uintptr_t{5});
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "before");
+    EXPECT_EQ(grid->GetTextMatrix(2, 3), "reported");
+}
+
+// A text written again in the same bytes changes nothing and reports nothing; once the
+// cell shows another text, by whatever way it came, the same bytes are written again.
+TEST_F(GridTest, ATextWrittenAgainIsComparedWithWhatTheCellShowsNow)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(CVSFlexGridX&)> change;
+    };
+    const Row rows[] = {
+        {"the item's own text set", [](CVSFlexGridX& g) { g.item(2, 1)->setText("other"); }},
+        {"the model's data set", [](CVSFlexGridX& g) { g.model()->setData(g.model()->index(2, 1), "other"); }},
+        {"the grid's matrix text", [](CVSFlexGridX& g) { g.SetTextMatrix(2, 1, "other"); }},
+        {"a number as the shown value", [](CVSFlexGridX& g) { g.item(2, 1)->setData(Qt::DisplayRole, 42); }},
+        {"a list choice",
+         [](CVSFlexGridX& g) {
+             g.SetCellType(2, 1, GCT_LIST);
+             g.AddListItem(2, 1, 7, "other");
+             g.SetListSelection(2, 1, 7, false);
+         }},
+        {"replaced by a plain item", [](CVSFlexGridX& g) { g.setItem(2, 1, new QTableWidgetItem("other")); }},
+    };
+    // Plain ASCII and a text with other characters (compared in different ways).
+    for (const std::string text : {std::string("Plain 1"), std::string("Gr\xC3\xBC\xC3\x9F") + "e 1"}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.what + (" / " + text));
+            TearDown();
+            SetUp();
+            int reports = 0;
+            QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid.get(), [&] { ++reports; });
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(reports, 1);
+            grid->SetCellText(2, 1, std::string(text)); // the same bytes from another string
+            EXPECT_EQ(reports, 1) << "the same text again is no change";
+            r.change(*grid);
+            ASSERT_NE(grid->GetTextMatrix(2, 1), text);
+            reports = 0;
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(grid->GetTextMatrix(2, 1), text);
+            EXPECT_EQ(reports, 1);
+            grid->SetCellText(2, 1, text);
+            EXPECT_EQ(reports, 1);
+        }
+    }
+}
+
 TEST_F(GridTest, GridsFilledInTurnsKeepTheirOwnCells)
 {
     for (int round = 0; round < 3; ++round) {
