@@ -7,6 +7,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
+#include "ui/helpcontentsview.h"
 #include "ui/helpwindow.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -261,52 +263,59 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
         ASSERT_TRUE(CHelpWindow::Open(file, name[0] == 'M' ? "_Contents" : "1072")) << name;
         CHelpWindow* w = CHelpWindow::Instance();
         EXPECT_EQ(w->Engine(), nullptr) << "no help engine for the page and its contents";
-        QTreeWidget* tree = w->ContentsTree();
-        std::function<void(const QModelIndex&, QTreeWidgetItem*, const std::string&)> compare =
-            [&](const QModelIndex& parent, QTreeWidgetItem* item, const std::string& where) {
-                const int rows = model->rowCount(parent);
-                if (item) {
-                    // An entry with entries below it shows that it opens, and opened
-                    // shows them.
-                    if (rows > 0)
-                        EXPECT_TRUE(item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
-                                    item->childCount() > 0)
-                            << name << " " << where;
-                    item->setExpanded(true);
-                }
-                const int count = item ? item->childCount() : tree->topLevelItemCount();
-                ASSERT_EQ(count, rows) << name << " " << where;
-                for (int i = 0; i < rows; ++i) {
-                    const QModelIndex index = model->index(i, 0, parent);
-                    QTreeWidgetItem* mine = item ? item->child(i) : tree->topLevelItem(i);
-                    const std::string title = model->data(index, Qt::DisplayRole).toString().toStdString();
-                    EXPECT_EQ(mine->text(0).toStdString(), title) << name << " " << where;
-                    EXPECT_EQ(mine->data(0, Qt::UserRole).toUrl(), model->contentItemAt(index)->url())
-                        << name << " " << title;
-                    compare(index, mine, where + "/" + title);
-                }
-            };
-        compare(QModelIndex(), nullptr, "");
-        ASSERT_GT(tree->topLevelItemCount(), 0) << name;
-        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded()) << name;
-        ASSERT_NE(tree->currentItem(), nullptr) << name;
+        CHelpContentsView* view = w->Contents();
+        // One level open, the page's entry selected (below a level not yet opened too).
+        ASSERT_FALSE(view->Children(-1).empty()) << name;
+        for (int entry : view->Children(-1))
+            EXPECT_EQ(view->IsOpen(entry), !view->Children(entry).empty()) << name;
+        ASSERT_GE(view->Current(), 0) << name;
         QUrl page = w->PageUrl();
         page.setFragment(QString());
-        QUrl current = tree->currentItem()->data(0, Qt::UserRole).toUrl();
+        QUrl current = view->Url(view->Current());
         current.setFragment(QString());
         EXPECT_EQ(current, page) << name << " the entry of the page shown";
+        EXPECT_FALSE(view->EntryRect(view->Current()).isEmpty()) << name << " the page's entry in view";
+
+        std::function<void(const QModelIndex&, int, const std::string&)> compare =
+            [&](const QModelIndex& parent, int entry, const std::string& where) {
+                const int rows = model->rowCount(parent);
+                if (entry >= 0) {
+                    // An entry with entries below it shows an arrow, and a click on it
+                    // opens it; one without shows none.
+                    view->ScrollTo(entry);
+                    const QRect arrow = view->ArrowRect(entry);
+                    EXPECT_EQ(arrow.isEmpty(), rows == 0) << name << " " << where;
+                    if (rows > 0 && !view->IsOpen(entry))
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, arrow.center());
+                    EXPECT_EQ(view->IsOpen(entry), rows > 0) << name << " " << where;
+                }
+                const std::vector<int> children = view->Children(entry);
+                ASSERT_EQ(children.size(), static_cast<size_t>(rows)) << name << " " << where;
+                for (int i = 0; i < rows; ++i) {
+                    const QModelIndex index = model->index(i, 0, parent);
+                    const std::string title = model->data(index, Qt::DisplayRole).toString().toStdString();
+                    EXPECT_EQ(view->Title(children[static_cast<size_t>(i)]).toStdString(), title) << name << " " << where;
+                    EXPECT_EQ(view->Url(children[static_cast<size_t>(i)]), model->contentItemAt(index)->url())
+                        << name << " " << title;
+                    compare(index, children[static_cast<size_t>(i)], where + "/" + title);
+                }
+            };
+        const int selected = view->Current();
+        compare(QModelIndex(), -1, "");
+        EXPECT_EQ(view->Current(), selected) << name << " opening entries selects none";
+        EXPECT_EQ(w->PageUrl().adjusted(QUrl::RemoveFragment), page) << name << " opening entries shows no page";
 
         // A click on another entry shows its page.
-        QTreeWidgetItem* other = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !other; ++it)
-            if ((*it)->data(0, Qt::UserRole).toUrl().fileName() != page.fileName() && (*it)->parent())
-                other = *it;
-        ASSERT_NE(other, nullptr) << name;
-        tree->scrollToItem(other);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(other).center());
-        EXPECT_EQ(w->PageUrl(), other->data(0, Qt::UserRole).toUrl()) << name;
+        int other = -1;
+        for (size_t entry = 0; entry < view->Tree()->Count() && other < 0; ++entry)
+            if (view->Url(static_cast<int>(entry)).fileName() != page.fileName() && view->Tree()->parents[entry] >= 0)
+                other = static_cast<int>(entry);
+        ASSERT_GE(other, 0) << name;
+        view->ScrollTo(other);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(other).center());
+        EXPECT_EQ(w->PageUrl(), view->Url(other)) << name;
         EXPECT_EQ(w->PageTitle().isEmpty(), false) << name;
-        EXPECT_EQ(tree->currentItem(), other) << name;
+        EXPECT_EQ(view->Current(), other) << name;
     }
 
     // The index: the engine is set up when its pane is first shown.
@@ -326,59 +335,108 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
 }
 
-// The contents rows draw their titles from text shaped once per file and font: each row
-// looks exactly as the standard item painting draws it, the current row selected, with the
-// keyboard focus, in another font (the titles shaped anew), too narrow for the titles
-// (elided), and in the next window of the same file (the shaped titles kept).
-TEST_F(HelpWindowTest, TheContentsRowsLookAsTheStandardPaintingDrawsThem)
+// The contents look as a tree view of the same entries draws them (frame, scroll bar,
+// arrows, rows, titles), pixel for pixel: as opened with the page's entry selected, with
+// the keyboard focus, an entry opened and one closed and opened again, in another font (the titles shaped anew), too
+// narrow for the titles (elided), scrolled, in the next window of the file (the shaped
+// titles kept), and in German.
+TEST_F(HelpWindowTest, TheContentsLookAsATreeViewOfTheSameEntries)
 {
     ASSERT_EQ(QApplication::style()->name().toStdString(), "fusion") << "the style the rows are drawn for";
-    const std::string file = (kBin / "QelhenE.hlp").string();
-    QStyledItemDelegate standard;
-    const auto compare = [&](const std::string& what) {
+    // A tree view beside the contents, of their size, font, entries, open entries,
+    // selection and scroll position; the grab of each with the focus as asked.
+    const auto compare = [&](const std::string& what, bool focus = false) {
         CHelpWindow* w = CHelpWindow::Instance();
         ASSERT_NE(w, nullptr) << what;
-        QTreeWidget* tree = w->ContentsTree();
-        QAbstractItemDelegate* own = tree->itemDelegate();
-        ASSERT_NE(typeid(*own), typeid(QStyledItemDelegate)) << what;
-        ASSERT_NE(tree->currentItem(), nullptr) << what;
-        QCoreApplication::processEvents();
-        const QImage mine = tree->viewport()->grab().toImage();
-        tree->setItemDelegate(&standard);
-        const QImage theirs = tree->viewport()->grab().toImage();
-        tree->setItemDelegate(own);
+        CHelpContentsView* view = w->Contents();
+        ASSERT_GE(view->Current(), 0) << what;
+        QTreeWidget tree(view->parentWidget());
+        tree.setHeaderHidden(true);
+        tree.setUniformRowHeights(true);
+        tree.setFont(view->font());
+        tree.setGeometry(view->geometry());
+        std::vector<QTreeWidgetItem*> items(view->Tree()->Count(), nullptr);
+        std::function<void(int, QTreeWidgetItem*)> add = [&](int parent, QTreeWidgetItem* parentItem) {
+            for (int entry : view->Children(parent)) {
+                auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(&tree);
+                item->setText(0, view->Title(entry));
+                items[static_cast<size_t>(entry)] = item;
+                add(entry, item);
+            }
+        };
+        add(-1, nullptr);
+        for (size_t entry = 0; entry < items.size(); ++entry)
+            items[entry]->setExpanded(view->IsOpen(static_cast<int>(entry)));
+        tree.setCurrentItem(items[static_cast<size_t>(view->Current())]);
+        tree.show();
+        tree.verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+        if (focus)
+            tree.setFocus();
+        QApplication::processEvents();
+        const QImage theirs = tree.grab().toImage();
+        if (focus)
+            view->setFocus();
+        QApplication::processEvents();
+        const QImage mine = view->grab().toImage();
         ASSERT_EQ(mine.size(), theirs.size()) << what;
         // Titles were drawn: the rows are not one colour.
         int differing = 0, inked = 0;
+        QRect where;
         for (int y = 0; y < mine.height(); ++y)
             for (int x = 0; x < mine.width(); ++x) {
-                differing += mine.pixel(x, y) != theirs.pixel(x, y);
-                inked += theirs.pixel(x, y) != theirs.pixel(0, theirs.height() - 1);
+                if (mine.pixel(x, y) != theirs.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+                inked += theirs.pixel(x, y) != theirs.pixel(mine.width() / 2, mine.height() - 3);
             }
         EXPECT_GT(inked, 100) << what;
-        EXPECT_EQ(differing, 0) << what << ": pixels unlike the standard painting";
+        EXPECT_EQ(differing, 0) << what << ": pixels unlike the tree view's in " << where.x() << "," << where.y()
+                                << " " << where.width() << "x" << where.height();
+        w->Browser()->setFocus();
     };
 
+    const std::string file = (kBin / "QelhenE.hlp").string();
     ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
     compare("as opened");
+    compare("with the keyboard focus", true);
     CHelpWindow* w = CHelpWindow::Instance();
-    QTreeWidget* tree = w->ContentsTree();
-    tree->setFocus();
-    compare("with the keyboard focus");
-    w->Browser()->setFocus();
-    QFont font = tree->font();
+    CHelpContentsView* view = w->Contents();
+    // An entry opened above the selected one, the open entry of the selected one closed
+    // and opened again.
+    int above = -1;
+    for (int entry : view->Children(view->Children(-1).front()))
+        if (above < 0 && !view->Children(entry).empty())
+            above = entry;
+    ASSERT_GE(above, 0);
+    ASSERT_FALSE(view->IsOpen(above));
+    view->SetOpen(above, true);
+    compare("an entry opened");
+    const int parent = view->Tree()->parents[static_cast<size_t>(view->Current())];
+    view->SetOpen(parent, false);
+    view->SetOpen(parent, true);
+    compare("an entry closed and opened again");
+    QFont font = view->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setItalic(true);
-    tree->setFont(font);
+    view->setFont(font);
     compare("in another font");
-    tree->setFont(QFont());
+    view->setFont(QFont());
     auto* splitter = w->findChild<QSplitter*>();
     ASSERT_NE(splitter, nullptr);
     splitter->setSizes({70, 830});
     compare("too narrow for the titles");
+    splitter->setSizes({260, 640});
+    w->resize(900, 200);
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the entries do not fit";
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    compare("scrolled to the end");
     CHelpWindow::CloseInstance();
     ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
     compare("the next window of the file");
+    ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenG.hlp").string(), "1072"));
+    compare("in German");
 }
 
 // The collections of the files shown live in the user's help cache, one per file: a file
