@@ -335,6 +335,121 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
 }
 
+// The contents in use: keys move the selection, open and close entries and choose one
+// (Enter shows its page, moving alone does not); a click on an arrow opens or closes the
+// entry without showing a page; a double-click shows the page and opens or closes the
+// entry; the wheel and the scroll bar scroll; a page shown in a short window has its
+// entry scrolled into view.
+TEST_F(HelpWindowTest, TheContentsAreUsedWithKeysMouseAndWheel)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    const auto find = [](CHelpContentsView* view, const QString& title) {
+        for (size_t entry = 0; entry < view->Tree()->Count(); ++entry)
+            if (view->Title(static_cast<int>(entry)) == title)
+                return static_cast<int>(entry);
+        return -1;
+    };
+    struct Row
+    {
+        std::vector<int> keys;
+        const char* current;    // the entry selected after them
+        const char* page;       // the page shown after them
+        const char* closed;     // an entry then closed, or null
+    };
+    // From the page "Interface", below the open "Transfer to and from the device".
+    const Row rows[] = {
+        {{Qt::Key_Down}, "Export Download List", "interface.html", nullptr},
+        {{Qt::Key_Up}, "Transfer to and from the device", "interface.html", nullptr},
+        {{Qt::Key_Left}, "Transfer to and from the device", "interface.html", nullptr},
+        {{Qt::Key_Left, Qt::Key_Left}, "Transfer to and from the device", "interface.html",
+         "Transfer to and from the device"},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Down}, "Online and trends", "interface.html",
+         "Transfer to and from the device"},
+        {{Qt::Key_Up, Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Down}, "Interface", "interface.html", nullptr},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Down}, "Interface", "interface.html", nullptr},
+        {{Qt::Key_Home}, "Orvandel help", "interface.html", nullptr},
+        {{Qt::Key_Home, Qt::Key_Left}, "Orvandel help", "interface.html", "Orvandel help"},
+        {{Qt::Key_End}, "About Orvandel", "interface.html", nullptr},
+        {{Qt::Key_Down, Qt::Key_Return}, "Export Download List", "downloadlist.html", nullptr},
+        {{Qt::Key_End, Qt::Key_Enter}, "About Orvandel", "about.html", nullptr},
+        {{Qt::Key_O}, "Online and trends", "interface.html", nullptr},
+        {{Qt::Key_O, Qt::Key_P}, "Options", "interface.html", nullptr},
+        {{Qt::Key_Home, Qt::Key_PageDown}, "About Orvandel", "interface.html", nullptr},
+    };
+    for (const Row& r : rows) {
+        std::string what;
+        for (int key : r.keys)
+            what += QKeySequence(key).toString().toStdString() + " ";
+        ASSERT_TRUE(CHelpWindow::Open(file, "1072")) << what;
+        CHelpContentsView* view = CHelpWindow::Instance()->Contents();
+        view->setFocus();
+        for (int key : r.keys)
+            QTest::keyClick(view, static_cast<Qt::Key>(key));
+        EXPECT_EQ(view->Title(view->Current()).toStdString(), r.current) << what;
+        EXPECT_EQ(CHelpWindow::Instance()->PageUrl().fileName().toStdString(), r.page) << what;
+        if (r.closed) {
+            EXPECT_FALSE(view->IsOpen(find(view, r.closed))) << what;
+            EXPECT_TRUE(view->EntryRect(view->Current()).isValid()) << what << " the selected entry is shown";
+        }
+        CHelpWindow::CloseInstance();
+    }
+
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    CHelpContentsView* view = w->Contents();
+    EXPECT_EQ(view->accessibleName().toStdString(), LoadResString(IDS_HELP_CONTENTS));
+    const int interface = view->Current();
+    const int started = find(view, "Getting started");
+    ASSERT_GE(started, 0);
+    ASSERT_FALSE(view->IsOpen(started));
+    // The arrow opens and closes, nothing else.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ArrowRect(started).center());
+    EXPECT_TRUE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), interface);
+    EXPECT_EQ(w->PageUrl().fileName(), "interface.html");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ArrowRect(started).center());
+    EXPECT_FALSE(view->IsOpen(started));
+    // A double-click on the title shows the page and opens; again, closes.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(started).center());
+    EXPECT_TRUE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), started);
+    EXPECT_EQ(w->PageUrl(), view->Url(started));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(started).center());
+    EXPECT_FALSE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), started);
+
+    // A short window, more entries open: the wheel scrolls by rows, the bar to the end
+    // shows the last entry.
+    for (int entry : view->Children(view->Children(-1).front()))
+        view->SetOpen(entry, true);
+    w->resize(900, 240);
+    QApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    const int first = view->Children(-1).front();
+    EXPECT_TRUE(view->EntryRect(first).isValid());
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    ASSERT_GT(bar->maximum(), QApplication::wheelScrollLines());
+    EXPECT_EQ(bar->value(), QApplication::wheelScrollLines());
+    EXPECT_FALSE(view->EntryRect(first).isValid()) << "scrolled out of view";
+    const int last = find(view, "About Orvandel");
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(view->EntryRect(last).isValid());
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
+    // The page's entry is brought into view.
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(interface)));
+    ASSERT_TRUE(CHelpWindow::Open(file, "1082"));
+    EXPECT_EQ(view->Current(), last);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
+    EXPECT_GT(bar->value(), 0);
+}
+
 // The contents look as a tree view of the same entries draws them (frame, scroll bar,
 // arrows, rows, titles), pixel for pixel: as opened with the page's entry selected, with
 // the keyboard focus, an entry opened and one closed and opened again, in another font (the titles shaped anew), too
