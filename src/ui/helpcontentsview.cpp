@@ -1,19 +1,25 @@
 #include "ui/helpcontentsview.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <unordered_map>
 
 int SHelpContentsTree::Add(const QString& title, const QUrl& url, int parent)
 {
@@ -32,6 +38,184 @@ const std::vector<int> kNone;
 
 } // namespace
 
+// What assistive tools (screen readers) see of the contents: a tree whose children are
+// the shown entries, top to bottom, as they see an item view's rows. Made only when a tool
+// asks for it; each entry's object is made when first asked for and kept by the entry's
+// number until another tree is shown.
+class CHelpContentsEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    CHelpContentsEntryAccessible(CHelpContentsView* pView, int entry)
+        : m_pView(pView), m_entry(entry), m_generation(pView->Generation())
+    {
+    }
+
+    int Entry() const { return m_entry; }
+
+    bool isValid() const override
+    {
+        return m_pView && m_pView->Generation() == m_generation && m_pView->Tree() &&
+               static_cast<size_t>(m_entry) < m_pView->Tree()->Count();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_pView ? m_pView->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_pView ? QAccessible::queryAccessibleInterface(m_pView.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_pView->Title(m_entry) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_pView->EntryRect(m_entry);
+        return r.isEmpty() ? QRect() : QRect(m_pView->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        if (!isValid()) {
+            st.invalid = true;
+            return st;
+        }
+        st.selectable = true;
+        st.focusable = true;
+        const bool bCurrent = m_pView->Current() == m_entry;
+        st.selected = bCurrent;
+        st.focused = bCurrent && m_pView->hasFocus();
+        if (m_pView->HasChildren(m_entry)) {
+            st.expandable = true;
+            st.expanded = m_pView->IsOpen(m_entry);
+            st.collapsed = !st.expanded;
+        }
+        if (m_pView->RowOf(m_entry) < 0 || !m_pView->isVisible())
+            st.invisible = true;
+        else if (m_pView->EntryRect(m_entry).isEmpty())
+            st.offscreen = true;
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!isValid())
+            return {};
+        QStringList names{pressAction(), setFocusAction()};
+        if (m_pView->HasChildren(m_entry))
+            names << toggleAction();
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (!isValid())
+            return;
+        if (name == pressAction()) {
+            m_pView->Choose(m_entry);
+        } else if (name == setFocusAction()) {
+            m_pView->SetCurrent(m_entry);
+            m_pView->setFocus(Qt::OtherFocusReason);
+        } else if (name == toggleAction()) {
+            m_pView->SetOpen(m_entry, !m_pView->IsOpen(m_entry));
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == pressAction())
+            return {QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)};
+        if (name == toggleAction())
+            return {QKeySequence(Qt::Key_Plus).toString(QKeySequence::NativeText),
+                    QKeySequence(Qt::Key_Minus).toString(QKeySequence::NativeText)};
+        return {};
+    }
+
+private:
+    QPointer<CHelpContentsView> m_pView;
+    int m_entry;
+    unsigned m_generation;
+};
+
+class CHelpContentsAccessible : public QAccessibleWidget
+{
+public:
+    explicit CHelpContentsAccessible(CHelpContentsView* pView) : QAccessibleWidget(pView, QAccessible::Tree) {}
+    ~CHelpContentsAccessible() override { Forget(); }
+
+    int childCount() const override { return View() ? View()->RowCount() : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        CHelpContentsView* pView = View();
+        const int entry = pView ? pView->EntryOfRow(index) : -1;
+        if (entry < 0)
+            return nullptr;
+        if (m_generation != pView->Generation()) {
+            Forget();
+            m_generation = pView->Generation();
+        }
+        if (const auto it = m_ids.find(entry); it != m_ids.end())
+            if (QAccessibleInterface* pChild = QAccessible::accessibleInterface(it->second))
+                return pChild;
+        auto* pChild = new CHelpContentsEntryAccessible(pView, entry);
+        m_ids[entry] = QAccessible::registerAccessibleInterface(pChild);
+        return pChild;
+    }
+    int indexOfChild(const QAccessibleInterface* pChild) const override
+    {
+        const auto* pEntry = dynamic_cast<const CHelpContentsEntryAccessible*>(pChild);
+        if (!pEntry || !pEntry->isValid() || pChild->parent() != this)
+            return -1;
+        return View()->RowOf(pEntry->Entry());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        CHelpContentsView* pView = View();
+        if (!pView)
+            return nullptr;
+        const QPoint at = pView->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!pView->viewport()->rect().contains(at))
+            return QAccessibleWidget::childAt(x, y);
+        const int entry = pView->EntryAt(at);
+        return entry >= 0 ? child(pView->RowOf(entry)) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        CHelpContentsView* pView = View();
+        if (pView && pView->hasFocus() && pView->RowOf(pView->Current()) >= 0)
+            return child(pView->RowOf(pView->Current()));
+        return QAccessibleWidget::focusChild();
+    }
+
+    static QAccessibleInterface* Factory(const QString&, QObject* pObject)
+    {
+        auto* pView = dynamic_cast<CHelpContentsView*>(pObject);
+        return pView ? new CHelpContentsAccessible(pView) : nullptr;
+    }
+
+private:
+    CHelpContentsView* View() const { return static_cast<CHelpContentsView*>(object()); }
+    void Forget() const
+    {
+        for (const auto& [entry, id] : m_ids)
+            if (QAccessible::accessibleInterface(id))
+                QAccessible::deleteAccessibleInterface(id);
+        m_ids.clear();
+    }
+
+    mutable std::unordered_map<int, QAccessible::Id> m_ids;
+    mutable unsigned m_generation = 0;
+};
+
 CHelpContentsView::CHelpContentsView(QWidget* pParent) : QAbstractScrollArea(pParent)
 {
     // As an item view: the base colour behind the rows, the focus taken by click and
@@ -40,6 +224,9 @@ CHelpContentsView::CHelpContentsView(QWidget* pParent) : QAbstractScrollArea(pPa
     setFocusPolicy(Qt::WheelFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Nothing is made for assistive tools until one asks.
+    static const bool bFactory = (QAccessible::installFactory(&CHelpContentsAccessible::Factory), true);
+    (void)bFactory;
 }
 
 void CHelpContentsView::SetTree(std::shared_ptr<SHelpContentsTree> pTree, bool bTopOpen)
@@ -52,7 +239,10 @@ void CHelpContentsView::SetTree(std::shared_ptr<SHelpContentsTree> pTree, bool b
     m_current = -1;
     m_pressed = -1;
     m_pendingScroll = -1;
+    ++m_generation;
+    const int rowsBefore = RowCount();
     Rebuild();
+    Reshown(-1, rowsBefore);
 }
 
 const std::vector<int>& CHelpContentsView::Children(int entry) const
@@ -93,7 +283,93 @@ void CHelpContentsView::SetOpen(int entry, bool bOpen)
         return;
     m_open[static_cast<size_t>(entry)] = bOpen ? 1 : 0;
     // Rows are redrawn only when shown: an entry below a closed one changes nothing on screen.
+    const int rowsBefore = RowCount();
     Rebuild();
+    Reshown(entry, rowsBefore);
+}
+
+void CHelpContentsView::Reshown(int entry, int rowsBefore)
+{
+    if (!ToolsListen())
+        return;
+    const int row = RowOf(entry);
+    const int added = RowCount() - rowsBefore;
+    if (row < 0 || added == 0) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        Tell(&event);
+        return;
+    }
+    // The entries below the entry opened or closed come or go right after its row.
+    QAccessibleTableModelChangeEvent event(this, added > 0 ? QAccessibleTableModelChangeEvent::RowsInserted
+                                                           : QAccessibleTableModelChangeEvent::RowsRemoved);
+    event.setFirstRow(row + 1);
+    event.setLastRow(row + std::abs(added));
+    event.setFirstColumn(0);
+    event.setLastColumn(0);
+    Tell(&event);
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent state(this, changed);
+    state.setChild(row);
+    Tell(&state);
+}
+
+CHelpContentsView::AccessibleSink CHelpContentsView::s_sink = nullptr;
+
+void CHelpContentsView::SetAccessibleSink(AccessibleSink sink)
+{
+    s_sink = sink;
+}
+
+void CHelpContentsView::Tell(QAccessibleEvent* pEvent)
+{
+    if (s_sink)
+        s_sink(pEvent);
+    else
+        QAccessible::updateAccessibility(pEvent);
+}
+
+bool CHelpContentsView::ToolsListen()
+{
+    return s_sink || QAccessible::isActive();
+}
+
+void CHelpContentsView::CurrentChanged()
+{
+    if (!ToolsListen())
+        return;
+    const int row = RowOf(m_current);
+    if (row < 0)
+        return;
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(row);
+    Tell(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(row);
+        Tell(&focus);
+    }
+}
+
+int CHelpContentsView::EntryOfRow(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[static_cast<size_t>(row)].entry : -1;
+}
+
+int CHelpContentsView::Depth(int entry) const
+{
+    const int row = RowOf(entry);
+    return row >= 0 ? m_rows[static_cast<size_t>(row)].depth : -1;
+}
+
+void CHelpContentsView::Choose(int entry)
+{
+    if (!m_pTree || entry < 0 || static_cast<size_t>(entry) >= m_pTree->Count())
+        return;
+    SetCurrent(entry);
+    if (onChosen)
+        onChosen(entry);
 }
 
 void CHelpContentsView::Rebuild()
@@ -133,9 +409,12 @@ void CHelpContentsView::SetCurrent(int entry)
 {
     if (!m_pTree || entry < -1 || (entry >= 0 && static_cast<size_t>(entry) >= m_pTree->Count()))
         return;
+    const int was = m_current;
     m_current = entry;
     ScrollTo(entry);
     viewport()->update();
+    if (was != m_current)
+        CurrentChanged();
 }
 
 void CHelpContentsView::ScrollTo(int entry)
@@ -149,8 +428,11 @@ void CHelpContentsView::ScrollTo(int entry)
             m_open[static_cast<size_t>(parent)] = 1;
             bOpened = true;
         }
-    if (bOpened)
+    if (bOpened) {
+        const int rowsBefore = RowCount();
         Rebuild();
+        Reshown(-1, rowsBefore);
+    }
     // Before the viewport has its size the row is brought into view when it gets it.
     if (viewport()->height() <= 0 || !isVisible()) {
         m_pendingScroll = entry;
@@ -435,6 +717,12 @@ void CHelpContentsView::focusInEvent(QFocusEvent* pEvent)
 {
     QAbstractScrollArea::focusInEvent(pEvent);
     viewport()->update();
+    // The tool hears of the entry the keys will move from, not only of the pane.
+    if (ToolsListen() && RowOf(m_current) >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(RowOf(m_current));
+        Tell(&focus);
+    }
 }
 
 void CHelpContentsView::focusOutEvent(QFocusEvent* pEvent)
@@ -463,8 +751,11 @@ void CHelpContentsView::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     m_pressed = entry;
+    const int was = m_current;
     m_current = entry;
     viewport()->update();
+    if (was != m_current)
+        CurrentChanged();
 }
 
 void CHelpContentsView::mouseMoveEvent(QMouseEvent* pEvent)
@@ -476,6 +767,7 @@ void CHelpContentsView::mouseMoveEvent(QMouseEvent* pEvent)
             m_current = entry;
             ScrollTo(entry);
             viewport()->update();
+            CurrentChanged();
         }
     }
     QAbstractScrollArea::mouseMoveEvent(pEvent);
@@ -508,7 +800,10 @@ void CHelpContentsView::mouseDoubleClickEvent(QMouseEvent* pEvent)
         return;
     }
     m_pressed = entry;
-    m_current = entry;
+    if (entry != m_current) {
+        m_current = entry;
+        CurrentChanged();
+    }
     if (onChosen && !style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, this))
         onChosen(entry);
     SetOpen(entry, !IsOpen(entry));
@@ -520,9 +815,12 @@ void CHelpContentsView::MoveTo(int row)
     if (m_rows.empty())
         return;
     row = std::clamp(row, 0, static_cast<int>(m_rows.size()) - 1);
+    const int was = m_current;
     m_current = m_rows[static_cast<size_t>(row)].entry;
     ScrollTo(m_current);
     viewport()->update();
+    if (was != m_current)
+        CurrentChanged();
 }
 
 void CHelpContentsView::keyPressEvent(QKeyEvent* pEvent)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QAccessibleEvent;
 class QStyleOptionViewItem;
 
 // The entries of a help file's contents as a tree, worked out once per file and shared
@@ -67,6 +68,22 @@ public:
 
     // An entry chosen (clicked, double-clicked or Enter): its page is to be shown.
     std::function<void(int)> onChosen;
+    // As the user chooses it: selected, and its page to be shown.
+    void Choose(int entry);
+
+    // The shown rows, top to bottom, each an entry; how deep a shown entry is.
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    int EntryOfRow(int row) const;
+    int RowOf(int entry) const;
+    int Depth(int entry) const;
+    bool HasChildren(int entry) const;
+    // Where the view's news for assistive tools go: to the platform's bridge, or to the
+    // function set here (an in-process listener, a test; null: the bridge again).
+    using AccessibleSink = void (*)(QAccessibleEvent*);
+    static void SetAccessibleSink(AccessibleSink sink);
+
+    // Counts the trees shown: an entry number means another entry after SetTree.
+    unsigned Generation() const { return m_generation; }
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -93,10 +110,12 @@ private:
     void UpdateScrollBars();
     int RowsInView() const;
     int Indentation() const;
-    int RowOf(int entry) const;
     // The row of the current entry, else of the nearest entry above it that is shown.
     int CurrentRow() const;
-    bool HasChildren(int entry) const;
+    // Rows shown again after entries opened or closed: assistive tools told what changed.
+    void Reshown(int entry, int rowsBefore);
+    // The current entry changed: assistive tools told of the selection and the focus.
+    void CurrentChanged();
     // The current entry set by the user: selected and scrolled into view, no page shown.
     void MoveTo(int row);
     void InitOption(QStyleOptionViewItem& opt) const;
@@ -116,4 +135,10 @@ private:
     mutable int m_rowHeight = 0;
     QString m_search;
     qint64 m_searchTime = 0;
+    unsigned m_generation = 0;
+    // Whether an assistive tool listens: only then is it told of changes (the telling
+    // makes an object for each entry it names).
+    static bool ToolsListen();
+    void Tell(QAccessibleEvent* pEvent);
+    static AccessibleSink s_sink;
 };

@@ -10,6 +10,7 @@
 #include "ui/helpcontentsview.h"
 #include "ui/helpwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHelpSearchEngine>
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -448,6 +450,206 @@ TEST_F(HelpWindowTest, TheContentsAreUsedWithKeysMouseAndWheel)
     EXPECT_EQ(view->Current(), last);
     EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
     EXPECT_GT(bar->value(), 0);
+}
+
+// What a screen reader is told of the contents, caught in place of the platform's bridge
+// (which the offscreen platform does not have).
+struct SHeard
+{
+    QAccessible::Event type;
+    QString name; // of the entry the event is about
+    int change = -1;
+    int firstRow = -1;
+    int lastRow = -1;
+};
+std::vector<SHeard> g_heard;
+
+void Hear(QAccessibleEvent* pEvent)
+{
+    SHeard heard{pEvent->type(), {}};
+    if (pEvent->child() >= 0)
+        if (QAccessibleInterface* pIface = pEvent->accessibleInterface())
+            heard.name = pIface->text(QAccessible::Name);
+    if (pEvent->type() == QAccessible::TableModelChanged) {
+        const auto* pChange = static_cast<QAccessibleTableModelChangeEvent*>(pEvent);
+        heard.change = pChange->modelChangeType();
+        heard.firstRow = pChange->firstRow();
+        heard.lastRow = pChange->lastRow();
+    }
+    g_heard.push_back(heard);
+}
+
+class ContentsAccessibilityTest : public HelpWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        HelpWindowTest::SetUp();
+        g_heard.clear();
+        CHelpContentsView::SetAccessibleSink(&Hear);
+    }
+    void TearDown() override
+    {
+        HelpWindowTest::TearDown();
+        CHelpContentsView::SetAccessibleSink(nullptr);
+        g_heard.clear();
+    }
+    static bool Heard(QAccessible::Event type, const QString& name)
+    {
+        return std::any_of(g_heard.begin(), g_heard.end(),
+                           [&](const SHeard& h) { return h.type == type && h.name == name; });
+    }
+};
+
+// The contents are a tree whose children are the shown entries, top to bottom, each with
+// its title, its open or closed state and the selection and focus; they follow entries
+// opened and closed, the keys, and the actions a tool offers (show the page, open/close).
+TEST_F(ContentsAccessibilityTest, AScreenReaderSeesTheEntriesOfTheContents)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    CHelpContentsView* view = w->Contents();
+    QApplication::processEvents();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    EXPECT_EQ(tree->text(QAccessible::Name).toStdString(), LoadResString(IDS_HELP_CONTENTS));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view), tree) << "one interface for the view";
+
+    // The titles of the shown entries, worked out from the tree and what is open.
+    const auto shown = [view] {
+        std::vector<int> entries;
+        std::function<void(int)> walk = [&](int parent) {
+            for (int entry : view->Children(parent)) {
+                entries.push_back(entry);
+                if (view->IsOpen(entry))
+                    walk(entry);
+            }
+        };
+        walk(-1);
+        return entries;
+    };
+    const auto childOf = [&](const QString& title) -> QAccessibleInterface* {
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (QAccessibleInterface* child = tree->child(i); child && child->text(QAccessible::Name) == title)
+                return child;
+        return nullptr;
+    };
+    const auto compare = [&](const std::string& when) {
+        const std::vector<int> entries = shown();
+        ASSERT_EQ(tree->childCount(), static_cast<int>(entries.size())) << when;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            const int entry = entries[static_cast<size_t>(i)];
+            const std::string title = view->Title(entry).toStdString();
+            QAccessibleInterface* child = tree->child(i);
+            ASSERT_NE(child, nullptr) << when << " " << i;
+            EXPECT_EQ(child->role(), QAccessible::TreeItem) << when << " " << title;
+            EXPECT_EQ(child->text(QAccessible::Name).toStdString(), title) << when;
+            EXPECT_EQ(child->parent(), tree) << when << " " << title;
+            EXPECT_EQ(tree->indexOfChild(child), i) << when << " " << title;
+            const QAccessible::State st = child->state();
+            const bool parent = !view->Children(entry).empty();
+            EXPECT_EQ(bool(st.expandable), parent) << when << " " << title;
+            EXPECT_EQ(bool(st.expanded), parent && view->IsOpen(entry)) << when << " " << title;
+            EXPECT_EQ(bool(st.collapsed), parent && !view->IsOpen(entry)) << when << " " << title;
+            EXPECT_EQ(bool(st.selected), entry == view->Current()) << when << " " << title;
+            EXPECT_EQ(bool(st.focused), entry == view->Current() && view->hasFocus()) << when << " " << title;
+            EXPECT_TRUE(st.selectable && st.focusable) << when << " " << title;
+            const QRect rect = view->EntryRect(entry);
+            if (!rect.isEmpty()) {
+                EXPECT_EQ(child->rect(), QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()))
+                    << when << " " << title;
+                EXPECT_EQ(tree->childAt(child->rect().center().x(), child->rect().center().y()), child)
+                    << when << " " << title;
+            }
+        }
+    };
+    compare("as opened");
+    QAccessibleInterface* page = childOf("Interface");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->state().selected);
+    QAccessibleInterface* transfer = childOf("Transfer to and from the device");
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_TRUE(transfer->state().expanded);
+    EXPECT_FALSE(transfer->state().collapsed);
+
+    // Opening an entry with the tool's toggle: its entries come right after its row, and
+    // the tool is told which rows came; closing it with the keys takes them away again.
+    QAccessibleInterface* started = childOf("Getting started");
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(started->state().collapsed);
+    const int startedRow = tree->indexOfChild(started);
+    const int countBefore = tree->childCount();
+    QAccessibleActionInterface* actions = started->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    g_heard.clear();
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(started->state().expanded);
+    EXPECT_FALSE(started->state().collapsed);
+    const int startedEntry = view->EntryOfRow(startedRow);
+    const int below = static_cast<int>(view->Children(startedEntry).size());
+    ASSERT_GT(below, 0);
+    EXPECT_EQ(tree->childCount(), countBefore + below);
+    EXPECT_EQ(tree->child(startedRow + 1)->text(QAccessible::Name), view->Title(view->Children(startedEntry).front()));
+    const auto rowsChanged = [](int change) {
+        return std::find_if(g_heard.begin(), g_heard.end(), [&](const SHeard& h) {
+            return h.type == QAccessible::TableModelChanged && h.change == change;
+        });
+    };
+    auto inserted = rowsChanged(QAccessibleTableModelChangeEvent::RowsInserted);
+    ASSERT_NE(inserted, g_heard.end());
+    EXPECT_EQ(inserted->firstRow, startedRow + 1);
+    EXPECT_EQ(inserted->lastRow, startedRow + below);
+    EXPECT_TRUE(Heard(QAccessible::StateChanged, "Getting started"));
+    compare("an entry opened");
+
+    view->setFocus();
+    view->SetCurrent(startedEntry);
+    g_heard.clear();
+    QTest::keyClick(view, Qt::Key_Minus);
+    EXPECT_TRUE(started->state().collapsed);
+    EXPECT_EQ(tree->childCount(), countBefore);
+    auto removed = rowsChanged(QAccessibleTableModelChangeEvent::RowsRemoved);
+    ASSERT_NE(removed, g_heard.end());
+    EXPECT_EQ(removed->firstRow, startedRow + 1);
+    EXPECT_EQ(removed->lastRow, startedRow + below);
+    compare("an entry closed");
+
+    // A key moves the selection: the tool hears of the entry now selected and focused.
+    g_heard.clear();
+    QTest::keyClick(view, Qt::Key_Down);
+    const QString next = view->Title(view->Current());
+    ASSERT_NE(next, "Getting started");
+    EXPECT_TRUE(Heard(QAccessible::Focus, next)) << next.toStdString();
+    EXPECT_TRUE(Heard(QAccessible::Selection, next)) << next.toStdString();
+    EXPECT_FALSE(Heard(QAccessible::Focus, "Getting started"));
+    EXPECT_TRUE(childOf(next)->state().focused);
+    EXPECT_FALSE(started->state().focused);
+    ASSERT_NE(tree->focusChild(), nullptr);
+    EXPECT_EQ(tree->focusChild()->text(QAccessible::Name), next);
+    compare("after a key");
+
+    // Pressing an entry shows its page.
+    QAccessibleInterface* download = childOf("Transfer to and from the device");
+    ASSERT_NE(download, nullptr);
+    download->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view->Title(view->Current()).toStdString(), "Transfer to and from the device");
+    EXPECT_EQ(w->PageUrl(), view->Url(view->Current()));
+    EXPECT_TRUE(download->state().selected);
+    EXPECT_TRUE(download->state().expanded) << "pressed, not opened or closed";
+    compare("an entry pressed");
+
+    // Another file in the window: the entries of the other tree are gone, the new ones told.
+    const QAccessible::Id old = QAccessible::uniqueId(download);
+    g_heard.clear();
+    ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenG.hlp").string(), "1072"));
+    ASSERT_NE(rowsChanged(QAccessibleTableModelChangeEvent::ModelReset), g_heard.end());
+    ASSERT_NE(childOf("Schnittstelle"), nullptr);
+    EXPECT_EQ(QAccessible::accessibleInterface(old), nullptr) << "the old tree's entries are let go";
+    EXPECT_TRUE(childOf("Schnittstelle")->state().selected);
+    compare("another file");
 }
 
 // The contents look as a tree view of the same entries draws them (frame, scroll bar,
