@@ -183,8 +183,9 @@ public:
         if (!pView)
             return nullptr;
         const QPoint at = pView->viewport()->mapFromGlobal(QPoint(x, y));
+        // Only the entries are children (as a tree view's rows; not its scroll bar).
         if (!pView->viewport()->rect().contains(at))
-            return QAccessibleWidget::childAt(x, y);
+            return nullptr;
         const int entry = pView->EntryAt(at);
         return entry >= 0 ? child(pView->RowOf(entry)) : nullptr;
     }
