@@ -7,6 +7,7 @@
 // made and given the same page's HTML and rendered the same way. Run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and take the
 // ratio within each repetition.
+#include "ui/helpcontentsview.h"
 #include "ui/helpfilereader.h"
 #include "ui/helpwindow.h"
 
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +57,7 @@ bool FinishOpen(benchmark::State& state, bool bEngine = false)
 {
     QCoreApplication::processEvents();
     CHelpWindow* w = CHelpWindow::Instance();
-    if (!w || w->ContentsTree()->topLevelItemCount() == 0 || w->PageTitle().isEmpty() ||
+    if (!w || w->Contents()->Children(-1).empty() || w->PageTitle().isEmpty() ||
         (bEngine && !w->PanesReady())) {
         state.SkipWithError("the window is not whole");
         return false;

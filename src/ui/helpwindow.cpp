@@ -3,6 +3,8 @@
 // collection in the help cache for the index and search, set up when they are first used.
 #include "ui/helpwindow.h"
 
+#include "ui/helpcontentsview.h"
+
 #include "appcore/uilibrary.h"
 
 #include "platform/paths.h"
@@ -14,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QHash>
 #include <QHelpContentModel>
@@ -26,18 +27,13 @@
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
 #include <QLabel>
-#include <QPainter>
 #include <QSplitter>
-#include <QStaticText>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -118,16 +114,10 @@ struct CHelpWindow::SFile
     CHelpFileReader reader;
     QHash<QString, QUrl> topics;
     QHash<QUrl, QByteArray> data;
-    std::optional<std::vector<CHelpFileReader::SContentsEntry>> contents;
-    // The contents as a tree: each entry's parent (-1 at the top) and children, the top
-    // entries, and the entry of each page (its first; a page without its anchor too).
-    std::vector<int> parents;
-    std::vector<std::vector<int>> children;
-    std::vector<int> top;
+    // The contents as a tree (read when first shown), and the entry of each page (its
+    // first; a page without its anchor too).
+    std::shared_ptr<SHelpContentsTree> contents;
     QHash<QUrl, int> entries;
-    // The contents titles shaped for drawing, in the font they were shaped in.
-    QFont titleFont;
-    QHash<QString, QStaticText> titles;
 };
 
 namespace {
@@ -139,86 +129,6 @@ void ForgetLastFile()
     delete g_pLastFile;
     g_pLastFile = nullptr;
 }
-
-} // namespace
-
-namespace {
-
-// Draws the contents titles from text shaped once per file and font. Shaping a title
-// costs several times what drawing its glyphs does, and every window of a file shows the
-// same titles; the rows are drawn as the Fusion style draws an item-view row (its
-// background, its text in the text colour of its state). Anything else (another style, a
-// title that does not fit and is elided, the row with the focus, icons, check boxes,
-// wrapped or right-to-left text, an alignment other than the rows') is left to the
-// standard painting.
-class CContentsDelegate : public QStyledItemDelegate
-{
-public:
-    using Titles = std::function<CHelpWindow::SFile*()>;
-    CContentsDelegate(Titles file, QObject* pParent) : QStyledItemDelegate(pParent), m_file(std::move(file)) {}
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget* pWidget = opt.widget;
-        QStyle* pStyle = pWidget ? pWidget->style() : QApplication::style();
-        CHelpWindow::SFile* pFile = m_file();
-        const QStaticText* pText =
-            pFile && Plain(opt) && pStyle->name() == QLatin1String("fusion") ? Shaped(*pFile, opt) : nullptr;
-        // A row without icon or check box has the whole row for its text (asking the
-        // style for that rect would shape the title again to measure it).
-        const int nMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
-        const QRect inner = opt.rect.adjusted(nMargin, 0, -nMargin, 0);
-        if (!pText || pText->size().width() > inner.width()) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        p->save();
-        p->setClipRect(opt.rect);
-        pStyle->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, pWidget);
-        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        // One line, centred in the row as the standard painting places it: the line's
-        // height without the font's leading, which the shaped text puts above its line.
-        const QFontMetricsF metrics(opt.font);
-        const qreal lineHeight = metrics.ascent() + metrics.descent();
-        const qreal top = inner.top() + (inner.height() - lineHeight) / 2.0;
-        p->drawStaticText(QPointF(inner.left(), std::floor(top) - metrics.leading()), *pText);
-        p->restore();
-    }
-
-private:
-    static bool Plain(const QStyleOptionViewItem& opt)
-    {
-        return !opt.text.isEmpty() && opt.direction == Qt::LeftToRight &&
-               !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
-                                 QStyleOptionViewItem::WrapText)) &&
-               opt.displayAlignment == (Qt::AlignLeft | Qt::AlignVCenter) && !(opt.state & (QStyle::State_Editing | QStyle::State_HasFocus)) &&
-               !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
-    }
-
-    static const QStaticText* Shaped(CHelpWindow::SFile& file, const QStyleOptionViewItem& opt)
-    {
-        if (file.titleFont != opt.font || file.titleFont.resolveMask() != opt.font.resolveMask()) {
-            file.titles.clear();
-            file.titleFont = opt.font;
-        }
-        auto it = file.titles.find(opt.text);
-        if (it == file.titles.end()) {
-            QStaticText text(opt.text);
-            text.setTextFormat(Qt::PlainText);
-            text.setPerformanceHint(QStaticText::AggressiveCaching);
-            text.prepare(QTransform(), opt.font);
-            it = file.titles.insert(opt.text, text);
-        }
-        return &*it;
-    }
-
-    Titles m_file;
-};
 
 } // namespace
 
@@ -243,12 +153,9 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
             return *it;
         },
         pSplitter);
-    m_pContents = new QTreeWidget;
+    m_pContents = new CHelpContentsView;
     m_pContents->setObjectName(QStringLiteral("helpContents"));
-    m_pContents->setHeaderHidden(true);
-    m_pContents->setColumnCount(1);
-    m_pContents->setUniformRowHeights(true);
-    m_pContents->setItemDelegate(new CContentsDelegate([this] { return m_pFile.get(); }, m_pContents));
+    m_pContents->setAccessibleName(Text(IDS_HELP_CONTENTS));
     m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
     // The index and search panes get their layouts and widgets when first shown.
     m_pIndexPane = new QWidget;
@@ -274,19 +181,14 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     setMinimumSize(320, 240);
     pSplitter->setSizes({260, 640});
 
-    const auto contentsChosen = [this](QTreeWidgetItem* pItem) {
-        const QUrl url = pItem ? pItem->data(0, Qt::UserRole).toUrl() : QUrl();
+    // An entry clicked or chosen shows its page.
+    m_pContents->onChosen = [this](int entry) {
+        const QUrl url = m_pContents->Url(entry);
         if (url.isValid()) {
             SetStatus({});
             ShowUrl(url);
         }
     };
-    connect(m_pContents, &QTreeWidget::itemClicked, this, contentsChosen);
-    // The entries below an entry are made when it is first opened.
-    connect(m_pContents, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* pItem) {
-        MakeChildren(pItem->data(0, kEntryRole).toInt());
-    });
-    connect(m_pContents, &QTreeWidget::itemActivated, this, contentsChosen);
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         setWindowTitle(Text(IDS_HELP_WINDOW_TITLE) + QStringLiteral(" - ") + PageTitle());
     });
@@ -537,81 +439,28 @@ void CHelpWindow::FillContents()
 {
     SFile& file = *m_pFile;
     if (!file.contents) {
-        file.contents = file.reader.Contents();
         // The tree of the entries, once per file: an entry is below the last entry one
         // level up (an entry deeper than any before it is at the top).
-        const size_t count = file.contents->size();
-        file.parents.assign(count, -1);
-        file.children.assign(count, {});
+        auto pTree = std::make_shared<SHelpContentsTree>();
         std::vector<int> last; // the last entry of each depth
-        for (size_t i = 0; i < count; ++i) {
-            const CHelpFileReader::SContentsEntry& entry = (*file.contents)[i];
+        for (const CHelpFileReader::SContentsEntry& entry : file.reader.Contents()) {
             const size_t depth = static_cast<size_t>(std::max(entry.nDepth, 0));
             const int parent = depth > 0 && depth <= last.size() ? last[depth - 1] : -1;
-            file.parents[i] = parent;
-            (parent < 0 ? file.top : file.children[static_cast<size_t>(parent)]).push_back(static_cast<int>(i));
+            const int n = pTree->Add(entry.title, entry.url, parent);
             last.resize(std::min(depth, last.size()));
-            last.push_back(static_cast<int>(i));
+            last.push_back(n);
             if (entry.url.isValid()) {
-                file.entries.insert(entry.url, static_cast<int>(i)); // the first entry of a page is kept
+                file.entries.insert(entry.url, n); // the first entry of a page is kept
                 QUrl page = entry.url;
                 page.setFragment(QString());
                 if (!file.entries.contains(page))
-                    file.entries.insert(page, static_cast<int>(i));
+                    file.entries.insert(page, n);
             }
         }
+        file.contents = std::move(pTree);
     }
-    m_pContents->clear();
-    m_items.assign(file.contents->size(), nullptr);
-    // The top entries and, one level open, the entries below them; deeper ones are made
-    // when their entry is opened.
-    m_pContents->addTopLevelItems(MakeItems(file.top));
-    for (int entry : file.top) {
-        MakeChildren(entry);
-        m_items[static_cast<size_t>(entry)]->setExpanded(true);
-    }
-}
-
-QList<QTreeWidgetItem*> CHelpWindow::MakeItems(const std::vector<int>& entries)
-{
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(entries.size()));
-    for (int entry : entries) {
-        const CHelpFileReader::SContentsEntry& data = (*m_pFile->contents)[static_cast<size_t>(entry)];
-        auto* pItem = new QTreeWidgetItem(QStringList(data.title));
-        pItem->setData(0, Qt::UserRole, data.url);
-        pItem->setData(0, kEntryRole, entry);
-        // An entry with entries below it can be opened before they are made.
-        if (!m_pFile->children[static_cast<size_t>(entry)].empty())
-            pItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        m_items[static_cast<size_t>(entry)] = pItem;
-        items.append(pItem);
-    }
-    return items;
-}
-
-void CHelpWindow::MakeChildren(int entry)
-{
-    if (!m_pFile || entry < 0 || static_cast<size_t>(entry) >= m_items.size())
-        return;
-    QTreeWidgetItem* pItem = m_items[static_cast<size_t>(entry)];
-    const std::vector<int>& children = m_pFile->children[static_cast<size_t>(entry)];
-    if (!pItem || children.empty() || m_items[static_cast<size_t>(children.front())])
-        return;
-    pItem->addChildren(MakeItems(children));
-    pItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-}
-
-QTreeWidgetItem* CHelpWindow::ContentsItem(int entry)
-{
-    if (!m_pFile || entry < 0 || static_cast<size_t>(entry) >= m_items.size())
-        return nullptr;
-    if (!m_items[static_cast<size_t>(entry)]) {
-        const int parent = m_pFile->parents[static_cast<size_t>(entry)];
-        if (ContentsItem(parent))
-            MakeChildren(parent);
-    }
-    return m_items[static_cast<size_t>(entry)];
+    // One level open.
+    m_pContents->SetTree(file.contents, true);
 }
 
 bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane pane)
@@ -706,9 +555,9 @@ void CHelpWindow::ShowFirstPage()
     }
     // Else the first page of the contents, or of the file.
     if (m_pFile && m_pFile->contents)
-        for (const CHelpFileReader::SContentsEntry& entry : *m_pFile->contents)
-            if (entry.url.isValid()) {
-                ShowUrl(entry.url);
+        for (const QUrl& url : m_pFile->contents->urls)
+            if (url.isValid()) {
+                ShowUrl(url);
                 return;
             }
     SetUpEngine();
@@ -732,10 +581,7 @@ void CHelpWindow::ShowUrl(const QUrl& url)
         it = m_pFile->entries.constFind(page);
     }
     if (it != m_pFile->entries.constEnd())
-        if (QTreeWidgetItem* pItem = ContentsItem(*it)) {
-            m_pContents->setCurrentItem(pItem);
-            m_pContents->scrollToItem(pItem);
-        }
+        m_pContents->SetCurrent(*it);
 }
 
 void CHelpWindow::MakeStatusLine()

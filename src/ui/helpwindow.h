@@ -16,8 +16,7 @@
 #include <vector>
 
 class QHelpEngine;
-class QTreeWidget;
-class QTreeWidgetItem;
+class CHelpContentsView;
 class QLabel;
 class QTabWidget;
 class QTextBrowser;
@@ -60,8 +59,8 @@ public:
     QTextBrowser* Browser() const { return m_pBrowser; }
     QTabWidget* Tabs() const { return m_pTabs; }
     QString StatusText() const;
-    // The contents tree beside the page (filled from the file when it is shown).
-    QTreeWidget* ContentsTree() const { return m_pContents; }
+    // The contents beside the page (filled from the file when it is shown).
+    CHelpContentsView* Contents() const { return m_pContents; }
     // The help engine behind the index and search panes; null until one of them is first
     // shown.
     QHelpEngine* Engine() const { return m_pEngine; }
@@ -96,13 +95,8 @@ private:
     // The help engine on the collection of the file shown (index and search): set up when
     // one of their panes is first shown, and again for each file shown after that.
     void SetUpEngine();
-    // The contents tree of the file shown: its top entries and the entries below them;
-    // the entries below an entry are made when it is first opened or its page shown.
+    // The contents of the file shown, its top entries open.
     void FillContents();
-    QList<QTreeWidgetItem*> MakeItems(const std::vector<int>& entries);
-    void MakeChildren(int entry);
-    // The item of a contents entry, made with the entries beside it when not yet there.
-    QTreeWidgetItem* ContentsItem(int entry);
     // The status line, made with its first note.
     void MakeStatusLine();
     void ShowUrl(const QUrl& url);
@@ -127,10 +121,7 @@ private:
     std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
-    QTreeWidget* m_pContents = nullptr;
-    // The item of each contents entry, null until made; an item's entry in kEntryRole.
-    std::vector<QTreeWidgetItem*> m_items;
-    static constexpr int kEntryRole = Qt::UserRole + 1;
+    CHelpContentsView* m_pContents = nullptr;
     QLabel* m_pStatus = nullptr;
     std::string m_file;
     QString m_namespace;

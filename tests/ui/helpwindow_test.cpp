@@ -7,8 +7,10 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
+#include "ui/helpcontentsview.h"
 #include "ui/helpwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHelpSearchEngine>
@@ -25,6 +27,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -261,52 +265,59 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
         ASSERT_TRUE(CHelpWindow::Open(file, name[0] == 'M' ? "_Contents" : "1072")) << name;
         CHelpWindow* w = CHelpWindow::Instance();
         EXPECT_EQ(w->Engine(), nullptr) << "no help engine for the page and its contents";
-        QTreeWidget* tree = w->ContentsTree();
-        std::function<void(const QModelIndex&, QTreeWidgetItem*, const std::string&)> compare =
-            [&](const QModelIndex& parent, QTreeWidgetItem* item, const std::string& where) {
-                const int rows = model->rowCount(parent);
-                if (item) {
-                    // An entry with entries below it shows that it opens, and opened
-                    // shows them.
-                    if (rows > 0)
-                        EXPECT_TRUE(item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
-                                    item->childCount() > 0)
-                            << name << " " << where;
-                    item->setExpanded(true);
-                }
-                const int count = item ? item->childCount() : tree->topLevelItemCount();
-                ASSERT_EQ(count, rows) << name << " " << where;
-                for (int i = 0; i < rows; ++i) {
-                    const QModelIndex index = model->index(i, 0, parent);
-                    QTreeWidgetItem* mine = item ? item->child(i) : tree->topLevelItem(i);
-                    const std::string title = model->data(index, Qt::DisplayRole).toString().toStdString();
-                    EXPECT_EQ(mine->text(0).toStdString(), title) << name << " " << where;
-                    EXPECT_EQ(mine->data(0, Qt::UserRole).toUrl(), model->contentItemAt(index)->url())
-                        << name << " " << title;
-                    compare(index, mine, where + "/" + title);
-                }
-            };
-        compare(QModelIndex(), nullptr, "");
-        ASSERT_GT(tree->topLevelItemCount(), 0) << name;
-        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded()) << name;
-        ASSERT_NE(tree->currentItem(), nullptr) << name;
+        CHelpContentsView* view = w->Contents();
+        // One level open, the page's entry selected (below a level not yet opened too).
+        ASSERT_FALSE(view->Children(-1).empty()) << name;
+        for (int entry : view->Children(-1))
+            EXPECT_EQ(view->IsOpen(entry), !view->Children(entry).empty()) << name;
+        ASSERT_GE(view->Current(), 0) << name;
         QUrl page = w->PageUrl();
         page.setFragment(QString());
-        QUrl current = tree->currentItem()->data(0, Qt::UserRole).toUrl();
+        QUrl current = view->Url(view->Current());
         current.setFragment(QString());
         EXPECT_EQ(current, page) << name << " the entry of the page shown";
+        EXPECT_FALSE(view->EntryRect(view->Current()).isEmpty()) << name << " the page's entry in view";
+
+        std::function<void(const QModelIndex&, int, const std::string&)> compare =
+            [&](const QModelIndex& parent, int entry, const std::string& where) {
+                const int rows = model->rowCount(parent);
+                if (entry >= 0) {
+                    // An entry with entries below it shows an arrow, and a click on it
+                    // opens it; one without shows none.
+                    view->ScrollTo(entry);
+                    const QRect arrow = view->ArrowRect(entry);
+                    EXPECT_EQ(arrow.isEmpty(), rows == 0) << name << " " << where;
+                    if (rows > 0 && !view->IsOpen(entry))
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, arrow.center());
+                    EXPECT_EQ(view->IsOpen(entry), rows > 0) << name << " " << where;
+                }
+                const std::vector<int> children = view->Children(entry);
+                ASSERT_EQ(children.size(), static_cast<size_t>(rows)) << name << " " << where;
+                for (int i = 0; i < rows; ++i) {
+                    const QModelIndex index = model->index(i, 0, parent);
+                    const std::string title = model->data(index, Qt::DisplayRole).toString().toStdString();
+                    EXPECT_EQ(view->Title(children[static_cast<size_t>(i)]).toStdString(), title) << name << " " << where;
+                    EXPECT_EQ(view->Url(children[static_cast<size_t>(i)]), model->contentItemAt(index)->url())
+                        << name << " " << title;
+                    compare(index, children[static_cast<size_t>(i)], where + "/" + title);
+                }
+            };
+        const int selected = view->Current();
+        compare(QModelIndex(), -1, "");
+        EXPECT_EQ(view->Current(), selected) << name << " opening entries selects none";
+        EXPECT_EQ(w->PageUrl().adjusted(QUrl::RemoveFragment), page) << name << " opening entries shows no page";
 
         // A click on another entry shows its page.
-        QTreeWidgetItem* other = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !other; ++it)
-            if ((*it)->data(0, Qt::UserRole).toUrl().fileName() != page.fileName() && (*it)->parent())
-                other = *it;
-        ASSERT_NE(other, nullptr) << name;
-        tree->scrollToItem(other);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(other).center());
-        EXPECT_EQ(w->PageUrl(), other->data(0, Qt::UserRole).toUrl()) << name;
+        int other = -1;
+        for (size_t entry = 0; entry < view->Tree()->Count() && other < 0; ++entry)
+            if (view->Url(static_cast<int>(entry)).fileName() != page.fileName() && view->Tree()->parents[entry] >= 0)
+                other = static_cast<int>(entry);
+        ASSERT_GE(other, 0) << name;
+        view->ScrollTo(other);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(other).center());
+        EXPECT_EQ(w->PageUrl(), view->Url(other)) << name;
         EXPECT_EQ(w->PageTitle().isEmpty(), false) << name;
-        EXPECT_EQ(tree->currentItem(), other) << name;
+        EXPECT_EQ(view->Current(), other) << name;
     }
 
     // The index: the engine is set up when its pane is first shown.
@@ -326,59 +337,423 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
 }
 
-// The contents rows draw their titles from text shaped once per file and font: each row
-// looks exactly as the standard item painting draws it, the current row selected, with the
-// keyboard focus, in another font (the titles shaped anew), too narrow for the titles
-// (elided), and in the next window of the same file (the shaped titles kept).
-TEST_F(HelpWindowTest, TheContentsRowsLookAsTheStandardPaintingDrawsThem)
+// The contents in use: keys move the selection, open and close entries and choose one
+// (Enter shows its page, moving alone does not); a click on an arrow opens or closes the
+// entry without showing a page; a double-click shows the page and opens or closes the
+// entry; the wheel and the scroll bar scroll; a page shown in a short window has its
+// entry scrolled into view.
+TEST_F(HelpWindowTest, TheContentsAreUsedWithKeysMouseAndWheel)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    const auto find = [](CHelpContentsView* view, const QString& title) {
+        for (size_t entry = 0; entry < view->Tree()->Count(); ++entry)
+            if (view->Title(static_cast<int>(entry)) == title)
+                return static_cast<int>(entry);
+        return -1;
+    };
+    struct Row
+    {
+        std::vector<int> keys;
+        const char* current;    // the entry selected after them
+        const char* page;       // the page shown after them
+        const char* closed;     // an entry then closed, or null
+    };
+    // From the page "Interface", below the open "Transfer to and from the device".
+    const Row rows[] = {
+        {{Qt::Key_Down}, "Export Download List", "interface.html", nullptr},
+        {{Qt::Key_Up}, "Transfer to and from the device", "interface.html", nullptr},
+        {{Qt::Key_Left}, "Transfer to and from the device", "interface.html", nullptr},
+        {{Qt::Key_Left, Qt::Key_Left}, "Transfer to and from the device", "interface.html",
+         "Transfer to and from the device"},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Down}, "Online and trends", "interface.html",
+         "Transfer to and from the device"},
+        {{Qt::Key_Up, Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Down}, "Interface", "interface.html", nullptr},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Down}, "Interface", "interface.html", nullptr},
+        {{Qt::Key_Home}, "Orvandel help", "interface.html", nullptr},
+        {{Qt::Key_Home, Qt::Key_Left}, "Orvandel help", "interface.html", "Orvandel help"},
+        {{Qt::Key_End}, "About Orvandel", "interface.html", nullptr},
+        {{Qt::Key_Down, Qt::Key_Return}, "Export Download List", "downloadlist.html", nullptr},
+        {{Qt::Key_End, Qt::Key_Enter}, "About Orvandel", "about.html", nullptr},
+        {{Qt::Key_O}, "Online and trends", "interface.html", nullptr},
+        {{Qt::Key_O, Qt::Key_P}, "Options", "interface.html", nullptr},
+        {{Qt::Key_Home, Qt::Key_PageDown}, "About Orvandel", "interface.html", nullptr},
+    };
+    for (const Row& r : rows) {
+        std::string what;
+        for (int key : r.keys)
+            what += QKeySequence(key).toString().toStdString() + " ";
+        ASSERT_TRUE(CHelpWindow::Open(file, "1072")) << what;
+        CHelpContentsView* view = CHelpWindow::Instance()->Contents();
+        view->setFocus();
+        for (int key : r.keys)
+            QTest::keyClick(view, static_cast<Qt::Key>(key));
+        EXPECT_EQ(view->Title(view->Current()).toStdString(), r.current) << what;
+        EXPECT_EQ(CHelpWindow::Instance()->PageUrl().fileName().toStdString(), r.page) << what;
+        if (r.closed) {
+            EXPECT_FALSE(view->IsOpen(find(view, r.closed))) << what;
+            EXPECT_TRUE(view->EntryRect(view->Current()).isValid()) << what << " the selected entry is shown";
+        }
+        CHelpWindow::CloseInstance();
+    }
+
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    CHelpContentsView* view = w->Contents();
+    EXPECT_EQ(view->accessibleName().toStdString(), LoadResString(IDS_HELP_CONTENTS));
+    const int interface = view->Current();
+    const int started = find(view, "Getting started");
+    ASSERT_GE(started, 0);
+    ASSERT_FALSE(view->IsOpen(started));
+    // The arrow opens and closes, nothing else.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ArrowRect(started).center());
+    EXPECT_TRUE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), interface);
+    EXPECT_EQ(w->PageUrl().fileName(), "interface.html");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ArrowRect(started).center());
+    EXPECT_FALSE(view->IsOpen(started));
+    // A double-click on the title shows the page and opens; again, closes.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(started).center());
+    EXPECT_TRUE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), started);
+    EXPECT_EQ(w->PageUrl(), view->Url(started));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->EntryRect(started).center());
+    EXPECT_FALSE(view->IsOpen(started));
+    EXPECT_EQ(view->Current(), started);
+
+    // A short window, more entries open: the wheel scrolls by rows, the bar to the end
+    // shows the last entry.
+    for (int entry : view->Children(view->Children(-1).front()))
+        view->SetOpen(entry, true);
+    w->resize(900, 240);
+    QApplication::processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    const int first = view->Children(-1).front();
+    EXPECT_TRUE(view->EntryRect(first).isValid());
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    ASSERT_GT(bar->maximum(), QApplication::wheelScrollLines());
+    EXPECT_EQ(bar->value(), QApplication::wheelScrollLines());
+    EXPECT_FALSE(view->EntryRect(first).isValid()) << "scrolled out of view";
+    const int last = find(view, "About Orvandel");
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(view->EntryRect(last).isValid());
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
+    // The page's entry is brought into view.
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(interface)));
+    ASSERT_TRUE(CHelpWindow::Open(file, "1082"));
+    EXPECT_EQ(view->Current(), last);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
+    EXPECT_GT(bar->value(), 0);
+}
+
+// What a screen reader is told of the contents, caught in place of the platform's bridge
+// (which the offscreen platform does not have).
+struct SHeard
+{
+    QAccessible::Event type;
+    QString name; // of the entry the event is about
+    int change = -1;
+    int firstRow = -1;
+    int lastRow = -1;
+};
+std::vector<SHeard> g_heard;
+
+void Hear(QAccessibleEvent* pEvent)
+{
+    SHeard heard{pEvent->type(), {}};
+    if (pEvent->child() >= 0)
+        if (QAccessibleInterface* pIface = pEvent->accessibleInterface())
+            heard.name = pIface->text(QAccessible::Name);
+    if (pEvent->type() == QAccessible::TableModelChanged) {
+        const auto* pChange = static_cast<QAccessibleTableModelChangeEvent*>(pEvent);
+        heard.change = pChange->modelChangeType();
+        heard.firstRow = pChange->firstRow();
+        heard.lastRow = pChange->lastRow();
+    }
+    g_heard.push_back(heard);
+}
+
+class ContentsAccessibilityTest : public HelpWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        HelpWindowTest::SetUp();
+        g_heard.clear();
+        CHelpContentsView::SetAccessibleSink(&Hear);
+    }
+    void TearDown() override
+    {
+        HelpWindowTest::TearDown();
+        CHelpContentsView::SetAccessibleSink(nullptr);
+        g_heard.clear();
+    }
+    static bool Heard(QAccessible::Event type, const QString& name)
+    {
+        return std::any_of(g_heard.begin(), g_heard.end(),
+                           [&](const SHeard& h) { return h.type == type && h.name == name; });
+    }
+};
+
+// The contents are a tree whose children are the shown entries, top to bottom, each with
+// its title, its open or closed state and the selection and focus; they follow entries
+// opened and closed, the keys, and the actions a tool offers (show the page, open/close).
+TEST_F(ContentsAccessibilityTest, AScreenReaderSeesTheEntriesOfTheContents)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    CHelpContentsView* view = w->Contents();
+    QApplication::processEvents();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    EXPECT_EQ(tree->text(QAccessible::Name).toStdString(), LoadResString(IDS_HELP_CONTENTS));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view), tree) << "one interface for the view";
+
+    // The titles of the shown entries, worked out from the tree and what is open.
+    const auto shown = [view] {
+        std::vector<int> entries;
+        std::function<void(int)> walk = [&](int parent) {
+            for (int entry : view->Children(parent)) {
+                entries.push_back(entry);
+                if (view->IsOpen(entry))
+                    walk(entry);
+            }
+        };
+        walk(-1);
+        return entries;
+    };
+    const auto childOf = [&](const QString& title) -> QAccessibleInterface* {
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (QAccessibleInterface* child = tree->child(i); child && child->text(QAccessible::Name) == title)
+                return child;
+        return nullptr;
+    };
+    const auto compare = [&](const std::string& when) {
+        const std::vector<int> entries = shown();
+        ASSERT_EQ(tree->childCount(), static_cast<int>(entries.size())) << when;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            const int entry = entries[static_cast<size_t>(i)];
+            const std::string title = view->Title(entry).toStdString();
+            QAccessibleInterface* child = tree->child(i);
+            ASSERT_NE(child, nullptr) << when << " " << i;
+            EXPECT_EQ(child->role(), QAccessible::TreeItem) << when << " " << title;
+            EXPECT_EQ(child->text(QAccessible::Name).toStdString(), title) << when;
+            EXPECT_EQ(child->parent(), tree) << when << " " << title;
+            EXPECT_EQ(tree->indexOfChild(child), i) << when << " " << title;
+            const QAccessible::State st = child->state();
+            const bool parent = !view->Children(entry).empty();
+            EXPECT_EQ(bool(st.expandable), parent) << when << " " << title;
+            EXPECT_EQ(bool(st.expanded), parent && view->IsOpen(entry)) << when << " " << title;
+            EXPECT_EQ(bool(st.collapsed), parent && !view->IsOpen(entry)) << when << " " << title;
+            EXPECT_EQ(bool(st.selected), entry == view->Current()) << when << " " << title;
+            EXPECT_EQ(bool(st.focused), entry == view->Current() && view->hasFocus()) << when << " " << title;
+            EXPECT_TRUE(st.selectable && st.focusable) << when << " " << title;
+            const QRect rect = view->EntryRect(entry);
+            if (!rect.isEmpty()) {
+                EXPECT_EQ(child->rect(), QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()))
+                    << when << " " << title;
+                EXPECT_EQ(tree->childAt(child->rect().center().x(), child->rect().center().y()), child)
+                    << when << " " << title;
+            }
+        }
+    };
+    compare("as opened");
+    QAccessibleInterface* page = childOf("Interface");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->state().selected);
+    QAccessibleInterface* transfer = childOf("Transfer to and from the device");
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_TRUE(transfer->state().expanded);
+    EXPECT_FALSE(transfer->state().collapsed);
+
+    // Opening an entry with the tool's toggle: its entries come right after its row, and
+    // the tool is told which rows came; closing it with the keys takes them away again.
+    QAccessibleInterface* started = childOf("Getting started");
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(started->state().collapsed);
+    const int startedRow = tree->indexOfChild(started);
+    const int countBefore = tree->childCount();
+    QAccessibleActionInterface* actions = started->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    g_heard.clear();
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(started->state().expanded);
+    EXPECT_FALSE(started->state().collapsed);
+    const int startedEntry = view->EntryOfRow(startedRow);
+    const int below = static_cast<int>(view->Children(startedEntry).size());
+    ASSERT_GT(below, 0);
+    EXPECT_EQ(tree->childCount(), countBefore + below);
+    EXPECT_EQ(tree->child(startedRow + 1)->text(QAccessible::Name), view->Title(view->Children(startedEntry).front()));
+    const auto rowsChanged = [](int change) {
+        return std::find_if(g_heard.begin(), g_heard.end(), [&](const SHeard& h) {
+            return h.type == QAccessible::TableModelChanged && h.change == change;
+        });
+    };
+    auto inserted = rowsChanged(QAccessibleTableModelChangeEvent::RowsInserted);
+    ASSERT_NE(inserted, g_heard.end());
+    EXPECT_EQ(inserted->firstRow, startedRow + 1);
+    EXPECT_EQ(inserted->lastRow, startedRow + below);
+    EXPECT_TRUE(Heard(QAccessible::StateChanged, "Getting started"));
+    compare("an entry opened");
+
+    view->setFocus();
+    view->SetCurrent(startedEntry);
+    g_heard.clear();
+    QTest::keyClick(view, Qt::Key_Minus);
+    EXPECT_TRUE(started->state().collapsed);
+    EXPECT_EQ(tree->childCount(), countBefore);
+    auto removed = rowsChanged(QAccessibleTableModelChangeEvent::RowsRemoved);
+    ASSERT_NE(removed, g_heard.end());
+    EXPECT_EQ(removed->firstRow, startedRow + 1);
+    EXPECT_EQ(removed->lastRow, startedRow + below);
+    compare("an entry closed");
+
+    // A key moves the selection: the tool hears of the entry now selected and focused.
+    g_heard.clear();
+    QTest::keyClick(view, Qt::Key_Down);
+    const QString next = view->Title(view->Current());
+    ASSERT_NE(next, "Getting started");
+    EXPECT_TRUE(Heard(QAccessible::Focus, next)) << next.toStdString();
+    EXPECT_TRUE(Heard(QAccessible::Selection, next)) << next.toStdString();
+    EXPECT_FALSE(Heard(QAccessible::Focus, "Getting started"));
+    EXPECT_TRUE(childOf(next)->state().focused);
+    EXPECT_FALSE(started->state().focused);
+    ASSERT_NE(tree->focusChild(), nullptr);
+    EXPECT_EQ(tree->focusChild()->text(QAccessible::Name), next);
+    compare("after a key");
+
+    // Pressing an entry shows its page.
+    QAccessibleInterface* download = childOf("Transfer to and from the device");
+    ASSERT_NE(download, nullptr);
+    download->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view->Title(view->Current()).toStdString(), "Transfer to and from the device");
+    EXPECT_EQ(w->PageUrl(), view->Url(view->Current()));
+    EXPECT_TRUE(download->state().selected);
+    EXPECT_TRUE(download->state().expanded) << "pressed, not opened or closed";
+    compare("an entry pressed");
+
+    // Another file in the window: the entries of the other tree are gone, the new ones told.
+    const QAccessible::Id old = QAccessible::uniqueId(download);
+    g_heard.clear();
+    ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenG.hlp").string(), "1072"));
+    ASSERT_NE(rowsChanged(QAccessibleTableModelChangeEvent::ModelReset), g_heard.end());
+    ASSERT_NE(childOf("Schnittstelle"), nullptr);
+    EXPECT_EQ(QAccessible::accessibleInterface(old), nullptr) << "the old tree's entries are let go";
+    EXPECT_TRUE(childOf("Schnittstelle")->state().selected);
+    compare("another file");
+}
+
+// The contents look as a tree view of the same entries draws them (frame, scroll bar,
+// arrows, rows, titles), pixel for pixel: as opened with the page's entry selected, with
+// the keyboard focus, an entry opened and one closed and opened again, in another font (the titles shaped anew), too
+// narrow for the titles (elided), scrolled, in the next window of the file (the shaped
+// titles kept), and in German.
+TEST_F(HelpWindowTest, TheContentsLookAsATreeViewOfTheSameEntries)
 {
     ASSERT_EQ(QApplication::style()->name().toStdString(), "fusion") << "the style the rows are drawn for";
-    const std::string file = (kBin / "QelhenE.hlp").string();
-    QStyledItemDelegate standard;
-    const auto compare = [&](const std::string& what) {
+    // A tree view beside the contents, of their size, font, entries, open entries,
+    // selection and scroll position; the grab of each with the focus as asked.
+    const auto compare = [&](const std::string& what, bool focus = false) {
         CHelpWindow* w = CHelpWindow::Instance();
         ASSERT_NE(w, nullptr) << what;
-        QTreeWidget* tree = w->ContentsTree();
-        QAbstractItemDelegate* own = tree->itemDelegate();
-        ASSERT_NE(typeid(*own), typeid(QStyledItemDelegate)) << what;
-        ASSERT_NE(tree->currentItem(), nullptr) << what;
-        QCoreApplication::processEvents();
-        const QImage mine = tree->viewport()->grab().toImage();
-        tree->setItemDelegate(&standard);
-        const QImage theirs = tree->viewport()->grab().toImage();
-        tree->setItemDelegate(own);
+        CHelpContentsView* view = w->Contents();
+        ASSERT_GE(view->Current(), 0) << what;
+        QTreeWidget tree(view->parentWidget());
+        tree.setHeaderHidden(true);
+        tree.setUniformRowHeights(true);
+        tree.setFont(view->font());
+        tree.setGeometry(view->geometry());
+        std::vector<QTreeWidgetItem*> items(view->Tree()->Count(), nullptr);
+        std::function<void(int, QTreeWidgetItem*)> add = [&](int parent, QTreeWidgetItem* parentItem) {
+            for (int entry : view->Children(parent)) {
+                auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(&tree);
+                item->setText(0, view->Title(entry));
+                items[static_cast<size_t>(entry)] = item;
+                add(entry, item);
+            }
+        };
+        add(-1, nullptr);
+        for (size_t entry = 0; entry < items.size(); ++entry)
+            items[entry]->setExpanded(view->IsOpen(static_cast<int>(entry)));
+        tree.setCurrentItem(items[static_cast<size_t>(view->Current())]);
+        tree.show();
+        tree.verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+        if (focus)
+            tree.setFocus();
+        QApplication::processEvents();
+        const QImage theirs = tree.grab().toImage();
+        if (focus)
+            view->setFocus();
+        QApplication::processEvents();
+        const QImage mine = view->grab().toImage();
         ASSERT_EQ(mine.size(), theirs.size()) << what;
         // Titles were drawn: the rows are not one colour.
         int differing = 0, inked = 0;
+        QRect where;
         for (int y = 0; y < mine.height(); ++y)
             for (int x = 0; x < mine.width(); ++x) {
-                differing += mine.pixel(x, y) != theirs.pixel(x, y);
-                inked += theirs.pixel(x, y) != theirs.pixel(0, theirs.height() - 1);
+                if (mine.pixel(x, y) != theirs.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+                inked += theirs.pixel(x, y) != theirs.pixel(mine.width() / 2, mine.height() - 3);
             }
         EXPECT_GT(inked, 100) << what;
-        EXPECT_EQ(differing, 0) << what << ": pixels unlike the standard painting";
+        EXPECT_EQ(differing, 0) << what << ": pixels unlike the tree view's in " << where.x() << "," << where.y()
+                                << " " << where.width() << "x" << where.height();
+        w->Browser()->setFocus();
     };
 
+    const std::string file = (kBin / "QelhenE.hlp").string();
     ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
     compare("as opened");
+    compare("with the keyboard focus", true);
     CHelpWindow* w = CHelpWindow::Instance();
-    QTreeWidget* tree = w->ContentsTree();
-    tree->setFocus();
-    compare("with the keyboard focus");
-    w->Browser()->setFocus();
-    QFont font = tree->font();
+    CHelpContentsView* view = w->Contents();
+    // An entry opened above the selected one, the open entry of the selected one closed
+    // and opened again.
+    int above = -1;
+    for (int entry : view->Children(view->Children(-1).front()))
+        if (above < 0 && !view->Children(entry).empty())
+            above = entry;
+    ASSERT_GE(above, 0);
+    ASSERT_FALSE(view->IsOpen(above));
+    view->SetOpen(above, true);
+    compare("an entry opened");
+    const int parent = view->Tree()->parents[static_cast<size_t>(view->Current())];
+    view->SetOpen(parent, false);
+    view->SetOpen(parent, true);
+    compare("an entry closed and opened again");
+    QFont font = view->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setItalic(true);
-    tree->setFont(font);
+    view->setFont(font);
     compare("in another font");
-    tree->setFont(QFont());
+    view->setFont(QFont());
     auto* splitter = w->findChild<QSplitter*>();
     ASSERT_NE(splitter, nullptr);
     splitter->setSizes({70, 830});
     compare("too narrow for the titles");
+    splitter->setSizes({260, 640});
+    w->resize(900, 200);
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the entries do not fit";
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    compare("scrolled to the end");
     CHelpWindow::CloseInstance();
     ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
     compare("the next window of the file");
+    ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenG.hlp").string(), "1072"));
+    compare("in German");
 }
 
 // The collections of the files shown live in the user's help cache, one per file: a file
