@@ -696,6 +696,15 @@ void CHelpContentsView::resizeEvent(QResizeEvent* pEvent)
         ScrollTo(m_pendingScroll);
 }
 
+void CHelpContentsView::showEvent(QShowEvent* pEvent)
+{
+    QAbstractScrollArea::showEvent(pEvent);
+    // A page shown while the contents tab was behind another one: its entry is brought
+    // into view now (the size came before the view was visible, or did not change).
+    if (m_pendingScroll >= 0)
+        ScrollTo(m_pendingScroll);
+}
+
 void CHelpContentsView::changeEvent(QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
@@ -800,7 +809,8 @@ void CHelpContentsView::mouseDoubleClickEvent(QMouseEvent* pEvent)
         mousePressEvent(pEvent);
         return;
     }
-    m_pressed = entry;
+    // The release that ends the double-click is no click of its own.
+    m_pressed = -1;
     if (entry != m_current) {
         m_current = entry;
         CurrentChanged();

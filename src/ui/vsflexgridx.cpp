@@ -112,9 +112,11 @@ CVSFlexGridX::CVSFlexGridX(QWidget* pParent) : QTableWidget(pParent)
     const auto forget = [this] { ForgetItems(); };
     // The grid's own report of the cells it wrote replaced no item: the index keeps its
     // items through it. Any other change reported meanwhile (a slot that replaces an
-    // item while the report is heard) comes as a further signal and is forgotten.
-    connect(m, &QAbstractItemModel::dataChanged, this, [this] {
-        if (m_bOwnReport) {
+    // item while the report is heard, which may reach us before the report itself)
+    // names other cells and is forgotten.
+    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        if (m_bOwnReport && first.row() == m_ownReport[0] && first.column() == m_ownReport[1] &&
+            last.row() == m_ownReport[2] && last.column() == m_ownReport[3]) {
             m_bOwnReport = false;
             return;
         }
@@ -398,6 +400,10 @@ void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
     if (r0 < 0 || c0 < 0 || r0 > r1 || c0 > c1)
         return;
     m_bOwnReport = true;
+    m_ownReport[0] = r0;
+    m_ownReport[1] = c0;
+    m_ownReport[2] = r1;
+    m_ownReport[3] = c1;
     Q_EMIT m_pModel->dataChanged(m_pModel->index(r0, c0), m_pModel->index(r1, c1));
     m_bOwnReport = false;
 }

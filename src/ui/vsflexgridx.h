@@ -421,8 +421,10 @@ private:
     };
     mutable std::vector<SCellPlace> m_cellIndex;
     mutable uint32_t m_nIndexStamp = 1;
-    // Set while the grid reports its own cell changes, until the first report is heard.
+    // Set while the grid reports its own cell changes, until that report is heard; with
+    // the cells it names (a report of other cells heard meanwhile is someone else's).
     bool m_bOwnReport = false;
+    int m_ownReport[4] = {0, 0, 0, 0}; // first row, first column, last row, last column
 
     std::string m_strComboList;
     std::string m_strTipText;

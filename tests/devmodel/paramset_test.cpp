@@ -371,8 +371,16 @@ TEST_F(ParamSetTest, IndexedEntriesFollowTheSetsEntriesWhenTheyAreBuiltAnew)
         SCOPED_TRACE(name);
         const std::vector<CParamEntry*>& entries = s.IndexedEntries(name);
         ASSERT_EQ(entries.size(), count);
-        for (size_t i = 0; i < count; ++i)
-            EXPECT_EQ(entries[i], s.FindEntry(name, static_cast<int>(i + 1))) << i + 1;
+        for (size_t i = 0; i < count; ++i) {
+            CParamEntry* found = s.FindEntry(name, static_cast<int>(i + 1));
+            EXPECT_EQ(entries[i], found) << i + 1;
+            // Read through the given entry too: a position kept from entries since freed
+            // can be handed out again at the same place, which the comparison alone would
+            // miss (the sanitizer build keeps freed places and reports the read).
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(entries[i]->m_nId, found->m_nId) << i + 1;
+            EXPECT_EQ(entries[i]->m_strEntryName, found->m_strEntryName) << i + 1;
+        }
     };
     expectLikeFindEntry(set, "ConF_Modl_HWTp", 62);
     expectLikeFindEntry(set, "PARA_MODL_FKEN", 62);

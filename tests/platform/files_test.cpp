@@ -126,7 +126,7 @@ TEST(Files, TheProgramsOwnFileAndTheLastPartOfAPath)
     const std::string own = ProgramFilePath();
     ASSERT_FALSE(own.empty());
     EXPECT_EQ(fs::path(own), fs::read_symlink("/proc/self/exe"));
-    EXPECT_EQ(ProgramFile(), fs::path(own));
+    EXPECT_EQ(ProgramFile(), fs::read_symlink("/proc/self/exe")) << "the library form names the same file";
     EXPECT_EQ(FileNamePart(own), "test_platform");
     struct SRow
     {

@@ -417,7 +417,7 @@ TEST_F(GridTest, ATextWrittenAgainIsComparedWithWhatTheCellShowsNow)
         {"replaced by a plain item", [](CVSFlexGridX& g) { g.setItem(2, 1, new QTableWidgetItem("other")); }},
     };
     // Plain ASCII and a text with other characters (compared in different ways).
-    for (const std::string text : {std::string("Plain 1"), std::string("Gr\xC3\xBC\xC3\x9F") + "e 1"}) {
+    for (const std::string& text : {std::string("Plain 1"), std::string("Gr\xC3\xBC\xC3\x9F") + "e 1"}) {
         for (const Row& r : rows) {
             SCOPED_TRACE(r.what + (" / " + text));
             TearDown();

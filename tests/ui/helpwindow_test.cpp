@@ -450,6 +450,17 @@ TEST_F(HelpWindowTest, TheContentsAreUsedWithKeysMouseAndWheel)
     EXPECT_EQ(view->Current(), last);
     EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(last)));
     EXPECT_GT(bar->value(), 0);
+    // A page shown while the index tab is in front: its entry is in view once the
+    // contents tab comes to the front again, at the size the view had.
+    ASSERT_FALSE(view->viewport()->rect().contains(view->EntryRect(interface)));
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072", CHelpWindow::Pane::Index));
+    QApplication::processEvents();
+    ASSERT_EQ(w->Tabs()->currentIndex(), 1);
+    EXPECT_FALSE(view->isVisible());
+    w->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(view->Current(), interface);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->EntryRect(interface)));
 }
 
 // What a screen reader is told of the contents, caught in place of the platform's bridge
