@@ -473,17 +473,22 @@ bool CParamEntry::NextEnum(int& value, std::string* pText)
 std::vector<std::pair<int, std::string>> CParamEntry::EnumItems()
 {
     std::vector<std::pair<int, std::string>> items;
+    ForEachEnum([&](int value, const std::string& text) { items.emplace_back(value, text); });
+    return items;
+}
+
+void CParamEntry::ForEachEnum(const std::function<void(int, const std::string&)>& f)
+{
     int value = 0;
     std::string text;
     if (!m_pServer) {
         if (FirstEnum(value, &text))
-            items.emplace_back(value, text);
-        return items;
+            f(value, text);
+        return;
     }
     auto ex = m_pServer->Lock();
     for (bool ok = FirstEnum(value, &text); ok; ok = NextEnum(value, &text))
-        items.emplace_back(value, text);
-    return items;
+        f(value, text);
 }
 
 int CParamEntry::GetIsoWriteParam1() const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     bool NextEnum(int& value, std::string* pText);
     // The whole enumeration walk (value and text per item), the server held for it.
     std::vector<std::pair<int, std::string>> EnumItems();
+    // Calls f(value, text) for each item of the enumeration in turn, under the server's
+    // lock (without a server: the first item only, as the walk has no further ones).
+    void ForEachEnum(const std::function<void(int, const std::string&)>& f);
     int GetIsoWriteParam1() const;
     int GetIsoWriteParam2() const;
     void GetValueTexts(std::string* pUnit, std::string* pValueText) const;

@@ -270,20 +270,10 @@ void CSintaSystemView::FillModuleRows()
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
     // Each list is walked item by item straight into its text (the walk reads the facts
     // held above), with one text buffer for all items.
-    for (SKeyList& l : lists) {
-        CServerLink* pServer = l.pKey->GetServer();
-        if (!pServer) {
-            for (const auto& [value, text] : l.pKey->EnumItems())
-                CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value),
-                                              l.pKey->FormatEnumItem(value, text));
-            continue;
-        }
-        auto ex = pServer->Lock();
-        int value = 0;
-        std::string text;
-        for (bool ok = l.pKey->FirstEnum(value, &text); ok; ok = l.pKey->NextEnum(value, &text))
+    for (SKeyList& l : lists)
+        l.pKey->ForEachEnum([&l](int value, const std::string& text) {
             CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
-    }
+        });
     if (bFacts)
         set.m_Server.DropEntryFacts();
     // The function-key cells take their colours when they turn into a list or back (or

@@ -254,6 +254,17 @@ QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
 {
     if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
         return item(nRow, nCol);
+    SCellPlace& place = PlaceOf(nRow, nCol);
+    if (place.nStamp == m_nIndexStamp)
+        return place.pItem;
+    QTableWidgetItem* it = item(nRow, nCol);
+    if (it && it->type() == CGridCellItem::kType)
+        place = SCellPlace{static_cast<CGridCellItem*>(it), m_nIndexStamp};
+    return it;
+}
+
+CVSFlexGridX::SCellPlace& CVSFlexGridX::PlaceOf(int nRow, int nCol) const
+{
     const size_t cells = m_vRows.size() * m_vColTwips.size();
     if (m_cellIndex.size() != cells) {
         // The grid grew or shrank (reported, so nothing is held any more): the places
@@ -261,13 +272,7 @@ QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
         m_cellIndex.resize(cells);
         const_cast<CVSFlexGridX*>(this)->ForgetItems();
     }
-    SCellPlace& place = m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
-    if (place.nStamp == m_nIndexStamp)
-        return place.pItem;
-    QTableWidgetItem* it = item(nRow, nCol);
-    if (it && it->type() == CGridCellItem::kType)
-        place = SCellPlace{static_cast<CGridCellItem*>(it), m_nIndexStamp};
-    return it;
+    return m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
 }
 
 void CVSFlexGridX::ForgetItems()
@@ -301,15 +306,8 @@ CGridCellItem* CVSFlexGridX::CellItemOf(int nRow, int nCol, QTableWidgetItem* it
         const CQuietWrites quiet(m_pModel);
         setItem(nRow, nCol, cell);
     }
-    if (nRow >= 0 && nCol >= 0 && nRow < RowCount() && nCol < ColCount()) {
-        const size_t cells = m_vRows.size() * m_vColTwips.size();
-        if (m_cellIndex.size() != cells) {
-            m_cellIndex.resize(cells);
-            ForgetItems();
-        }
-        m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)] =
-            SCellPlace{cell, m_nIndexStamp};
-    }
+    if (nRow >= 0 && nCol >= 0 && nRow < RowCount() && nCol < ColCount())
+        PlaceOf(nRow, nCol) = SCellPlace{cell, m_nIndexStamp};
     return cell;
 }
 

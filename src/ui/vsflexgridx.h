@@ -420,6 +420,8 @@ private:
         uint32_t nStamp = 0;
     };
     mutable std::vector<SCellPlace> m_cellIndex;
+    // The index's place of a cell inside the grid, the index first sized to the grid.
+    SCellPlace& PlaceOf(int nRow, int nCol) const;
     mutable uint32_t m_nIndexStamp = 1;
     // Set while the grid reports its own cell changes, until that report is heard; with
     // the cells it names (a report of other cells heard meanwhile is someone else's).
