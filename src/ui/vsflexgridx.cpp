@@ -250,6 +250,19 @@ bool CVSFlexGridX::GetCellRange(int nRow, int nCol, int& r0, int& c0, int& r1, i
     return r0 <= r1 && c0 <= c1 && r0 >= 0 && c0 >= 0;
 }
 
+// Inline: every cell lookup of a fill comes through here.
+inline CVSFlexGridX::SCellPlace& CVSFlexGridX::PlaceOf(int nRow, int nCol) const
+{
+    const size_t cells = m_vRows.size() * m_vColTwips.size();
+    if (m_cellIndex.size() != cells) {
+        // The grid grew or shrank (reported, so nothing is held any more): the places
+        // follow in size, without being written one by one.
+        m_cellIndex.resize(cells);
+        const_cast<CVSFlexGridX*>(this)->ForgetItems();
+    }
+    return m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
+}
+
 QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
 {
     if (nRow < 0 || nCol < 0 || nRow >= RowCount() || nCol >= ColCount())
@@ -261,18 +274,6 @@ QTableWidgetItem* CVSFlexGridX::ItemAt(int nRow, int nCol) const
     if (it && it->type() == CGridCellItem::kType)
         place = SCellPlace{static_cast<CGridCellItem*>(it), m_nIndexStamp};
     return it;
-}
-
-CVSFlexGridX::SCellPlace& CVSFlexGridX::PlaceOf(int nRow, int nCol) const
-{
-    const size_t cells = m_vRows.size() * m_vColTwips.size();
-    if (m_cellIndex.size() != cells) {
-        // The grid grew or shrank (reported, so nothing is held any more): the places
-        // follow in size, without being written one by one.
-        m_cellIndex.resize(cells);
-        const_cast<CVSFlexGridX*>(this)->ForgetItems();
-    }
-    return m_cellIndex[static_cast<size_t>(nRow) * m_vColTwips.size() + static_cast<size_t>(nCol)];
 }
 
 void CVSFlexGridX::ForgetItems()
