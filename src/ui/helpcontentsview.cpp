@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -540,10 +541,102 @@ void CHelpContentsView::paintEvent(QPaintEvent* pEvent)
     if (m_rows.empty())
         return;
     QPainter p(viewport());
+    // The rows in view are kept as a picture per file, copied from the window's surface
+    // as drawn: a window of the file that shows the same rows in the same state (F1 again
+    // on the same topic) copies it in place of drawing them again. Only a surface that is
+    // an image at one pixel a point, with the view painted whole and in place, is copied.
+    QPaintEngine* pEngine = p.paintEngine();
+    QPaintDevice* pDevice = pEngine ? pEngine->paintDevice() : nullptr;
+    const QTransform& transform = p.deviceTransform();
+    QImage* pSurface =
+        pDevice && pDevice->devType() == QInternal::Image ? static_cast<QImage*>(pDevice) : nullptr;
+    const QRect whole = viewport()->rect();
+    const QPoint at(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    const bool bPlain = pSurface && pSurface->devicePixelRatio() == 1.0 && viewport()->devicePixelRatio() == 1.0 &&
+                        transform.type() <= QTransform::TxTranslate && transform.dx() == at.x() &&
+                        transform.dy() == at.y() && QRect(QPoint(0, 0), pSurface->size()).contains(whole.translated(at));
+    const QByteArray key = bPlain ? PictureKey(pSurface->format()) : QByteArray();
+    if (key.isEmpty()) {
+        DrawRows(p, pEvent->rect());
+        return;
+    }
+    if (const SHelpContentsTree::SPicture* pPicture = FindPicture(key)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), pPicture->image);
+        return;
+    }
+    DrawRows(p, pEvent->rect());
+    if (pEvent->region() != QRegion(whole))
+        return;
+    p.end();
+    // A few pictures per file, the latest first.
+    std::vector<SHelpContentsTree::SPicture>& pictures = m_pTree->pictures;
+    constexpr size_t kKept = 4;
+    if (pictures.size() >= kKept)
+        pictures.pop_back();
+    SHelpContentsTree::SPicture picture;
+    picture.key = key;
+    picture.font = font();
+    picture.palette = palette();
+    picture.viewportPalette = viewport()->palette();
+    picture.style = style();
+    picture.image = pSurface->copy(whole.translated(at));
+    pictures.insert(pictures.begin(), std::move(picture));
+}
+
+QByteArray CHelpContentsView::PictureKey(QImage::Format format) const
+{
+    // A background of one opaque colour of the view's own, so that the picture is the
+    // view's alone.
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (!viewport()->autoFillBackground() || background.style() != Qt::SolidPattern || !background.isOpaque())
+        return {};
+    std::vector<int> values = {static_cast<int>(format),
+                               viewport()->width(),
+                               viewport()->height(),
+                               verticalScrollBar()->value(),
+                               horizontalScrollBar()->value(),
+                               RowHeight(),
+                               Indentation(),
+                               m_current,
+                               hasFocus() ? 1 : 0,
+                               isEnabled() ? 1 : 0,
+                               window()->isActiveWindow() ? 1 : 0,
+                               static_cast<int>(layoutDirection()),
+                               static_cast<int>(viewport()->layoutDirection())};
+    // The rows in view: each entry and whether it is open.
+    const int first = std::max(verticalScrollBar()->value(), 0);
+    const int last = std::min(static_cast<int>(m_rows.size()), first + viewport()->height() / std::max(RowHeight(), 1) + 2);
+    for (int row = first; row < last; ++row) {
+        const int entry = m_rows[static_cast<size_t>(row)].entry;
+        values.push_back(entry);
+        values.push_back(IsOpen(entry) ? 1 : 0);
+    }
+    return QByteArray(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size() * sizeof(int)));
+}
+
+SHelpContentsTree::SPicture* CHelpContentsView::FindPicture(const QByteArray& key) const
+{
+    std::vector<SHelpContentsTree::SPicture>& pictures = m_pTree->pictures;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SHelpContentsTree::SPicture& picture = pictures[i];
+        if (picture.key != key || picture.style != style() || picture.font != font() ||
+            picture.font.resolveMask() != font().resolveMask() || picture.palette != palette() ||
+            picture.viewportPalette != viewport()->palette())
+            continue;
+        if (i > 0)
+            std::rotate(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(i),
+                        pictures.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return &pictures.front();
+    }
+    return nullptr;
+}
+
+void CHelpContentsView::DrawRows(QPainter& p, const QRect& area) const
+{
     QStyleOptionViewItem base;
     InitOption(base);
     const int height = RowHeight();
-    const QRect area = pEvent->rect();
     const int first = verticalScrollBar()->value();
     for (int row = std::max(first + area.top() / height, 0); row < static_cast<int>(m_rows.size()); ++row) {
         const int y = (row - first) * height;
@@ -707,6 +800,12 @@ void CHelpContentsView::showEvent(QShowEvent* pEvent)
 
 void CHelpContentsView::changeEvent(QEvent* pEvent)
 {
+    // The pictures of the rows go with a look that changed (the fonts' rendering, the
+    // theme), whatever the font, palette and style are called now.
+    if (m_pTree && (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange ||
+                    pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ThemeChange ||
+                    pEvent->type() == QEvent::ApplicationFontChange))
+        m_pTree->pictures.clear();
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
         m_rowHeight = 0;
         UpdateScrollBars();

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QFont>
+#include <QImage>
+#include <QPalette>
 #include <QStaticText>
 #include <QString>
 #include <QUrl>
@@ -30,6 +33,19 @@ struct SHelpContentsTree
     QFont shapedFont;
     std::vector<QStaticText> shaped;
     std::vector<bool> isShaped;
+    // The rows in view as a window of the file last drew them, each with what it shows
+    // (the rows, their state, the view's size, font, palette and style), the latest
+    // first: the next window that shows the same copies the picture.
+    struct SPicture
+    {
+        QByteArray key;
+        QFont font;
+        QPalette palette;
+        QPalette viewportPalette;
+        const void* style = nullptr;
+        QImage image;
+    };
+    std::vector<SPicture> pictures;
 
     size_t Count() const { return titles.size(); }
     // Adds an entry below parent (-1: at the top); its number.
@@ -120,6 +136,11 @@ private:
     // The current entry set by the user: selected and scrolled into view, no page shown.
     void MoveTo(int row);
     void InitOption(QStyleOptionViewItem& opt) const;
+    void DrawRows(QPainter& p, const QRect& area) const;
+    // What the rows in view look like for a picture of them in a device of that format;
+    // empty when they are not to be kept as one.
+    QByteArray PictureKey(QImage::Format format) const;
+    SHelpContentsTree::SPicture* FindPicture(const QByteArray& key) const;
     void DrawRow(QPainter& p, const QStyleOptionViewItem& base, int row, int y) const;
     void DrawBranches(QPainter& p, const QStyleOptionViewItem& base, const QRect& rect, int row, bool bSelected) const;
     void DrawTitle(QPainter& p, QStyleOptionViewItem& opt, int entry) const;

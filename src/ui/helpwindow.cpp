@@ -89,6 +89,9 @@ struct SIdentity
     ino_t inode = 0;
     off_t size = -1;
     long long mtime = 0;
+    // Changed with the file's owner or permissions too.
+    long long ctime = 0;
+    bool regular = false;
     bool operator==(const SIdentity&) const = default;
 };
 
@@ -97,7 +100,12 @@ bool Identify(const std::string& file, SIdentity& id)
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0)
         return false;
-    id = {st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    id = {st.st_dev,
+          st.st_ino,
+          st.st_size,
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec,
+          S_ISREG(st.st_mode)};
     return true;
 }
 
@@ -393,15 +401,19 @@ bool CHelpWindow::OpenCollection(const QString& path, QString& ns)
 
 bool CHelpWindow::Load(const std::string& file)
 {
-    if (file == m_file)
-        return true;
+    // One look at the file: a regular file (else no window); readable by the user unless
+    // it is the file read before and unchanged since, permissions included.
     SIdentity identity;
-    if (!Identify(file, identity))
+    if (!Identify(file, identity) || !identity.regular)
         return false;
+    if (file == m_file)
+        return (m_pFile && m_pFile->identity == identity) || ::access(file.c_str(), R_OK) == 0;
     std::shared_ptr<SFile> pFile;
     if (g_pLastFile && (*g_pLastFile)->path == file && (*g_pLastFile)->identity == identity) {
         pFile = *g_pLastFile;
     } else {
+        if (::access(file.c_str(), R_OK) != 0)
+            return false;
         // The file's pages are read straight from it; a file that is no help file, or
         // whose first page cannot be read, is refused here and the window keeps what it
         // shows.
@@ -465,8 +477,7 @@ void CHelpWindow::FillContents()
 
 bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane pane)
 {
-    const QFileInfo info(QString::fromStdString(file));
-    if (file.empty() || !info.isFile() || !info.isReadable())
+    if (file.empty())
         return false;
     const bool bNew = g_pHelpWindow == nullptr;
     CHelpWindow* pWindow = bNew ? new CHelpWindow() : g_pHelpWindow;

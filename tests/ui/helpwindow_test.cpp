@@ -682,6 +682,7 @@ TEST_F(HelpWindowTest, TheContentsLookAsATreeViewOfTheSameEntries)
         tree.setHeaderHidden(true);
         tree.setUniformRowHeights(true);
         tree.setFont(view->font());
+        tree.setPalette(view->palette());
         tree.setGeometry(view->geometry());
         std::vector<QTreeWidgetItem*> items(view->Tree()->Count(), nullptr);
         std::function<void(int, QTreeWidgetItem*)> add = [&](int parent, QTreeWidgetItem* parentItem) {
@@ -765,6 +766,73 @@ TEST_F(HelpWindowTest, TheContentsLookAsATreeViewOfTheSameEntries)
     compare("the next window of the file");
     ASSERT_TRUE(CHelpWindow::Open((kBin / "QelhenG.hlp").string(), "1072"));
     compare("in German");
+    // Windows of a file after others: the rows as an earlier window showed them, at a
+    // topic shown before and another, with an entry opened, in a palette of their own,
+    // the window inactive and active again.
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    compare("a window again at a topic shown before");
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
+    compare("a window again at the other topic");
+    view = CHelpWindow::Instance()->Contents();
+    for (int entry : view->Children(view->Children(-1).front()))
+        if (!view->Children(entry).empty()) {
+            view->SetOpen(entry, !view->IsOpen(entry));
+            break;
+        }
+    compare("an entry in view opened or closed");
+    CHelpWindow::CloseInstance();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
+    view = CHelpWindow::Instance()->Contents();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, QColor(250, 240, 200));
+    palette.setColor(QPalette::Text, QColor(20, 60, 140));
+    palette.setColor(QPalette::Highlight, QColor(160, 30, 30));
+    view->setPalette(palette);
+    compare("in a palette of its own");
+    view->setPalette(QPalette());
+    compare("in the palette of the others again");
+    auto* other = new QWidget;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    other->activateWindow();
+    QApplication::processEvents();
+    compare("behind another window");
+    other->close();
+    CHelpWindow::Instance()->activateWindow();
+    QApplication::processEvents();
+    compare("in front again");
+    // Only the selection moved, the rows in view the same.
+    const int selectedRow = view->RowOf(view->Current());
+    ASSERT_GE(selectedRow, 0);
+    view->SetCurrent(view->EntryOfRow(selectedRow + 1 < view->RowCount() ? selectedRow + 1 : selectedRow - 1));
+    compare("the selection a row further");
+    // An entry in the half-shown row at the foot of the view opened or closed: the rows it
+    // adds or takes are below the view, its arrow turns.
+    w = CHelpWindow::Instance();
+    for (int entry = 0; entry < static_cast<int>(view->Tree()->Count()); ++entry)
+        if (!view->Children(entry).empty())
+            view->SetOpen(entry, true);
+    w->resize(900, 200);
+    QApplication::processEvents();
+    const int rowHeight = view->RowHeight();
+    w->resize(900, 200 + (view->viewport()->height() / rowHeight) * rowHeight + rowHeight / 2 - view->viewport()->height());
+    QApplication::processEvents();
+    const int inView = view->viewport()->height() / rowHeight;
+    ASSERT_GT(view->viewport()->height() % rowHeight, 0);
+    int foot = -1;
+    for (int row = inView; row < view->RowCount() && foot < 0; ++row)
+        if (!view->Children(view->EntryOfRow(row)).empty())
+            foot = row;
+    ASSERT_GE(foot, 0) << "no entry with entries below it far enough down";
+    view->verticalScrollBar()->setValue(foot - inView);
+    ASSERT_EQ(view->verticalScrollBar()->value(), foot - inView);
+    compare("an entry at the foot of the view");
+    const int footEntry = view->EntryOfRow(foot);
+    view->SetOpen(footEntry, !view->IsOpen(footEntry));
+    ASSERT_EQ(view->verticalScrollBar()->value(), foot - inView);
+    compare("the entry at the foot of the view opened or closed");
 }
 
 // The collections of the files shown live in the user's help cache, one per file: a file
