@@ -58,11 +58,14 @@ bool UnlinkIfOwned(const std::string& name)
     return ours && shm_unlink(name.c_str()) == 0;
 }
 
-// Creates a new object exclusively with mode 0600, removing a stale one of ours first.
+// Creates a new object exclusively with mode 0600. A stale one of ours under the name is
+// removed and the creation tried once more; the usual free name costs no look first.
 int CreateExclusive(const std::string& name, size_t size)
 {
-    UnlinkIfOwned(name);
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = shm_open(name.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == EEXIST && UnlinkIfOwned(name))
+        fd = shm_open(name.c_str(), kFlags, 0600);
     if (fd < 0)
         return -1;
     if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {

@@ -174,6 +174,20 @@ void operator delete(void* p, size_t) noexcept
 }
 #endif
 
+#if defined(VASKORA_DEVSERVER_OWN_TERMINATE)
+// The runtime's report of an exception that nothing catches names the exception's type,
+// and so links its name demangler, whose tables are relocated at every start. The server
+// reports such an end in one line of its own and ends as the runtime would (abort).
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    static constexpr char kText[] = "device server: ended by an exception that nothing caught\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    std::abort();
+}
+} // namespace __gnu_cxx
+#endif
+
 int main(int argc, char** argv)
 {
     // Its own name without the file-system library, whose locale tables would be part of
