@@ -314,7 +314,7 @@ void CSintaSystemView::FillModuleRows()
         } else if ((h = slotTypes[static_cast<size_t>(i)]) != 0) {
             const auto known = typeTexts.find(h);
             pType = known != typeTexts.end() ? &known->second
-                                             : &typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
+                                             : &typeTexts.emplace(h, m_typeTexts.Of(set, h)).first->second;
             const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
