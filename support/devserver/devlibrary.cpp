@@ -500,7 +500,8 @@ int32_t CDevLibrary::ReadEntryFacts(uint8_t* d) const
         return -1;
     // The ids are taken first: the records overwrite them.
     m_factsIds.resize(static_cast<size_t>(count));
-    std::memcpy(m_factsIds.data(), d + 4, 4 * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(m_factsIds.data(), d + 4, 4 * static_cast<size_t>(count));
     // Each record's size is known before it is written: a record that does not fit ends
     // the answer.
     uint8_t head[cp::kEntryFactsHead];
