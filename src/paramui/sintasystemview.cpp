@@ -9,6 +9,7 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
+#include "devmodel/serverlink.h"
 #include "devmodel/vyarchive.h"
 #include "paramui/tabledataview.h"
 #include "platform/clipboard.h"
@@ -268,12 +269,22 @@ void CSintaSystemView::FillModuleRows()
         slotLists[at] = static_cast<size_t>(list - lists.begin());
     }
     const bool bFacts = !keyIds.empty() && set.m_Server.HoldEntryFacts(keyIds) > 0;
-    // Each list is walked item by item straight into its text (the walk reads the facts
-    // held above), with one text buffer for all items.
-    for (SKeyList& l : lists)
+    // Each list is built item by item straight into its text. With the facts held above
+    // the items are read from them in place (what the entry's walk would read there);
+    // without them the entry walks its list on the server.
+    for (SKeyList& l : lists) {
+        const SEntryFacts* pFacts =
+            bFacts && l.pKey->GetServer() == &set.m_Server && l.pKey->m_bServerValue ? set.m_Server.FindFacts(l.pKey->m_nId)
+                                                                                       : nullptr;
+        if (pFacts) {
+            for (const auto& [value, text] : pFacts->enumItems)
+                CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
+            continue;
+        }
         l.pKey->ForEachEnum([&l](int value, const std::string& text) {
             CGridCellInfo::AppendListItem(l.items, static_cast<uint32_t>(value), l.pKey->FormatEnumItem(value, text));
         });
+    }
     if (bFacts)
         set.m_Server.DropEntryFacts();
     // The function-key cells take their colours when they turn into a list or back (or
@@ -314,7 +325,7 @@ void CSintaSystemView::FillModuleRows()
         } else if ((h = slotTypes[static_cast<size_t>(i)]) != 0) {
             const auto known = typeTexts.find(h);
             pType = known != typeTexts.end() ? &known->second
-                                             : &typeTexts.emplace(h, SintaModuleTypeText(set, h, true)).first->second;
+                                             : &typeTexts.emplace(h, m_typeTexts.Of(set, h)).first->second;
             const int d = ++device;
             CProjectDevice* pDevice = pDoc ? pDoc->GetDevice(d) : nullptr;
             if (pDevice && pDevice->m_nState == CProjectDevice::kOpen && pDevice->GetParamSet()) {
@@ -334,12 +345,11 @@ void CSintaSystemView::FillModuleRows()
             hasList[row] = pKey != nullptr;
         bListsChanged = bListsChanged || bColours;
         if (pKey) {
-            // The list cell's record is fetched once for its type, edit flag and entry.
-            CGridCellInfo* pCell = g.GetCellRecord(r, 2);
-            if (pCell && pCell->m_nType != GCT_LIST) {
-                g.SetCellType(r, 2, GCT_LIST);
-                pCell = g.GetCellRecord(r, 2);
-            }
+            // The list cell is made, given its list and choice in one lookup; its record
+            // takes the edit flag and the entry.
+            CGridCellInfo* pCell =
+                g.SetListCell(r, 2, lists[slotLists[static_cast<size_t>(i)]].items,
+                              static_cast<uint32_t>(static_cast<int32_t>(pKey->m_nValue)), false);
             if (pCell) {
                 pCell->m_bEditable = 1;
                 pCell->m_nData = reinterpret_cast<uintptr_t>(pKey);
@@ -348,8 +358,6 @@ void CSintaSystemView::FillModuleRows()
                 g.SetCellBackColor(r, 2, kModuleBack);
                 g.SetCellForeColor(r, 2, kSysColorWindowText);
             }
-            g.SetListItems(r, 2, lists[slotLists[static_cast<size_t>(i)]].items);
-            g.SetListSelection(r, 2, static_cast<uint32_t>(static_cast<int32_t>(pKey->m_nValue)), false);
         } else {
             g.SetCellType(r, 2, GCT_TEXT);
             g.SetTextMatrix(r, 2, "");

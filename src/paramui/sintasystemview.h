@@ -13,6 +13,7 @@
 #pragma once
 
 #include "paramui/systemtableview.h"
+#include "project/sintamodulelist.h"
 
 #include <string>
 #include <vector>
@@ -115,4 +116,5 @@ private:
     int m_nPaintedRows = -1;
     int m_nPaintedMark = -1;
     std::vector<bool> m_rowHasList;
+    CSintaTypeTexts m_typeTexts;
 };

@@ -3,6 +3,7 @@
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -34,6 +35,11 @@ std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
         return {};
     std::string code;
     SintaModuleOrderCode(set, h, code);
+    return SintaModuleTypeTextOfCode(std::move(code), bRebuild);
+}
+
+std::string SintaModuleTypeTextOfCode(std::string code, bool bRebuild)
+{
     if (bRebuild) {
         CDeviceType type;
         type.m_strHwCode = code;
@@ -46,4 +52,26 @@ std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
     if (code.rfind("SN40", 0) == 0 && code.size() >= 12)
         return "SN 4" + code.substr(10, 2) + ": " + code;
     return code;
+}
+
+std::string CSintaTypeTexts::Of(CParamSet& set, int h)
+{
+    if (h == 0)
+        return {};
+    std::string code;
+    SintaModuleOrderCode(set, h, code);
+    // The decoding reads the edition: texts of another edition are dropped.
+    const unsigned editions = (devopt::EditionBrisa() ? 1u : 0u) | (devopt::EditionCoriel() ? 2u : 0u) |
+                              (devopt::EditionPardell() ? 4u : 0u) | (devopt::EditionVkm400() ? 8u : 0u) |
+                              (devopt::EditionTx38() ? 16u : 0u) | (devopt::CustomerVariant() ? 32u : 0u);
+    constexpr size_t kKept = 64; // more codes than a coupler has module types
+    if (editions != m_nEditions || m_texts.size() >= kKept) {
+        m_texts.clear();
+        m_nEditions = editions;
+    }
+    if (const auto known = m_texts.find(code); known != m_texts.end())
+        return known->second;
+    std::string text = SintaModuleTypeTextOfCode(code, true);
+    m_texts.emplace(std::move(code), text);
+    return text;
 }

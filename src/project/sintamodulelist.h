@@ -11,6 +11,8 @@
 #include "project/couplermodules.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,21 @@ public:
 // through a descriptor first (decoded, rebuilt keeping the digits the decoding does not
 // cover), as the system table shows it.
 std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild);
+// The same text for an order code as SintaModuleOrderCode gives it.
+std::string SintaModuleTypeTextOfCode(std::string code, bool bRebuild);
+
+// The rebuilt type texts (SintaModuleTypeText with bRebuild) of a table filled again and
+// again: the server is asked for each type's order code every time, and a code it answered
+// before, in the same edition, is not decoded again.
+class CSintaTypeTexts
+{
+public:
+    std::string Of(CParamSet& set, int h);
+
+private:
+    std::map<std::string, std::string, std::less<>> m_texts; // order code -> type text
+    unsigned m_nEditions = 0;                                // the edition flags of m_texts
+};
 // The order code of a coupler's module type as this edition writes it: the server answers
 // the maker's form, which the customer's edition turns into its own before the code is
 // decoded (false: the server does not know the type).

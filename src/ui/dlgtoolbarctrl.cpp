@@ -7,6 +7,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 CDlgToolBarCtrl::CDlgToolBarCtrl()
 {
     setMovable(false);
@@ -53,6 +55,8 @@ bool CDlgToolBarCtrl::CreateButtons(unsigned nBitmapId)
         const std::string name = nName < names.size() ? names[nName] : std::to_string(nImage);
         QAction* pAction = addAction(LoadToolbarIcon(nBitmapId, nImage++, name), QString());
         pAction->setData(id);
+        if (std::none_of(m_buttons.begin(), m_buttons.end(), [id](const auto& b) { return b.first == id; }))
+            m_buttons.emplace_back(id, pAction);
         pAction->setToolTip(GetToolTipText(id));
         pAction->setEnabled(true);
         connect(pAction, &QAction::triggered, this, [this, id] {
@@ -66,6 +70,12 @@ bool CDlgToolBarCtrl::CreateButtons(unsigned nBitmapId)
 
 QAction* CDlgToolBarCtrl::GetButton(unsigned nCmdId) const
 {
+    for (const auto& [id, pButton] : m_buttons)
+        if (id == nCmdId) {
+            if (pButton && pButton->associatedObjects().contains(this))
+                return pButton;
+            break;
+        }
     for (QAction* pAction : actions())
         if (!pAction->isSeparator() && pAction->data().toUInt() == nCmdId)
             return pAction;

@@ -4,9 +4,11 @@
 // GUI thread only. Its child widgets belong to it through Qt's parent chain.
 #pragma once
 
+#include <QPointer>
 #include <QToolBar>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CDlgToolBarCtrl : public QToolBar
@@ -33,4 +35,8 @@ public:
 
 private:
     std::vector<unsigned> m_ids;
+    // The button made for each command id by CreateButtons (the first one of an id), so
+    // that a view enabling its buttons after every change does not search the bar's
+    // actions; a button no longer on the bar is searched for again.
+    std::vector<std::pair<unsigned, QPointer<QAction>>> m_buttons;
 };

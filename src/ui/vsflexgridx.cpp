@@ -18,6 +18,10 @@
 #include <cstdio>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int g_nPixelsPerInch = 0;
@@ -682,18 +686,59 @@ void CVSFlexGridX::WriteText(int nRow, int nCol, const QString& text, QTableWidg
     }
 }
 
+namespace {
+
+enum class AsciiMatch : uint8_t { Same, Differs, Other };
+
+// Compares UTF-8 bytes with as many shown characters while the bytes are plain ASCII:
+// Same, Differs at the first differing character, or Other at the first byte outside
+// ASCII (before any difference). Eight characters a step where the processor allows.
+AsciiMatch MatchAscii(std::string_view utf8, const QChar* shown)
+{
+    const size_t n = utf8.size();
+    size_t k = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 8 <= n; k += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(utf8.data() + k));
+        if ((_mm_movemask_epi8(bytes) & 0xFF) != 0)
+            break; // a byte outside ASCII: the step below finds where
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), chars)) != 0xFFFF)
+            return AsciiMatch::Differs;
+    }
+#endif
+    for (; k < n; ++k) {
+        const auto ch = static_cast<unsigned char>(utf8[k]);
+        if (ch & 0x80)
+            return AsciiMatch::Other;
+        if (shown[k].unicode() != ch)
+            return AsciiMatch::Differs;
+    }
+    return AsciiMatch::Same;
+}
+
+} // namespace
+
 void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
 {
     if (nRow >= RowCount() || nCol >= ColCount() || nRow < -1 || nCol < -1)
         return;
-    int r0, c0, r1, c1;
-    if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
+    int r0 = nRow, c0 = nCol, r1 = nRow, c1 = nCol;
+    if ((nRow < 0 || nCol < 0) && !GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
     // The text is converted once, and only for a cell that does not show it already.
-    // Plain ASCII is compared with the shown text in place; a text with other
-    // characters is compared with the UTF-8 bytes the cell keeps of it.
-    std::string_view utf8(text);
-    const bool bAscii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; });
+    // Plain ASCII is compared with the shown text in place, in the same pass that finds
+    // out whether the text is plain ASCII; a text with other characters is compared
+    // with the UTF-8 bytes the cell keeps of it.
+    const std::string_view utf8(text);
+    enum EAscii : uint8_t { kUnknown, kYes, kNo };
+    EAscii ascii = kUnknown;
+    const auto isAscii = [&]() {
+        if (ascii == kUnknown)
+            ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; }) ? kYes : kNo;
+        return ascii == kYes;
+    };
     QString qtext;
     bool bConverted = false;
     const auto converted = [&]() -> const QString& {
@@ -704,21 +749,32 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
         return qtext;
     };
     const auto shows = [&](const QString& now) {
-        if (!bAscii)
-            return now == converted();
-        if (static_cast<size_t>(now.size()) != utf8.size())
-            return false;
-        const QChar* shown = now.constData();
-        for (size_t k = 0; k < utf8.size(); ++k)
-            if (shown[k].unicode() != static_cast<unsigned char>(utf8[k]))
-                return false;
-        return true;
+        if (ascii != kNo) {
+            // While the text stays plain ASCII it is compared with the shown characters
+            // in place; a byte outside ASCII ends that and the converted text decides.
+            bool bDiffers = static_cast<size_t>(now.size()) != utf8.size();
+            if (!bDiffers) {
+                const AsciiMatch match = MatchAscii(utf8, now.constData());
+                if (match == AsciiMatch::Other)
+                    ascii = kNo;
+                bDiffers = match == AsciiMatch::Differs;
+            }
+            if (bDiffers) {
+                if (isAscii())
+                    return false;
+            } else if (ascii != kNo) {
+                ascii = kYes;
+                return true;
+            }
+        }
+        return now == converted();
     };
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             QTableWidgetItem* it = ItemAt(r, c);
             CGridCellItem* cell = it && it->type() == CGridCellItem::kType ? static_cast<CGridCellItem*>(it) : nullptr;
-            if (!bAscii && cell && cell->ShowsUtf8(utf8))
+            // Only a text with other characters is kept in UTF-8 by a cell.
+            if (cell && cell->ShowsUtf8(utf8))
                 continue;
             // An empty text for a cell of ours that shows no value at all is no change.
             if (cell && utf8.empty() && !cell->GetText() && !cell->QTableWidgetItem::data(Qt::DisplayRole).isValid())
@@ -726,7 +782,7 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
             if (it) {
                 const QString* now = cell ? cell->GetText() : nullptr;
                 if (now ? shows(*now) : it->text() == converted()) {
-                    if (now && !bAscii)
+                    if (now && !isAscii())
                         cell->KeepUtf8(utf8);
                     continue;
                 }
@@ -738,7 +794,8 @@ void CVSFlexGridX::SetCellText(int nRow, int nCol, const std::string& text)
                 if (!record || record->m_nType == GCT_TEXT)
                     continue; // the user is typing here
             }
-            WriteText(r, c, converted(), it, bAscii ? nullptr : &utf8);
+            std::string_view kept = utf8;
+            WriteText(r, c, converted(), it, isAscii() ? nullptr : &kept);
         }
     }
 }
@@ -903,6 +960,32 @@ void CVSFlexGridX::SetListSelection(int nRow, int nCol, uint32_t nId, bool bFall
         return;
     CGridCellItem* cell;
     CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    ChooseListItem(nRow, nCol, cell, record, nId, bFallback);
+}
+
+CGridCellInfo* CVSFlexGridX::SetListCell(int nRow, int nCol, std::string_view items, uint32_t nId, bool bFallback)
+{
+    if (!IsValidCell(nRow, nCol, false))
+        return nullptr;
+    CGridCellItem* cell;
+    CGridCellInfo* record = CellRecord(nRow, nCol, cell);
+    if (record->m_nType != GCT_LIST) {
+        // As SetCellType makes a cell a list.
+        record->m_strText = CGridCellInfo::EmptyListText();
+        record->m_nType = GCT_LIST;
+        if (cell->m_nChecked != 0) {
+            cell->m_nChecked = 0;
+            CellsChanged(nRow, nCol, nRow, nCol);
+        }
+    }
+    record->SetListItems(items);
+    ChooseListItem(nRow, nCol, cell, record, nId, bFallback);
+    return record;
+}
+
+void CVSFlexGridX::ChooseListItem(int nRow, int nCol, CGridCellItem* cell, CGridCellInfo* record, uint32_t nId,
+                                  bool bFallback)
+{
     if (record->m_nType != GCT_LIST || record->m_strText.empty())
         return;
     // The items (from the first bar on) decide the answer: a fill that gives many cells

@@ -198,6 +198,10 @@ public:
     void SetListItems(int nRow, int nCol, std::string_view items);
     int GetListCount(int nRow, int nCol);
     void SetListSelection(int nRow, int nCol, uint32_t nId, bool bFallback);
+    // A list cell in one lookup: the cell made a list (as SetCellType), its whole list
+    // (as SetListItems) and its choice (as SetListSelection). The cell's record, for the
+    // caller's further settings; null for a cell outside the grid.
+    CGridCellInfo* SetListCell(int nRow, int nCol, std::string_view items, uint32_t nId, bool bFallback);
     uint32_t GetListSelection(int nRow, int nCol);
 
     // ---- bars and lamps ----------------------------------------------------------------
@@ -406,6 +410,8 @@ private:
         QString text;
     };
     SListLookup m_lastListLookup;
+    // SetListSelection on the cell and record found already.
+    void ChooseListItem(int nRow, int nCol, CGridCellItem* cell, CGridCellInfo* record, uint32_t nId, bool bFallback);
     QAbstractItemModel* m_pModel = nullptr;
     // The grid's own items by cell (row by row, ColCount() a row), so that the calls an
     // owner makes for the cells of a row find them without asking the model each time.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -52,6 +53,13 @@ void PutText(uint8_t* d, size_t off, std::string_view utf8, size_t field = kText
     const size_t n = std::min(text.size(), field - 1);
     std::memcpy(d + off, text.data(), n);
     d[off + n] = 0;
+}
+// The bytes PutText puts for the text, without the terminator.
+std::string SentText(std::string_view utf8, size_t field = kTextField)
+{
+    std::string text = platform::Utf8ToCp1252(utf8);
+    text.resize(std::min(text.size(), field - 1));
+    return text;
 }
 std::string GetText(const uint8_t* d, size_t off, size_t field)
 {
@@ -120,6 +128,7 @@ void CDevLibrary::Rebuild(const famdata::EntryIndex* index)
     m_nLoadedVersion = 0;
     m_nSelected = -1;
     m_nCursor = 0;
+    DropSentTexts();
 }
 
 void CDevLibrary::BuildIndexes(const famdata::EntryIndex* prebuilt)
@@ -489,58 +498,122 @@ int32_t CDevLibrary::ReadEntryFacts(uint8_t* d) const
     const int32_t count = Get32(d, 0);
     if (count < 0 || count > cp::kEntryFactsMax)
         return -1;
-    std::vector<int32_t> ids(static_cast<size_t>(count));
-    for (int32_t k = 0; k < count; ++k)
-        ids[static_cast<size_t>(k)] = Get32(d, 4 + 4 * static_cast<size_t>(k));
-    // Each record is built aside first: the ids it would overwrite are taken already, and
-    // a record that does not fit ends the answer.
-    std::vector<uint8_t> record;
-    std::vector<uint8_t> texts(4 * kTextField);
-    uint8_t item[kTextField] = {};
+    // The ids are taken first: the records overwrite them.
+    m_factsIds.resize(static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(m_factsIds.data(), d + 4, 4 * static_cast<size_t>(count));
+    // Each record's size is known before it is written: a record that does not fit ends
+    // the answer.
+    uint8_t head[cp::kEntryFactsHead];
     size_t at = 0;
     int32_t given = 0;
     for (; given < count; ++given) {
-        record.assign(cp::kEntryFactsHead, 0);
-        const long index = FindId(ids[static_cast<size_t>(given)]);
+        std::memset(head, 0, sizeof head);
+        const SSentNames* names = nullptr;
+        const SSentItems* items = nullptr;
+        const long index = FindId(m_factsIds[static_cast<size_t>(given)]);
         if (index < 0) {
-            Put32(record.data(), cp::kFactsStatus, -1);
+            Put32(head, cp::kFactsStatus, -1);
         } else {
             const auto i = static_cast<size_t>(index);
-            Put32(record.data(), cp::kFactsTypeWord, static_cast<int32_t>(ServedTypeWord(i)));
-            Put32(record.data(), cp::kFactsDecimals, m_values[i].decimals);
-            LimitsAt(i, record.data() + cp::kFactsLimits);
-            NameTextsAt(i, texts.data());
-            auto append = [&](const uint8_t* p, size_t n) { record.insert(record.end(), p, p + n); };
-            const size_t nameLen = std::strlen(reinterpret_cast<const char*>(texts.data()));
-            const size_t descLen = std::strlen(reinterpret_cast<const char*>(texts.data() + kTextField));
-            Put16(record.data(), cp::kFactsNameLength, static_cast<int32_t>(nameLen));
-            Put16(record.data(), cp::kFactsDescriptionLength, static_cast<int32_t>(descLen));
-            append(texts.data(), nameLen);
-            append(texts.data() + kTextField, descLen);
-            int items = 0;
-            if (const famdata::EnumDef* list = EnumOf(i))
-                for (size_t k = 0; k < list->values.size() && k < cp::kFactsEnumMax; ++k, ++items) {
-                    uint8_t head[4] = {};
-                    Put16(head, 0, list->values[k]);
-                    PutText(item, 0, EnumText(*list, list->values[k]));
-                    const size_t n = std::strlen(reinterpret_cast<const char*>(item));
-                    Put16(head, 2, static_cast<int32_t>(n));
-                    append(head, 4);
-                    append(item, n);
-                }
-            Put16(record.data(), cp::kFactsEnumCount, items);
+            Put32(head, cp::kFactsTypeWord, static_cast<int32_t>(ServedTypeWord(i)));
+            Put32(head, cp::kFactsDecimals, m_values[i].decimals);
+            LimitsAt(i, head + cp::kFactsLimits);
+            names = &SentNamesOf(i);
+            Put16(head, cp::kFactsNameLength, names->nameLength);
+            Put16(head, cp::kFactsDescriptionLength, names->descriptionLength);
+            if (const famdata::EnumDef* list = EnumOf(i)) {
+                items = &SentItemsOf(*list);
+                Put16(head, cp::kFactsEnumCount, items->count);
+            }
         }
-        if (at + record.size() > cp::kEntryFactsArea) {
+        const size_t size = sizeof head + (names ? names->bytes.size() : 0) + (items ? items->bytes.size() : 0);
+        if (at + size > cp::kEntryFactsArea) {
             if (given > 0)
                 break;
             // Not even alone: the caller asks this entry by itself.
-            record.assign(cp::kEntryFactsHead, 0);
-            Put32(record.data(), cp::kFactsStatus, 1);
+            std::memset(head, 0, sizeof head);
+            Put32(head, cp::kFactsStatus, 1);
+            names = nullptr;
+            items = nullptr;
         }
-        std::memcpy(d + at, record.data(), record.size());
-        at += record.size();
+        std::memcpy(d + at, head, sizeof head);
+        at += sizeof head;
+        for (const std::string* part : {names ? &names->bytes : nullptr, items ? &items->bytes : nullptr})
+            if (part) {
+                std::memcpy(d + at, part->data(), part->size());
+                at += part->size();
+            }
     }
     return given;
+}
+
+const CDevLibrary::SSentNames& CDevLibrary::SentNamesOf(size_t index) const
+{
+    if (m_sentNames.size() != Fam().entries.size())
+        m_sentNames.assign(Fam().entries.size(), {});
+    SSentNames& sent = m_sentNames[index];
+    if (!sent.bMade) {
+        uint8_t texts[4 * kTextField];
+        NameTextsAt(index, texts);
+        const auto* name = reinterpret_cast<const char*>(texts);
+        const auto* description = reinterpret_cast<const char*>(texts + kTextField);
+        const size_t nameLength = std::strlen(name);
+        const size_t descriptionLength = std::strlen(description);
+        sent.bytes.assign(name, nameLength);
+        sent.bytes.append(description, descriptionLength);
+        sent.nameLength = static_cast<uint16_t>(nameLength);
+        sent.descriptionLength = static_cast<uint16_t>(descriptionLength);
+        sent.bMade = true;
+    }
+    return sent;
+}
+
+const CDevLibrary::SSentItems& CDevLibrary::SentItemsOf(const famdata::EnumDef& list) const
+{
+    const std::vector<famdata::EnumDef>& enums = Fam().enums;
+    if (m_sentItems.size() != enums.size())
+        m_sentItems.assign(enums.size(), {});
+    // Every list EnumOf gives is one of the family's; another is made each time.
+    const std::less<const famdata::EnumDef*> before;
+    const bool bKept = !enums.empty() && !before(&list, enums.data()) && before(&list, enums.data() + enums.size());
+    SSentItems& sent = bKept ? m_sentItems[static_cast<size_t>(&list - enums.data())] : (m_otherItems = {});
+    if (!sent.bMade) {
+        uint8_t item[kTextField];
+        for (size_t k = 0; k < list.values.size() && k < callproto::kFactsEnumMax; ++k, ++sent.count) {
+            uint8_t head[4] = {};
+            Put16(head, 0, list.values[k]);
+            PutText(item, 0, EnumText(list, list.values[k]));
+            const size_t n = std::strlen(reinterpret_cast<const char*>(item));
+            Put16(head, 2, static_cast<int32_t>(n));
+            sent.bytes.append(reinterpret_cast<const char*>(head), 4);
+            sent.bytes.append(reinterpret_cast<const char*>(item), n);
+        }
+        sent.bMade = true;
+    }
+    return sent;
+}
+
+const std::string& CDevLibrary::SentOptionText(int32_t code) const
+{
+    static const std::string unknown = SentText("unbekannt");
+    // Only the family's codes are kept: a code asked that it lacks adds nothing.
+    const auto option = Fam().options.find(code);
+    if (option == Fam().options.end())
+        return unknown;
+    auto [it, added] = m_sentOptions.try_emplace(code);
+    if (added) {
+        const std::string text = Text(option->second, "");
+        it->second = text.empty() ? unknown : SentText(text);
+    }
+    return it->second;
+}
+
+void CDevLibrary::DropSentTexts()
+{
+    m_sentNames.clear();
+    m_sentItems.clear();
+    m_sentOptions.clear();
 }
 
 int32_t CDevLibrary::WriteValue(const uint8_t* d)
@@ -791,8 +864,10 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          }},
         {Fn::SetLanguage, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
-             if (arg >= 0 && arg < 10)
+             if (arg >= 0 && arg < 10 && s.m_cLanguage != kLanguageLetters[arg]) {
                  s.m_cLanguage = kLanguageLetters[arg];
+                 s.DropSentTexts();
+             }
              return 0;
          }},
         {Fn::TakeIdentity, kAlways, false,
@@ -822,9 +897,9 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
          [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.HardwareTypeOf(GetText(d, 4, kTextField - 1)); }},
         {Fn::OptionText, kAlways, false,
          [](Lib& s, int32_t arg, uint8_t* d) -> int32_t {
-             auto it = s.Fam().options.find(arg);
-             const std::string text = it == s.Fam().options.end() ? std::string() : s.Text(it->second, "");
-             PutText(d, 0, text.empty() ? "unbekannt" : text);
+             const std::string& text = s.SentOptionText(arg);
+             std::memcpy(d, text.data(), text.size());
+             d[text.size()] = 0;
              return 0;
          }},
         {Fn::QueryText, kAlways, false,

@@ -119,6 +119,27 @@ private:
     // What NameTexts gives for the entry: name, description, unit, enumeration list.
     void NameTextsAt(size_t index, uint8_t* data) const;
     int32_t ReadEntryFacts(uint8_t* data) const;
+    // The texts of the facts answers in the form they are sent (code page 1252, each cut to
+    // its field), made the first time they are asked and kept until the family served or the
+    // language changes (DropSentTexts): per entry its name and description bytes, per
+    // enumeration of the family its items (value, length, text each), per option code its text.
+    struct SSentNames
+    {
+        bool bMade = false;
+        uint16_t nameLength = 0;
+        uint16_t descriptionLength = 0;
+        std::string bytes; // the name, then the description
+    };
+    struct SSentItems
+    {
+        bool bMade = false;
+        uint16_t count = 0;
+        std::string bytes;
+    };
+    const SSentNames& SentNamesOf(size_t index) const;
+    const SSentItems& SentItemsOf(const famdata::EnumDef& list) const;
+    const std::string& SentOptionText(int32_t code) const;
+    void DropSentTexts();
     int32_t EnumStep(uint8_t* data, bool first);
     int32_t EnumValueList(uint8_t* data) const;
     // The entry ids of a list call (count at 0, ids from 4), taken before the answer
@@ -203,4 +224,11 @@ private:
     std::vector<uint8_t> m_seenIdentity; // the identity at the last calculation
     bool m_bCalculated = false;          // false: the next calculation is a full one
     bool m_bUnknownTarget = false;       // a rule names no entry: always calculate fully
+
+    // See SentNamesOf: per entry, per enumeration of Fam().enums, per option code.
+    mutable std::vector<SSentNames> m_sentNames;
+    mutable std::vector<SSentItems> m_sentItems;
+    mutable SSentItems m_otherItems;
+    mutable std::map<int32_t, std::string> m_sentOptions;
+    mutable std::vector<int32_t> m_factsIds; // the ids of the facts call answered now
 };

@@ -3,6 +3,7 @@
 
 #include "fuzz_util.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fuzzdev {
@@ -122,6 +123,17 @@ void ServeEverything(CDevLibrary& lib, int version, CDataArea& area, size_t maxE
     if (lib.Call(F::ReadImage, 0, d) >= 0) {
         lib.Call(F::WriteImage, 0, d);
         lib.Call(F::AdoptIdentityOrImage, 0, d);
+    }
+    // The facts of the entries in one list, in two languages: the second answer is sent
+    // from what the first one made.
+    for (const int32_t language : {1, 0, 1}) {
+        lib.Call(F::SetLanguage, language, d);
+        area.Clear();
+        const size_t n = std::min({ids.size(), maxEntries, static_cast<size_t>(callproto::kEntryFactsMax)});
+        Put32(d, 0, static_cast<int32_t>(n));
+        for (size_t i = 0; i < n; ++i)
+            Put32(d, 4 + 4 * i, ids[i]);
+        lib.Call(F::ReadEntryFacts, 0, d);
     }
     area.Clear();
     std::strcpy(reinterpret_cast<char*>(d), "Unit_s");

@@ -781,6 +781,36 @@ TEST_F(ProjectPrinterTest, KeptEntryFactsAnswerAsEachEntryAsksItself)
     }
 }
 
+// The facts follow the server's language: asked after a switch, and again after switching
+// back, each entry's texts are those it asks for itself in that language.
+TEST_F(ProjectPrinterTest, KeptEntryFactsSpeakTheLanguageTheServerSpeaksNow)
+{
+    CParamSet set;
+    ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, paramtest::ShippedDevice(TYPE_MRX)));
+    std::vector<int32_t> ids;
+    for (const auto& e : set.m_Entries)
+        ids.push_back(e->m_nId);
+    std::vector<std::vector<SAsked>> byLanguage;
+    for (const int32_t language : {1, 0, 1}) {
+        SCOPED_TRACE(language);
+        set.m_Server.DropEntryFacts();
+        set.m_Server.Call(ECallFn::SetLanguage, language);
+        std::vector<SAsked> asked;
+        for (const auto& e : set.m_Entries)
+            asked.push_back(Ask(*e));
+        ASSERT_EQ(set.m_Server.HoldEntryFacts(ids), ids.size());
+        for (size_t i = 0; i < set.m_Entries.size(); ++i)
+            EXPECT_EQ(Ask(*set.m_Entries[i]), asked[i]) << set.m_Entries[i]->m_strEntryName;
+        byLanguage.push_back(std::move(asked));
+    }
+    set.m_Server.DropEntryFacts();
+    EXPECT_EQ(byLanguage[0], byLanguage[2]);
+    size_t differ = 0;
+    for (size_t i = 0; i < byLanguage[0].size(); ++i)
+        differ += byLanguage[0][i].name != byLanguage[1][i].name ? 1 : 0;
+    EXPECT_GT(differ, byLanguage[0].size() / 10) << "the languages' names";
+}
+
 // Kept facts never outlive a change: a value written, a language switched or the end of
 // the job drops them, and the entries ask the server again.
 TEST_F(ProjectPrinterTest, KeptEntryFactsGoWithAWriteALanguageSwitchAndTheJob)

@@ -708,6 +708,14 @@ TEST_F(SintaWizard, ModuleTypeTextsCarryTheShortNameOrTheCustomerCode)
     g_options.m_bEditionBrisa = false;
     EXPECT_EQ(brisa.rfind("JR58", 0), 0u) << brisa;
     EXPECT_EQ(onTab1, brisa);
+    // Back in our own edition the table shows our code again, and each fill asks the
+    // server for the type's code.
+    const uint64_t before = m_pSet->m_Server.GetCallCount();
+    m_pTable->FillModuleRows();
+    EXPECT_EQ(TypeText(1), own);
+    EXPECT_GE(m_pSet->m_Server.GetCallCount() - before, 1u);
+    m_pTable->FillModuleRows();
+    EXPECT_EQ(TypeText(1), own);
 }
 
 // Module 1's engineering copied and pasted onto module 2 (the question answered Yes): its

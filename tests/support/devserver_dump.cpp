@@ -109,6 +109,29 @@ void ReadEntry(CDump& d, int32_t id)
         }
 }
 
+// The facts of every entry, asked in lists of a few sizes (each answer ends where the data
+// area is full; the rest are asked again), with ids that name no entry among them.
+void ReadFacts(CDump& d, const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    for (const size_t chunk : {size_t{7}, size_t{4000}}) {
+        for (size_t from = 0; from < entries.size();) {
+            std::vector<int32_t> ids;
+            for (size_t k = from; k < entries.size() && ids.size() < chunk; ++k)
+                ids.push_back(entries[k].first);
+            if (chunk == 7)
+                ids.push_back(-1);
+            std::vector<uint8_t> in(4 + 4 * ids.size());
+            const auto count = static_cast<int32_t>(ids.size());
+            std::memcpy(in.data(), &count, 4);
+            std::memcpy(in.data() + 4, ids.data(), 4 * ids.size());
+            const int32_t given = d.Call(ECallFn::ReadEntryFacts, 0, in);
+            if (given <= 0)
+                break;
+            from += std::min(static_cast<size_t>(given), chunk);
+        }
+    }
+}
+
 void Run(CDump& d, int version)
 {
     const int32_t args[] = {-1, 0, 1, 2, 3, 4, 5, 9, 10, 100, 255, 256, 1000, 65535};
@@ -153,6 +176,7 @@ void Run(CDump& d, int version)
                 for (int k = 0; k < 64 && d.Call(ECallFn::NextEnumValue, 0) != 0; ++k) {
                 }
         }
+        ReadFacts(d, entries);
         for (const char* key : {"", "unknown", "ppm", "degC", "Off", "IDS_TITLE", "bar"})
             for (const int32_t kind : {0, 3, 4})
                 d.CallText(ECallFn::QueryText, kind, key);
@@ -228,6 +252,13 @@ void Run(CDump& d, int version)
                 d.Call(ECallFn::Limits, 0);
             }
         }
+    ReadFacts(d, entries);
+    for (int32_t code = 0; code < 400; ++code)
+        d.Call(ECallFn::OptionText, code);
+    d.Call(ECallFn::SetLanguage, 1);
+    ReadFacts(d, entries);
+    for (int32_t code = 0; code < 400; ++code)
+        d.Call(ECallFn::OptionText, code);
     d.Call(ECallFn::ImportedIdentity, 0);
 }
 

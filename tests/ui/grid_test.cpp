@@ -161,6 +161,57 @@ TEST_F(GridTest, AListGivenWholeEqualsItsItemsAddedOneByOne)
     EXPECT_EQ(grid->GetListCount(3, 2), -1) << "a text cell takes no list";
 }
 
+// A list cell set in one call holds what the steps one by one give (made a list, the
+// whole list, the choice): from a text cell, a check box cell and a list cell with
+// another list and choice, with a choice in the list, one missing and one missing with
+// the first item taken instead.
+TEST_F(GridTest, AListCellSetInOneCallEqualsItsSteps)
+{
+    std::string built;
+    CGridCellInfo::AppendListItem(built, 4, "4: vier");
+    CGridCellInfo::AppendListItem(built, 7, "7: sieben \xC3\xA4");
+    struct Case
+    {
+        const char* what;
+        unsigned before; // the cells' type first
+        uint32_t id;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"text cell, item in the list", GCT_TEXT, 7, false},
+        {"check box cell, item in the list", GCT_CHECK, 4, false},
+        {"list cell with another list, item in the list", GCT_LIST, 7, false},
+        {"list cell with another list, item missing", GCT_LIST, 5, false},
+        {"text cell, item missing, first taken", GCT_TEXT, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int col : {1, 2}) {
+            grid->SetCellType(2, col, GCT_TEXT);
+            grid->SetCellText(2, col, "was");
+            grid->SetCellType(2, col, c.before);
+            if (c.before == GCT_LIST) {
+                grid->AddListItem(2, col, 9, "9: old");
+                grid->SetListSelection(2, col, 9, false);
+            }
+        }
+        grid->SetCellType(2, 1, GCT_LIST);
+        grid->SetListItems(2, 1, built);
+        grid->SetListSelection(2, 1, c.id, c.fallback);
+        CGridCellInfo* record = grid->SetListCell(2, 2, built, c.id, c.fallback);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record, grid->GetCellRecord(2, 2));
+        EXPECT_EQ(grid->GetCellType(2, 2), GCT_LIST);
+        EXPECT_EQ(record->m_strText, grid->GetCellRecord(2, 1)->m_strText);
+        EXPECT_EQ(grid->GetListSelection(2, 2), grid->GetListSelection(2, 1));
+        EXPECT_EQ(grid->GetTextMatrix(2, 2), grid->GetTextMatrix(2, 1));
+        EXPECT_EQ(grid->GetCellChecked(2, 2), grid->GetCellChecked(2, 1));
+    }
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "4: vier") << "the first item taken for a missing one";
+    EXPECT_EQ(grid->SetListCell(grid->GetRows(), 2, built, 4, false), nullptr);
+    EXPECT_EQ(grid->SetListCell(0, 2, built, 4, false), nullptr) << "a header cell is no list";
+}
+
 TEST_F(GridTest, BarValuesSurviveSameTypeAndBadRangesAreIgnored)
 {
     grid->SetCellType(2, 2, GCT_BAR);

@@ -121,6 +121,46 @@ TEST_F(UiWidgets, DialogToolBarButtonsAndTips)
     EXPECT_EQ(CDlgToolBarCtrl::GetToolTipText(1), "");
 }
 
+// A button is found by its command id whenever it was asked for: before the buttons
+// were made (none), after them, after it left the bar (another button of the id on the
+// bar is found, or none), and with a second set of buttons (the first one made).
+TEST_F(UiWidgets, DialogToolBarFindsTheButtonOfAnIdOnTheBar)
+{
+    QDialog dialog;
+    CDlgToolBarCtrl bar;
+    ASSERT_TRUE(bar.Create(&dialog, 4, 2));
+    bar.AddButton(57600u);
+    bar.AddButton(57601u);
+    EXPECT_EQ(bar.GetButton(57601u), nullptr) << "no buttons yet";
+    bar.EnableButton(57601u, false); // nothing to change yet
+    ASSERT_TRUE(bar.CreateButtons(137));
+    QAction* pOpen = bar.GetButton(57601u);
+    ASSERT_NE(pOpen, nullptr);
+    EXPECT_EQ(pOpen->data().toUInt(), 57601u);
+    EXPECT_TRUE(pOpen->isEnabled()) << "a button made after an early ask is enabled";
+    bar.EnableButton(57601u, false);
+    EXPECT_FALSE(pOpen->isEnabled());
+
+    // The ids listed again make a second set: the first button of an id stays the one found.
+    ASSERT_TRUE(bar.CreateButtons(137));
+    ASSERT_EQ(bar.actions().size(), 4);
+    EXPECT_EQ(bar.GetButton(57601u), pOpen);
+    QAction* pSecond = bar.actions()[3];
+    ASSERT_NE(pSecond, pOpen);
+
+    // The first one leaves the bar: the second of that id is found, then none.
+    bar.removeAction(pOpen);
+    EXPECT_EQ(bar.GetButton(57601u), pSecond);
+    bar.EnableButton(57601u, false);
+    EXPECT_FALSE(pSecond->isEnabled());
+    bar.removeAction(pSecond);
+    EXPECT_EQ(bar.GetButton(57601u), nullptr);
+    delete pOpen;
+    delete pSecond;
+    EXPECT_EQ(bar.GetButton(57601u), nullptr);
+    EXPECT_NE(bar.GetButton(57600u), nullptr);
+}
+
 TEST_F(UiWidgets, ControlToolTipsComeFromTheControlId)
 {
     QDialog dialog;
