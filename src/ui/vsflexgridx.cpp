@@ -520,27 +520,31 @@ void CVSFlexGridX::SetCellType(int nRow, int nCol, unsigned nType)
     int r0, c0, r1, c1;
     if (!GetCellRange(nRow, nCol, r0, c0, r1, c1))
         return;
-    const uint8_t checked = nType == GCT_CHECK ? 2 : 0;
     bool shown = false;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             CGridCellItem* cell;
             CGridCellInfo* record = CellRecord(r, c, cell);
-            if (record->m_nType == nType)
-                continue;
-            if (cell->m_nChecked != checked) {
-                cell->m_nChecked = checked;
-                shown = true;
-            }
-            if (nType == GCT_LIST)
-                record->m_strText = CGridCellInfo::EmptyListText();
-            else if (nType == GCT_BAR || nType == GCT_LAMP)
-                record->m_strText = CGridCellInfo::StartText(nType);
-            record->m_nType = static_cast<uint8_t>(nType);
+            shown = TurnCellInto(cell, record, nType) || shown;
         }
     }
     if (shown)
         CellsChanged(r0, c0, r1, c1);
+}
+
+bool CVSFlexGridX::TurnCellInto(CGridCellItem* cell, CGridCellInfo* record, unsigned nType)
+{
+    if (record->m_nType == nType)
+        return false;
+    const uint8_t checked = nType == GCT_CHECK ? 2 : 0;
+    const bool shown = cell->m_nChecked != checked;
+    cell->m_nChecked = checked;
+    if (nType == GCT_LIST)
+        record->m_strText = CGridCellInfo::EmptyListText();
+    else if (nType == GCT_BAR || nType == GCT_LAMP)
+        record->m_strText = CGridCellInfo::StartText(nType);
+    record->m_nType = static_cast<uint8_t>(nType);
+    return shown;
 }
 
 unsigned CVSFlexGridX::GetCellType(int nRow, int nCol)
@@ -969,15 +973,8 @@ CGridCellInfo* CVSFlexGridX::SetListCell(int nRow, int nCol, std::string_view it
         return nullptr;
     CGridCellItem* cell;
     CGridCellInfo* record = CellRecord(nRow, nCol, cell);
-    if (record->m_nType != GCT_LIST) {
-        // As SetCellType makes a cell a list.
-        record->m_strText = CGridCellInfo::EmptyListText();
-        record->m_nType = GCT_LIST;
-        if (cell->m_nChecked != 0) {
-            cell->m_nChecked = 0;
-            CellsChanged(nRow, nCol, nRow, nCol);
-        }
-    }
+    if (TurnCellInto(cell, record, GCT_LIST))
+        CellsChanged(nRow, nCol, nRow, nCol);
     record->SetListItems(items);
     ChooseListItem(nRow, nCol, cell, record, nId, bFallback);
     return record;

@@ -412,6 +412,8 @@ private:
     SListLookup m_lastListLookup;
     // SetListSelection on the cell and record found already.
     void ChooseListItem(int nRow, int nCol, CGridCellItem* cell, CGridCellInfo* record, uint32_t nId, bool bFallback);
+    // Makes the cell of that type as SetCellType does; true when its check mark changed.
+    static bool TurnCellInto(CGridCellItem* cell, CGridCellInfo* record, unsigned nType);
     QAbstractItemModel* m_pModel = nullptr;
     // The grid's own items by cell (row by row, ColCount() a row), so that the calls an
     // owner makes for the cells of a row find them without asking the model each time.

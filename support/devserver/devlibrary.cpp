@@ -46,20 +46,19 @@ int32_t Get32(const uint8_t* d, size_t off)
     std::memcpy(&v, d + off, 4);
     return v;
 }
-// A zero-terminated text of at most `field` bytes (code page 1252) at `off`.
-void PutText(uint8_t* d, size_t off, std::string_view utf8, size_t field = kTextField)
-{
-    const std::string text = platform::Utf8ToCp1252(utf8);
-    const size_t n = std::min(text.size(), field - 1);
-    std::memcpy(d + off, text.data(), n);
-    d[off + n] = 0;
-}
 // The bytes PutText puts for the text, without the terminator.
 std::string SentText(std::string_view utf8, size_t field = kTextField)
 {
     std::string text = platform::Utf8ToCp1252(utf8);
     text.resize(std::min(text.size(), field - 1));
     return text;
+}
+// A zero-terminated text of at most `field` bytes (code page 1252) at `off`.
+void PutText(uint8_t* d, size_t off, std::string_view utf8, size_t field = kTextField)
+{
+    const std::string text = SentText(utf8, field);
+    std::memcpy(d + off, text.data(), text.size());
+    d[off + text.size()] = 0;
 }
 std::string GetText(const uint8_t* d, size_t off, size_t field)
 {
