@@ -476,6 +476,10 @@ int CHelpContentsView::RowsInView() const
 
 void CHelpContentsView::UpdateScrollBars()
 {
+    // Set when the view is shown (each change of the range posts the scroll area work of
+    // its own): a view made, filled and sized before it is shown sets it once.
+    if (!isVisible())
+        return;
     // Scrolled by rows: the bar's value is the first row in view.
     const int inView = RowsInView();
     QScrollBar* pBar = verticalScrollBar();
@@ -792,6 +796,7 @@ void CHelpContentsView::resizeEvent(QResizeEvent* pEvent)
 void CHelpContentsView::showEvent(QShowEvent* pEvent)
 {
     QAbstractScrollArea::showEvent(pEvent);
+    UpdateScrollBars();
     // A page shown while the contents tab was behind another one: its entry is brought
     // into view now (the size came before the view was visible, or did not change).
     if (m_pendingScroll >= 0)

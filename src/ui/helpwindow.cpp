@@ -29,7 +29,10 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -140,6 +143,199 @@ void ForgetLastFile()
 
 } // namespace
 
+// The side tabs: drawn as the tabs of a tab widget are, over the frame of its pages.
+class CHelpTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* pOption, int nTab) const override
+    {
+        QTabBar::initStyleOption(pOption, nTab);
+        pOption->features |= QStyleOptionTab::HasFrame;
+    }
+};
+
+// The side of the help window: the tabs over the page of the tab chosen, laid out as the
+// style lays out a tab widget's tabs and pages in document mode (which draws no frame of
+// its own). A page is made when its tab is first chosen: a window mostly shows its
+// contents only.
+class CHelpSidePane : public QWidget
+{
+public:
+    using Maker = std::function<QWidget*(QWidget* pParent)>;
+
+    explicit CHelpSidePane(QWidget* pParent) : QWidget(pParent)
+    {
+        m_pBar = new CHelpTabBar(this);
+        m_pBar->setDocumentMode(true);
+        m_pBar->setExpanding(false);
+        m_pBar->setDrawBase(true);
+        setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::TabWidget));
+        setFocusPolicy(Qt::TabFocus);
+        setFocusProxy(m_pBar);
+        connect(m_pBar, &QTabBar::currentChanged, this, [this](int nTab) { ShowPage(nTab); });
+    }
+
+    QTabBar* Bar() const { return m_pBar; }
+    // A tab whose page is made by make when the tab is first chosen.
+    void AddTab(const QString& text, Maker make)
+    {
+        m_pages.push_back({nullptr, std::move(make)});
+        m_pBar->addTab(text);
+    }
+    // The page of a tab; null until it is made.
+    QWidget* Page(int nTab) const
+    {
+        return nTab >= 0 && nTab < static_cast<int>(m_pages.size()) ? m_pages[size_t(nTab)].pWidget : nullptr;
+    }
+
+    QSize sizeHint() const override { return Hint(false); }
+    QSize minimumSizeHint() const override { return Hint(true); }
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::LayoutRequest) {
+            LayOut();
+            updateGeometry();
+        }
+        return QWidget::event(pEvent);
+    }
+    void showEvent(QShowEvent*) override { LayOut(); }
+    void resizeEvent(QResizeEvent* pEvent) override
+    {
+        QWidget::resizeEvent(pEvent);
+        LayOut();
+    }
+    void changeEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::StyleChange) {
+            LayOut();
+            updateGeometry();
+        }
+        QWidget::changeEvent(pEvent);
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from anywhere in the pane.
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        const int count = m_pBar->count();
+        if ((pEvent->key() != Qt::Key_Tab && pEvent->key() != Qt::Key_Backtab) ||
+            !(pEvent->modifiers() & Qt::ControlModifier) || count < 2) {
+            pEvent->ignore();
+            return;
+        }
+        const int step = pEvent->key() == Qt::Key_Backtab || (pEvent->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        int nTab = m_pBar->currentIndex();
+        for (int pass = 0; pass < count; ++pass) {
+            nTab = (nTab + step + count) % count;
+            if (m_pBar->isTabEnabled(nTab)) {
+                m_pBar->setCurrentIndex(nTab);
+                break;
+            }
+        }
+        if (!QApplication::focusWidget())
+            m_pBar->setFocus();
+    }
+
+private:
+    struct SPage
+    {
+        QWidget* pWidget;
+        Maker make;
+    };
+
+    void InitOption(QStyleOptionTabWidgetFrame& opt) const
+    {
+        opt.initFrom(this);
+        opt.lineWidth = 0;
+        opt.shape = m_pBar->shape();
+        QSize bar(0, 0);
+        if (m_pBar->isVisibleTo(this)) {
+            bar = m_pBar->sizeHint();
+            bar.setWidth(width());
+        }
+        opt.tabBarSize = bar;
+        opt.leftCornerWidgetSize = QSize(0, 0);
+        opt.rightCornerWidgetSize = QSize(0, 0);
+        opt.tabBarRect = m_pBar->geometry();
+        QRect selected = m_pBar->tabRect(m_pBar->currentIndex());
+        selected.moveTopLeft(selected.topLeft() + opt.tabBarRect.topLeft());
+        opt.selectedTabRect = selected;
+    }
+
+    QSize Hint(bool bMinimum) const
+    {
+        // The largest of the pages made, and the tabs above them.
+        QSize pages(0, 0);
+        for (const SPage& page : m_pages)
+            if (page.pWidget)
+                pages = pages.expandedTo(bMinimum ? page.pWidget->minimumSizeHint().expandedTo(page.pWidget->minimumSize())
+                                                  : page.pWidget->sizeHint());
+        const QSize bar = bMinimum ? m_pBar->minimumSizeHint() : m_pBar->sizeHint().boundedTo(QSize(200, 200));
+        QStyleOptionTabWidgetFrame opt;
+        InitOption(opt);
+        opt.state = QStyle::State_None;
+        const QSize both(std::max(pages.width(), bar.width()), pages.height() + bar.height());
+        return style()->sizeFromContents(QStyle::CT_TabWidget, &opt, both, this);
+    }
+
+    // Laid out at every size, shown or not: the pages get their size before they are
+    // first shown.
+    void LayOut()
+    {
+        QStyleOptionTabWidgetFrame opt;
+        InitOption(opt);
+        m_pBar->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabBar, &opt, this));
+        m_pageRect = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &opt, this);
+        if (QWidget* pPage = Page(m_pBar->currentIndex()))
+            pPage->setGeometry(m_pageRect);
+    }
+
+    void ShowPage(int nTab)
+    {
+        if (nTab < 0 || nTab >= static_cast<int>(m_pages.size()))
+            return;
+        SPage& page = m_pages[size_t(nTab)];
+        QWidget* pFocus = window()->focusWidget();
+        bool bFocusOnOld = false;
+        for (const SPage& other : m_pages)
+            if (other.pWidget && other.pWidget != page.pWidget && other.pWidget->isVisibleTo(this)) {
+                bFocusOnOld = bFocusOnOld || (pFocus && other.pWidget->isAncestorOf(pFocus));
+                if (bFocusOnOld)
+                    other.pWidget->clearFocus();
+                other.pWidget->hide();
+            }
+        if (!page.pWidget) {
+            page.pWidget = page.make(this);
+            page.make = nullptr;
+        }
+        page.pWidget->setGeometry(m_pageRect);
+        page.pWidget->show();
+        m_pBar->raise();
+        // The focus, when it was on the page left, goes to the page shown.
+        if (bFocusOnOld) {
+            if (QWidget* pNext = page.pWidget->focusWidget()) {
+                pNext->setFocus();
+            } else {
+                QWidget* pFirst = page.pWidget;
+                for (QWidget* p = page.pWidget->nextInFocusChain(); p != page.pWidget; p = p->nextInFocusChain())
+                    if ((p->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !p->focusProxy() &&
+                        p->isVisibleTo(page.pWidget) && p->isEnabled() && page.pWidget->isAncestorOf(p)) {
+                        pFirst = p;
+                        break;
+                    }
+                pFirst->setFocus();
+            }
+        }
+    }
+
+    QTabBar* m_pBar = nullptr;
+    std::vector<SPage> m_pages;
+    QRect m_pageRect;
+};
+
 CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -148,9 +344,8 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     // it): the panes beside the page and the page in the splitter, the panes' pages
     // without a parent until their tab takes them.
     auto* pSplitter = new QSplitter(this);
-    m_pTabs = new QTabWidget(pSplitter);
-    // The panes frame themselves.
-    m_pTabs->setDocumentMode(true);
+    m_pSide = new CHelpSidePane(pSplitter);
+    m_pTabs = m_pSide->Bar();
     m_pBrowser = new CHelpBrowser(
         [this](const QUrl& url) {
             if (!m_pFile)
@@ -161,23 +356,25 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
             return *it;
         },
         pSplitter);
-    m_pContents = new CHelpContentsView;
+    m_pContents = new CHelpContentsView(m_pSide);
     m_pContents->setObjectName(QStringLiteral("helpContents"));
     m_pContents->setAccessibleName(Text(IDS_HELP_CONTENTS));
-    m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
-    // The index and search panes get their layouts and widgets when first shown.
-    m_pIndexPane = new QWidget;
-    m_pSearchPane = new QWidget;
-    m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
-    m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
-    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
-        if (m_pTabs->widget(nTab) == m_pIndexPane)
-            EnsureIndex();
-        else if (m_pTabs->widget(nTab) == m_pSearchPane)
-            EnsureSearch();
+    // Tab goes from the contents to the tabs, then to the page.
+    QWidget::setTabOrder(m_pContents, m_pTabs);
+    m_pSide->AddTab(Text(IDS_HELP_CONTENTS), [this](QWidget*) { return m_pContents; });
+    // The index and search panes are made, with their widgets, when first shown.
+    m_pSide->AddTab(Text(IDS_HELP_INDEX), [this](QWidget* pParent) {
+        m_pIndexPane = new QWidget(pParent);
+        EnsureIndex();
+        return m_pIndexPane;
+    });
+    m_pSide->AddTab(Text(IDS_HELP_SEARCH), [this](QWidget* pParent) {
+        m_pSearchPane = new QWidget(pParent);
+        EnsureSearch();
+        return m_pSearchPane;
     });
 
-    pSplitter->addWidget(m_pTabs);
+    pSplitter->addWidget(m_pSide);
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(1, 1);
     setCentralWidget(pSplitter);

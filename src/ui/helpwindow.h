@@ -17,8 +17,9 @@
 
 class QHelpEngine;
 class CHelpContentsView;
+class CHelpSidePane;
 class QLabel;
-class QTabWidget;
+class QTabBar;
 class QTextBrowser;
 class QTemporaryDir;
 
@@ -57,7 +58,8 @@ public:
     QString PageTitle() const;
     QUrl PageUrl() const;
     QTextBrowser* Browser() const { return m_pBrowser; }
-    QTabWidget* Tabs() const { return m_pTabs; }
+    // The side tabs (contents, index, search).
+    QTabBar* Tabs() const { return m_pTabs; }
     QString StatusText() const;
     // The contents beside the page (filled from the file when it is shown).
     CHelpContentsView* Contents() const { return m_pContents; }
@@ -120,7 +122,9 @@ private:
     std::shared_ptr<SFile> m_pFile;
     std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
-    QTabWidget* m_pTabs = nullptr;
+    QTabBar* m_pTabs = nullptr;
+    // The side pane: the tabs over the page of the tab chosen.
+    CHelpSidePane* m_pSide = nullptr;
     CHelpContentsView* m_pContents = nullptr;
     QLabel* m_pStatus = nullptr;
     std::string m_file;

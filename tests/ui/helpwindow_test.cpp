@@ -147,7 +147,7 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
 // delivers it (so that a window a modal blocks does not get it); the tab shown after it.
 int ClickSideTab(CHelpWindow* w, int tab)
 {
-    QTabBar* bar = w->Tabs()->tabBar();
+    QTabBar* bar = w->Tabs();
     const QPoint at = bar->mapTo(w, bar->tabRect(tab).center());
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
@@ -227,6 +227,101 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
     EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
     EXPECT_EQ(ClickSideTab(w, 0), 0);
+}
+
+// The side tabs look as a tab widget's in document mode (the tabs drawn over the frame of
+// its pages) and lay out their pages as it does; Ctrl+Tab and Ctrl+Shift+Tab turn them
+// from the page in front, which keeps the focus; Tab goes from the page to the contents,
+// the tabs and back to the page; a screen reader sees a list of three page tabs.
+TEST_F(HelpWindowTest, TheSideTabsLookAndWorkAsATabWidgets)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    QWidget* side = w->Tabs()->parentWidget();
+    ASSERT_EQ(w->Contents()->parentWidget(), side);
+    QApplication::processEvents();
+
+    // A tab widget of the side's size, tabs and current tab, in front of it.
+    const auto compare = [&](const std::string& what) {
+        QTabWidget theirs(side);
+        theirs.setDocumentMode(true);
+        for (int tab = 0; tab < w->Tabs()->count(); ++tab)
+            theirs.addTab(new QWidget, w->Tabs()->tabText(tab));
+        theirs.setCurrentIndex(w->Tabs()->currentIndex());
+        theirs.setGeometry(side->rect());
+        theirs.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Tabs()->geometry(), theirs.tabBar()->geometry()) << what;
+        QWidget* page = theirs.currentWidget();
+        const QRect pageRect(page->mapTo(&theirs, QPoint(0, 0)), page->size());
+        if (w->Tabs()->currentIndex() == 0)
+            EXPECT_EQ(w->Contents()->geometry(), pageRect) << what;
+        const QImage theirBar = theirs.tabBar()->grab().toImage();
+        theirs.hide();
+        QApplication::processEvents();
+        const QImage mine = w->Tabs()->grab().toImage();
+        ASSERT_EQ(mine.size(), theirBar.size()) << what;
+        int differing = 0;
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x)
+                differing += mine.pixel(x, y) != theirBar.pixel(x, y);
+        EXPECT_EQ(differing, 0) << what;
+    };
+    compare("the contents in front");
+    w->Tabs()->setCurrentIndex(2);
+    compare("the search in front");
+    w->resize(700, 500);
+    QApplication::processEvents();
+    compare("a smaller window");
+    EXPECT_TRUE(w->Contents()->isHidden());
+    w->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Contents()->isVisible());
+    EXPECT_EQ(w->Contents()->geometry().bottom(), side->height() - 1) << "the contents at the window's new size";
+
+    // Keys.
+    w->activateWindow();
+    QApplication::processEvents();
+    w->Contents()->setFocus();
+    const auto turn = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+        return w->Tabs()->currentIndex();
+    };
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 1);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(w->Engine() && w->Engine()->indexWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == w->Engine()->indexWidget())
+        << "the focus on the index";
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 2);
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 0) << "round to the first";
+    EXPECT_EQ(QApplication::focusWidget(), w->Contents());
+    EXPECT_EQ(turn(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 2);
+    EXPECT_EQ(turn(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 1);
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::NoModifier), 1) << "Tab alone turns no tab";
+    w->Tabs()->setCurrentIndex(0);
+    w->Contents()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->Contents(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Tabs()) << "from the contents to the tabs";
+    QTest::keyClick(w->Tabs(), Qt::Key_Right);
+    EXPECT_EQ(w->Tabs()->currentIndex(), 1) << "the arrow keys on the tabs";
+    QTest::keyClick(w->Tabs(), Qt::Key_Left);
+    EXPECT_EQ(w->Tabs()->currentIndex(), 0);
+    QTest::keyClick(w->Tabs(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Browser()) << "from the tabs to the page";
+
+    // What a screen reader sees.
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(w->Tabs());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    std::vector<std::string> pageTabs; // (the bar's scroll buttons are children too)
+    for (int child = 0; child < tabs->childCount(); ++child)
+        if (QAccessibleInterface* tab = tabs->child(child); tab && tab->role() == QAccessible::PageTab)
+            pageTabs.push_back(tab->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(pageTabs, (std::vector<std::string>{LoadResString(IDS_HELP_CONTENTS), LoadResString(IDS_HELP_INDEX),
+                                                  LoadResString(IDS_HELP_SEARCH)}));
 }
 
 // Waits (processing events) until a condition holds, for at most five seconds.
