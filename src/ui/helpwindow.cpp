@@ -184,6 +184,7 @@ public:
     {
         m_pages.push_back({nullptr, std::move(make)});
         m_pBar->addTab(text);
+        ForgetHints();
     }
     // The page of a tab; null until it is made.
     QWidget* Page(int nTab) const
@@ -191,15 +192,28 @@ public:
         return nTab >= 0 && nTab < static_cast<int>(m_pages.size()) ? m_pages[size_t(nTab)].pWidget : nullptr;
     }
 
-    QSize sizeHint() const override { return Hint(false); }
-    QSize minimumSizeHint() const override { return Hint(true); }
+    // Asked for many times as the splitter lays out: worked out once, and again when the
+    // tabs or pages change, or the look.
+    QSize sizeHint() const override { return CachedHint(false); }
+    QSize minimumSizeHint() const override { return CachedHint(true); }
 
 protected:
     bool event(QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::LayoutRequest) {
+        switch (pEvent->type()) {
+        case QEvent::LayoutRequest:
+            ForgetHints();
             LayOut();
             updateGeometry();
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::FontChange:
+        case QEvent::LayoutDirectionChange:
+            ForgetHints();
+            break;
+        default:
+            break;
         }
         return QWidget::event(pEvent);
     }
@@ -212,6 +226,7 @@ protected:
     void changeEvent(QEvent* pEvent) override
     {
         if (pEvent->type() == QEvent::StyleChange) {
+            ForgetHints();
             LayOut();
             updateGeometry();
         }
@@ -265,6 +280,21 @@ private:
         opt.selectedTabRect = selected;
     }
 
+    QSize CachedHint(bool bMinimum) const
+    {
+        QSize& hint = m_hints[bMinimum ? 1 : 0];
+        if (!hint.isValid() || m_hintWidth != width()) {
+            if (m_hintWidth != width())
+                ForgetHints();
+            m_hintWidth = width();
+            hint = Hint(bMinimum);
+        }
+        return hint;
+    }
+    void ForgetHints() const
+    {
+        m_hints[0] = m_hints[1] = QSize();
+    }
     QSize Hint(bool bMinimum) const
     {
         // The largest of the pages made, and the tabs above them.
@@ -310,6 +340,7 @@ private:
         if (!page.pWidget) {
             page.pWidget = page.make(this);
             page.make = nullptr;
+            ForgetHints();
         }
         page.pWidget->setGeometry(m_pageRect);
         page.pWidget->show();
@@ -334,6 +365,8 @@ private:
     QTabBar* m_pBar = nullptr;
     std::vector<SPage> m_pages;
     QRect m_pageRect;
+    mutable QSize m_hints[2];
+    mutable int m_hintWidth = -1;
 };
 
 CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
