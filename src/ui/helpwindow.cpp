@@ -4,6 +4,7 @@
 #include "ui/helpwindow.h"
 
 #include "ui/helpcontentsview.h"
+#include "ui/surfacepicture.h"
 
 #include "appcore/uilibrary.h"
 
@@ -30,6 +31,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -143,7 +146,9 @@ void ForgetLastFile()
 
 } // namespace
 
-// The side tabs: drawn as the tabs of a tab widget are, over the frame of its pages.
+// The side tabs: drawn as the tabs of a tab widget are, over the frame of its pages. What
+// they painted is kept: the tabs of the next window, in the same state over the same
+// background, are copied.
 class CHelpTabBar : public QTabBar
 {
 public:
@@ -154,6 +159,69 @@ protected:
     {
         QTabBar::initStyleOption(pOption, nTab);
         pOption->features |= QStyleOptionTab::HasFrame;
+    }
+
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        // Under the mouse (a tab lit or pressed) the tabs paint as usual.
+        if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
+            QTabBar::paintEvent(pEvent);
+            return;
+        }
+        CSurfacePictures::SPending pending;
+        {
+            QPainter p(this);
+            if (Pictures().Begin(p, this, pEvent->region(), {rect()}, Key(), pending))
+                return;
+        }
+        QTabBar::paintEvent(pEvent);
+        Pictures().End(pending);
+    }
+
+    void changeEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::StyleChange || pEvent->type() == QEvent::ThemeChange ||
+            pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::FontChange)
+            Pictures().Clear();
+        QTabBar::changeEvent(pEvent);
+    }
+
+private:
+    static CSurfacePictures& Pictures()
+    {
+        static CSurfacePictures pictures;
+        return pictures;
+    }
+
+    // What the tabs' look depends on, but the palette, font and style.
+    QByteArray Key() const
+    {
+        QStyleOption opt;
+        opt.initFrom(this);
+        std::vector<int> values = {width(),
+                                   height(),
+                                   static_cast<int>(opt.state),
+                                   static_cast<int>(opt.direction),
+                                   currentIndex(),
+                                   count(),
+                                   static_cast<int>(shape()),
+                                   documentMode() ? 1 : 0,
+                                   drawBase() ? 1 : 0,
+                                   expanding() ? 1 : 0,
+                                   static_cast<int>(elideMode()),
+                                   usesScrollButtons() ? 1 : 0,
+                                   iconSize().width(),
+                                   iconSize().height()};
+        QByteArray key;
+        for (int tab = 0; tab < count(); ++tab) {
+            const QRect r = tabRect(tab);
+            values.insert(values.end(), {r.x(), r.y(), r.width(), r.height(), isTabEnabled(tab) ? 1 : 0,
+                                         isTabVisible(tab) ? 1 : 0, tabIcon(tab).isNull() ? 0 : 1});
+            key += tabText(tab).toUtf8();
+            key += '\0';
+        }
+        key.append(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size() * sizeof(int)));
+        return key;
     }
 };
 

@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStatusBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -255,8 +256,9 @@ TEST_F(HelpWindowTest, TheSideTabsLookAndWorkAsATabWidgets)
         EXPECT_EQ(w->Tabs()->geometry(), theirs.tabBar()->geometry()) << what;
         QWidget* page = theirs.currentWidget();
         const QRect pageRect(page->mapTo(&theirs, QPoint(0, 0)), page->size());
-        if (w->Tabs()->currentIndex() == 0)
+        if (w->Tabs()->currentIndex() == 0) {
             EXPECT_EQ(w->Contents()->geometry(), pageRect) << what;
+        }
         const QImage theirBar = theirs.tabBar()->grab().toImage();
         theirs.hide();
         QApplication::processEvents();
@@ -291,7 +293,8 @@ TEST_F(HelpWindowTest, TheSideTabsLookAndWorkAsATabWidgets)
     };
     EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 1);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_TRUE(w->Engine() && w->Engine()->indexWidget()->isAncestorOf(QApplication::focusWidget()) ||
+    ASSERT_NE(w->Engine(), nullptr);
+    EXPECT_TRUE(w->Engine()->indexWidget()->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == w->Engine()->indexWidget())
         << "the focus on the index";
     EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 2);
@@ -322,6 +325,82 @@ TEST_F(HelpWindowTest, TheSideTabsLookAndWorkAsATabWidgets)
             pageTabs.push_back(tab->text(QAccessible::Name).toStdString());
     EXPECT_EQ(pageTabs, (std::vector<std::string>{LoadResString(IDS_HELP_CONTENTS), LoadResString(IDS_HELP_INDEX),
                                                   LoadResString(IDS_HELP_SEARCH)}));
+}
+
+// What a new window shows on screen is what it paints afresh, in states the tabs and the
+// contents' frame are kept for and in others: the same window again, another tab in front,
+// the tabs with the keyboard focus, the window's own background colour, another size.
+TEST_F(HelpWindowTest, ANewWindowShowsWhatItPaints)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    const auto compare = [&](const std::string& what) {
+        CHelpWindow* w = CHelpWindow::Instance();
+        ASSERT_NE(w, nullptr) << what;
+        QApplication::processEvents();
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), painted.size()) << what;
+        int differing = 0;
+        QRect where;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != painted.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differing, 0) << what << " at " << where.x() << "," << where.y() << " " << where.width() << "x"
+                                << where.height();
+    };
+    const auto reopen = [&](const std::string& topic, CHelpWindow::Pane pane = CHelpWindow::Pane::Contents) {
+        CHelpWindow::CloseInstance();
+        QApplication::processEvents();
+        ASSERT_TRUE(CHelpWindow::Open(file, topic, pane));
+    };
+    reopen("1072");
+    compare("the first window");
+    reopen("1072");
+    compare("the same window again");
+    reopen("1030", CHelpWindow::Pane::Search);
+    compare("the search in front");
+    reopen("1030");
+    compare("the contents in front again");
+    reopen("1072");
+    CHelpWindow::Instance()->activateWindow();
+    CHelpWindow::Instance()->Tabs()->setFocus(Qt::TabFocusReason);
+    compare("the tabs with the focus");
+    reopen("1072");
+    CHelpWindow::Instance()->Contents()->setFocus(Qt::TabFocusReason);
+    compare("the contents with the focus");
+    for (const QColor& colour : {QColor(200, 230, 200), QColor(240, 240, 240)}) {
+        reopen("1072");
+        QPalette palette = CHelpWindow::Instance()->palette();
+        palette.setColor(QPalette::Window, colour);
+        CHelpWindow::Instance()->setPalette(palette);
+        compare("a background of the window's own " + colour.name().toStdString());
+    }
+    // The same palette as before for the tabs and the contents, over another background.
+    reopen("1072");
+    compare("the window as at first");
+    {
+        CHelpWindow* w = CHelpWindow::Instance();
+        // (set as their own: the window's colour is theirs as before)
+        QPalette before = w->Tabs()->palette();
+        before.setColor(QPalette::Window, before.color(QPalette::Window));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(200, 200, 240));
+        w->setPalette(palette);
+        w->Tabs()->setPalette(before);
+        w->Contents()->setPalette(before);
+        ASSERT_EQ(w->Tabs()->palette().color(QPalette::Window), before.color(QPalette::Window));
+        ASSERT_NE(w->palette().color(QPalette::Window), before.color(QPalette::Window));
+        compare("the same tabs and contents over another background");
+    }
+    reopen("1072");
+    CHelpWindow::Instance()->resize(700, 450);
+    compare("another size");
+    reopen("1072");
+    CHelpWindow::Instance()->resize(700, 450);
+    compare("another size again");
 }
 
 // Waits (processing events) until a condition holds, for at most five seconds.
