@@ -623,6 +623,14 @@ void CHelpContentsView::paintEvent(QPaintEvent* pEvent)
         return;
     }
     if (const SHelpContentsTree::SPicture* pPicture = FindPicture(key)) {
+        // The whole view: copied straight onto the surface; a part: through the painter,
+        // clipped to it.
+        if (pEvent->region() == QRegion(whole)) {
+            p.end();
+            if (CSurfacePictures::CopyOnto(*pSurface, pPicture->image, at))
+                return;
+            p.begin(viewport());
+        }
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QPoint(0, 0), pPicture->image);
         return;

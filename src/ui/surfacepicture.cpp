@@ -57,11 +57,21 @@ bool CSurfacePictures::Begin(QPainter& p, const QWidget* pWidget, const QRegion&
             bSame = SamePixels(*pSurface, areas[a].translated(at), picture.beneath[a]);
         if (!bSame)
             continue;
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (size_t a = 0; a < areas.size(); ++a)
-            p.drawImage(areas[a].topLeft(), picture.painted[a]);
-        p.restore();
+        // Painted whole: copied straight onto the surface; else through the painter,
+        // clipped to what is painted.
+        bool bWhole = true;
+        for (const QRect& area : areas)
+            bWhole = bWhole && painted.intersected(area) == QRegion(area);
+        if (bWhole) {
+            for (size_t a = 0; a < areas.size(); ++a)
+                CopyOnto(*pSurface, picture.painted[a], areas[a].topLeft() + at);
+        } else {
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (size_t a = 0; a < areas.size(); ++a)
+                p.drawImage(areas[a].topLeft(), picture.painted[a]);
+            p.restore();
+        }
         if (i > 0)
             std::rotate(m_pictures.begin(), m_pictures.begin() + static_cast<std::ptrdiff_t>(i),
                         m_pictures.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -106,4 +116,16 @@ void CSurfacePictures::End(SPending& pending)
         m_pictures.pop_back();
     m_pictures.insert(m_pictures.begin(), std::move(picture));
     pending = SPending();
+}
+
+bool CSurfacePictures::CopyOnto(QImage& surface, const QImage& picture, const QPoint& at)
+{
+    if (picture.format() != surface.format() || surface.depth() % 8 != 0 ||
+        !QRect(QPoint(0, 0), surface.size()).contains(QRect(at, picture.size())))
+        return false;
+    const size_t bytes = static_cast<size_t>(picture.width()) * static_cast<size_t>(surface.depth() / 8);
+    const qsizetype offset = static_cast<qsizetype>(at.x()) * surface.depth() / 8;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(surface.scanLine(at.y() + y) + offset, picture.constScanLine(y), bytes);
+    return true;
 }

@@ -46,6 +46,10 @@ public:
     // After the painting: kept when it covered the areas whole.
     void End(SPending& pending);
     void Clear() { m_pictures.clear(); }
+    // Copies a picture onto a surface of its format at a point, row by row (the painter's
+    // image drawing splits a tall picture among threads, whose hand-over costs more than
+    // the copy); false when it does not fit there.
+    static bool CopyOnto(QImage& surface, const QImage& picture, const QPoint& at);
     size_t Count() const { return m_pictures.size(); }
 
 private:
