@@ -246,6 +246,9 @@ public:
         connect(m_pBar, &QTabBar::currentChanged, this, [this](int nTab) { ShowPage(nTab); });
     }
 
+    // The tabs go after the pane's own part: nothing they say reaches it any more.
+    ~CHelpSidePane() override { disconnect(m_pBar, nullptr, this, nullptr); }
+
     QTabBar* Bar() const { return m_pBar; }
     // A tab whose page is made by make when the tab is first chosen.
     void AddTab(const QString& text, Maker make)
