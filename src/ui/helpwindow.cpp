@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -440,14 +441,35 @@ private:
     mutable int m_hintWidth = -1;
 };
 
-CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
+namespace {
+
+// To assistive tools the help window is a window, named by its title.
+QAccessibleInterface* HelpWindowAccessible(const QString&, QObject* pObject)
 {
+    auto* pWindow = dynamic_cast<CHelpWindow*>(pObject);
+    return pWindow ? new QAccessibleWidget(pWindow, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
+CHelpWindow::CHelpWindow() : QWidget(nullptr)
+{
+    static const bool bFactory = (QAccessible::installFactory(&HelpWindowAccessible), true);
+    (void)bFactory;
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
     // Each widget is made in the parent it stays in (moving one costs as much as making
     // it): the panes beside the page and the page in the splitter, the panes' pages
     // without a parent until their tab takes them.
+    // The window holds the panes and, below them once it has something to say, the status
+    // line: a plain column, laid out in one go (a main window's layout places its parts
+    // through an animation object each time, for docks and tool bars this window has not).
+    setAttribute(Qt::WA_Hover);
+    m_pColumn = new QVBoxLayout(this);
+    m_pColumn->setContentsMargins(0, 0, 0, 0);
+    m_pColumn->setSpacing(0);
     auto* pSplitter = new QSplitter(this);
+    m_pSplitter = pSplitter;
     m_pSide = new CHelpSidePane(pSplitter);
     m_pTabs = m_pSide->Bar();
     m_pBrowser = new CHelpBrowser(
@@ -481,12 +503,12 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
     pSplitter->addWidget(m_pSide);
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(1, 1);
-    setCentralWidget(pSplitter);
+    m_pColumn->addWidget(pSplitter);
     // The status line is made with its first note.
     resize(900, 600);
     // A floor of its own for the window's size: the size the panes could shrink to is not
     // worked out on every show, nor passed to the window system.
-    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_pColumn->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(320, 240);
     pSplitter->setSizes({260, 640});
 
@@ -529,7 +551,7 @@ CHelpWindow::~CHelpWindow()
     // The panes first, then the engine, whose search indexer is waited for: only then may
     // a temporary collection folder go (an indexer still running would write into it
     // again after its removal).
-    delete centralWidget();
+    delete m_pSplitter;
     delete m_pEngine;
     m_pEngine = nullptr;
 }
@@ -833,7 +855,7 @@ bool CHelpWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
         QWidget* pNext = QApplication::activeModalWidget();
         StayAboveModal(pNext == m_pModal ? nullptr : pNext);
     }
-    return QMainWindow::eventFilter(pWatched, pEvent);
+    return QWidget::eventFilter(pWatched, pEvent);
 }
 
 QUrl CHelpWindow::TopicUrl(const QString& topic)
@@ -901,8 +923,11 @@ void CHelpWindow::MakeStatusLine()
     if (m_pStatus)
         return;
     m_pStatus = new QLabel(this);
-    QStatusBar* pBar = statusBar();
+    auto* pBar = new QStatusBar(this);
+    pBar->setObjectName(QStringLiteral("helpStatus"));
+    pBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pBar->addWidget(m_pStatus, 1);
+    m_pColumn->addWidget(pBar);
     // Made in a window on screen, it is shown as it is made.
     if (isVisible())
         pBar->show();

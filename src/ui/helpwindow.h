@@ -7,7 +7,7 @@
 #include <QHash>
 #include "ui/helpfilereader.h"
 
-#include <QMainWindow>
+#include <QWidget>
 #include <QPointer>
 #include <QUrl>
 
@@ -22,6 +22,7 @@ class QLabel;
 class QTabBar;
 class QTextBrowser;
 class QTemporaryDir;
+class QVBoxLayout;
 
 enum : unsigned {
     IDS_HELP_WINDOW_TITLE = 63260,
@@ -31,7 +32,7 @@ enum : unsigned {
     IDS_HELP_NO_TOPIC = 63264, // no page for the topic "%s"; the contents are shown
 };
 
-class CHelpWindow : public QMainWindow
+class CHelpWindow : public QWidget
 {
 public:
     // Which side tab opens with the window.
@@ -127,6 +128,8 @@ private:
     CHelpSidePane* m_pSide = nullptr;
     CHelpContentsView* m_pContents = nullptr;
     QLabel* m_pStatus = nullptr;
+    QVBoxLayout* m_pColumn = nullptr;
+    QWidget* m_pSplitter = nullptr;
     std::string m_file;
     QString m_namespace;
     QPointer<QWidget> m_pModal;

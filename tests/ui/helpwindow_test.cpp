@@ -142,6 +142,25 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     CHelpWindow::CloseInstance();
     ASSERT_TRUE(CHelpWindow::Open(file, "1999"));
     EXPECT_EQ(shownNote(CHelpWindow::Instance()), expected) << "in a new window";
+
+    // The note is in a status line across the window's foot, with its size grip, the
+    // panes above it down to its top.
+    w = CHelpWindow::Instance();
+    QApplication::processEvents();
+    auto* status = w->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->geometry(), QRect(0, w->height() - status->sizeHint().height(), w->width(),
+                                        status->sizeHint().height()));
+    EXPECT_TRUE(status->isSizeGripEnabled());
+    EXPECT_EQ(w->Browser()->mapTo(w, QPoint(0, w->Browser()->height())).y(), status->y());
+    EXPECT_EQ(w->Tabs()->mapTo(w, QPoint(0, 0)), QPoint(0, 0));
+    // A screen reader sees a window named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_FALSE(w->windowTitle().isEmpty());
+    EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
 }
 
 // A click on a tab of the help window's side pane, sent the way the window system
