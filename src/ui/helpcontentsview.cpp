@@ -1,5 +1,7 @@
 #include "ui/helpcontentsview.h"
 
+#include "ui/surfacepicture.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -476,6 +479,10 @@ int CHelpContentsView::RowsInView() const
 
 void CHelpContentsView::UpdateScrollBars()
 {
+    // Set when the view is shown (each change of the range posts the scroll area work of
+    // its own): a view made, filled and sized before it is shown sets it once.
+    if (!isVisible())
+        return;
     // Scrolled by rows: the bar's value is the first row in view.
     const int inView = RowsInView();
     QScrollBar* pBar = verticalScrollBar();
@@ -536,6 +543,61 @@ void CHelpContentsView::InitOption(QStyleOptionViewItem& opt) const
     opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
 }
 
+namespace {
+
+// The pictures of the views' frames (they go with a look that changed).
+CSurfacePictures& FramePictures()
+{
+    static CSurfacePictures pictures;
+    return pictures;
+}
+
+} // namespace
+
+bool CHelpContentsView::event(QEvent* pEvent)
+{
+    // The view's frame is kept as the pictures of its four sides as painted (a frame of
+    // the style is drawn with a path, which costs as much as the rows): the frame of the
+    // next window, of the same size and state over the same background, is copied. The
+    // corner between two scroll bars paints as usual.
+    if (pEvent->type() != QEvent::Paint || (horizontalScrollBar()->isVisible() && verticalScrollBar()->isVisible()))
+        return QAbstractScrollArea::event(pEvent);
+    const int side = frameWidth();
+    const int w = width();
+    const int h = height();
+    if (side <= 0 || w <= 2 * side || h <= 2 * side)
+        return QAbstractScrollArea::event(pEvent);
+    CSurfacePictures& pictures = FramePictures();
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const std::vector<int> values = {opt.rect.x(),
+                                     opt.rect.y(),
+                                     opt.rect.width(),
+                                     opt.rect.height(),
+                                     static_cast<int>(opt.state),
+                                     static_cast<int>(opt.direction),
+                                     opt.lineWidth,
+                                     opt.midLineWidth,
+                                     static_cast<int>(opt.features),
+                                     static_cast<int>(opt.frameShape),
+                                     static_cast<int>(frameShadow()),
+                                     side};
+    const QByteArray key(reinterpret_cast<const char*>(values.data()),
+                         static_cast<qsizetype>(values.size() * sizeof(int)));
+    CSurfacePictures::SPending pending;
+    {
+        QPainter p(this);
+        if (pictures.Begin(p, this, static_cast<QPaintEvent*>(pEvent)->region(),
+                           {QRect(0, 0, w, side), QRect(0, h - side, w, side), QRect(0, side, side, h - 2 * side),
+                            QRect(w - side, side, side, h - 2 * side)},
+                           key, pending))
+            return true;
+    }
+    const bool bDone = QAbstractScrollArea::event(pEvent);
+    pictures.End(pending);
+    return bDone;
+}
+
 void CHelpContentsView::paintEvent(QPaintEvent* pEvent)
 {
     if (m_rows.empty())
@@ -561,6 +623,14 @@ void CHelpContentsView::paintEvent(QPaintEvent* pEvent)
         return;
     }
     if (const SHelpContentsTree::SPicture* pPicture = FindPicture(key)) {
+        // The whole view: copied straight onto the surface; a part: through the painter,
+        // clipped to it.
+        if (pEvent->region() == QRegion(whole)) {
+            p.end();
+            if (CSurfacePictures::CopyOnto(*pSurface, pPicture->image, at))
+                return;
+            p.begin(viewport());
+        }
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QPoint(0, 0), pPicture->image);
         return;
@@ -792,6 +862,7 @@ void CHelpContentsView::resizeEvent(QResizeEvent* pEvent)
 void CHelpContentsView::showEvent(QShowEvent* pEvent)
 {
     QAbstractScrollArea::showEvent(pEvent);
+    UpdateScrollBars();
     // A page shown while the contents tab was behind another one: its entry is brought
     // into view now (the size came before the view was visible, or did not change).
     if (m_pendingScroll >= 0)
@@ -802,6 +873,10 @@ void CHelpContentsView::changeEvent(QEvent* pEvent)
 {
     // The pictures of the rows go with a look that changed (the fonts' rendering, the
     // theme), whatever the font, palette and style are called now.
+    if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange ||
+        pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ThemeChange ||
+        pEvent->type() == QEvent::ApplicationFontChange)
+        FramePictures().Clear();
     if (m_pTree && (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange ||
                     pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ThemeChange ||
                     pEvent->type() == QEvent::ApplicationFontChange))

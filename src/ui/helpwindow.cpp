@@ -4,11 +4,13 @@
 #include "ui/helpwindow.h"
 
 #include "ui/helpcontentsview.h"
+#include "ui/surfacepicture.h"
 
 #include "appcore/uilibrary.h"
 
 #include "platform/paths.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -29,7 +31,12 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -140,17 +147,331 @@ void ForgetLastFile()
 
 } // namespace
 
-CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
+// The side tabs: drawn as the tabs of a tab widget are, over the frame of its pages. What
+// they painted is kept: the tabs of the next window, in the same state over the same
+// background, are copied.
+class CHelpTabBar : public QTabBar
 {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* pOption, int nTab) const override
+    {
+        QTabBar::initStyleOption(pOption, nTab);
+        pOption->features |= QStyleOptionTab::HasFrame;
+    }
+
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        // Under the mouse (a tab lit or pressed) the tabs paint as usual.
+        if (underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
+            QTabBar::paintEvent(pEvent);
+            return;
+        }
+        CSurfacePictures::SPending pending;
+        {
+            QPainter p(this);
+            if (Pictures().Begin(p, this, pEvent->region(), {rect()}, Key(), pending))
+                return;
+        }
+        QTabBar::paintEvent(pEvent);
+        Pictures().End(pending);
+    }
+
+    void changeEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::StyleChange || pEvent->type() == QEvent::ThemeChange ||
+            pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::FontChange)
+            Pictures().Clear();
+        QTabBar::changeEvent(pEvent);
+    }
+
+private:
+    static CSurfacePictures& Pictures()
+    {
+        static CSurfacePictures pictures;
+        return pictures;
+    }
+
+    // What the tabs' look depends on, but the palette, font and style.
+    QByteArray Key() const
+    {
+        QStyleOption opt;
+        opt.initFrom(this);
+        std::vector<int> values = {width(),
+                                   height(),
+                                   static_cast<int>(opt.state),
+                                   static_cast<int>(opt.direction),
+                                   currentIndex(),
+                                   count(),
+                                   static_cast<int>(shape()),
+                                   documentMode() ? 1 : 0,
+                                   drawBase() ? 1 : 0,
+                                   expanding() ? 1 : 0,
+                                   static_cast<int>(elideMode()),
+                                   usesScrollButtons() ? 1 : 0,
+                                   iconSize().width(),
+                                   iconSize().height()};
+        QByteArray key;
+        for (int tab = 0; tab < count(); ++tab) {
+            const QRect r = tabRect(tab);
+            values.insert(values.end(), {r.x(), r.y(), r.width(), r.height(), isTabEnabled(tab) ? 1 : 0,
+                                         isTabVisible(tab) ? 1 : 0, tabIcon(tab).isNull() ? 0 : 1});
+            key += tabText(tab).toUtf8();
+            key += '\0';
+        }
+        key.append(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size() * sizeof(int)));
+        return key;
+    }
+};
+
+// The side of the help window: the tabs over the page of the tab chosen, laid out as the
+// style lays out a tab widget's tabs and pages in document mode (which draws no frame of
+// its own). A page is made when its tab is first chosen: a window mostly shows its
+// contents only.
+class CHelpSidePane : public QWidget
+{
+public:
+    using Maker = std::function<QWidget*(QWidget* pParent)>;
+
+    explicit CHelpSidePane(QWidget* pParent) : QWidget(pParent)
+    {
+        m_pBar = new CHelpTabBar(this);
+        m_pBar->setDocumentMode(true);
+        m_pBar->setExpanding(false);
+        m_pBar->setDrawBase(true);
+        setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::TabWidget));
+        setFocusPolicy(Qt::TabFocus);
+        setFocusProxy(m_pBar);
+        connect(m_pBar, &QTabBar::currentChanged, this, [this](int nTab) { ShowPage(nTab); });
+    }
+
+    // The tabs go after the pane's own part: nothing they say reaches it any more.
+    ~CHelpSidePane() override { disconnect(m_pBar, nullptr, this, nullptr); }
+
+    QTabBar* Bar() const { return m_pBar; }
+    // A tab whose page is made by make when the tab is first chosen.
+    void AddTab(const QString& text, Maker make)
+    {
+        m_pages.push_back({nullptr, std::move(make)});
+        m_pBar->addTab(text);
+        ForgetHints();
+    }
+    // The page of a tab; null until it is made.
+    QWidget* Page(int nTab) const
+    {
+        return nTab >= 0 && nTab < static_cast<int>(m_pages.size()) ? m_pages[size_t(nTab)].pWidget : nullptr;
+    }
+
+    // Asked for many times as the splitter lays out: worked out once, and again when the
+    // tabs or pages change, or the look.
+    QSize sizeHint() const override { return CachedHint(false); }
+    QSize minimumSizeHint() const override { return CachedHint(true); }
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        switch (pEvent->type()) {
+        case QEvent::LayoutRequest:
+            ForgetHints();
+            LayOut();
+            updateGeometry();
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::FontChange:
+        case QEvent::LayoutDirectionChange:
+            ForgetHints();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(pEvent);
+    }
+    void showEvent(QShowEvent*) override { LayOut(); }
+    void resizeEvent(QResizeEvent* pEvent) override
+    {
+        QWidget::resizeEvent(pEvent);
+        LayOut();
+    }
+    void changeEvent(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::StyleChange) {
+            ForgetHints();
+            LayOut();
+            updateGeometry();
+        }
+        QWidget::changeEvent(pEvent);
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from anywhere in the pane.
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        const int count = m_pBar->count();
+        if ((pEvent->key() != Qt::Key_Tab && pEvent->key() != Qt::Key_Backtab) ||
+            !(pEvent->modifiers() & Qt::ControlModifier) || count < 2) {
+            pEvent->ignore();
+            return;
+        }
+        const int step = pEvent->key() == Qt::Key_Backtab || (pEvent->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        int nTab = m_pBar->currentIndex();
+        for (int pass = 0; pass < count; ++pass) {
+            nTab = (nTab + step + count) % count;
+            if (m_pBar->isTabEnabled(nTab)) {
+                m_pBar->setCurrentIndex(nTab);
+                break;
+            }
+        }
+        if (!QApplication::focusWidget())
+            m_pBar->setFocus();
+    }
+
+private:
+    struct SPage
+    {
+        QWidget* pWidget;
+        Maker make;
+    };
+
+    void InitOption(QStyleOptionTabWidgetFrame& opt) const
+    {
+        opt.initFrom(this);
+        opt.lineWidth = 0;
+        opt.shape = m_pBar->shape();
+        QSize bar(0, 0);
+        if (m_pBar->isVisibleTo(this)) {
+            bar = m_pBar->sizeHint();
+            bar.setWidth(width());
+        }
+        opt.tabBarSize = bar;
+        opt.leftCornerWidgetSize = QSize(0, 0);
+        opt.rightCornerWidgetSize = QSize(0, 0);
+        opt.tabBarRect = m_pBar->geometry();
+        QRect selected = m_pBar->tabRect(m_pBar->currentIndex());
+        selected.moveTopLeft(selected.topLeft() + opt.tabBarRect.topLeft());
+        opt.selectedTabRect = selected;
+    }
+
+    QSize CachedHint(bool bMinimum) const
+    {
+        QSize& hint = m_hints[bMinimum ? 1 : 0];
+        if (!hint.isValid() || m_hintWidth != width()) {
+            if (m_hintWidth != width())
+                ForgetHints();
+            m_hintWidth = width();
+            hint = Hint(bMinimum);
+        }
+        return hint;
+    }
+    void ForgetHints() const
+    {
+        m_hints[0] = m_hints[1] = QSize();
+    }
+    QSize Hint(bool bMinimum) const
+    {
+        // The largest of the pages made, and the tabs above them.
+        QSize pages(0, 0);
+        for (const SPage& page : m_pages)
+            if (page.pWidget)
+                pages = pages.expandedTo(bMinimum ? page.pWidget->minimumSizeHint().expandedTo(page.pWidget->minimumSize())
+                                                  : page.pWidget->sizeHint());
+        const QSize bar = bMinimum ? m_pBar->minimumSizeHint() : m_pBar->sizeHint().boundedTo(QSize(200, 200));
+        QStyleOptionTabWidgetFrame opt;
+        InitOption(opt);
+        opt.state = QStyle::State_None;
+        const QSize both(std::max(pages.width(), bar.width()), pages.height() + bar.height());
+        return style()->sizeFromContents(QStyle::CT_TabWidget, &opt, both, this);
+    }
+
+    // Laid out at every size, shown or not: the pages get their size before they are
+    // first shown.
+    void LayOut()
+    {
+        QStyleOptionTabWidgetFrame opt;
+        InitOption(opt);
+        m_pBar->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabBar, &opt, this));
+        m_pageRect = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &opt, this);
+        if (QWidget* pPage = Page(m_pBar->currentIndex()))
+            pPage->setGeometry(m_pageRect);
+    }
+
+    void ShowPage(int nTab)
+    {
+        if (nTab < 0 || nTab >= static_cast<int>(m_pages.size()))
+            return;
+        SPage& page = m_pages[size_t(nTab)];
+        QWidget* pFocus = window()->focusWidget();
+        bool bFocusOnOld = false;
+        for (const SPage& other : m_pages)
+            if (other.pWidget && other.pWidget != page.pWidget && other.pWidget->isVisibleTo(this)) {
+                bFocusOnOld = bFocusOnOld || (pFocus && other.pWidget->isAncestorOf(pFocus));
+                if (bFocusOnOld)
+                    other.pWidget->clearFocus();
+                other.pWidget->hide();
+            }
+        if (!page.pWidget) {
+            page.pWidget = page.make(this);
+            page.make = nullptr;
+            ForgetHints();
+        }
+        page.pWidget->setGeometry(m_pageRect);
+        page.pWidget->show();
+        m_pBar->raise();
+        // The focus, when it was on the page left, goes to the page shown.
+        if (bFocusOnOld) {
+            if (QWidget* pNext = page.pWidget->focusWidget()) {
+                pNext->setFocus();
+            } else {
+                QWidget* pFirst = page.pWidget;
+                for (QWidget* p = page.pWidget->nextInFocusChain(); p != page.pWidget; p = p->nextInFocusChain())
+                    if ((p->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !p->focusProxy() &&
+                        p->isVisibleTo(page.pWidget) && p->isEnabled() && page.pWidget->isAncestorOf(p)) {
+                        pFirst = p;
+                        break;
+                    }
+                pFirst->setFocus();
+            }
+        }
+    }
+
+    QTabBar* m_pBar = nullptr;
+    std::vector<SPage> m_pages;
+    QRect m_pageRect;
+    mutable QSize m_hints[2];
+    mutable int m_hintWidth = -1;
+};
+
+namespace {
+
+// To assistive tools the help window is a window, named by its title.
+QAccessibleInterface* HelpWindowAccessible(const QString&, QObject* pObject)
+{
+    auto* pWindow = dynamic_cast<CHelpWindow*>(pObject);
+    return pWindow ? new QAccessibleWidget(pWindow, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
+CHelpWindow::CHelpWindow() : QWidget(nullptr)
+{
+    static const bool bFactory = (QAccessible::installFactory(&HelpWindowAccessible), true);
+    (void)bFactory;
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
     // Each widget is made in the parent it stays in (moving one costs as much as making
     // it): the panes beside the page and the page in the splitter, the panes' pages
     // without a parent until their tab takes them.
+    // The window holds the panes and, below them once it has something to say, the status
+    // line: a plain column, laid out in one go (a main window's layout places its parts
+    // through an animation object each time, for docks and tool bars this window has not).
+    setAttribute(Qt::WA_Hover);
+    m_pColumn = new QVBoxLayout(this);
+    m_pColumn->setContentsMargins(0, 0, 0, 0);
+    m_pColumn->setSpacing(0);
     auto* pSplitter = new QSplitter(this);
-    m_pTabs = new QTabWidget(pSplitter);
-    // The panes frame themselves.
-    m_pTabs->setDocumentMode(true);
+    m_pSplitter = pSplitter;
+    m_pSide = new CHelpSidePane(pSplitter);
+    m_pTabs = m_pSide->Bar();
     m_pBrowser = new CHelpBrowser(
         [this](const QUrl& url) {
             if (!m_pFile)
@@ -161,31 +482,33 @@ CHelpWindow::CHelpWindow() : QMainWindow(nullptr)
             return *it;
         },
         pSplitter);
-    m_pContents = new CHelpContentsView;
+    m_pContents = new CHelpContentsView(m_pSide);
     m_pContents->setObjectName(QStringLiteral("helpContents"));
     m_pContents->setAccessibleName(Text(IDS_HELP_CONTENTS));
-    m_pTabs->addTab(m_pContents, Text(IDS_HELP_CONTENTS));
-    // The index and search panes get their layouts and widgets when first shown.
-    m_pIndexPane = new QWidget;
-    m_pSearchPane = new QWidget;
-    m_pTabs->addTab(m_pIndexPane, Text(IDS_HELP_INDEX));
-    m_pTabs->addTab(m_pSearchPane, Text(IDS_HELP_SEARCH));
-    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nTab) {
-        if (m_pTabs->widget(nTab) == m_pIndexPane)
-            EnsureIndex();
-        else if (m_pTabs->widget(nTab) == m_pSearchPane)
-            EnsureSearch();
+    // Tab goes from the contents to the tabs, then to the page.
+    QWidget::setTabOrder(m_pContents, m_pTabs);
+    m_pSide->AddTab(Text(IDS_HELP_CONTENTS), [this](QWidget*) { return m_pContents; });
+    // The index and search panes are made, with their widgets, when first shown.
+    m_pSide->AddTab(Text(IDS_HELP_INDEX), [this](QWidget* pParent) {
+        m_pIndexPane = new QWidget(pParent);
+        EnsureIndex();
+        return m_pIndexPane;
+    });
+    m_pSide->AddTab(Text(IDS_HELP_SEARCH), [this](QWidget* pParent) {
+        m_pSearchPane = new QWidget(pParent);
+        EnsureSearch();
+        return m_pSearchPane;
     });
 
-    pSplitter->addWidget(m_pTabs);
+    pSplitter->addWidget(m_pSide);
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(1, 1);
-    setCentralWidget(pSplitter);
+    m_pColumn->addWidget(pSplitter);
     // The status line is made with its first note.
     resize(900, 600);
     // A floor of its own for the window's size: the size the panes could shrink to is not
     // worked out on every show, nor passed to the window system.
-    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_pColumn->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(320, 240);
     pSplitter->setSizes({260, 640});
 
@@ -228,7 +551,7 @@ CHelpWindow::~CHelpWindow()
     // The panes first, then the engine, whose search indexer is waited for: only then may
     // a temporary collection folder go (an indexer still running would write into it
     // again after its removal).
-    delete centralWidget();
+    delete m_pSplitter;
     delete m_pEngine;
     m_pEngine = nullptr;
 }
@@ -532,7 +855,7 @@ bool CHelpWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
         QWidget* pNext = QApplication::activeModalWidget();
         StayAboveModal(pNext == m_pModal ? nullptr : pNext);
     }
-    return QMainWindow::eventFilter(pWatched, pEvent);
+    return QWidget::eventFilter(pWatched, pEvent);
 }
 
 QUrl CHelpWindow::TopicUrl(const QString& topic)
@@ -600,8 +923,11 @@ void CHelpWindow::MakeStatusLine()
     if (m_pStatus)
         return;
     m_pStatus = new QLabel(this);
-    QStatusBar* pBar = statusBar();
+    auto* pBar = new QStatusBar(this);
+    pBar->setObjectName(QStringLiteral("helpStatus"));
+    pBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pBar->addWidget(m_pStatus, 1);
+    m_pColumn->addWidget(pBar);
     // Made in a window on screen, it is shown as it is made.
     if (isVisible())
         pBar->show();

@@ -7,7 +7,7 @@
 #include <QHash>
 #include "ui/helpfilereader.h"
 
-#include <QMainWindow>
+#include <QWidget>
 #include <QPointer>
 #include <QUrl>
 
@@ -17,10 +17,12 @@
 
 class QHelpEngine;
 class CHelpContentsView;
+class CHelpSidePane;
 class QLabel;
-class QTabWidget;
+class QTabBar;
 class QTextBrowser;
 class QTemporaryDir;
+class QVBoxLayout;
 
 enum : unsigned {
     IDS_HELP_WINDOW_TITLE = 63260,
@@ -30,7 +32,7 @@ enum : unsigned {
     IDS_HELP_NO_TOPIC = 63264, // no page for the topic "%s"; the contents are shown
 };
 
-class CHelpWindow : public QMainWindow
+class CHelpWindow : public QWidget
 {
 public:
     // Which side tab opens with the window.
@@ -57,7 +59,8 @@ public:
     QString PageTitle() const;
     QUrl PageUrl() const;
     QTextBrowser* Browser() const { return m_pBrowser; }
-    QTabWidget* Tabs() const { return m_pTabs; }
+    // The side tabs (contents, index, search).
+    QTabBar* Tabs() const { return m_pTabs; }
     QString StatusText() const;
     // The contents beside the page (filled from the file when it is shown).
     CHelpContentsView* Contents() const { return m_pContents; }
@@ -120,9 +123,13 @@ private:
     std::shared_ptr<SFile> m_pFile;
     std::string m_engineFile;
     QTextBrowser* m_pBrowser = nullptr;
-    QTabWidget* m_pTabs = nullptr;
+    QTabBar* m_pTabs = nullptr;
+    // The side pane: the tabs over the page of the tab chosen.
+    CHelpSidePane* m_pSide = nullptr;
     CHelpContentsView* m_pContents = nullptr;
     QLabel* m_pStatus = nullptr;
+    QVBoxLayout* m_pColumn = nullptr;
+    QWidget* m_pSplitter = nullptr;
     std::string m_file;
     QString m_namespace;
     QPointer<QWidget> m_pModal;

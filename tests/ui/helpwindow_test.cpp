@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStatusBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -141,13 +142,32 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
     CHelpWindow::CloseInstance();
     ASSERT_TRUE(CHelpWindow::Open(file, "1999"));
     EXPECT_EQ(shownNote(CHelpWindow::Instance()), expected) << "in a new window";
+
+    // The note is in a status line across the window's foot, with its size grip, the
+    // panes above it down to its top.
+    w = CHelpWindow::Instance();
+    QApplication::processEvents();
+    auto* status = w->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->geometry(), QRect(0, w->height() - status->sizeHint().height(), w->width(),
+                                        status->sizeHint().height()));
+    EXPECT_TRUE(status->isSizeGripEnabled());
+    EXPECT_EQ(w->Browser()->mapTo(w, QPoint(0, w->Browser()->height())).y(), status->y());
+    EXPECT_EQ(w->Tabs()->mapTo(w, QPoint(0, 0)), QPoint(0, 0));
+    // A screen reader sees a window named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_FALSE(w->windowTitle().isEmpty());
+    EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
 }
 
 // A click on a tab of the help window's side pane, sent the way the window system
 // delivers it (so that a window a modal blocks does not get it); the tab shown after it.
 int ClickSideTab(CHelpWindow* w, int tab)
 {
-    QTabBar* bar = w->Tabs()->tabBar();
+    QTabBar* bar = w->Tabs();
     const QPoint at = bar->mapTo(w, bar->tabRect(tab).center());
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
@@ -227,6 +247,179 @@ TEST_F(HelpWindowTest, HelpAskedFromAModalStaysUsableAboveIt)
     EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the help window is no modal";
     EXPECT_EQ(ClickSideTab(w, 0), 0);
+}
+
+// The side tabs look as a tab widget's in document mode (the tabs drawn over the frame of
+// its pages) and lay out their pages as it does; Ctrl+Tab and Ctrl+Shift+Tab turn them
+// from the page in front, which keeps the focus; Tab goes from the page to the contents,
+// the tabs and back to the page; a screen reader sees a list of three page tabs.
+TEST_F(HelpWindowTest, TheSideTabsLookAndWorkAsATabWidgets)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    ASSERT_TRUE(CHelpWindow::Open(file, "1072"));
+    CHelpWindow* w = CHelpWindow::Instance();
+    QWidget* side = w->Tabs()->parentWidget();
+    ASSERT_EQ(w->Contents()->parentWidget(), side);
+    QApplication::processEvents();
+
+    // A tab widget of the side's size, tabs and current tab, in front of it.
+    const auto compare = [&](const std::string& what) {
+        QTabWidget theirs(side);
+        theirs.setDocumentMode(true);
+        for (int tab = 0; tab < w->Tabs()->count(); ++tab)
+            theirs.addTab(new QWidget, w->Tabs()->tabText(tab));
+        theirs.setCurrentIndex(w->Tabs()->currentIndex());
+        theirs.setGeometry(side->rect());
+        theirs.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Tabs()->geometry(), theirs.tabBar()->geometry()) << what;
+        QWidget* page = theirs.currentWidget();
+        const QRect pageRect(page->mapTo(&theirs, QPoint(0, 0)), page->size());
+        if (w->Tabs()->currentIndex() == 0) {
+            EXPECT_EQ(w->Contents()->geometry(), pageRect) << what;
+        }
+        const QImage theirBar = theirs.tabBar()->grab().toImage();
+        theirs.hide();
+        QApplication::processEvents();
+        const QImage mine = w->Tabs()->grab().toImage();
+        ASSERT_EQ(mine.size(), theirBar.size()) << what;
+        int differing = 0;
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x)
+                differing += mine.pixel(x, y) != theirBar.pixel(x, y);
+        EXPECT_EQ(differing, 0) << what;
+    };
+    compare("the contents in front");
+    w->Tabs()->setCurrentIndex(2);
+    compare("the search in front");
+    w->resize(700, 500);
+    QApplication::processEvents();
+    compare("a smaller window");
+    EXPECT_TRUE(w->Contents()->isHidden());
+    w->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Contents()->isVisible());
+    EXPECT_EQ(w->Contents()->geometry().bottom(), side->height() - 1) << "the contents at the window's new size";
+
+    // Keys.
+    w->activateWindow();
+    QApplication::processEvents();
+    w->Contents()->setFocus();
+    const auto turn = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+        return w->Tabs()->currentIndex();
+    };
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 1);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_NE(w->Engine(), nullptr);
+    EXPECT_TRUE(w->Engine()->indexWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == w->Engine()->indexWidget())
+        << "the focus on the index";
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 2);
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::ControlModifier), 0) << "round to the first";
+    EXPECT_EQ(QApplication::focusWidget(), w->Contents());
+    EXPECT_EQ(turn(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 2);
+    EXPECT_EQ(turn(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 1);
+    EXPECT_EQ(turn(Qt::Key_Tab, Qt::NoModifier), 1) << "Tab alone turns no tab";
+    w->Tabs()->setCurrentIndex(0);
+    w->Contents()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->Contents(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Tabs()) << "from the contents to the tabs";
+    QTest::keyClick(w->Tabs(), Qt::Key_Right);
+    EXPECT_EQ(w->Tabs()->currentIndex(), 1) << "the arrow keys on the tabs";
+    QTest::keyClick(w->Tabs(), Qt::Key_Left);
+    EXPECT_EQ(w->Tabs()->currentIndex(), 0);
+    QTest::keyClick(w->Tabs(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Browser()) << "from the tabs to the page";
+
+    // What a screen reader sees.
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(w->Tabs());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    std::vector<std::string> pageTabs; // (the bar's scroll buttons are children too)
+    for (int child = 0; child < tabs->childCount(); ++child)
+        if (QAccessibleInterface* tab = tabs->child(child); tab && tab->role() == QAccessible::PageTab)
+            pageTabs.push_back(tab->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(pageTabs, (std::vector<std::string>{LoadResString(IDS_HELP_CONTENTS), LoadResString(IDS_HELP_INDEX),
+                                                  LoadResString(IDS_HELP_SEARCH)}));
+}
+
+// What a new window shows on screen is what it paints afresh, in states the tabs and the
+// contents' frame are kept for and in others: the same window again, another tab in front,
+// the tabs with the keyboard focus, the window's own background colour, another size.
+TEST_F(HelpWindowTest, ANewWindowShowsWhatItPaints)
+{
+    const std::string file = (kBin / "QelhenE.hlp").string();
+    const auto compare = [&](const std::string& what) {
+        CHelpWindow* w = CHelpWindow::Instance();
+        ASSERT_NE(w, nullptr) << what;
+        QApplication::processEvents();
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), painted.size()) << what;
+        int differing = 0;
+        QRect where;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != painted.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differing, 0) << what << " at " << where.x() << "," << where.y() << " " << where.width() << "x"
+                                << where.height();
+    };
+    const auto reopen = [&](const std::string& topic, CHelpWindow::Pane pane = CHelpWindow::Pane::Contents) {
+        CHelpWindow::CloseInstance();
+        QApplication::processEvents();
+        ASSERT_TRUE(CHelpWindow::Open(file, topic, pane));
+    };
+    reopen("1072");
+    compare("the first window");
+    reopen("1072");
+    compare("the same window again");
+    reopen("1030", CHelpWindow::Pane::Search);
+    compare("the search in front");
+    reopen("1030");
+    compare("the contents in front again");
+    reopen("1072");
+    CHelpWindow::Instance()->activateWindow();
+    CHelpWindow::Instance()->Tabs()->setFocus(Qt::TabFocusReason);
+    compare("the tabs with the focus");
+    reopen("1072");
+    CHelpWindow::Instance()->Contents()->setFocus(Qt::TabFocusReason);
+    compare("the contents with the focus");
+    for (const QColor& colour : {QColor(200, 230, 200), QColor(240, 240, 240)}) {
+        reopen("1072");
+        QPalette palette = CHelpWindow::Instance()->palette();
+        palette.setColor(QPalette::Window, colour);
+        CHelpWindow::Instance()->setPalette(palette);
+        compare("a background of the window's own " + colour.name().toStdString());
+    }
+    // The same palette as before for the tabs and the contents, over another background.
+    reopen("1072");
+    compare("the window as at first");
+    {
+        CHelpWindow* w = CHelpWindow::Instance();
+        // (set as their own: the window's colour is theirs as before)
+        QPalette before = w->Tabs()->palette();
+        before.setColor(QPalette::Window, before.color(QPalette::Window));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(200, 200, 240));
+        w->setPalette(palette);
+        w->Tabs()->setPalette(before);
+        w->Contents()->setPalette(before);
+        ASSERT_EQ(w->Tabs()->palette().color(QPalette::Window), before.color(QPalette::Window));
+        ASSERT_NE(w->palette().color(QPalette::Window), before.color(QPalette::Window));
+        compare("the same tabs and contents over another background");
+    }
+    reopen("1072");
+    CHelpWindow::Instance()->resize(700, 450);
+    compare("another size");
+    reopen("1072");
+    CHelpWindow::Instance()->resize(700, 450);
+    compare("another size again");
 }
 
 // Waits (processing events) until a condition holds, for at most five seconds.
