@@ -356,17 +356,28 @@ TEST_F(HelpWindowTest, ANewWindowShowsWhatItPaints)
         CHelpWindow* w = CHelpWindow::Instance();
         ASSERT_NE(w, nullptr) << what;
         QApplication::processEvents();
-        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), painted.size()) << what;
+        // On an X server the window is activated and focused a little later than asked, and
+        // the screen then catches up: look again for a while. A picture copied in a wrong
+        // state stays on the screen, since nothing paints over it.
         int differing = 0;
         QRect where;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                if (shown.pixel(x, y) != painted.pixel(x, y)) {
-                    ++differing;
-                    where |= QRect(x, y, 1, 1);
-                }
+        for (int look = 0; look < 25; ++look) {
+            if (look > 0)
+                QTest::qWait(20);
+            const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), painted.size()) << what;
+            differing = 0;
+            where = QRect();
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != painted.pixel(x, y)) {
+                        ++differing;
+                        where |= QRect(x, y, 1, 1);
+                    }
+            if (differing == 0)
+                break;
+        }
         EXPECT_EQ(differing, 0) << what << " at " << where.x() << "," << where.y() << " " << where.width() << "x"
                                 << where.height();
     };
