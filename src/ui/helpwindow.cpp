@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -41,10 +42,12 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -60,6 +63,50 @@ CHelpWindow* g_pHelpWindow = nullptr;
 QString Text(unsigned id)
 {
     return QString::fromStdString(LoadResString(id));
+}
+
+// Qt's search pane and its result list speak our texts in the language the program shows:
+// the program ships no Qt translations, and the pane would say "Search" and "Hits" in
+// English whatever the language. Asked for nothing else.
+class CHelpSearchTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int n) const override
+    {
+        struct SText
+        {
+            const char* context;
+            const char* source;
+            unsigned id;
+        };
+        static constexpr SText kTexts[] = {
+            {"QHelpSearchQueryWidget", "Search", IDS_HELP_SEARCH},
+            {"QHelpSearchQueryWidget", "Search for:", IDS_HELP_SEARCH_FOR},
+            {"QHelpSearchQueryWidget", "Previous search", IDS_HELP_SEARCH_PREVIOUS},
+            {"QHelpSearchQueryWidget", "Next search", IDS_HELP_SEARCH_NEXT},
+            {"QHelpSearchResultWidget", "%1 - %2 of %n Hits", IDS_HELP_SEARCH_HITS},
+            {"QHelpSearchResultWidget", "0 - 0 of 0 Hits", IDS_HELP_SEARCH_NO_HITS},
+            {"QResultWidget", "Search Results", IDS_HELP_SEARCH_RESULTS},
+            {"QResultWidget", "Your search did not match any documents.", IDS_HELP_SEARCH_NOTHING},
+        };
+        if (!context || !source)
+            return {};
+        for (const SText& text : kTexts)
+            if (std::strcmp(context, text.context) == 0 && std::strcmp(source, text.source) == 0)
+                return Text(text.id == IDS_HELP_SEARCH_HITS && n == 1 ? IDS_HELP_SEARCH_HIT : text.id);
+        return {};
+    }
+};
+
+void InstallSearchTexts()
+{
+    static QPointer<CHelpSearchTexts> s_pTexts;
+    if (s_pTexts || !qApp)
+        return;
+    s_pTexts = new CHelpSearchTexts(qApp);
+    QCoreApplication::installTranslator(s_pTexts);
 }
 
 // A text browser that reads its pages, style sheets and pictures from the help file.
@@ -623,6 +670,7 @@ void CHelpWindow::EnsureSearch()
     if (m_bSearchReady)
         return;
     m_bSearchReady = true;
+    InstallSearchTexts();
     QHelpSearchEngine* pSearch = MakeEngine()->searchEngine();
     auto* pLayout = new QVBoxLayout(m_pSearchPane);
     pLayout->setContentsMargins(0, 0, 0, 0);

@@ -30,6 +30,15 @@ enum : unsigned {
     IDS_HELP_INDEX = 63262,
     IDS_HELP_SEARCH = 63263,
     IDS_HELP_NO_TOPIC = 63264, // no page for the topic "%s"; the contents are shown
+    // The texts of the search pane's parts (Qt's own, which speak English otherwise).
+    IDS_HELP_SEARCH_FOR = 63265,
+    IDS_HELP_SEARCH_PREVIOUS = 63266,
+    IDS_HELP_SEARCH_NEXT = 63267,
+    IDS_HELP_SEARCH_HITS = 63268, // "%1 - %2 of %n hits"
+    IDS_HELP_SEARCH_HIT = 63269,  // the same for one hit
+    IDS_HELP_SEARCH_NO_HITS = 63270,
+    IDS_HELP_SEARCH_RESULTS = 63271,
+    IDS_HELP_SEARCH_NOTHING = 63272,
 };
 
 class CHelpWindow : public QWidget

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QLineEdit>
 #include <QDialog>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -539,6 +542,75 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     index->activateCurrentItem();
     EXPECT_EQ(w->PageUrl().fileName().toStdString(), "interface.html");
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
+}
+
+// The search finds the file's pages and speaks the program's language: its button, the
+// count of hits above the list, and what the list says when nothing is found.
+TEST_F(HelpWindowTest, TheSearchFindsPagesInTheProgramsLanguage)
+{
+    struct Row
+    {
+        char language;
+        const char* file;
+        const char* word;
+        const char* button;
+        const char* noHits;    // before a search
+        const char* hitsWord;  // in the count of hits
+        const char* title;     // of a page found
+        const char* nothing;   // the list when nothing is found
+    };
+    const Row rows[] = {
+        {'G', "QelhenG.hlp", "Schnittstelle", "Suchen", "0 - 0 von 0 Treffern", " von ", "Schnittstelle",
+         "Die Suche hat keine Seite gefunden."},
+        {'E', "QelhenE.hlp", "interface", "Search", "0 - 0 of 0 hits", " of ", "Interface",
+         "The search found no page."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / (std::string("Hullan2") + r.language + ".so")));
+        ASSERT_TRUE(CHelpWindow::Open((kBin / r.file).string(), "1030", CHelpWindow::Pane::Search));
+        CHelpWindow* w = CHelpWindow::Instance();
+        ASSERT_NE(w->Engine(), nullptr);
+        QHelpSearchQueryWidget* query = w->Engine()->searchEngine()->queryWidget();
+        QHelpSearchResultWidget* result = w->Engine()->searchEngine()->resultWidget();
+        ASSERT_TRUE(query->isVisible());
+        QPushButton* button = query->findChild<QPushButton*>();
+        QLineEdit* edit = query->findChild<QLineEdit*>();
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(button->text().toStdString(), r.button);
+        const auto count = [result] {
+            for (QLabel* label : result->findChildren<QLabel*>())
+                if (label->text().contains(" - "))
+                    return label->text().toStdString();
+            return std::string();
+        };
+        EXPECT_EQ(count(), r.noHits);
+
+        // Searched as a user does; until the index is written a search finds nothing.
+        bool searching = false;
+        QHelpSearchEngine* engine = w->Engine()->searchEngine();
+        QObject::connect(engine, &QHelpSearchEngine::searchingStarted, w, [&searching] { searching = true; });
+        QObject::connect(engine, &QHelpSearchEngine::searchingFinished, w, [&searching] { searching = false; });
+        edit->setText(r.word);
+        ASSERT_TRUE(WaitFor([&] {
+            if (!searching && count() == r.noHits)
+                QTest::mouseClick(button, Qt::LeftButton);
+            return count() != r.noHits;
+        }));
+        const std::string hits = count();
+        EXPECT_EQ(hits.rfind("1 - ", 0), 0u) << hits;
+        EXPECT_NE(hits.find(r.hitsWord), std::string::npos) << hits;
+        QTextBrowser* list = result->findChild<QTextBrowser*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->toPlainText().contains(QString::fromUtf8(r.title))) << list->toPlainText().toStdString();
+
+        edit->setText("qxzvwq");
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !searching && count() == r.noHits; })) << count();
+        EXPECT_TRUE(list->toPlainText().contains(QString::fromUtf8(r.nothing))) << list->toPlainText().toStdString();
+        CHelpWindow::CloseInstance();
+    }
 }
 
 // The contents in use: keys move the selection, open and close entries and choose one
