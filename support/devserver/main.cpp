@@ -256,7 +256,8 @@ int main(int argc, char** argv)
         // The device library (DT) has no use for the description tree (the program reads
         // the tree files); the simulation (DS) keeps it.
         if (!famdata::LoadImage(embedded->image, *family, error,
-                                prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All)) {
+                                prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All,
+                                famdata::ImageLife::Permanent)) {
             Complain(error);
             return 2;
         }
