@@ -97,6 +97,25 @@ uint32_t EntryDef::TypeWord() const
     return w;
 }
 
+EntryText CTextStore::Keep(std::string_view text)
+{
+    if (text.empty())
+        return EntryText();
+    return EntryText(std::string_view(KeepBlock(text)));
+}
+
+std::string_view CTextStore::KeepBlock(std::string_view bytes)
+{
+    if (!m_part || m_part.use_count() > 1) {
+        auto part = std::make_shared<SPart>();
+        part->previous = std::move(m_part);
+        m_part = std::move(part);
+    }
+    // A deque's elements stay where they are as it grows, and so do the strings' bytes
+    // (a string's short form lives inside the element).
+    return m_part->texts.emplace_back(bytes);
+}
+
 const EnumDef* Family::FindEnum(std::string_view name) const
 {
     for (const EnumDef& e : enums)

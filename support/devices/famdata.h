@@ -38,20 +38,82 @@ struct Condition
     std::string text;
 };
 
+// A text of an entry: a view into text that the family keeps for its whole life (the
+// family's own text store, or the loaded image when it outlives the family). A temporary
+// string cannot be put in one: it would leave the view dangling.
+struct EntryText : std::string_view
+{
+    constexpr EntryText() = default;
+    constexpr EntryText(const char* text) : std::string_view(text) {}
+    constexpr EntryText(std::string_view text) : std::string_view(text) {}
+    EntryText(const std::string& text) : std::string_view(text) {}
+    EntryText(std::string&&) = delete;
+    std::string str() const { return std::string(data(), size()); }
+};
+// Joined with other text as a std::string would be.
+inline std::string operator+(std::string a, EntryText b)
+{
+    return a.append(b);
+}
+inline std::string operator+(EntryText a, std::string_view b)
+{
+    return std::string(a).append(b);
+}
+inline std::string operator+(EntryText a, const std::string& b)
+{
+    return std::string(a).append(b);
+}
+inline std::string operator+(EntryText a, const char* b)
+{
+    return std::string(a).append(b);
+}
+inline std::string operator+(const char* a, EntryText b)
+{
+    return std::string(a).append(b);
+}
+inline std::string operator+(EntryText a, char b)
+{
+    return std::string(a) + b;
+}
+inline std::string operator+(char a, EntryText b)
+{
+    return std::string(1, a).append(b);
+}
+
+// The texts a family keeps for its entries: each is stored once and never moves, and the
+// copies of a family share them.
+class CTextStore
+{
+public:
+    EntryText Keep(std::string_view text);
+    // Keeps a block of bytes (a family image) that views into it may point at.
+    std::string_view KeepBlock(std::string_view bytes);
+
+private:
+    // A copy of a family shares the texts kept so far; what either keeps afterwards goes
+    // to a part of its own, which holds on to the shared one.
+    struct SPart
+    {
+        std::deque<std::string> texts;
+        std::shared_ptr<const SPart> previous;
+    };
+    std::shared_ptr<SPart> m_part;
+};
+
 struct EntryDef
 {
-    std::string name;
+    EntryText name;
     int32_t id = 0;
     Kind kind = Kind::Int16;
     int size = 2;
     int cls = kClassPara;
     bool readOnly = false, time = false, bits = false, offAllowed = false;
-    std::string enumList;
+    EntryText enumList;
     double min = 0, max = 0;
     int decimals = 0;
     double defNumber = 0;
-    std::string defText;
-    std::string unit;
+    EntryText defText;
+    EntryText unit;
     int block = -1; // -1: not in the packed image
     int offset = 0;
     int eeprom = -1; // -1: block address + offset
@@ -241,6 +303,8 @@ struct Family
     std::vector<FunctionBlockDef> functionBlocks;
     ProgramMemoryDef programs;
     LoggerDef logger;
+    // The texts the entries' views point at (see EntryText).
+    CTextStore textStore;
 
     const EnumDef* FindEnum(std::string_view name) const;
     const BlockDef* FindBlock(int number) const;

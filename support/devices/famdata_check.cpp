@@ -131,7 +131,7 @@ bool CheckFunctionBlocks(Family& f, const std::map<std::string, size_t>& byName,
         // The node's value is the block's base address.
         if (e.defText.empty()) {
             e.defNumber = b.base;
-            e.defText = std::to_string(b.base);
+            e.defText = f.textStore.Keep(std::to_string(b.base));
         } else if (e.defNumber != b.base) {
             error = At(e.line) + node + ": its default is not the base address of its block";
             return false;

@@ -9,7 +9,7 @@ namespace famdata {
 namespace {
 
 // The image starts with this tag; a change of the layout changes its number.
-constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '8'};
+constexpr char kTag[8] = {'V', 'K', 'F', 'I', 'M', 'G', '0', '9'};
 
 // A new member of these structures must be added to Put/Get below: the sizes are checked
 // here so that a member cannot be left out of the image unnoticed.
@@ -24,11 +24,45 @@ static_assert(sizeof(void*) != 8 || sizeof(FunctionBlockDef) == 56,
               "FunctionBlockDef changed: update the family image");
 // The larger structures are pinned to their size on this platform (64-bit libstdc++): a
 // failure here means a member was added or changed; add it to Walk and change the number.
-static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 280, "EntryDef changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(EntryDef) == 216, "EntryDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(RuleDef) == 176, "RuleDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(StemDef) == 200, "StemDef changed: update the family image");
 static_assert(sizeof(void*) != 8 || sizeof(EnumDef) == 56, "EnumDef changed: update the family image");
-static_assert(sizeof(void*) != 8 || sizeof(Family) == 960, "Family changed: update the family image");
+static_assert(sizeof(void*) != 8 || sizeof(Family) == 976, "Family changed: update the family image");
+
+// The numbers of an entry in their order in the image (bools take one byte).
+template <typename E, typename V> void EntryNumbers(E& e, V&& v)
+{
+    v(e.id);
+    v(e.kind);
+    v(e.size);
+    v(e.cls);
+    v(e.readOnly);
+    v(e.time);
+    v(e.bits);
+    v(e.offAllowed);
+    v(e.min);
+    v(e.max);
+    v(e.decimals);
+    v(e.defNumber);
+    v(e.block);
+    v(e.offset);
+    v(e.eeprom);
+    v(e.attributes);
+    v(e.perChannel);
+    v(e.isoNumber);
+    v(e.isoCode);
+    v(e.functionBlock);
+    v(e.line);
+}
+
+size_t EntryNumbersSize()
+{
+    EntryDef e;
+    size_t n = 0;
+    EntryNumbers(e, [&n](const auto& x) { n += sizeof x; });
+    return n;
+}
 
 class CWriter
 {
@@ -42,7 +76,7 @@ public:
         std::memcpy(bytes, &v, sizeof(T));
         m_out.append(bytes, sizeof(T));
     }
-    void Text(const std::string& s)
+    void Text(std::string_view s)
     {
         Num<uint32_t>(static_cast<uint32_t>(s.size()));
         m_out += s;
@@ -94,6 +128,7 @@ class CReader
 public:
     explicit CReader(std::string_view in) : m_in(in) {}
     bool m_bBad = false;
+    size_t m_entryNumbersSize = EntryNumbersSize();
     bool m_bSkipTree = false;
 
     template <typename T> T Num()
@@ -122,6 +157,17 @@ public:
         }
         return n;
     }
+    // The next n bytes, stepped over; null (and the image bad) when fewer are left.
+    const char* Take(size_t n)
+    {
+        if (m_in.size() - m_pos < n) {
+            m_bBad = true;
+            return nullptr;
+        }
+        const char* p = m_in.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
     // Steps over n bytes that Count has found to be there.
     void Skip(size_t n) { m_pos += n; }
     size_t Position() const { return m_pos; }
@@ -130,6 +176,13 @@ public:
         std::string s;
         Text(s);
         return s;
+    }
+    // An entry's text: a view into the image, which outlives the family.
+    void Text(EntryText& s)
+    {
+        const size_t n = Count(1);
+        s = n == 0 ? EntryText() : EntryText(m_in.substr(m_pos, n));
+        m_pos += n;
     }
     // Into the string in place (no temporary).
     void Text(std::string& s)
@@ -143,6 +196,17 @@ public:
     }
     void Cond(Condition& c)
     {
+        // Most entries have no condition: no text and no terms.
+        if (m_in.size() - m_pos >= 8) {
+            uint64_t both = 0;
+            std::memcpy(&both, m_in.data() + m_pos, 8);
+            if (both == 0) {
+                m_pos += 8;
+                c.text.clear();
+                c.terms.clear();
+                return;
+            }
+        }
         Text(c.text);
         const size_t n = Count(12);
         if (n == 0) {
@@ -239,31 +303,26 @@ template <typename IO, typename F> void Walk(IO& io, F& f)
     count(f.entries, 64);
     for (auto& e : f.entries) {
         text(e.name);
-        num(e.id);
-        num(e.kind);
-        num(e.size);
-        num(e.cls);
-        num(e.readOnly);
-        num(e.time);
-        num(e.bits);
-        num(e.offAllowed);
+        if constexpr (reading) {
+            // The numbers lie together in a record of fixed size: one check for all.
+            const char* const p = io.Take(io.m_entryNumbersSize);
+            if (!p)
+                break;
+            size_t at = 0;
+            EntryNumbers(e, [&](auto& x) {
+                using T = std::remove_reference_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    x = p[at] != 0; // any byte of a damaged image gives a valid bool
+                else
+                    std::memcpy(&x, p + at, sizeof(T));
+                at += sizeof(T);
+            });
+        } else
+            EntryNumbers(e, [&](const auto& x) { io.Num(x); });
         text(e.enumList);
-        num(e.min);
-        num(e.max);
-        num(e.decimals);
-        num(e.defNumber);
         text(e.defText);
         text(e.unit);
-        num(e.block);
-        num(e.offset);
-        num(e.eeprom);
         io.Cond(e.avail);
-        num(e.attributes);
-        num(e.perChannel);
-        num(e.isoNumber);
-        num(e.isoCode);
-        num(e.functionBlock);
-        num(e.line);
     }
     count(f.rules, 16);
     for (auto& r : f.rules) {
@@ -424,15 +483,19 @@ std::string SaveImage(const Family& family)
     return w.m_out;
 }
 
-bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts)
+bool LoadImage(std::string_view image, Family& family, std::string& error, ImageParts parts, ImageLife life)
 {
     if (image.size() < sizeof kTag || std::memcmp(image.data(), kTag, sizeof kTag) != 0) {
         error = "not a family image of this build";
         return false;
     }
+    Family f;
+    // The entries' texts are views into the image: into the caller's bytes when they stay
+    // for good, else into a copy the family keeps.
+    if (life == ImageLife::Temporary)
+        image = f.textStore.KeepBlock(image);
     CReader r(image.substr(sizeof kTag));
     r.m_bSkipTree = parts == ImageParts::WithoutTree;
-    Family f;
     Walk(r, f);
     if (r.m_bBad || !r.AtEnd()) {
         error = "the family image is cut off or malformed";

@@ -110,14 +110,14 @@ bool ParseStemLine(const std::vector<std::string>& w, StemDef& stem, std::string
     return true;
 }
 
-bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& error)
+bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, CTextStore& store, std::string& error)
 {
     if (w.size() < 2) {
         error = "entry <name> ...";
         return false;
     }
     e = EntryDef();
-    e.name = w[1];
+    e.name = store.Keep(w[1]);
     bool sized = false;
     for (size_t i = 2; i < w.size(); ++i) {
         const std::string& word = w[i];
@@ -182,9 +182,9 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
                 return false;
             }
         } else if (key == "enum")
-            e.enumList = value;
+            e.enumList = store.Keep(value);
         else if (key == "unit")
-            e.unit = value;
+            e.unit = store.Keep(value);
         else if (key == "min" || key == "max") {
             if (!ParseNumber(value, d)) {
                 error = "bad " + key;
@@ -196,7 +196,7 @@ bool ParseEntry(const std::vector<std::string>& w, EntryDef& e, std::string& err
                 return false;
             e.decimals = static_cast<int>(n);
         } else if (key == "default") {
-            e.defText = value;
+            e.defText = store.Keep(value);
             if (!ParseNumber(value, e.defNumber))
                 e.defNumber = 0;
         } else if (key == "block") {
@@ -470,7 +470,7 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
             f.enums.push_back(e);
         } else if (w[0] == "entry") {
             EntryDef e;
-            if (!ParseEntry(w, e, error))
+            if (!ParseEntry(w, e, f.textStore, error))
                 return fail(error);
             e.line = line.number;
             f.entries.push_back(e);

@@ -224,10 +224,10 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
     for (const famdata::EntryDef& e : f.entries) {
         if (e.cls == famdata::kClassTree)
             continue;
-        if (seen.insert(TopicOf(e.name, multi)).second)
+        if (seen.insert(TopicOf(e.name.str(), multi)).second)
             topics.push_back(&e);
     }
-    auto nameOf = [&](const std::string& name) { return ShortLong(famdata::EntryNameText(texts, letter, name)); };
+    auto nameOf = [&](std::string_view name) { return ShortLong(famdata::EntryNameText(texts, letter, name)); };
     auto link = [&](const std::string& topic, const std::string& text) {
         return "<a href=\"" + Html(FileName(topic)) + "\">" + Html(text) + "</a>";
     };
@@ -269,7 +269,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
     body += "</ul>\n<h2>" + Html(w.parameters) + "</h2>\n<ul>\n";
     for (const famdata::EntryDef* e : topics) {
         const auto [shortName, longName] = nameOf(e->name);
-        body += "<li>" + link(TopicOf(e->name, multi), longName) + " (" + Html(shortName) + ")</li>\n";
+        body += "<li>" + link(TopicOf(e->name.str(), multi), longName) + " (" + Html(shortName) + ")</li>\n";
     }
     body += "</ul>\n";
     if (!addPage("_Contents", deviceName, body)) {
@@ -302,7 +302,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
 
     // A page per parameter name.
     for (const famdata::EntryDef* e : topics) {
-        const std::string topic = TopicOf(e->name, multi);
+        const std::string topic = TopicOf(e->name.str(), multi);
         const auto [shortName, longName] = nameOf(e->name);
         const bool text = e->kind == famdata::Kind::String;
         std::string b = nav + "<table>\n";

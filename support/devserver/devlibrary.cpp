@@ -481,8 +481,8 @@ void CDevLibrary::NameTextsAt(size_t index, uint8_t* d) const
     const famdata::EntryDef& e = Fam().entries[index];
     const std::string text = NameText(index);
     const size_t bar = text.find('|');
-    const std::string name = text.empty() ? e.name : text.substr(0, bar);
-    const std::string desc = text.empty() ? e.name : bar == std::string::npos ? text : text.substr(bar + 1);
+    const std::string name = text.empty() ? e.name.str() : text.substr(0, bar);
+    const std::string desc = text.empty() ? e.name.str() : bar == std::string::npos ? text : text.substr(bar + 1);
     std::memset(d, 0, 4 * kTextField);
     PutText(d, 0, name);
     PutText(d, kTextField, desc);
@@ -1278,7 +1278,7 @@ bool ToInt(const std::string& text, long long& out)
 
 // The entry name of a shipped block's entry in block n: the block number in the first part
 // (between "_") that ends in it after a letter is replaced; without one, "_<n>" is added.
-std::string NameInBlock(const std::string& name, int templateNo, int n)
+std::string NameInBlock(std::string_view name, int templateNo, int n)
 {
     const std::string from = std::to_string(templateNo);
     size_t start = 0;
@@ -1289,11 +1289,12 @@ std::string NameInBlock(const std::string& name, int templateNo, int n)
         if (stop - start > from.size() && name.compare(stop - from.size(), from.size(), from) == 0) {
             const char before = name[stop - from.size() - 1];
             if ((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z'))
-                return name.substr(0, stop - from.size()) + std::to_string(n) + name.substr(stop);
+                return std::string(name.substr(0, stop - from.size())) + std::to_string(n) +
+                       std::string(name.substr(stop));
         }
         start = stop + 1;
     }
-    return name + "_" + std::to_string(n);
+    return std::string(name) + "_" + std::to_string(n);
 }
 
 } // namespace
@@ -1302,11 +1303,11 @@ std::string CDevLibrary::EntryText(size_t index) const
 {
     const famdata::EntryDef& e = Fam().entries[index];
     if (!m_pImported || e.functionBlock < 0)
-        return e.name;
+        return e.name.str();
     for (const SImportedBlock& b : m_importedBlocks)
         if (b.nNumber == e.functionBlock && !b.strHierarchy.empty())
             return e.name + "|" + b.strHierarchy;
-    return e.name;
+    return e.name.str();
 }
 
 uint32_t CDevLibrary::ServedTypeWord(size_t index) const
@@ -1361,13 +1362,13 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 continue;
             famdata::EntryDef e = t;
             e.functionBlock = b.nNumber;
-            e.name = NameInBlock(t.name, pTemplate->number, b.nNumber);
+            e.name = family->textStore.Keep(NameInBlock(t.name, pTemplate->number, b.nNumber));
             e.id = static_cast<int32_t>((static_cast<uint32_t>(b.nNumber) << shift) | (static_cast<uint32_t>(t.id) & lowMask));
             if (e.cls == famdata::kClassTree && e.kind == famdata::Kind::Int32 && t.defNumber == pTemplate->base)
                 e.defNumber = def.base;
-            if (const auto it = values.find(e.name); it != values.end()) {
+            if (const auto it = values.find(e.name.str()); it != values.end()) {
                 if (e.kind == famdata::Kind::String) {
-                    e.defText = it->second;
+                    e.defText = family->textStore.Keep(it->second);
                 } else {
                     double x = 0;
                     if (!platform::ParseDoubleText(it->second, x, false))
@@ -1376,7 +1377,7 @@ bool CDevLibrary::AdoptBlocks(const std::vector<SImportedBlock>& blocks,
                 }
             }
             family->entries.push_back(std::move(e));
-            templateNames.push_back(t.name);
+            templateNames.push_back(t.name.str());
         }
     }
     const bool bWasLoaded = IsLoaded();

@@ -188,8 +188,26 @@ void __verbose_terminate_handler()
 } // namespace __gnu_cxx
 #endif
 
+#if defined(VASKORA_DEVSERVER_START_ARENA) && defined(MADV_POPULATE_READ)
+extern "C" char __executable_start[], etext[];
+// Maps the pages of [begin, end) in one call (reading those that are not in the page cache),
+// in place of a fault for every few of them as the start touches them: a file that has been
+// read back from the disk lies in the page cache in small blocks, each a fault of its own.
+void MapPresent(const void* begin, const void* end)
+{
+    const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~uintptr_t{4095};
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+}
+#endif
+
 int main(int argc, char** argv)
 {
+#if defined(VASKORA_DEVSERVER_START_ARENA) && defined(MADV_POPULATE_READ)
+    // The program's code (about 1 MB) at once.
+    MapPresent(__executable_start, etext);
+#endif
     // Its own name without the file-system library, whose locale tables would be part of
     // every start.
     std::string fileName(platform::FileNamePart(platform::ProgramFilePath()));
@@ -250,13 +268,19 @@ int main(int argc, char** argv)
     // shipped families) without the description tree, about half the image more with it.
     if (embedded)
         g_arena.Open(embedded->image.size() * (prefix == "dt" ? 9 : 11) / 4 + 16384);
+#if defined(MADV_POPULATE_READ)
+    // The family image, which the load reads from end to end.
+    if (embedded)
+        MapPresent(embedded->image.data(), embedded->image.data() + embedded->image.size());
+#endif
 #endif
     famdata::Family* const family = g_family = new famdata::Family;
     if (embedded) {
         // The device library (DT) has no use for the description tree (the program reads
         // the tree files); the simulation (DS) keeps it.
         if (!famdata::LoadImage(embedded->image, *family, error,
-                                prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All)) {
+                                prefix == "dt" ? famdata::ImageParts::WithoutTree : famdata::ImageParts::All,
+                                famdata::ImageLife::Permanent)) {
             Complain(error);
             return 2;
         }

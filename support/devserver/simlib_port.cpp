@@ -41,7 +41,7 @@ std::vector<uint8_t> CSimPort::Handle(CDevLibrary& lib, const uint8_t* frame, si
     // The simulated device's values into the unit.
     for (size_t i = 0; i < family.entries.size(); ++i)
         if (family.entries[i].kind != famdata::Kind::String)
-            m_unit.SetValue(family.entries[i].name,
+            m_unit.SetValue(family.entries[i].name.str(),
                             family.entries[i].kind == famdata::Kind::Float
                                 ? platform::FormatG8(lib.GetNumber(i))
                                 : std::to_string(static_cast<long long>(std::llround(lib.GetNumber(i)))),
@@ -58,7 +58,7 @@ std::vector<uint8_t> CSimPort::Handle(CDevLibrary& lib, const uint8_t* frame, si
                 continue;
             std::string text;
             double value = 0;
-            if (!m_unit.GetValue(family.entries[i].name, text, error) || !platform::ParseDoubleText(text, value))
+            if (!m_unit.GetValue(family.entries[i].name.str(), text, error) || !platform::ParseDoubleText(text, value))
                 continue;
             const double before = lib.GetNumber(i);
             if (value != before && !(family.entries[i].kind == famdata::Kind::Float &&
@@ -99,7 +99,7 @@ void CSimPort::SyncIso(CDevLibrary& lib)
     std::string error;
     for (size_t i = 0; i < family.entries.size(); ++i)
         if (family.entries[i].isoNumber != 0 && family.entries[i].kind != famdata::Kind::String)
-            m_iso.SetValue(family.entries[i].name, platform::FormatG8(lib.GetNumber(i)), error);
+            m_iso.SetValue(family.entries[i].name.str(), platform::FormatG8(lib.GetNumber(i)), error);
 }
 
 bool CSimPort::IsoRead(CDevLibrary& lib, uint32_t address, bool bFloats, bool bSync, std::vector<double>& values)
@@ -174,7 +174,7 @@ std::string CSimPort::HandleText(CDevLibrary& lib, const std::string& body,
                 continue;
             std::string text;
             double value = 0;
-            if (!m_iso.GetValue(family.entries[i].name, text, error) || !platform::ParseDoubleText(text, value))
+            if (!m_iso.GetValue(family.entries[i].name.str(), text, error) || !platform::ParseDoubleText(text, value))
                 continue;
             const double before = lib.GetNumber(i);
             if (value != before && static_cast<float>(value) != static_cast<float>(before)) {

@@ -146,8 +146,8 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
                 error = "two entries at one ISO 1745 text code: " + e.name;
                 return false;
             }
-            m_textValues[t.key] = t.kind == 's' ? e.defText : Text(e.defNumber);
-            m_textByName[Lower(e.name)] = t;
+            m_textValues[t.key] = t.kind == 's' ? e.defText.str() : Text(e.defNumber);
+            m_textByName[Lower(e.name.str())] = t;
             continue;
         }
         const uint32_t a = static_cast<uint32_t>(e.id);
@@ -186,7 +186,7 @@ bool CIsoUnit::Init(const famdata::Family& family, const IsoUnitConfig& config, 
             error = "a block beyond " + std::to_string(kMaxValues) + " values: " + e.name;
             return false;
         }
-        m_byName[Lower(e.name)] = p;
+        m_byName[Lower(e.name.str())] = p;
         if (p.type == 0)
             WriteNumber(p, e.defNumber);
     }

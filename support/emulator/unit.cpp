@@ -183,14 +183,14 @@ bool CEmulatedUnit::Init(const famdata::Family& family, const famdata::CTextTabl
             error = e.name + " lies outside the device memory";
             return false;
         }
-        const std::string def = e.kind == famdata::Kind::String ? e.defText : platform::FormatG16(e.defNumber);
+        const std::string def = e.kind == famdata::Kind::String ? e.defText.str() : platform::FormatG16(e.defNumber);
         if (!Encode(e, def, m_memory.data() + e.eeprom, error))
             return false;
     }
     m_own.assign(static_cast<size_t>(m_map.ownBytes), 0);
     for (const auto& [index, at] : m_map.ownAt) {
         const famdata::EntryDef& e = m_family.entries[static_cast<size_t>(index)];
-        const std::string def = e.kind == famdata::Kind::String ? e.defText : platform::FormatG16(e.defNumber);
+        const std::string def = e.kind == famdata::Kind::String ? e.defText.str() : platform::FormatG16(e.defNumber);
         if (!Encode(e, def, m_own.data() + at, error))
             return false;
         if (m_lockRegister != 0 && e.id == m_lockRegister && e.kind != famdata::Kind::Float)

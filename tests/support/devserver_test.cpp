@@ -364,7 +364,7 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
         return e.kind == famdata::Kind::Byte ? 10 + round * 3 + (e.offset % 5) : span * round + (e.id % 97);
     };
     for (const famdata::EntryDef* e : packed)
-        WriteNumber(e->name, valueFor(*e, 1));
+        WriteNumber(e->name.str(), valueFor(*e, 1));
 
     std::map<int, std::vector<uint8_t>> image;
     for (int b = 0; b <= blocks; ++b) {
@@ -398,14 +398,14 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
     EXPECT_EQ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3], bits);
 
     for (const famdata::EntryDef* e : packed)
-        WriteNumber(e->name, valueFor(*e, 2));
+        WriteNumber(e->name.str(), valueFor(*e, 2));
     for (int b = 0; b <= blocks; ++b) {
         auto ex = m_link.Lock();
         ex.PutBytes(0, image[b].data(), image[b].size());
         EXPECT_EQ(ex.Call(ECallFn::UnpackBlock, b), 0);
     }
     for (const famdata::EntryDef* e : packed)
-        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
+        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name.str())), static_cast<float>(valueFor(*e, 1))) << e->name;
 
     // The whole memory image travels the same way (ReadImage out, WriteImage and AdoptIdentityOrImage in).
     std::vector<uint8_t> memory;
@@ -417,7 +417,7 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
         ex.GetBytes(0, memory.data(), memory.size());
     }
     for (const famdata::EntryDef* e : packed)
-        WriteNumber(e->name, valueFor(*e, 3));
+        WriteNumber(e->name.str(), valueFor(*e, 3));
     {
         auto ex = m_link.Lock();
         ex.PutBytes(0, memory.data(), memory.size());
@@ -425,7 +425,7 @@ TEST_P(DevServer, PackedImageReflectsWritesAndTakesBackWhatWasRead)
         EXPECT_EQ(ex.Call(ECallFn::AdoptIdentityOrImage, 0), 0);
     }
     for (const famdata::EntryDef* e : packed)
-        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name)), static_cast<float>(valueFor(*e, 1))) << e->name;
+        EXPECT_FLOAT_EQ(static_cast<float>(ReadNumber(e->name.str())), static_cast<float>(valueFor(*e, 1))) << e->name;
 }
 
 // The server works out again only what depends on the entries written since the last
@@ -459,7 +459,7 @@ TEST_P(DevServer, IncrementalRecalculationEqualsAFullOne)
     auto snapshot = [&] {
         std::vector<std::tuple<double, double, bool, int, bool>> all;
         for (const famdata::EntryDef& e : m_family.entries) {
-            const Limits l = ReadLimits(e.name);
+            const Limits l = ReadLimits(e.name.str());
             all.emplace_back(l.min, l.max, l.off, l.decimals, l.available);
         }
         return all;
@@ -676,8 +676,8 @@ TEST_P(DevServer, DescriptionTreeNamesOnlyEntriesTheServerHas)
                name.rfind("ConF_Tool_Display", 0) == 0;
     };
     for (const famdata::EntryDef& e : m_family.entries) {
-        if (e.cls != famdata::kClassSignal && !isSlot(e.name)) {
-            EXPECT_TRUE(named.count(e.name)) << e.name;
+        if (e.cls != famdata::kClassSignal && !isSlot(e.name.str())) {
+            EXPECT_TRUE(named.count(e.name.str())) << e.name;
         }
     }
 }

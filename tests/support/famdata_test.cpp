@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,63 @@ TEST(FamilyFormat, FeaturesFromAVersion)
     ASSERT_TRUE(famdata::LoadImage(famdata::SaveImage(f), loaded, error)) << error;
     EXPECT_EQ(loaded.stem.versions, std::vector<int>{5});
     EXPECT_EQ(loaded.stems.front().laterFeatures.at("prog"), 5);
+}
+
+// The texts of the entries are views: they must stay valid when the family they came from,
+// the image they were loaded from or another copy of the family is gone or changed.
+TEST(FamilyImage, EntryTextsOutliveTheirSource)
+{
+    const std::string source = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 8\n"
+                               "entry ConF_a_rather_long_name id=1 kind=int16 class=conf default=7 unit=degC "
+                               "block=0 offset=0\n"
+                               "entry PArA_second_entry id=2 kind=int16 default=3 block=0 offset=2\n";
+    auto expectOriginal = [](const famdata::Family& f) {
+        ASSERT_EQ(f.entries.size(), 2u);
+        EXPECT_EQ(f.entries[0].name, "ConF_a_rather_long_name");
+        EXPECT_EQ(f.entries[0].unit, "degC");
+        EXPECT_EQ(f.entries[0].defText, "7");
+        EXPECT_EQ(f.entries[1].name, "PArA_second_entry");
+        EXPECT_EQ(f.entries[1].defText, "3");
+        EXPECT_TRUE(f.entries[1].unit.empty());
+    };
+    std::string error;
+    famdata::Family copy;
+    {
+        famdata::Family parsed;
+        ASSERT_TRUE(famdata::ParseFamily(source, "TT", parsed, error)) << error;
+        copy = parsed;
+        // The parsed family takes a new text after the copy; the copy keeps its own.
+        parsed.entries[0].name = parsed.textStore.Keep(std::string("Renamed_in_the_original"));
+    }
+    expectOriginal(copy);
+
+    // From an image in a buffer that is overwritten and freed after the load.
+    auto image = std::make_unique<std::string>(famdata::SaveImage(copy));
+    auto loaded = std::make_unique<famdata::Family>();
+    ASSERT_TRUE(famdata::LoadImage(*image, *loaded, error)) << error;
+    std::fill(image->begin(), image->end(), 'x');
+    image.reset();
+    expectOriginal(*loaded);
+
+    // A copy renames an entry (as a device library does for the blocks it adopts); the family
+    // it came from and its other texts are unchanged, also once that family is gone.
+    famdata::Family renamed = *loaded;
+    renamed.entries[1].name = renamed.textStore.Keep(std::string("PArA_second_entry") + "_2");
+    expectOriginal(*loaded);
+    loaded.reset();
+    EXPECT_EQ(renamed.entries[0].name, "ConF_a_rather_long_name");
+    EXPECT_EQ(renamed.entries[1].name, "PArA_second_entry_2");
+
+    // An image that stays for good (a table built into the program) is not copied: the texts
+    // point into it.
+    const std::string permanent = famdata::SaveImage(copy);
+    famdata::Family viewing;
+    ASSERT_TRUE(famdata::LoadImage(permanent, viewing, error, famdata::ImageParts::All,
+                                   famdata::ImageLife::Permanent))
+        << error;
+    expectOriginal(viewing);
+    const char* name = viewing.entries[0].name.data();
+    EXPECT_TRUE(name >= permanent.data() && name < permanent.data() + permanent.size());
 }
 
 // ISO 1745 addresses of the QV800 family: two entries at one instance (after the family's
@@ -841,7 +899,7 @@ TEST(FamilyFormat, FunctionBlocksTheirListsAndTheirRefusals)
     auto names = [&](const std::vector<int>& list) {
         std::vector<std::string> out;
         for (int i : list)
-            out.push_back(f.entries[static_cast<size_t>(i)].name);
+            out.push_back(f.entries[static_cast<size_t>(i)].name.str());
         return out;
     };
     const famdata::FunctionBlockLists one = f.ListsOf(1);

@@ -1251,7 +1251,7 @@ TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
                         for (const famdata::EntryDef& e : f.entries) {
                             if (e.cls == famdata::kClassTree)
                                 continue;
-                            std::string topic = e.name;
+                            std::string topic = e.name.str();
                             if (const size_t dot = topic.rfind('.');
                                 f.channels > 1 && dot != std::string::npos &&
                                 topic.find_first_not_of("0", dot + 1) != std::string::npos)
