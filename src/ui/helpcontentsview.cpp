@@ -582,8 +582,7 @@ bool CHelpContentsView::event(QEvent* pEvent)
                                      static_cast<int>(opt.frameShape),
                                      static_cast<int>(frameShadow()),
                                      side};
-    const QByteArray key(reinterpret_cast<const char*>(values.data()),
-                         static_cast<qsizetype>(values.size() * sizeof(int)));
+    const QByteArray key = CSurfacePictures::KeyOf(values);
     CSurfacePictures::SPending pending;
     {
         QPainter p(this);
@@ -682,7 +681,7 @@ QByteArray CHelpContentsView::PictureKey(QImage::Format format) const
         values.push_back(entry);
         values.push_back(IsOpen(entry) ? 1 : 0);
     }
-    return QByteArray(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size() * sizeof(int)));
+    return CSurfacePictures::KeyOf(values);
 }
 
 SHelpContentsTree::SPicture* CHelpContentsView::FindPicture(const QByteArray& key) const
@@ -875,12 +874,11 @@ void CHelpContentsView::changeEvent(QEvent* pEvent)
     // theme), whatever the font, palette and style are called now.
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange ||
         pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ThemeChange ||
-        pEvent->type() == QEvent::ApplicationFontChange)
+        pEvent->type() == QEvent::ApplicationFontChange) {
         FramePictures().Clear();
-    if (m_pTree && (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange ||
-                    pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ThemeChange ||
-                    pEvent->type() == QEvent::ApplicationFontChange))
-        m_pTree->pictures.clear();
+        if (m_pTree)
+            m_pTree->pictures.clear();
+    }
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
         m_rowHeight = 0;
         UpdateScrollBars();

@@ -268,8 +268,7 @@ private:
             key += tabText(tab).toUtf8();
             key += '\0';
         }
-        key.append(reinterpret_cast<const char*>(values.data()), static_cast<qsizetype>(values.size() * sizeof(int)));
-        return key;
+        return key + CSurfacePictures::KeyOf(values);
     }
 };
 

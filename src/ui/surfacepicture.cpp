@@ -45,6 +45,9 @@ bool CSurfacePictures::Begin(QPainter& p, const QWidget* pWidget, const QRegion&
     for (const QRect& area : areas)
         if (area.isEmpty() || !bounds.contains(area.translated(at)))
             return false;
+    bool bWhole = true; // every area painted whole
+    for (const QRect& area : areas)
+        bWhole = bWhole && painted.intersected(area) == QRegion(area);
 
     for (size_t i = 0; i < m_pictures.size(); ++i) {
         SPicture& picture = m_pictures[i];
@@ -59,9 +62,6 @@ bool CSurfacePictures::Begin(QPainter& p, const QWidget* pWidget, const QRegion&
             continue;
         // Painted whole: copied straight onto the surface; else through the painter,
         // clipped to what is painted.
-        bool bWhole = true;
-        for (const QRect& area : areas)
-            bWhole = bWhole && painted.intersected(area) == QRegion(area);
         if (bWhole) {
             for (size_t a = 0; a < areas.size(); ++a)
                 CopyOnto(*pSurface, picture.painted[a], areas[a].topLeft() + at);
@@ -79,9 +79,6 @@ bool CSurfacePictures::Begin(QPainter& p, const QWidget* pWidget, const QRegion&
     }
 
     // Kept only when painted whole.
-    bool bWhole = true;
-    for (const QRect& area : areas)
-        bWhole = bWhole && painted.intersected(area) == QRegion(area);
     if (!bWhole)
         return false;
     pending.pSurface = pSurface;

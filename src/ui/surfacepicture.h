@@ -51,6 +51,12 @@ public:
     // the copy); false when it does not fit there.
     static bool CopyOnto(QImage& surface, const QImage& picture, const QPoint& at);
     size_t Count() const { return m_pictures.size(); }
+    // A state key made of numbers.
+    static QByteArray KeyOf(const std::vector<int>& values)
+    {
+        return QByteArray(reinterpret_cast<const char*>(values.data()),
+                          static_cast<qsizetype>(values.size() * sizeof(int)));
+    }
 
 private:
     struct SPicture
