@@ -202,9 +202,6 @@ void BM_OpenLargest(benchmark::State& state)
 }
 BENCHMARK(BM_OpenLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The floor for BM_Open: the same server program started and waited for in steps of
-// 0.1 ms until its request event can be opened (its ready signal); stopped outside the
-// timing.
 // CPU time (user and system) of the children reaped so far, in milliseconds: a figure
 // that a loaded machine's waiting for a processor does not enter.
 double ChildCpuMs()
@@ -215,7 +212,9 @@ double ChildCpuMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The device-library server of the device started until its request event opens.
+// The device-library server of the device started until its request event opens (its
+// ready signal), waited for as the server link waits; stopped outside the timing. The
+// floor for BM_Open.
 void ServerReady(benchmark::State& state, int type, int version)
 {
     CDeviceType device = Device(type, version);
@@ -227,6 +226,9 @@ void ServerReady(benchmark::State& state, int type, int version)
     const double cpuBefore = ChildCpuMs();
     for (auto _ : state) {
         platform::CChildProcess child;
+        // The program's own wait (the server link's): asleep until the server has set up
+        // an object, not looking in steps that take the processor from the starting server.
+        platform::CIpcObjectWatch watch;
         if (!child.Start(device.m_strDevServer)) {
             state.SkipWithError("start failed");
             return;
@@ -235,12 +237,15 @@ void ServerReady(benchmark::State& state, int type, int version)
             callproto::BaseName(callproto::kDevLibName, static_cast<unsigned long>(child.Pid())),
             callproto::kRequestSuffix);
         platform::CNamedEvent event;
-        while (event.Open(request) != platform::IpcOpenError::None) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (platform::IpcOpenError err; (err = event.Open(request)) != platform::IpcOpenError::None;) {
             if (!child.IsRunning()) {
                 state.SkipWithError("server ended");
                 return;
             }
+            if (err == platform::IpcOpenError::BadObject)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            else
+                watch.Wait(child.Pid(), 10);
         }
         state.PauseTiming();
         event.Close();

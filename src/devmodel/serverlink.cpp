@@ -17,11 +17,11 @@
 namespace {
 
 using callproto::kObjectSuffixes;
-// Start-up poll for the request event: a server is ready a few milliseconds after it is
-// started, so a short step keeps the wait close to its ready time (one failed open is a
-// few microseconds; the start time-out is unchanged).
+// The step of a wait for an object that is there but not yet set up by its creator (a
+// few microseconds' work), and of the look for a server started by hand.
 constexpr auto kPollStep = std::chrono::microseconds(100);
 constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
+constexpr int kCancelSliceMs = 10; // the start wait looks for a cancel in these steps
 
 } // namespace
 
@@ -238,6 +238,9 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
     }
 
     const std::string key = NewChannelKey();
+    // Opened before the start: the wait below sleeps until the server has set up an object
+    // and does not take the processor from the starting server.
+    platform::CIpcObjectWatch watch;
     if (!m_Child.Start(program, {}, {std::string(callproto::kChannelKeyEnv) + "=" + key}))
         return false;
     // The objects of servers that ended without removing them go while the new one
@@ -258,12 +261,16 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             m_Child.Detach();
             return false;
         }
-        const auto elapsed = std::chrono::steady_clock::now() - started;
-        if (elapsed >= std::chrono::milliseconds(startTimeoutMs) || (pCancel && pCancel->load())) {
+        const auto left = std::chrono::milliseconds(startTimeoutMs) - (std::chrono::steady_clock::now() - started);
+        if (left <= std::chrono::steady_clock::duration::zero() || (pCancel && pCancel->load())) {
             m_Child.Detach();
             return false;
         }
-        std::this_thread::sleep_for(kPollStep);
+        if (err == IpcOpenError::BadObject) // there, and its creator still setting it up
+            std::this_thread::sleep_for(kPollStep);
+        else
+            watch.Wait(m_Child.Pid(), static_cast<int>(std::min<long long>(
+                                          kCancelSliceMs, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
     }
     if (!OpenObjects(base)) {
         m_Child.Detach();

@@ -6,10 +6,16 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
+#include <chrono>
 #include <new>
+#include <poll.h>
 #include <semaphore.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -17,6 +23,9 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kEventMagic = 0x56455654; // set once the semaphore is initialised
+
+// shm_open objects are the files of this folder on Linux.
+constexpr const char* kObjectFolder = "/dev/shm";
 
 // Opens an existing object and checks that it is a regular object of this user that
 // nobody else may open, with the expected size.
@@ -114,10 +123,9 @@ bool IpcUnlinkOwned(const std::string& name)
 
 std::vector<std::string> IpcListObjects(std::string_view basePrefix)
 {
-    // shm_open objects are the files of /dev/shm on Linux.
     const std::string prefix = IpcObjectName(basePrefix, "").substr(1);
     std::vector<std::string> names;
-    DIR* dir = opendir("/dev/shm");
+    DIR* dir = opendir(kObjectFolder);
     if (!dir)
         return names;
     while (const dirent* e = readdir(dir)) {
@@ -277,6 +285,57 @@ bool CNamedEvent::Wait(int timeoutMs)
         until.tv_nsec -= 1000000000L;
     }
     return sem_clockwait(&m_pBlock->sem, CLOCK_MONOTONIC, &until) == 0;
+}
+
+// ---- waiting for objects ------------------------------------------------------------
+
+// Woken when an object is given its size, the last change of its file that can be
+// watched (an event's block is written through its mapping just after: an open in between
+// finds it not yet set up, and the waiter looks again at once).
+CIpcObjectWatch::CIpcObjectWatch()
+{
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0 && inotify_add_watch(m_fd, kObjectFolder, IN_MODIFY) < 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+CIpcObjectWatch::~CIpcObjectWatch()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    if (m_childFd >= 0)
+        close(m_childFd);
+}
+
+void CIpcObjectWatch::Wait(pid_t child, int timeoutMs)
+{
+    constexpr auto kStep = std::chrono::microseconds(100);
+    if (m_fd < 0) {
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(kStep, std::chrono::milliseconds(timeoutMs)));
+        return;
+    }
+    if (child != m_childPid) {
+        if (m_childFd >= 0)
+            close(m_childFd);
+        m_childFd = -1;
+        m_childPid = child;
+#ifdef SYS_pidfd_open
+        // The child is not reaped while it is waited for, so its number is still its own.
+        if (child > 0)
+            m_childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#endif
+    }
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_childFd, POLLIN, 0}};
+    const nfds_t count = m_childFd >= 0 ? 2 : 1;
+    const int r = ::poll(fds, count, std::max(timeoutMs, 1));
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+        // Taken all at once: the caller looks for its object after every wait anyway.
+        alignas(inotify_event) char buffer[4096];
+        while (read(m_fd, buffer, sizeof buffer) > 0) {
+        }
+    }
 }
 
 } // namespace platform

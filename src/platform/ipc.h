@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +86,34 @@ private:
     struct Block;
     Block* m_pBlock = nullptr;
     std::string m_strName;
+};
+
+// A wait for named objects that another process is setting up (a server that is starting):
+// sleeps until an object has been set up in the folder that holds them, the given child
+// process has ended or the time is up, instead of waking in steps to look. A waiter that
+// woke in steps took the processor from the starting server again and again. Opened before
+// the other process starts, it misses nothing that process sets up; the caller looks again
+// after every wait (a wake-up may be for another object).
+class CIpcObjectWatch
+{
+public:
+    CIpcObjectWatch();
+    ~CIpcObjectWatch();
+    CIpcObjectWatch(const CIpcObjectWatch&) = delete;
+    CIpcObjectWatch& operator=(const CIpcObjectWatch&) = delete;
+
+    // False where the system gives no watch (its limit reached): Wait then sleeps a short
+    // step, as a waiter that looks in steps.
+    bool IsOpen() const { return m_fd >= 0; }
+    // Sleeps until an object has been set up since the last wait (or since the watch was
+    // opened), `child` (a child process of this one that has not been reaped; 0 for none)
+    // has ended, or timeoutMs (> 0) has passed.
+    void Wait(pid_t child, int timeoutMs);
+
+private:
+    int m_fd = -1;
+    pid_t m_childPid = 0;
+    int m_childFd = -1;
 };
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +107,45 @@ TEST(Ipc, EventIsAutoResetAndWaitsWithALimit)
     EXPECT_FALSE(sem.TryWait());
     EXPECT_TRUE(IpcUnlink(name));
     EXPECT_TRUE(IpcUnlink(semName));
+}
+
+// A waiter for a starting server sleeps until an object is set up or the child ends: each
+// wait below would take ten seconds if what should wake it did not.
+TEST(Ipc, AnObjectWatchWakesWhenAnObjectIsSetUpOrTheChildEnds)
+{
+    using std::chrono::steady_clock;
+    const std::string name = Unique("watched");
+    {
+        CIpcObjectWatch watch;
+        ASSERT_TRUE(watch.IsOpen());
+        // The creator keeps its object, as a server does, until the waiter has found it.
+        std::promise<void> found;
+        std::thread creator([&name, done = found.get_future()] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            CNamedEvent event;
+            EXPECT_TRUE(event.Create(name));
+            done.wait_for(std::chrono::seconds(30));
+        });
+        const auto start = steady_clock::now();
+        CNamedEvent event;
+        while (event.Open(name) != IpcOpenError::None && steady_clock::now() - start < std::chrono::seconds(30))
+            watch.Wait(0, 10000);
+        EXPECT_TRUE(event.IsOpen());
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
+        found.set_value();
+        creator.join();
+        EXPECT_TRUE(IpcUnlink(name));
+    }
+    {
+        CIpcObjectWatch watch;
+        CChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"-c", "sleep 0.2"}));
+        const auto start = steady_clock::now();
+        while (child.IsRunning() && steady_clock::now() - start < std::chrono::seconds(30))
+            watch.Wait(child.Pid(), 10000);
+        EXPECT_TRUE(child.HasExited());
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
+    }
 }
 
 TEST(Ipc, ChildProcessGetsItsArgumentVectorAndIsReaped)
