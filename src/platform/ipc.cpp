@@ -1,13 +1,13 @@
 // Named events, semaphores and shared memory on shm_open, per user and owner-checked.
 #include "platform/ipc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
-#include <chrono>
 #include <new>
 #include <poll.h>
 #include <semaphore.h>

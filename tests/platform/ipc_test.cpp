@@ -7,10 +7,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
-#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
