@@ -15,7 +15,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const fuzzdev::SFamily& qv108 = Shipped("qv108.fam", "Q108");
     static const fuzzdev::SFamily& qv98 = Shipped("qv98.fam", "Q98");
-    static const std::string path = "/tmp/vaskora-fuzz-fbfile-" + std::to_string(::getpid()) + ".txt";
+    static const std::string path = (fuzzutil::ScratchDir() / "fbfile.txt").string();
     FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp)
         return 0;

@@ -11,7 +11,9 @@ namespace {
 
 std::filesystem::path MakeScratch()
 {
-    std::string base = std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
+    const char* given = std::getenv("VASKORA_FUZZ_SCRATCH");
+    std::string base = given && *given ? std::string(given)
+                       : std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
                            ? "/dev/shm"
                            : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/vaskora-fuzz-XXXXXX";

@@ -11,7 +11,9 @@
 namespace fuzzutil {
 
 // A private folder for this process, on a memory file system when there is one (the
-// settings store and the INI writer sync every file they write); removed at exit.
+// settings store and the INI writer sync every file they write); removed at exit. Under
+// VASKORA_FUZZ_SCRATCH the folder is made in that one, which the caller removes: the
+// fuzzer's workers end without running exit handlers.
 const std::filesystem::path& ScratchDir();
 
 bool ReadFile(const std::filesystem::path& file, std::string& data);
