@@ -20,7 +20,7 @@ using callproto::kObjectSuffixes;
 // The step of a wait for an object that is there but not yet set up by its creator (a
 // few microseconds' work), and of the look for a server started by hand.
 constexpr auto kPollStep = std::chrono::microseconds(100);
-constexpr int kWaitSliceMs = 100; // the acknowledge wait checks the server in these steps
+constexpr int kWaitSliceMs = 100;  // the acknowledge wait checks the server in these steps
 constexpr int kCancelSliceMs = 10; // the start wait looks for a cancel in these steps
 
 } // namespace
