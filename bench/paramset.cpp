@@ -21,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -242,10 +241,7 @@ void ServerReady(benchmark::State& state, int type, int version)
                 state.SkipWithError("server ended");
                 return;
             }
-            if (err == platform::IpcOpenError::BadObject)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            else
-                watch.Wait(child.Pid(), 10);
+            watch.Wait(err, child.Pid(), 10);
         }
         state.PauseTiming();
         event.Close();

@@ -17,8 +17,7 @@
 namespace {
 
 using callproto::kObjectSuffixes;
-// The step of a wait for an object that is there but not yet set up by its creator (a
-// few microseconds' work), and of the look for a server started by hand.
+// The step of the look for a server started by hand.
 constexpr auto kPollStep = std::chrono::microseconds(100);
 constexpr int kWaitSliceMs = 100;  // the acknowledge wait checks the server in these steps
 constexpr int kCancelSliceMs = 10; // the start wait looks for a cancel in these steps
@@ -266,11 +265,9 @@ bool CServerLink::Connect(const std::string& serverName, const std::filesystem::
             m_Child.Detach();
             return false;
         }
-        if (err == IpcOpenError::BadObject) // there, and its creator still setting it up
-            std::this_thread::sleep_for(kPollStep);
-        else
-            watch.Wait(m_Child.Pid(), static_cast<int>(std::min<long long>(
-                                          kCancelSliceMs, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
+        watch.Wait(err, m_Child.Pid(),
+                   static_cast<int>(std::min<long long>(kCancelSliceMs,
+                                                        std::chrono::ceil<std::chrono::milliseconds>(left).count())));
     }
     if (!OpenObjects(base)) {
         m_Child.Detach();

@@ -1,6 +1,8 @@
 // Named events, semaphores and shared memory on shm_open, per user and owner-checked.
 #include "platform/ipc.h"
 
+#include "platform/process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -309,10 +310,10 @@ CIpcObjectWatch::~CIpcObjectWatch()
         close(m_childFd);
 }
 
-void CIpcObjectWatch::Wait(pid_t child, int timeoutMs)
+void CIpcObjectWatch::Wait(IpcOpenError lastOpen, pid_t child, int timeoutMs)
 {
     constexpr auto kStep = std::chrono::microseconds(100);
-    if (m_fd < 0) {
+    if (m_fd < 0 || lastOpen == IpcOpenError::BadObject) {
         std::this_thread::sleep_for(std::min<std::chrono::microseconds>(kStep, std::chrono::milliseconds(timeoutMs)));
         return;
     }
@@ -321,11 +322,9 @@ void CIpcObjectWatch::Wait(pid_t child, int timeoutMs)
             close(m_childFd);
         m_childFd = -1;
         m_childPid = child;
-#ifdef SYS_pidfd_open
         // The child is not reaped while it is waited for, so its number is still its own.
         if (child > 0)
-            m_childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-#endif
+            m_childFd = OpenProcessFd(child);
     }
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_childFd, POLLIN, 0}};
     const nfds_t count = m_childFd >= 0 ? 2 : 1;

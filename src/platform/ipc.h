@@ -107,8 +107,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Sleeps until an object has been set up since the last wait (or since the watch was
     // opened), `child` (a child process of this one that has not been reaped; 0 for none)
-    // has ended, or timeoutMs (> 0) has passed.
-    void Wait(pid_t child, int timeoutMs);
+    // has ended, or timeoutMs (> 0) has passed. `lastOpen` is what the caller's last open
+    // found: an object there but not yet set up by its creator (BadObject) is a few
+    // microseconds from ready and is looked at again after a short step.
+    void Wait(IpcOpenError lastOpen, pid_t child, int timeoutMs);
 
 private:
     int m_fd = -1;

@@ -94,6 +94,16 @@ bool CChildProcess::IsRunning()
     return true;
 }
 
+int OpenProcessFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 namespace {
 
 // Sleeps until the child ends or the time is up, woken by the end itself through a process
@@ -101,8 +111,7 @@ namespace {
 // polls.
 void SleepUntilChildEnds(pid_t pid, std::chrono::steady_clock::time_point until)
 {
-#ifdef SYS_pidfd_open
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const int fd = OpenProcessFd(pid);
     if (fd < 0)
         return;
     for (;;) {
@@ -118,10 +127,6 @@ void SleepUntilChildEnds(pid_t pid, std::chrono::steady_clock::time_point until)
         break; // ended, time up, or an error the polling below covers
     }
     ::close(fd);
-#else
-    (void)pid;
-    (void)until;
-#endif
 }
 
 } // namespace

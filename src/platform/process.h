@@ -49,6 +49,10 @@ private:
     int m_nStatus = 0;
 };
 
+// A descriptor that becomes readable when the child process `pid` (not yet reaped) ends;
+// -1 where the kernel gives none. The caller closes it.
+int OpenProcessFd(pid_t pid);
+
 // True when the child process `pid` of this process has ended, or is no child of this
 // process (any more): reaped already, or never ours. A child that ended is left to its
 // owner to reap; nothing waits.

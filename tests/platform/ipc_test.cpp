@@ -128,8 +128,9 @@ TEST(Ipc, AnObjectWatchWakesWhenAnObjectIsSetUpOrTheChildEnds)
         });
         const auto start = steady_clock::now();
         CNamedEvent event;
-        while (event.Open(name) != IpcOpenError::None && steady_clock::now() - start < std::chrono::seconds(30))
-            watch.Wait(0, 10000);
+        for (IpcOpenError err;
+             (err = event.Open(name)) != IpcOpenError::None && steady_clock::now() - start < std::chrono::seconds(30);)
+            watch.Wait(err, 0, 10000);
         EXPECT_TRUE(event.IsOpen());
         EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
         found.set_value();
@@ -142,7 +143,7 @@ TEST(Ipc, AnObjectWatchWakesWhenAnObjectIsSetUpOrTheChildEnds)
         ASSERT_TRUE(child.Start("/bin/sh", {"-c", "sleep 0.2"}));
         const auto start = steady_clock::now();
         while (child.IsRunning() && steady_clock::now() - start < std::chrono::seconds(30))
-            watch.Wait(child.Pid(), 10000);
+            watch.Wait(IpcOpenError::Missing, child.Pid(), 10000);
         EXPECT_TRUE(child.HasExited());
         EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
     }
