@@ -120,10 +120,13 @@ bool CBatchDlg::RunBatch()
     m_bRunning = true;
     const bool bOpened = m_run.Run(m_strPath);
     m_bRunning = false;
-    if (bOpened)
+    if (bOpened) {
         Finish();
-    else if (g_appState.m_bQuiet)
+    } else if (g_appState.m_bQuiet) {
+        if (auto* pApp = dynamic_cast<CVaskoraApp*>(CWinApp::Instance()))
+            pApp->SetBatchResult(true);
         EndProgram();
+    }
     return bOpened;
 }
 
@@ -131,6 +134,9 @@ void CBatchDlg::Finish()
 {
     const bool bQuiet = g_appState.m_bQuiet;
     if ((!IsStopped() && m_run.Failures() == 0 && g_appState.m_bBatchAutoClose) || bQuiet) {
+        // The program's exit status tells a scheduler whether every line succeeded.
+        if (auto* pApp = dynamic_cast<CVaskoraApp*>(CWinApp::Instance()))
+            pApp->SetBatchResult(m_run.Failures() > 0);
         WaitPumping(kEndWaitMs, true);
         EndProgram();
     } else {

@@ -79,7 +79,12 @@ void PrintUsage()
                 "  --help, -h, /help  prints this text and exits\n"
                 "\n"
                 "Settings: registry.txt in $VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,\n"
-                "else ~/.config/Vaskora.\n");
+                "else ~/.config/Vaskora.\n"
+                "\n"
+                "Exit status: 0 done (a batch run: every line succeeded); 1 the start failed;\n"
+                "otherwise the sum of 2 (a batch line failed, or the batch file could not be\n"
+                "read) and 4 (the batch log VaskBatch.prt could not be written); 128 + n when\n"
+                "a quiet run was ended by signal n (its batch log is written first).\n");
 }
 
 bool IsHelpSwitch(const std::string& arg)
@@ -206,6 +211,8 @@ int main(int argc, char** argv)
         theApp.m_runWizard = [](QWidget* pParent) { return CWizard::RunForNewProject(pParent); };
         // Open Trend File: recorded trends in a template of their own.
         theApp.m_onMainFrameCreated = [](CMainFrame& frame) { CTrendDoc::RegisterCommand(frame); };
+        // A quiet run ends on a signal wherever it is, its batch log written.
+        quitRequest.SetQuietEnd([&theApp](int nSignal) { theApp.EndQuietRun(nSignal); });
         const bool bStarted = theApp.InitInstance(args);
         // Lines of the settings file that could not be read were skipped: name them
         // (the start-up chose the settings root).
@@ -232,7 +239,10 @@ int main(int argc, char** argv)
             quitRequest.Resume();
             rc = QApplication::exec();
         }
-        theApp.ExitInstance();
+        const int nStatus = theApp.ExitInstance();
+        if (rc == 0)
+            rc = nStatus;
+        quitRequest.SetQuietEnd(nullptr);
         SetCorePrompts(nullptr);
     }
     // Everything still waiting for the save timer is written now (a save of the

@@ -1,6 +1,7 @@
 // The end of the program asked for by a signal: kept until nothing runs that must end first.
 #include "app/quitrequest.h"
 
+#include "appcore/appstate.h"
 #include "platform/pump.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -23,10 +24,10 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_quitPipe[2] = {-1, -1};
 
 // Only the pipe's write is safe in a signal handler; the event loop reads it.
-void OnQuitSignal(int)
+void OnQuitSignal(int sig)
 {
     const int saved = errno;
-    const char c = 1;
+    const char c = static_cast<char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
     errno = saved;
 }
@@ -80,7 +81,13 @@ bool CQuitRequest::InstallSignalHandlers()
 void CQuitRequest::OnSignalPipe()
 {
     char buf[16];
-    while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
+    int nSignal = 0;
+    for (ssize_t n; (n = ::read(g_quitPipe[0], buf, sizeof buf)) > 0;)
+        if (nSignal == 0)
+            nSignal = static_cast<unsigned char>(buf[0]);
+    if (g_appState.m_bQuiet && m_quietEnd && nSignal > 0) {
+        m_quietEnd(nSignal);
+        return;
     }
     Request();
 }

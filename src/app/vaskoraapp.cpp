@@ -21,10 +21,12 @@
 #include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
 #include "devmodel/vyarchive.h"
+#include "platform/appendfile.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "project/batchfile.h"
+#include "project/batchrun.h"
 #include "project/deviceselectdlg.h"
 #include "project/e80import.h"
 #include "project/edwimport.h"
@@ -47,6 +49,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -281,6 +284,15 @@ CVaskoraApp::~CVaskoraApp()
     }
 }
 
+int FirstSupportedControllerType()
+{
+    constexpr int kNoMatchType = 99;
+    for (int type = 0; type < kNoMatchType; ++type)
+        if (CDeviceType::FindSupportVersion(type, 0) != 0)
+            return type;
+    return -1;
+}
+
 void CVaskoraApp::ReportStartMessage(unsigned nId, bool bBox)
 {
     // The program's own copy where it has one (the language library may be missing).
@@ -372,6 +384,13 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
         if (IsBatchFile(file) == 1) {
             m_strBatchDir = FolderOf(fs::absolute(file).string());
             m_newDevice.LoadDefaults(-1);
+            // A read line's new project must be one this edition can make (a fresh
+            // settings folder names type 0); the read then takes the device's own type.
+            if (CDeviceType::FindSupportVersion(m_newDevice.m_nType, 0) == 0)
+                if (const int type = FirstSupportedControllerType(); type >= 0) {
+                    m_newDevice.m_nType = type;
+                    m_newDevice.LoadDefaults(type);
+                }
             g_appState.m_bBatchMode = true;
             g_appState.m_bBatchAutoClose = true;
             g_appState.m_strBatchFile = file;
@@ -494,15 +513,22 @@ void CVaskoraApp::StartAction(int nAction)
 int CVaskoraApp::ExitInstance()
 {
     g_options.Save();
+    int nStatus = m_bBatchFailed ? kExitBatchFailed : 0;
     if (g_appState.m_bBatchMode) {
         const fs::path log = fs::path(m_strBatchDir.empty() ? std::string(".") : m_strBatchDir) / "VaskBatch.prt";
-        std::ofstream out(log, std::ios::binary | std::ios::app);
-        if (out) {
-            for (const std::string& line : g_appState.m_messageLog)
-                out << line << "\r\n";
-        }
-        if (!out)
+        std::string text;
+        for (const std::string& line : g_appState.m_messageLog)
+            text += line + "\r\n";
+        // Written, flushed and closed, each step checked: a full disk is reported.
+        std::string cause;
+        if (!platform::AppendToFile(log, text, &cause)) {
+            CLocString detail;
+            if (!detail.FormatRes(IDS_BATCH_LOG_CAUSE, log.string(), cause))
+                detail.assign(log.string() + ": " + cause);
+            std::fprintf(stderr, "Orvandel: %s\n", detail.c_str());
             ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_appState.m_bQuiet);
+            nStatus |= kExitBatchLogLost;
+        }
     }
     g_appState.m_messageLog.clear();
     if (g_appState.m_bRestart) {
@@ -512,7 +538,26 @@ int CVaskoraApp::ExitInstance()
         if (m_restart)
             m_restart({"/restart"});
     }
-    return 0;
+    return nStatus;
+}
+
+void CVaskoraApp::EndQuietRun(int nSignal)
+{
+    if (g_appState.m_bBatchMode) {
+        CLocString text;
+        if (!text.FormatRes(IDS_ENDED_BY_SIGNAL, nSignal))
+            text.assign("#" + std::to_string(IDS_ENDED_BY_SIGNAL) + " " + std::to_string(nSignal));
+        g_appState.m_messageLog.push_back(text);
+        g_appState.m_messageLog.push_back(kBatchEndLine);
+        std::fprintf(stderr, "Orvandel: %s\n", text.c_str());
+    }
+    // Nothing of the program runs on: the operations below on the stack are never
+    // returned to, so only what must reach the disk is done here.
+    ExitInstance();
+    CRegistry::Instance().Flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(kExitSignalBase + nSignal);
 }
 
 CDocument* CVaskoraApp::OpenDocumentFile(const char* pszPath)

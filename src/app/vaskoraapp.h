@@ -65,6 +65,16 @@ enum : unsigned {
     IDS_EDW_FILTER = 62505,
     IDS_ALL_FILES_FILTER = 62201,
     IDS_IMPORT_NOT_READ = 62936,
+    IDS_ENDED_BY_SIGNAL = 63304,
+    IDS_BATCH_LOG_CAUSE = 63305,
+};
+
+// The program's exit status, besides 0 (done; in a batch run that ended the program:
+// every line succeeded) and 1 (the start failed). The bits add up.
+enum : int {
+    kExitBatchFailed = 2,  // a batch run ended the program and a line failed, or its file could not be read
+    kExitBatchLogLost = 4, // the batch log could not be written (the reason is on stderr)
+    kExitSignalBase = 128, // + n: a quiet run ended by signal n (its batch log written first)
 };
 
 // The switches and the file of a command line. Switches are whole arguments (in any
@@ -87,6 +97,9 @@ struct SEditionResources
     unsigned m_nTemplateId = 341;
 };
 SEditionResources EditionResources();
+
+// The lowest controller type (below 99) with installed support in this edition; -1 when none.
+int FirstSupportedControllerType();
 
 // The new-project-by-wizard command is offered in the standard and the Expert edition.
 bool WizardProjectEnabled(const COptions& options);
@@ -138,7 +151,15 @@ public:
     // reason is in the message log and on stderr).
     bool InitInstance(const std::vector<std::string>& args);
     bool InitInstance() override { return InitInstance(m_args); }
+    // Saves the options and appends the batch log; returns the exit status (the batch
+    // run's result and kExitBatchLogLost when the log could not be written).
     int ExitInstance() override;
+    // The batch run that ends the program tells its result here.
+    void SetBatchResult(bool bFailed) { m_bBatchFailed = bFailed; }
+    // A quiet run told to end (SIGTERM, SIGHUP, SIGINT) ends at once, wherever it is: the
+    // batch log gets the reason and is written, the options are saved, and the process
+    // ends with kExitSignalBase + the signal.
+    [[noreturn]] void EndQuietRun(int nSignal);
 
     CDocument* OpenDocumentFile(const char* pszPath) override;
     void OnFileNew() override;
@@ -208,6 +229,7 @@ private:
 
     std::vector<std::string> m_args;
     SStartArgs m_start;
+    bool m_bBatchFailed = false;
     // Commands the next new project carries out (CMD_PENDING_...), in order.
     std::vector<uint16_t> m_pendingCommands;
     // The set-up wizard's values for the next new project (archive text).

@@ -1,6 +1,7 @@
 // CDeviceConnectionModbus: line handling, register operations and identification.
 #include "comm/deviceconnectionmodbus.h"
 
+#include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
@@ -10,6 +11,7 @@
 #include "platform/progresssink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -115,6 +117,7 @@ int32_t CDeviceConnectionModbus::Open()
             api->ClosePort(m_hPort);
         m_hPort = 0;
         m_nPage = 0;
+        m_nOpenErrno = 0;
         if (m_settings.m_nPort == PORT_SIMULATION) {
             m_nPortIndex = kPortIndexRelay;
             m_nDevAddress = kRelayAddress;
@@ -135,8 +138,11 @@ int32_t CDeviceConnectionModbus::Open()
         const int index = static_cast<int16_t>(m_nPortIndex);
         if (index == 60 || index == 61) {
             m_bDelay = 0;
+            errno = 0;
             m_hPort = api->OpenEthernet(DottedAddress(m_settings.m_dwIpAddress).c_str(), m_settings.m_nPortAddress,
                                         m_settings.m_nRetries, m_settings.m_lTimeout, index != 60 ? 1 : 0);
+            // The library leaves the connect's error number behind: the log names the cause.
+            m_nOpenErrno = m_hPort == 0 ? errno : 0;
         } else {
             m_bDelay = (index >= 0 && index <= 7 && IsMarkerFile(kMarkerModbusDelayFile, kMarkerModbusDelay)) ? 1 : 0;
             if (IsSerialIndex(index))
@@ -365,6 +371,80 @@ int32_t CDeviceConnectionModbus::SendResetCommand()
     return WriteInt(m_nCommandRegister, 1);
 }
 
+namespace {
+
+enum : unsigned {
+    IDS_CONN_NO_CONNECTION = 63301,    // no connection to %s, TCP port %d: %s
+    IDS_CONN_REFUSED = 63302,          // connection refused
+    IDS_CONN_NO_ANSWER_WITHIN = 63303, // no answer within %d ms
+    IDS_CONN_DEVICE_SILENT = 63306,    // the device at %s did not answer (%s)
+    IDS_CONN_BAD_ANSWER = 63307,       // the device at %s gave an answer that could not be read (%d)
+    IDS_CONN_LINE_LOST = 63308,        // the connection was lost
+};
+
+std::string Formatted(unsigned nId, std::initializer_list<CFormatArg> args)
+{
+    CLocString text;
+    if (!text.FormatResList(nId, args))
+        text.assign("#" + std::to_string(nId));
+    return text;
+}
+
+} // namespace
+
+std::string CDeviceConnectionModbus::LineText() const
+{
+    const int index = static_cast<int16_t>(m_nPortIndex);
+    if (index == 60 || index == 61)
+        return DottedAddress(m_settings.m_dwIpAddress) + ", TCP port " + std::to_string(m_settings.m_nPortAddress) +
+               ", address " + std::to_string(m_settings.m_nAddress);
+    return "COM" + std::to_string(index + 1) + ", address " + std::to_string(m_nDevAddress);
+}
+
+void CDeviceConnectionModbus::ReportOpenFailure() const
+{
+    ReportConnMessage(IDS_CONN_OPEN_FAILED);
+    const int index = m_settings.m_nPort - 1;
+    if (index != 60 && index != 61)
+        return;
+    std::string cause;
+    switch (m_nOpenErrno) {
+    case ECONNREFUSED:
+        cause = Formatted(IDS_CONN_REFUSED, {});
+        break;
+    case ETIMEDOUT:
+    case EINPROGRESS:
+    case EAGAIN:
+        cause = Formatted(IDS_CONN_NO_ANSWER_WITHIN, {static_cast<int>(m_settings.m_lTimeout)});
+        break;
+    case 0:
+        cause = "?";
+        break;
+    default:
+        cause = std::strerror(m_nOpenErrno);
+        break;
+    }
+    platform::GetProgressSink(0).AppendLog(
+        Formatted(IDS_CONN_NO_CONNECTION,
+                  {DottedAddress(m_settings.m_dwIpAddress), static_cast<int>(m_settings.m_nPortAddress), cause}) +
+        "\n");
+}
+
+void CDeviceConnectionModbus::ReportDeviceError(int32_t result) const
+{
+    ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+    std::string line;
+    if (result == tolvane::kNoAnswer)
+        line = Formatted(IDS_CONN_DEVICE_SILENT,
+                         {LineText(), Formatted(IDS_CONN_NO_ANSWER_WITHIN, {static_cast<int>(m_settings.m_lTimeout)})});
+    else if (result == tolvane::kConnectionLost)
+        line = Formatted(IDS_CONN_DEVICE_SILENT, {LineText(), Formatted(IDS_CONN_LINE_LOST, {})});
+    else if (result == tolvane::kBadAnswer)
+        line = Formatted(IDS_CONN_BAD_ANSWER, {LineText(), result});
+    if (!line.empty())
+        platform::GetProgressSink(0).AppendLog(line + "\n");
+}
+
 int32_t CDeviceConnectionModbus::ReadIdentRecord(int16_t* pWords)
 {
     return ReadInts(kIdentRegister, pWords, 8);
@@ -375,7 +455,7 @@ int32_t CDeviceConnectionModbus::IdentifyDevice(CDeviceType* pDevice, bool bAnyA
     if (!pDevice)
         return kConnFailed;
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         return kConnFailed;
     }
     IdentRecord record;
@@ -400,7 +480,7 @@ int32_t CDeviceConnectionModbus::IdentifyDevice(CDeviceType* pDevice, bool bAnyA
     }
     if (result != 0) {
         Close();
-        ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+        ReportDeviceError(result);
         return kConnFailed;
     }
     pDevice->SetFromIdentRecord(record);
@@ -468,7 +548,7 @@ int32_t CDeviceConnectionModbus::ReadLockState(int16_t* pState)
 {
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         sink.EnableOk(true);
         return kConnFailed;
     }
@@ -499,7 +579,7 @@ int32_t CDeviceConnectionModbus::SendAccessCode(std::string code)
         return kConnFailed;
     }
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         sink.EnableOk(true);
         return kConnFailed;
     }

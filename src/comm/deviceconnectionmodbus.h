@@ -128,7 +128,18 @@ public:
     // Values of the last ReadAll/WriteAll that were refused or could not be read.
     int m_nFailedValues = 0;
 
+    // The failed open in the progress log: 62496 and, on Ethernet, the address, TCP port
+    // and cause (connection refused, no answer within the time-out, the system's text).
+    void ReportOpenFailure() const;
+    // A device error of an identification: 62489 with the code and, for no answer, a
+    // lost connection or an answer that could not be read, the line and the cause.
+    void ReportDeviceError(int32_t result) const;
+    // Where the device is: "127.0.0.1, TCP port 502, address 1" or "COM3, address 1".
+    std::string LineText() const;
+
 private:
+    // The system's error number of the last failed open (0: none known).
+    int m_nOpenErrno = 0;
     const tolvane::Api* Api() const;
     // The float register of a value index: 2 x index with the float base added to its
     // low word (carry dropped).

@@ -224,7 +224,7 @@ int32_t CDeviceConnectionModbus::ReadAll(CParamSet* pSet)
     SetParamSet(pSet);
     m_nFailedValues = 0;
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         return kConnFailed;
     }
     pSet->BuildTransferList(false);
@@ -399,7 +399,7 @@ int32_t CDeviceConnectionModbus::WriteAll(CParamSet* pSet, CParamSet* pReference
     m_nFailedValues = 0;
     pSet->BuildTransferList(true);
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         return kConnFailed;
     }
     int count = 0;
@@ -756,7 +756,7 @@ int32_t CDeviceConnectionModbus::WriteDataBlock(int nBlockId, uint32_t address, 
                                                 int nChunk)
 {
     if (Open() != 0) {
-        ReportConnMessage(IDS_CONN_OPEN_FAILED);
+        ReportOpenFailure();
         return kConnFailed;
     }
     Sink().SetBarActive(true);

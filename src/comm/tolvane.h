@@ -11,6 +11,7 @@ namespace tolvane {
 
 // Results the drivers and their callers test; every other nonzero value is passed on.
 inline constexpr int32_t kNoAnswer = -7;          // the device did not answer
+inline constexpr int32_t kBadAnswer = -8;         // an answer that could not be read
 inline constexpr int32_t kConnectionLost = 8200;  // the TCP connection went away
 inline constexpr int32_t kExceptionBase = 8192;   // + the exception code of the reply
 inline constexpr int32_t kWriteRefused = 8196;    // exception 4 on a multi-register write

@@ -42,6 +42,29 @@ int CProjectCore::AppendDevice(std::unique_ptr<CProjectDevice> pSlot)
     return GetDeviceCount() - 1;
 }
 
+void CProjectCore::OnSlotReleasing(CProjectDevice* pSlot)
+{
+    if (!pSlot)
+        return;
+    if (m_pMainParamSet && m_pMainParamSet == pSlot->GetParamSet())
+        m_pMainParamSet = nullptr;
+    if (pSlot != m_pDevice)
+        return;
+    m_pParamSet = nullptr;
+    m_pRefParamSet = nullptr;
+    m_pSimulation = nullptr;
+    m_pConnection = nullptr;
+    m_pOnline = nullptr;
+}
+
+bool CProjectCore::IsRebuildingDevice() const
+{
+    for (const auto& pSlot : m_arrDevices)
+        if (pSlot && pSlot->IsRebuilding())
+            return true;
+    return false;
+}
+
 void CProjectCore::ClearCurrent()
 {
     m_pDevice = nullptr;
@@ -73,7 +96,8 @@ void CProjectCore::EraseSlot(int i)
 
 void CProjectCore::DeleteDevice(int i)
 {
-    if (!GetDevice(i))
+    // A slot that is being rebuilt stays: its rebuild is still on the stack.
+    if (!GetDevice(i) || GetDevice(i)->IsRebuilding())
         return;
     CProjectDevice* pCurrent = GetDevice(i) == m_pDevice ? nullptr : m_pDevice;
     EraseSlot(i);
@@ -141,7 +165,7 @@ void CProjectCore::PutInFront(CProjectDevice* pSlot)
 void CProjectCore::SelectDevice(int i, bool bWindows)
 {
     CProjectDevice* pSlot = GetDevice(i);
-    if (!pSlot || m_bOnline)
+    if (!pSlot || m_bOnline || IsRebuildingDevice())
         return;
     // Every cached member stays on the previous device in this case.
     if (i == 0 && SelectMainWithWizard())

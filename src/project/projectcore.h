@@ -98,7 +98,7 @@ public:
     void SetCurrentDevice(int i);
     // Makes slot i current, opening it and parking the slots that fell out of the open
     // list (slot 0 is never parked). Nothing happens for an index outside the list,
-    // while online, or when the slot cannot be opened.
+    // while online, while a slot is being rebuilt, or when the slot cannot be opened.
     void SelectDevice(int i, bool bWindows);
     // The change time of the current parameter set becomes now.
     void StampChangeTime();
@@ -211,6 +211,13 @@ protected:
     // A slot of the project is about to delete its simulation (every path: the slot
     // deleted, re-created, parked or released); the document takes it from its window.
     void OnSimulationDeleting(ISimulationControl* pSimulation) override { (void)pSimulation; }
+    // A slot is about to delete its runtime objects and parameter sets: the cached
+    // members that point to them become null at once, so that nothing dispatched while
+    // the slot is rebuilt (a view list change, a window's refresh, a posted command)
+    // reaches a deleted object. SetCurrentDevice fills them again.
+    void OnSlotReleasing(CProjectDevice* pSlot) final;
+    // True while a slot of the project is being rebuilt (re-created for another type).
+    bool IsRebuildingDevice() const;
     // Re-creates the current slot for another descriptor, with the windows around it.
     virtual bool RecreateCurrentDevice(const CDeviceType& type);
     // The framework's save question before a type change; false when cancelled.

@@ -123,7 +123,8 @@ bool CProjectCore::CheckServers()
 bool CProjectCore::SaveProject(const std::string& path, int index)
 {
     const int n = GetDeviceCount();
-    if (index < -1 || index >= n)
+    // A save dispatched while a slot is rebuilt would write half a device.
+    if (index < -1 || index >= n || IsRebuildingDevice())
         return false;
     // A slot whose server is gone cannot give its values: the file stays as it was.
     if (!CheckServers())

@@ -73,6 +73,15 @@ void KeepQv108Model(const CDeviceType& project, CDeviceType& device)
     }
 }
 
+// A batch run asks nothing: the device found and why the line ends go into its log.
+void LogUnsupportedDevice(platform::CProgressSink& sink, const CDeviceType& device)
+{
+    CLocString line;
+    if (!line.FormatResList(IDS_CONNECTED_DEVICE, {device.m_strDisplayTexts[0], device.m_nType, device.m_nOpVersion}))
+        line.assign("#" + std::to_string(IDS_CONNECTED_DEVICE));
+    sink.AppendLog(ResText(IDP_DEVICE_NOT_SUPPORTED) + "\n" + line + "\n");
+}
+
 } // namespace
 
 // ---- comparison ---------------------------------------------------------------------------
@@ -159,6 +168,9 @@ void CProjectCore::AdaptDeviceOptions(const CDeviceType& type)
 
 bool CProjectCore::ChangeDeviceType(const CDeviceType& type, bool bAsk)
 {
+    // A change asked for again while one is under way (dispatched by its progress window).
+    if (IsRebuildingDevice())
+        return false;
     if (bAsk) {
         if (ShowProjectMessage(IDP_CHANGE_DEVICE_TYPE, CCorePrompts::kYesNo) != CCorePrompts::kIdYes)
             return false;
@@ -406,7 +418,10 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
                 m_devIdent.m_nOpVersion != 0 &&
                 CDeviceType::FindSupportVersion(m_devIdent.m_nType, m_devIdent.m_nOpVersion) == m_devIdent.m_nOpVersion;
             if (!bSupported) {
-                AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
+                if (bBatch)
+                    LogUnsupportedDevice(sink, m_devIdent);
+                else
+                    AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
                 return -1;
             }
             if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
@@ -420,7 +435,13 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
             CDeviceType next = found;
             next.SaveDefaults();
             OnNextProjectChosen(next, titlePath);
+            // The rebuilt slot loads its family's interface settings: a batch line goes on
+            // through the interface the line names.
+            IConnectionEnvironment& environment = CRuntimeFactory::Environment();
+            const std::unique_ptr<IConnectionEnvironment::CSavedInterface> line = environment.SaveInterface();
             const bool bChanged = ChangeDeviceType(found, false);
+            if (bBatch && line)
+                environment.RestoreInterface(*line);
             if (!bBatch) {
                 PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_READ);
                 return -1;

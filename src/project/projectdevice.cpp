@@ -87,6 +87,8 @@ bool CProjectDevice::Create(const CDeviceType& type)
     pRef->CopyValues(*pSet);
 
     m_devType = type;
+    if (m_pParamSet || m_pRefParamSet)
+        NotifyReleasing();
     m_pParamSet = std::move(pSet);
     m_pRefParamSet = std::move(pRef);
     m_nState = kOpen;
@@ -150,6 +152,8 @@ bool CProjectDevice::Load(CVyArchive& arc)
     d.SaveDefaults();
 
     m_devType = d;
+    if (m_pParamSet || m_pRefParamSet)
+        NotifyReleasing();
     m_pParamSet = std::move(pSet);
     m_pRefParamSet = std::move(pRef);
     m_nState = kOpen;
@@ -165,6 +169,9 @@ bool CProjectDevice::Load(CVyArchive& arc)
 
 bool CProjectDevice::Save(CVyArchive& arc)
 {
+    // Half rebuilt: there is nothing whole to write (the rebuild's caller saves later).
+    if (m_bRebuilding)
+        return false;
     // A parked slot's text is what a save of the opened slot writes: it goes out as it
     // stands (also when the slot could not be opened again).
     if (m_nState == kParked) {
@@ -231,8 +238,16 @@ void CProjectDevice::NotifySimulationDeleting()
         m_pDropListener->OnSimulationDeleting(m_pSimulation.get());
 }
 
+void CProjectDevice::NotifyReleasing()
+{
+    if (m_pDropListener)
+        m_pDropListener->OnSlotReleasing(this);
+}
+
 void CProjectDevice::DeleteRuntime()
 {
+    if (m_pOnline || m_pConnection || m_pSimulation || m_pParamSet || m_pRefParamSet)
+        NotifyReleasing();
     NotifySimulationDeleting();
     // The engine first: its worker uses the connection and the simulation.
     m_pOnline.reset();
@@ -262,8 +277,18 @@ void CProjectDevice::Release()
 
 bool CProjectDevice::Recreate(const CDeviceType& type)
 {
-    if (SetOpen(true) == kOpenFailed)
+    if (m_bRebuilding || SetOpen(true) == kOpenFailed)
         return false;
+    // Creating and loading dispatch messages: the slot is held until it stands again, and
+    // the listener has let go of its objects before they go (Release tells it).
+    struct CRebuildHold
+    {
+        explicit CRebuildHold(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~CRebuildHold() { m_flag = false; }
+        CRebuildHold(const CRebuildHold&) = delete;
+        CRebuildHold& operator=(const CRebuildHold&) = delete;
+        bool& m_flag;
+    } hold(m_bRebuilding);
     CVyArchive scratch;
     scratch.m_nFileVersion = 3;
     scratch.m_bEscape = 1;
@@ -283,6 +308,9 @@ bool CProjectDevice::Recreate(const CDeviceType& type)
 
 int CProjectDevice::SetOpen(bool bOpen)
 {
+    // Something dispatched while the slot is rebuilt: it is neither opened nor parked.
+    if (m_bRebuilding)
+        return kOpenFailed;
     const int prev = m_nState;
     if (bOpen && m_nState == kNotCreated) {
         if (!Create(m_devType))
@@ -316,7 +344,11 @@ void CProjectDevice::CreateRuntime()
     const CRuntimeFactory::ESimulation simClass = CRuntimeFactory::ChooseSimulation(d);
     if (simClass == CRuntimeFactory::ESimulation::None && d.m_bIsSintaModule && !IsSintaCouplerType(d.m_nType))
         d.m_bModuleContext = 1; // the module stands inside a Sinta system
+    if (m_pSimulation || m_pConnection || m_pOnline)
+        NotifyReleasing();
     NotifySimulationDeleting();
+    // The engine first: its worker uses the connection and the simulation.
+    m_pOnline.reset();
     m_pSimulation.reset();
     m_pSimulation = CRuntimeFactory::CreateSimulation(simClass, d);
 

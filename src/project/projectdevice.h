@@ -19,12 +19,18 @@
 
 class CParamSet;
 
-// Told by a slot before it deletes its simulation, whatever the path (the slot deleted,
-// re-created, parked, released): whoever lends the simulation to a window takes it back
-// first. Same thread as the slot.
+class CProjectDevice;
+
+// Told by a slot before it deletes its objects, whatever the path (the slot deleted,
+// re-created, parked, released): whoever keeps pointers to them lets go first, since the
+// deletion and the rebuild that may follow dispatch messages (the progress window) and
+// anything dispatched then must find no freed object. Same thread as the slot.
 class CSimulationDropListener
 {
 public:
+    // The slot's runtime objects and parameter sets are about to be deleted.
+    virtual void OnSlotReleasing(CProjectDevice* pSlot) = 0;
+    // Its simulation is about to be deleted: whoever lends it to a window takes it back.
     virtual void OnSimulationDeleting(ISimulationControl* pSimulation) = 0;
 
 protected:
@@ -63,10 +69,15 @@ public:
     void Release();
     // Rebuilds the device for another descriptor, keeping the values the new type has.
     // When the new device cannot be built, the previous one is rebuilt from its values
-    // and false is returned.
+    // and false is returned. While it runs the slot is held (IsRebuilding): what is
+    // dispatched meanwhile cannot open, park, save or re-create it again (those calls
+    // fail and change nothing).
     bool Recreate(const CDeviceType& type);
+    // True while Recreate rebuilds the slot.
+    bool IsRebuilding() const { return m_bRebuilding; }
     // Opens (from state 0 or 1) or parks (from state 2). Returns the state before the
-    // call, or kOpenFailed when the slot could not be opened (its state is unchanged).
+    // call, or kOpenFailed when the slot could not be opened (its state is unchanged;
+    // also while the slot is being rebuilt).
     int SetOpen(bool bOpen);
     // Simulation, connection and online engine of the open slot.
     void CreateRuntime();
@@ -102,6 +113,10 @@ private:
     void DeleteRuntime();
     // Tells the listener that the simulation goes (nothing without one).
     void NotifySimulationDeleting();
+    // Tells the listener that the slot's objects go (nothing without one or when the
+    // slot has none).
+    void NotifyReleasing();
+    bool m_bRebuilding = false;
 
     CSimulationDropListener* m_pDropListener = nullptr;
     // Copies the parked device into the caller's current section as it stands.

@@ -28,6 +28,7 @@ enum : unsigned {
     IDS_BATCH_WRONG_DEVICE = 62388,   // batch log: the device is a %s version %d
     IDP_DEVICE_NOT_SUPPORTED = 62389, // the device differs and its type is not supported
     IDP_CHANGE_DEVICE_TYPE = 62940,   // the device type of the project is changed: go on?
+    IDS_CONNECTED_DEVICE = 63300,     // log: the connected device is a %s (type %d, version %d)
     IDS_STORED_PASSWORD = 62740,      // a device password is stored with the project
     IDP_USE_STORED_PASSWORD = 62951,  // use it?
     IDD_TRANSFER_PROGRESS = 265,      // progress window template of transfers

@@ -5,6 +5,7 @@
 #include "ui/dialogplace.h"
 #include "ui/dlgitem.h"
 #include "ui/mdiframewnd.h"
+#include "ui/quietgate.h"
 #include "ui/winapp.h"
 
 #include <QCheckBox>
@@ -119,6 +120,14 @@ bool CDialog::Create()
 
 int CDialog::DoModal()
 {
+    // A quiet run waits for no click: the dialog is not shown, its Cancel answers.
+    const std::string caption = FindDlgText(m_nTemplateId, 0).value_or(std::string());
+    if (quietgate::Refuse(quietgate::EKind::Dialog,
+                          (caption.empty() ? std::string(metaObject()->className()) : caption) + " (" +
+                              std::to_string(m_nTemplateId) + ")")) {
+        m_nResult = IDCANCEL;
+        return IDCANCEL;
+    }
     if (!parentWidget()) {
         if (CWinApp* pApp = CWinApp::Instance(); pApp && pApp->m_pMainWnd)
             setParent(pApp->m_pMainWnd, windowFlags());

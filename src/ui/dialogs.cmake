@@ -1,7 +1,8 @@
 # The dialog base (templates built in code, texts from the language library) and the
 # controls the dialogs share.
 list(APPEND GUI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quietgate.cpp)
 # The value edit and the drop-down list with item values.
 list(APPEND GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/valueedit.cpp

@@ -7,6 +7,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "ui/mdiframewnd.h"
+#include "ui/quietgate.h"
 #include "ui/winapp.h"
 
 #include <QFileDialog>
@@ -42,7 +43,8 @@ int DefaultAnswer(unsigned nButtons)
 
 int Show(const QString& text, unsigned nButtons)
 {
-    if (g_appState.m_bQuiet)
+    // Quiet: the text is logged and the default button answers.
+    if (quietgate::Refuse(quietgate::EKind::Message, text.toStdString()))
         return DefaultAnswer(nButtons);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -115,7 +117,7 @@ std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
 bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, const std::string& folder,
                                  std::string& path)
 {
-    if (g_appState.m_bQuiet)
+    if (quietgate::Refuse(quietgate::EKind::FileChoice, folder))
         return false;
     const QString chosen = QFileDialog::getOpenFileName(Parent(), QString(), QString::fromStdString(folder),
                                                         QString::fromStdString(ToDialogFilter(filter)));
@@ -126,7 +128,7 @@ bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, 
 bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                                  std::string& path)
 {
-    if (g_appState.m_bQuiet)
+    if (quietgate::Refuse(quietgate::EKind::FileChoice, proposed))
         return false;
     QFileDialog dialog(Parent(), QString(), QString(), QString::fromStdString(ToDialogFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

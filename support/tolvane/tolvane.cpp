@@ -680,7 +680,10 @@ TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t
         return 0;
     SetTimeout(ctx, timeoutMs);
     if (modbus_connect(ctx) != 0) {
+        // The caller reads the cause from errno (refused, timed out, no route).
+        const int err = errno;
         modbus_free(ctx);
+        errno = err;
         return 0;
     }
     return Register(ctx, true, (variant & 0xFFFF) != 0, retries, ClampTimeout(timeoutMs));

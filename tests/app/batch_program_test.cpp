@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,18 +45,22 @@ struct SRun
 {
     bool bEnded = false;
     int nExitCode = -1;
+    int nSignal = 0; // the signal that ended it (0: it exited)
     std::string err;
 };
 
 // The program with the arguments, its own settings folder, stderr into a file; killed
-// after the time-out.
-SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout)
+// after the time-out (a hang guard). `whileRunning` is called every few milliseconds with
+// the process id while the program runs (a test may signal it). Without bFreshSettings
+// the settings are those of a user who worked with a Q90S before.
+SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout,
+                bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr)
 {
     SRun run;
     const fs::path configDir = dir / "config";
     fs::create_directories(configDir);
     // A user who worked with a Q90S before: the new project of a read starts as one.
-    if (!fs::exists(configDir / "registry.txt"))
+    if (!bFreshSettings && !fs::exists(configDir / "registry.txt"))
         std::ofstream(configDir / "registry.txt", std::ios::binary)
             << "[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Startup]\n\"DeviceType\"=dword:00000002\n";
     const fs::path errFile = dir / "stderr.txt";
@@ -89,10 +97,13 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
             run.err = ReadText(errFile);
             return run;
         }
+        if (whileRunning)
+            whileRunning(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.bEnded = true;
     run.nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.nSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.err = ReadText(errFile);
     return run;
 }
@@ -161,7 +172,8 @@ TEST_F(BatchProgram, QuietJobAgainstTheEmulatorLogsNotifiesAndEnds)
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", "/id=" + std::to_string(handle), job.string()},
                                 std::chrono::seconds(120));
     ASSERT_TRUE(run.bEnded) << "the program did not end by itself\n" << run.err;
-    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    // Two lines failed: the status says so (the notification as ever).
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
 
     // The notification: two failed lines, the last one's transfer failed.
     const std::optional<platform::SWindowMessage> msg = window.Receive(5000);
@@ -222,6 +234,244 @@ TEST_F(BatchProgram, NoLiveRecordNoNotification)
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->m_wParam, 3);
     EXPECT_EQ(got->m_lParam, 62938);
+}
+
+// The batch log's part of each processed line (from its header to the next one).
+std::vector<std::string> LogParts(const std::string& log)
+{
+    CLocString first;
+    first.FormatRes(63033, 1, "");
+    const std::string marker = first.substr(0, first.find('1'));
+    std::vector<std::string> parts;
+    for (size_t at = log.find(marker); at != std::string::npos;) {
+        const size_t next = log.find(marker, at + marker.size());
+        parts.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return parts;
+}
+
+// The "DeviceType" of a saved project's main device (-1 when the file holds none).
+int SavedDeviceType(const fs::path& file)
+{
+    const std::string text = ReadText(file);
+    const size_t section = text.find("[\\SingleEngineering]");
+    const size_t key = text.find("DeviceType=", section == std::string::npos ? 0 : section);
+    if (key == std::string::npos)
+        return -1;
+    return std::atoi(text.c_str() + key + 11);
+}
+
+void WriteJob(const fs::path& job, const std::vector<std::string>& lines)
+{
+    std::ofstream out(job, std::ios::binary);
+    for (const std::string& l : lines)
+        out << l << "\r\n";
+}
+
+// Mended: a read line from a device of another supported type than the new project's
+// (a Q90P for a user whose last device was a Q90S) killed the program: the type change
+// deleted the online engine that the windows' changes then reached while the new device
+// was built. The line reads the device into a project of its own type.
+TEST_F(BatchProgram, ReadOfAnotherSupportedTypeMakesAProjectOfThatType)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90P", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    WriteJob(m_dir / "job.txt",
+             {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(120));
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    EXPECT_EQ(SavedDeviceType(project), 3) << "a project of the device's type (Q90P)";
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_NE(log.find(Res(62465)), std::string::npos) << log;
+    EXPECT_EQ(log.find(Res(62463)), std::string::npos) << log;
+}
+
+// Mended: a read line from a device whose type this edition does not offer (an NPX in
+// this edition) waited for ever in the compare dialog, and SIGTERM did not end it. The
+// line fails with the device named in the log, nothing waits, and the status says a line
+// failed.
+TEST_F(BatchProgram, ReadOfAnUnsupportedTypeFailsWithTheDeviceNamedAndNoWindow)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:NPX", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    WriteJob(m_dir / "job.txt",
+             {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(120));
+    ASSERT_TRUE(run.bEnded) << "the program waited\n" << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    EXPECT_FALSE(fs::exists(project));
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_NE(log.find(Res(62389)), std::string::npos) << log;
+    EXPECT_NE(log.find(Res(62463)), std::string::npos) << log;
+    EXPECT_EQ(log.find("not shown"), std::string::npos) << "a window was asked for\n" << log;
+    EXPECT_EQ(run.err.find("not shown"), std::string::npos) << run.err;
+}
+
+// Mended: a batch log that could not be written (the disk full; here the log is a link
+// to /dev/full, which fails every write as a full disk does) was not reported, because the
+// stream was looked at before its buffer went out. The message names the file and the
+// cause, and the status has the log's bit beside the failed line's.
+TEST_F(BatchProgram, BatchLogOnAFullDiskIsReportedAndInTheStatus)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", m_dir / "VaskBatch.prt");
+    WriteJob(m_dir / "job.txt", {(m_dir / "p.vkt").string() + "|9|0|0|1|0|0"}); // fails at once
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(60));
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2 | 4) << run.err;
+    EXPECT_NE(run.err.find(Res(62515)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find((m_dir / "VaskBatch.prt").string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+}
+
+// A quiet run ends on SIGTERM wherever it is: here in the middle of its reads. Its batch
+// log is written with the reason, and the status is 128 + 15.
+TEST_F(BatchProgram, QuietRunEndsOnSigtermWithItsBatchLog)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back((m_dir / ("p" + std::to_string(i) + ".vkt")).string() + "|61|0|0|1;127.0.0.1;" +
+                        std::to_string(tcp.TcpPort()) + "|0|0|read");
+    WriteJob(m_dir / "job.txt", lines);
+    bool bSent = false;
+    const SRun run = RunProgram(
+        m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, std::chrono::seconds(120), false,
+        [&](pid_t pid) {
+            // Once the device is being read: the run is inside a transfer.
+            if (!bSent && !tcp.LogLines({"fc 3"}).empty()) {
+                bSent = true;
+                kill(pid, SIGTERM);
+            }
+        });
+    ASSERT_TRUE(bSent) << "the run ended before it read the device\n" << run.err;
+    ASSERT_TRUE(run.bEnded) << "SIGTERM did not end it\n" << run.err;
+    EXPECT_EQ(run.nSignal, 0) << "it ended through its handler, not killed";
+    EXPECT_EQ(run.nExitCode, 128 + SIGTERM) << run.err;
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    CLocString ended;
+    ended.FormatRes(63304, static_cast<int>(SIGTERM));
+    EXPECT_NE(log.find(ended), std::string::npos) << log;
+    EXPECT_NE(log.find("##############################\r\n"), std::string::npos) << log;
+    EXPECT_LT(LogParts(log).size(), lines.size()) << "the lines after the signal did not run";
+}
+
+// A first batch run on a new installation: no device type stored yet. The read takes the
+// device's type; a line to an address where nothing listens says where and why.
+TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCause)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const int nFree = FreeTcpPort();
+    const fs::path project = m_dir / "p.vkt";
+    WriteJob(m_dir / "job.txt",
+             {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read",
+              (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(nFree) + "|0|0|read"});
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(120), true);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    EXPECT_EQ(SavedDeviceType(project), 2) << ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_NE(parts[0].find(Res(62465)), std::string::npos) << parts[0];
+    EXPECT_EQ(parts[0].find(Res(62938)), std::string::npos) << parts[0];
+    // Address, port and cause of the refused connection.
+    CLocString refused;
+    refused.FormatRes(63301, "127.0.0.1", nFree, Res(63302));
+    EXPECT_NE(parts[1].find(refused), std::string::npos) << parts[1];
+}
+
+// Read lines of the shipped device types against the emulator, in this build's edition:
+// each line gives a project of the device's type or fails with a reason in its log part,
+// the program never crashes and never waits. A bounded sample (VASKORA_BATCH_SAMPLE_SEED
+// picks another) keeps the run short.
+TEST_F(BatchProgram, ReadLinesOfShippedTypesGiveAProjectOfTheTypeOrACleanFailure)
+{
+    // Stems of the Modbus families, from the family data.
+    std::vector<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(VASKORA_SOURCE_DIR "/support/devices")) {
+        if (entry.path().extension() != ".fam")
+            continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("stem ", 0) == 0)
+                stems.push_back(line.substr(5, line.find(' ', 5) - 5));
+    }
+    std::sort(stems.begin(), stems.end());
+    ASSERT_GE(stems.size(), 6u);
+    unsigned seed = 20261217;
+    if (const char* env = std::getenv("VASKORA_BATCH_SAMPLE_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+    std::mt19937 random(seed);
+    std::shuffle(stems.begin(), stems.end(), random);
+    // The units the emulator takes on a Modbus line (ISO 1745 families it refuses).
+    std::vector<std::string> chosen;
+    for (const std::string& stem : stems) {
+        if (chosen.size() == 6)
+            break;
+        CEmulatorProcess probe;
+        if (!probe.Start({"--unit", "1:" + stem, "--tcp"}))
+            continue;
+        chosen.push_back(stem);
+    }
+    ASSERT_GE(chosen.size(), 3u);
+    std::vector<std::string> args;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        args.push_back("--unit");
+        args.push_back(std::to_string(i + 1) + ":" + chosen[i]);
+    }
+    args.push_back("--tcp");
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start(args)) << tcp.Error();
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        lines.push_back((m_dir / (chosen[i] + ".vkt")).string() + "|61|0|0|" + std::to_string(i + 1) + ";127.0.0.1;" +
+                        std::to_string(tcp.TcpPort()) + "|0|0|read");
+    WriteJob(m_dir / "job.txt", lines);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(300));
+    const std::string sample = "seed " + std::to_string(seed) + ":";
+    std::string names;
+    for (const std::string& c : chosen)
+        names += " " + c;
+    SCOPED_TRACE(sample + names);
+    ASSERT_TRUE(run.bEnded) << "the program waited\n" << run.err;
+    ASSERT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_TRUE(run.nExitCode == 0 || run.nExitCode == 2) << run.nExitCode << "\n" << run.err;
+    const std::vector<std::string> units = tcp.Control("units");
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), chosen.size()) << ReadText(m_dir / "VaskBatch.prt");
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        SCOPED_TRACE(chosen[i]);
+        const fs::path project = m_dir / (chosen[i] + ".vkt");
+        if (parts[i].find(Res(62465)) != std::string::npos) {
+            // Done: the project holds the unit's type, as the emulator reports it.
+            const int type = SavedDeviceType(project);
+            bool bMatches = false;
+            for (const std::string& u : units)
+                if (u.rfind("unit " + std::to_string(i + 1) + " ", 0) == 0)
+                    bMatches = u.find(" type " + std::to_string(type) + " ") != std::string::npos;
+            EXPECT_TRUE(bMatches) << "type " << type << " in " << project;
+        } else {
+            // Failed: marked, and with a reason after the mark.
+            const size_t mark = parts[i].find(Res(62463));
+            ASSERT_NE(mark, std::string::npos) << parts[i];
+            EXPECT_GT(parts[i].size(), mark + Res(62463).size() + 4) << "no reason\n" << parts[i];
+            EXPECT_FALSE(fs::exists(project));
+        }
+    }
 }
 
 } // namespace

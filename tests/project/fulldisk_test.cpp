@@ -1,0 +1,191 @@
+// Writers on a full file system: a tmpfs of half a megabyte in a private mount namespace
+// (the test runs itself again under "unshare -rm"), filled up after each writer's first
+// file was written. The next write of each must fail and say so, keep the old file as it
+// was and leave no temporary file behind. Covered: the batch log, the project file and
+// the settings file.
+#include "devmodel/paramset.h"
+#include "platform/appendfile.h"
+#include "platform/registry.h"
+#include "project/projectcore.h"
+#include "project/projectids.h"
+#include "projecttest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace projecttest;
+
+namespace {
+
+constexpr const char* kInnerEnv = "VASKORA_FULLDISK_INNER";
+
+// Fills the file system of `dir` until a write fails with ENOSPC.
+bool FillUp(const fs::path& dir)
+{
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string block(512, 'x');
+    bool full = false;
+    for (int i = 0; i < 100000 && !full; ++i) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        full = n < 0 && errno == ENOSPC;
+        if (n < static_cast<ssize_t>(block.size()) && !full) {
+            // A short write: the rest goes byte by byte until nothing fits.
+            for (;;) {
+                if (::write(fd, "x", 1) != 1) {
+                    full = errno == ENOSPC;
+                    break;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return full;
+}
+
+// The names in a folder besides the filler.
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "filler")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FullDisk : public ProjectTest
+{
+};
+
+TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
+{
+    if (!std::getenv(kInnerEnv)) {
+        // This test again, alone, in a mount namespace of its own (as root of a user
+        // namespace, which may mount a tmpfs there and nowhere else).
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        ASSERT_FALSE(ec);
+        std::vector<std::string> args = {"unshare", "-rm", self.string(),
+                                         "--gtest_filter=FullDisk.WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {std::string(kInnerEnv) + "=1"};
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
+            GTEST_SKIP() << "no unshare program";
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        // 77: the namespace or the tmpfs could not be had here.
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
+        return;
+    }
+
+    const fs::path mnt = m_dir / "tiny";
+    fs::create_directories(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        std::fprintf(stderr, "mount: %s\n", std::strerror(errno));
+        std::fflush(nullptr);
+        std::_Exit(77);
+    }
+    struct SWriter
+    {
+        const char* what;
+        fs::path folder;
+        std::function<bool(const fs::path& folder, int nRound)> write; // true: written
+        std::function<std::string(const fs::path& folder)> target;     // the file it writes
+        std::function<void()> checkReported;                           // the failure was told
+    };
+    CProjectCore project;
+    {
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_QV90)));
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+    }
+    const SWriter writers[] = {
+        {"batch log", mnt / "batch",
+         [](const fs::path& folder, int nRound) {
+             std::string error;
+             // The second round is larger than the page the first one left room in.
+             const std::string lines =
+                 "Batch job line " + std::to_string(nRound) + "\r\n" + std::string(nRound == 1 ? 2000 : 20000, '#');
+             const bool ok = platform::AppendToFile(folder / "VaskBatch.prt", lines, &error);
+             EXPECT_EQ(ok, error.empty());
+             if (!ok) {
+                 EXPECT_EQ(error, std::strerror(ENOSPC));
+             }
+             return ok;
+         },
+         [](const fs::path& folder) { return ReadFile(folder / "VaskBatch.prt"); }, nullptr},
+        {"project file", mnt / "project",
+         [&](const fs::path& folder, int nRound) {
+             project.m_pParamSet->m_strDescription = "round " + std::to_string(nRound) + std::string(3000, 'd');
+             return project.SaveProject((folder / "p.vkt").string(), -1);
+         },
+         [](const fs::path& folder) { return ReadFile(folder / "p.vkt"); },
+         [&] {
+             EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), IDP_PROJECT_NOT_SAVED),
+                       m_prompts.m_ids.end());
+         }},
+        {"settings file", mnt / "settings",
+         [](const fs::path& folder, int nRound) {
+             CRegistry& reg = CRegistry::Instance();
+             setenv("VASKORA_CONFIG_DIR", folder.c_str(), 1);
+             reg.Reload();
+             reg.WriteProfileString("FullDisk", "Round", std::to_string(nRound) + std::string(3000, 's'));
+             return !reg.LastSaveFailed();
+         },
+         [](const fs::path& folder) { return ReadFile(folder / "registry.txt"); },
+         [] {
+             EXPECT_TRUE(CRegistry::Instance().LastSaveFailed());
+             EXPECT_FALSE(CRegistry::Instance().GetLastSaveError().empty());
+         }},
+    };
+    const char* configDir = std::getenv("VASKORA_CONFIG_DIR");
+    const std::string savedConfig = configDir ? configDir : "";
+    for (const SWriter& w : writers) {
+        SCOPED_TRACE(w.what);
+        fs::create_directories(w.folder);
+        ASSERT_TRUE(w.write(w.folder, 1)) << "the first file is written while there is room";
+        const std::string old = w.target(w.folder);
+        ASSERT_FALSE(old.empty());
+        const std::vector<std::string> names = Names(w.folder);
+        ASSERT_TRUE(FillUp(mnt));
+        m_prompts.m_ids.clear();
+        EXPECT_FALSE(w.write(w.folder, 2)) << "a write on a full disk reported as done";
+        EXPECT_EQ(w.target(w.folder), old) << "the old file was changed";
+        EXPECT_EQ(Names(w.folder), names) << "a temporary file was left";
+        if (w.checkReported)
+            w.checkReported();
+        fs::remove(mnt / "filler");
+    }
+    if (!savedConfig.empty())
+        setenv("VASKORA_CONFIG_DIR", savedConfig.c_str(), 1);
+    CRegistry::Instance().Reload();
+    ::umount(mnt.c_str());
+}
+
+} // namespace
