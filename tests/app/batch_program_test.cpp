@@ -368,7 +368,8 @@ TEST_F(BatchProgram, QuietRunEndsOnSigtermWithItsBatchLog)
 }
 
 // A first batch run on a new installation: no device type stored yet. The read takes the
-// device's type; a line to an address where nothing listens says where and why.
+// device's type; a line to a port where nothing listens, and one to an address where no
+// device answers, say where and why.
 TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCause)
 {
     CEmulatorProcess tcp;
@@ -377,20 +378,26 @@ TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCa
     const fs::path project = m_dir / "p.vkt";
     WriteJob(m_dir / "job.txt",
              {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read",
-              (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(nFree) + "|0|0|read"});
+              (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(nFree) + "|0|0|read",
+              (m_dir / "r.vkt").string() + "|61|0|0|9;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
                                 std::chrono::seconds(120), true);
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nExitCode, 2) << run.err;
     EXPECT_EQ(SavedDeviceType(project), 2) << ReadText(m_dir / "VaskBatch.prt");
     const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);
     EXPECT_NE(parts[0].find(Res(62465)), std::string::npos) << parts[0];
     EXPECT_EQ(parts[0].find(Res(62938)), std::string::npos) << parts[0];
     // Address, port and cause of the refused connection.
     CLocString refused;
     refused.FormatRes(63301, "127.0.0.1", nFree, Res(63302));
     EXPECT_NE(parts[1].find(refused), std::string::npos) << parts[1];
+    // No unit at address 9: the device named by address and port, and the time-out.
+    const std::string where = "127.0.0.1, TCP port " + std::to_string(tcp.TcpPort()) + ", address 9";
+    EXPECT_NE(parts[2].find(where), std::string::npos) << parts[2];
+    const std::string silent = Res(63306);
+    EXPECT_NE(parts[2].find(silent.substr(0, silent.find('%'))), std::string::npos) << parts[2];
 }
 
 // Read lines of the shipped device types against the emulator, in this build's edition:
