@@ -85,7 +85,8 @@ void CQuitRequest::OnSignalPipe()
     for (ssize_t n; (n = ::read(g_quitPipe[0], buf, sizeof buf)) > 0;)
         if (nSignal == 0)
             nSignal = static_cast<unsigned char>(buf[0]);
-    if (g_appState.m_bQuiet && m_quietEnd && nSignal > 0) {
+    // A quiet batch run waits for nothing; a quiet start without one ends at once anyway.
+    if (g_appState.m_bQuiet && g_appState.m_bBatchMode && m_quietEnd && nSignal > 0) {
         m_quietEnd(nSignal);
         return;
     }

@@ -33,9 +33,9 @@ public:
     bool IsRequested() const { return m_bRequested; }
     // Tries a kept request again (after the start-up, whose dialogs may have held it).
     void Resume();
-    // A quiet run waits for nothing: a signal then goes to this handler at once (from
-    // whatever loop dispatches it), which ends the process. Without one, or when the run
-    // is not quiet, a signal is a request as above.
+    // A quiet batch run waits for nothing: a signal then goes to this handler at once
+    // (from whatever loop dispatches it), which ends the process. Without one, or when
+    // the run is not a quiet batch run, a signal is a request as above.
     using QuietEnd = std::function<void(int nSignal)>;
     void SetQuietEnd(QuietEnd handler) { m_quietEnd = std::move(handler); }
 

@@ -555,6 +555,9 @@ void CVaskoraApp::EndQuietRun(int nSignal)
     // returned to, so only what must reach the disk is done here.
     ExitInstance();
     CRegistry::Instance().Flush();
+    // A settings folder that cannot be written loses the run's settings: said as at a
+    // normal end.
+    ReportSettingsNotSaved(true);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(kExitSignalBase + nSignal);
