@@ -154,7 +154,7 @@ void CProjectCore::SelectDevice(int i, bool bWindows)
     }
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     if (bWindows)
-        sink.Show(IDD_PROJECT_PROGRESS);
+        ShowProjectProgress();
     const int prev = pSlot->SetOpen(true);
     if (bWindows)
         sink.Close();
@@ -178,4 +178,14 @@ void CProjectCore::StampChangeTime()
 bool CProjectCore::EnterProjectPassword(std::string&)
 {
     return false;
+}
+
+bool CProjectCore::ShowProjectProgress()
+{
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    if (!sink.IsOpen()) {
+        sink.SetCaption(std::string());
+        sink.SetTitle(std::string());
+    }
+    return sink.Show(IDD_PROJECT_PROGRESS);
 }

@@ -198,6 +198,7 @@ class Journey:
         self.step("offline", self.offline)
         self.step("write-emulator", self.write_emulator)
         self.step("read-emulator", self.read_emulator)
+        self.step("window-switching", self.window_switching)
         self.step("exit-save-question", self.exit_with_save)
         self.step("command-line-open", self.command_line_open)
         self.step("exit", self.exit_unmodified)
@@ -406,10 +407,51 @@ class Journey:
         # A value changed at the device comes into the project by the read.
         self.emulator.set("PArA_SetP_SP1", "37.5")
         self.menu("d", "r")
-        self.active("^Reading the parameters from the device\\.\\.\\.$")
+        self.active("^Reading from the device\\.\\.\\.$")
         self.shot(f"{self.n:02d}-interface")
         self.keys("Return")
         self.finish_transfer()
+
+    def last_activated(self, since):
+        """The title of the project window activated last since that moment (None: none)."""
+        acts = [line for line in self.p.trace() if line[0] >= since and line[1] == "activate" and line[2] == "child"]
+        return acts[-1][3] if acts else None
+
+    def window_switching(self):
+        """Ctrl+F6 goes round the project windows, the Window menu lists them by number, and
+        the window chosen is still in front after a transfer."""
+        round_trip = []
+        for _ in range(10):
+            self.keys("ctrl+F6")
+            self.settle()
+            title = self.last_activated(self.mark)
+            if title is None:
+                raise JourneyError("Ctrl+F6 activated no project window")
+            if round_trip and title == round_trip[0]:
+                break
+            round_trip.append(title)
+        else:
+            raise JourneyError(f"Ctrl+F6 never came round: {round_trip}")
+        if len(round_trip) < 2:
+            raise JourneyError(f"Ctrl+F6 went round {round_trip}: fewer than two windows")
+        # The Window menu's first listed window, by its number.
+        self.menu("w", "1")
+        self.settle()
+        chosen = self.last_activated(self.mark) or round_trip[0]
+        if chosen.startswith("Simulation"):
+            self.keys("ctrl+F6")
+            self.settle()
+            chosen = self.last_activated(self.mark)
+        self.shot(f"{self.n:02d}-chosen")
+        before = xdriver.monotonic_ms()
+        self.emulator.set("PArA_SetP_SP1", "38.5")
+        self.menu("d", "r")
+        self.active("^Reading from the device\\.\\.\\.$")
+        self.keys("Return")
+        self.finish_transfer()
+        after = self.last_activated(before)
+        if after is not None and after != chosen:
+            raise JourneyError(f"after the transfer {after!r} is in front, not {chosen!r}")
 
     def finish_transfer(self):
         """Waits for a transfer's progress window; answers the device compare dialog with
