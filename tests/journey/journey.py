@@ -38,6 +38,8 @@ from xdriver import JourneyError  # noqa: E402
 
 APP = "TAVU Vadavoziduzi"
 MAIN = "^" + re.escape(APP) + "$"
+# A transfer's progress window is captioned with its command's name.
+PROGRESS = "^(Online|Write to Device|Read from Device|Identify Device)$"
 # The trend graph's curve colours of a controller channel (RGB): setpoint red, process
 # value green, output blue.
 CURVE_COLOURS = ((255, 0, 0), (0, 128, 0), (0, 0, 255))
@@ -297,8 +299,8 @@ class Journey:
         self.shot(f"{self.n:02d}-interface")
         self.keys("Return")
         # The progress window closes by itself after a read from the simulation.
-        shown = self.p.wait_trace("show", "window", MAIN, 30, self.mark, what="progress window")
-        self.p.wait_trace("hide", "window", MAIN, 60, shown[0], what="progress window closed")
+        shown = self.p.wait_trace("show", "window", PROGRESS, 30, self.mark, what="progress window")
+        self.p.wait_trace("hide", "window", PROGRESS, 60, shown[0], what="progress window closed")
         self.settle()
 
     # -- the journey of another edition -----------------------------------------------
@@ -444,7 +446,6 @@ class Journey:
             chosen = self.last_activated(self.mark)
         self.shot(f"{self.n:02d}-chosen")
         before = xdriver.monotonic_ms()
-        self.emulator.set("PArA_SetP_SP1", "38.5")
         self.menu("d", "r")
         self.active("^Reading from the device\\.\\.\\.$")
         self.keys("Return")
@@ -456,10 +457,10 @@ class Journey:
     def finish_transfer(self):
         """Waits for a transfer's progress window; answers the device compare dialog with
         Yes (take over the device's options); closes the window by its OK button."""
-        progress = self.p.wait_window(MAIN, 30, what="progress window")
+        progress = self.p.wait_window(PROGRESS, 30, what="progress window")
         deadline = time.monotonic() + 90
         answered = False
-        while progress in self.x.windows(MAIN):
+        while progress in self.x.windows(PROGRESS):
             compare = self.x.windows("^Connected Device$")
             if compare and not answered:
                 self.active("^Connected Device$")
@@ -469,7 +470,7 @@ class Journey:
             else:
                 # OK is enabled once the transfer has ended; before, Return does nothing.
                 self.x.xdotool("windowactivate", "--sync", progress, check=False)
-                if progress in self.x.windows(MAIN):
+                if progress in self.x.windows(PROGRESS):
                     self.keys("Return")
             if time.monotonic() > deadline:
                 raise JourneyError("the transfer did not end within 90 s")
