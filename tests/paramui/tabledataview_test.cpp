@@ -163,10 +163,11 @@ TEST_F(TableDataViewTest, ConfigurationInputRowsAndTheSensorSwitch)
     // The off column's 360 twips cut its header: it is as wide as its texts need.
     const int widths[] = {600, 2800, 2700, 360, 1100};
     for (int c = 0; c < 5; ++c)
-        if (c == 3)
+        if (c == 3) {
             EXPECT_GE(g.GetColWidth(c), widths[c]) << "column " << c;
-        else
+        } else {
             EXPECT_NEAR(g.GetColWidth(c), widths[c], 20) << "column " << c;
+        }
     EXPECT_TRUE(g.ElidedCells().empty());
     EXPECT_FALSE(m_view->m_bChannelNode);
 
@@ -369,12 +370,13 @@ TEST_F(TableDataViewTest, TypedTextWithoutANumberChangesNothing)
                 EXPECT_NEAR(after.m_fValue, r.value, 1e-4);
             else
                 EXPECT_EQ(after.m_nValue, static_cast<int32_t>(r.value));
-            if (r.red)
+            if (r.red) {
                 EXPECT_NE(pStatus->currentMessage().toStdString().find(m_view->m_grid.GetTextMatrix(row, 4)),
                           std::string::npos)
                     << "the status line names the limits";
-            else
+            } else {
                 EXPECT_TRUE(pStatus->currentMessage().isEmpty());
+            }
             EXPECT_EQ(Fore(m_view->m_grid, row, 2), r.red ? CTableView::kOutOfLimits : kSysColorWindowText);
         }
     }
@@ -420,12 +422,13 @@ TEST_F(TableDataViewTest, TheStatusLineFollowsTheLastEditAndTheSelection)
         if (s.typed)
             Type("PARA_SETP", "PArA_SetP_SP1", s.typed);
         const QString shown = pStatus->currentMessage();
-        if (!s.status)
+        if (!s.status) {
             EXPECT_EQ(shown, askNumber);
-        else if (*s.status == 'L')
+        } else if (*s.status == 'L') {
             EXPECT_TRUE(shown.contains(QString::fromStdString(limits))) << shown.toStdString();
-        else
+        } else {
             EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        }
     }
     // Another's text is left alone.
     pStatus->showMessage(QStringLiteral("Ready"));
