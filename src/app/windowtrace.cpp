@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include <ctime>
 
@@ -59,6 +60,15 @@ bool CWindowTrace::eventFilter(QObject* watched, QEvent* event)
     // done what the key or click started.
     if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
         ScheduleIdle();
+        return false;
+    }
+    // A project window that becomes the active one inside the main window.
+    if (type == QEvent::WindowStateChange) {
+        if (auto* pChild = qobject_cast<const QMdiSubWindow*>(watched)) {
+            const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
+            if ((pChild->windowState() & Qt::WindowActive) && !(change->oldState() & Qt::WindowActive))
+                Write("activate", "child", pChild->windowTitle());
+        }
         return false;
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowTitleChange &&

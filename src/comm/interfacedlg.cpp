@@ -183,7 +183,8 @@ void CInterfaceDlg::FillGrid()
     m_grid->SetCellText(CInterfaceSetup::ROW_MODULE, 1, std::to_string(r.m_nModuleIndex));
     CIpAddress ip;
     ip.SetPacked(r.m_dwIpAddress);
-    m_grid->SetCellText(CInterfaceSetup::ROW_IPADDRESS, 1, ip.Format());
+    const auto typed = m_typedIp.find(&r);
+    m_grid->SetCellText(CInterfaceSetup::ROW_IPADDRESS, 1, typed != m_typedIp.end() ? typed->second : ip.Format());
     m_grid->SetCellText(CInterfaceSetup::ROW_TCPPORT, 1, std::to_string(r.m_nPortAddress));
     m_grid->SetCellCallback([this](int row, int, unsigned, void*) { OnGridChanged(row); }, nullptr);
     m_grid->SetRedraw(true);
@@ -311,6 +312,14 @@ void CInterfaceDlg::OnGridChanged(int nRow)
     if (nRow == CInterfaceSetup::ROW_ADDRESS)
         r.m_nAddress =
             static_cast<int16_t>(Number(m_grid->GetTextMatrix(CInterfaceSetup::ROW_ADDRESS, 1), r.m_nAddress));
+    if (nRow == CInterfaceSetup::ROW_IPADDRESS) {
+        // The text stays with its record as typed; OK checks it.
+        const std::string text = m_grid->GetTextMatrix(CInterfaceSetup::ROW_IPADDRESS, 1);
+        m_typedIp[&r] = text;
+        CIpAddress ip;
+        if (ip.Parse(text.c_str()) == 0)
+            r.m_dwIpAddress = ip.GetPacked();
+    }
     Refresh();
 }
 

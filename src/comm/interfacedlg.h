@@ -10,6 +10,9 @@
 #include "comm/interfacesetup.h"
 #include "ui/dialog.h"
 
+#include <map>
+#include <string>
+
 class CParamSet;
 class CVSFlexGridX;
 class QCheckBox;
@@ -79,4 +82,7 @@ private:
     QRadioButton* m_pUpload = nullptr;
     QComboBox* m_pProgram = nullptr;
     COptionBoxes m_boxes;
+    // The address text typed for each record while the dialog is open, valid or not, so
+    // that switching the interface back shows it again.
+    std::map<const CInterfaceSettings*, std::string> m_typedIp;
 };

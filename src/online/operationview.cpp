@@ -111,6 +111,12 @@ void COperationView::Attach(IOnlineEngine* pOnline, CParamSet* pShownSet, CParam
     UpdateChannelColumns();
 }
 
+namespace {
+constexpr const char* kInterfaceSetpointKey = "Signal_SEtP_SetpInterface";
+constexpr unsigned kIdsInterfaceSetpoint = 62716; // "Setpoint by interface"
+constexpr int kMaxChannels = 16;
+} // namespace
+
 void COperationView::SetupGrid(const char* pszWidths, const char* pszProfileKey)
 {
     m_grid.SetCellCallback([](int nRow, int nCol, unsigned nType,
@@ -119,6 +125,26 @@ void COperationView::SetupGrid(const char* pszWidths, const char* pszProfileKey)
     m_grid.SetColWidths(pszWidths);
     m_grid.SetProfileKey("WindowSettings", pszProfileKey);
     m_grid.LoadColWidths();
+    // The row of the interface setpoint reads "Setpoint" in most families; its tooltip
+    // says which setpoint it is (the controller regulates to the effective one).
+    m_grid.SetToolTipCallback(
+        [](int nRow, int, std::string* pText, void* pData) {
+            auto* pView = static_cast<COperationView*>(pData);
+            if (!pText)
+                return;
+            for (int c = 0; c < pView->m_grid.GetCols(); ++c) {
+                const COperationItem* pItem = pView->GetItem(nRow, c);
+                if (!pItem || pItem->m_dwAddress == 0)
+                    continue;
+                // The key of every channel (multi-channel views write channel n's).
+                for (int n = 0; n < kMaxChannels; ++n)
+                    if (pItem->m_dwAddress == pView->EntryId(kInterfaceSetpointKey, n)) {
+                        *pText = LoadResString(kIdsInterfaceSetpoint);
+                        return;
+                    }
+            }
+        },
+        this);
 }
 
 void COperationView::FinishRows(int nLastRow)

@@ -311,6 +311,7 @@ void CParameterGrid::AfterEdit(CParamEntry& e)
         m_pDoc->UpdateAllViews(nullptr, 1);
     if (m_pDoc)
         m_pDoc->SetModifiedFlag(true);
+    CTableDataView::ReportEditTaken(e);
 }
 
 void CParameterGrid::OnToolTip(int nRow, int nCol, std::string* pText)

@@ -490,6 +490,7 @@ void CProgTable::OnSegCellChanged(int nRow, int nCol, unsigned nKind)
     }
     e.Write();
     AfterEdit(0);
+    CTableDataView::ReportEditTaken(e);
 }
 
 void CProgTable::OnParaCellChanged(int nRow, int nCol, unsigned nKind)
@@ -523,6 +524,7 @@ void CProgTable::OnParaCellChanged(int nRow, int nCol, unsigned nKind)
     }
     CTableDataView::WriteEntryEdit(*m_pParamSet, e);
     AfterEdit(1);
+    CTableDataView::ReportEditTaken(e);
 }
 
 bool CProgTable::GetSelectedRows(int& nFirst, int& nLast) const

@@ -4,6 +4,7 @@
 
 #include "devmodel/lostserver.h"
 
+#include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/entrylistsink.h"
@@ -145,6 +146,8 @@ bool CTableDataView::SetChannel(int nChannel)
 
 bool CTableDataView::ShowNode(const std::string& node)
 {
+    if (node != m_strShownNode)
+        ClearEditStatus();
     m_strShownNode = node;
     LayoutGrid();
     if (node.empty() || !m_pParamSet) {
@@ -500,6 +503,44 @@ void CTableDataView::RefuseTypedText()
         pMain->SetMessageText(LoadResString(kMsgEnterNumber));
 }
 
+bool CTableDataView::IsOutsideLimits(CParamEntry& e)
+{
+    if (e.m_bUndefined || e.m_bString || e.m_bEnum || !e.GetServer())
+        return false;
+    float fMin = 0, fMax = 0;
+    int16_t bOff = 0;
+    e.GetLimits(fMin, fMax, bOff);
+    const double v = e.m_bFloat ? e.m_fValue : static_cast<double>(e.m_nValue);
+    return v < fMin || v > fMax;
+}
+
+void CTableDataView::ClearEditStatus()
+{
+    CMDIFrameWnd* pMain = AfxGetMainWnd();
+    if (!pMain)
+        return;
+    // Only the texts of the edits go; a text someone else put there stays.
+    const std::string shown = pMain->GetMessageText();
+    const std::string outside = LoadResString(kMsgOutsideLimits);
+    const size_t cut = outside.find("%s");
+    if (shown == LoadResString(kMsgEnterNumber) ||
+        (cut != std::string::npos && !shown.empty() && shown.compare(0, cut, outside, 0, cut) == 0))
+        pMain->SetMessageText(std::string());
+}
+
+void CTableDataView::ReportEditTaken(CParamEntry& e)
+{
+    ClearEditStatus();
+    CMDIFrameWnd* pMain = AfxGetMainWnd();
+    if (!pMain || !IsOutsideLimits(e))
+        return;
+    std::string limits;
+    e.FormatLimits(limits);
+    CLocString text;
+    text.FormatResList(kMsgOutsideLimits, {limits});
+    pMain->SetMessageText(text);
+}
+
 bool CTableDataView::WriteEntryEdit(CParamSet& set, CParamEntry& e)
 {
     const CDeviceType& d = set.m_Device;
@@ -566,4 +607,5 @@ void CTableDataView::AfterEntryEdit(CParamEntry& e)
         pDoc->SetModifiedFlag(true);
     } else
         Refresh();
+    ReportEditTaken(e);
 }

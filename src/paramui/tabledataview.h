@@ -39,6 +39,8 @@ public:
     static constexpr unsigned kMsgChannelCopied = 62211;
     // Status text for typed text in which no number starts.
     static constexpr unsigned kMsgEnterNumber = 61713;
+    // Status text for a value taken but outside its limits ("%s": the limits).
+    static constexpr unsigned kMsgOutsideLimits = 63341;
     static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
 
     CTableDataView();
@@ -54,6 +56,13 @@ public:
     void Refresh();
     // Typed text that holds no number: a beep and the status text kMsgEnterNumber.
     static void RefuseTypedText();
+    // After an edit that was taken: the status line names the limits when the value lies
+    // outside them, and otherwise loses the texts the edits put there.
+    static void ReportEditTaken(CParamEntry& entry);
+    // A new selection: the status line loses the texts the edits put there.
+    static void ClearEditStatus();
+    // The value lies outside its limits (an entry that is off never does).
+    static bool IsOutsideLimits(CParamEntry& entry);
     // Copies groups of the current channel to other channels (the copy-channel dialog).
     void OnCopyChannel();
 

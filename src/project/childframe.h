@@ -23,4 +23,6 @@ public:
     bool PreCreateWindow() override;
     bool OnCreateClient(CCreateContext* pContext) override;
     void OnFrameShow(bool bShow, unsigned nStatus) override;
+    // The anchor stands outside every screen: no window of the user's.
+    bool IsUserWindow() const override { return false; }
 };

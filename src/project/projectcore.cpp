@@ -178,7 +178,7 @@ void CProjectCore::SelectDevice(int i, bool bWindows)
     }
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     if (bWindows)
-        sink.Show(IDD_PROJECT_PROGRESS);
+        ShowProjectProgress();
     const int prev = pSlot->SetOpen(true);
     if (bWindows)
         sink.Close();
@@ -202,4 +202,14 @@ void CProjectCore::StampChangeTime()
 bool CProjectCore::EnterProjectPassword(std::string&)
 {
     return false;
+}
+
+bool CProjectCore::ShowProjectProgress()
+{
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    if (!sink.IsOpen()) {
+        sink.SetCaption(std::string());
+        sink.SetTitle(std::string());
+    }
+    return sink.Show(IDD_PROJECT_PROGRESS);
 }

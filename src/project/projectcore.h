@@ -28,6 +28,10 @@ class CProjectCore : public CSimulationDropListener
 public:
     // Entries of the open list once a slot was put into it.
     static constexpr size_t kOpenListSize = 4;
+    // Opens the progress window of the project's own work (template 264); a window opened
+    // for it shows no caption or title line left from an earlier operation. False when
+    // the window was open already.
+    static bool ShowProjectProgress();
     // Characters of a project description kept in the description list.
     static constexpr size_t kDescriptionLength = 30;
     static constexpr int kFileVersion = 3;

@@ -36,7 +36,7 @@ bool CProjectCore::ReadProject(const std::string& path)
 {
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.SetInfo(LoadResString(IDS_PROGRESS_LOADING));
-    sink.Show(IDD_PROJECT_PROGRESS);
+    ShowProjectProgress();
 
     CVyArchive arc;
     arc.m_bEscape = 1;
@@ -144,7 +144,7 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
     }
 
     platform::CProgressSink& sink = platform::GetProgressSink(0);
-    sink.Show(IDD_PROJECT_PROGRESS);
+    ShowProjectProgress();
     CProjectDevice* pFailed = nullptr;
     if (index == -1) {
         for (int i = 0; i < n && !pFailed; ++i) {

@@ -189,7 +189,7 @@ bool CVaskoraDoc::OnNewDocument()
     }
     CWaitCursor wait;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
-    sink.Show(IDD_PROJECT_PROGRESS);
+    ShowProjectProgress();
     auto pSlot = std::make_unique<CProjectDevice>();
     if (!pSlot->Create(m_newProject.m_device)) {
         sink.Close();

@@ -313,6 +313,11 @@ private:
     void OnDeviceOnline();
     // Closes the transfer's progress window after half a second (or leaves it with its log).
     static void FinishProgress(bool bClose);
+    // The progress window's caption names the command that runs (its short name, as its
+    // tooltip gives it); 0 gives the program's name.
+    static void SetProgressCaption(unsigned nCommand);
+    // A transfer that succeeded shows the bar full.
+    static void ShowProgressDone();
     void OnWindowCommand(unsigned nId);
     // Creates a frame of the named class for the document; null when the class does not
     // exist or the frame could not be created.

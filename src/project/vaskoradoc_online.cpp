@@ -92,12 +92,16 @@ void CVaskoraDoc::OnDeviceOnline()
     const int direction = m_nConnectDirection == 0 ? 0 : 1;
     reg.WriteProfileInt(kSettingsSection, kConnectionSource, direction);
     platform::CProgressSink& sink = platform::GetProgressSink(0);
+    SetProgressCaption(ID_DEVICE_ONLINE);
     sink.SetTitle(std::string());
     sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
     const int result = GoOnline(direction);
+    if (result == 0)
+        ShowProgressDone();
     sink.EnableOk(true);
+    SetProgressCaption(0);
     if (result != 0)
         return; // the window stays with its log
     WaitPumping(kCloseDelayMs, true);

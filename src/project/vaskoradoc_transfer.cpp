@@ -5,6 +5,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetypes.h"
@@ -101,6 +102,25 @@ void CVaskoraDoc::RegisterTransferCommands()
     OnUpdateCommand(ID_DEVICE_CHANGE_TYPE, [this](CCmdUI& ui) { ui.Enable(m_pParamSet && !m_bOnline); });
 }
 
+void CVaskoraDoc::SetProgressCaption(unsigned nCommand)
+{
+    std::string name;
+    if (nCommand) {
+        name = LoadResString(nCommand);
+        const size_t nl = name.find('\n');
+        name = nl == std::string::npos ? std::string() : name.substr(nl + 1);
+    }
+    Sink().SetCaption(name);
+}
+
+void CVaskoraDoc::ShowProgressDone()
+{
+    platform::CProgressSink& sink = Sink();
+    sink.SetBarActive(true);
+    sink.SetRange(0, 1, 1);
+    sink.SetPos(1);
+}
+
 void CVaskoraDoc::FinishProgress(bool bClose)
 {
     platform::CProgressSink& sink = Sink();
@@ -136,6 +156,7 @@ int CVaskoraDoc::DeviceWrite()
     }
     platform::CProgressSink& sink = Sink();
     // The window shows this transfer's texts alone, nothing left from an earlier operation.
+    SetProgressCaption(ID_DEVICE_WRITE);
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
     sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
@@ -157,8 +178,11 @@ int CVaskoraDoc::DeviceWrite()
         if (result == 0 && !m_bOnline && IsSintaCouplerType(m_pParamSet->m_Device.m_nType))
             result = TransferAllModules(true);
     }
+    if (result == 0)
+        ShowProgressDone();
     // A failed simulation transfer leaves the window open with its log.
     FinishProgress(result == 0 && (m_bOnline || nPort == 0));
+    SetProgressCaption(0);
     if (m_bOnline && m_pParamSet) {
         m_pParamSet->UpdateAvailability();
         if (result == 0 && m_pRefParamSet)
@@ -182,6 +206,7 @@ int CVaskoraDoc::DeviceRead()
         return -1;
     SetModifiedFlag(true);
     platform::CProgressSink& sink = Sink();
+    SetProgressCaption(ID_DEVICE_READ);
     sink.SetTitle(ResText(IDS_READING_DEVICE));
     sink.SetInfo(std::string());
     sink.Show(IDD_TRANSFER_PROGRESS);
@@ -212,11 +237,14 @@ int CVaskoraDoc::DeviceRead()
             result = TransferAllModules(false);
         }
     }
+    if (result == 0)
+        ShowProgressDone();
     // A failed simulation transfer leaves the window open with its log.
     if (result == 0 && (m_bOnline || nPort == 0)) {
         WaitPumping(kCloseDelayMs, true);
         sink.Close();
     }
+    SetProgressCaption(0);
     if (m_pParamSet)
         m_pParamSet->ConvertModuleReferences();
     SyncModuleDevices();
@@ -272,6 +300,7 @@ void CVaskoraDoc::OnDeviceIdentify()
     if (!m_pConnection)
         return;
     platform::CProgressSink& sink = Sink();
+    SetProgressCaption(ID_DEVICE_IDENTIFY);
     sink.SetTitle(ResText(IDS_READING_DEVICE));
     sink.SetInfo(ResText(IDS_PLEASE_WAIT));
     sink.Show(IDD_TRANSFER_PROGRESS);
@@ -288,6 +317,7 @@ void CVaskoraDoc::OnDeviceIdentify()
     const bool bFailed = result != 0 || (isSystemCoupler() && ReadModuleList(m_arrIdentModules) != 0);
     if (m_bOnline && m_pOnline)
         m_pOnline->Run(true, false);
+    SetProgressCaption(0);
     if (bFailed)
         return; // the window stays with its log
     sink.SetPos(100);
@@ -371,7 +401,7 @@ bool CVaskoraDoc::RecreateCurrentDevice(const CDeviceType& type)
         if (IsWindowAlive(m_pSintaWizardFrame))
             PostClose(m_pSintaWizardFrame);
     }
-    const bool bShown = sink.Show(IDD_PROJECT_PROGRESS);
+    const bool bShown = ShowProjectProgress();
     const bool bDone = m_pDevice->Recreate(type);
     if (bShown)
         sink.Close();

@@ -6,13 +6,21 @@
 #include "appcore/appstate.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "platform/registry.h"
+#include "ui/doctemplate.h"
+#include "ui/document.h"
 #include "ui/mdiframewnd.h"
 #include "ui/quietgate.h"
 #include "ui/winapp.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -79,7 +87,64 @@ int Show(const QString& text, unsigned nButtons)
     }
 }
 
+// The key of a kind of file: its first extension in lower case, without dot or star.
+std::string KindKey(const std::string& defaultExt)
+{
+    std::string key;
+    for (char c : defaultExt) {
+        if (c == ';' || c == ' ' || c == '|')
+            break;
+        if (c != '.' && c != '*')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key.empty() ? std::string("file") : key;
+}
+
+bool IsFolder(const std::filesystem::path& p)
+{
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_directory(p, ec);
+}
+
+// The folder of the open project's file (a document of the first template, the
+// project's; a recorded trend or a profile is no project); empty while it has none.
+std::string ProjectFolder()
+{
+    CWinApp* pApp = AfxGetApp();
+    const std::vector<CMultiDocTemplate*> templates =
+        pApp ? pApp->GetDocTemplates() : std::vector<CMultiDocTemplate*>();
+    if (templates.empty() || !templates.front())
+        return std::string();
+    for (CDocument* pDoc : templates.front()->GetDocuments()) {
+        const std::filesystem::path folder = std::filesystem::path(pDoc->GetPathName()).parent_path();
+        if (!pDoc->GetPathName().empty() && IsFolder(folder))
+            return folder.string();
+    }
+    return std::string();
+}
+
 } // namespace
+
+std::string CGuiPrompts::StartFolder(const std::string& defaultExt)
+{
+    std::string folder = ProjectFolder();
+    if (!folder.empty())
+        return folder;
+    folder = CRegistry::Instance().GetProfileString(kFolderSection, KindKey(defaultExt), "");
+    if (IsFolder(folder))
+        return folder;
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    if (IsFolder(folder))
+        return folder;
+    return QDir::homePath().toStdString();
+}
+
+void CGuiPrompts::RememberFolder(const std::string& defaultExt, const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (IsFolder(folder))
+        CRegistry::Instance().WriteProfileString(kFolderSection, KindKey(defaultExt), folder.string());
+}
 
 int CGuiPrompts::AskMessage(unsigned nMessageId, unsigned nButtons)
 {
@@ -114,15 +179,22 @@ std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
     return out;
 }
 
-bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string&, const std::string& folder,
+bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
                                  std::string& path)
 {
     if (quietgate::Refuse(quietgate::EKind::FileChoice, folder))
         return false;
-    const QString chosen = QFileDialog::getOpenFileName(Parent(), QString(), QString::fromStdString(folder),
-                                                        QString::fromStdString(ToDialogFilter(filter)));
-    path = chosen.toStdString();
-    return !chosen.isEmpty();
+    // A folder the caller names is taken; a name pattern only selects the kind.
+    const std::string start = IsFolder(folder) ? folder : StartFolder(defaultExt);
+    QFileDialog dialog(Parent(), QString(), QString::fromStdString(start),
+                       QString::fromStdString(ToDialogFilter(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdString();
+    RememberFolder(defaultExt, path);
+    return !path.empty();
 }
 
 bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
@@ -130,15 +202,24 @@ bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& d
 {
     if (quietgate::Refuse(quietgate::EKind::FileChoice, proposed))
         return false;
-    QFileDialog dialog(Parent(), QString(), QString(), QString::fromStdString(ToDialogFilter(filter)));
+    // A proposal with a folder of its own (the file saved before) starts there; a bare
+    // name starts in the folder of its kind.
+    const std::filesystem::path name(proposed);
+    const bool bOwnFolder = name.is_absolute() && IsFolder(name.parent_path());
+    const std::filesystem::path folder =
+        bOwnFolder ? name.parent_path() : std::filesystem::path(StartFolder(defaultExt));
+    QFileDialog dialog(Parent(), QString(), QString::fromStdString(folder.string()),
+                       QString::fromStdString(ToDialogFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!defaultExt.empty())
         dialog.setDefaultSuffix(QString::fromStdString(defaultExt.front() == '.' ? defaultExt.substr(1) : defaultExt));
-    if (!proposed.empty())
-        dialog.selectFile(QString::fromStdString(proposed));
+    const std::string file = name.filename().string();
+    if (!file.empty() && file.find('*') == std::string::npos)
+        dialog.selectFile(QString::fromStdString((folder / file).string()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().front().toStdString();
+    RememberFolder(defaultExt, path);
     return true;
 }
 

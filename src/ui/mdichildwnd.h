@@ -64,6 +64,9 @@ public:
     void ShowWindow(int nCmdShow);
     bool IsWindowVisible() const { return m_bCreated && !m_bDestroyed && !isHidden(); }
     bool IsWindow() const { return m_bCreated && !m_bDestroyed; }
+    // Whether the Window menu lists the frame and the window keys reach it while it is
+    // visible; a frame that is never meant to be seen says no.
+    virtual bool IsUserWindow() const { return true; }
     // Asks the frame to close after the current message (the close runs as the user's
     // would, and the document or the main frame may still refuse it). From here until
     // the close has run the frame counts as closing: owners create a new frame instead

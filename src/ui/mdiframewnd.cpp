@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -34,6 +35,16 @@ CMDIFrameWnd::CMDIFrameWnd() : CWndMessageTarget(this)
     m_pIdleTimer->setInterval(250);
     QObject::connect(m_pIdleTimer, &QTimer::timeout, m_pIdleTimer, [this] { UpdateToolBars(); });
     m_pIdleTimer->start();
+    // The window keys: Ctrl+F6 and Ctrl+Tab to the next window, with Shift back.
+    auto* pNext = new QAction(this);
+    pNext->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    QObject::connect(pNext, &QAction::triggered, this, [this] { MDINext(false); });
+    addAction(pNext);
+    auto* pPrevious = new QAction(this);
+    pPrevious->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    QObject::connect(pPrevious, &QAction::triggered, this, [this] { MDINext(true); });
+    addAction(pPrevious);
 }
 
 CMDIFrameWnd::~CMDIFrameWnd()
@@ -115,15 +126,86 @@ void CMDIFrameWnd::FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items)
         }
     }
     QObject::connect(pMenu, &QMenu::aboutToShow, pMenu, [this, pMenu] {
+        FillWindowList(pMenu);
         UpdateActions(pMenu->actions());
         OnInitMenuPopup(pMenu);
     });
+}
+
+namespace {
+constexpr unsigned kFirstWindowCommand = 57648; // New Window, Arrange, Cascade, Tile ...
+constexpr unsigned kLastWindowCommand = 57663;
+constexpr const char* kWindowListProperty = "vaskoraWindowList";
+} // namespace
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::GetUserWindows() const
+{
+    std::vector<CMDIChildWnd*> frames;
+    for (CMDIChildWnd* pChild : m_children)
+        if (pChild->IsWindowVisible() && pChild->IsUserWindow())
+            frames.push_back(pChild);
+    return frames;
+}
+
+void CMDIFrameWnd::MDINext(bool bPrevious)
+{
+    const std::vector<CMDIChildWnd*> frames = GetUserWindows();
+    if (frames.empty())
+        return;
+    const auto it = std::find(frames.begin(), frames.end(), m_pActiveChild);
+    const int n = static_cast<int>(frames.size());
+    int i = it == frames.end() ? (bPrevious ? 0 : n - 1) : static_cast<int>(it - frames.begin());
+    i = (i + (bPrevious ? n - 1 : 1)) % n;
+    frames[static_cast<size_t>(i)]->MDIActivate();
+}
+
+void CMDIFrameWnd::FillWindowList(QMenu* pMenu)
+{
+    for (QAction* pAction : pMenu->actions())
+        if (pAction->property(kWindowListProperty).toBool()) {
+            pMenu->removeAction(pAction);
+            pAction->deleteLater();
+        }
+    bool bWindowMenu = false;
+    for (QAction* pAction : pMenu->actions()) {
+        const unsigned id = pAction->data().toUInt();
+        bWindowMenu = bWindowMenu || (id >= kFirstWindowCommand && id <= kLastWindowCommand);
+    }
+    const std::vector<CMDIChildWnd*> frames = GetUserWindows();
+    if (!bWindowMenu || frames.empty())
+        return;
+    QAction* pSeparator = pMenu->addSeparator();
+    pSeparator->setProperty(kWindowListProperty, true);
+    int n = 0;
+    for (CMDIChildWnd* pChild : frames) {
+        ++n;
+        QString title = pChild->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title;
+        auto* pAction = new QAction(text, pMenu);
+        pAction->setProperty(kWindowListProperty, true);
+        pAction->setCheckable(true);
+        pAction->setChecked(pChild == m_pActiveChild);
+        const QPointer<CMDIChildWnd> pFrame(pChild);
+        QObject::connect(pAction, &QAction::triggered, this, [pFrame] {
+            if (pFrame && pFrame->IsWindowVisible())
+                pFrame->MDIActivate();
+        });
+        pMenu->addAction(pAction);
+    }
 }
 
 void CMDIFrameWnd::SetMessageText(const std::string& text)
 {
     if (auto* pBar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
         pBar->showMessage(QString::fromStdString(text));
+}
+
+std::string CMDIFrameWnd::GetMessageText() const
+{
+    if (auto* pBar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        return pBar->currentMessage().toStdString();
+    return std::string();
 }
 
 QAction* CMDIFrameWnd::GetCommandAction(unsigned nId)
@@ -310,6 +392,8 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* pChild)
 {
     if (!pChild || !pChild->IsWindowVisible())
         return;
+    if (!m_bFollowingArea)
+        ++m_nCodeActivations;
     m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), pChild), m_activation.end());
     m_activation.push_back(pChild);
     const bool changed = m_pActiveChild != pChild;
@@ -324,8 +408,36 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* pChild)
 void CMDIFrameWnd::OnSubWindowActivated()
 {
     auto* pChild = dynamic_cast<CMDIChildWnd*>(m_pMdiArea->activeSubWindow());
-    if (pChild && pChild != m_pActiveChild && pChild->IsWindowVisible())
+    if (pChild && pChild != m_pActiveChild && pChild->IsWindowVisible()) {
+        m_bFollowingArea = true;
         MDIActivate(pChild);
+        m_bFollowingArea = false;
+    }
+}
+
+void CMDIFrameWnd::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || m_bDestroyed)
+        return;
+    if (!isActiveWindow()) {
+        m_pHeldActive = m_pActiveChild;
+        m_nHeldActivations = m_nCodeActivations;
+        return;
+    }
+    // Back in front: the focus the window gets back may lie in another project window,
+    // which the MDI area would then bring forward. Once that has happened, the window the
+    // user worked in is put back in front.
+    QTimer::singleShot(0, this, [this, pHeld = m_pHeldActive, nHeld = m_nHeldActivations] {
+        if (!pHeld || m_bDestroyed || !isActiveWindow() || nHeld != m_nCodeActivations)
+            return;
+        if (pHeld == m_pActiveChild && m_pMdiArea->activeSubWindow() == pHeld)
+            return;
+        if (!pHeld->IsWindowVisible() || !pHeld->IsUserWindow())
+            return;
+        MDIActivate(pHeld);
+        m_nCodeActivations = nHeld; // putting it back is no activation of the program's
+    });
 }
 
 void CMDIFrameWnd::OnChildVisibilityChanged(CMDIChildWnd* pChild, bool bVisible)

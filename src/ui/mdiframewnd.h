@@ -13,6 +13,7 @@
 #include "ui/wndmessagetarget.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <map>
@@ -42,6 +43,11 @@ public:
     void MDIActivate(CMDIChildWnd* pChild);
     // Child frames in creation order.
     std::vector<CMDIChildWnd*> GetChildFrames() const { return m_children; }
+    // The frames the user can switch between (visible, the user's), in creation order:
+    // the Window menu lists them and the window keys cycle through them.
+    std::vector<CMDIChildWnd*> GetUserWindows() const;
+    // Activates the next (or previous) of them after the active one.
+    void MDINext(bool bPrevious = false);
 
     // Menus and commands.
     void SetOwnMenu(const CMenuTemplate& menu);
@@ -77,6 +83,8 @@ public:
     // Shows a message in the status bar until the next fly-by text replaces it; nothing
     // without a status bar.
     void SetMessageText(const std::string& text);
+    // The message the status bar shows; empty without a status bar.
+    std::string GetMessageText() const;
 
     // Called by the child frames.
     void AddChildFrame(CMDIChildWnd* pChild);
@@ -91,11 +99,18 @@ protected:
     virtual void OnClose();
     virtual void OnDestroy();
     void closeEvent(QCloseEvent* event) override;
+    // While another window (a progress window, a dialog) is in front, the project window
+    // the user worked in is remembered; when the main window is active again it is the
+    // active one again, unless the program itself activated another meanwhile.
+    void changeEvent(QEvent* event) override;
 
     unsigned m_nIDHelp = 0;
 
 private:
     void FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items);
+    // A popup with the window commands (ids 57648 to 57663) ends with the list of the
+    // open windows, the active one checked, rebuilt each time it opens.
+    void FillWindowList(QMenu* pMenu);
     void UpdateActions(const QList<QAction*>& actions);
     void OnSubWindowActivated();
 
@@ -110,4 +125,9 @@ private:
     QTimer* m_pIdleTimer = nullptr;
     bool m_bDestroyed = false;
     bool m_bReportedVisible = false;
+    // Activations the program asked for (not the MDI area's own), counted.
+    unsigned m_nCodeActivations = 0;
+    bool m_bFollowingArea = false;
+    QPointer<CMDIChildWnd> m_pHeldActive;
+    unsigned m_nHeldActivations = 0;
 };

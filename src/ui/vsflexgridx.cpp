@@ -409,6 +409,7 @@ void CVSFlexGridX::ReportCells(int r0, int c0, int r1, int c1)
     m_ownReport[3] = c1;
     Q_EMIT m_pModel->dataChanged(m_pModel->index(r0, c0), m_pModel->index(r1, c1));
     m_bOwnReport = false;
+    FitColumnsToText(r0, c0, r1, c1);
 }
 
 void CVSFlexGridX::CellsChanged(int r0, int c0, int r1, int c1)

@@ -235,6 +235,16 @@ public:
     void SaveColWidths();
     bool LoadColWidths();
     void SetColWidths(const char* list);
+    // Columns are never narrower than the texts of their cells: a column whose width the
+    // code set (or left at the default) widens to its widest text whenever texts change
+    // or its width is set; a width of 0 (a column kept out of sight) and a width the user
+    // dragged stay as they are. Cells of merged rows and spanning cells take part in no
+    // column.
+    // The width in pixels the cell's text needs to show whole (0: no text, or a cell of a
+    // merged row).
+    int CellTextNeed(int nRow, int nCol) const;
+    // The cells of shown rows and columns whose text is cut at its column's width.
+    std::vector<std::pair<int, int>> ElidedCells() const;
     void SaveOutlineState(int nRow);
     void LoadOutlineState();
     void SetGroupRow(int nRow, int nLevel, const char* text, const char* key, bool bCollapsed, bool bAcrossRow);
@@ -326,6 +336,8 @@ private:
     int ColPixels(int nCol) const;
     int RowPixels(int nRow) const;
     void ApplyColWidth(int nCol);
+    // Widens the columns c0..c1 to the texts of rows r0..r1 (see CellTextNeed).
+    void FitColumnsToText(int r0, int c0, int r1, int c1);
     void ApplyRowHeight(int nRow);
     void ApplyAllSizes();
     void ApplyRowVisibility(int nFirst = 0);

@@ -7,6 +7,7 @@
 #include "ui/gridfixedpane.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -64,6 +65,75 @@ void CVSFlexGridX::ApplyColWidth(int nCol)
             pane->setColumnWidth(nCol, px);
 }
 
+int CVSFlexGridX::CellTextNeed(int nRow, int nCol) const
+{
+    if (nRow < 0 || nRow >= RowCount() || nCol < 0 || nCol >= ColCount() || m_vRows[nRow].m_bMerge ||
+        rowSpan(nRow, nCol) > 1 || columnSpan(nRow, nCol) > 1)
+        return 0;
+    const QModelIndex index = model()->index(nRow, nCol);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return 0;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
+    // As PaintCell lays the cell out: two pixels each side, then what stands before the
+    // text (outline box, picture, check box).
+    int need = metrics.horizontalAdvance(text) + 5;
+    if (m_nOutlineBar != 0 && nCol == 0 && m_vRows[nRow].m_bSubtotal)
+        need += 2 + m_vRows[nRow].m_nLevel * kOutlineIndent + kOutlineBox + 4;
+    else if (const QVariant picture = index.data(RolePicture); picture.isValid())
+        need += picture.value<QImage>().width();
+    const QTableWidgetItem* it = item(nRow, nCol);
+    const CGridCellItem* cell =
+        it && it->type() == CGridCellItem::kType ? static_cast<const CGridCellItem*>(it) : nullptr;
+    if (cell && cell->GetPicture())
+        need += cell->GetPicture()->Width();
+    const int checked = cell ? cell->m_nChecked : index.data(RoleChecked).toInt();
+    if (checked != 0)
+        need += std::min(13, RowPixels(nRow) - 2) + 4;
+    return need;
+}
+
+std::vector<std::pair<int, int>> CVSFlexGridX::ElidedCells() const
+{
+    std::vector<std::pair<int, int>> cut;
+    for (int c = 0; c < ColCount(); ++c) {
+        if (GetColHidden(c) || ColPixels(c) == 0)
+            continue;
+        for (int r = 0; r < RowCount(); ++r)
+            if (!GetRowHidden(r) && RowPixels(r) > 0 && CellTextNeed(r, c) > ColPixels(c))
+                cut.emplace_back(r, c);
+    }
+    return cut;
+}
+
+void CVSFlexGridX::FitColumnsToText(int r0, int c0, int r1, int c1)
+{
+    r0 = std::max(r0, 0);
+    c0 = std::max(c0, 0);
+    r1 = std::min(r1, RowCount() - 1);
+    c1 = std::min(c1, ColCount() - 1);
+    bool bWidened = false;
+    for (int c = c0; c <= c1; ++c) {
+        if (m_vColTwips[c] <= 0)
+            continue; // dragged by the user (-1) or kept out of sight (0)
+        int need = 0;
+        for (int r = r0; r <= r1; ++r)
+            need = std::max(need, CellTextNeed(r, c));
+        if (need <= ColPixels(c))
+            continue;
+        const int dpi = GetPixelsPerInch();
+        int twips = dpi > 0 ? static_cast<int>((static_cast<long long>(need) * 1440 + dpi - 1) / dpi) : need * 15;
+        while (TwipsToPixels(twips, dpi) < need)
+            ++twips;
+        m_vColTwips[c] = twips;
+        ApplyColWidth(c);
+        bWidened = true;
+    }
+    if (bWidened)
+        LayoutPanes();
+}
+
 void CVSFlexGridX::ApplyRowHeight(int nRow)
 {
     const int px = RowPixels(nRow);
@@ -100,6 +170,7 @@ void CVSFlexGridX::SetColWidth(int nCol, int nTwips)
         return;
     m_vColTwips[nCol] = nTwips;
     ApplyColWidth(nCol);
+    FitColumnsToText(0, nCol, RowCount() - 1, nCol);
     LayoutPanes();
 }
 

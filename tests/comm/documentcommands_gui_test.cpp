@@ -7,6 +7,7 @@
 #include "app/ethernettypedlg.h"
 #include "app/interfacedialogsetup.h"
 #include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/scopedenv.h"
@@ -15,10 +16,13 @@
 #include "devmodel/textfile.h"
 #include "mainframetest.h"
 #include "platform/numtext.h"
+#include "platform/paths.h"
 #include "platform/plccoupling.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
 #include "ui/datacombobox.h"
+#include "ui/menutemplate.h"
+#include "ui/toolicons.h"
 
 #include <QImage>
 #include <QMenu>
@@ -30,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 using namespace mainframetest;
 using namespace projecttest;
@@ -486,3 +491,49 @@ TEST_F(DocumentCommandsGui, MailOfAnUnsavedProjectAttachesACopyAndAFailingClient
 }
 
 } // namespace
+
+namespace {
+
+// Every command id in the menu's items and their popups.
+void CollectIds(const std::vector<CMenuItem>& items, std::set<unsigned>& ids)
+{
+    for (const CMenuItem& item : items) {
+        if (item.m_kind == CMenuItem::Command)
+            ids.insert(item.m_nId);
+        CollectIds(item.m_items, ids);
+    }
+}
+
+} // namespace
+
+// Mended: Extras > CSV Logging was greyed offline and on the simulation with no word why.
+// It stays greyed there (it logs a device on a line), and every CSV logging command of
+// every menu has a status-bar prompt that says when it is available, in both languages.
+TEST(CsvLoggingCommands, EachSaysWhenItIsAvailable)
+{
+    for (const char* file : {"Hullan2E.so", "Hullan2G.so"}) {
+        SCOPED_TRACE(file);
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / file));
+        ASSERT_TRUE(GetResourceModule());
+        std::set<unsigned> ids;
+        for (unsigned menu : {137u, 349u, 367u, 334u, 380u, 381u, 382u, 383u, 384u, 385u, 386u, 387u}) {
+            CMenuTemplate t;
+            if (t.Load(menu))
+                CollectIds(t.m_items, ids);
+        }
+        int nLogging = 0;
+        for (unsigned id = 32928; id <= 32958; ++id) {
+            if (!ids.count(id))
+                continue;
+            ++nLogging;
+            const std::string prompt = LoadPromptText(id).toStdString();
+            EXPECT_FALSE(prompt.empty()) << id;
+            // The condition is named: online, and not with the simulation.
+            EXPECT_NE(prompt.find("online"), std::string::npos) << id << ": " << prompt;
+            EXPECT_NE(prompt.find(std::string(file) == "Hullan2G.so" ? "Simulation" : "simulation"), std::string::npos)
+                << id << ": " << prompt;
+        }
+        EXPECT_GT(nLogging, 1) << "the menus carry the logging commands";
+    }
+    SetResourceModule(nullptr);
+}

@@ -95,6 +95,66 @@ TEST_F(InterfaceDialog, AnEthernetPortHidesTheAddressAndShowsItsOwnRows)
     EXPECT_EQ(dlg.m_result.m_nAddress, 0);
 }
 
+// Mended: switching the interface between front and bus dropped the Ethernet address the
+// user had typed. What is typed stays with the interface it was typed for while the
+// dialog is open (port, Ethernet address and TCP port, device address), a text that is
+// not an address included, and OK takes the one of the interface shown.
+TEST_F(InterfaceDialog, TypedValuesStayWithTheirInterfaceWhenSwitching)
+{
+    // Records as a first start has them (an earlier OK may have stored others).
+    for (const char* section : {"Settings\\ModbusRTU\\Front", "Settings\\ModbusRTU\\Bus"})
+        for (const char* key : {"IpAddress", "Port", "Address", "PortAddress", "ScanPorts"})
+            CRegistry::Instance().DeleteProfileValue(section, key);
+    CInterfaceDlg dlg;
+    dlg.m_device = Typed(2);
+    dlg.m_bWriteMode = true;
+    ASSERT_TRUE(dlg.Create());
+    CVSFlexGridX& g = *dlg.m_grid;
+    auto choose = [&](int row, uint32_t id) {
+        g.SetListSelection(row, 1, id, false);
+        dlg.OnGridChanged(row);
+    };
+    auto type = [&](int row, const char* text) {
+        g.SetCellText(row, 1, text);
+        dlg.OnGridChanged(row);
+    };
+    choose(CInterfaceSetup::ROW_INTERFACE, 1);
+    // A record nobody typed into shows the default address 192.128.128.0.
+    EXPECT_EQ(g.GetTextMatrix(CInterfaceSetup::ROW_IPADDRESS, 1), "192.128.128.0");
+    choose(CInterfaceSetup::ROW_PORT, PORT_ETHERNET);
+    type(CInterfaceSetup::ROW_IPADDRESS, "10.1.2.3");
+    type(CInterfaceSetup::ROW_TCPPORT, "1502");
+    choose(CInterfaceSetup::ROW_INTERFACE, 0);
+    choose(CInterfaceSetup::ROW_PORT, 3);
+    type(CInterfaceSetup::ROW_ADDRESS, "7");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        choose(CInterfaceSetup::ROW_INTERFACE, 1);
+        EXPECT_EQ(dlg.GetPort(), PORT_ETHERNET);
+        EXPECT_EQ(g.GetTextMatrix(CInterfaceSetup::ROW_IPADDRESS, 1), "10.1.2.3");
+        EXPECT_EQ(g.GetTextMatrix(CInterfaceSetup::ROW_TCPPORT, 1), "1502");
+        choose(CInterfaceSetup::ROW_INTERFACE, 0);
+        EXPECT_EQ(dlg.GetPort(), 3);
+        EXPECT_EQ(g.GetTextMatrix(CInterfaceSetup::ROW_ADDRESS, 1), "7");
+    }
+    // A text that is no address stays too, and OK still refuses it.
+    choose(CInterfaceSetup::ROW_INTERFACE, 1);
+    type(CInterfaceSetup::ROW_IPADDRESS, "10.1.2.300");
+    choose(CInterfaceSetup::ROW_INTERFACE, 0);
+    choose(CInterfaceSetup::ROW_INTERFACE, 1);
+    EXPECT_EQ(g.GetTextMatrix(CInterfaceSetup::ROW_IPADDRESS, 1), "10.1.2.300");
+    dlg.accept();
+    EXPECT_EQ(dlg.GetResult(), IDCANCEL);
+    type(CInterfaceSetup::ROW_IPADDRESS, "10.1.2.4");
+    Shot(dlg, "interface_switched");
+    dlg.accept();
+    ASSERT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(dlg.m_result.m_bFront, 1);
+    EXPECT_EQ(dlg.m_result.m_nPort, PORT_ETHERNET);
+    EXPECT_EQ(dlg.m_result.m_dwIpAddress, 0x0A010204u);
+    EXPECT_EQ(dlg.m_result.m_nPortAddress, 1502);
+}
+
 TEST_F(InterfaceDialog, ConnectModeStartsWithTheGivenDirectionAndHandsBackTheChoice)
 {
     for (int preset : {0, 1}) {

@@ -23,6 +23,7 @@
 #include "ui/commstatusbar.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,6 +168,26 @@ TEST_F(OperationViewOffline, TheQ90SRowsComeInOrderWithoutTheProgramGroup)
     EXPECT_EQ(m_view->m_grid.GetTextMatrix(0, 0), LoadResString(62524).substr(0, LoadResString(62524).find('|')));
     EXPECT_TRUE(m_view->m_grid.GetColHidden(1));
     SaveShot(*m_view, "operation_q90s_offline");
+}
+
+// Mended: the row "Setpoint" showed the interface setpoint (0.00) while the controller
+// regulated to 20.00, with no word which setpoint it is. The row stays as it is; hovering it
+// tells that it is the setpoint by interface, and the rows of other values tell nothing.
+TEST_F(OperationViewOffline, TheInterfaceSetpointRowSaysWhichSetpointItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV90));
+    CVSFlexGridX& g = m_view->m_grid;
+    auto tipOf = [&](unsigned caption) {
+        const int row = m_view->FindCaptionRow(caption);
+        EXPECT_GT(row, 0) << caption;
+        const QRect cell = g.visualRect(g.model()->index(row, kCol));
+        QHelpEvent hover(QEvent::ToolTip, cell.center(), g.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g.viewport(), &hover);
+        return g.GetToolTipText();
+    };
+    EXPECT_EQ(tipOf(V::IDS_SETPOINT), LoadResString(62716));
+    EXPECT_EQ(tipOf(V::IDS_SETPOINT_EFFECTIVE), "");
+    EXPECT_EQ(tipOf(V::IDS_PROCESS_VALUE), "");
 }
 
 TEST_F(OperationViewOffline, TheQ90PHasTheProgramGroup)

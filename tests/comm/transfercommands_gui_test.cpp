@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -139,6 +140,25 @@ public:
         Note();
         CProgressDlg::SetPos(nPos);
     }
+    void Close() override
+    {
+        NoteWindow();
+        CProgressDlg::Close();
+    }
+    // The caption and the bar as the window shows them at its end.
+    void NoteWindow()
+    {
+        QDialog* pWnd = GetWindow();
+        if (!pWnd)
+            return;
+        m_strCaptionShown = pWnd->windowTitle().toStdString();
+        if (auto* pBar = dynamic_cast<QProgressBar*>(GetDlgItem(pWnd, IDC_PROGRESS_BAR)))
+            m_bBarFull = pBar->maximum() > pBar->minimum() && pBar->value() == pBar->maximum();
+        if (auto* pTitle = dynamic_cast<QLabel*>(GetDlgItem(pWnd, IDC_PROGRESS_TITLE)))
+            m_strTitleShown = pTitle->text().toStdString();
+    }
+    std::string m_strCaptionShown, m_strTitleShown;
+    bool m_bBarFull = false;
     void Note()
     {
         QDialog* pWnd = GetWindow();
@@ -195,6 +215,55 @@ TEST_F(TransferCommandsGui, EachTransferShowsItsOwnStatusLines)
         EXPECT_EQ(progress.m_shown.back().second, Res(IDS_PLEASE_WAIT));
         progress.Close();
     }
+    platform::SetProgressSink(0, &m_progress);
+}
+
+// Mended: every transfer window was captioned with the program's name, a finished
+// transfer left the bar empty, and the project's own progress window showed the title
+// line of the transfer before it. Each command captions the window with its own name,
+// a finished transfer shows the bar full, and the project's window no line of another.
+TEST_F(TransferCommandsGui, EachCommandCaptionsItsWindowAndAFinishedOneShowsTheBarFull)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    const std::string path = Path("caption.vkt");
+    {
+        CVaskoraDoc* pNew = NewProject(Device(TYPE_QV90));
+        ASSERT_NE(pNew, nullptr);
+        ASSERT_TRUE(pNew->OnSaveDocument(path));
+        pNew->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    CWatchedProgress progress;
+    platform::SetProgressSink(0, &progress);
+    CDeviceInfoDlg::RegisterAsDeviceInfo();
+    testutil::AnswerModal<CDeviceInfoDlg> info([](CDeviceInfoDlg& dlg) { dlg.GetItem<QPushButton>(IDOK)->click(); },
+                                               testutil::EAnswer::Each);
+    auto commandName = [](unsigned nCommand) {
+        const std::string prompt = Res(nCommand);
+        return prompt.substr(prompt.find('\n') + 1);
+    };
+    for (unsigned nCommand :
+         {CProjectCore::ID_DEVICE_WRITE, CProjectCore::ID_DEVICE_READ, CProjectCore::ID_DEVICE_IDENTIFY}) {
+        SCOPED_TRACE(nCommand);
+        progress.m_strTitleShown = "(not shown)";
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(path.c_str()));
+        QApplication::processEvents();
+        ASSERT_NE(pDoc, nullptr);
+        progress.Close();
+        EXPECT_TRUE(progress.m_strTitleShown.empty())
+            << "the open shows a line of another: " << progress.m_strTitleShown;
+        progress.m_bBarFull = false;
+        progress.m_strCaptionShown.clear();
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(nCommand));
+        progress.Close(); // the window stays open with its log, or closed itself
+        ASSERT_FALSE(commandName(nCommand).empty());
+        EXPECT_EQ(progress.m_strCaptionShown, commandName(nCommand));
+        EXPECT_TRUE(progress.m_bBarFull) << m_progress.GetLog();
+        pDoc->SetModifiedFlag(false);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    CVaskoraDoc::SetDeviceInfoRunner(nullptr);
     platform::SetProgressSink(0, &m_progress);
 }
 

@@ -38,6 +38,8 @@ from xdriver import JourneyError  # noqa: E402
 
 APP = "TAVU Vadavoziduzi"
 MAIN = "^" + re.escape(APP) + "$"
+# A transfer's progress window is captioned with its command's name.
+PROGRESS = "^(Online|Write to Device|Read from Device|Identify Device)$"
 # The trend graph's curve colours of a controller channel (RGB): setpoint red, process
 # value green, output blue.
 CURVE_COLOURS = ((255, 0, 0), (0, 128, 0), (0, 0, 255))
@@ -198,6 +200,7 @@ class Journey:
         self.step("offline", self.offline)
         self.step("write-emulator", self.write_emulator)
         self.step("read-emulator", self.read_emulator)
+        self.step("window-switching", self.window_switching)
         self.step("exit-save-question", self.exit_with_save)
         self.step("command-line-open", self.command_line_open)
         self.step("exit", self.exit_unmodified)
@@ -296,8 +299,8 @@ class Journey:
         self.shot(f"{self.n:02d}-interface")
         self.keys("Return")
         # The progress window closes by itself after a read from the simulation.
-        shown = self.p.wait_trace("show", "window", MAIN, 30, self.mark, what="progress window")
-        self.p.wait_trace("hide", "window", MAIN, 60, shown[0], what="progress window closed")
+        shown = self.p.wait_trace("show", "window", PROGRESS, 30, self.mark, what="progress window")
+        self.p.wait_trace("hide", "window", PROGRESS, 60, shown[0], what="progress window closed")
         self.settle()
 
     # -- the journey of another edition -----------------------------------------------
@@ -406,18 +409,58 @@ class Journey:
         # A value changed at the device comes into the project by the read.
         self.emulator.set("PArA_SetP_SP1", "37.5")
         self.menu("d", "r")
-        self.active("^Reading the parameters from the device\\.\\.\\.$")
+        self.active("^Reading from the device\\.\\.\\.$")
         self.shot(f"{self.n:02d}-interface")
         self.keys("Return")
         self.finish_transfer()
 
+    def last_activated(self, since):
+        """The title of the project window activated last since that moment (None: none)."""
+        acts = [line for line in self.p.trace() if line[0] >= since and line[1] == "activate" and line[2] == "child"]
+        return acts[-1][3] if acts else None
+
+    def window_switching(self):
+        """Ctrl+F6 goes round the project windows, the Window menu lists them by number, and
+        the window chosen is still in front after a transfer."""
+        round_trip = []
+        for _ in range(10):
+            self.keys("ctrl+F6")
+            self.settle()
+            title = self.last_activated(self.mark)
+            if title is None:
+                raise JourneyError("Ctrl+F6 activated no project window")
+            if round_trip and title == round_trip[0]:
+                break
+            round_trip.append(title)
+        else:
+            raise JourneyError(f"Ctrl+F6 never came round: {round_trip}")
+        if len(round_trip) < 2:
+            raise JourneyError(f"Ctrl+F6 went round {round_trip}: fewer than two windows")
+        # The Window menu's first listed window, by its number.
+        self.menu("w", "1")
+        self.settle()
+        chosen = self.last_activated(self.mark) or round_trip[0]
+        if chosen.startswith("Simulation"):
+            self.keys("ctrl+F6")
+            self.settle()
+            chosen = self.last_activated(self.mark)
+        self.shot(f"{self.n:02d}-chosen")
+        before = xdriver.monotonic_ms()
+        self.menu("d", "r")
+        self.active("^Reading from the device\\.\\.\\.$")
+        self.keys("Return")
+        self.finish_transfer()
+        after = self.last_activated(before)
+        if after is not None and after != chosen:
+            raise JourneyError(f"after the transfer {after!r} is in front, not {chosen!r}")
+
     def finish_transfer(self):
         """Waits for a transfer's progress window; answers the device compare dialog with
         Yes (take over the device's options); closes the window by its OK button."""
-        progress = self.p.wait_window(MAIN, 30, what="progress window")
+        progress = self.p.wait_window(PROGRESS, 30, what="progress window")
         deadline = time.monotonic() + 90
         answered = False
-        while progress in self.x.windows(MAIN):
+        while progress in self.x.windows(PROGRESS):
             compare = self.x.windows("^Connected Device$")
             if compare and not answered:
                 self.active("^Connected Device$")
@@ -427,7 +470,7 @@ class Journey:
             else:
                 # OK is enabled once the transfer has ended; before, Return does nothing.
                 self.x.xdotool("windowactivate", "--sync", progress, check=False)
-                if progress in self.x.windows(MAIN):
+                if progress in self.x.windows(PROGRESS):
                     self.keys("Return")
             if time.monotonic() > deadline:
                 raise JourneyError("the transfer did not end within 90 s")

@@ -1,6 +1,7 @@
 // The data table on a Q90S parameter set served by the real device-library server: rows,
 // colours, typed text, the configuration switch and its recalculation, quick
 // configuration, tooltips and help topics.
+#include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/waituntil.h"
@@ -159,9 +160,15 @@ TEST_F(TableDataViewTest, ConfigurationInputRowsAndTheSensorSwitch)
     EXPECT_EQ(g.GetTextMatrix(0, 0) + "|" + g.GetTextMatrix(0, 1) + "|" + g.GetTextMatrix(0, 2) + "|" +
                   g.GetTextMatrix(0, 3) + "|" + g.GetTextMatrix(0, 4),
               header);
+    // The off column's 360 twips cut its header: it is as wide as its texts need.
     const int widths[] = {600, 2800, 2700, 360, 1100};
     for (int c = 0; c < 5; ++c)
-        EXPECT_NEAR(g.GetColWidth(c), widths[c], 20) << "column " << c;
+        if (c == 3) {
+            EXPECT_GE(g.GetColWidth(c), widths[c]) << "column " << c;
+        } else {
+            EXPECT_NEAR(g.GetColWidth(c), widths[c], 20) << "column " << c;
+        }
+    EXPECT_TRUE(g.ElidedCells().empty());
     EXPECT_FALSE(m_view->m_bChannelNode);
 
     // Rows: title, sensor, decimal point, unit, heading, input-2 function.
@@ -363,10 +370,71 @@ TEST_F(TableDataViewTest, TypedTextWithoutANumberChangesNothing)
                 EXPECT_NEAR(after.m_fValue, r.value, 1e-4);
             else
                 EXPECT_EQ(after.m_nValue, static_cast<int32_t>(r.value));
-            EXPECT_TRUE(pStatus->currentMessage().isEmpty());
+            if (r.red) {
+                EXPECT_NE(pStatus->currentMessage().toStdString().find(m_view->m_grid.GetTextMatrix(row, 4)),
+                          std::string::npos)
+                    << "the status line names the limits";
+            } else {
+                EXPECT_TRUE(pStatus->currentMessage().isEmpty());
+            }
             EXPECT_EQ(Fore(m_view->m_grid, row, 2), r.red ? CTableView::kOutOfLimits : kSysColorWindowText);
         }
     }
+    app.m_pMainWnd = nullptr;
+    SetResourceModule(nullptr);
+}
+
+// Mended: "Please enter a number." stayed on the status line after later valid edits and
+// after another category was chosen. A value taken clears it, a value beyond the limits is
+// kept (red) and the status line names the limits, and a new category clears both texts,
+// while a text someone else put on the status line stays.
+TEST_F(TableDataViewTest, TheStatusLineFollowsTheLastEditAndTheSelection)
+{
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    CWinApp app;
+    CMDIFrameWnd main;
+    auto* pStatus = new QStatusBar(&main);
+    main.setStatusBar(pStatus);
+    app.m_pMainWnd = &main;
+    const QString askNumber = QString::fromStdString(LoadResString(CTableDataView::kMsgEnterNumber));
+    const int row = [&] {
+        EXPECT_TRUE(m_view->ShowNode("PARA_SETP"));
+        return RowOf("PArA_SetP_SP1");
+    }();
+    ASSERT_GT(row, 1);
+    const std::string limits = m_view->m_grid.GetTextMatrix(row, 4);
+    ASSERT_FALSE(limits.empty());
+    struct Step
+    {
+        const char* section; // the category chosen before the step; null: stays
+        const char* typed;   // null: only the category changes
+        const char* status;  // null: the refusal; "": empty; "L": names the limits
+    };
+    const Step steps[] = {
+        {nullptr, "abc", nullptr},  {nullptr, "12", ""},        {nullptr, "abc", nullptr},
+        {nullptr, "5000", "L"},     {nullptr, "13", ""},        {nullptr, "x", nullptr},
+        {"PARA_CNTR", nullptr, ""}, {"PARA_SETP", "5000", "L"}, {"PARA_ALRM", nullptr, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.section ? s.section : "-") + " / " + (s.typed ? s.typed : "-"));
+        if (s.section)
+            ASSERT_TRUE(m_view->ShowNode(s.section));
+        if (s.typed)
+            Type("PARA_SETP", "PArA_SetP_SP1", s.typed);
+        const QString shown = pStatus->currentMessage();
+        if (!s.status) {
+            EXPECT_EQ(shown, askNumber);
+        } else if (*s.status == 'L') {
+            EXPECT_TRUE(shown.contains(QString::fromStdString(limits))) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        }
+    }
+    // Another's text is left alone.
+    pStatus->showMessage(QStringLiteral("Ready"));
+    ASSERT_TRUE(m_view->ShowNode("PARA_SETP"));
+    Type("PARA_SETP", "PArA_SetP_SP1", "12");
+    EXPECT_EQ(pStatus->currentMessage(), QStringLiteral("Ready"));
     app.m_pMainWnd = nullptr;
     SetResourceModule(nullptr);
 }
@@ -571,4 +639,52 @@ TEST_F(TableDataViewTest, ALostServerTakesNoEditAndTheTableShowsTheLossInPlaceOf
     EXPECT_EQ(g.GetTextMatrix(sensor, 2), shown) << "the set's own value";
     Choose("ConF_InP1_SEnS", 10);
     EXPECT_EQ(FromServer("ConF_InP1_SEnS").m_nValue, 10) << "edits are taken again";
+}
+
+namespace {
+
+// The cells of a grid whose text is cut, as "row/column: text".
+std::vector<std::string> CutTexts(const CVSFlexGridX& g)
+{
+    std::vector<std::string> cut;
+    for (const auto& [r, c] : g.ElidedCells())
+        cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g.GetTextMatrix(r, c));
+    return cut;
+}
+
+} // namespace
+
+// Mended: the limits column ("-200.0...85(") and long names and descriptions were cut
+// at the widths the table starts with. Every node of the description tree of the shipped
+// families, in English and in German, shows every cell's text whole.
+TEST(DataTableColumns, NoCellTextIsCutInEitherLanguage)
+{
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    const int types[] = {TYPE_QV90, TYPE_QV90S, TYPE_QV50, TYPE_NPX, TYPE_QV800, TYPE_MRX, TYPE_HLM4};
+    for (const char* language : {"english", "german"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(g_language.Init({std::string("/language=") + language}));
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() /
+                                           (std::string(language) == "german" ? "Hullan2G.so" : "Hullan2E.so")));
+        for (int type : types) {
+            SCOPED_TRACE(type);
+            CParamSet set;
+            ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, ShippedDevice(type)));
+            CTableDataView view;
+            view.m_pParamSet = &set;
+            view.resize(900, 400);
+            view.OnInitialUpdate();
+            int nShown = 0;
+            for (size_t i = 0; i < set.m_DescTree.GetSectionCount(); ++i) {
+                const std::string node = set.m_DescTree.GetSectionPath(i);
+                ASSERT_TRUE(view.ShowNode(node));
+                nShown += view.m_grid.GetRows() > 2 ? 1 : 0;
+                EXPECT_EQ(CutTexts(view.m_grid), std::vector<std::string>()) << node;
+            }
+            EXPECT_GT(nShown, 0) << "no node with entries";
+        }
+    }
+    ASSERT_TRUE(g_language.Init({"/language=english"}));
+    SetResourceModule(nullptr);
 }

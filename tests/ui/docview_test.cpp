@@ -1,12 +1,14 @@
 // The doc/view layer and the child frame base: command routing, update handlers, menu
 // merging, titles, the close query, owner references, placement and the splitter.
 #include "appcore/uilibrary.h"
+#include "common/answermodal.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/dlgtoolbarctrl.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
+#include "ui/guiprompts.h"
 #include "ui/mdichildwndx.h"
 #include "ui/mdiframewndx.h"
 #include "ui/persistsplitterwnd.h"
@@ -19,12 +21,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolBar>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -834,3 +839,221 @@ TEST_F(DocView, PostedCloseMarksTheFrameUntilItRuns)
 }
 
 } // namespace
+
+namespace {
+
+// A frame the user never sees (as the project's anchor frame).
+class CUnseenFrame : public CMDIChildWndX
+{
+    DECLARE_DYNCREATE(CUnseenFrame)
+public:
+    CUnseenFrame() { SetFrameName("Dummy"); }
+    bool OnCreateClient(CCreateContext* pContext) override
+    {
+        return CreatePaneView(RUNTIME_CLASS(CTestView), pContext, 0, 0);
+    }
+    bool IsUserWindow() const override { return false; }
+};
+IMPLEMENT_DYNCREATE(CUnseenFrame)
+
+// The popup of the menu bar whose title is the text (mnemonic removed).
+QMenu* Popup(QMainWindow& w, const QString& title)
+{
+    for (QAction* a : w.menuBar()->actions())
+        if (a->menu() && a->text().remove(QLatin1Char('&')) == title)
+            return a->menu();
+    return nullptr;
+}
+
+// The entries of the window list at the end of a popup as it opens: text and check.
+std::vector<std::pair<QString, bool>> WindowList(QMenu& menu)
+{
+    emit menu.aboutToShow();
+    std::vector<std::pair<QString, bool>> list;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->data().isValid())
+            list.emplace_back(a->text(), a->isChecked());
+    return list;
+}
+
+} // namespace
+
+// Mended: the Window menu listed no windows and Ctrl+F6 did nothing. The Window menu
+// ends with the visible windows of the user (numbered, the active one checked, a frame
+// never seen left out), choosing one activates it, and Ctrl+F6 / Ctrl+Tab cycle forward
+// and Ctrl+Shift+F6 / Ctrl+Shift+Tab back through the same windows.
+TEST_F(DocView, TheWindowMenuListsTheWindowsAndTheWindowKeysCycleThem)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    auto* pUnseen = new CUnseenFrame;
+    ASSERT_TRUE(pUnseen->CreateFrame(pDoc, 349));
+    auto* pInfo = new CInfoFrame;
+    ASSERT_TRUE(pInfo->CreateFrame(pDoc, 349));
+    CParamFrame* a = Frame(pDoc, 0);
+    CParamFrame* b = Frame(pDoc, 1);
+    ASSERT_TRUE(a && b);
+    a->MDIActivate();
+    QMenu* pWindow = Popup(*m_pMain, QStringLiteral("Window"));
+    ASSERT_NE(pWindow, nullptr);
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"&1 " + a->windowTitle(), true}, {"&2 " + b->windowTitle(), false}, {"&3 " + pInfo->windowTitle(), false}};
+    EXPECT_EQ(WindowList(*pWindow), expected);
+    EXPECT_EQ(WindowList(*pWindow), expected) << "opened again, the list is not doubled";
+    // A hidden window leaves the list; choosing an entry activates its window.
+    b->ShowFrame(SW_HIDE);
+    const auto shown = WindowList(*pWindow);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].first, "&2 " + pInfo->windowTitle());
+    for (QAction* act : pWindow->actions())
+        if (act->text() == shown[1].first)
+            act->trigger();
+    EXPECT_EQ(m_pMain->MDIGetActive(), pInfo);
+    b->ShowFrame(SW_SHOW);
+
+    // The keys, as the user presses them in the active window.
+    a->MDIActivate();
+    m_pMain->activateWindow();
+    QApplication::setActiveWindow(m_pMain);
+    auto press = [&](int key, Qt::KeyboardModifiers mods) {
+        CView* pView = dynamic_cast<CMDIChildWnd*>(m_pMain->MDIGetActive())->GetActiveView();
+        QTest::keyClick(pView ? static_cast<QWidget*>(pView) : m_pMain, static_cast<Qt::Key>(key), mods);
+        QApplication::processEvents();
+        return m_pMain->MDIGetActive();
+    };
+    struct Key
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        CMDIChildWnd* after;
+    };
+    const Key keys[] = {
+        {Qt::Key_F6, Qt::ControlModifier, b},
+        {Qt::Key_F6, Qt::ControlModifier, pInfo},
+        {Qt::Key_F6, Qt::ControlModifier, a}, // round again, the unseen frame passed over
+        {Qt::Key_Tab, Qt::ControlModifier, b},
+        {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, a},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, pInfo},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.mods).toString().toStdString());
+        EXPECT_EQ(press(k.key, k.mods), k.after);
+    }
+    EXPECT_NE(m_pMain->MDIGetActive(), pUnseen);
+    pDoc->OnCloseDocument();
+    ProcessDeletes();
+}
+
+// Mended: the file dialogs started in the process's current folder. They start in the
+// folder of the open project's file, else in the folder last chosen for files of that
+// kind, else in the user's documents folder; a proposal with a folder of its own (the
+// file saved before) starts there.
+TEST_F(DocView, FileDialogsStartInTheProjectsFolderElseTheLastOfTheirKindElseTheDocuments)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    char tmpl[] = "/tmp/vaskora-folders-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path root = tmpl;
+    const std::filesystem::path docs = root / "Documents", csv = root / "csv", project = root / "project";
+    for (const auto& p : {docs, csv, project})
+        std::filesystem::create_directories(p);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(root.string()));
+    CGuiPrompts prompts;
+    // Each dialog as it comes up: the folder it shows; then the file the user picks.
+    std::string shownFolder, pick;
+    testutil::AnswerModal<QFileDialog> answer(
+        [&](QFileDialog& dlg) {
+            shownFolder = dlg.directory().absolutePath().toStdString();
+            if (pick.empty()) {
+                dlg.reject();
+                return;
+            }
+            dlg.selectFile(QString::fromStdString(pick));
+            static_cast<QDialog&>(dlg).accept(); // as the Save or Open button does
+        },
+        testutil::EAnswer::Each);
+    std::string path;
+    struct Step
+    {
+        const char* what;
+        bool save;
+        const char* ext;
+        std::string proposed; // save: the proposal; open: the folder or pattern given
+        std::string chosen;   // empty: cancelled
+        std::filesystem::path expected;
+    };
+    const Step steps[] = {
+        {"nothing known: documents", true, ".csv", "export.csv", (csv / "export.csv").string(), docs},
+        {"the last folder of its kind", true, ".csv", "export.csv", "", csv},
+        {"an open of the same kind", false, ".csv", "*.csv", "", csv},
+        {"another kind: documents", true, ".pdf", "Printout.pdf", "", docs},
+        {"a proposal with its folder", true, ".pdf", (project / "old.pdf").string(), "", project},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        shownFolder.clear();
+        pick = s.chosen;
+        const bool taken = s.save
+                               ? prompts.ChooseSaveFile("Files|*" + std::string(s.ext) + "|", s.ext, s.proposed, path)
+                               : prompts.ChooseOpenFile("Files|*" + std::string(s.ext) + "|", s.ext, s.proposed, path);
+        EXPECT_EQ(taken, !s.chosen.empty());
+        EXPECT_EQ(shownFolder, s.expected.string());
+    }
+    // With a project saved in a folder, every kind starts there.
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    pDoc->SetPathName((project / "plant.vkt").string());
+    for (const char* ext : {".csv", ".pdf", ".xml"}) {
+        SCOPED_TRACE(ext);
+        EXPECT_EQ(CGuiPrompts::StartFolder(ext), project.string());
+        pick.clear();
+        prompts.ChooseSaveFile("Files|*.x|", ext, "name.x", path);
+        EXPECT_EQ(shownFolder, project.string());
+    }
+    pDoc->OnCloseDocument();
+    ProcessDeletes();
+    qputenv("HOME", oldHome);
+    std::filesystem::remove_all(root);
+}
+
+// Mended: after a transfer's progress window or a dialog, another project window came to
+// the front (the MDI area activated the window that held the focus before). The window the
+// user worked in is in front again once the main window is, unless the program itself
+// activated another window meanwhile (a window the operation opened stays in front).
+TEST_F(DocView, TheWindowTheUserWorkedInIsInFrontAfterAnotherWindow)
+{
+    CDocument* pDoc = m_pTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(pDoc);
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    m_pMain->ExecuteCommand(ID_WINDOW_NEW);
+    CParamFrame* a = Frame(pDoc, 0);
+    CParamFrame* b = Frame(pDoc, 1);
+    CParamFrame* c = Frame(pDoc, 2);
+    ASSERT_TRUE(a && b && c);
+    for (bool bProgramActivates : {false, true}) {
+        SCOPED_TRACE(bProgramActivates ? "the program activates another" : "the area activates another");
+        QApplication::setActiveWindow(m_pMain);
+        QApplication::processEvents();
+        a->MDIActivate();
+        ASSERT_EQ(m_pMain->MDIGetActive(), a);
+        // Another window in front of the main window, as a progress window is.
+        QDialog other(m_pMain);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QApplication::processEvents();
+        if (bProgramActivates)
+            c->MDIActivate();
+        else
+            m_pMain->GetMdiArea()->setActiveSubWindow(b); // where the focus lay before
+        other.hide();
+        QApplication::setActiveWindow(m_pMain);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(m_pMain->MDIGetActive(), bProgramActivates ? static_cast<CMDIChildWnd*>(c) : a);
+        EXPECT_EQ(m_pMain->GetMdiArea()->activeSubWindow(), m_pMain->MDIGetActive());
+    }
+    pDoc->OnCloseDocument();
+    ProcessDeletes();
+}
