@@ -6,6 +6,7 @@ vaskora_test(test_projectcore
     ${CMAKE_CURRENT_LIST_DIR}/projectcore_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectfile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/devicelist_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectopen_test.cpp
   LIBS vaskora_project)
 if(TARGET test_projectcore)
   add_dependencies(test_projectcore vaskora_devservers vaskora_devices Hullan2E)
