@@ -99,14 +99,17 @@ std::string ProjectFile(int n)
     return files[n] = arc.Write(path.c_str()) ? path : std::string();
 }
 
-// Opens the project and closes it again; the time of the open alone.
-bool TimedOpen(const std::string& file, double& seconds)
+// Opens the project and closes it again; the time of the open alone. Without lists every
+// entry goes one by one.
+bool TimedOpen(const std::string& file, double& seconds, bool bLists = true)
 {
     using Clock = std::chrono::steady_clock;
+    CParamSet::SetEntryLists(bLists);
     CProjectCore project;
     const auto start = Clock::now();
     const bool ok = project.ReadProject(file);
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    CParamSet::SetEntryLists(true);
     return ok;
 }
 
@@ -120,16 +123,15 @@ void Run(benchmark::State& state, bool bLists)
         state.SkipWithError("no QV 90P support");
         return;
     }
-    CParamSet::SetEntryLists(bLists);
     double opens = 0, references = 0;
     int k = 0;
     for (auto _ : state) {
         double open = 0, ref = 0;
         bool ok = true;
         if (k++ % 2 == 0) {
-            ok = TimedOpen(file, open) && TimedOpen(reference, ref);
+            ok = TimedOpen(file, open, bLists) && TimedOpen(reference, ref);
         } else {
-            ok = TimedOpen(reference, ref) && TimedOpen(file, open);
+            ok = TimedOpen(reference, ref) && TimedOpen(file, open, bLists);
         }
         if (!ok) {
             state.SkipWithError("open failed");
@@ -139,7 +141,6 @@ void Run(benchmark::State& state, bool bLists)
         opens += open;
         references += ref;
     }
-    CParamSet::SetEntryLists(true);
     state.counters["x_open4"] = references > 0 ? opens / references : 0;
     state.counters["ms_per_device"] = k > 0 ? 1000.0 * opens / k / n : 0;
 }
