@@ -149,7 +149,13 @@ void BM_ProjectOpen(benchmark::State& state)
 {
     Run(state, true);
 }
-BENCHMARK(BM_ProjectOpen)->Arg(1)->Arg(4)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ProjectOpen)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 void BM_ProjectOpenEntryByEntry(benchmark::State& state)

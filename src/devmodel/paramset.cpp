@@ -338,8 +338,8 @@ int CParamSet::LoadEntryLists(int& n)
                 at + textLen + nameLen + descLen > area.size())
                 return -1;
             auto text = [&](size_t len) {
-                std::string t = platform::Cp1252ToUtf8(
-                    std::string_view(reinterpret_cast<const char*>(area.data() + at), len));
+                std::string t =
+                    platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(area.data() + at), len));
                 at += len;
                 return t;
             };
@@ -371,8 +371,8 @@ CParamEntry* CParamSet::AddEntryWith(const std::string& serverText, int32_t id, 
     auto entry = std::make_unique<CParamEntry>();
     CParamEntry* e = entry.get();
     if (pKnown)
-        e->InitKnown(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0, pKnown->nTypeWord,
-                     std::move(pKnown->strName), std::move(pKnown->strDescription));
+        e->InitKnown(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0, pKnown->nTypeWord, std::move(pKnown->strName),
+                     std::move(pKnown->strDescription));
     else
         e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
     const int type = m_Device.m_nType;

@@ -394,8 +394,8 @@ TEST(DevLibraryLists, WriteValueListWritesAsSelectAndWritesEntryByEntry)
         {99, cp::kWriteListValueFlag, 0, 2, 5}, // unknown
         {5, cp::kWriteListValueFlag, 0, 4, 123456},
         {3, cp::kWriteListAttributes | cp::kWriteListValueFlag, 2, 8, 0}, // a text: attributes only
-        {6, cp::kWriteListAttributes, 0, 2, 77},                           // attributes only
-        {1, cp::kWriteListValueFlag, 0, 2, 12},                            // the same entry again: the last counts
+        {6, cp::kWriteListAttributes, 0, 2, 77},                          // attributes only
+        {1, cp::kWriteListValueFlag, 0, 2, 12},                           // the same entry again: the last counts
     };
     std::memset(b.data(), 0, 4 + sizeof writes / sizeof writes[0] * cp::kWriteListRecord);
     int32_t count = static_cast<int32_t>(std::size(writes));
