@@ -5,6 +5,7 @@
 // the run's three waits of 100 ms are taken off; the floor is the same write (the
 // project's WriteToDevice) on a project that stays open, 20 times in turns with every job
 // in the same iteration.
+#include "benchtemp.h"
 #include "app/commsetup.h"
 #include "appcore/appstate.h"
 #include "appcore/options.h"
@@ -81,8 +82,7 @@ const SFiles& Files()
     static SFiles files;
     if (!files.dir.empty())
         return files;
-    std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-    files.dir = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+    files.dir = benchtemp::Folder().empty() ? fs::temp_directory_path() : benchtemp::Folder();
     ::setenv("VASKORA_CONFIG_DIR", files.dir.c_str(), 1);
     ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
     static platform::CConsoleProgressSink quiet;

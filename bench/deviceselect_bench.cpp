@@ -2,6 +2,7 @@
 // coupling rules, column 1 rebuilt, the order code rebuilt and the defaults saved to the
 // settings) against CDeviceType::SaveDefaults of the same values alone, taken in turns
 // in the same run.
+#include "benchtemp.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
@@ -26,11 +27,11 @@ bool Prepare()
         static int argc = 1;
         static char name[] = "bench_deviceselect";
         static char* argv[] = {name, nullptr};
-        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()))
-            ::setenv("VASKORA_CONFIG_DIR", tmpl.c_str(), 1);
+        if (!benchtemp::Folder().empty())
+            ::setenv("VASKORA_CONFIG_DIR", benchtemp::Folder().c_str(), 1);
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        benchtemp::UseRuntimeFolder();
         new QApplication(argc, argv);
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
         g_options.m_devSwitches.fill(true);

@@ -3,6 +3,7 @@
 // bytes the same requests carry, 10 bits a character on a 7E1 line); and the per-channel
 // status and alarm records of the online engine's QV800 pass read through the driver,
 // against a bare loop of the same Ostrel calls.
+#include "benchtemp.h"
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/onlinecycleqv800.h"
 #include "devices/famdata.h"
@@ -26,9 +27,8 @@ CEmulatorProcess& Emulator()
 {
     static CEmulatorProcess* emulator = [] {
         // The driver stores the speed it found: into a folder of the run's own.
-        static char config[] = "/tmp/bench_iso1745_XXXXXX";
-        if (!std::getenv("VASKORA_CONFIG_DIR") && ::mkdtemp(config))
-            setenv("VASKORA_CONFIG_DIR", config, 1);
+        if (!std::getenv("VASKORA_CONFIG_DIR") && !benchtemp::Folder("bench_iso1745_").empty())
+            setenv("VASKORA_CONFIG_DIR", benchtemp::Folder().c_str(), 1);
         if (!ostrel::BindFrom(std::string(VASKORA_TEST_BIN_DIR) + "/" + ostrel::kLibraryFile)) {
             std::fprintf(stderr, "%s\n", ostrel::BindError().c_str());
             std::exit(1);

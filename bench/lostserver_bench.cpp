@@ -8,6 +8,7 @@
 // - Reconnect: the server killed, then started again with the project's own values put
 //   back into it, against a cold open of the same project (the project file read with
 //   its device).
+#include "benchtemp.h"
 #include "app/commsetup.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -82,10 +83,9 @@ void UseEmulator(const CEmulatorProcess& emulator)
 SSetup& Setup()
 {
     static std::unique_ptr<SSetup> setup = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
+        if (benchtemp::Folder().empty())
             Die("no temporary folder");
-        ::setenv("VASKORA_CONFIG_DIR", tmpl.c_str(), 1);
+        ::setenv("VASKORA_CONFIG_DIR", benchtemp::Folder().c_str(), 1);
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         static platform::CConsoleProgressSink quiet;
         platform::SetProgressSink(0, &quiet);
@@ -106,7 +106,7 @@ SSetup& Setup()
         project.SetCurrentDevice(0);
         project.m_pParamSet->SetValue("PArA_SetP_SP1", 123.5f);
         project.m_pParamSet->SetValue("PArA_InP1_SPHi", 600.0f);
-        s->strProject = tmpl + "/q90s.vkt";
+        s->strProject = (benchtemp::Folder() / "q90s.vkt").string();
         if (!project.SaveProject(s->strProject, -1))
             Die("the project does not save");
         return s;

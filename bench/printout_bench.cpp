@@ -2,6 +2,7 @@
 // 16 programs with their graphs) into a PDF file against QPrinter printing as many pages
 // of plain text rows (the floor, timed in turn with it); and the composition of the last
 // page against that of the first (every page is laid out from the start).
+#include "benchtemp.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -48,8 +49,7 @@ double Median(std::vector<double> v)
 fs::path WorkDir()
 {
     static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-        fs::path d = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
+        fs::path d = benchtemp::Folder().empty() ? fs::temp_directory_path() : benchtemp::Folder();
         setenv("VASKORA_CONFIG_DIR", d.c_str(), 1);
         const fs::path runtime = d / "runtime";
         fs::create_directories(runtime);

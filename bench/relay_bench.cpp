@@ -4,6 +4,7 @@
 // back and the client reads it. Against it, in the same run, the floor: a bare
 // pseudo-terminal echo of the same two frames (the other end read without waiting and
 // answered at once).
+#include "benchtemp.h"
 #include "sim/pravikrelay.h"
 
 #include "rtuframe.h"
@@ -60,10 +61,9 @@ bool ReadAll(int fd, size_t n)
 std::string Folder()
 {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/vaskora-relay-bench-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        if (!made)
+        if (benchtemp::Folder("vaskora-relay-bench-").empty())
             std::exit(1);
+        const char* made = benchtemp::Folder().c_str();
         ::setenv("VASKORA_RELAY_DIR", made, 1);
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 1);
         return std::string(made);

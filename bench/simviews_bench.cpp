@@ -8,6 +8,7 @@
 // modular system with 21 modules from its panel image; BM_MrxGridFloor fills the same
 // cells (texts, colours, types, data, hidden columns) into a bare CVSFlexGridX.
 // BM_Q90SStatusText is the status-bar text alone, which the base view asks for each tick.
+#include "benchtemp.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
@@ -33,19 +34,22 @@ namespace {
 
 namespace sp = simproto;
 
+// The application, made at the first bench that needs it and deleted at the end of main,
+// after every view (a widget destroyed after its application crashes).
+std::unique_ptr<QApplication> g_pApp;
+
 void EnsureApp()
 {
-    static bool done = [] {
-        static int argc = 1;
-        static char name[] = "bench_simviews";
-        static char* argv[] = {name, nullptr};
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
-        new QApplication(argc, argv);
-        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
-        return true;
-    }();
-    (void)done;
+    if (g_pApp)
+        return;
+    static int argc = 1;
+    static char name[] = "bench_simviews";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    benchtemp::UseRuntimeFolder();
+    g_pApp = std::make_unique<QApplication>(argc, argv);
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
 }
 
 // A simulation bound to a device without a server: the images are the view's alone.
@@ -86,9 +90,20 @@ struct CQ90SView
     }
 };
 
+// The one Q90S view of the run, shared by its benches and destroyed in main before the
+// application.
+std::unique_ptr<CQ90SView> g_pQ90S;
+
+CQ90SView& Q90S()
+{
+    if (!g_pQ90S)
+        g_pQ90S = std::make_unique<CQ90SView>();
+    return *g_pQ90S;
+}
+
 void BM_Q90SViewTick(benchmark::State& state)
 {
-    static CQ90SView q;
+    CQ90SView& q = Q90S();
     for (auto _ : state)
         q.view->OnTick();
 }
@@ -96,7 +111,7 @@ BENCHMARK(BM_Q90SViewTick);
 
 void BM_Q90SViewTickFloor(benchmark::State& state)
 {
-    static CQ90SView q;
+    CQ90SView& q = Q90S();
     CSimulation& sim = q.sim;
     std::array<uint8_t, 1024> scratch{};
     for (auto _ : state) {
@@ -121,7 +136,7 @@ BENCHMARK(BM_Q90SViewTickFloor);
 // The share of the tick that is the status-bar text the base view asks for every tick.
 void BM_Q90SStatusText(benchmark::State& state)
 {
-    static CQ90SView q;
+    CQ90SView& q = Q90S();
     std::string text;
     for (auto _ : state)
         benchmark::DoNotOptimize(q.sim.GetStatusText(text));
@@ -206,4 +221,16 @@ BENCHMARK(BM_MrxGridFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The views before the application they live in.
+    g_pQ90S.reset();
+    SetResourceModule(nullptr);
+    g_pApp.reset();
+    return 0;
+}

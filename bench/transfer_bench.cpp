@@ -8,6 +8,7 @@
 // Over RTU at 19200 baud the program is set against the line time of those frames.
 // Before timing, the register requests of the log are checked against the count the
 // grouping rules give for the set's entries, computed here on their own.
+#include "benchtemp.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/tolvane.h"
 #include "devmodel/devicetype.h"
@@ -61,9 +62,8 @@ CEmulatorProcess& Emulator(ELine line)
 CParamSet& Set()
 {
     static CParamSet* set = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()))
-            ::setenv("VASKORA_CONFIG_DIR", tmpl.c_str(), 1);
+        if (!benchtemp::Folder().empty())
+            ::setenv("VASKORA_CONFIG_DIR", benchtemp::Folder().c_str(), 1);
         ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         static platform::CConsoleProgressSink quiet;
         platform::SetProgressSink(0, &quiet);

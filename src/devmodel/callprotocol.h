@@ -103,6 +103,8 @@ enum class ECallFn : int32_t {
     LimitsList = 402,    // data in: count at 0, entry ids from 4; data out: one record per id
     EnumValueList = 403, // data in: count at 0, entry ids from 4; data out: records for the first ids
     ReadEntryFacts = 404, // data in: count at 0, entry ids from 4; data out: records; the number given
+    EntryList = 405,      // data out: the next entries of the walk begun by StartEnumeration; the number given
+    WriteValueList = 406, // data in: count at 0, records from 4; the number taken
 };
 
 namespace callproto {
@@ -164,6 +166,38 @@ inline constexpr size_t kFactsNameLength = 24;
 inline constexpr size_t kFactsDescriptionLength = 26;
 inline constexpr size_t kFactsEnumCount = 28;
 inline constexpr size_t kFactsEnumMax = 257; // the longest enumeration walk
+
+// EntryList: what NextEntry, TypeWord and NameTexts give for the next entries of the walk
+// that StartEnumeration began, one record after the other from the start of the data area,
+// in the order NextEntry gives them, as many as fit. A record is kEntryListHead bytes: the
+// entry id at 0, the type word at 4, the lengths of the entry text (NextEntry's, name and
+// "|" hierarchy), the name text and the description text at 8, 10 and 12 (16 bits each);
+// then the three texts' bytes (code page 1252, each cut as its text field cuts it, no
+// terminator). The answer is the number of records given and moves the walk on by as
+// many; 0 at the end of the walk. The selection stays as it was. A server without the
+// function answers -1, and the caller walks entry by entry.
+inline constexpr size_t kEntryListHead = 14;
+inline constexpr size_t kEntryListId = 0;
+inline constexpr size_t kEntryListTypeWord = 4;
+inline constexpr size_t kEntryListTextLength = 8;
+inline constexpr size_t kEntryListNameLength = 10;
+inline constexpr size_t kEntryListDescriptionLength = 12;
+
+// WriteValueList: the writes of many entries in one call, each as SelectEntry followed by
+// WriteAttributes and WriteValue would make it, in the order given (at most
+// kValueListMax). A record is kWriteListRecord bytes: the entry id at 0, what to write at
+// 4 (kWriteListAttributes: the attribute flags, kWriteListValue: the value), the argument
+// of WriteAttributes at 6 (32 bits), and at 10 the bytes WriteValue takes (size, then the
+// number at 12). Numbers only: a text entry's value is written by itself. An unknown id is
+// passed over. The answer is the number of records taken, -1 for a count out of range or
+// a server without the function (the caller then writes entry by entry). No
+// recalculation follows by itself. The selection afterwards is undefined: select again.
+inline constexpr size_t kWriteListRecord = 16;
+inline constexpr size_t kWriteListWhat = 4;
+inline constexpr size_t kWriteListAttributeArg = 6;
+inline constexpr size_t kWriteListValue = 10;
+inline constexpr uint16_t kWriteListAttributes = 1;
+inline constexpr uint16_t kWriteListValueFlag = 2;
 
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)

@@ -56,13 +56,7 @@ CParamEntry::~CParamEntry() = default;
 
 bool CParamEntry::Init(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister)
 {
-    m_pServer = pServer;
-    m_strEntryName = name;
-    m_nId = id;
-    m_bNoRegister = bNoRegister ? 1 : 0;
-    m_wRegister = bNoRegister ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(id) & 0xFFFF);
-    m_wBlock = bNoRegister ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(id) >> 16);
-    m_bAvailable = 1;
+    Bind(pServer, name, id, bNoRegister);
     if (m_pServer) {
         // One selection serves the type word and the texts.
         auto ex = m_pServer->Lock();
@@ -73,8 +67,35 @@ bool CParamEntry::Init(CServerLink* pServer, const std::string& name, int32_t id
         m_strDescription = platform::Cp1252ToUtf8(ex.GetText(kTextField, kTextField));
     } else
         ApplyNameFlags();
+    ApplyNameRules();
+    return true;
+}
 
-    const std::string lower = platform::ToLowerAscii(name);
+bool CParamEntry::InitKnown(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister,
+                            uint32_t typeWord, std::string displayName, std::string description)
+{
+    Bind(pServer, name, id, bNoRegister);
+    DecodeType(typeWord);
+    m_strDisplayName = std::move(displayName);
+    m_strDescription = std::move(description);
+    ApplyNameRules();
+    return true;
+}
+
+void CParamEntry::Bind(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister)
+{
+    m_pServer = pServer;
+    m_strEntryName = name;
+    m_nId = id;
+    m_bNoRegister = bNoRegister ? 1 : 0;
+    m_wRegister = bNoRegister ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(id) & 0xFFFF);
+    m_wBlock = bNoRegister ? 0 : static_cast<uint16_t>(static_cast<uint32_t>(id) >> 16);
+    m_bAvailable = 1;
+}
+
+void CParamEntry::ApplyNameRules()
+{
+    const std::string lower = platform::ToLowerAscii(m_strEntryName);
     if (StartsWith(lower, "tree_")) {
         m_bTreeNode = 1;
         m_bTransfer = 0;
@@ -102,7 +123,6 @@ bool CParamEntry::Init(CServerLink* pServer, const std::string& name, int32_t id
         m_bSave = 0;
     m_bTransferEnabled = 1;
     m_bSaveEnabled = 1;
-    return true;
 }
 
 bool CParamEntry::Select() const
@@ -387,16 +407,8 @@ void CParamEntry::TakeFromList(const uint8_t* record)
     TakeRaw(raw);
 }
 
-bool CParamEntry::Write()
+CParamEntry::CRawValue CParamEntry::ValueToSend() const
 {
-    if (!m_pServer)
-        return false;
-    auto ex = m_pServer->Lock();
-    Select();
-    if (HasAttributeFlags())
-        ex.Call(ECallFn::WriteAttributes, m_nAttributes + (m_bTreeNode << 8));
-    if (m_bTreeNode || !m_bHasValue)
-        return !m_pServer->IsBroken();
     CRawValue raw;
     if (m_bString) {
         raw.nSize = static_cast<int16_t>(m_nSize);
@@ -408,7 +420,52 @@ bool CParamEntry::Write()
         raw.nSize = static_cast<int16_t>(m_nSize);
         raw.nNumber = m_bUndefined ? kNoValue : m_nValue;
     }
-    return SendRaw(raw) && !m_pServer->IsBroken();
+    return raw;
+}
+
+bool CParamEntry::Write()
+{
+    if (!m_pServer)
+        return false;
+    auto ex = m_pServer->Lock();
+    Select();
+    if (HasAttributeFlags())
+        ex.Call(ECallFn::WriteAttributes, m_nAttributes + (m_bTreeNode << 8));
+    if (m_bTreeNode || !m_bHasValue)
+        return !m_pServer->IsBroken();
+    return SendRaw(ValueToSend()) && !m_pServer->IsBroken();
+}
+
+bool CParamEntry::PutWriteRecord(uint8_t* record) const
+{
+    namespace cp = callproto;
+    const bool bValue = !m_bTreeNode && m_bHasValue;
+    if (!m_pServer || (bValue && m_bString))
+        return false;
+    std::memset(record, 0, cp::kWriteListRecord);
+    std::memcpy(record, &m_nId, 4);
+    uint16_t what = 0;
+    if (HasAttributeFlags()) {
+        what |= cp::kWriteListAttributes;
+        const int32_t argument = m_nAttributes + (m_bTreeNode << 8);
+        std::memcpy(record + cp::kWriteListAttributeArg, &argument, 4);
+    }
+    if (bValue) {
+        what |= cp::kWriteListValueFlag;
+        // The bytes SendRaw puts: the size word, then the number in the size's width.
+        const CRawValue raw = ValueToSend();
+        uint8_t* v = record + cp::kWriteListValue;
+        std::memcpy(v, &raw.nSize, 2);
+        if (raw.nSize >= 4)
+            std::memcpy(v + 2, &raw.nNumber, 4);
+        else if (raw.nSize == 2) {
+            const auto n = static_cast<int16_t>(raw.nNumber);
+            std::memcpy(v + 2, &n, 2);
+        } else
+            v[2] = static_cast<uint8_t>(raw.nNumber);
+    }
+    std::memcpy(record + cp::kWriteListWhat, &what, 2);
+    return true;
 }
 
 bool CParamEntry::FirstEnum(int& value, std::string* pText)

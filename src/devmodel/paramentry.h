@@ -62,6 +62,10 @@ public:
 
     // Binding and type.
     bool Init(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister);
+    // Init with the type word and the two name texts the server gave already (a list of
+    // entries, EntryList): no round trip.
+    bool InitKnown(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister, uint32_t typeWord,
+                   std::string displayName, std::string description);
     bool Select() const;
     void ReadType();
     void GetNameTexts(std::string& nameText, std::string& description) const;
@@ -83,6 +87,10 @@ public:
     // false when the exchange failed; a read from a server that is gone changes nothing.
     bool Read();
     bool Write();
+    // What Write sends, as one record of a write list (WriteValueList, kWriteListRecord
+    // bytes at `record`); false for an entry that cannot go in a list (a text value, no
+    // server): Write it by itself.
+    bool PutWriteRecord(uint8_t* record) const;
     // What Read takes can also come from a value list of the server (ReadValueList), many
     // entries in one call: every entry but texts and the Qv108 function-block nodes.
     bool CanReadFromList() const { return m_pServer && !m_bString && !(m_bTreeNode && m_bQv108); }
@@ -187,6 +195,11 @@ private:
     bool HasAttributeFlags() const { return m_bStandard || m_bQv98 || m_bQv108; }
     bool EnumHex() const { return m_bNoRegister && !m_bQv98; }
     void ApplyNameFlags();
+    void Bind(CServerLink* pServer, const std::string& name, int32_t id, bool bNoRegister);
+    // The flags Init derives from the name (tree nodes, bus entries, signals, the exact names).
+    void ApplyNameRules();
+    // The value Write sends (a text, float bits or the number; the no-value markers).
+    CRawValue ValueToSend() const;
     void DecodeType(uint32_t typeWord);
     // The value exchange on the entry selected last (the caller selected it).
     bool FetchRaw(CRawValue& out) const;

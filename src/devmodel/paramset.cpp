@@ -39,6 +39,7 @@ constexpr int kPlcSaveWaitMs = 10000;
 
 CParamSet::FunctionBlockImporter g_importer = nullptr;
 bool g_bServerGuard = true;
+bool g_bEntryLists = true;
 
 std::string Lower(const std::string& s)
 {
@@ -261,7 +262,18 @@ bool CParamSet::LoadEntries()
     if (m_pProgress)
         m_pProgress->SetRange(0, total, 1);
     int n = 0;
-    while (ex.Call(ECallFn::NextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
+    // The entries come in lists with their type words and name texts; a server without
+    // the list is walked entry by entry.
+    bool bListed = false;
+    if (g_bEntryLists) {
+        const int listed = LoadEntryLists(n);
+        if (listed < 0) {
+            Clear();
+            return false;
+        }
+        bListed = listed > 0;
+    }
+    while (!bListed && ex.Call(ECallFn::NextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
         const int32_t id = ex.GetI32(0);
         const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
         ReportProgress(++n);
@@ -290,7 +302,66 @@ bool CParamSet::LoadEntries()
     return true;
 }
 
+int CParamSet::LoadEntryLists(int& n)
+{
+    namespace cp = callproto;
+    auto ex = m_Server.Lock();
+    std::vector<uint8_t> area(cp::kDataSize);
+    for (;;) {
+        const int32_t given = ex.Call(ECallFn::EntryList, 0);
+        if (m_Server.IsBroken())
+            return -1;
+        if (given < 0)
+            return n; // no lists on this server (before any entry: the walk follows)
+        if (given == 0)
+            return n;
+        ex.GetBytes(0, area.data(), area.size());
+        // Every record is checked against the area: a broken answer ends the set.
+        size_t at = 0;
+        auto u16 = [&](size_t off) {
+            uint16_t v;
+            std::memcpy(&v, area.data() + off, 2);
+            return static_cast<size_t>(v);
+        };
+        for (int32_t k = 0; k < given; ++k) {
+            if (at + cp::kEntryListHead > area.size())
+                return -1;
+            int32_t id;
+            uint32_t typeWord;
+            std::memcpy(&id, area.data() + at + cp::kEntryListId, 4);
+            std::memcpy(&typeWord, area.data() + at + cp::kEntryListTypeWord, 4);
+            const size_t textLen = u16(at + cp::kEntryListTextLength);
+            const size_t nameLen = u16(at + cp::kEntryListNameLength);
+            const size_t descLen = u16(at + cp::kEntryListDescriptionLength);
+            at += cp::kEntryListHead;
+            if (textLen >= kTextField || nameLen >= kTextField || descLen >= kTextField ||
+                at + textLen + nameLen + descLen > area.size())
+                return -1;
+            auto text = [&](size_t len) {
+                std::string t =
+                    platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(area.data() + at), len));
+                at += len;
+                return t;
+            };
+            SKnownEntry known;
+            const std::string entryText = text(textLen);
+            known.nTypeWord = typeWord;
+            known.strName = text(nameLen);
+            known.strDescription = text(descLen);
+            if (m_Entries.size() >= kMaxEntries)
+                return n;
+            ReportProgress(++n);
+            AddEntryWith(entryText, id, &known);
+        }
+    }
+}
+
 CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
+{
+    return AddEntryWith(serverText, id, nullptr);
+}
+
+CParamEntry* CParamSet::AddEntryWith(const std::string& serverText, int32_t id, SKnownEntry* pKnown)
 {
     const std::string name = serverText.substr(0, serverText.find('|'));
     const std::string key = Lower(name);
@@ -299,7 +370,11 @@ CParamEntry* CParamSet::AddEntry(const std::string& serverText, int32_t id)
         return nullptr;
     auto entry = std::make_unique<CParamEntry>();
     CParamEntry* e = entry.get();
-    e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
+    if (pKnown)
+        e->InitKnown(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0, pKnown->nTypeWord, std::move(pKnown->strName),
+                     std::move(pKnown->strDescription));
+    else
+        e->Init(&m_Server, name, id, m_Device.m_bIsQv800Or98 != 0);
     const int type = m_Device.m_nType;
     e->m_nDefaultDecimals =
         static_cast<int16_t>((type == TYPE_N280 || type == TYPE_HLM4 || (type >= 1011 && type <= 1998)) ? 4 : 3);
@@ -518,14 +593,70 @@ bool CParamSet::CopyValueBlock()
     return true;
 }
 
+bool CParamSet::WriteEntries(const std::vector<CParamEntry*>& entries)
+{
+    namespace cp = callproto;
+    auto ex = m_Server.Lock();
+    size_t next = 0; // the first entry not written yet
+    if (g_bEntryLists) {
+        std::vector<uint8_t> records;
+        std::vector<CParamEntry*> alone;
+        while (next < entries.size()) {
+            records.clear();
+            size_t end = next;
+            uint8_t record[cp::kWriteListRecord];
+            // A text goes by itself at its place in the order.
+            while (end < entries.size() && records.size() < cp::kWriteListRecord * cp::kValueListMax &&
+                   entries[end]->PutWriteRecord(record)) {
+                records.insert(records.end(), record, record + sizeof record);
+                ++end;
+            }
+            if (end > next) {
+                const auto count = static_cast<int32_t>(end - next);
+                ex.PutI32(0, count);
+                ex.PutBytes(4, records.data(), records.size());
+                const int32_t taken = ex.Call(ECallFn::WriteValueList, 0);
+                if (m_Server.IsBroken())
+                    return false;
+                if (taken != count)
+                    break; // no lists on this server: the rest entry by entry
+                next = end;
+            }
+            if (next < entries.size() && next == end) {
+                if (!entries[next]->Write() && m_Server.IsBroken())
+                    return false;
+                ++next;
+            }
+        }
+    }
+    for (; next < entries.size(); ++next)
+        if (!entries[next]->Write() && m_Server.IsBroken())
+            return false;
+    return !m_Server.IsBroken();
+}
+
+void CParamSet::SetEntryLists(bool bOn)
+{
+    g_bEntryLists = bOn;
+}
+
+bool CParamSet::EntryListsOn()
+{
+    return g_bEntryLists;
+}
+
 bool CParamSet::StoreValues()
 {
     if (IsServerLost())
         return false;
     auto ex = m_Server.Lock();
+    std::vector<CParamEntry*> stored;
+    stored.reserve(m_Entries.size());
     for (const auto& e : m_Entries)
-        if (e->m_bActive && WantsToolEntry(*e) && !e->Write() && m_Server.IsBroken())
-            return false;
+        if (e->m_bActive && WantsToolEntry(*e))
+            stored.push_back(e.get());
+    if (!WriteEntries(stored))
+        return false;
     ex.Call(ECallFn::BlockAddress, 0);
     return CopyValueBlock() && Recalculate();
 }

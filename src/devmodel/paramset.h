@@ -101,6 +101,11 @@ public:
     // The guard above and the value snapshots it restores from, on by default. Only the
     // benchmarks switch it off, to measure what it costs on a healthy server.
     static void SetServerGuard(bool bOn);
+    // Entries enumerated and values written in lists of many a call (EntryList,
+    // WriteValueList), on by default. Only tests and benchmarks switch it off, to compare
+    // with the exchange entry by entry.
+    static void SetEntryLists(bool bOn);
+    static bool EntryListsOn();
     // Starts the server again, loads the description and the device identity into it and
     // puts the set's own values back (never the other way round): the values stay as
     // they are. False when the server cannot be started or describes other entries.
@@ -166,6 +171,20 @@ private:
     bool OpenFunctionBlockEngineering(CVyArchive* pArchive);
     void ReportProgress(int pos);
     bool CopyValueBlock();
+    // The type word and name texts of an entry as a list of the server gave them.
+    struct SKnownEntry
+    {
+        uint32_t nTypeWord = 0;
+        std::string strName;
+        std::string strDescription;
+    };
+    CParamEntry* AddEntryWith(const std::string& serverText, int32_t id, SKnownEntry* pKnown);
+    // The entries from the walk's lists (EntryList), counted in n: -1 when the server went
+    // away or answered a broken list (no half-filled set), else n (0: no lists served).
+    int LoadEntryLists(int& n);
+    // Writes the entries as Write does, in order, in lists of many a call where the server
+    // takes them (WriteValueList). false: the server went away.
+    bool WriteEntries(const std::vector<CParamEntry*>& entries);
     // The values and attribute flags of the active entries in lists (ReadValueList): an
     // entry marked in `listed` has them. false: the server went away.
     bool ReadValueLists(std::vector<char>& listed);

@@ -161,19 +161,35 @@ bool CParamSet::Read(CVyArchive& ar)
     if (sub("Entries")) {
         if (m_pProgress)
             m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
+        const bool bModular = IsOrsolanModularType(m_Device.m_nType);
         int n = 0;
         for (const auto& e : m_Entries) {
             ReportProgress(++n);
             e->Load(ar, byRegister);
-            e->Write();
-            if (IsOrsolanModularType(m_Device.m_nType)) {
+            if (!EntryListsOn()) {
+                e->Write();
+                if (!bModular)
+                    Recalculate();
+            }
+            if (bModular) {
                 int module = 0;
                 if (CParamRules::MasterModuleNumber(e->m_strEntryName, e->m_nValue, module) && module >= 0 &&
                     module <= 255)
                     m_HcModule.push_back(static_cast<uint8_t>(module));
-            } else {
-                Recalculate();
             }
+        }
+        if (EntryListsOn()) {
+            // The values go to the server in lists. The server's recalculation derives
+            // limits and availability from the values it holds and changes no value, and
+            // nothing is read between the writes: one recalculation after the last write
+            // leaves the server as one after each write does.
+            std::vector<CParamEntry*> all;
+            all.reserve(m_Entries.size());
+            for (const auto& e : m_Entries)
+                all.push_back(e.get());
+            WriteEntries(all);
+            if (!bModular)
+                Recalculate();
         }
     }
     if (sub("Entries\\Visible"))

@@ -617,8 +617,61 @@ void CDevLibrary::DropSentTexts()
 
 int32_t CDevLibrary::WriteValue(const uint8_t* d)
 {
-    const famdata::EntryDef& e = Fam().entries[static_cast<size_t>(m_nSelected)];
-    Value& v = m_values[static_cast<size_t>(m_nSelected)];
+    return WriteValueAt(static_cast<size_t>(m_nSelected), d);
+}
+
+int32_t CDevLibrary::WriteValueList(uint8_t* d)
+{
+    namespace cp = callproto;
+    const int32_t count = Get32(d, 0);
+    if (count < 0 || count > cp::kValueListMax)
+        return -1;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint8_t* r = d + 4 + cp::kWriteListRecord * static_cast<size_t>(k);
+        const long index = FindId(Get32(r, 0));
+        if (index < 0)
+            continue; // as a failed selection: nothing is written
+        const auto what = static_cast<uint16_t>(Get16(r, cp::kWriteListWhat));
+        if (what & cp::kWriteListAttributes)
+            m_values[static_cast<size_t>(index)].attributes = Get32(r, cp::kWriteListAttributeArg) & 0xFF;
+        // A text travels by itself (its record cannot hold it).
+        if ((what & cp::kWriteListValueFlag) && Fam().entries[static_cast<size_t>(index)].kind != famdata::Kind::String)
+            WriteValueAt(static_cast<size_t>(index), r + cp::kWriteListValue);
+    }
+    return count;
+}
+
+int32_t CDevLibrary::EntryList(uint8_t* d)
+{
+    namespace cp = callproto;
+    size_t at = 0;
+    int32_t given = 0;
+    while (m_nCursor < m_values.size()) {
+        const size_t i = m_nCursor;
+        const std::string text = SentText(EntryText(i));
+        const SSentNames& names = SentNamesOf(i);
+        const size_t size = cp::kEntryListHead + text.size() + names.bytes.size();
+        if (at + size > cp::kDataSize)
+            break;
+        uint8_t* r = d + at;
+        Put32(r, cp::kEntryListId, Fam().entries[i].id);
+        Put32(r, cp::kEntryListTypeWord, static_cast<int32_t>(ServedTypeWord(i)));
+        Put16(r, cp::kEntryListTextLength, static_cast<int32_t>(text.size()));
+        Put16(r, cp::kEntryListNameLength, names.nameLength);
+        Put16(r, cp::kEntryListDescriptionLength, names.descriptionLength);
+        std::memcpy(r + cp::kEntryListHead, text.data(), text.size());
+        std::memcpy(r + cp::kEntryListHead + text.size(), names.bytes.data(), names.bytes.size());
+        at += size;
+        ++given;
+        ++m_nCursor;
+    }
+    return given;
+}
+
+int32_t CDevLibrary::WriteValueAt(size_t index, const uint8_t* d)
+{
+    const famdata::EntryDef& e = Fam().entries[index];
+    Value& v = m_values[index];
     if (e.kind == famdata::Kind::String) {
         v.s = GetText(d, 6, static_cast<size_t>(e.size));
         v.s.resize(static_cast<size_t>(e.size), ' ');
@@ -1020,6 +1073,9 @@ std::span<const CDevLibrary::Row> CDevLibrary::Table()
              ++s.m_nCursor;
              return 0;
          }},
+        {Fn::EntryList, kLoaded, false, [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.EntryList(d); }},
+        {Fn::WriteValueList, kLoaded, false,
+         [](Lib& s, int32_t, uint8_t* d) -> int32_t { return s.WriteValueList(d); }},
         {Fn::BlockLength, kLoaded, false,
          [](Lib& s, int32_t arg, uint8_t*) -> int32_t {
              const famdata::BlockDef* b = s.Fam().FindBlock(arg);

@@ -113,6 +113,12 @@ private:
     int32_t ReadValueAt(size_t index, uint8_t* data) const;
     int32_t ReadValueList(uint8_t* data) const;
     int32_t WriteValue(const uint8_t* data);
+    // What WriteValue does for entry `index` with the bytes it takes at `data`.
+    int32_t WriteValueAt(size_t index, const uint8_t* data);
+    // The next entries of the walk (EntryList) and the writes of many entries in one call
+    // (WriteValueList), as callprotocol.h lays them out.
+    int32_t EntryList(uint8_t* data);
+    int32_t WriteValueList(uint8_t* data);
     int32_t Limits(uint8_t* data) const;
     int32_t LimitsAt(size_t index, uint8_t* data) const;
     int32_t LimitsList(uint8_t* data) const;

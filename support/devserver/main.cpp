@@ -386,7 +386,7 @@ int main(int argc, char** argv)
     const bool noLists = noListsSetting && std::strcmp(noListsSetting, "1") == 0;
     const auto isList = [](ECallFn f) {
         return f == ECallFn::ReadValueList || f == ECallFn::LimitsList || f == ECallFn::EnumValueList ||
-               f == ECallFn::ReadEntryFacts;
+               f == ECallFn::ReadEntryFacts || f == ECallFn::EntryList || f == ECallFn::WriteValueList;
     };
 
     uint8_t* block = memory.Data();

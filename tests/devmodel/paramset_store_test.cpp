@@ -1103,6 +1103,82 @@ INSTANTIATE_TEST_SUITE_P(Families, ValidationListTest,
                                            TYPE_MRX, TYPE_HLM4),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
+// Reading a stored device: the entries enumerated in lists and the values written in lists
+// with one recalculation after them leave the set and its server as the walk and the
+// writes entry by entry, with a recalculation after each, leave them (a server without the
+// lists): every value, attribute, the packed block, the master-module list of the modular
+// family, and on the server every entry's limits and availability, which the
+// recalculation derives.
+class ReadListTest : public ValidationListTest
+{};
+
+TEST_P(ReadListTest, ListsReadAsEntryByEntryDoes)
+{
+    // The stored device: values of every kind changed, some undefined, attributes changed.
+    CParamSet source;
+    OpenSet(source, GetParam());
+    std::vector<std::optional<int>> last;
+    for (const auto& p : source.m_Entries) {
+        const auto items = p->m_bEnum && p->m_bHasValue ? p->EnumItems() : decltype(p->EnumItems()){};
+        last.push_back(items.empty() ? std::nullopt : std::optional<int>(items.back().first));
+    }
+    Scramble(source, last);
+    int k = 0;
+    for (const auto& p : source.m_Entries)
+        p->m_nAttributes = ++k % 5 == 0 ? 0 : 1;
+    CVyArchive arc;
+    arc.m_bEscape = 1;
+    arc.OpenSection("\\Device");
+    ASSERT_TRUE(source.WriteAsStored(arc));
+
+    CParamSet listed;
+    OpenSet(listed, GetParam());
+    ASSERT_TRUE(arc.EnterSection("\\Device"));
+    ASSERT_TRUE(listed.Read(arc));
+    CParamSet alone;
+    ::setenv("VASKORA_DEVSERVER_NO_LISTS", "1", 1);
+    OpenSet(alone, GetParam());
+    ::unsetenv("VASKORA_DEVSERVER_NO_LISTS");
+    ASSERT_TRUE(arc.EnterSection("\\Device"));
+    const uint64_t aloneBefore = alone.m_Server.GetCallCount();
+    ASSERT_TRUE(alone.Read(arc));
+    ASSERT_GT(alone.m_Server.GetCallCount() - aloneBefore, alone.m_Entries.size()) << "entry by entry";
+
+    ASSERT_EQ(listed.m_Entries.size(), alone.m_Entries.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < listed.m_Entries.size(); ++i) {
+        CParamEntry& a = *listed.m_Entries[i];
+        CParamEntry& b = *alone.m_Entries[i];
+        ASSERT_EQ(a.m_strEntryName, b.m_strEntryName);
+        EXPECT_EQ(a.m_nTypeWord, b.m_nTypeWord) << a.m_strEntryName;
+        EXPECT_EQ(a.m_strDisplayName, b.m_strDisplayName) << a.m_strEntryName;
+        EXPECT_EQ(a.m_strDescription, b.m_strDescription) << a.m_strEntryName;
+        EXPECT_EQ(a.m_nValue, b.m_nValue) << a.m_strEntryName;
+        EXPECT_EQ(std::bit_cast<uint32_t>(a.m_fValue), std::bit_cast<uint32_t>(b.m_fValue)) << a.m_strEntryName;
+        EXPECT_EQ(a.m_bUndefined, b.m_bUndefined) << a.m_strEntryName;
+        EXPECT_EQ(a.m_strValue, b.m_strValue) << a.m_strEntryName;
+        EXPECT_EQ(a.m_nAttributes, b.m_nAttributes) << a.m_strEntryName;
+        EXPECT_EQ(a.IsAvailable(), b.IsAvailable()) << a.m_strEntryName;
+        float minA, maxA, minB, maxB;
+        int16_t offA, offB;
+        a.GetLimits(minA, maxA, offA);
+        b.GetLimits(minB, maxB, offB);
+        EXPECT_EQ(minA, minB) << a.m_strEntryName;
+        EXPECT_EQ(maxA, maxB) << a.m_strEntryName;
+        EXPECT_EQ(offA, offB) << a.m_strEntryName;
+        const CParamEntry& s = *source.m_Entries[i];
+        changed += a.m_nValue != 0 && a.m_nValue == s.m_nValue && !a.m_bUndefined ? 1 : 0;
+    }
+    EXPECT_GT(changed, 0u) << "the stored values arrived";
+    EXPECT_EQ(listed.m_pValueBlock, alone.m_pValueBlock);
+    EXPECT_EQ(listed.m_HcModule, alone.m_HcModule);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadListTest,
+                         ::testing::Values(TYPE_QV90P, TYPE_QV90, TYPE_NPX, TYPE_QV800, TYPE_QV108F, TYPE_FY35,
+                                           TYPE_MRX, TYPE_HLM4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
 // An enumeration list answers as many whole records as the data area holds; the caller
 // asks again from the first id left. Asked for one long enumeration 4000 times, the server
 // answers fewer ids, every record whole and as the walk one by one gives it.

@@ -132,7 +132,13 @@ TEST_F(ProjectDeviceTest, SaveValidatesAndWritesOnceWithoutASecondStoreAndReadBa
     const std::string first = SavedText(slot);
 
     // The same work step by step: the validation (which stores the values and reads them
-    // back) and the writing of the values as they stand.
+    // back) and the writing of the values as they stand. The values go entry by entry
+    // here, so that a store and a read-back show in the round trips.
+    struct SEntryByEntry
+    {
+        SEntryByEntry() { CParamSet::SetEntryLists(false); }
+        ~SEntryByEntry() { CParamSet::SetEntryLists(true); }
+    } entryByEntry;
     uint64_t calls = server.GetCallCount();
     const std::string second = SavedText(slot);
     const uint64_t saveCalls = server.GetCallCount() - calls;

@@ -8,6 +8,7 @@ vaskora_test(test_projectcore
     ${CMAKE_CURRENT_LIST_DIR}/devicelist_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/slotrelease_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fulldisk_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectopen_test.cpp
   LIBS vaskora_project)
 if(TARGET test_projectcore)
   add_dependencies(test_projectcore vaskora_devservers vaskora_devices Hullan2E)

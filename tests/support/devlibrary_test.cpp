@@ -276,3 +276,178 @@ TEST(DevLibraryFieldbus, SettingsTravelAsTheSettingAndItsComplement)
     EXPECT_EQ(library.Call(ECallFn::IsoWriteParam2, 0, data), 5) << "c903 at index 3 takes words 3 and 4";
     EXPECT_EQ(library.Call(ECallFn::IsoWriteParam1, 0, data), 0);
 }
+
+namespace {
+
+// Entries of every number kind, a text and a name long enough to be cut by its field.
+famdata::Family ListFamily()
+{
+    famdata::Family f = OneBlockFamily(0);
+    // The entries view their names: they must outlive the family.
+    static const std::string kLongName(300, 'N');
+    auto entry = [](const char* name, int32_t id, famdata::Kind kind, int size, double def) {
+        famdata::EntryDef e;
+        e.name = name;
+        e.id = id;
+        e.kind = kind;
+        e.size = size;
+        e.defNumber = def;
+        e.attributes = 1;
+        return e;
+    };
+    f.entries = {entry("A", 1, famdata::Kind::Int16, 2, 7),  entry("F", 2, famdata::Kind::Float, 4, 1.5),
+                 entry("S", 3, famdata::Kind::String, 8, 0), entry("B", 4, famdata::Kind::Byte, 1, 3),
+                 entry("L", 5, famdata::Kind::Int32, 4, 9),  entry(kLongName.c_str(), 6, famdata::Kind::Int16, 2, 1)};
+    f.entries[2].defText = "text";
+    return f;
+}
+
+int32_t Get32At(const uint8_t* d, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, d + at, 4);
+    return v;
+}
+
+uint16_t Get16At(const uint8_t* d, size_t at)
+{
+    uint16_t v;
+    std::memcpy(&v, d + at, 2);
+    return v;
+}
+
+} // namespace
+
+// The list of the walk gives what the walk entry by entry, the type word and the name
+// texts give, and moves the walk on as NextEntry does.
+TEST(DevLibraryLists, EntryListGivesWhatTheWalkEntryByEntryGives)
+{
+    namespace cp = callproto;
+    const famdata::Family family = ListFamily();
+    const famdata::CTextTable texts;
+    CDevLibrary one(family, texts, 1), listed(family, texts, 1);
+    std::vector<uint8_t> a(CDevLibrary::kDataSize), b(CDevLibrary::kDataSize);
+    ASSERT_EQ(one.Call(ECallFn::LoadDescription, 1, a.data()), 0);
+    ASSERT_EQ(listed.Call(ECallFn::LoadDescription, 1, b.data()), 0);
+    one.Call(ECallFn::StartEnumeration, 0, a.data());
+    listed.Call(ECallFn::StartEnumeration, 0, b.data());
+    const int32_t given = listed.Call(ECallFn::EntryList, 0, b.data());
+    ASSERT_EQ(given, static_cast<int32_t>(family.entries.size()));
+    size_t at = 0;
+    for (int32_t k = 0; k < given; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(one.Call(ECallFn::NextEntry, 0, a.data()), 0);
+        const int32_t id = Get32At(a.data(), 0);
+        const std::string text(reinterpret_cast<const char*>(a.data() + 4));
+        ASSERT_EQ(one.Call(ECallFn::SelectEntry, id, a.data()), 0);
+        const int32_t typeWord = one.Call(ECallFn::TypeWord, 0, a.data());
+        one.Call(ECallFn::NameTexts, 0, a.data());
+        const std::string name(reinterpret_cast<const char*>(a.data()));
+        const std::string description(reinterpret_cast<const char*>(a.data() + cp::kTextField));
+
+        const uint8_t* r = b.data() + at;
+        EXPECT_EQ(Get32At(r, cp::kEntryListId), id);
+        EXPECT_EQ(Get32At(r, cp::kEntryListTypeWord), typeWord);
+        const size_t textLen = Get16At(r, cp::kEntryListTextLength);
+        const size_t nameLen = Get16At(r, cp::kEntryListNameLength);
+        const size_t descLen = Get16At(r, cp::kEntryListDescriptionLength);
+        const char* bytes = reinterpret_cast<const char*>(r + cp::kEntryListHead);
+        EXPECT_EQ(std::string(bytes, textLen), text);
+        EXPECT_EQ(std::string(bytes + textLen, nameLen), name);
+        EXPECT_EQ(std::string(bytes + textLen + nameLen, descLen), description);
+        EXPECT_LT(textLen, cp::kTextField) << "cut as its field cuts it";
+        at += cp::kEntryListHead + textLen + nameLen + descLen;
+    }
+    // Both walks are at their end.
+    EXPECT_NE(one.Call(ECallFn::NextEntry, 0, a.data()), 0);
+    EXPECT_EQ(listed.Call(ECallFn::EntryList, 0, b.data()), 0);
+    EXPECT_NE(listed.Call(ECallFn::NextEntry, 0, b.data()), 0);
+}
+
+// A list of writes leaves every value and attribute as the same writes entry by entry do;
+// an unknown id is passed over, a text's value is left to its own write, and a count out
+// of range is refused.
+TEST(DevLibraryLists, WriteValueListWritesAsSelectAndWritesEntryByEntry)
+{
+    namespace cp = callproto;
+    const famdata::Family family = ListFamily();
+    const famdata::CTextTable texts;
+    CDevLibrary one(family, texts, 1), listed(family, texts, 1);
+    std::vector<uint8_t> a(CDevLibrary::kDataSize), b(CDevLibrary::kDataSize);
+    ASSERT_EQ(one.Call(ECallFn::LoadDescription, 1, a.data()), 0);
+    ASSERT_EQ(listed.Call(ECallFn::LoadDescription, 1, b.data()), 0);
+    struct SWrite
+    {
+        int32_t id;
+        uint16_t what;
+        int32_t attributes;
+        int16_t size;
+        int32_t number;
+    };
+    float f = 2.25f;
+    int32_t fBits;
+    std::memcpy(&fBits, &f, 4);
+    const SWrite writes[] = {
+        {1, cp::kWriteListAttributes | cp::kWriteListValueFlag, 0x105, 2, -32000}, // no value, flags with the node bit
+        {2, cp::kWriteListValueFlag, 0, 4, fBits},
+        {4, cp::kWriteListValueFlag | cp::kWriteListAttributes, 3, 1, 200},
+        {99, cp::kWriteListValueFlag, 0, 2, 5}, // unknown
+        {5, cp::kWriteListValueFlag, 0, 4, 123456},
+        {3, cp::kWriteListAttributes | cp::kWriteListValueFlag, 2, 8, 0}, // a text: attributes only
+        {6, cp::kWriteListAttributes, 0, 2, 77},                          // attributes only
+        {1, cp::kWriteListValueFlag, 0, 2, 12},                           // the same entry again: the last counts
+    };
+    std::memset(b.data(), 0, 4 + sizeof writes / sizeof writes[0] * cp::kWriteListRecord);
+    int32_t count = static_cast<int32_t>(std::size(writes));
+    std::memcpy(b.data(), &count, 4);
+    for (size_t k = 0; k < std::size(writes); ++k) {
+        const SWrite& w = writes[k];
+        uint8_t* r = b.data() + 4 + k * cp::kWriteListRecord;
+        std::memcpy(r, &w.id, 4);
+        std::memcpy(r + cp::kWriteListWhat, &w.what, 2);
+        std::memcpy(r + cp::kWriteListAttributeArg, &w.attributes, 4);
+        std::memcpy(r + cp::kWriteListValue, &w.size, 2);
+        if (w.size == 4)
+            std::memcpy(r + cp::kWriteListValue + 2, &w.number, 4);
+        else if (w.size == 2) {
+            const auto n = static_cast<int16_t>(w.number);
+            std::memcpy(r + cp::kWriteListValue + 2, &n, 2);
+        } else
+            r[cp::kWriteListValue + 2] = static_cast<uint8_t>(w.number);
+        // The same entry by entry.
+        if (one.Call(ECallFn::SelectEntry, w.id, a.data()) != 0)
+            continue;
+        if (w.what & cp::kWriteListAttributes)
+            one.Call(ECallFn::WriteAttributes, w.attributes, a.data());
+        if ((w.what & cp::kWriteListValueFlag) && w.id != 3) {
+            std::memset(a.data(), 0, 262);
+            std::memcpy(a.data(), r + cp::kWriteListValue, 6);
+            one.Call(ECallFn::WriteValue, 0, a.data());
+        }
+    }
+    ASSERT_EQ(listed.Call(ECallFn::WriteValueList, 0, b.data()), count);
+    for (const famdata::EntryDef& e : family.entries) {
+        SCOPED_TRACE(e.id);
+        ASSERT_EQ(one.Call(ECallFn::SelectEntry, e.id, a.data()), 0);
+        ASSERT_EQ(listed.Call(ECallFn::SelectEntry, e.id, b.data()), 0);
+        EXPECT_EQ(listed.Call(ECallFn::ReadAttributes, 0, b.data()), one.Call(ECallFn::ReadAttributes, 0, a.data()));
+        std::memset(a.data(), 0, 300);
+        std::memset(b.data(), 0, 300);
+        one.Call(ECallFn::ReadValue, 0, a.data());
+        listed.Call(ECallFn::ReadValue, 0, b.data());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), 300), 0);
+    }
+    // The values written are there (not both left at their defaults).
+    ASSERT_EQ(listed.Call(ECallFn::SelectEntry, 1, b.data()), 0);
+    listed.Call(ECallFn::ReadValue, 0, b.data());
+    EXPECT_EQ(static_cast<int16_t>(Get16At(b.data(), 2)), 12);
+    EXPECT_EQ(listed.Call(ECallFn::ReadAttributes, 0, b.data()), 5);
+    ASSERT_EQ(listed.Call(ECallFn::SelectEntry, 3, b.data()), 0);
+    listed.Call(ECallFn::ReadValue, 0, b.data());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 6), 4), "text");
+
+    for (const int32_t bad : {-1, callproto::kValueListMax + 1}) {
+        std::memcpy(b.data(), &bad, 4);
+        EXPECT_EQ(listed.Call(ECallFn::WriteValueList, 0, b.data()), -1) << bad;
+    }
+}

@@ -1,0 +1,8 @@
+# Opening projects of 1 to 50 QV 90P devices against the four-device open, in turns, with
+# the real device-library servers.
+add_executable(bench_projectopen ${CMAKE_CURRENT_LIST_DIR}/projectopen_bench.cpp)
+target_link_libraries(bench_projectopen PRIVATE vaskora_project benchmark::benchmark)
+target_compile_definitions(bench_projectopen PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+set_target_properties(bench_projectopen PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+add_dependencies(bench_projectopen vaskora_devservers vaskora_devices)
+vaskora_embed_version(bench_projectopen ${VASKORA_PRODUCT_VERSION})

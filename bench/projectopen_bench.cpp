@@ -1,0 +1,179 @@
+// Opening projects of 1, 4, 10 and 50 QV 90P devices (every device loaded by its own
+// device-library server, slots 4 and higher parked), each against the open of the
+// four-device project in turns in the same iteration; and the same opens with the entries
+// exchanged one by one (the way before the lists), for the comparison.
+#include "appcore/options.h"
+#include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
+#include "platform/progresssink.h"
+#include "project/projectcore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReference = 4; // the project every open is compared with
+
+// The folder of the run (settings and project files), removed at the end of main.
+const fs::path& Folder()
+{
+    static fs::path dir;
+    if (dir.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        dir = tmpl;
+        ::setenv("VASKORA_CONFIG_DIR", dir.c_str(), 1);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    }
+    return dir;
+}
+
+CDeviceType Q90P()
+{
+    CDeviceType d;
+    d.m_nType = TYPE_QV90P;
+    d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90P, 0);
+    d.UpdateFamilyFlags();
+    d.BuildOrderCode(false);
+    d.SetFromOrderCode(true);
+    d.UpdateFamilyFlags();
+    return d;
+}
+
+// A project file of n QV 90P devices: one device created and saved, its section copied
+// into the sections of the others. Made once per n.
+std::string ProjectFile(int n)
+{
+    static std::map<int, std::string> files;
+    static std::unique_ptr<CVyArchive> pOne;
+    if (auto it = files.find(n); it != files.end())
+        return it->second;
+    Folder();
+    static platform::CConsoleProgressSink quiet;
+    platform::SetProgressSink(0, &quiet);
+    if (!pOne) {
+        g_options.m_devSwitches.fill(true);
+        CDeviceType::DetectDeviceSupport();
+        CProjectCore project;
+        auto slot = std::make_unique<CProjectDevice>();
+        if (!slot->Create(Q90P()))
+            return files[n] = std::string();
+        project.AppendDevice(std::move(slot));
+        project.SetCurrentDevice(0);
+        const std::string one = (Folder() / "one.vkt").string();
+        pOne = std::make_unique<CVyArchive>();
+        pOne->m_bEscape = 1;
+        if (!project.SaveProject(one, -1) || !pOne->Read(one.c_str()))
+            return files[n] = std::string();
+    }
+    CVyArchive arc;
+    arc.m_nFileVersion = CProjectCore::kFileVersion;
+    arc.m_strFileType = CProjectCore::kFileType;
+    arc.m_bEscape = 1;
+    if (n > 1) {
+        arc.OpenSection("\\Devices");
+        arc.PutLong("Count", n - 1);
+    }
+    const std::string first = "\\SingleEngineering";
+    for (int i = 0; i < n; ++i) {
+        const std::string base = i == 0 ? first : "\\Device." + std::to_string(i);
+        for (size_t s = 0; s < pOne->GetSectionCount(); ++s) {
+            const std::string& path = pOne->GetSectionPath(s);
+            if (path.compare(0, first.size(), first) != 0)
+                continue;
+            arc.OpenSection(base + path.substr(first.size()));
+            pOne->GetSection(s)->CopyInto(*arc.GetCurrentSection());
+        }
+    }
+    const std::string path = (Folder() / ("devices" + std::to_string(n) + ".vkt")).string();
+    return files[n] = arc.Write(path.c_str()) ? path : std::string();
+}
+
+// Opens the project and closes it again; the time of the open alone. Without lists every
+// entry goes one by one.
+bool TimedOpen(const std::string& file, double& seconds, bool bLists = true)
+{
+    using Clock = std::chrono::steady_clock;
+    CParamSet::SetEntryLists(bLists);
+    CProjectCore project;
+    const auto start = Clock::now();
+    const bool ok = project.ReadProject(file);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    CParamSet::SetEntryLists(true);
+    return ok;
+}
+
+// The open of n devices and of the four-device project, in turns in every iteration (the
+// order swapped each time): the counter is the ratio of their times summed.
+void Run(benchmark::State& state, bool bLists)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string file = ProjectFile(n), reference = ProjectFile(kReference);
+    if (file.empty() || reference.empty()) {
+        state.SkipWithError("no QV 90P support");
+        return;
+    }
+    double opens = 0, references = 0;
+    int k = 0;
+    for (auto _ : state) {
+        double open = 0, ref = 0;
+        bool ok = true;
+        if (k++ % 2 == 0) {
+            ok = TimedOpen(file, open, bLists) && TimedOpen(reference, ref);
+        } else {
+            ok = TimedOpen(reference, ref) && TimedOpen(file, open, bLists);
+        }
+        if (!ok) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.SetIterationTime(open);
+        opens += open;
+        references += ref;
+    }
+    state.counters["x_open4"] = references > 0 ? opens / references : 0;
+    state.counters["ms_per_device"] = k > 0 ? 1000.0 * opens / k / n : 0;
+}
+
+void BM_ProjectOpen(benchmark::State& state)
+{
+    Run(state, true);
+}
+BENCHMARK(BM_ProjectOpen)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_ProjectOpenEntryByEntry(benchmark::State& state)
+{
+    Run(state, false);
+}
+BENCHMARK(BM_ProjectOpenEntryByEntry)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Folder(), ec);
+    return 0;
+}
