@@ -1,10 +1,12 @@
 // CE80Import: the ".e80" reader, its expected record list and the transfer into a set.
 #include "project/e80import.h"
 
+#include "appcore/locstring.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
+#include "platform/progresssink.h"
 
 #include <bit>
 #include <cstring>
@@ -307,6 +309,7 @@ int CE80Import::ImportBytes(const uint8_t* pData, size_t nSize)
             continue;
         if (!r.Serialize(ar))
             return 0;
+        r.m_bPresent = true;
     }
     if (!ar.Skip(4 * 4))
         return 0;
@@ -314,17 +317,30 @@ int CE80Import::ImportBytes(const uint8_t* pData, size_t nSize)
     return 1;
 }
 
-void CE80Import::TransferTo(CParamSet& set) const
+int CE80Import::TransferTo(CParamSet& set) const
 {
     const int nMaxChannel = m_device.m_nType == TYPE_QV800 ? 8 : kMaxChannels;
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    auto log = [&sink](unsigned nId, std::initializer_list<CFormatArg> args) {
+        CLocString text;
+        if (!text.FormatResList(nId, args))
+            text.assign("#" + std::to_string(nId));
+        sink.AppendLog(text + "\n");
+    };
+    int nWithoutEntry = 0;
     // One hold of the link for the whole transfer (the entries' writes take it again).
     auto ex = set.m_Server.Lock();
     for (const CE80ParamRecord& r : m_records) {
         if (r.m_nKind == 0 || r.m_nChannel > nMaxChannel)
             continue;
         CParamEntry* e = set.FindEntry(r.m_strName);
-        if (!e)
+        if (!e) {
+            // A record the file does not hold (a later version's, the other variant's
+            // fieldbus lists) is no loss; one it holds is named.
+            if (r.m_bPresent && ++nWithoutEntry <= kMaxNamedRecords)
+                log(kRecordWithoutEntryText, {r.m_strName});
             continue;
+        }
         if (r.m_strName.rfind("bus_", 0) == 0) {
             // The two halves as 16-bit unsigned words: the second word is the high half.
             const uint32_t words = (static_cast<uint32_t>(r.m_nWord2) << 16) | r.m_nValue16;
@@ -339,4 +355,7 @@ void CE80Import::TransferTo(CParamSet& set) const
         e->Write();
     }
     set.ScatterFieldbusValues();
+    if (nWithoutEntry > kMaxNamedRecords)
+        log(kMoreRecordsWithoutEntryText, {nWithoutEntry - kMaxNamedRecords, nWithoutEntry});
+    return nWithoutEntry;
 }

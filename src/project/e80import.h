@@ -67,6 +67,7 @@ public:
     int m_nKind = 0;       // 0..12
     int m_nMinVersion = 0; // present only in files of at least this version (when 3 or more)
     int m_nGroup = 0;      // 17 and 18: present by the file's variant
+    bool m_bPresent = false; // read from the file (the others keep their zero values)
     uint16_t m_nValue16 = 0;
     uint32_t m_nValue32 = 0; // the bits of a float
     uint16_t m_nWord2 = 0;   // the entry's undefined flag
@@ -88,8 +89,16 @@ public:
     int Import(const std::string& path);
     // The same from the bytes of a file.
     int ImportBytes(const uint8_t* pData, size_t nSize);
-    // Writes the imported values into the parameter set of a new device.
-    void TransferTo(CParamSet& set) const;
+    // Writes the imported values into the parameter set of a new device. A record the file
+    // holds that has no entry in the set is not taken: each is named in the progress log
+    // (the first kMaxNamedRecords by name, then one line with how many more). Gives the
+    // number of such records.
+    int TransferTo(CParamSet& set) const;
+    static constexpr int kMaxNamedRecords = 20;
+    // The log texts: a record without an entry (%s its name), the records beyond those
+    // named (%d further, %d in all).
+    static constexpr unsigned kRecordWithoutEntryText = 63340;
+    static constexpr unsigned kMoreRecordsWithoutEntryText = 63341;
 
     // The expected records in file order (a fresh list).
     static std::vector<CE80ParamRecord> BuildExpectedList();

@@ -209,13 +209,16 @@ bool CVaskoraDoc::OnNewDocument()
     // Commands queued for the new project: the wizard and the importers of the older tools'
     // files hand over their values here; each entry is taken off the queue.
     std::vector<uint16_t>& pending = m_newProject.m_pendingCommands;
+    // The progress window stays open (with its OK button) when the import named records of
+    // its file that were not taken, so that the user reads them.
+    bool bKeepLog = false;
     while (!pending.empty()) {
         const uint16_t nCommand = pending.front();
         pending.erase(pending.begin());
         if (nCommand == CMD_PENDING_WIZARD) {
             TakeWizardValues();
         } else if (nCommand == CMD_PENDING_IMPORT_E80 && m_pParamSet) {
-            g_e80Import.TransferTo(*m_pParamSet);
+            bKeepLog = g_e80Import.TransferTo(*m_pParamSet) > 0 || bKeepLog;
             SetModifiedFlag(true);
         } else if (nCommand == CMD_PENDING_IMPORT_EDW && m_pParamSet) {
             g_edwImport.TransferTo(*m_pParamSet);
@@ -224,7 +227,10 @@ bool CVaskoraDoc::OnNewDocument()
         UpdateAllViews(nullptr);
     }
     m_pParamSet->ValidateValues();
-    sink.Close();
+    if (bKeepLog)
+        sink.EnableOk(true);
+    else
+        sink.Close();
     return true;
 }
 

@@ -387,7 +387,27 @@ bool ParseFamily(std::string_view source, const std::string& stemName, Family& f
     std::vector<Line> lines = SplitLines(source), expanded;
     if (!ResolveParts(lines, error))
         return false;
+    // Every feature a stem of the family names is a number of the expressions: 1 when the
+    // stem has it at this version, else 0 (so that one body serves stems that differ in a
+    // count, "for c 1 {16-8*q800}"); a loop variable of that name hides it in its loop.
     Vars vars;
+    auto isName = [](const std::string& s) {
+        if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
+            return false;
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    };
+    for (const StemDef& s : f.stems) {
+        for (const std::string& name : s.features)
+            if (isName(name))
+                vars[name] = 0;
+        for (const auto& [name, from] : s.laterFeatures)
+            if (isName(name))
+                vars[name] = 0;
+    }
+    for (const std::string& name : f.stem.features)
+        if (isName(name))
+            vars[name] = 1;
     if (!Expand(lines, 0, lines.size(), vars, f.stem.features, expanded, error))
         return false;
 

@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "platform/plccoupling.h"
 #include "platform/process.h"
+#include "platform/progresssink.h"
 #include "platform/windowrecord.h"
 #include "platform/registry.h"
 #include "project/deviceselectdlg.h"
@@ -1330,6 +1331,7 @@ TEST_F(ProjectCommands, ImportCommandsOpenProjectsHoldingTheFilesValues)
     EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV800);
     EXPECT_FLOAT_EQ(serverValue(pDoc->m_pParamSet, "par_w0.2"), 55.5);
     EXPECT_FLOAT_EQ(serverValue(pDoc->m_pParamSet, "par_w100.8"), 480.0);
+    EXPECT_FALSE(platform::GetProgressSink(0).IsOpen()) << "every record taken: nothing to read";
 
     importfixtures::CEdwRecord edw;
     edw.Text(importfixtures::edw::kName, "Kiln").I16(importfixtures::edw::kLayout, 1);
@@ -1360,6 +1362,36 @@ TEST_F(ProjectCommands, ImportCommandsOpenProjectsHoldingTheFilesValues)
     EXPECT_EQ(pFy45->m_pParamSet->m_strName, "Kiln");
     EXPECT_EQ(serverValue(pFy45->m_pParamSet, "ConF_InP1_StYP"), 8);
     EXPECT_FLOAT_EQ(serverValue(pFy45->m_pParamSet, "PArA_Lim_HYS"), 3.5);
+    CDeviceType::SetSupportVersionLookup(nullptr);
+}
+
+// An ".e80" file whose records the new project has no entries for (the tool's beta wrote
+// the sixteen-channel device's fieldbus lists into an eight-channel file too): the project
+// opens with the values it has entries for, and the progress window stays open with its
+// button, its log naming what was left out.
+TEST_F(ProjectCommands, E80ImportLeavingRecordsOutKeepsItsLogOpen)
+{
+    CDeviceType::SetSupportVersionLookup(projecttest::InstalledServerVersion);
+    CMainFrame* pFrame = App().GetMainFrame();
+    importfixtures::SE80File e80;
+    e80.nVariant = 0;
+    e80.nFileVersion = 2;
+    e80.strToolVersion = "3.3.100 Beta";
+    e80.values["par_w0.3"] = {0, std::bit_cast<uint32_t>(33.5f), 0, ""};
+    const std::vector<uint8_t> bytes = importfixtures::MakeE80(e80);
+    const fs::path e80File = m_dir / "beta.e80";
+    std::ofstream(e80File, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_prompts.m_files = {e80File.string()};
+    pFrame->ExecuteCommand(ID_IMPORT_E80);
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc->m_pParamSet, nullptr);
+    EXPECT_FLOAT_EQ(pDoc->m_pParamSet->FindEntry("par_w0.3")->m_fValue, 33.5f);
+    platform::CProgressSink& sink = platform::GetProgressSink(0);
+    EXPECT_TRUE(sink.IsOpen());
+    EXPECT_NE(sink.GetLastMessage().find("(128 in all)"), std::string::npos) << sink.GetLastMessage();
+    sink.Close();
     CDeviceType::SetSupportVersionLookup(nullptr);
 }
 

@@ -490,13 +490,19 @@ void FamilyContent::OnlineQv800()
     OpenSet(m_set);
     CParamSet back;
     OpenSet(back);
-    ASSERT_EQ(m_set.FindEntry("par_popt", 1) != nullptr, r.version >= 2) << "the optimisation from version 2";
+    // The optimisation from version 2; version 1 keeps an older tool's file's value of it,
+    // never available and never transferred.
+    ASSERT_NE(m_set.FindEntry("par_popt", 1), nullptr);
+    ASSERT_EQ(m_set.IsEntryAvailable("par_popt", 1), r.version >= 2) << "the optimisation from version 2";
+    EXPECT_EQ(m_set.FindEntry("par_popt", 1)->m_bTransfer != 0, r.version >= 2);
     for (const char* key : {"sig_wnvol", "sig_wvol", "sig_yman", "sig_a_m", "sig_w_w2", "sig_coff", "sig_ostart"})
         EXPECT_NE(m_set.FindEntry(key, m_set.m_iChannel), nullptr) << key << " of the last channel";
     EXPECT_NE(m_set.FindEntry("sig_ostartg"), nullptr);
     const int channels = m_set.m_iChannel;
     const std::string last = std::to_string(channels);
-    EXPECT_GT(ChangeParameters(m_set, {"par_popt." + last, "c106_2." + last, "c904_3." + last, "par_w100.2"}), 3);
+    EXPECT_GT(ChangeParameters(m_set, {r.version >= 2 ? "par_popt." + last : "par_w0." + last, "c106_2." + last,
+                                       "c904_3." + last, "par_w100.2"}),
+              3);
     m_iso->SetParamSet(&m_set);
     ASSERT_EQ(m_iso->WriteAll(&m_set, nullptr), 0);
     m_iso->SetParamSet(&back);

@@ -209,7 +209,9 @@ TEST_F(Qv800View, TheDevicesHeatingCurrentSwitchShowsOrBlanksEveryChannel)
 TEST_F(Qv800View, TypeFourteenHasNoHeatingCurrentRow)
 {
     ASSERT_NO_FATAL_FAILURE(Open(TYPE_QV816));
-    EXPECT_EQ(m_set.FindEntry("c151_4"), nullptr);
+    // The entry only keeps an older tool's file's value: the type measures no heating current.
+    ASSERT_NE(m_set.FindEntry("c151_4"), nullptr);
+    EXPECT_FALSE(m_set.IsEntryAvailable("c151_4", 0));
     EXPECT_EQ(m_view->FindCaptionRow(V8::IDS_HEAT_CURRENT), 0);
 }
 

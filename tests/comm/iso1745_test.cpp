@@ -237,13 +237,18 @@ TEST_F(IsoEmulator, ReadAllTakesEachBlockOnceAndItsDigitFields)
     EXPECT_EQ(Entry("c106_1.1").m_nValue, 3);
     EXPECT_EQ(Entry("c106_2.1").m_nValue, 8);
     EXPECT_EQ(Entry("c205_2.3").m_nValue, 1);
-    // Eight channels, a float and a word block each, the device's interface block and its
-    // heating-current switch, each read once.
-    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 18u);
-    EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group 9"}).size(), 1u);
-    EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group 5"}).size(), 1u);
+    // Eight channels, two float and two word blocks each; of the device its interface
+    // block, its heating-current settings, its configuration words and floats and the four
+    // blocks of the fieldbus lists: each read once.
+    EXPECT_EQ(m_emulator.LogLines({"block read"}).size(), 8u * 4u + 8u);
+    for (int group : {5, 6, 9, 11, 12, 13, 14})
+        EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 0 group " + std::to_string(group)}).size(), 1u)
+            << group;
+    EXPECT_EQ(m_emulator.LogLines({"block read C6 instance 0 group 7"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C6 instance 92 group 0"}).size(), 1u);
     EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 92 group 1"}).size(), 1u);
+    EXPECT_EQ(m_emulator.LogLines({"block read C7 instance 92 group 3"}).size(), 1u);
+    EXPECT_EQ(m_emulator.LogLines({"block read C6 instance 92 group 4"}).size(), 1u);
 }
 
 TEST_F(IsoEmulator, ARefusedBlockLeavesItEmptyAndTheReadGoesOn)

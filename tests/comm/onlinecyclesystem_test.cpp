@@ -514,14 +514,11 @@ TEST_F(SystemEngine, Qv800HandlerDerivesDeviationOutputsAndLimitStates)
             EXPECT_EQ(d1.m_nLimState[0], onlineimage::LIM_OFF) << "low-low switched off";
             EXPECT_EQ(d1.m_nLimState[2], onlineimage::LIM_STATE_2) << "high in alarm";
             EXPECT_EQ(d1.m_bFunc[2], 1);
-            if (type == TYPE_QV800) {
-                EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OK);
-                EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_ALARM);
-            } else {
-                ASSERT_EQ(m_set.FindEntry("par_lim_hh", 1), nullptr);
-                EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OFF) << "no high-high limit";
-                EXPECT_EQ(img.m_qv800[0].m_nLimHc, onlineimage::LIM_OFF);
-            }
+            // Every type has the high-high limit; only the QV800 the heating-current limit
+            // (the others keep a file's value of it, which the state never shows).
+            ASSERT_NE(m_set.FindEntry("par_lim_hh", 1), nullptr);
+            EXPECT_EQ(d1.m_nLimState[3], onlineimage::LIM_OK);
+            EXPECT_EQ(img.m_qv800[0].m_nLimHc, type == TYPE_QV800 ? onlineimage::LIM_ALARM : onlineimage::LIM_OFF);
             // Mended: an empty setpoint range gives 0 %, an empty input range the low output.
             const CDisplayRecord& d2 = c2.m_display;
             EXPECT_EQ(d2.m_fX, onlineimage::kSensorFailure);

@@ -703,7 +703,8 @@ TEST_F(Qv800EndToEnd, EveryKindWrittenIsReadBackIntoANewProject)
     UseEmulator();
     m_emulator.Ok("log clear");
     ASSERT_EQ(m_read.ReadFromDevice(false), 0) << m_progress.GetLog();
-    EXPECT_EQ(m_emulator.LogLines({"block read C6"}).size(), 8u) << "one read per run";
+    // One read per run: the two float blocks of each of the eight channels, the device's.
+    EXPECT_EQ(m_emulator.LogLines({"block read C6"}).size(), 2u * 8u + 1u) << "one read per run";
     CParamSet& b = *m_read.m_pParamSet;
     ASSERT_EQ(a.m_Entries.size(), b.m_Entries.size());
     a.BuildTransferList(true);

@@ -125,7 +125,7 @@ TEST_F(ParamSetTest, LoadEntriesOnEveryShippedType)
         {TYPE_LP45, 171},     {TYPE_TX38, 171},   {TYPE_FY35, 149},   {TYPE_FY35X, 149},    {TYPE_NPX, 811},
         {TYPE_MRX, 3122},     {TYPE_MRX_E, 3126}, {TYPE_WKO, 3158},   {TYPE_RWBX, 3122},    {TYPE_HLM4, 55},
         {TYPE_HLM6, 55},      {TYPE_HLMP, 55},    {TYPE_HLMV, 55},    {TYPE_KLD96, 55},     {TYPE_MRX_SPS, 3122},
-        {TYPE_OQX, 3122},     {TYPE_DOV, 2802},   {TYPE_QV800, 258},  {TYPE_QV816, 489},    {TYPE_VN816, 489},
+        {TYPE_OQX, 3122},     {TYPE_DOV, 2802},   {TYPE_QV800, 948},  {TYPE_QV816, 1756},   {TYPE_VN816, 1756},
         {TYPE_SN40_C2, 1938}, {TYPE_UJ40, 54},    {TYPE_FY45, 116},   {TYPE_SN40_C1, 1938}, {TYPE_SN40_C3, 1938},
         {TYPE_SN40_C4, 1938}, {TYPE_UJ20, 54},    {TYPE_UJ22, 54},    {TYPE_UJ25, 54},      {TYPE_UJ26, 54},
         {TYPE_UJ30, 54},      {TYPE_UJ31, 54},    {TYPE_UJ35, 54},    {TYPE_UJ36, 54},      {TYPE_UJ41, 54},

@@ -5,11 +5,15 @@
 #include "common/importfixtures.h"
 #include "common/optionsguard.h"
 #include "common/shippeddevice.h"
+#include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "devmodel/supporttable.h"
+#include "platform/paths.h"
+#include "platform/progresssink.h"
 #include "project/e80import.h"
 #include "project/edwimport.h"
 
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -320,6 +325,165 @@ TEST_F(ImporterTest, E80EightChannelFileLeavesChannelsNineToSixteen)
     imp.TransferTo(set);
     EXPECT_FLOAT_EQ(set.FindEntry("par_w0.8")->m_fValue, 88.0f);
     EXPECT_FLOAT_EQ(set.FindEntry("par_w0.9")->m_fValue, before);
+}
+
+// ---- ".e80": every record has its entry ------------------------------------------------
+
+// The progress log (sink 0) while a test runs, with the English texts.
+class CE80Log
+{
+public:
+    CE80Log()
+    {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        platform::SetProgressSink(0, &m_sink);
+    }
+    ~CE80Log()
+    {
+        platform::SetProgressSink(0, nullptr);
+        SetResourceModule(nullptr);
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(m_sink.GetLog());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::string Text(unsigned nId, std::initializer_list<CFormatArg> args)
+    {
+        CLocString s;
+        EXPECT_TRUE(s.FormatResList(nId, args)) << nId;
+        return s;
+    }
+
+private:
+    platform::CConsoleProgressSink m_sink;
+};
+
+// A whole file of each type and version, written from the file table: every record the
+// file holds that belongs to the device's channels has its entry in the shipped family and
+// arrives there (floats as floats, words as signed words, a fieldbus slot through the
+// server's conversion of its two words); nothing is logged as left out. The VN816 takes a
+// sixteen-channel file on the QV816's data.
+TEST_F(ImporterTest, E80WholeFileOfEachTypeAndVersionLeavesNoRecordWithoutEntry)
+{
+    struct SCase
+    {
+        uint16_t nVariant;
+        uint16_t nVersion;
+        int nType;
+    };
+    const SCase cases[] = {{0, 1, TYPE_QV800}, {0, 2, TYPE_QV800}, {1, 1, TYPE_QV816},
+                           {1, 2, TYPE_QV816}, {1, 1, TYPE_VN816}, {1, 2, TYPE_VN816}};
+    const std::vector<SE80Record> list = E80Records();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.nType) + " version " + std::to_string(c.nVersion));
+        SE80File f;
+        f.nVariant = c.nVariant;
+        f.nFileVersion = c.nVersion;
+        // A fieldbus slot holds a setting and its complement (first word the high half).
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].strName.rfind("bus_", 0) == 0) {
+                const uint16_t setting = static_cast<uint16_t>(100 + i % 1000);
+                f.values[list[i].strName] = SE80Value{static_cast<uint16_t>(~setting), 0, setting, ""};
+            }
+        const std::vector<uint8_t> bytes = MakeE80(f);
+        CE80Import imp;
+        ASSERT_EQ(imp.ImportBytes(bytes.data(), bytes.size()), 1);
+        ASSERT_EQ(imp.m_device.m_nType, c.nVariant == 0 ? TYPE_QV800 : TYPE_QV816);
+
+        CParamSet set;
+        set.m_Device = testutil::ShippedDevice(c.nType, 0);
+        set.m_Device.m_nOpVersion = c.nVersion;
+        ASSERT_TRUE(set.Open(nullptr));
+        ASSERT_TRUE(set.LoadEntries());
+        set.SendDeviceIdentity(set.m_Device, true);
+        const CE80Log log;
+        EXPECT_EQ(imp.TransferTo(set), 0);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+
+        const int channels = c.nVariant == 0 ? 8 : 16;
+        int checked = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const SE80Record& r = list[i];
+            if (r.nKind == 0 || r.nChannel > channels || !f.IsPresent(r))
+                continue;
+            const CParamEntry* e = set.FindEntry(r.strName);
+            if (!e) {
+                ADD_FAILURE() << r.strName << " has no entry";
+                continue;
+            }
+            const auto it = f.values.find(r.strName);
+            const SE80Value v = it != f.values.end() ? it->second : SE80File::SeedValue(i);
+            if (r.strName.rfind("bus_", 0) == 0)
+                EXPECT_EQ(e->m_nValue, v.nWord2) << r.strName;
+            else if (e->m_bFloat)
+                EXPECT_EQ(std::bit_cast<uint32_t>(e->m_fValue), v.nValue32) << r.strName;
+            else
+                EXPECT_EQ(e->m_nValue, static_cast<int16_t>(v.nValue16)) << r.strName;
+            ++checked;
+        }
+        // Every kind of record was among them: of the device 21 settings and the setpoint
+        // correction, the 128 slots of the type's fieldbus lists, of each channel 32
+        // configuration digits and 53 settings (a file of these versions has none of the
+        // records from version 3 or 5 on).
+        EXPECT_EQ(checked, 22 + 128 + 85 * channels);
+    }
+}
+
+// A record the file holds without an entry in the set is named in the log, one line a
+// record in file order, at most twenty; the rest are counted in one line. Records the file
+// does not hold are no loss and not named.
+TEST_F(ImporterTest, E80RecordsWithoutEntryAreNamedInTheLog)
+{
+    const std::vector<SE80Record> list = E80Records();
+    CParamSet set;
+    set.m_Device = testutil::ShippedDevice(TYPE_QV800, 0);
+    set.m_Device.m_nOpVersion = 2;
+    ASSERT_TRUE(set.Open(nullptr));
+    ASSERT_TRUE(set.LoadEntries());
+    set.SendDeviceIdentity(set.m_Device, true);
+
+    // Version 3 adds one record, a setting of the heating-current measurement that the
+    // family's versions have no entry for: one line, no count.
+    {
+        SE80File f;
+        f.nVariant = 0;
+        f.nFileVersion = 3;
+        const std::vector<uint8_t> bytes = MakeE80(f);
+        CE80Import imp;
+        ASSERT_EQ(imp.ImportBytes(bytes.data(), bytes.size()), 1);
+        const CE80Log log;
+        EXPECT_EQ(imp.TransferTo(set), 1);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{CE80Log::Text(CE80Import::kRecordWithoutEntryText, {"c151_1"})});
+    }
+    // The tool's beta version wrote the sixteen-channel device's fieldbus lists into an
+    // eight-channel file as well: 128 records the QV800 has no entries for.
+    {
+        SE80File f;
+        f.nVariant = 0;
+        f.nFileVersion = 2;
+        f.strToolVersion = "3.3.100 Beta";
+        f.values["par_w0.4"] = SE80Value{0, std::bit_cast<uint32_t>(44.5f), 0, ""};
+        const std::vector<uint8_t> bytes = MakeE80(f);
+        CE80Import imp;
+        ASSERT_EQ(imp.ImportBytes(bytes.data(), bytes.size()), 1);
+        const CE80Log log;
+        std::vector<std::string> expected;
+        int unknown = 0;
+        for (const SE80Record& r : list)
+            if (r.nGroup == 18 && ++unknown <= 20)
+                expected.push_back(CE80Log::Text(CE80Import::kRecordWithoutEntryText, {r.strName}));
+        ASSERT_EQ(unknown, 128);
+        expected.push_back(CE80Log::Text(CE80Import::kMoreRecordsWithoutEntryText, {108, 128}));
+        EXPECT_EQ(imp.TransferTo(set), 128);
+        EXPECT_EQ(log.Lines(), expected);
+        EXPECT_NE(expected.front().find("bus_read8161"), std::string::npos) << expected.front();
+        // The records that have entries were taken all the same.
+        EXPECT_FLOAT_EQ(set.FindEntry("par_w0.4")->m_fValue, 44.5f);
+    }
 }
 
 // ---- ".edw" -----------------------------------------------------------------------------

@@ -203,6 +203,46 @@ const famdata::EntryDef* Named(const famdata::Family& f, const std::string& name
 
 } // namespace
 
+// The features of the source's stems are numbers of the expressions (1 when the stem has
+// the feature at the version, else 0), so that one body serves stems that differ in a
+// count; a name no stem gives stays unknown, and a loop variable hides a feature.
+TEST(FamilyFormat, FeaturesAreNumbersOfTheExpressions)
+{
+    const std::string head = "family T\nstem AA types 1 versions 1 features big\n"
+                             "stem BB types 2 versions 1 2 features small later@2\n"
+                             "block 0 address 0 length 64\n";
+    const std::string body = "for c 1 {2+2*big}\n"
+                             "entry E.{c} id={c} kind=int16 class=conf default=0 block=0 offset={2*c}\nend\n"
+                             "entry L id={40+later+2*small} kind=int16 class=conf default=0 block=0 offset=40\n"
+                             "for big 7 7\nentry H id={20+big} kind=int16 class=conf default=0 block=0 offset=20\nend\n";
+    struct Row
+    {
+        const char* stem;
+        int version;
+        int channels; // entries E.n
+        int32_t lateId;
+    };
+    const Row rows[] = {{"AA", 1, 4, 40}, {"BB", 1, 2, 42}, {"BB", 2, 2, 43}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.stem) + " at " + std::to_string(r.version));
+        famdata::Family f;
+        std::string error;
+        ASSERT_TRUE(famdata::ParseFamily(head + body, r.stem, f, error, r.version)) << error;
+        int channels = 0;
+        for (const famdata::EntryDef& e : f.entries)
+            channels += e.name.starts_with("E.") ? 1 : 0;
+        EXPECT_EQ(channels, r.channels);
+        EXPECT_EQ(Named(f, "E." + std::to_string(r.channels))->id, r.channels);
+        EXPECT_EQ(Named(f, "L")->id, r.lateId);
+        EXPECT_EQ(Named(f, "H")->id, 27);
+    }
+    famdata::Family f;
+    std::string error;
+    EXPECT_FALSE(famdata::ParseFamily(head + "entry U id={1+huge} kind=int16 class=conf default=0 block=0 offset=0\n",
+                                      "AA", f, error));
+    EXPECT_NE(error.find("unknown name huge"), std::string::npos) << error;
+}
+
 // A shared part ("use <part>") is written once and read by every source that uses it: its
 // statements count as the source's at the place of the "use" line, the stem's features
 // choose within it, and a fault inside it names the part and its line.
