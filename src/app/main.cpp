@@ -134,6 +134,15 @@ public:
     }
 };
 
+// A quiet run's stderr carries the program's own lines: what the windowing system's
+// plugin says about windows nobody sees (the offscreen platform's size hints, fonts) is
+// dropped; Qt's critical and fatal messages still go out.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +167,8 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
+    if (ParseStartArgs(args).m_bQuiet)
+        qInstallMessageHandler(QuietQtMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));

@@ -40,4 +40,5 @@ endif()
 # The tips of the day lie beside the program.
 if(NOT VASKORA_CORE_ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/support/tips/tipg.txt ${VASKORA_BIN_DIR}/tipg.txt COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/support/tips/tipe.txt ${VASKORA_BIN_DIR}/tipe.txt COPYONLY)
 endif()

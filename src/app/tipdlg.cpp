@@ -1,6 +1,7 @@
 // The tip of the day.
 #include "app/tipdlg.h"
 
+#include "appcore/ownstrings.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <fstream>
 
 CTipDlg::CTipDlg(QWidget* pParent) : CDialog(IDD_TIP, pParent)
@@ -17,10 +19,23 @@ CTipDlg::CTipDlg(QWidget* pParent) : CDialog(IDD_TIP, pParent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-std::filesystem::path CTipDlg::TipFile()
+std::filesystem::path CTipDlg::TipFile(char language)
 {
+    // The English tips where they are installed; the German file otherwise.
+    if (language != 'G')
+        if (const auto english = platform::FindFileNoCase(platform::ProgramDir(), "tipe.txt"))
+            return *english;
     const auto found = platform::FindFileNoCase(platform::ProgramDir(), "tipg.txt");
     return found ? *found : platform::ProgramDir() / "tipg.txt";
+}
+
+const char* CTipDlg::PositionKey(const std::filesystem::path& file)
+{
+    // A byte position belongs to its file: the English file keeps its own.
+    std::string name = file.filename().string();
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "tipe.txt" ? "FilePosE" : "FilePos";
 }
 
 bool CTipDlg::ReadNextTip(const std::filesystem::path& file, std::string& tip)
@@ -29,7 +44,8 @@ bool CTipDlg::ReadNextTip(const std::filesystem::path& file, std::string& tip)
     if (!in)
         return false;
     CRegistry& reg = CRegistry::Instance();
-    const int nPos = reg.GetProfileInt("Tip", "FilePos", 0);
+    const char* key = PositionKey(file);
+    const int nPos = reg.GetProfileInt("Tip", key, 0);
     const auto readLine = [&in](std::string& line) {
         if (!std::getline(in, line))
             return false;
@@ -56,7 +72,7 @@ bool CTipDlg::ReadNextTip(const std::filesystem::path& file, std::string& tip)
         in.seekg(0, std::ios::end);
         next = in.tellg();
     }
-    reg.WriteProfileInt("Tip", "FilePos", static_cast<int>(next));
+    reg.WriteProfileInt("Tip", key, static_cast<int>(next));
     tip = line;
     return true;
 }
@@ -97,7 +113,7 @@ bool CTipDlg::OnInitDialog()
 void CTipDlg::OnNextTip()
 {
     std::string tip;
-    if (ReadNextTip(TipFile(), tip))
+    if (ReadNextTip(TipFile(OwnStringLanguage()), tip))
         GetItem<QLabel>(IDC_TIP_TEXT)->setText(QString::fromStdString(tip));
 }
 

@@ -22,10 +22,15 @@ class CTipDlg : public CDialog
 public:
     explicit CTipDlg(QWidget* pParent = nullptr);
 
-    // The tip file: "tipg.txt" in the program folder.
-    static std::filesystem::path TipFile();
-    // Reads the tip at "Tip"/"FilePos" (the first one after the last), stores the position
-    // behind it and returns true; false, nothing changed, when the file cannot be read.
+    // The tip file of the interface language ('G' German, else English) in the program
+    // folder: "tipg.txt", or "tipe.txt" for English where it is installed.
+    static std::filesystem::path TipFile(char language);
+    // The setting of the file's next position in section "Tip": "FilePos", for the
+    // English file "FilePosE".
+    static const char* PositionKey(const std::filesystem::path& file);
+    // Reads the tip at the file's position (the first one after the last), stores the
+    // position behind it and returns true; false, nothing changed, when the file cannot
+    // be read.
     static bool ReadNextTip(const std::filesystem::path& file, std::string& tip);
 
     // Shows the next tip in the text control.

@@ -157,9 +157,9 @@ void COnlineCycleSinta::OnCycleDone(uintptr_t wParam)
         // and the FY35 have one limit).
         disp.m_nLimState[0] = LimitState(Ref(Limit1FunctionKey(type)), v.m_wLimStatus[0]);
         disp.m_nLimState[1] =
-            Has("ConF_Lim2_Fcn") ? LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]) : onlineimage::LIM_OFF;
+            Has("ConF_Lim2_Fcn") ? LimitState(Ref("ConF_Lim2_Fcn"), v.m_wLimStatus[1]) : uint8_t{onlineimage::LIM_OFF};
         disp.m_nLimState[2] =
-            Has("ConF_Lim3_Fcn") ? LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]) : onlineimage::LIM_OFF;
+            Has("ConF_Lim3_Fcn") ? LimitState(Ref("ConF_Lim3_Fcn"), v.m_wLimStatus[2]) : uint8_t{onlineimage::LIM_OFF};
         // The line has no loop alarm: its lamp is off, never "no alarm".
         disp.m_nLimState[3] = onlineimage::LIM_OFF;
         // The line keeps no counter check values.

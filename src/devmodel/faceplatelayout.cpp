@@ -385,3 +385,40 @@ std::vector<const char*> FaceplatePictures(int type, bool bNeutralBranding)
     }
     return names;
 }
+
+SPanelRect KeyLabelRect(const SFaceplateLayout& layout, size_t key, int w, int h, int margin)
+{
+    if (key >= layout.keys.size())
+        return {};
+    const SPanelRect& k = layout.keys[key].rect;
+    const int height = k.Height() / 3;
+    // Clear of the other elements by the width of a key's recess.
+    constexpr int kClear = 2;
+    const auto overlaps = [kClear](const SPanelRect& a, const SPanelRect& b) {
+        return a.left < b.right + kClear && b.left < a.right + kClear && a.top < b.bottom + kClear &&
+               b.top < a.bottom + kClear;
+    };
+    const auto free = [&](const SPanelRect& r) {
+        if (r.left < margin || r.top < margin || r.right > w - margin || r.bottom > h - margin || !r.Inside(w, h))
+            return false;
+        for (size_t i = 0; i < layout.keys.size(); ++i)
+            if (i != key && overlaps(r, layout.keys[i].rect))
+                return false;
+        for (const SLedPlace& led : layout.leds)
+            if (overlaps(r, led.rect))
+                return false;
+        for (const SDisplayPlace& d : layout.displays)
+            if (overlaps(r, d.rect))
+                return false;
+        return true;
+    };
+    if (height <= 0)
+        return {};
+    const SPanelRect above = R(k.left, k.top - height - 1, k.right, k.top - 1);
+    if (free(above))
+        return above;
+    const SPanelRect below = R(k.left, k.bottom + 1, k.right, k.bottom + 1 + height);
+    if (free(below))
+        return below;
+    return {};
+}

@@ -6,6 +6,7 @@
 // Pure functions of the device type number; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -85,6 +86,12 @@ struct SFaceplateLayout
 EFaceplateKind FaceplateKindOf(int type);
 // The layout of a device type's faceplate.
 SFaceplateLayout FaceplateLayout(int type);
+
+// Where the front picture prints a key's text (its label): a strip a third of the key's
+// height above the key, or below it where the strip above would run into another key, an
+// LED or a display (the keys of two rows stand close); an empty rectangle where neither
+// fits inside the front of w x h pixels, `margin` pixels clear of its edges (the bezel).
+SPanelRect KeyLabelRect(const SFaceplateLayout& layout, size_t key, int w, int h, int margin);
 
 // The width in pixels of a segment display given its geometry in pixels: (digit width +
 // pitch) x digits - pitch, plus point width + point gap when digit 0 has a point place.

@@ -25,12 +25,6 @@ std::string Fmt(const char* pszFormat, int a, int b)
     std::snprintf(buf, sizeof buf, pszFormat, a, b);
     return buf;
 }
-std::string Res(unsigned id)
-{
-    CLocString s;
-    s.LoadRes(id);
-    return s;
-}
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -128,7 +128,7 @@ bool CTableVisibleView::ShowNode(const std::string& node)
             if (!shown.empty() && set.QueryNameText(shown, named) && !named.empty())
                 shown = Field(named, 1).empty() ? Field(named, 0) : Field(named, 1);
             if (shown.empty() || shown == "\"\"")
-                shown = " ";
+                shown.assign(1, ' ');
             for (int c = 0; c < kCols; ++c) {
                 m_grid.SetTextMatrix(row, c, shown);
                 m_grid.SetCellFont(row, c, nullptr, true);

@@ -228,7 +228,7 @@ void CVaskoraDoc::OnImportLinearisation()
     if (bRead)
         SetModifiedFlag(true);
     UpdateAllViews(nullptr);
-    ShowProjectMessage(bRead ? IDP_LINEARISATION_READ : IDP_PROJECT_WRONG_FORMAT);
+    ShowProjectMessage(bRead ? unsigned{IDP_LINEARISATION_READ} : unsigned{IDP_PROJECT_WRONG_FORMAT});
 }
 
 void CVaskoraDoc::OnExportLinearisation()

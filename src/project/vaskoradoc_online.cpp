@@ -36,8 +36,9 @@ void CVaskoraDoc::RegisterOnlineCommands()
     });
 
     // The simulation's switches, by the rule the simulation view shares.
-    static_assert(ID_SIMULATION_RUNNING == IDC_SIM_RUNNING && ID_SIMULATION_PAUSE == IDC_SIM_PAUSE &&
-                  ID_SIMULATION_TURBO == IDC_SIM_TURBO);
+    static_assert(unsigned{ID_SIMULATION_RUNNING} == unsigned{IDC_SIM_RUNNING} &&
+                  unsigned{ID_SIMULATION_PAUSE} == unsigned{IDC_SIM_PAUSE} &&
+                  unsigned{ID_SIMULATION_TURBO} == unsigned{IDC_SIM_TURBO});
     auto type = [this] { return m_pParamSet ? m_pParamSet->m_Device.m_nType : -1; };
     auto simulation = [this]() -> ISimulationControl* { return m_pParamSet ? m_pSimulation : nullptr; };
     OnCommand(ID_SIMULATION_RUNNING, [this, simulation, type] {

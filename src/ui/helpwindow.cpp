@@ -677,6 +677,12 @@ void CHelpWindow::EnsureSearch()
     pLayout->addWidget(pSearch->resultWidget(), 1);
     connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
             [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
+    // The result list says "nothing found" from the start: it is shown once a search has
+    // been asked for, not before.
+    if (auto* pList = pSearch->resultWidget()->findChild<QTextBrowser*>()) {
+        pList->hide();
+        connect(pSearch, &QHelpSearchEngine::searchingStarted, pList, &QWidget::show);
+    }
     connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
         SetStatus({});
         ShowUrl(url);

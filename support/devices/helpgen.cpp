@@ -11,6 +11,7 @@
 #include "wholefile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -65,22 +66,43 @@ struct SWords
 {
     const char* contents, *categories, *parameters, *shortName, *unit, *range, *defaultValue, *decimals, *offAllowed,
         *yes, *no, *values, *value, *meaning, *appearsIn, *readOnly, *kind, *perChannel, *rules, *when, *noLimit,
-        *text, *device, *back, *off, *channels;
+        *text, *device, *back, *off, *channels, *andWord, *orWord;
     const char* kinds[8];
 };
 
 const SWords kGerman = {"Inhalt", "Kategorien", "Parameter", "Kurzname", "Einheit", "Wertebereich", "Vorgabewert",
                         "Nachkommastellen", "\"Aus\" zulässig", "ja", "nein", "Werte", "Wert", "Bedeutung",
                         "Kommt vor in", "Nur lesbar", "Art", "Je Kanal", "Abhängige Grenzen", "Wenn",
-                        "keine Grenze", "Text", "Gerät", "Zum Inhalt", "Aus", "Kanäle",
+                        "keine Grenze", "Text", "Gerät", "Zum Inhalt", "Aus", "Kanäle", "und", "oder",
                         {"", "", "Byte", "Ganzzahl (16 Bit)", "Ganzzahl (32 Bit)", "Gleitkommazahl", "Text",
                          "Festkommazahl"}};
 const SWords kEnglish = {"Contents", "Categories", "Parameters", "Short name", "Unit", "Range", "Default",
                          "Decimal places", "\"Off\" allowed", "yes", "no", "Values", "Value", "Meaning",
                          "Appears in", "Read only", "Kind", "Per channel", "Limits that depend on other values",
-                         "When", "no limit", "Text", "Device", "Back to the contents", "Off", "Channels",
+                         "When", "no limit", "Text", "Device", "Back to the contents", "Off", "Channels", "and", "or",
                          {"", "", "Byte", "Integer (16 bits)", "Integer (32 bits)", "Floating-point number", "Text",
                           "Fixed-point number"}};
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A comparison of a rule's condition as it is printed.
+const char* OperatorText(const std::string& op)
+{
+    if (op == "==")
+        return "=";
+    if (op == "!=")
+        return "\u2260";
+    if (op == "<=")
+        return "\u2264";
+    if (op == ">=")
+        return "\u2265";
+    return op.c_str();
+}
 
 // A number with the entry's decimals.
 std::string Number(double v, int decimals)
@@ -228,6 +250,42 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
             topics.push_back(&e);
     }
     auto nameOf = [&](std::string_view name) { return ShortLong(famdata::EntryNameText(texts, letter, name)); };
+    // A rule's condition as a reader knows it: each compared entry by its long name, an
+    // enumerated value by its text, "opt." switches and names the family does not know as
+    // they stand.
+    std::map<std::string, const famdata::EntryDef*> byName;
+    for (const famdata::EntryDef& e : f.entries)
+        byName.emplace(Lower(e.name.str()), &e);
+    auto ConditionText = [&](const famdata::Condition& cond) {
+        if (cond.terms.empty())
+            return "<code>" + Html(cond.text) + "</code>";
+        std::string out;
+        for (const famdata::CondTerm& t : cond.terms) {
+            if (!out.empty())
+                out += " " + Html(w.andWord) + " ";
+            const auto it = byName.find(Lower(t.name));
+            const famdata::EntryDef* e = it == byName.end() ? nullptr : it->second;
+            if (!e) {
+                out += "<code>" + Html(t.name) + "</code>";
+            } else {
+                out += "&ldquo;" + Html(nameOf(e->name).second) + "&rdquo;";
+            }
+            out += " " + Html(OperatorText(t.op)) + " ";
+            std::string values;
+            for (double v : t.values) {
+                if (!values.empty())
+                    values += " " + Html(w.orWord) + " ";
+                std::string value = e ? Number(v, e->IsEnum() ? 0 : e->decimals) : Number(v, 0);
+                if (e && e->IsEnum())
+                    if (const famdata::TextItem* item =
+                            texts.Find(letter, e->enumList + "_" + std::to_string(static_cast<int>(v)), "enum"))
+                        value += " (" + std::string(item->text) + ")";
+                values += Html(value);
+            }
+            out += values;
+        }
+        return out;
+    };
     auto link = [&](const std::string& topic, const std::string& text) {
         return "<a href=\"" + Html(FileName(topic)) + "\">" + Html(text) + "</a>";
     };
@@ -356,7 +414,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
                 what += (what.empty() ? "" : ", ") + Html(w.decimals) + " " + std::to_string(*r.decimals);
             if (r.offAllowed)
                 what += (what.empty() ? "" : ", ") + Html(w.offAllowed) + " " + Html(*r.offAllowed ? w.yes : w.no);
-            rules += "<li>" + Html(w.when) + " <code>" + Html(r.when.text) + "</code>: " + what + "</li>\n";
+            rules += "<li>" + Html(w.when) + " " + ConditionText(r.when) + ": " + what + "</li>\n";
         }
         if (!rules.empty())
             b += "<h2>" + Html(w.rules) + "</h2>\n<ul>\n" + rules + "</ul>\n";

@@ -230,11 +230,11 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
                  l.pszOff[4] == 'C' ? "\u00B0C" : "\u00B0F", s.print, r.height() * 0.9,
                  Qt::AlignRight | Qt::AlignVCenter);
         }
-    for (const SKeyPlace& k : layout.keys) {
-        const QRect r = Q(k.rect);
-        if (r.top() > 4 * unit + r.height() / 3)
-            Text(p, QRect(r.left(), r.top() - r.height() / 3 - 1, r.width(), r.height() / 3), k.pszText, s.print,
-                 r.height() / 4.0);
+    for (size_t i = 0; i < layout.keys.size(); ++i) {
+        // Not on the bezel: a label needs the front's flat part.
+        const SPanelRect label = KeyLabelRect(layout, i, w, h, static_cast<int>(4 * unit) + 1);
+        if (label.Width() > 0)
+            Text(p, Q(label), layout.keys[i].pszText, s.print, layout.keys[i].rect.Height() / 4.0);
     }
     // The maker's marks where neutral branding paints over them: a round emblem and
     // the maker's name.

@@ -163,7 +163,9 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+// Kept out of line: inlined into a caller, the compiler would pair the arena's new with the
+// free below and warn of a mismatch the arena check rules out.
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     if (!g_arena.Holds(p))
         std::free(p);

@@ -2,10 +2,16 @@
 #include "readme/readmewindow.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 CReadmeWindow::CReadmeWindow(ELanguage language, const std::filesystem::path& file, QWidget* pParent)
     : QWidget(pParent)
@@ -34,6 +40,22 @@ CReadmeWindow::CReadmeWindow(ELanguage language, const std::filesystem::path& fi
                                       : QStringLiteral("The release notes (%1) cannot be read.").arg(path));
     }
     resize(640, 480);
+    FitHeightToNotes();
+}
+
+void CReadmeWindow::FitHeightToNotes()
+{
+    // As tall as the notes, so that a page that nearly fits shows whole rather than with a
+    // scroll bar whose handle fills its groove; never taller than most of the screen.
+    const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int cap = pScreen ? pScreen->availableGeometry().height() * 85 / 100 : 480;
+    ensurePolished();
+    QTextDocument* pDoc = m_pView->document();
+    const int frame = 2 * m_pView->frameWidth();
+    pDoc->setTextWidth(width() - layout()->contentsMargins().left() - layout()->contentsMargins().right() - frame);
+    const int view = static_cast<int>(std::ceil(pDoc->size().height())) + frame;
+    const int rest = layout()->sizeHint().height() - m_pView->sizeHint().height();
+    resize(width(), std::clamp(view + rest, 200, std::max(200, cap)));
 }
 
 std::filesystem::path CReadmeWindow::NotesFile(const std::filesystem::path& programDir, ELanguage language)

@@ -30,6 +30,8 @@ public:
     QPushButton* GetCloseButton() const { return m_pClose; }
 
 private:
+    void FitHeightToNotes();
+
     QTextBrowser* m_pView = nullptr;
     QPushButton* m_pClose = nullptr;
     bool m_bHasNotes = false;

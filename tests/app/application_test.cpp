@@ -16,6 +16,7 @@
 #include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
+#include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
 #include "common/answermodal.h"
@@ -651,6 +652,28 @@ TEST_F(Application, TipsComeRoundAgainAfterTheLast)
     EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), nPos);
 }
 
+// The tips come in the interface's language, each file with a position of its own: an
+// English start reads the English file and leaves the German one where it was.
+TEST_F(Application, TipsFollowTheInterfaceLanguage)
+{
+    EXPECT_EQ(CTipDlg::TipFile('G').filename(), "tipg.txt");
+    EXPECT_EQ(CTipDlg::TipFile('E').filename(), "tipe.txt");
+    EXPECT_NE(ReadText(CTipDlg::TipFile('E')), ReadText(CTipDlg::TipFile('G')));
+    Settings().DeleteProfileValue("Tip", "FilePos");
+    Settings().DeleteProfileValue("Tip", "FilePosE");
+    std::string german, english;
+    ASSERT_TRUE(CTipDlg::ReadNextTip(CTipDlg::TipFile('G'), german));
+    const int nGerman = Settings().GetProfileInt("Tip", "FilePos", -1);
+    ASSERT_TRUE(CTipDlg::ReadNextTip(CTipDlg::TipFile('E'), english));
+    ASSERT_TRUE(CTipDlg::ReadNextTip(CTipDlg::TipFile('E'), english));
+    EXPECT_EQ(Settings().GetProfileInt("Tip", "FilePos", -1), nGerman);
+    const std::string englishText = ReadText(CTipDlg::TipFile('E'));
+    EXPECT_EQ(englishText.substr(englishText.find('\n') + 1, english.size()), english) << "the second English tip";
+    ASSERT_TRUE(CTipDlg::ReadNextTip(CTipDlg::TipFile('G'), german));
+    const std::string germanText = ReadText(CTipDlg::TipFile('G'));
+    EXPECT_EQ(germanText.substr(static_cast<size_t>(nGerman), german.size()), german) << "the second German tip";
+}
+
 // The tip command shows one tip window, with a tip of the shipped file; closing it with
 // the box cleared stores that tips are not wanted at start.
 TEST_F(ProjectCommands, TipOfTheDayIsOneWindow)
@@ -663,7 +686,7 @@ TEST_F(ProjectCommands, TipOfTheDayIsOneWindow)
         if (auto* pTip = dynamic_cast<CTipDlg*>(pWidget); pTip && pTip->isVisible())
             tips.push_back(pTip);
     ASSERT_EQ(tips.size(), 1u);
-    const std::string first = ReadText(CTipDlg::TipFile()).substr(0, 20);
+    const std::string first = ReadText(CTipDlg::TipFile(OwnStringLanguage())).substr(0, 20);
     EXPECT_TRUE(tips[0]->GetItem<QLabel>(IDC_TIP_TEXT)->text().toStdString().starts_with(first));
     tips[0]->GetItem<QCheckBox>(IDC_TIP_SHOW_AT_START)->setChecked(false);
     tips[0]->reject();

@@ -208,6 +208,10 @@ TEST_F(BatchProgram, QuietJobAgainstTheEmulatorLogsNotifiesAndEnds)
     CLocString sixth;
     sixth.FormatRes(63033, 6, "");
     EXPECT_EQ(log.find(sixth), std::string::npos) << log;
+    // A quiet run's stderr holds the program's own lines: nothing from Qt's plugins
+    // about windows that nobody sees.
+    EXPECT_EQ(run.err.find("propagateSizeHints"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
 }
 
 TEST_F(BatchProgram, NoLiveRecordNoNotification)

@@ -181,8 +181,9 @@ TEST_P(HlmFamilyContent, Online)
     ASSERT_TRUE(m_set.SetValue("PArA_SEtP_SPHi", 640));
     ASSERT_TRUE(m_set.SetValue("PArA_InP1_OuL", -2.5));
     ASSERT_TRUE(m_set.SetValue("ConF_Lim2_Fcn", 3));
-    if (r.version >= 2)
+    if (r.version >= 2) {
         ASSERT_TRUE(m_set.SetValue("PArA_Cntr_Pb2", 44.5));
+    }
     const int sup[3] = {Id("PArA_InP1_InH"), 0, Id("PArA_Cntr_ti")};
     const int ext[2] = {Id("PArA_SEtP_SPLo"), Id("PArA_SEtP_SPHi")};
     for (int s = 0; s < 3; ++s)
@@ -201,8 +202,9 @@ TEST_P(HlmFamilyContent, Online)
     EXPECT_DOUBLE_EQ(back.GetValue("PArA_SEtP_SPHi"), 640.0);
     EXPECT_DOUBLE_EQ(back.GetValue("PArA_InP1_OuL"), -2.5);
     EXPECT_DOUBLE_EQ(back.GetValue("ConF_Lim2_Fcn"), 3.0);
-    if (r.version >= 2)
+    if (r.version >= 2) {
         EXPECT_DOUBLE_EQ(back.GetValue("PArA_Cntr_Pb2"), 44.5);
+    }
     std::vector<int> wantSup(50, 0), wantExt(50, 0);
     std::copy(std::begin(sup), std::end(sup), wantSup.begin());
     std::copy(std::begin(ext), std::end(ext), wantExt.begin());
@@ -257,8 +259,9 @@ TEST_P(HlmFamilyContent, Online)
     EXPECT_EQ(img.m_values.m_wLocalRemote[1], 1);
     EXPECT_EQ(img.m_display.m_nLimState[1], 2) << "limit 2 in state 2 (its function is on)";
     EXPECT_FLOAT_EQ(img.m_values.m_fTune[1], 12.5f);
-    if (r.version >= 3)
+    if (r.version >= 3) {
         EXPECT_FLOAT_EQ(img.m_values.m_fTune[9], 4.0f);
+    }
     // Deviation in percent of the setpoint range of the written set (0 .. 640).
     EXPECT_NEAR(img.m_display.m_fDevPercent, 21.5f / 640.0f * 100.0f, 1e-3);
 }

@@ -264,8 +264,9 @@ protected:
             std::string mine, theirs;
             e->FormatValue(mine);
             b->FormatValue(theirs);
-            if (!e->m_bSignal)
+            if (!e->m_bSignal) {
                 EXPECT_EQ(mine, theirs) << e->m_strEntryName;
+            }
         }
     }
     void OnlineQv800();
@@ -448,8 +449,9 @@ TEST_P(FamilyContent, Online)
     }
     // Every controller of these families has the enumerated error blocks the diagnosis
     // window lists (the Sinta line reads its errors otherwise).
-    if (!IsSintaLine(r.type))
+    if (!IsSintaLine(r.type)) {
         EXPECT_TRUE(errorBlocks) << "E5, input failures and display errors";
+    }
 }
 
 // The Npx: one pass of its engine reads both status blocks of four channels each on the
@@ -509,8 +511,9 @@ void FamilyContent::OnlineQv800()
     ASSERT_EQ(m_iso->ReadAll(&back), 0);
     ExpectSameValues(m_set, back);
     EXPECT_EQ(back.GetValue("c106_2", channels), 1.0) << "the digit field beside the optimisation";
-    if (r.version >= 2)
+    if (r.version >= 2) {
         EXPECT_EQ(back.GetValue("par_popt", channels), 1.0);
+    }
 
     // The settings the download left out (the input scaling without its option) kept the
     // unit's values in their blocks: the second point's defaults, not zeros.

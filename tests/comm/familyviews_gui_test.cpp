@@ -621,8 +621,9 @@ TEST_F(Qv108FlexView, NoRowIsPlannedBeyondTheImagesValueAreas)
         EXPECT_LE(floats, a.floats);
         EXPECT_LE(words, a.words);
         for (const auto& r : rows)
-            if (r.type == flexrows::SRow::VALUE)
+            if (r.type == flexrows::SRow::VALUE) {
                 EXPECT_LT(r.nSlot, r.bFloat ? a.floats : a.words) << a.floats << " " << a.words;
+            }
         EXPECT_LT(rows.size(), all);
     }
 }

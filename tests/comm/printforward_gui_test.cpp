@@ -72,8 +72,9 @@ TEST_F(PrintForward, OperationDiagnosisAndSimulationWindowsPrintTheProject)
     });
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
     ASSERT_NE(pDoc, nullptr);
-    if (!pDoc->m_pSimulationFrame)
+    if (!pDoc->m_pSimulationFrame) {
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_SIMULATION));
+    }
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_DEVICE_ONLINE));
     ASSERT_TRUE(pDoc->m_bOnline) << m_progress.GetLog();
     ASSERT_NE(pDoc->m_pSimulationFrame, nullptr);

@@ -170,8 +170,9 @@ TEST_F(SintaModuleListGui, AFailedReadKeepsNoRecords)
         m_list.m_arrModules.assign(5, SSintaModuleRecord());
         EXPECT_EQ(m_list.ReadFromDevice(), -1);
         EXPECT_TRUE(m_list.m_arrModules.empty());
-        if (c.logged)
+        if (c.logged) {
             EXPECT_FALSE(m_progress.GetLog().empty());
+        }
     }
 }
 

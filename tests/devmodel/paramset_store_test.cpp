@@ -1089,8 +1089,9 @@ TEST_P(ValidationListTest, ListsValidateAsEntryByEntryDoes)
     }
     // The values were out of range, so the validation had work to do of both kinds.
     EXPECT_GT(changedNumbers, numbers / 4) << numbers << " numbers";
-    if (enums > 0)
+    if (enums > 0) {
         EXPECT_GT(changedEnums, 0u) << enums << " enumerations";
+    }
     // A value of its list stays, also the last one of a long list.
     EXPECT_EQ(keptEnums, validEnums);
     // Entry by entry the server is asked at least once per number; in lists a few calls

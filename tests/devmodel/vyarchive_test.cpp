@@ -314,7 +314,7 @@ TEST(ArchiveObject, KeysAreFoundInSectionsOfEverySize)
             SCOPED_TRACE(testing::Message() << count << " keys" << (reserved ? ", reserved" : ""));
             CVyArchive a;
             CVyArcSection alone;
-            a.OpenSection("\S");
+            a.OpenSection("\\S");
             if (reserved) {
                 a.GetCurrentSection()->Reserve(count, 0);
                 alone.Reserve(count, 0);
@@ -331,7 +331,7 @@ TEST(ArchiveObject, KeysAreFoundInSectionsOfEverySize)
             auto want = [](size_t i) { return static_cast<long>(i % 3 == 0 ? i + 1000 : i); };
             auto check = [&](const char* when) {
                 SCOPED_TRACE(when);
-                ASSERT_TRUE(a.EnterSection("\s"));
+                ASSERT_TRUE(a.EnterSection("\\s"));
                 ASSERT_EQ(a.GetCurrentSection()->GetCount(), count);
                 // From the last key to the first, upper-cased, and a key that is not held.
                 for (size_t n = count; n-- > 0;) {

@@ -125,9 +125,34 @@ TEST_F(ConnectorListTest, ShippedConnectorsOfQ90sAndQ90p)
     ASSERT_TRUE(m_list.ReadConnector(1));
     EXPECT_EQ(m_list.GetPinCount(), 5);
     EXPECT_EQ(m_list.m_arrDesignation,
-              (std::vector<std::string>{"Input 1: thermocouple", "Input 1", "Input 2", "", "Output 1"}));
+              (std::vector<std::string>{"Input 1: resistance thermometer", "Input 1", "Input 2", "", "Output 1"}));
     // A pin whose designation is empty gets no use.
-    EXPECT_EQ(m_list.m_arrUse, (std::vector<std::string>{"Pt100", "", "logic input", "", ""}));
+    EXPECT_EQ(m_list.m_arrUse, (std::vector<std::string>{"Pt100", "", "not used", "", ""}));
+    // The inputs' pins follow the configuration: the kind of sensor on input 1, the
+    // function of input 2 (an analog input: none, the external setpoint or the position).
+    struct SInputCase
+    {
+        int sensor, function;
+        const char* input1, *sensorText, *input2, *use2;
+    };
+    const SInputCase inputs[] = {
+        {1, 0, "Input 1: resistance thermometer", "Pt1000", "Input 2", "not used"},
+        {2, 1, "Input 1: thermocouple", "Fe-CuNi J", "Input 2", "external setpoint"},
+        {4, 2, "Input 1: thermocouple", "Pt10Rh-Pt S", "Input 2", "position feedback"},
+        {11, 0, "Input 1: standard signal", "4...20 mA", "Input 2", "not used"},
+    };
+    for (const SInputCase& c : inputs) {
+        SCOPED_TRACE(std::to_string(c.sensor) + "," + std::to_string(c.function));
+        SetValue("ConF_InP1_SEnS", static_cast<float>(c.sensor));
+        SetValue("ConF_InP2_FnC", static_cast<float>(c.function));
+        ASSERT_TRUE(m_list.ReadConnector(1));
+        EXPECT_EQ(m_list.m_arrDesignation[0], c.input1);
+        EXPECT_EQ(m_list.m_arrUse[0], c.sensorText);
+        EXPECT_EQ(m_list.m_arrDesignation[2], c.input2);
+        EXPECT_EQ(m_list.m_arrUse[2], c.use2);
+    }
+    SetValue("ConF_InP1_SEnS", 0);
+    SetValue("ConF_InP2_FnC", 0);
     // The output connector is not visible without output 4: its name and no pins.
     ASSERT_TRUE(m_list.ReadConnector(2));
     EXPECT_EQ(m_list.m_strName, "X3 output 4");

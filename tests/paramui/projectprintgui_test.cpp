@@ -185,8 +185,9 @@ TEST_F(ProjectPrintPath, ProgrammerProjectPrintsEverySectionToPdf)
     ASSERT_TRUE(set.SetValue("PArA_ProG_SegTyp01", 2, 2));
     ASSERT_TRUE(set.SetValue("PArA_ProG_SP01", 50, 2));
     ASSERT_TRUE(set.SetValue("PArA_ProG_Pt01", 20, 2));
-    if (!pDoc->m_pParameterFrame)
+    if (!pDoc->m_pParameterFrame) {
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    }
     Pump();
     ASSERT_NE(pDoc->m_pParameterFrame, nullptr);
     ASSERT_TRUE(IsEnabled(ID_FILE_PRINT)) << "the parameter frame's views forward their print steps";
@@ -309,8 +310,9 @@ TEST_F(ProjectPrintPath, ModularSystemPrintsItsModuleLists)
     ASSERT_TRUE(set.SetValue("ConF_Out1_OutputIndex", 1, 3));
     ASSERT_TRUE(set.SetValue("ConF_SamAlar_SrcSignal1", 1, 1));
     ASSERT_TRUE(set.SetValue("ConF_SamAlar_SrcZone1", 4, 1));
-    if (!pDoc->m_pParameterFrame)
+    if (!pDoc->m_pParameterFrame) {
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    }
     Pump();
     ASSERT_TRUE(IsEnabled(ID_FILE_PRINT));
     const std::string pdf = Path("mrx.pdf");

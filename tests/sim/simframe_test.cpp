@@ -210,8 +210,9 @@ protected:
         CSimulationView* pView = pFrame->GetView();
         ASSERT_NE(pView, nullptr);
         EXPECT_EQ(pView->m_pSimulation, nullptr);
-        if (auto* pQvx1 = dynamic_cast<CSimulationViewQvx1*>(pView); pQvx1 && pQvx1->GetFaceplate())
+        if (auto* pQvx1 = dynamic_cast<CSimulationViewQvx1*>(pView); pQvx1 && pQvx1->GetFaceplate()) {
             EXPECT_EQ(pQvx1->GetFaceplate()->m_pSimulation, nullptr);
+        }
         pView->OnTick(); // nothing is touched
         pFrame->MDIActivate();
         EXPECT_FALSE(IsEnabled(IDC_SIM_RUNNING));

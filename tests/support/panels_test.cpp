@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,43 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
             EXPECT_TRUE(led.rect.Inside(front->nWidth, front->nHeight));
         for (const SDisplayPlace& d : layout.displays)
             EXPECT_TRUE(d.rect.Inside(front->nWidth, front->nHeight));
+
+        // The keys' labels print where they can be read: on the front's pixels (a key's
+        // picture covers what lies under it), not under any key of the layout.
+        const std::span<const uint8_t> dib = h.FindBitmap("FRONT");
+        const auto pixel = [&](int x, int y) {
+            const int row = front->bTopDown ? y : front->nHeight - 1 - y;
+            const uint8_t* p = dib.data() + front->nBitsOffset + static_cast<size_t>(row) * front->nStride + 3 * x;
+            return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        };
+        const int margin = static_cast<int>(4 * std::max(1.0, front->nWidth / 160.0)) + 1;
+        for (size_t i = 0; i < layout.keys.size(); ++i) {
+            const SPanelRect label = KeyLabelRect(layout, i, front->nWidth, front->nHeight, margin);
+            if (layout.kind == EFaceplateKind::Qvx1 && (type == TYPE_QV90 || type == TYPE_QV90P))
+                EXPECT_GT(label.Width(), 0) << layout.keys[i].pszText << " has a label";
+            if (label.Width() == 0)
+                continue;
+            ASSERT_TRUE(label.Inside(front->nWidth, front->nHeight)) << layout.keys[i].pszText;
+            for (const SKeyPlace& k : layout.keys) {
+                const auto key = Layout(h, k.pszUp);
+                ASSERT_TRUE(key);
+                const bool apart = label.right <= k.rect.left || k.rect.left + key->nWidth <= label.left ||
+                                   label.bottom <= k.rect.top || k.rect.top + key->nHeight <= label.top;
+                EXPECT_TRUE(apart) << layout.keys[i].pszText << "'s label under the key " << k.pszText;
+            }
+            // Text stands out of the front's shading: pixels far from the strip's median.
+            std::vector<int> light;
+            for (int y = label.top; y < label.bottom; ++y)
+                for (int x = label.left; x < label.right; ++x) {
+                    const uint32_t c = pixel(x, y);
+                    light.push_back(static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3);
+                }
+            std::vector<int> sorted = light;
+            std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+            const int median = sorted[sorted.size() / 2];
+            const auto text = std::count_if(light.begin(), light.end(), [median](int v) { return std::abs(v - median) > 60; });
+            EXPECT_GT(text, 5) << layout.keys[i].pszText << "'s label is drawn";
+        }
     }
 }
 

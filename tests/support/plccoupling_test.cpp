@@ -203,7 +203,7 @@ TEST(PlcCouplingRules, CommandFileLinesAndArguments)
     EXPECT_EQ(plc::BatchArguments("/p/plant.pro", "/t/CDS2.tmp"),
               (std::vector<std::string> {"/p/plant.pro", "/noinfo", "/show", "hide", "/cmd", "/t/CDS2.tmp"}));
     // A quote, CR, LF or NUL would add commands of its own: such a path is refused.
-    for (const std::string bad : {std::string("/t/a\"\nfile quit"), std::string("/t/a\rb"), std::string("/t/a\nb"),
+    for (const std::string& bad : {std::string("/t/a\"\nfile quit"), std::string("/t/a\rb"), std::string("/t/a\nb"),
                                   std::string("/t/a\0b", 6), std::string()}) {
         EXPECT_FALSE(plc::IsSafeCommandPath(bad));
         EXPECT_EQ(plc::MakeCommandFileText(false, "/t/log", bad), "");
@@ -265,7 +265,7 @@ TEST_F(PlcCoupling, FailedStartAndRefusedPathsRunNothing)
     EXPECT_TRUE(Temporaries().empty());
     const fs::path tool = Script("tool.sh", "touch '" + mark.string() + "'\n");
     Register("\"" + tool.string() + "\" \"%1\"");
-    for (const std::string bad : {(m_dir / "a\"b").string(), (m_dir / "a\nfile quit").string()}) {
+    for (const std::string& bad : {(m_dir / "a\"b").string(), (m_dir / "a\nfile quit").string()}) {
         EXPECT_FALSE(plc::ImportIntoCoDeSysProject("/p/a.pro", bad, 5000));
         EXPECT_FALSE(plc::ImportIntoCoDeSysProject(bad, "/p/file", 5000));
     }

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +89,21 @@ TEST_P(ReadmeViewer, WindowShowsTheNotesOfItsLanguage)
     EXPECT_TRUE(window.isVisible());
     window.GetCloseButton()->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The window is as tall as the notes (up to most of the screen): shown, it needs no
+// scrolling unless the notes are taller than that, and then it starts at the top.
+TEST_P(ReadmeViewer, WindowFitsTheNotesAndStartsAtTheTop)
+{
+    const SViewer& v = GetParam();
+    CReadmeWindow window(v.language, CReadmeWindow::NotesFile(VASKORA_TEST_BIN_DIR, v.language));
+    window.show();
+    QCoreApplication::processEvents();
+    const int cap = window.screen()->availableGeometry().height() * 85 / 100;
+    const QScrollBar* bar = window.GetView()->verticalScrollBar();
+    EXPECT_LE(window.height(), std::max(200, cap));
+    EXPECT_TRUE(bar->maximum() == 0 || window.height() == cap) << bar->maximum() << " " << window.height();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_P(ReadmeViewer, WindowSaysSoWhenTheNotesAreMissing)

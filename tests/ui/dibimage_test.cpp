@@ -630,8 +630,9 @@ TEST(DibImage, PictureFrameGivesThePixelsOfAFillFollowedByPaintDib)
             if (path == 0) {
                 // As the views drew before: the whole surface, then the picture.
                 const bool bOwn = !dc.IsDrawing();
-                if (bOwn)
+                if (bOwn) {
                     ASSERT_TRUE(dc.Begin());
+                }
                 dc.Fill(nullptr, r.colour);
                 EXPECT_EQ(PaintDib(dc.GetPainter(), t.x(), t.y(), t.width(), t.height(), r.hDib, false), r.nLines)
                     << r.what;

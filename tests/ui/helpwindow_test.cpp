@@ -586,6 +586,11 @@ TEST_F(HelpWindowTest, TheSearchFindsPagesInTheProgramsLanguage)
             return std::string();
         };
         EXPECT_EQ(count(), r.noHits);
+        // Before a search nothing says that nothing was found.
+        QTextBrowser* list = result->findChild<QTextBrowser*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isVisible() && list->toPlainText().contains(QString::fromUtf8(r.nothing)))
+            << list->toPlainText().toStdString();
 
         // Searched as a user does; until the index is written a search finds nothing.
         bool searching = false;
@@ -601,8 +606,7 @@ TEST_F(HelpWindowTest, TheSearchFindsPagesInTheProgramsLanguage)
         const std::string hits = count();
         EXPECT_EQ(hits.rfind("1 - ", 0), 0u) << hits;
         EXPECT_NE(hits.find(r.hitsWord), std::string::npos) << hits;
-        QTextBrowser* list = result->findChild<QTextBrowser*>();
-        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
         EXPECT_TRUE(list->toPlainText().contains(QString::fromUtf8(r.title))) << list->toPlainText().toStdString();
 
         edit->setText("qxzvwq");
@@ -1225,10 +1229,12 @@ TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
             for (int type : stem.types) {
                 const supporttable::SSupportStems* s = supporttable::FindStems(type);
                 if (!supporttable::HasDeviceHelp(type)) {
-                    if (s && s->pszHelp)
-                        for (const char* letter : {"G", "E"})
+                    if (s && s->pszHelp) {
+                        for (const char* letter : {"G", "E"}) {
                             EXPECT_FALSE(fs::exists(kBin / (std::string(s->pszHelp) + letter + ".hlp")))
                                 << "type " << type << " has no device help";
+                        }
+                    }
                     continue;
                 }
                 if (!checked.insert(s->pszHelp).second)
@@ -1296,6 +1302,49 @@ TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
         const fs::path shots = fs::path(VASKORA_TEST_BUILD_DIR) / "screenshots";
         fs::create_directories(shots);
         w->grab().save(QString::fromStdString((shots / (std::string("devicehelp_") + letter + ".png")).string()));
+    }
+}
+
+// A limit that depends on another value names that value as the reader knows it: the
+// entry's long name and the enumerated value's text, never the family's internal key.
+TEST_F(HelpWindowTest, ADependentLimitNamesTheValueItDependsOn)
+{
+    famdata::CTextTable texts;
+    std::string error;
+    for (const char letter : {'G', 'E'})
+        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error));
+    famdata::Family f;
+    ASSERT_TRUE(famdata::ParseFamily(ReadAll(kDevices / "qv90.fam"), "Q90S", f, error)) << error;
+    // The first rule of the family whose condition compares an enumerated entry with one value.
+    const famdata::RuleDef* rule = nullptr;
+    const famdata::EntryDef* compared = nullptr;
+    for (const famdata::RuleDef& r : f.rules) {
+        if (r.when.terms.size() != 1 || r.when.terms[0].op != "==" || r.when.terms[0].values.size() != 1)
+            continue;
+        for (const famdata::EntryDef& e : f.entries)
+            if (e.name == r.when.terms[0].name && e.IsEnum())
+                compared = &e;
+        if (compared) {
+            rule = &r;
+            break;
+        }
+    }
+    ASSERT_NE(rule, nullptr);
+    const int value = static_cast<int>(rule->when.terms[0].values[0]);
+    for (const char letter : {'G', 'E'}) {
+        const std::string name = famdata::EntryNameText(texts, letter, compared->name);
+        const std::string longName = name.substr(name.find('|') + 1);
+        const famdata::TextItem* valueText =
+            texts.Find(letter, compared->enumList + "_" + std::to_string(value), "enum");
+        ASSERT_NE(valueText, nullptr);
+        const std::string file = (kBin / (std::string("MTQ90S") + letter + ".hlp")).string();
+        ASSERT_TRUE(CHelpWindow::Open(file, "value_" + rule->target)) << file;
+        const QString page = CHelpWindow::Instance()->Browser()->toPlainText();
+        EXPECT_FALSE(page.contains(QString::fromStdString(compared->name.str()))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QString::fromStdString(longName))) << longName << "\n" << page.toStdString();
+        EXPECT_TRUE(page.contains(QString::fromStdString(std::to_string(value) + " (" + std::string(valueText->text) +
+                                                         ")")))
+            << page.toStdString();
     }
 }
 

@@ -8,6 +8,10 @@
 #include "ui/windowplacement.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -158,6 +162,112 @@ TEST(MenuTemplate, EveryFileMenuListsTheRecentFiles)
         }
         EXPECT_GT(fileMenus, 6) << file;
     }
+    SetResourceModule(nullptr);
+}
+
+namespace {
+
+// Every menu of the language libraries: the frames' menus, the child frames' shared menus
+// and the submenus the child frames take their popups from (each popup there is one
+// frame's variant, not an item of a menu bar).
+const unsigned kFrameMenus[] = {137, 128, 389, 129, 133, 134, 136, 138, 139, 429,
+                                349, 341, 342, 343, 344, 347, 423, 430, 367, 334};
+const unsigned kSubmenuSets[] = {380, 381, 382, 383, 384, 385, 386, 387};
+
+// The character after the single '&' of a text (before its tab), an ASCII letter in lower
+// case; 0 without one. UTF-8 sequences are taken whole.
+std::string Mnemonic(const std::string& text)
+{
+    const std::string t = text.substr(0, text.find('\t'));
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&')
+            continue;
+        if (t[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        size_t n = 1;
+        const auto lead = static_cast<unsigned char>(t[i + 1]);
+        if (lead >= 0xF0)
+            n = 4;
+        else if (lead >= 0xE0)
+            n = 3;
+        else if (lead >= 0xC0)
+            n = 2;
+        std::string m = t.substr(i + 1, n);
+        if (n == 1)
+            m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+        return m;
+    }
+    return {};
+}
+
+// Offences of one popup's items and of the popups under them: two items with one mnemonic.
+void CheckMnemonics(const std::vector<CMenuItem>& items, const std::string& where, std::vector<std::string>& out)
+{
+    std::map<std::string, std::string> seen;
+    for (const CMenuItem& item : items) {
+        if (item.m_kind == CMenuItem::Separator)
+            continue;
+        if (const std::string m = Mnemonic(item.m_strText); !m.empty()) {
+            const auto [it, bNew] = seen.emplace(m, item.m_strText);
+            if (!bNew)
+                out.push_back(where + ": \"" + it->second + "\" and \"" + item.m_strText + "\"");
+        }
+        if (item.m_kind == CMenuItem::Popup)
+            CheckMnemonics(item.m_items, where + " > " + item.m_strText, out);
+    }
+}
+
+// The items' shape without their texts: ids, separators and popups.
+std::string Shape(const std::vector<CMenuItem>& items)
+{
+    std::string out;
+    for (const CMenuItem& item : items) {
+        if (item.m_kind == CMenuItem::Separator)
+            out += "-,";
+        else if (item.m_kind == CMenuItem::Popup)
+            out += "[" + Shape(item.m_items) + "],";
+        else
+            out += std::to_string(item.m_nId) + ",";
+    }
+    return out;
+}
+
+} // namespace
+
+// Menus are used by keys in both languages: no two items of one menu (or of a menu bar)
+// share a mnemonic, and the German and English menus hold the same items in the same
+// places, so that a project shows the same commands in either language.
+TEST(MenuTemplate, MnemonicsAreUniqueAndBothLanguagesHoldTheSameItems)
+{
+    std::map<unsigned, std::string> shapes[2];
+    int language = 0;
+    for (const char* file : {"Hullan2E.so", "Hullan2G.so"}) {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / file));
+        ASSERT_TRUE(GetResourceModule()) << file;
+        std::vector<std::string> offences;
+        for (unsigned id : kFrameMenus) {
+            CMenuTemplate menu;
+            ASSERT_TRUE(menu.Load(id)) << file << " menu " << id;
+            CheckMnemonics(menu.m_items, std::string(file) + " menu " + std::to_string(id), offences);
+            shapes[language][id] = Shape(menu.m_items);
+        }
+        for (unsigned id : kSubmenuSets) {
+            CMenuTemplate menu;
+            ASSERT_TRUE(menu.Load(id)) << file << " menu " << id;
+            for (size_t i = 0; i < menu.m_items.size(); ++i)
+                CheckMnemonics(menu.m_items[i].m_items,
+                               std::string(file) + " menu " + std::to_string(id) + " popup " + std::to_string(i) +
+                                   " " + menu.m_items[i].m_strText,
+                               offences);
+            shapes[language][id] = Shape(menu.m_items);
+        }
+        for (const std::string& o : offences)
+            ADD_FAILURE() << o;
+        ++language;
+    }
+    EXPECT_EQ(shapes[0], shapes[1]);
     SetResourceModule(nullptr);
 }
 
