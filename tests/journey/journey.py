@@ -209,6 +209,14 @@ class Journey:
         self.active("^Device Brands$", 60)
         self.keys("Return")
 
+    def first_start_jvk_tavu(self):
+        # The Tavu brand's Hlm hot-runner controllers besides the Jvk devices (ticked).
+        self.active("^Device Brands$", 60)
+        self.keys("alt+t")
+        self.settle()
+        self.shot(f"{self.n:02d}-brand-choice")
+        self.keys("Return")
+
     def welcome_new(self):
         # The standard edition's splash adds the registered sign to the title it shows.
         self.active("^Welcome to " + re.escape(APP) + "( \u00ae)?$")
@@ -309,7 +317,7 @@ class Journey:
         simulation, and its trend."""
         self.x = xdriver.XServer()
         self.start()
-        self.step("brands", self.first_start)
+        self.step("brands", self.first_start_jvk_tavu)
         self.step("welcome-new", self.welcome_new)
         # The setpoint profile editor of an Hlm project (a family this edition offers).
         self.step("profile-new-hlm", lambda: self.choose_type("HLM 4"))
@@ -477,19 +485,20 @@ class Journey:
         self.choose_type(typed, old_doc=old_doc)
 
     def profile_edit(self):
-        # Window > Program opens the profile editor; New Profile, then the profile's name
-        # typed into the header grid: the title carries the changed mark.
+        # Window > Program opens the profile editor; New Profile; the view list (the
+        # toolbar's) shows the segments, a row of the segment grid is chosen and Edit >
+        # Insert Segment inserts one: the title carries the changed mark.
         self.menu("w", "r")
         self.child_or_title("^Setpoint profile")
         self.settle()
         self.menu("f", "n")
-        self.child_or_title("^Setpoint profile - Profile1")
+        self.child_or_title("^Setpoint profile - Profile1 \\[Profile 1\\]$")
         self.settle()
-        self.keys("Tab", "Down", "F2")
-        self.type("Kiln")
-        self.keys("Return")
+        self.keys("Tab", "Down", "Tab", "Down")
         self.settle()
-        self.child_or_title("^Setpoint profile - Profile1 \\[Kiln.*\\] \\*")
+        self.menu("e", "i")
+        self.settle()
+        self.child_or_title("^Setpoint profile - Profile1 \\[Profile 1\\] \\*$")
 
     def profile_close(self, key):
         """File > Close with the profile changed: the profile's question (and the
