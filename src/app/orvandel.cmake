@@ -34,6 +34,10 @@ if(NOT VASKORA_CORE_ONLY)
   add_dependencies(Orvandel PlantG PlantE)
   # Help > Readme starts the readme viewer of the language from the program folder.
   add_dependencies(Orvandel Readme Liesmich)
+  # The program's help and the device help files, the trend viewer the trend interface
+  # starts, the PLC tool the PLC coupling starts and the ISO 1745 access library loaded on
+  # first use: all of them lie in the program folder once the program is built.
+  add_dependencies(Orvandel vaskora_help vaskora_devicehelp Selvitra plctool ostrel)
   # The trend library finds the program's event pump by name while it waits.
   target_link_options(Orvandel PRIVATE "LINKER:--export-dynamic-symbol=VyTrendHostPump")
 endif()

@@ -326,7 +326,8 @@ bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic
     if (CHelpWindow::Open(file, topic, bIndex ? CHelpWindow::Pane::Index : CHelpWindow::Pane::Contents))
         return true;
     CLocString text;
-    text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? std::string("-") : file);
+    // The message names the file looked for (the language's own when none was found).
+    text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? CLanguage::HelpFileName(g_language.GetIndex()) : file);
     if (CCorePrompts* pPrompts = GetCorePrompts())
         pPrompts->AskText(text, CCorePrompts::kOk);
     return false;
@@ -654,7 +655,8 @@ void CVaskoraApp::OnWizardProject()
     std::unique_ptr<CParamSet> pSet = m_runWizard ? m_runWizard(m_pMainFrame) : nullptr;
     if (!pSet)
         return;
-    CloseAllDocuments();
+    if (!CloseAllDocuments())
+        return;
     CDeviceType& d = m_newDevice;
     d.m_nType = pSet->m_Device.m_nType;
     d.m_nInput = 0;

@@ -72,6 +72,9 @@ bool CLanguage::Init(const std::vector<std::string>& args)
             return false;
     }
     m_nIndex = index;
+    // Without any help file the path of the language's own one stays: a help request then
+    // names the file that is missing.
+    m_strHelpFile = (platform::ProgramDir() / HelpFileName(index)).string();
     if (!SetHelpFile(index) && !SetHelpFile(1))
         SetHelpFile(0);
     return true;
@@ -86,15 +89,22 @@ bool CLanguage::SetResourceModule(int index)
     return true;
 }
 
-bool CLanguage::SetHelpFile(int index)
+std::string CLanguage::HelpFileName(int index)
 {
     if (index < 0 || index >= kLanguageCount)
-        return false;
+        return std::string();
     const char* stem = g_options.m_bEditionTavu     ? "Qelhen"
                        : g_options.m_bEditionCoriel ? "Corihen"
                        : g_options.m_bEditionBrisa  ? "Brishen"
                                                     : "Vaskhen";
-    const std::string name = std::string(stem) + kLanguageLetters[index] + ".hlp";
+    return std::string(stem) + kLanguageLetters[index] + ".hlp";
+}
+
+bool CLanguage::SetHelpFile(int index)
+{
+    if (index < 0 || index >= kLanguageCount)
+        return false;
+    const std::string name = HelpFileName(index);
     const auto file = platform::FindFileNoCase(platform::ProgramDir(), name);
     if (!file || GetFileCreationTime(file->string()) == 0)
         return false;

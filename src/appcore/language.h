@@ -37,7 +37,12 @@ public:
     // Makes the help file of the edition and language the application's help file
     // when it exists.
     bool SetHelpFile(int index);
+    // The help file's path: after Init the file found, or, when no help file is
+    // installed, the path of the language's own file (the file a request looks for).
     const std::string& GetHelpFile() const { return m_strHelpFile; }
+    // The name of the edition's help file of a language ("QelhenE.hlp"); empty for an
+    // index out of range.
+    static std::string HelpFileName(int index);
 
     // The menu choice of a language: nothing for the current one; otherwise asks
     // (askYesNo with the question's string id) and, on Yes, stores the index and

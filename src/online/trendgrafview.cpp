@@ -106,8 +106,9 @@ CTrendGrafView::CTrendGrafView()
     OnCommand(ID_TREND_CURSOR, [this] { OnCursor(); });
     OnUpdateCommand(ID_TREND_CURSOR, [this](CCmdUI& ui) { ui.SetCheck(m_bCursor ? 1 : 0); });
     OnCommand(ID_TREND_WHOLE, [this] { OnWholeBuffer(); });
-    OnUpdateCommand(ID_TREND_WHOLE,
-                    [this](CCmdUI& ui) { ui.Enable(m_nVisible < m_nSamples || m_nValueVisible < kValueRange); });
+    OnUpdateCommand(ID_TREND_WHOLE, [this](CCmdUI& ui) {
+        ui.Enable(m_nVisible != WholeTrendCount() || m_nOffset != 0 || m_nValueVisible < kValueRange);
+    });
     OnCommand(ID_TREND_HOLD, [this] { OnHold(); });
     OnUpdateCommand(ID_TREND_HOLD, [this](CCmdUI& ui) {
         bool bComplete = false, bEnable = false;
@@ -496,9 +497,26 @@ void CTrendGrafView::OnCursor()
     UpdateCursor();
 }
 
+int CTrendGrafView::WholeTrendCount() const
+{
+    const int samples = std::max(1, m_nSamples);
+    if (!m_pRecorder)
+        return samples;
+    int stored = 0;
+    {
+        CTrendRecorder::CScopedLock lock(*m_pRecorder);
+        if (const VyTrendBlock* b = lock.Block())
+            stored = static_cast<int>(std::min<uint32_t>(b->stored, static_cast<uint32_t>(samples)));
+    }
+    // Nothing recorded yet: the whole buffer. Otherwise from the recording's start (the
+    // first sample one step right of it) to the latest sample at the right edge.
+    return stored > 0 ? stored : samples;
+}
+
 void CTrendGrafView::OnWholeBuffer()
 {
-    m_nVisible = std::max(1, m_nSamples);
+    // The recorded time, not the empty part of a buffer that is still filling.
+    m_nVisible = WholeTrendCount();
     m_nValueVisible = kValueRange;
     m_nOffset = 0;
     m_nValueOffset = 0;

@@ -91,7 +91,11 @@ public:
     // A zoom from a drag rectangle in client coordinates.
     void ZoomRect(QPoint a, QPoint b);
     void OnHold();
+    // Whole trend: the time the recording spans (the whole buffer once it is full).
     void OnWholeBuffer();
+    // The number of samples the whole trend shows: those stored (the axis starts where
+    // the recording did), the whole buffer while none is.
+    int WholeTrendCount() const;
     void OnCursor();
     // The clipboard picture: panel, separator and graph inside a black border.
     QImage BuildCopyImage();

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -354,6 +355,9 @@ bool CTrendRecorder::WriteFile(CTextFile& file)
     float lo[8];
     for (unsigned i = 0; i < nA; ++i)
         lo[i] = b->analog[i].scaleMin;
+    // The time text resolves the samples: a cycle of tenths of a second gives tenths, of
+    // hundredths hundredths, else milliseconds; whole seconds need no fraction.
+    const int decimals = cycle % 1000 == 0 ? 0 : cycle % 100 == 0 ? 1 : cycle % 10 == 0 ? 2 : 3;
     for (unsigned k = 0; k < stored && ok; ++k) {
         const int64_t ms = firstMs + static_cast<int64_t>(k) * cycle;
         const long long s = ms < 0 ? 0 : ms / 1000;
@@ -367,6 +371,13 @@ bool CTrendRecorder::WriteFile(CTextFile& file)
                 line += ' ';
         }
         line += time;
+        if (decimals > 0) {
+            char fraction[8];
+            const int rest = ms < 0 ? 0 : static_cast<int>(ms % 1000);
+            static const int kDivisor[4] = {1000, 100, 10, 1};
+            std::snprintf(fraction, sizeof fraction, ".%0*d", decimals, rest / kDivisor[decimals]);
+            line += fraction;
+        }
         const int position = static_cast<int>(stored - 1 - k);
         for (unsigned i = 0; i < nA; ++i) {
             float v = GetAnalogValue(static_cast<int>(i), position, false);

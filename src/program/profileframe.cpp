@@ -130,6 +130,13 @@ std::string CProfileFrame::FileFilter() const
 
 bool CProfileFrame::SaveModified()
 {
+    if (m_bDropAgreed)
+        return true;
+    // A value typed but not yet entered belongs to the profile.
+    if (m_pGridView) {
+        m_pGridView->m_wndParaGrid.CommitEdit();
+        m_pGridView->m_wndSegmGrid.CommitEdit();
+    }
     if (!m_pProfile || !m_pProfile->m_bModified)
         return true;
     CLocString text;
@@ -220,7 +227,7 @@ void CProfileFrame::OnUpdateFrameTitle(bool)
     std::string title = LoadResString(IDS_PROFILE_TITLE);
     if (m_pProfile)
         title += " - " + std::filesystem::path(m_pProfile->m_strPath).filename().string() + " [" +
-                 m_pProfile->m_szName + "]";
+                 m_pProfile->m_szName + "]" + (m_pProfile->m_bModified ? kModifiedMark : "");
     setWindowTitle(QString::fromStdString(title));
 }
 
@@ -228,7 +235,12 @@ void CProfileFrame::OnFrameClose()
 {
     if (!SaveModified())
         return;
+    m_bDropAgreed = true;
     CMDIChildWndX::OnFrameClose();
+    // A close refused further on (the project's own question) keeps the frame: its
+    // profile is asked about again next time.
+    if (IsWindow())
+        m_bDropAgreed = false;
 }
 
 void CProfileFrame::OnFrameDestroy()

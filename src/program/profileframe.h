@@ -7,6 +7,7 @@
 // new one whenever it is replaced.
 #pragma once
 
+#include "project/unsavedworkhook.h"
 #include "ui/combotoolbar.h"
 #include "ui/mdichildwndx.h"
 
@@ -19,7 +20,7 @@ class CProgramSlot;
 class CProfileGraphView;
 class CProfileGridView;
 
-class CProfileFrame : public CMDIChildWndX
+class CProfileFrame : public CMDIChildWndX, public CUnsavedWorkHook
 {
     DECLARE_DYNCREATE(CProfileFrame)
 public:
@@ -45,8 +46,11 @@ public:
     CProfileFrame();
     ~CProfileFrame() override;
 
-    // Asks whether to save a modified profile; false means stop.
-    bool SaveModified();
+    // Asks whether to save a modified profile (a cell edit still open counts); false
+    // means stop. Also the project's question before it closes.
+    bool SaveModified() override;
+    // The title's mark of a profile with unsaved changes.
+    static constexpr const char* kModifiedMark = " *";
     // The menu merges: (position, menu resource, submenu).
     struct SMerge
     {
@@ -96,6 +100,9 @@ private:
 
     std::unique_ptr<CProfile> m_pProfile;
     std::unique_ptr<CProgramPort> m_pPort;
+    // The user let the profile go as the frame closes: asked once, not again while the
+    // frame and its project go.
+    bool m_bDropAgreed = false;
     CProfileGridView* m_pGridView = nullptr;
     CProfileGraphView* m_pGraphView = nullptr;
 };

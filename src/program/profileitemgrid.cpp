@@ -5,6 +5,7 @@
 #include "program/profile.h"
 #include "program/profilegraphview.h"
 #include "ui/gridcellinfo.h"
+#include "ui/mdichildwnd.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -195,9 +196,26 @@ void CProfileItemGrid::OnItemChanged(int nRow)
         StoreItemText(*item, GetTextMatrix(nRow, 1));
         break;
     }
-    m_pProfile->m_bModified = true;
+    NoteModified();
     Validate();
     FillValues();
+}
+
+void CProfileItemGrid::NoteModified()
+{
+    if (!m_pProfile)
+        return;
+    m_pProfile->m_bModified = true;
+    UpdateFrameTitle();
+}
+
+void CProfileItemGrid::UpdateFrameTitle()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* pFrame = dynamic_cast<CMDIChildWnd*>(w)) {
+            pFrame->OnUpdateFrameTitle(true);
+            break;
+        }
 }
 
 void CProfileItemGrid::RedrawChart()

@@ -52,6 +52,10 @@ protected:
     void ShowValue(int nRow);
     void FillList(int nRow, unsigned nList);
     void RedrawChart();
+    // The user changed the profile: it is marked modified and the frame's title shows it.
+    void NoteModified();
+    // The frame that holds the grid refreshes its title (name and changed mark).
+    void UpdateFrameTitle();
 
     CProfile* m_pProfile = nullptr;
     CProfileGraphView* m_pGraphView = nullptr;

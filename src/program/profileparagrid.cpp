@@ -2,7 +2,6 @@
 #include "program/profileparagrid.h"
 
 #include "program/profile.h"
-#include "ui/mdichildwnd.h"
 
 void CProfileParaGrid::Build()
 {
@@ -18,11 +17,7 @@ void CProfileParaGrid::Build()
 void CProfileParaGrid::FillValues()
 {
     // The name may have changed: the frame's title shows it.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* pFrame = dynamic_cast<CMDIChildWnd*>(w)) {
-            pFrame->OnUpdateFrameTitle(true);
-            break;
-        }
+    UpdateFrameTitle();
     CProfileItemGrid::FillValues();
 }
 

@@ -117,7 +117,7 @@ bool CProfileSegmGrid::InsertSegment()
     AddSegmentRows(i, HeadingRowOf(i, m_nRowsPerSegment));
     Validate();
     FillValues();
-    m_pProfile->m_bModified = true;
+    NoteModified();
     return true;
 }
 
@@ -137,7 +137,7 @@ bool CProfileSegmGrid::DeleteSegment()
         removeRow(heading);
     Validate();
     FillValues();
-    m_pProfile->m_bModified = true;
+    NoteModified();
     UpdateStates();
     return true;
 }

@@ -49,6 +49,20 @@ void RunEngine(IOnlineEngine* pOnline, bool bStart)
         pOnline->Run(bStart, false);
 }
 
+// A transfer the user did not let adapt the project to the connected device ends in the
+// progress window with its status text and log line naming the device: nothing waits
+// behind "Please wait." any more.
+void ReportNotAdopted(const CDeviceType& device, unsigned nTextId)
+{
+    CLocString line;
+    if (!line.FormatResList(nTextId, {device.m_strDisplayTexts[0], device.m_nOpVersion}))
+        line.assign("#" + std::to_string(nTextId));
+    platform::CProgressSink& sink = Sink();
+    sink.SetInfo(line);
+    sink.AppendLog(line + "\n");
+    sink.Refresh();
+}
+
 // The Qv108 family reports one device code for both its models, which identification
 // takes for the type-40 model; the line cannot tell the Qv108F (type 41) apart. A device
 // of the family identified for a type-41 project is therefore that model, with the
@@ -291,10 +305,13 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
                                     m_devIdent.m_nOpVersion != 0 && m_devIdent.m_nType != kTypePlc;
             if (!bSupported) {
                 AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
+                ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
                 return -1;
             }
-            if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+            if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
+                ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
                 return -1;
+            }
             CDeviceType found = m_devIdent;
             ApplyType19Rule(project, found);
             m_devIdent = found;
@@ -304,8 +321,10 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
             }
             return -1;
         }
-        if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+        if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
+            ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
             return -1;
+        }
         AdaptDeviceOptions(m_devIdent);
         UpdateModuleEntry(m_devIdent);
     }
@@ -418,14 +437,18 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
                 m_devIdent.m_nOpVersion != 0 &&
                 CDeviceType::FindSupportVersion(m_devIdent.m_nType, m_devIdent.m_nOpVersion) == m_devIdent.m_nOpVersion;
             if (!bSupported) {
-                if (bBatch)
+                if (bBatch) {
                     LogUnsupportedDevice(sink, m_devIdent);
-                else
+                } else {
                     AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
+                    ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
+                }
                 return -1;
             }
-            if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes)
+            if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
+                ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
                 return -1;
+            }
             const std::string titlePath = GetProjectPath();
             SetProjectModified(false);
             CDeviceType found = m_devIdent;
@@ -451,6 +474,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
                 return -1;
         } else if (!bBatch &&
                    AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
+            ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
             return -1;
         }
     }

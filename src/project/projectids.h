@@ -26,6 +26,7 @@ enum : unsigned {
     IDS_PLEASE_WAIT = 62559,          // second status text of a transfer
     IDP_ADAPT_PROJECT = 62387,        // the device differs from the project: adapt the project?
     IDS_BATCH_WRONG_DEVICE = 62388,   // batch log: the device is a %s version %d
+    IDS_DEVICE_NOT_READ = 62390,      // a read not adopted: the device is a %s version %d
     IDP_DEVICE_NOT_SUPPORTED = 62389, // the device differs and its type is not supported
     IDP_CHANGE_DEVICE_TYPE = 62940,   // the device type of the project is changed: go on?
     IDS_CONNECTED_DEVICE = 63300,     // log: the connected device is a %s (type %d, version %d)

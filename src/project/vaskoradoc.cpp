@@ -16,6 +16,7 @@
 #include "project/projectinfoframe.h"
 #include "project/simulationframehook.h"
 #include "project/tableeditcommit.h"
+#include "project/unsavedworkhook.h"
 #include "project/vaskoraview.h"
 #include "ui/doctemplate.h"
 #include "ui/mdiframewnd.h"
@@ -277,6 +278,11 @@ void CVaskoraDoc::OnCloseDocument()
     // An operation of the project is still running: the close follows it.
     if (DeferCloseWhileHeld())
         return;
+    // Work of a window that the project file does not hold (a modified setpoint profile)
+    // is asked about first; Cancel keeps the project and its windows open.
+    if (IsWindowAlive(m_pProfileFrame))
+        if (auto* pHook = dynamic_cast<CUnsavedWorkHook*>(m_pProfileFrame); pHook && !pHook->SaveModified())
+            return;
     // An online project goes offline first: polling ends, the CSV logs are closed.
     if (m_bOnline)
         GoOffline();

@@ -347,8 +347,9 @@ void CMDIFrameWnd::OnClose()
     CWinApp* pApp = AfxGetApp();
     if (pApp && !pApp->SaveAllModified())
         return;
-    if (pApp)
-        pApp->CloseAllDocuments();
+    // A document that refused to close keeps the program running.
+    if (pApp && !pApp->CloseAllDocuments())
+        return;
     DestroyWindow();
 }
 

@@ -91,8 +91,7 @@ bool CWinApp::CanCloseProject()
         return true;
     if (!SaveAllModified())
         return false;
-    CloseAllDocuments();
-    return true;
+    return CloseAllDocuments();
 }
 
 bool CWinApp::SaveAllModified()
@@ -112,16 +111,22 @@ bool CWinApp::SaveAllModified()
     return true;
 }
 
-void CWinApp::CloseAllDocuments()
+bool CWinApp::CloseAllDocuments()
 {
     for (const auto& t : m_templates) {
         // Closing removes the document from the list (a held one closes after its
         // operation).
         const std::vector<CDocument*> docs = t->GetDocuments();
-        for (CDocument* pDoc : docs)
-            if (CDocument::IsAlive(pDoc))
-                pDoc->OnCloseDocument();
+        for (CDocument* pDoc : docs) {
+            if (!CDocument::IsAlive(pDoc))
+                continue;
+            pDoc->OnCloseDocument();
+            // A document that refused (a question of its own answered Cancel) stays.
+            if (CDocument::IsAlive(pDoc) && !pDoc->IsHeld())
+                return false;
+        }
     }
+    return true;
 }
 
 CWinApp* AfxGetApp()

@@ -76,14 +76,15 @@ public:
     // refused to close.
     virtual CDocument* OpenDocumentFile(const char* pszPath);
     // In single-project mode: asks every open document to save its changes and closes
-    // them; false (nothing closed) when one refuses. Always true otherwise.
+    // them; false when one refuses (it stays open). Always true otherwise.
     bool CanCloseProject();
     // At most one project is open at a time.
     bool m_bSingleProject = false;
     // Asks every document to save; false when one refuses.
     bool SaveAllModified();
-    // Closes every document of every template.
-    void CloseAllDocuments();
+    // Closes every document of every template; false when a document refused to close
+    // (it and the ones not reached yet stay open).
+    bool CloseAllDocuments();
     // A document was opened or saved under this path; the base keeps no list.
     virtual void AddToRecentFileList(const std::string& path) { (void)path; }
 

@@ -103,6 +103,20 @@ constexpr const char* kValues[] = {"y", "x", "w", "heat", "cool", "xw", "xmin", 
 // setpoint, deviation, or nothing.
 constexpr const char* kBlockValues[] = {"status", "y", "x", "w", "xw", "none"};
 
+// The input number n of "in<n>" (1 to the input records), else 0.
+int InputNumber(const std::string& v)
+{
+    if (v.size() < 3 || v.compare(0, 2, "in") != 0)
+        return 0;
+    int n = 0;
+    for (size_t i = 2; i < v.size(); ++i) {
+        if (v[i] < '0' || v[i] > '9' || n > kInputRecords)
+            return 0;
+        n = n * 10 + (v[i] - '0');
+    }
+    return n >= 1 && n <= kInputRecords ? n : 0;
+}
+
 template <size_t N> bool OneOf(const char* const (&list)[N], std::string_view s)
 {
     return std::find(std::begin(list), std::end(list), s) != std::end(list);
@@ -263,6 +277,15 @@ bool SimFirmwareConfig::FromFamily(const famdata::Family& family, SimFirmwareCon
             config.trendValues = SplitList(value);
             if (config.trendValues.size() != 2) {
                 error = "firmware: trend needs two values: " + value;
+                return false;
+            }
+        } else if (key == "recordinputs") {
+            config.recordInputs = SplitList(value);
+            bool ok = config.recordInputs.size() == 3;
+            for (const std::string& v : config.recordInputs)
+                ok = ok && (OneOf(kValues, v) || InputNumber(v) > 0);
+            if (!ok) {
+                error = "firmware: recordinputs needs three values (in<n> or a channel value): " + value;
                 return false;
             }
         } else if (key == "lcd") {
@@ -831,9 +854,10 @@ void CSimFirmware::Record(const Channel& c)
         {w, low, high},
         {y, -100, 100},
         {x - w, -0.05 * (high - low), 0.05 * (high - low)},
-        {fail ? low : x, low, high},
-        {std::max(0.0, y), 0, 100},
-        {std::max(0.0, -y), 0, 100},
+        // The device's further inputs, each under the name its trend channel gives it.
+        {RecordInput(c, m_config.recordInputs[0]), low, high},
+        {RecordInput(c, m_config.recordInputs[1]), low, high},
+        {RecordInput(c, m_config.recordInputs[2]), low, high},
     };
     for (int k = 0; k < kRecAnalogBlocks; ++k)
         for (int f = 0; f < 3; ++f)
@@ -868,6 +892,23 @@ void CSimFirmware::Record(const Channel& c)
     std::memcpy(r + kRecHeatSwitch, c.heat.data(), kMaxSubSamples);
     std::memcpy(r + kRecCoolSwitch, c.cool.data(), kMaxSubSamples);
     PutFloat(r, kRecTrend258, Value(c, "xphys", x));
+}
+
+double CSimFirmware::RecordInput(const Channel& c, const std::string& v) const
+{
+    const int n = InputNumber(v);
+    if (n == 0)
+        return ChannelValue(c, v);
+    // The channel's own input: what it measured.
+    if (n == c.number)
+        return c.fail ? 0.0 : Value(c, "xphys", c.x);
+    if (n > m_config.analogIn || !m_pCycleInput)
+        return 0.0;
+    const uint8_t* record = m_pCycleInput + kInputRecordSize * static_cast<size_t>(n - 1);
+    if (GetU16(record, kRecordEmpty) != 0 || GetU16(record, kRecordPrefixF) != 0)
+        return 0.0;
+    const double value = GetFloat(record, kRecordValue);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 void CSimFirmware::FillPanel(uint8_t* panel) const
@@ -1111,8 +1152,10 @@ void CSimFirmware::Cycle(const uint8_t* input, bool hold)
             Put16(m_status.data(), kStatusDigitalOut + 2 * e, SlotState(tables.digitalOut[e]) ? 1 : 0);
     }
     Display(m_channels.front());
+    m_pCycleInput = input;
     for (const Channel& c : m_channels)
         Record(c);
+    m_pCycleInput = nullptr;
 }
 
 // ---- heating current and self-tuning ----------------------------------------------------------

@@ -67,6 +67,12 @@ struct SimFirmwareConfig
     // The values the channel record carries at bytes 32 and 36 for the trends (a measuring
     // device records its lowest and highest value there).
     std::vector<std::string> trendValues{"w", "y"};
+    // The values of the channel record's analog blocks 4, 5 and 6, which the trends record
+    // under the device's further inputs ("Input 2" to "Input 4" of a controller, "Input 1"
+    // to "Input 3" of a measuring module): "in<n>" the device's analog input n as its
+    // input record holds it (its own input: the measured value; an input without a value
+    // or beyond the device's inputs: 0), or a channel value ("x", "y", ..., "none").
+    std::vector<std::string> recordInputs{"in2", "in3", "in4"};
     // The value the "limstatus" entry takes while the low limit ("limitlow") or the high
     // limit ("limit") is on.
     int limitCodeLow = 1, limitCodeHigh = 1;
@@ -223,6 +229,10 @@ private:
     bool SlotState(const SlotSignal& s) const;
     double SlotValue(const SlotSignal& s) const;
     void Record(const Channel& c);
+    // A value of recordinputs for the channel, from the input image of the cycle.
+    double RecordInput(const Channel& c, const std::string& v) const;
+    // The input image of the current cycle (null outside it).
+    const uint8_t* m_pCycleInput = nullptr;
     void StatusBlocks();
     static int StatusWord(const Channel& c);
     // A state ("heat", "manual.2", several joined by "|": any of them) or a value ("y",

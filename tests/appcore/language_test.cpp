@@ -135,6 +135,33 @@ TEST_F(LanguageTest, HelpFileOfTheEditionAndLanguage)
     EXPECT_EQ(fs::path(lang.GetHelpFile()).filename(), "QelhenE.hlp");
 }
 
+// Without any help file of the edition the help path is the file the language looks
+// for in the program folder (a help request names it), never empty.
+TEST_F(LanguageTest, WithoutHelpFilesThePathIsTheLanguagesOwnFile)
+{
+    Install("Hullan2E.so");
+    Install("Hullan2G.so");
+    struct
+    {
+        const char* title;
+        const char* arg;
+        const char* file;
+    } const cases[] = {
+        {"TAVU Vadavoziduzi", "/language=english", "QelhenE.hlp"},
+        {"TAVU Vadavoziduzi", "/language=german", "QelhenG.hlp"},
+        {"Coriel", "/language=english", "CorihenE.hlp"},
+        {"Some OEM", "/language=german", "VaskhenG.hlp"},
+    };
+    for (const auto& c : cases) {
+        g_options = COptions();
+        g_options.SetEdition(c.title);
+        CLanguage lang;
+        ASSERT_TRUE(lang.Init({c.arg}));
+        EXPECT_EQ(fs::path(lang.GetHelpFile()), m_dir / c.file) << c.title << " " << c.arg;
+    }
+    EXPECT_EQ(CLanguage::HelpFileName(10), "");
+}
+
 TEST_F(LanguageTest, ChangeLanguageAsksAndStores)
 {
     Install("Hullan2G.so");

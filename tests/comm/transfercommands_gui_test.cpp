@@ -646,3 +646,54 @@ TEST_F(GoOnlineGui, GoingOnlineByReadingAChangedDeviceMarksTheProjectModified)
 }
 
 } // namespace
+
+namespace {
+
+// A QV 90p project written to a unit of another order code: the compare dialog's device
+// column shows the unit's order code as read; No ends the transfer in the progress window
+// with its status text and a log line naming the device, and the OK button to close it.
+TEST_F(TransferCommandsGui, ACompareAnsweredNoShowsTheUnitAndEndsTheTransferWithItsText)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90P:type=3,order=QV9P00000010000", "--tcp"})) << m_emulator.Error();
+    CDeviceType project = Device(TYPE_QV90P);
+    project.m_strHwCode = "QV9P-000-00110-000";
+    project.SetFromOrderCode(true);
+    project.UpdateFamilyFlags();
+    project.UpdateTexts(false);
+    CVaskoraDoc* pDoc = NewProject(project);
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_strHwCode, "QV9P-000-00110-000");
+    std::string shownProject, shownDevice;
+    int nShown = 0;
+    testutil::AnswerModal<CDeviceCompareDlg> answer(
+        [&](CDeviceCompareDlg& dlg) {
+            ++nShown;
+            const int row = dlg.m_grid->GetOrderCodeRow();
+            shownProject = dlg.m_grid->GetTextMatrix(row, 1);
+            shownDevice = dlg.m_grid->GetTextMatrix(row, 2);
+            dlg.GetItem<QPushButton>(IDNO)->click();
+        },
+        testutil::EAnswer::Each);
+    CWatchedProgress progress;
+    platform::SetProgressSink(0, &progress);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+    progress.Note();
+    platform::SetProgressSink(0, &m_progress);
+    ASSERT_EQ(nShown, 1);
+    EXPECT_EQ(shownProject, "QV9P-000-00110-000");
+    EXPECT_EQ(shownDevice, "QV9P-000-00010-000") << "the unit's code as read";
+    EXPECT_EQ(pDoc->m_devIdent.m_strHwCode, "QV9P-000-00010-000");
+    CLocString line;
+    ASSERT_TRUE(line.FormatResList(IDS_BATCH_WRONG_DEVICE,
+                                   {pDoc->m_devIdent.m_strDisplayTexts[0], pDoc->m_devIdent.m_nOpVersion}));
+    ASSERT_FALSE(progress.m_shown.empty());
+    EXPECT_EQ(progress.m_shown.back().second, std::string(line)) << "not left at Please wait";
+    EXPECT_NE(progress.GetLogText().find(line), std::string::npos) << progress.GetLogText();
+    auto* pOk = progress.GetWindow() ? dynamic_cast<QPushButton*>(GetDlgItem(progress.GetWindow(), IDOK)) : nullptr;
+    ASSERT_NE(pOk, nullptr);
+    EXPECT_TRUE(pOk->isEnabled());
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty()) << "nothing was written";
+    progress.Close();
+}
+
+} // namespace

@@ -194,6 +194,8 @@ class Journey:
         self.step("save-as", self.save_as)
         self.step("close", self.close_project)
         self.step("reopen-recent", self.reopen_recent)
+        self.step("help-topics", self.help_topics)
+        self.step("help-f1", self.help_f1)
         self.step("online-simulation", self.online_simulation)
         self.step("trend", self.trend)
         self.step("tile", self.tile)
@@ -208,6 +210,14 @@ class Journey:
 
     def first_start(self):
         self.active("^Device Brands$", 60)
+        self.keys("Return")
+
+    def first_start_jvk_tavu(self):
+        # The Tavu brand's Hlm hot-runner controllers besides the Jvk devices (ticked).
+        self.active("^Device Brands$", 60)
+        self.keys("alt+t")
+        self.settle()
+        self.shot(f"{self.n:02d}-brand-choice")
         self.keys("Return")
 
     def welcome_new(self):
@@ -310,9 +320,14 @@ class Journey:
         simulation, and its trend."""
         self.x = xdriver.XServer()
         self.start()
-        self.step("brands", self.first_start)
+        self.step("brands", self.first_start_jvk_tavu)
         self.step("welcome-new", self.welcome_new)
-        self.step("new-npx", lambda: self.choose_type("NPX"))
+        # The setpoint profile editor of an Hlm project (a family this edition offers).
+        self.step("profile-new-hlm", lambda: self.choose_type("HLM 4"))
+        self.step("profile-edit", self.profile_edit)
+        self.step("profile-close-cancel", self.profile_close_cancel)
+        self.step("profile-close-no", self.profile_close_no)
+        self.step("new-npx", lambda: self.choose_type_by_menu("NPX", None))
         self.step("online-simulation", self.online_simulation)
         self.step("trend-curve", self.trend_curve)
         self.step("exit", self.exit_discarding)
@@ -475,6 +490,80 @@ class Journey:
             if time.monotonic() > deadline:
                 raise JourneyError("the transfer did not end within 90 s")
             time.sleep(0.5)
+        self.settle()
+
+    # -- help ---------------------------------------------------------------------------
+
+    def close_help(self):
+        wid = self.p.wait_window("^Help - .+", 30, what="help window")
+        self.x.xdotool("windowactivate", "--sync", wid, check=False)
+        self.keys("alt+F4")
+        self.p.wait_window_gone(wid, 20, what="help window")
+
+    def help_topics(self):
+        # The program help is built with the program: no message about a missing file.
+        # Help Topics of the parameter window: its own topic, the data table.
+        self.menu("h", "h")
+        self.p.wait_window("^Help - Data table$", 30, what="help window at the data table's topic")
+        self.settle()
+        self.shot(f"{self.n:02d}-help")
+        self.close_help()
+
+    def help_f1(self):
+        # F1 on a parameter row of the data table opens the device help at that parameter.
+        self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
+        self.settle()
+        self.type("Setpoints")
+        self.settle()
+        self.keys("Tab", "Down", "F1")
+        self.p.wait_window("^Help - Setpoint 1 \\(SP1\\)$", 30, what="device help at SP1")
+        self.settle()
+        self.shot(f"{self.n:02d}-device-help")
+        self.close_help()
+
+    # -- setpoint profile ------------------------------------------------------------
+
+    def choose_type_by_menu(self, typed, old_doc):
+        self.menu("f", "n")
+        self.choose_type(typed, old_doc=old_doc)
+
+    def profile_edit(self):
+        # Window > Program opens the profile editor; New Profile; the view list (the
+        # toolbar's) shows the segments, a row of the segment grid is chosen and Edit >
+        # Insert Segment inserts one: the title carries the changed mark.
+        self.menu("w", "r")
+        self.child_or_title("^Setpoint profile")
+        self.settle()
+        self.menu("f", "n")
+        self.child_or_title("^Setpoint profile - Profile1 \\[Profile 1\\]$")
+        self.settle()
+        self.keys("Tab", "Down", "Tab", "Down")
+        self.settle()
+        self.menu("e", "i")
+        self.settle()
+        self.child_or_title("^Setpoint profile - Profile1 \\[Profile 1\\] \\*$")
+
+    def profile_close(self, key):
+        """File > Close with the profile changed: the profile's question (and the
+        project's, when it asks), answered with the key."""
+        self.menu("f", "c")
+        shown = self.p.wait_trace("show", "window", MAIN, 20, self.mark, what="the profile's question")
+        self.shot(f"{self.n:02d}-question")
+        self.keys(key)
+        return shown
+
+    def profile_close_cancel(self):
+        self.profile_close("Escape")
+        self.settle()
+        # Everything stays: the project and the editor with the changed profile.
+        self.p.wait_window(main_with(self.doc), 10, what="the project still open")
+        title = [t for ms, e, k, t in self.p.trace() if k == "child" and t.startswith("Setpoint profile")]
+        if not title or not title[-1].endswith(" *"):
+            raise JourneyError(f"the profile editor after Cancel: {title[-1:] or 'gone'}")
+
+    def profile_close_no(self):
+        self.profile_close("alt+n")
+        self.p.wait_window(MAIN, 30, what="main window without a project")
         self.settle()
 
     def exit_with_save(self):

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -117,6 +118,55 @@ TEST_F(TrendFileTest, WrittenFileEqualsTheFixture)
     EXPECT_FALSE(empty.WriteFile(f));
 }
 
+// Every data line's time tells its sample apart: the time text carries as many decimals
+// as the cycle needs (none for whole seconds), and the file reads back with its values.
+TEST_F(TrendFileTest, TimeTextsResolveTheSamplesOfEveryCycle)
+{
+    struct
+    {
+        unsigned cycle;
+        std::vector<std::string> times; // of the first four lines
+    } const cases[] = {
+        {20, {"00:00:00.00", "00:00:00.02", "00:00:00.04", "00:00:00.06"}},
+        {50, {"00:00:00.00", "00:00:00.05", "00:00:00.10", "00:00:00.15"}},
+        {100, {"00:00:00.0", "00:00:00.1", "00:00:00.2", "00:00:00.3"}},
+        {500, {"00:00:00.0", "00:00:00.5", "00:00:01.0", "00:00:01.5"}},
+        {504, {"00:00:00.000", "00:00:00.504", "00:00:01.008", "00:00:01.512"}},
+        {1000, {"00:00:00", "00:00:01", "00:00:02", "00:00:03"}},
+        {2000, {"00:00:00", "00:00:02", "00:00:04", "00:00:06"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cycle);
+        CTrendRecorder r;
+        r.m_nAnalog = 1;
+        r.m_nDigital = 0;
+        r.m_nLength = 100;
+        r.m_nCycle = r.m_nPeriod = c.cycle;
+        r.m_strCycleList = std::to_string(c.cycle);
+        ASSERT_TRUE(r.Create());
+        for (int k = 0; k < 30; ++k)
+            Feed(r, {static_cast<float>(k)}, {});
+        const std::string text = Write(r);
+        const std::vector<std::string> lines = SplitLines(text);
+        // Nine lines of configuration, the caption, then the data.
+        ASSERT_GE(lines.size(), 10u + 30 + 1);
+        std::set<std::string> distinct;
+        for (int k = 0; k < 30; ++k) {
+            const std::string& line = lines[10 + static_cast<size_t>(k)];
+            const std::string time = line.substr(0, line.find(';'));
+            if (k < 4) {
+                EXPECT_EQ(time, c.times[static_cast<size_t>(k)]) << line;
+            }
+            distinct.insert(time);
+        }
+        EXPECT_EQ(distinct.size(), 30u) << "two lines share a time";
+        CTrendRecorder back;
+        ASSERT_TRUE(Read(back, text));
+        for (int p = 0; p < 30; ++p)
+            EXPECT_EQ(back.GetAnalogValue(0, p, false), r.GetAnalogValue(0, p, false)) << p;
+    }
+}
+
 TEST_F(TrendFileTest, HourLongRingStartsWithTheOldestKeptSample)
 {
     CTrendRecorder r;
@@ -135,8 +185,8 @@ TEST_F(TrendFileTest, HourLongRingStartsWithTheOldestKeptSample)
     ASSERT_EQ(lines.size(), 9u + 1 + 7200 + 1);
     EXPECT_EQ(lines[4], "Status;7200;720.000;3600;0;" + std::to_string(+r.Lock()->start));
     r.Unlock();
-    EXPECT_EQ(lines[10], "00:48:00;800,0"); // sample 28800 of 36000
-    EXPECT_EQ(lines[10 + 7199], "00:59:59;999,0");
+    EXPECT_EQ(lines[10], "00:48:00.0;800,0"); // sample 28800 of 36000
+    EXPECT_EQ(lines[10 + 7199], "00:59:59.9;999,0");
     EXPECT_EQ(lines.back(), "%EndData%");
 }
 

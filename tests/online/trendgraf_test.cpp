@@ -4,6 +4,7 @@
 // values an outside program may set.
 #include "appcore/uilibrary.h"
 #include "common/dialogtexts.h"
+#include "devmodel/textfile.h"
 #include "online/trendgrafview.h"
 #include "online/trendraster.h"
 #include "online/trendrecorder.h"
@@ -665,6 +666,56 @@ TEST_F(TrendGraf, DragOverTheLeftQuarterZoomsIntoIt)
     EXPECT_EQ(m_pGraf->m_nVisible, 7200);
     EXPECT_EQ(m_pGraf->m_nValueVisible, 8000);
     EXPECT_EQ(m_pGraf->m_nOffset, 0);
+}
+
+// Whole trend spans the time recorded so far, from the recording's start at the plot's
+// left edge to the latest sample at the right, whether the recorder is live or was read
+// back from its file; a full buffer (or an empty one) is the whole buffer. Never a time
+// axis before the recording's start.
+TEST_F(TrendGraf, WholeTrendSpansTheRecordedTime)
+{
+    struct
+    {
+        int length, fed;
+        bool fromFile;
+        int visible;
+    } const cases[] = {
+        {7200, 3000, false, 3000}, {7200, 3000, true, 3000}, {7200, 7200, false, 7200},
+        {7200, 7200, true, 7200},  {7200, 0, false, 7200},   {500, 37, false, 37},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " samples, " << c.fed << " fed, file " << c.fromFile);
+        MakeRecorder(c.length, 100, 2, 1, 10);
+        Feed(c.fed, [](int i) { return static_cast<float>(i % 100); });
+        if (c.fromFile) {
+            CTextFile out;
+            ASSERT_TRUE(out.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
+            ASSERT_TRUE(m_pRecorder->WriteFile(out));
+            const std::string text = out.MemoryData();
+            m_pRecorder = std::make_unique<CTrendRecorder>();
+            CTextFile in;
+            in.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText);
+            in.SetMemoryData(text);
+            ASSERT_TRUE(m_pRecorder->ReadFile(in));
+        }
+        Show();
+        SetPlotSize(720);
+        m_pGraf->OnWholeBuffer();
+        EXPECT_EQ(m_pGraf->m_nVisible, c.visible);
+        EXPECT_EQ(m_pGraf->m_nOffset, 0);
+        if (c.fed > 0) {
+            // Nothing before the recording's start.
+            ASSERT_FALSE(m_pGraf->m_timeLabels.empty());
+            for (const auto& label : m_pGraf->m_timeLabels)
+                EXPECT_GE(label.t, 0.0) << label.time;
+            // Every sample is drawn, the oldest one step right of the plot's left edge.
+            ASSERT_EQ(m_pGraf->m_sampleX.size(), static_cast<size_t>(std::min(c.fed, c.length)));
+            EXPECT_LE(m_pGraf->m_sampleX.back() - m_pGraf->m_rcAnalog.left, 720 / c.visible + 2);
+        }
+        m_pHost.reset();
+        m_pRecorder.reset();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(TrendGraf, AClickDoesNotZoom)

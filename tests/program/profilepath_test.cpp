@@ -2,10 +2,13 @@
 // window, the Window menu's program command, the editor frame with a new profile saved
 // to a file, and the frame closing again (offscreen, with a screenshot).
 #include "app/mainframe.h"
+#include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "program/profile.h"
 #include "program/profileframe.h"
+#include "program/profilegridview.h"
+#include "program/profilesegmgrid.h"
 #include "program/loggeruploadsetup.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -153,6 +157,86 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     EXPECT_FALSE(pProgram->isChecked());
     EXPECT_TRUE(pProgram->isEnabled());
     EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+}
+
+// A profile edited in the editor (a segment inserted, a target typed and still in its
+// cell) marks the editor's title and is asked about before the project goes, by File
+// Close and by File New alike: Cancel keeps the project, the editor and the edit; No
+// lets all of it go.
+TEST_F(ProfilePath, AModifiedProfileIsAskedAboutBeforeTheProjectCloses)
+{
+    struct
+    {
+        const char* name;
+        std::function<void()> close;
+    } const ways[] = {
+        {"File Close", [this] { m_pFrame->ExecuteCommand(ID_FILE_CLOSE); }},
+        {"File New", [this] { m_pApp->CanCloseProject(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto* pDoc = NewProject(Device(TYPE_HLM4));
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PROGRAM));
+        Pump();
+        QPointer<CProfileFrame> pFrame(dynamic_cast<CProfileFrame*>(pDoc->m_pProfileFrame));
+        ASSERT_FALSE(pFrame.isNull());
+        pFrame->OnCmdMsg(CProfileFrame::ID_PROFILE_NEW, ECmdCode::Command, nullptr);
+        ASSERT_NE(pFrame->GetProfile(), nullptr);
+        const std::string clean = pFrame->windowTitle().toStdString();
+        EXPECT_EQ(clean.find(CProfileFrame::kModifiedMark), std::string::npos) << clean;
+
+        // A segment inserted: the title carries the mark.
+        CProfileGridView& grids = *pFrame->GetGridView();
+        grids.SetViewMode(2);
+        CProfileSegmGrid& segm = grids.m_wndSegmGrid;
+        segm.setCurrentCell(2, 1);
+        grids.OnCmdMsg(CProfileGridView::kCmdInsertSegment, ECmdCode::Command, nullptr);
+        ASSERT_EQ(pFrame->GetProfile()->GetSegmentCount(), 2);
+        EXPECT_TRUE(pFrame->GetProfile()->m_bModified);
+        EXPECT_EQ(pFrame->windowTitle().toStdString(), clean + CProfileFrame::kModifiedMark);
+        // A target typed into its cell, the editor still open.
+        CProfileSegment* pFirst = pFrame->GetProfile()->GetSegment(0);
+        int targetRow = -1;
+        for (int r = 1; r <= segm.GetItemRows().GetCount(); ++r)
+            if (segm.GetItemRows().GetItem(r)->pValue == &pFirst->m_fTarget)
+                targetRow = r;
+        ASSERT_GT(targetRow, 0);
+        ASSERT_TRUE(segm.EditCell(targetRow, 1));
+        auto* pEditor = qobject_cast<QLineEdit*>(segm.GetEditor());
+        if (!pEditor && segm.GetEditor())
+            pEditor = segm.GetEditor()->findChild<QLineEdit*>();
+        ASSERT_NE(pEditor, nullptr);
+        pEditor->setText("240");
+
+        // Cancel: the project, the editor and the profile stay, the typed value in it.
+        m_prompts.m_texts.clear();
+        m_prompts.m_nAnswer = CCorePrompts::kIdCancel;
+        way.close();
+        Pump();
+        CLocString question;
+        question.FormatRes(CProfileFrame::kAskSave, pFrame->GetProfile() ? pFrame->GetProfile()->m_strPath : "");
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_EQ(m_prompts.m_texts[0], std::string(question));
+        ASSERT_TRUE(CDocument::IsAlive(pDoc));
+        ASSERT_FALSE(pFrame.isNull());
+        EXPECT_TRUE(pFrame->IsWindow());
+        ASSERT_EQ(pFrame->GetProfile()->GetSegmentCount(), 2);
+        EXPECT_FLOAT_EQ(pFrame->GetProfile()->GetSegment(0)->m_fTarget, 240.0f);
+        EXPECT_TRUE(pFrame->GetProfile()->m_bModified);
+        EXPECT_EQ(m_pTemplate->GetDocuments().size(), 1u);
+
+        // No: asked once more, then everything goes.
+        m_prompts.m_texts.clear();
+        m_prompts.m_nAnswer = CCorePrompts::kIdNo;
+        way.close();
+        Pump();
+        EXPECT_EQ(m_prompts.m_texts.size(), 1u);
+        EXPECT_FALSE(CDocument::IsAlive(pDoc));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pFrame.isNull());
+        EXPECT_TRUE(m_pTemplate->GetDocuments().empty());
+    }
 }
 
 // The data-logger upload sits in the project's menu for an Hlm device while it is offline;

@@ -223,6 +223,62 @@ TEST_F(TransferDialogs, TheCompareDialogAsksWithYesAndNoOrInformsWithCancel)
     }
 }
 
+// The device column shows the connected device as it identified itself: for an identity
+// that differs from the project's in each field of its order code, the column holds the
+// device's own order code and options, never the project's or one rebuilt from the rows,
+// and the dialog leaves the descriptors as they were given.
+TEST_F(TransferDialogs, TheDeviceColumnShowsTheIdentityAsRead)
+{
+    CDeviceType project = Device(TYPE_QV90P);
+    project.m_strHwCode = "QV9P-000-00110-000";
+    project.SetFromOrderCode(true);
+    project.UpdateFamilyFlags();
+    project.UpdateTexts(false);
+    ASSERT_EQ(project.m_strHwCode, "QV9P-000-00110-000");
+    struct
+    {
+        const char* field;
+        size_t position;
+        char digit;
+    } const cases[] = {
+        {"software option", 11, '0'}, {"connector", 6, '1'}, {"output and power", 7, '1'},
+        {"interface", 9, '1'},        {"input", 10, '1'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        CDeviceType device = project;
+        device.m_strHwCode[c.position] = c.digit;
+        device.SetFromOrderCode(true);
+        device.UpdateFamilyFlags();
+        device.UpdateTexts(false);
+        const CDeviceType given = device;
+        ASSERT_NE(device.m_strHwCode, project.m_strHwCode);
+        CDeviceCompareDlg dlg;
+        dlg.m_project = project;
+        dlg.m_device = device;
+        dlg.m_bQuestion = true;
+        dlg.m_strMessage = Res(62387);
+        std::string shownProject, shownDevice;
+        bool anyOptionRowDiffers = false;
+        Soon([&] {
+            CDeviceSelectGrid& grid = *dlg.m_grid;
+            const int row = grid.GetOrderCodeRow();
+            ASSERT_GT(row, 0);
+            shownProject = grid.GetTextMatrix(row, 1);
+            shownDevice = grid.GetTextMatrix(row, 2);
+            for (int r = row + 1; r < grid.GetRows(); ++r)
+                anyOptionRowDiffers = anyOptionRowDiffers || grid.GetTextMatrix(r, 1) != grid.GetTextMatrix(r, 2);
+            dlg.GetItem<QPushButton>(IDNO)->click();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDNO);
+        EXPECT_EQ(shownProject, project.m_strHwCode);
+        EXPECT_EQ(shownDevice, given.m_strHwCode);
+        EXPECT_TRUE(anyOptionRowDiffers) << "the field's row shows the device's option";
+        EXPECT_EQ(dlg.m_device.m_strHwCode, given.m_strHwCode);
+        EXPECT_TRUE(dlg.m_device == given) << "the dialog changed the device's descriptor";
+    }
+}
+
 } // namespace
 
 namespace {

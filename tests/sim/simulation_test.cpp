@@ -9,14 +9,19 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
+#include "devmodel/textfile.h"
 #include "devmodel/vyarchive.h"
+#include "online/trendrecorder.h"
 #include "platform/paths.h"
 #include "project/projectids.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -514,3 +519,157 @@ TEST_F(SimulationTest, SintaProjectWithoutSimulationDataLoadsFalse)
 }
 
 } // namespace
+
+namespace {
+
+// The family simulation of a device type with its start step run (recorders set up), with
+// its first channel record and its recording step at hand.
+struct SStartedFamily
+{
+    std::unique_ptr<CSimulationFamily> sim;
+    std::function<SimChannelRecord&()> record;
+    std::function<void()> recordNow;
+};
+
+SStartedFamily StartedFamily(const CDeviceType& d)
+{
+    auto start = [](auto* p) {
+        p->RunStart();
+        return SStartedFamily{std::unique_ptr<CSimulationFamily>(p), [p]() -> SimChannelRecord& { return p->Rec(0); },
+                              [p] { p->RecordNow(); }};
+    };
+    switch (d.m_nType) {
+    case TYPE_FY35:
+    case TYPE_FY45:
+    case TYPE_WD45:
+    case TYPE_QV45:
+    case TYPE_LP45:
+        return start(new CProbe<CSimulationSinta>(&d));
+    case TYPE_QV800:
+    case TYPE_QV816:
+        return start(new CProbe<CSimulationQv800>(&d));
+    case TYPE_MRX:
+        return start(new CProbe<CSimulationMrx>(&d));
+    case TYPE_NPX:
+        return start(new CProbe<CSimulationNpx>(&d));
+    case TYPE_HLM4:
+        return start(new CProbe<CSimulationHLM>(&d));
+    default:
+        return start(new CProbe<CSimulationQvx1>(&d));
+    }
+}
+
+// The record field a trend channel's text stands for (the device type 4 records its
+// "Input 2" from the process value's block).
+float FieldOf(const SimChannelRecord& rec, unsigned text, int type)
+{
+    switch (text) {
+    case 62927:
+    case 62642:
+        return rec.U(0);
+    case 62924:
+    case 62917:
+        return rec.U(1);
+    case 62929:
+    case 62674:
+        return rec.U(2);
+    case 62928:
+        return rec.U(3);
+    case 62914:
+        return type == TYPE_WD40 ? rec.U(0) : rec.U(4);
+    case 62661:
+    case 63035:
+        return rec.U(4);
+    case 62915:
+    case 62662:
+    case 63036:
+        return rec.U(5);
+    case 62916:
+    case 62644:
+        return rec.U(6);
+    case 62671:
+        return rec.F(32);
+    case 62670:
+        return rec.F(36);
+    case 63165:
+        return rec.F(258);
+    default:
+        ADD_FAILURE() << "no field for text " << text;
+        return -1.0f;
+    }
+}
+
+} // namespace
+
+// Every recorder layout of the families (the Qv800's, which records every eighth cycle,
+// is the Npx's first four), exported as CSV: column i of the data carries the header's
+// channel, each value from the record field its channel's text stands for (each
+// field holds a value of its own, so a channel recorded from another field shows).
+TEST_F(SimulationTest, EachCsvColumnHoldsTheChannelItsHeaderNames)
+{
+    const struct
+    {
+        int type, version;
+    } layouts[] = {{TYPE_QV90S, 3}, {TYPE_QV97, 1}, {TYPE_WD40, 1}, {TYPE_N280, 1}, {TYPE_FY35, 1}, {TYPE_FY45, 1},
+                   {TYPE_WD45, 1},  {TYPE_QV45, 1}, {TYPE_LP45, 1}, {TYPE_MRX, 5},  {TYPE_NPX, 1},
+                   {TYPE_HLM4, 1}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.type);
+        const CDeviceType d = Device(l.type, l.version);
+        SStartedFamily started = StartedFamily(d);
+        CSimulationFamily* sim = started.sim.get();
+        const SSimTrendSetup* setup = sim->GetTrendSetup(0);
+        ASSERT_NE(setup, nullptr);
+        CTrendRecorder* r = sim->GetTrendRecorder(0);
+        ASSERT_NE(r, nullptr);
+        // Distinct values in every field the channels may come from, in every record.
+        SimChannelRecord& rec = started.record();
+        for (int k = 0; k < 7; ++k) {
+            PutF(rec, 40 + 15 * static_cast<size_t>(k), 100.0f + 10.0f * static_cast<float>(k) + 0.25f);
+            PutF(rec, 44 + 15 * static_cast<size_t>(k), -1000.0f);
+            PutF(rec, 48 + 15 * static_cast<size_t>(k), 1000.0f);
+        }
+        PutF(rec, 32, 232.5f);
+        PutF(rec, 36, 236.5f);
+        PutF(rec, 258, 258.5f);
+        started.recordNow();
+        CTextFile out;
+        ASSERT_TRUE(out.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
+        ASSERT_TRUE(r->WriteFile(out));
+        std::istringstream in(out.MemoryData());
+        std::string line, caption, last;
+        bool data = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line == "%BeginData%") {
+                std::getline(in, caption);
+                if (!caption.empty() && caption.back() == '\r')
+                    caption.pop_back();
+                data = true;
+            } else if (data && line != "%EndData%") {
+                last = line;
+            }
+        }
+        ASSERT_FALSE(last.empty());
+        std::vector<std::string> header, values;
+        for (std::string* text : {&caption, &last}) {
+            std::vector<std::string>& fields = text == &caption ? header : values;
+            std::istringstream f(*text);
+            std::string field;
+            while (std::getline(f, field, ';'))
+                fields.push_back(field);
+        }
+        const size_t nAnalog = std::min<size_t>(setup->analog.size(), 8);
+        ASSERT_GE(header.size(), 1 + nAnalog);
+        ASSERT_EQ(values.size(), header.size());
+        for (size_t k = 0; k < nAnalog; ++k) {
+            const unsigned text = setup->analog[k].textId;
+            EXPECT_EQ(header[1 + k], "\"" + std::string(CLocString().LoadRes(text)) + "\"") << "column " << k + 1;
+            std::string v = values[1 + k];
+            std::replace(v.begin(), v.end(), ',', '.');
+            EXPECT_NEAR(std::stod(v), FieldOf(rec, text, l.type), 1e-3)
+                << "column " << k + 1 << " " << header[1 + k];
+        }
+    }
+}

@@ -958,3 +958,53 @@ TEST(SimFirmware, SlotSystemDigitalInputFunctionsActOnTheChannelsThatFollowThem)
         EXPECT_FALSE(manual(3)) << c.what;
     }
 }
+
+// The channel record's blocks 4 to 6 are what the trends record under the device's further
+// inputs ("Input 2" to "Input 4" of a controller, "Input 1" to "Input 3" of a measuring
+// module): each holds the input its trend channel names, as the device's input records
+// give it (its own input: the measured value; an input the device does not have: 0),
+// never the process value or the output under another input's name.
+TEST(SimFirmware, RecordBlocksOfTheFurtherInputsHoldTheInputsTheTrendsName)
+{
+    const struct
+    {
+        const char* stem;
+        const char* source;
+        int inputs[3]; // the input each of blocks 4, 5 and 6 holds
+    } cases[] = {
+        {"Q90S", "qv90.fam", {2, 3, 4}}, {"Q90P", "qv90.fam", {2, 3, 4}}, {"HLM", "hlm.fam", {2, 3, 4}},
+        {"IRV", "irv.fam", {2, 3, 4}},   {"Q45", "sinta.fam", {2, 3, 4}}, {"FY35", "sinta.fam", {1, 2, 3}},
+        {"WD45", "sinta.fam", {1, 2, 3}}, {"FY45", "sinta.fam", {1, 2, 3}}, {"LP45", "sinta.fam", {1, 2, 3}},
+    };
+    const float given[4] = {0.0f, 11.5f, 22.5f, 33.5f}; // inputs 2 to 4 as their records hold them
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        Firmware fw(ReadDeviceSource(c.source), c.stem);
+        SimFirmwareConfig config;
+        std::string error;
+        ASSERT_TRUE(SimFirmwareConfig::FromFamily(fw.m_family, config, error)) << error;
+        ASSERT_TRUE(config.present);
+        for (int n = 2; n <= 4; ++n) {
+            uint8_t* record = &fw.m_input[kInputRecordSize * static_cast<size_t>(n - 1)];
+            std::memcpy(record + kRecordValue, &given[n - 1], 4);
+            record[kRecordEmpty] = 0;
+        }
+        for (int k = 0; k < 20; ++k)
+            fw.Cycle(123.25f);
+        const float x = fw.RecordFloat(kRecAnalog);
+        ASSERT_NE(x, 0.0f);
+        for (int b = 0; b < 3; ++b) {
+            const int n = c.inputs[b];
+            const float expected = n == 1 ? x : n <= config.analogIn ? given[n - 1] : 0.0f;
+            EXPECT_EQ(fw.RecordFloat(kRecAnalog + kRecAnalogSize * static_cast<size_t>(4 + b)), expected)
+                << "block " << 4 + b << " (input " << n << ")";
+        }
+    }
+    // A statement that names no value is refused.
+    for (const char* bad : {"recordinputs=in2,in3\n", "recordinputs=in0,in2,in3\n", "recordinputs=in2,in3,q\n"}) {
+        SCOPED_TRACE(bad);
+        SimFirmwareConfig config;
+        std::string error;
+        EXPECT_FALSE(ReadConfig(std::string("[Firmware]\nchannels=2\n") + bad, config, error));
+    }
+}
