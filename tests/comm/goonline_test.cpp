@@ -92,7 +92,7 @@ protected:
     // set it, else the engine's own time (bounded).
     bool Await(const std::function<bool()>& done)
     {
-        return m_bStepped ? enginetest::RunPassesUntil(m_clock, done) : WaitUntil(done, 10000ms);
+        return m_bStepped ? enginetest::RunPassesUntil(m_clock, done) : WaitUntil(done);
     }
     // Until the engine's image, under its lock, holds what the test waits for.
     template <class E, class F> bool AwaitImage(E& engine, F holds)

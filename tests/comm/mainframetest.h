@@ -26,8 +26,9 @@ namespace mainframetest {
 using namespace std::chrono_literals;
 using testutil::WaitUntil;
 
-// How long a test waits for an online window or the engine's passes to show something.
-inline constexpr std::chrono::milliseconds kOnlineDeadline = 20000ms;
+// How long a test waits for an online window or the engine's passes to show something:
+// only the guard against a hang (a wait ends as soon as what it waits for is shown).
+inline constexpr std::chrono::milliseconds kOnlineDeadline = testutil::kWaitDeadline;
 
 class MainFrameTest : public projecttest::MainWindowTest
 {

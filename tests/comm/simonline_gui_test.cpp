@@ -258,7 +258,7 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     const std::string lost = CLocString().LoadRes(IDS_SIMULATION_SERVER_LOST);
-    EXPECT_TRUE(WaitUntil([&] { return pPane->isVisible() && pPane->text().toStdString() == lost; }, 5000ms))
+    EXPECT_TRUE(WaitUntil([&] { return pPane->isVisible() && pPane->text().toStdString() == lost; }))
         << pPane->text().toStdString();
     EXPECT_FALSE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isChecked());
     EXPECT_TRUE(Action(CVaskoraDoc::ID_SIMULATION_RUNNING)->isEnabled()) << "the way back";
@@ -288,7 +288,7 @@ TEST_F(SimOnlineGui, KilledSimulationServerIsNamedInTheStatusBarAndRestartedFrom
         ex.GetBytes(2, &sp1, 4);
         EXPECT_FLOAT_EQ(sp1, projectSp1) << "default " << defaultSp1;
     }
-    EXPECT_TRUE(WaitUntil([&] { return !pPane->isVisible(); }, 2000ms));
+    EXPECT_TRUE(WaitUntil([&] { return !pPane->isVisible(); }));
     const unsigned cycles = pSim->GetCycleCount();
     EXPECT_TRUE(WaitUntil([&] { return pSim->GetCycleCount() > cycles + 3; }, kOnlineDeadline));
 }

@@ -179,9 +179,10 @@ TEST(CyclicTask, CountingRestartsAtZeroWhateverTheMode)
 TEST(CyclicTask, TurboRunsCyclesBackToBack)
 {
     CProbeTask task;
-    ASSERT_TRUE(task.Start(60000)); // the timer alone would not wake it for a minute
+    // The timer alone would not wake it for ten minutes, far beyond the wait's guard.
+    ASSERT_TRUE(task.Start(600000));
     task.SetTurbo(1);
-    EXPECT_TRUE(WaitUntil([&] { return task.cycles >= 50; }, 10000ms));
+    EXPECT_TRUE(WaitUntil([&] { return task.cycles >= 50; }));
     EXPECT_TRUE(task.IsTurbo());
 }
 

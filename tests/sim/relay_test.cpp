@@ -182,8 +182,9 @@ struct SRequest
     int32_t binary = 0;
 };
 
-// Polls the relay as the simulation's cycle does, for at most `ms`.
-std::optional<SRequest> Poll(const SPravik& p, void* relay, int ms = 2000)
+// Polls the relay as the simulation's cycle does, for at most `ms` (by default only a
+// guard against a hang: a request that comes ends the wait).
+std::optional<SRequest> Poll(const SPravik& p, void* relay, int ms = static_cast<int>(testutil::kWaitDeadline.count()))
 {
     for (int waited = 0; waited <= ms; waited += 5) {
         uint8_t binary[256];
@@ -217,8 +218,9 @@ void Send(int fd, const Bytes& b)
     ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
 }
 
-// What arrives at a client within `ms` (stops early once `want` bytes came).
-Bytes Receive(int fd, size_t want, int ms = 2000)
+// What arrives at a client within `ms` (stops early once `want` bytes came; by default
+// the deadline is only a guard against a hang).
+Bytes Receive(int fd, size_t want, int ms = static_cast<int>(testutil::kWaitDeadline.count()))
 {
     Bytes got;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -765,7 +767,7 @@ TEST_F(RelayTest, AThirdPartyClientReadsXAndWritesSp1OnTheTerminalOfAddress98)
 
     // The plant warms up (turbo), then X moves slowly again.
     sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return SimFloat(*sim, xId) > 5.0f; }, 20000ms)) << SimFloat(*sim, xId);
+    ASSERT_TRUE(WaitUntil([&] { return SimFloat(*sim, xId) > 5.0f; })) << SimFloat(*sim, xId);
     sim->SetTurbo(0);
 
     // X: two registers, high word first, between what the simulation held before and after.
@@ -855,8 +857,7 @@ TEST_F(RelayTest, TheModbusDriverAndTheEngineReachTheSimulationOnPort19)
                 }
                 simX = SimFloat(*sim, xId);
                 return w == sp1 && x > 0.0f && std::fabs(x - simX) < 5.0f;
-            },
-            20000ms);
+            });
         EXPECT_TRUE(shown) << "W " << w << " X " << x << " simulation X " << simX;
         EXPECT_FALSE(sim->IsOnlineAttached()) << "the engine went by the line, not by the hand-over";
         engine.Run(false, false);
@@ -907,7 +908,7 @@ TEST_F(RelayTest, Iso1745RequestsPassAsTextAndTheirAnswersGoBackFramed)
     uint16_t length = 0;
     int32_t isBinary = 1, port = -1;
     bool got = false;
-    for (int waited = 0; waited < 2000 && !got; waited += 5) {
+    for (int waited = 0; waited < testutil::kWaitDeadline.count() && !got; waited += 5) {
         got = p.get(relay, binary, &length, &isBinary, &port, text) == 0;
         if (!got)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1046,8 +1047,7 @@ TEST_F(RelayTest, TheQv800EngineReadsTheSimulationOnPort19AndOnPort0)
                 seen[1] = img->m_multi.m_channels[4].m_fValues[3];
                 seen[2] = img->m_qv800[2].m_fAlarm[3];
                 return seen[0] == status2 && seen[1] == status5 && seen[2] == alarm3;
-            },
-            20000ms);
+            });
         EXPECT_TRUE(shown) << seen[0] << " " << seen[1] << " " << seen[2] << "\n" << m_progress.GetLog();
         EXPECT_EQ(sim->IsOnlineAttached(), port == 0) << "port 19 goes by the line, port 0 by the hand-over";
         engine.Run(false, false);
@@ -1104,7 +1104,7 @@ TEST_F(RelayTest, TheProgramsSimulationAnswersOnItsTerminals)
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
-    const bool up = WaitUntil([&] { return Links() == std::vector<std::string>{"12", "98"}; }, 30000ms);
+    const bool up = WaitUntil([&] { return Links() == std::vector<std::string>{"12", "98"}; });
     for (const int address : {98, 12}) {
         if (!up)
             break;

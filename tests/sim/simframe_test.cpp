@@ -1180,10 +1180,11 @@ protected:
         dialogtest::SaveScreenshot(window, pszName);
     }
     // Lets the simulated device run `cycles` more cycles, the program's events dispatched.
-    bool RunCycles(CSimulation& sim, unsigned cycles, std::chrono::milliseconds deadline = std::chrono::minutes(4))
+    // (Simulated time: however slowly they come, only cycles that stop fail the wait.)
+    static bool RunCycles(CSimulation& sim, unsigned cycles)
     {
-        const unsigned until = sim.GetCycleCount() + cycles;
-        return testutil::WaitUntil([&] { return sim.GetCycleCount() >= until; }, deadline);
+        auto count = [&] { return static_cast<long long>(sim.GetCycleCount()); };
+        return testutil::WaitForCount(count, count() + cycles);
     }
     // The process value as readout 0 of the I/O panel shows it stays within `band` of `sp`
     // for ten simulated minutes, reached within a simulated hour.
@@ -1194,7 +1195,7 @@ protected:
         ASSERT_TRUE(RunCycles(sim, hour)) << "cycles " << sim.GetCycleCount() - start;
         double lo = 1e9, hi = -1e9;
         int samples = 0;
-        ASSERT_TRUE(testutil::WaitUntil(
+        ASSERT_TRUE(testutil::WaitWhileMoving(
             [&] {
                 const double x = dlg.m_aReadout[0]->text().toDouble();
                 lo = std::min(lo, x);
@@ -1202,7 +1203,7 @@ protected:
                 ++samples;
                 return sim.GetCycleCount() >= start + hour + tenMinutes;
             },
-            std::chrono::minutes(2)));
+            [&] { return static_cast<long long>(sim.GetCycleCount()); }));
         EXPECT_GT(samples, 5);
         EXPECT_GE(lo, sp - band) << "readout 0 below the setpoint";
         EXPECT_LE(hi, sp + band) << "readout 0 above the setpoint";
@@ -1260,7 +1261,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     ASSERT_NE(pA, nullptr);
     ASSERT_NE(pB, nullptr);
     pFrame->resize(1000, 700);
-    ASSERT_TRUE(RunCycles(sim, 10, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunCycles(sim, 10));
     Screenshot(*pFrame, "journey_q90s_1_new_project");
 
     // Window > Simulation: checked, it brings the window to the front, also once hidden.
@@ -1284,7 +1285,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     CFaceplateKey* pUp = pFace->GetKey(103);
     ASSERT_NE(pUp, nullptr);
     HoldWithTheMouse(*pUp, [&] { return Shown(pB) >= sp0 + 60; });
-    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunCycles(sim, 3));
     const float sp1 = SimValue(sim, set, "PArA_SetP_SP1");
     EXPECT_GE(sp1, sp0 + 60);
     ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp1) < 0.05; }));
@@ -1310,11 +1311,10 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     pFace->setFocus();
     QTest::keyPress(pFace, Qt::Key_Up);
     EXPECT_TRUE(pUp->IsPressed());
-    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "PArA_SetP_SP1") >= sp1 + 0.5f; },
-                                    std::chrono::seconds(30)));
+    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "PArA_SetP_SP1") >= sp1 + 0.5f; }));
     QTest::keyRelease(pFace, Qt::Key_Up);
     EXPECT_FALSE(pUp->IsPressed());
-    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunCycles(sim, 3));
     const float sp2 = SimValue(sim, set, "PArA_SetP_SP1");
     EXPECT_GT(sp2, sp1);
     ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - sp2) < 0.05; }));
@@ -1365,8 +1365,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
     EXPECT_FALSE(sim.IsCounting());
     // The controller's output goes to 0 in the first stopped cycle; the status image stays
     // empty while the device stands.
-    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "Signal_Cntr_Y") == 0.0f; },
-                                    std::chrono::seconds(10)));
+    EXPECT_TRUE(testutil::WaitUntil([&] { return SimValue(sim, set, "Signal_Cntr_Y") == 0.0f; }));
     {
         std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
         EXPECT_TRUE(std::all_of(std::begin(sim.m_abyStatusImage) + sp::kStatusAnalogOut,
@@ -1380,8 +1379,7 @@ TEST_F(SimulationJourney, ANewQ90SProjectRegulatesOperatesAndStops)
             for (CCheckButton* p : io.m_aDigitalOut)
                 off = off && (!p || p->GetCheck() == 0);
             return off;
-        },
-        std::chrono::seconds(10)));
+        }));
     Screenshot(*pFrame, "journey_q90s_8_stopped");
 }
 
@@ -1404,15 +1402,15 @@ TEST_F(SimulationJourney, AnHlmDisplayComesFromItsFirmwareAndIsCopiedBlackOnOliv
     ASSERT_NE(pFace, nullptr);
     CSimulation& sim = *pView->m_pSimulation;
     const CParamSet& set = *pDoc->m_pParamSet;
-    ASSERT_TRUE(RunCycles(sim, 5, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunCycles(sim, 5));
 
     // 1, 5, 0, Enter on the numeric keypad (each held for a few cycles).
     pFace->setFocus();
     for (Qt::Key key : {Qt::Key_1, Qt::Key_5, Qt::Key_0, Qt::Key_Enter}) {
         QTest::keyPress(pFace, key, Qt::KeypadModifier);
-        ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+        ASSERT_TRUE(RunCycles(sim, 3));
         QTest::keyRelease(pFace, key, Qt::KeypadModifier);
-        ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(10)));
+        ASSERT_TRUE(RunCycles(sim, 3));
     }
     EXPECT_FLOAT_EQ(SimValue(sim, set, "PArA_SetP_SP1"), 150.0f);
 
@@ -1422,7 +1420,7 @@ TEST_F(SimulationJourney, AnHlmDisplayComesFromItsFirmwareAndIsCopiedBlackOnOliv
         std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
         return GetWord(sim.m_abyStatusImage, sp::kStatusLed);
     };
-    ASSERT_TRUE(testutil::WaitUntil([&] { return word384() != 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return word384() != 0; }));
     QApplication::processEvents();
     Screenshot(*pFrame, "simulation_hlm_firmware");
     sim.SetPause(1);
@@ -1482,7 +1480,7 @@ TEST_P(Fy45Journey, TheIndicatorShowsTheTypedValueAndLightsTheLampOfEachLimit)
     ASSERT_NE(pB, nullptr);
     ASSERT_GE(pFace->GetLedCount(), 3u);
     pFrame->resize(900, 600);
-    ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(20)));
+    ASSERT_TRUE(RunCycles(sim, 3));
 
     // The panel offers the one entry and digital output 0 (output 1).
     EXPECT_FALSE(io.m_aEntry[0]->isHidden());
@@ -1513,7 +1511,7 @@ TEST_P(Fy45Journey, TheIndicatorShowsTheTypedValueAndLightsTheLampOfEachLimit)
         io.m_aEntry[0]->selectAll();
         QTest::keyClicks(io.m_aEntry[0], step.typed);
         const double typed = std::atof(step.typed);
-        ASSERT_TRUE(testutil::WaitUntil([&] { return Shown(pA) == typed; }, std::chrono::seconds(20)))
+        ASSERT_TRUE(testutil::WaitUntil([&] { return Shown(pA) == typed; }))
             << "display A shows " << pA->m_strText.toStdString();
         ASSERT_TRUE(testutil::WaitUntil(
             [&] {
@@ -1521,8 +1519,7 @@ TEST_P(Fy45Journey, TheIndicatorShowsTheTypedValueAndLightsTheLampOfEachLimit)
                        pFace->GetLed(1)->GetState() == (step.status == 1 ? 1 : 0) &&
                        pFace->GetLed(2)->GetState() == (step.status == 2 ? 1 : 0) &&
                        io.m_aDigitalOut[0]->GetCheck() == (step.status != 0 ? 1 : 0);
-            },
-            std::chrono::seconds(20)))
+            }))
             << "LEDs " << pFace->GetLed(0)->GetState() << pFace->GetLed(1)->GetState()
             << pFace->GetLed(2)->GetState() << ", output " << io.m_aDigitalOut[0]->GetCheck();
         EXPECT_EQ(SimValue(sim, set, "Signal_Lim_LimStatus"), static_cast<float>(step.status));
@@ -1535,7 +1532,7 @@ TEST_P(Fy45Journey, TheIndicatorShowsTheTypedValueAndLightsTheLampOfEachLimit)
             // plant's start value came before it).
             ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId("Signal_LOGI_ResL")), 1), 0);
             ASSERT_EQ(sim.WriteWord(static_cast<uint32_t>(set.GetEntryId("Signal_LOGI_ResH")), 1), 0);
-            ASSERT_TRUE(RunCycles(sim, 3, std::chrono::seconds(20)));
+            ASSERT_TRUE(RunCycles(sim, 3));
             EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmin"), 250.0f);
             EXPECT_FLOAT_EQ(SimValue(sim, set, "Signal_Func_Xmax"), 250.0f);
         }
@@ -1568,8 +1565,7 @@ TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEnt
             ASSERT_NE(pView->m_pIoDlg, nullptr);
             ASSERT_NE(pView->m_pIoDlgOut, nullptr);
             EXPECT_EQ(pView->m_pIoDlg16, nullptr);
-            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg->m_aEntry) == 8; },
-                                            std::chrono::seconds(20)));
+            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg->m_aEntry) == 8; }));
             EXPECT_EQ(shownEntries(pView->m_pIoDlg->m_aDigitalIn), 4);
             EXPECT_TRUE(pView->m_pIoDlgOut->isVisible());
             EXPECT_EQ(shownEntries(pView->m_pIoDlgOut->m_aDigitalOut), 16);
@@ -1578,15 +1574,13 @@ TEST_F(SimulationJourney, The800sFirmwareShowsThreeWindowsForType13AndSixteenEnt
                 [&] {
                     std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
                     return GetWord(sim.m_abyStatusImage, sp::kStatusLed) != 0;
-                },
-                std::chrono::seconds(20)));
+                }));
             Screenshot(*pFrame, "simulation_qv800_firmware");
         } else {
             ASSERT_NE(pView->m_pIoDlg16, nullptr);
             EXPECT_EQ(pView->m_pIoDlg, nullptr);
             EXPECT_EQ(pView->m_pIoDlgOut, nullptr);
-            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg16->m_aEntry) == 16; },
-                                            std::chrono::seconds(20)));
+            ASSERT_TRUE(testutil::WaitUntil([&] { return shownEntries(pView->m_pIoDlg16->m_aEntry) == 16; }));
             EXPECT_EQ(shownEntries(pView->m_pIoDlg16->m_aReadout), 16);
             Screenshot(*pFrame, "simulation_qv816_firmware");
         }
@@ -1619,7 +1613,7 @@ TEST_F(SimulationJourney, TheModularGridShowsTheModulesAndSignalsOfItsFirmware)
     write("ConF_Out1_SignalSrc.1", 1);
     write("ConF_Out1_ZoneSrc.1", 3);
     CVSFlexGridX& g = *pView->m_pIoDlg->GetGrid();
-    ASSERT_TRUE(testutil::WaitUntil([&] { return pView->m_pIoDlg->ToolTip(6, 3) == "X3"; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pView->m_pIoDlg->ToolTip(6, 3) == "X3"; }));
     EXPECT_FALSE(g.GetColHidden(3)) << "module 2's inputs";
     EXPECT_TRUE(g.GetColHidden(4)) << "module 2 has no outputs";
     EXPECT_TRUE(g.GetColHidden(5)) << "an empty slot";
@@ -1627,7 +1621,7 @@ TEST_F(SimulationJourney, TheModularGridShowsTheModulesAndSignalsOfItsFirmware)
     EXPECT_EQ(pView->m_pIoDlg->ToolTip(3, 2), "Out1");
     EXPECT_EQ(g.GetCellBackColor(6, 3), RGBColor(255, 255, 255)) << "the input's cell";
     // Channel 3 heats toward its setpoint: its output is on in the grid.
-    EXPECT_TRUE(testutil::WaitUntil([&] { return g.GetCellCheck(3, 2); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(testutil::WaitUntil([&] { return g.GetCellCheck(3, 2); }));
     Screenshot(*pFrame, "simulation_mrx_firmware");
 }
 
@@ -1866,8 +1860,8 @@ protected:
     QPointer<CSimulationViewIrv> m_pView;
     bool RunCycles(unsigned cycles)
     {
-        const unsigned until = m_pSim->GetCycleCount() + cycles;
-        return testutil::WaitUntil([&] { return m_pSim->GetCycleCount() >= until; }, std::chrono::minutes(2));
+        auto count = [this] { return static_cast<long long>(m_pSim->GetCycleCount()); };
+        return testutil::WaitForCount(count, count() + cycles);
     }
     void TearDown() override
     {
@@ -1931,7 +1925,7 @@ TEST_F(IrvView, TypeNineShowsItsFirmwaresDisplaysLedsAndSoundsTheHornOnTheLimit)
     sim.SetTurbo(0);
     pFace->setFocus();
     QTest::keyPress(pFace, Qt::Key_Up);
-    ASSERT_TRUE(testutil::WaitUntil([&] { return SimFloat(sim, sp1) >= 201.0f; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return SimFloat(sim, sp1) >= 201.0f; }));
     QTest::keyRelease(pFace, Qt::Key_Up);
     ASSERT_TRUE(RunCycles(3));
     const float raised = SimFloat(sim, sp1);
@@ -1941,10 +1935,10 @@ TEST_F(IrvView, TypeNineShowsItsFirmwaresDisplaysLedsAndSoundsTheHornOnTheLimit)
     // Limit 1 far below the process value: its bar LED, digital output 2, and the horn.
     EXPECT_EQ(beeps, 0);
     ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(al1), -150.0f), 0);
-    ASSERT_TRUE(testutil::WaitUntil([&] { return pFace->GetLed(4)->GetState() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return pFace->GetLed(4)->GetState() == 1; }));
     EXPECT_TRUE(testutil::WaitUntil([&] { return pDlg->m_aDigitalOut[2]->GetCheck() == 1; }));
     const int before = beeps;
-    ASSERT_TRUE(testutil::WaitUntil([&] { return beeps >= before + 3; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(testutil::WaitUntil([&] { return beeps >= before + 3; }))
         << "the horn sounds on every tick";
     EXPECT_TRUE(pDlg->m_aDigitalOut[7]->isHidden());
     dialogtest::SaveScreenshot(m_window, "simulation_irv9_limit");
@@ -1972,7 +1966,7 @@ TEST_F(IrvView, TypeSeventeenShowsTheDotPictureAndCopiesItAsItIs)
             n += std::popcount(b);
         return n;
     };
-    ASSERT_TRUE(testutil::WaitUntil([&] { return setDots(pDots->GetBits()) > 40; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(testutil::WaitUntil([&] { return setDots(pDots->GetBits()) > 40; }))
         << "the firmware's figures";
     dialogtest::SaveScreenshot(m_window, "simulation_irv17_firmware");
 

@@ -29,7 +29,10 @@ using namespace simproto;
 namespace {
 
 using namespace std::chrono_literals;
+using testutil::HoldsWithin;
+using testutil::WaitForCount;
 using testutil::WaitUntil;
+using testutil::WaitWhileMoving;
 
 constexpr int kNpxChannels = 8;
 
@@ -107,11 +110,18 @@ protected:
         std::lock_guard lock(m_sim->GetLock());
         std::memcpy(m_sim->m_abyInputImage + kInputKeys + 2 * static_cast<size_t>(key), &down, 2);
     }
+    // The simulated time: the cycles run so far (the test waits on these, never on the
+    // machine's clock: a loaded machine only makes them come slower).
+    long long Cycles() const { return m_sim->GetCycleCount(); }
     // Lets `cycles` more cycles run.
-    bool RunCycles(unsigned cycles, int ms = 20000)
+    bool RunCycles(unsigned cycles)
     {
-        const unsigned until = m_sim->GetCycleCount() + cycles;
-        return WaitUntil([&] { return m_sim->GetCycleCount() >= until; }, std::chrono::milliseconds(ms));
+        return WaitForCount([this] { return Cycles(); }, Cycles() + cycles);
+    }
+    // True as soon as `condition` holds; false when it still does not after `cycles` more.
+    bool HoldsWithinCycles(unsigned cycles, const std::function<bool()>& condition)
+    {
+        return HoldsWithin(condition, [this] { return Cycles(); }, Cycles() + cycles);
     }
 
     bool m_bBuiltIn = false;
@@ -162,23 +172,25 @@ TEST_F(SimNpxTest, ChannelsSettleOnTheirOwnSetpoints)
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.3"), 200.0f), 0);
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.5"), 300.0f), 0);
     m_sim->SetTurbo(1);
-    const unsigned start = m_sim->GetCycleCount();
-    ASSERT_TRUE(WaitUntil([&] { return m_sim->GetCycleCount() >= start + kCyclesPerHour; }, 120000ms))
-        << "cycles " << m_sim->GetCycleCount() - start;
+    const long long start = Cycles();
+    ASSERT_TRUE(RunCycles(kCyclesPerHour)) << "cycles " << Cycles() - start;
     float lo3 = 1e9f, hi3 = -1e9f, lo5 = 1e9f, hi5 = -1e9f;
     int samples = 0;
-    const unsigned end = start + kCyclesPerHour + kCyclesPerHour / 6;
-    while (m_sim->GetCycleCount() < end) {
-        const float x3 = PlantValue(3), x5 = PlantValue(5);
-        lo3 = std::min(lo3, x3);
-        hi3 = std::max(hi3, x3);
-        lo5 = std::min(lo5, x5);
-        hi5 = std::max(hi5, x5);
-        ++samples;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const long long end = start + kCyclesPerHour + kCyclesPerHour / 6;
+    ASSERT_TRUE(WaitWhileMoving(
+        [&] {
+            const float x3 = PlantValue(3), x5 = PlantValue(5);
+            lo3 = std::min(lo3, x3);
+            hi3 = std::max(hi3, x3);
+            lo5 = std::min(lo5, x5);
+            hi5 = std::max(hi5, x5);
+            ++samples;
+            return Cycles() >= end;
+        },
+        [this] { return Cycles(); }))
+        << "cycles " << Cycles() - start;
     m_sim->SetPause(1);
-    ASSERT_TRUE(WaitUntil([&] { return m_sim->IsPaused(true); }, 5000ms));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->IsPaused(true); }));
     ASSERT_GT(samples, 20);
     EXPECT_GE(lo3, 199.0f);
     EXPECT_LE(hi3, 201.0f);
@@ -311,7 +323,8 @@ TEST_F(SimNpxTest, LimitOfAChannelSetsItsAlarmBit)
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_SP1.4"), 300.0f), 0);
     ASSERT_EQ(m_sim->WriteFloat(Id("PArA_Chan_AL1.4"), 100.0f), 0);
     m_sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return PlantValue(4) > 110.0f; }, 60000ms)) << PlantValue(4);
+    // Within five simulated minutes (it takes little more than one).
+    ASSERT_TRUE(HoldsWithinCycles(kCyclesPerHour / 12, [&] { return PlantValue(4) > 110.0f; })) << PlantValue(4);
     ASSERT_TRUE(RunCycles(3));
     EXPECT_EQ(Status(4) & 32, 32);
     EXPECT_EQ(Status(3) & 32, 0);
@@ -390,8 +403,7 @@ TEST_F(SimNpxTest, EngineOnPortZeroShowsEachChannelsValues)
                 limit6 = img->m_wStatusAlarms[2] >> 8 & 0xFF;
             }
             return w3 == 200.0f && w6 == 150.0f && x3 > 26.0f && x6 > 26.0f && limit3 == 1;
-        },
-        20000ms);
+        });
     EXPECT_TRUE(shown) << "W3 " << w3 << " X3 " << x3 << " W6 " << w6 << " X6 " << x6 << " limit " << limit3;
     EXPECT_EQ(limit6, 0) << "channel 6 has no limit";
     EXPECT_FLOAT_EQ(w1, 20.0f);
@@ -438,8 +450,7 @@ TEST_F(SimNpxTest, InTurboAChannelHeatingAtFullOutputShowsItsRatedCurrent)
             const auto lock = engine.LockData();
             shown3 = engine.GetImage()->m_channels[2].m_fHeatCurrent;
             return shown3 == rated;
-        },
-        20000ms);
+        });
     engine.Run(false, false);
     EXPECT_TRUE(shown) << shown3;
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.3"), 100.0f);
@@ -497,8 +508,7 @@ TEST_F(SimNpxTest, AHeatingCurrentBelowItsLimitSetsTheChannelsHeatingAlarm)
             engine.DispatchMessages();
             const auto lock = engine.LockData();
             return engine.GetImage()->m_channels[0].m_display.m_nHeatCurrentState == onlineimage::LIM_STATE_1;
-        },
-        20000ms);
+        });
     engine.Run(false, false);
     EXPECT_TRUE(shown);
     const auto lock = engine.LockData();
@@ -523,7 +533,8 @@ TEST_F(SimNpxTest, ASelfTuningFillsTheTuningValuesOfItsChannel)
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 1.0f) << "running";
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Y.5"), 100.0f);
     m_sim->SetTurbo(1);
-    ASSERT_TRUE(WaitUntil([&] { return ReadWord("Signal_Cntr_AdaStart.5") == 0; }, 120000ms));
+    // Within half a simulated hour (it takes about five minutes).
+    ASSERT_TRUE(HoldsWithinCycles(kCyclesPerHour / 2, [&] { return ReadWord("Signal_Cntr_AdaStart.5") == 0; }));
     EXPECT_FLOAT_EQ(ReadFloat("Signal_Cntr_Tu4.5"), 2.0f);
     const float pb = ReadFloat("Signal_Cntr_Tu1.5"), ti = ReadFloat("Signal_Cntr_Tu2.5"),
                 td = ReadFloat("Signal_Cntr_Tu3.5");
@@ -547,8 +558,7 @@ TEST_F(SimNpxTest, ASelfTuningFillsTheTuningValuesOfItsChannel)
             const auto lock = engine.LockData();
             std::copy_n(engine.GetImage()->m_channels[4].m_fTune, 4, tune);
             return tune[3] == 2.0f;
-        },
-        20000ms);
+        });
     engine.Run(false, false);
     EXPECT_TRUE(read);
     EXPECT_FLOAT_EQ(tune[0], pb);

@@ -182,25 +182,34 @@ TEST_F(SimServerTest, HandOverGivesTheEngineTheDevicesValuesOncePerSimulatedSeco
     sim->SetTurbo(1);
     sim->SetEngineAttached(true);
     std::atomic<bool> stop{false};
-    ASSERT_TRUE(sim->WaitDataReady(5000, stop));
+    // The simulation holds its cycle in the hand-over until the pass is done, so the cycle
+    // count read before SetPassDone is the one of the hand-over, however the threads run.
+    ASSERT_TRUE(sim->WaitDataReady(testutil::kWaitDeadline.count(), stop));
+    const unsigned before = sim->GetCycleCount();
     float values[4] = {};
     ASSERT_EQ(sim->ReadLongs(status, values, 4), 0);
     sim->SetPassDone();
     // W is the setpoint the project gave the simulated device.
     EXPECT_FLOAT_EQ(values[1], set->GetValue("PArA_SetP_SP1"));
     // One hand-over per simulated second: ten cycles of 100 ms lie between two.
-    const unsigned before = sim->GetCycleCount();
-    ASSERT_TRUE(sim->WaitDataReady(5000, stop));
+    ASSERT_TRUE(sim->WaitDataReady(testutil::kWaitDeadline.count(), stop));
     const unsigned after = sim->GetCycleCount();
     sim->SetPassDone();
     EXPECT_GE(after - before, 9u);
     EXPECT_LE(after - before, 11u);
 
-    // Stopped: 105 before every cycle, a zero status image, no hand-over.
+    // Stopped: 105 before every cycle, a zero status image, no hand-over. A cycle begun
+    // before the switch may still hand over: two cycles under the switch go by first and
+    // what that one handed over is taken; then 25 cycles (2.5 simulated seconds, two
+    // hand-overs of a running device) bring none.
     sim->SetCounting(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ClearLog();
-    EXPECT_FALSE(sim->WaitDataReady(1500, stop));
+    ASSERT_TRUE(WaitUntil([&] { return Count(Calls(), 107) >= 2; }));
+    if (sim->WaitDataReady(0, stop))
+        sim->SetPassDone();
+    ClearLog();
+    ASSERT_TRUE(WaitUntil([&] { return Count(Calls(), 107) > 25; }));
+    EXPECT_FALSE(sim->WaitDataReady(0, stop));
     const std::vector<SCall> calls = Calls();
     ASSERT_GT(Count(calls, 107), 2);
     int last = -1;
@@ -658,7 +667,8 @@ TEST_F(SimServerTest, ClosedLoopInTurboSettlesOnBothPlants)
         sim.SetTurbo(1);
         sim.SetCounting(1);
         sim.SetPause(0);
-        ASSERT_TRUE(WaitUntil([&] { return sim.m_nSeen.load() >= sim.m_nTo; }, 300000ms))
+        ASSERT_TRUE(testutil::WaitWhileMoving([&] { return sim.m_nSeen.load() >= sim.m_nTo; },
+                                              [&] { return static_cast<long long>(sim.GetCycleCount()); }))
             << "cycles " << sim.GetCycleCount();
         sim.Shutdown();
         EXPECT_GE(sim.m_fLow, 199.0f);
@@ -699,8 +709,7 @@ TEST_F(SimServerTest, EngineOnPortZeroShowsTheSimulationsValues)
                     x = engine.GetImage()->m_head.m_fXeff;
                 }
                 return w == 150.0f && x > 0.0f;
-            },
-            10000ms);
+            });
         EXPECT_TRUE(shown) << "W " << w << " X " << x;
         EXPECT_TRUE(sim->IsOnlineAttached());
         // The engine's passes follow the simulated seconds: at least ten cycles for one.

@@ -7,6 +7,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "comm/ticktimer.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/textfile.h"
@@ -38,6 +39,8 @@ public:
     void Plants(bool running) { this->StepPlants(running); }
     void RecordNow() { this->RecordAll(); }
     void SetTrend20(bool on) { this->m_bTrend20 = on; }
+    // The clock the turbo factor of the status text is measured on.
+    void SetTurboClock(const CTickSource* source) { this->m_turboWatch.SetSource(source); }
     SimChannelRecord& Rec(int i) { return this->m_aChannelRecord[i]; }
     float Input(size_t offset) const
     {
@@ -66,6 +69,14 @@ CDeviceType Device(int type, int version = 1)
     return d;
 }
 
+// A millisecond tick that moves only when the test moves it.
+class CHandTicks : public CTickSource
+{
+public:
+    uint32_t Now() const override { return m_now; }
+    uint32_t m_now = 0xFFFFFC00u; // the wrap a second ahead
+};
+
 class SimulationTest : public ::testing::Test
 {
 protected:
@@ -82,6 +93,8 @@ protected:
 TEST_F(SimulationTest, StatusTextShowsSimulatedTimePauseAndTurbo)
 {
     CProbe<CSimulationQvx1> sim;
+    CHandTicks ticks;
+    sim.SetTurboClock(&ticks);
     sim.SetCount(123);
     std::string text;
     ASSERT_TRUE(sim.GetStatusText(text));
@@ -94,9 +107,17 @@ TEST_F(SimulationTest, StatusTextShowsSimulatedTimePauseAndTurbo)
     ASSERT_TRUE(sim.GetStatusText(text));
     EXPECT_EQ(text, "00:00:12 (Turbo)") << "the first turbo text has no factor";
     // Within the second of real time nothing new.
+    sim.SetCount(173);
+    ticks.m_now += 999;
     text = "unchanged";
     EXPECT_FALSE(sim.GetStatusText(text));
     EXPECT_EQ(text, "unchanged");
+    // A second later: 50 cycles of 100 ms in it, five times real time (across the wrap).
+    ticks.m_now += 1;
+    ASSERT_TRUE(sim.GetStatusText(text));
+    EXPECT_NE(text.find("(Turbo x 5.0)"), std::string::npos) << text;
+    ticks.m_now += 500;
+    EXPECT_FALSE(sim.GetStatusText(text));
 }
 
 // The text of a tick with nothing new is kept, never one made for another count, period,

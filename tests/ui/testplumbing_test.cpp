@@ -35,6 +35,39 @@ TEST(WaitUntil, GivesUpAtItsDeadline)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
 }
 
+// A count that moves with every look never stalls: the wait goes on far beyond its
+// stall guard for as long as the steps take; a count that stands fails at the guard.
+TEST(WaitForCount, WaitsAsLongAsTheCountMovesAndGivesUpOnceItStands)
+{
+    long long steps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(testutil::WaitForCount([&] { return ++steps; }, 200, 1ms));
+    EXPECT_GE(steps, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms) << "longer than the guard";
+
+    const auto stood = std::chrono::steady_clock::now();
+    EXPECT_FALSE(testutil::WaitForCount([] { return 5LL; }, 6, 50ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - stood, 50ms);
+}
+
+// A condition bounded in steps: it holds before the limit or the wait says no once the
+// count is there.
+TEST(HoldsWithin, AnswersByTheCountNotTheClock)
+{
+    const struct
+    {
+        long long holdsFrom, limit;
+        bool expected;
+    } cases[] = {{30, 50, true}, {80, 50, false}};
+    for (const auto& c : cases) {
+        long long steps = 0;
+        auto count = [&] { return ++steps; };
+        EXPECT_EQ(testutil::HoldsWithin([&] { return steps >= c.holdsFrom; }, count, c.limit), c.expected)
+            << c.holdsFrom << " " << c.limit;
+        EXPECT_LT(steps, c.holdsFrom + c.limit) << "the wait ends at the limit";
+    }
+}
+
 TEST(StaysAt, SeesACountThatMovesBetweenItsIntervals)
 {
     int ticks = 0;
