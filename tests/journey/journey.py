@@ -73,9 +73,11 @@ def read_entries(path):
 
 
 class Journey:
-    def __init__(self, bin_dir, shots):
+    def __init__(self, bin_dir, shots, pictures=None):
         self.bin = bin_dir
         self.shots = shots
+        # The README's pictures: the main window at two steps of the journey.
+        self.pictures = pictures
         self.work = tempfile.mkdtemp(prefix="vaskora-journey-")
         self.config = os.path.join(self.work, "config")
         self.projects = os.path.join(self.work, "projects")
@@ -112,6 +114,13 @@ class Journey:
             raise JourneyError(f"step {self.n} ({name}): {e}") from None
         self.shot(f"{self.n:02d}-{name}")
         print(f"journey: {self.n:02d} {name}: {time.monotonic() - begun:.1f} s", flush=True)
+
+    def picture(self, name):
+        """The main window alone, as the README shows it (with --pictures)."""
+        if not self.pictures:
+            return
+        os.makedirs(self.pictures, exist_ok=True)
+        self.x.screenshot(os.path.join(self.pictures, name + ".png"), self.main_window())
 
     def shot(self, name):
         try:
@@ -191,6 +200,7 @@ class Journey:
         self.step("new-qv90", lambda: self.choose_type("QV 90 c"))
         self.step("file-new-qv90p", self.file_new_qv90p)
         self.step("typed-values", self.typed_values)
+        self.picture("main-window")
         self.step("save-as", self.save_as)
         self.step("close", self.close_project)
         self.step("reopen-recent", self.reopen_recent)
@@ -198,6 +208,7 @@ class Journey:
         self.step("help-f1", self.help_f1)
         self.step("online-simulation", self.online_simulation)
         self.step("trend", self.trend)
+        self.step("simulation-front", self.simulation_front)
         self.step("tile", self.tile)
         self.step("offline", self.offline)
         self.step("write-emulator", self.write_emulator)
@@ -387,6 +398,12 @@ class Journey:
         self.settle()
         # Let the recorder draw a few seconds of the simulation.
         time.sleep(3)
+
+    def simulation_front(self):
+        """The simulation window in front of the trend: the simulated device's panel."""
+        self.menu("w", "s")
+        self.settle()
+        self.picture("simulation-online")
 
     def tile(self):
         self.menu("w", "h")
@@ -617,6 +634,7 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--shots", required=True)
     ap.add_argument("--edition", help="application title of the build: runs that edition's journey")
+    ap.add_argument("--pictures", help="folder for the README's pictures (docs/images)")
     a = ap.parse_args()
     if a.edition:
         set_app(a.edition)
@@ -632,7 +650,7 @@ def main():
     for old in os.listdir(a.shots):
         if old.endswith(".png"):
             os.remove(os.path.join(a.shots, old))
-    j = Journey(os.path.abspath(a.bin), os.path.abspath(a.shots))
+    j = Journey(os.path.abspath(a.bin), os.path.abspath(a.shots), a.pictures and os.path.abspath(a.pictures))
     try:
         if a.edition:
             j.run_edition()

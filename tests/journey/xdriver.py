@@ -104,8 +104,8 @@ class XServer:
     def title(self, wid):
         return self.xdotool("getwindowname", wid, check=False).strip()
 
-    def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
+    def screenshot(self, path, window="root"):
+        subprocess.run(["import", "-window", str(window), path], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
 
