@@ -88,6 +88,12 @@ struct SEditionResources
 };
 SEditionResources EditionResources();
 
+// Whether an importer of the older tools' files (".e80", else ".edw") has a device type
+// with its support here, and the message for an imported device without support: the
+// missing-support text naming the device's type and order code.
+bool ImportTypeOffered(bool bE80);
+std::string MissingSupportText(const CDeviceType& device);
+
 // The new-project-by-wizard command is offered in the standard and the Expert edition.
 bool WizardProjectEnabled(const COptions& options);
 
