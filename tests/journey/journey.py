@@ -458,14 +458,19 @@ class Journey:
     def import_edg_and_keep(self):
         """File > Import > QV98 Engineering File of a ".edg" file: the imported project is
         modified until it is kept; Save As writes a project file (where the window's menu
-        offers no PLC engineering file) which File > Open brings back as the same QV98, or,
+        offers no PLC engineering file) which the recent-file list brings back as the same QV98, or,
         where the edition has no QV98 support, a message says so. Never a silent end."""
         edg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "fbfile", "line.edg")
-        self.menu("f", "o", "e")
+        # The import is a command of the window without a project.
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project")
+        # "Open" and "Import" share their letter: the second press opens Import.
+        self.menu("f", "o", "o", "e")
         self.active("^Open$")
         self.type(os.path.abspath(edg))
         self.keys("Return")
-        title = self.child_or_title("^Configuration and parameters - ", 60, "journey.vkt")
+        # A QV98 from an engineering file opens in its visibility table.
+        title = self.child_or_title("^(Visibility|Configuration and parameters) - ", 60, "journey.vkt")
         doc = title.split(" - ", 1)[1]
         self.settle()
         self.shot(f"{self.n:02d}-imported")
@@ -475,15 +480,14 @@ class Journey:
         self.type(kept)
         self.keys("Return")
         self.p.wait_window(main_with("line.vkt"), 30, what=f"main window titled after the saved {doc!r}")
-        values = read_entries(kept)
-        if values.get("DeviceType") != "16":
-            raise JourneyError(f"the saved project holds DeviceType {values.get('DeviceType')!r}, not the QV98's 16")
+        # A QV98's project file is scrambled: the reopen below reads it.
+        with open(kept, "rb") as f:
+            if not f.read(10) == b"[VyArcHdr]":
+                raise JourneyError(f"{kept}: not a project archive")
         self.menu("f", "c")
         self.p.wait_window(MAIN, what="main window without a project (saved: nothing asked)")
-        self.menu("f", "o")
-        self.active("^Open$")
-        self.type(kept)
-        self.keys("Return")
+        # Opened again from the recent files, where it is the first.
+        self.menu("f", "1")
         # The project again, or a message box captioned with the title (an edition without
         # QV98 support): once the program waits for the person, the one or the other is up.
         self.settle()
@@ -504,7 +508,7 @@ class Journey:
                 return
             self.p.check_alive("reopen of line.vkt")
             if time.monotonic() > deadline:
-                raise JourneyError("File > Open of line.vkt: neither the project nor a message within 60 s")
+                raise JourneyError("Reopening line.vkt: neither the project nor a message within 60 s")
             time.sleep(0.1)
 
     def exit_unmodified(self):
