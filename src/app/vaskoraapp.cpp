@@ -17,6 +17,7 @@
 #include "devmodel/devicetype_support.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/passwordprotect.h"
 #include "devmodel/supporttable.h"
 #include "devmodel/textlibraries.h"
@@ -640,6 +641,27 @@ void CVaskoraApp::OnFileNew()
     m_strNewDocTitlePath.clear();
 }
 
+bool ImportTypeOffered(bool bE80)
+{
+    // An ".e80" file holds an 8- or a 16-channel QV800, an ".edw" file an FY45.
+    if (bE80)
+        return CDeviceType::FindSupportVersion(TYPE_QV800, 0) != 0 || CDeviceType::FindSupportVersion(TYPE_QV816, 0) != 0;
+    return CDeviceType::FindSupportVersion(TYPE_FY45, 0) != 0;
+}
+
+std::string MissingSupportText(const CDeviceType& device)
+{
+    std::string name = device.m_strDisplayTexts[0];
+    if (name.empty()) {
+        const modeltable::SModel* pModel = modeltable::FindModel(device.m_nType);
+        name = pModel ? LoadResString(pModel->nNameId) : std::to_string(device.m_nType);
+    }
+    std::string out = LoadResString(IDP_NO_DEVICE_SUPPORT) + "\n" + name;
+    if (!device.m_strHwCode.empty())
+        out += " (" + device.m_strHwCode + ")";
+    return out;
+}
+
 bool WizardProjectEnabled(const COptions& options)
 {
     return options.m_bStandardEdition || options.m_bEditionExpert;
@@ -752,8 +774,13 @@ void CVaskoraApp::RegisterCommands()
     OnUpdateCommand(ID_NEW_FROM_TEMPLATE_40, notExpertNorBrisa);
     OnCommand(ID_IMPORT_E80, [this] { OnImportE80(); });
     OnCommand(ID_IMPORT_EDW, [this] { OnImportEdw(); });
-    OnUpdateCommand(ID_IMPORT_E80, notExpertNorBrisa);
-    OnUpdateCommand(ID_IMPORT_EDW, notExpertNorBrisa);
+    // An importer whose every device type lacks its support here has nothing to offer.
+    OnUpdateCommand(ID_IMPORT_E80, [](CCmdUI& ui) {
+        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa && ImportTypeOffered(true));
+    });
+    OnUpdateCommand(ID_IMPORT_EDW, [](CCmdUI& ui) {
+        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa && ImportTypeOffered(false));
+    });
     OnCommand(ID_NEW_PROJECT_16, [this] { OnNewProject(16); });
     OnCommand(ID_NEW_PROJECT_40, [this] { OnNewProject(40); });
     OnUpdateCommand(ID_NEW_PROJECT_16, notExpertNorBrisa);
@@ -839,7 +866,13 @@ void CVaskoraApp::OnImportEngineeringFile(bool bE80)
         pPrompts->AskMessage(IDS_IMPORT_NOT_READ, CCorePrompts::kOk);
         return;
     }
-    m_newDevice = bE80 ? g_e80Import.m_device : g_edwImport.m_device;
+    // A file of a type without support here: the project could not be made; say which.
+    const CDeviceType& imported = bE80 ? g_e80Import.m_device : g_edwImport.m_device;
+    if (CDeviceType::FindSupportVersion(imported.m_nType, 0) == 0) {
+        pPrompts->AskText(MissingSupportText(imported), CCorePrompts::kOk);
+        return;
+    }
+    m_newDevice = imported;
     m_pendingCommands.push_back(bE80 ? CMD_PENDING_IMPORT_E80 : CMD_PENDING_IMPORT_EDW);
     OnFileNew();
 }

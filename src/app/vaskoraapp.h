@@ -100,6 +100,11 @@ SEditionResources EditionResources();
 
 // The lowest controller type (below 99) with installed support in this edition; -1 when none.
 int FirstSupportedControllerType();
+// Whether an importer of the older tools' files (".e80", else ".edw") has a device type
+// with its support here, and the message for an imported device without support: the
+// missing-support text naming the device's type and order code.
+bool ImportTypeOffered(bool bE80);
+std::string MissingSupportText(const CDeviceType& device);
 
 // The new-project-by-wizard command is offered in the standard and the Expert edition.
 bool WizardProjectEnabled(const COptions& options);

@@ -459,8 +459,9 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
         return;
     }
     if (IsSintaCouplerType(t)) {
+        // The bus digit names the coupler: without a bus yet, the type's own.
         if (m_nBus == 0)
-            m_nBus = 2;
+            m_nBus = t == TYPE_SN40_C1 ? 1 : t == TYPE_SN40_C3 ? 3 : t == TYPE_SN40_C4 ? 4 : 2;
         SetDefaultOrderCode();
         PutDigit(m_strHwCode, brisa ? 5 : 7, m_nBus);
         PutDigit(m_strHwCode, brisa ? 6 : 9, m_nSwOption);

@@ -34,6 +34,7 @@ constexpr unsigned kMsgUseRunningPlcProject = 62216;
 constexpr unsigned kMsgSavePlcProject = 62218;
 constexpr unsigned kMsgPlcSaveFailed = 62851;
 constexpr unsigned kMsgPlcExportFailed = 62515;
+constexpr unsigned kMsgNoPlcTool = 63300;
 // How long the running tool may take to save its project.
 constexpr int kPlcSaveWaitMs = 10000;
 
@@ -90,6 +91,15 @@ bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
         const std::string folder = std::filesystem::path(last).parent_path().string();
         if (!prompts.ChooseOpenFile(filter, ".pro", folder, project) || project.empty())
             return false;
+    }
+    // Without a registered PLC tool nothing can read the project: say so and how to
+    // register the one shipped beside the program.
+    std::string tool;
+    if (!plc::FindCoDeSysExe(tool)) {
+        CLocString text;
+        text.FormatRes(kMsgNoPlcTool, (platform::ProgramDir() / "plctool").string());
+        prompts.AskText(text, CCorePrompts::kOk);
+        return false;
     }
     // The tool exports the project into a temporary file, which the server then loads.
     std::string exportFile;

@@ -6,6 +6,7 @@
 #include "appcore/uilibrary.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/modeltable.h"
+#include "ui/gridcellinfo.h"
 #include "project/storedplcfiles.h"
 
 #include <filesystem>
@@ -60,6 +61,39 @@ int ShownType(int type)
     default:
         return type;
     }
+}
+
+// The bus option from which the options' read-back derives the type (see
+// ReadBackOptions), -1 for a type that the bus does not select. A type chosen in the type
+// row takes this bus, so that the read-back keeps it.
+int BusOfSubType(int type)
+{
+    switch (type) {
+    case TYPE_MRX_E:
+    case TYPE_PLACEHOLDER33:
+    case TYPE_SN40_C1:
+        return 1;
+    case TYPE_WKO:
+    case TYPE_PLACEHOLDER34:
+    case TYPE_SN40_C2:
+        return 2;
+    case TYPE_DOV:
+    case TYPE_SN40_C3:
+        return 3;
+    case TYPE_SN40_C4:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+void FitBusToType(CDeviceType& d)
+{
+    const int bus = BusOfSubType(d.m_nType);
+    if (bus >= 0)
+        d.m_nBus = bus;
+    else if ((d.m_nType == TYPE_MRX || d.m_nType == TYPE_RWBX) && d.m_nBus >= 1 && d.m_nBus <= 3)
+        d.m_nBus = 0;
 }
 
 unsigned TypeTextId(int type)
@@ -460,7 +494,11 @@ void CDeviceSelectGrid::Refresh(bool bSelect)
     AddTypeRow(m_pDevice);
     if (m_pDevice) {
         const int real = m_pDevice->m_nType;
-        const int shown = ShownType(real);
+        // A sub-type that the list offers is shown as itself; its bus stays the one
+        // that selects it.
+        const int shown = TypeRowItem(real);
+        if (shown == real)
+            FitBusToType(*m_pDevice);
         m_pDevice->m_nType = shown;
         BindCell(&m_pDevice->m_nType, m_bEditable);
         if (shown != real)
@@ -496,10 +534,21 @@ void CDeviceSelectGrid::Refresh(bool bSelect)
     SetRedraw(true);
 }
 
+int CDeviceSelectGrid::TypeRowItem(int nType)
+{
+    if (m_nTypeRow <= 0)
+        return ShownType(nType);
+    if (CGridCellInfo* pCell = GetCellRecord(m_nTypeRow, 1))
+        for (const auto& item : pCell->GetListItems())
+            if (item.first == static_cast<uint32_t>(nType))
+                return nType;
+    return ShownType(nType);
+}
+
 void CDeviceSelectGrid::SelectShownType(int nType)
 {
     if (m_nTypeRow > 0)
-        SetListSelection(m_nTypeRow, 1, static_cast<uint32_t>(ShownType(nType)), false);
+        SetListSelection(m_nTypeRow, 1, static_cast<uint32_t>(TypeRowItem(nType)), false);
 }
 
 // ---- changes -------------------------------------------------------------------------
@@ -517,6 +566,7 @@ void CDeviceSelectGrid::OnCellChanged(int nRow, int nCol)
     if (nRow == m_nTypeRow) {
         d.UpdateFamilyFlags();
         d.LoadDefaults(d.m_nType);
+        FitBusToType(d);
         m_bEditable = true;
     } else if (nRow == m_nBusRow) {
         if (ordinaryBus) {
@@ -575,6 +625,8 @@ void CDeviceSelectGrid::OnCellChanged(int nRow, int nCol)
     }
     m_nCol = 1;
     AddOptionRows(m_pDevice, false, true);
+    // The options may have chosen another sub-type: the type row names it.
+    SelectShownType(d.m_nType);
     MarkUnsupported();
     d.SaveDefaults();
     SetRow(nRow);

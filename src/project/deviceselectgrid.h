@@ -74,6 +74,9 @@ private:
     void ColourDifferences();
     void MarkUnsupported();
     void SelectShownType(int nType);
+    // The type row's item for a type: the type itself when the row offers it, else the
+    // type it is folded into.
+    int TypeRowItem(int nType);
 
     bool m_bSetupDone = false;
     int m_nRow = 0;

@@ -40,17 +40,26 @@ std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild)
 
 std::string SintaModuleTypeTextOfCode(std::string code, bool bRebuild)
 {
+    CDeviceType type;
+    type.m_strHwCode = code;
+    type.SetFromOrderCode(false);
     if (bRebuild) {
-        CDeviceType type;
-        type.m_strHwCode = code;
-        type.SetFromOrderCode(false);
         type.BuildOrderCode(true);
-        code = std::move(type.m_strHwCode);
+        code = type.m_strHwCode;
     }
     if (g_options.m_bEditionBrisa)
         CDeviceType::ToCustomerOrderCode(code);
-    if (code.rfind("SN40", 0) == 0 && code.size() >= 12)
+    if (code.rfind("SN40", 0) == 0 && code.size() >= 12) {
+        // A module is named by its type (the digits at 10 and 11 do not tell the modules
+        // of one group apart); a code of no known module keeps the short form.
+        if (IsSintaModuleType(type.m_nType) && !IsSintaCouplerType(type.m_nType)) {
+            type.UpdateFamilyFlags();
+            type.UpdateTexts(false);
+            if (!type.m_strDisplayTexts[0].empty())
+                return type.m_strDisplayTexts[0] + ": " + code;
+        }
         return "SN 4" + code.substr(10, 2) + ": " + code;
+    }
     return code;
 }
 

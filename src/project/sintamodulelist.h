@@ -39,8 +39,9 @@ public:
 };
 
 // The module type text of hardware type code h: the order code the server gives for it,
-// the customer's code in the Brisa edition, and "SN 4" with the code's characters 10 and
-// 11 and ": " in front of codes beginning "SN40". Empty for 0. bRebuild: the code goes
+// the customer's code in the Brisa edition, and in front of codes beginning "SN40" the
+// module's type name and ": " (a code of no known module: "SN 4" with the code's
+// characters 10 and 11 and ": "). Empty for 0. bRebuild: the code goes
 // through a descriptor first (decoded, rebuilt keeping the digits the decoding does not
 // cover), as the system table shows it.
 std::string SintaModuleTypeText(CParamSet& set, int h, bool bRebuild);

@@ -207,6 +207,10 @@ bool CVaskoraDoc::OnNewDocument()
     SetCurrentDevice(0);
     TakeAnchorFrame();
     OpenDefaultWindows(true);
+    // A function-block project made from an engineering file lives only here until it
+    // is saved: closing it asks first.
+    if (g_appState.m_bOpenAsTemplate && (m_pParamSet->m_Device.m_bIsQv98 || m_pParamSet->m_Device.m_bIsQv108))
+        SetModifiedFlag(true);
     // Commands queued for the new project: the wizard and the importers of the older tools'
     // files hand over their values here; each entry is taken off the queue.
     std::vector<uint16_t>& pending = m_newProject.m_pendingCommands;
@@ -322,6 +326,9 @@ bool CVaskoraDoc::SaveModified()
     text.FormatRes(IDP_ASK_TO_SAVE, GetTitle());
     switch (ShowProjectText(text, CCorePrompts::kYesNoCancel)) {
     case CCorePrompts::kIdYes:
+        // A PLC engineering project is kept the way its menu offers.
+        if (!SaveAsProjectFileAllowed())
+            return SavePlcTemplate(m_pParamSet->m_Device.m_bIsQv98 ? 16 : 40) != 0 && !IsModified();
         return DoFileSave();
     case CCorePrompts::kIdNo:
         return true;

@@ -185,6 +185,13 @@ public:
     // and 40 only; the save's result, 0 when cancelled or for any other type.
     enum : unsigned { ID_SAVE_PLC_TEMPLATE_16 = 32880, ID_SAVE_PLC_TEMPLATE_40 = 32878 };
     int SavePlcTemplate(int type);
+    // The PLC engineering file command of the current device's type (0 for any other
+    // type), and whether the menu the person sees offers it (the edition's menus give it
+    // to some windows only). A PLC engineering project whose menu lacks it is kept as a
+    // project file (Save, Save As) instead.
+    unsigned PlcFileCommand() const;
+    bool PlcFileCommandShown() const;
+    bool SaveAsProjectFileAllowed() const;
     // The name the save dialogs propose: the path (else the title) without a final
     // ".vkt", with the extension.
     std::string ProposedFileName(const std::string& extension) const;

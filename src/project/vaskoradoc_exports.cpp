@@ -13,7 +13,9 @@
 #include "project/projectids.h"
 #include "ui/accesscodedlg.h"
 #include "ui/cmdtarget.h"
+#include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
+#include "ui/menutemplate.h"
 #include "ui/textentrydlg.h"
 #include "ui/waitcursor.h"
 #include "ui/winapp.h"
@@ -138,9 +140,38 @@ void CVaskoraDoc::RegisterExportCommands()
     OnUpdateCommand(ID_SAVE_PLC_TEMPLATE_40, [this](CCmdUI& ui) {
         ui.Enable(m_pParamSet && m_pParamSet->m_Device.m_bIsQv108 && g_appState.m_bOpenAsTemplate);
     });
-    // A PLC engineering project is kept as a stored PLC file, never as a project file.
+    // A PLC engineering project is kept as a stored PLC file where the menu offers that
+    // command, else as a project file: never left without a way to keep it.
     for (unsigned nId : {ID_FILE_SAVE_CMD, ID_FILE_SAVE_AS_CMD})
-        OnUpdateCommand(nId, [](CCmdUI& ui) { ui.Enable(!g_appState.m_bOpenAsTemplate); });
+        OnUpdateCommand(nId, [this](CCmdUI& ui) { ui.Enable(SaveAsProjectFileAllowed()); });
+}
+
+unsigned CVaskoraDoc::PlcFileCommand() const
+{
+    if (!m_pParamSet)
+        return 0;
+    if (m_pParamSet->m_Device.m_bIsQv98)
+        return ID_SAVE_PLC_TEMPLATE_16;
+    if (m_pParamSet->m_Device.m_bIsQv108)
+        return ID_SAVE_PLC_TEMPLATE_40;
+    return 0;
+}
+
+bool CVaskoraDoc::PlcFileCommandShown() const
+{
+    const unsigned nId = PlcFileCommand();
+    CMDIFrameWnd* pMain = AfxGetMainWnd();
+    if (nId == 0 || !pMain)
+        return false;
+    // The menu bar shows the active window's menu, else the main window's own.
+    const CMDIChildWnd* pChild = pMain->MDIGetActive();
+    const CMenuTemplate& menu = pChild && !pChild->GetMenu().IsEmpty() ? pChild->GetMenu() : pMain->GetOwnMenu();
+    return menu.FindCommand(nId) != nullptr;
+}
+
+bool CVaskoraDoc::SaveAsProjectFileAllowed() const
+{
+    return !g_appState.m_bOpenAsTemplate || !PlcFileCommandShown();
 }
 
 int CVaskoraDoc::SavePlcTemplate(int type)

@@ -15,6 +15,7 @@
 #include "app/welcomedlg.h"
 #include "appcore/appstate.h"
 #include "appcore/language.h"
+#include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -1491,6 +1492,196 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     EXPECT_EQ(g_options.m_strImportFile, edg.string());
 }
 
+// A QV98 project made from an ".edg" file is kept the way the menu the person sees offers:
+// where that menu lacks "Save as PLC Engineering File", Save As writes a project file that
+// opens again with the blocks and values; where it has it, Save and Save As stay greyed.
+// Either way closing the unsaved import asks first, and Cancel keeps it.
+TEST_F(ProjectCommands, AnImportedQv98ProjectIsKeptAndClosingItAsksFirst)
+{
+    CDeviceType::SetSupportVersionLookup([](int type, int version) {
+        return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : projecttest::InstalledServerVersion(type, version);
+    });
+    struct SRestore
+    {
+        ~SRestore() { CDeviceType::SetSupportVersionLookup(nullptr); }
+    } restore;
+    importfixtures::SFbFile f;
+    f.bPro = false;
+    f.strIdent = "version=1 order=QV98-000-00000-000";
+    f.blocks = {{3, 7, ""}, {5, 12, ""}};
+    f.values = {{"PArA_PID3_SP", "640"}};
+    const fs::path edg = m_dir / "line.edg";
+    std::ofstream(edg) << importfixtures::MakeFbFile(f);
+    CMainFrame* pFrame = App().GetMainFrame();
+    const auto enabled = [pFrame](unsigned nId) {
+        pFrame->UpdateCmdUI();
+        QAction* pAction = pFrame->GetCommandAction(nId);
+        return pAction && pAction->isEnabled();
+    };
+    const auto shown = [pFrame](unsigned nId) {
+        const CMDIChildWnd* pChild = pFrame->MDIGetActive();
+        return pChild && pChild->GetMenu().FindCommand(nId) != nullptr;
+    };
+    const auto import = [&]() -> CVaskoraDoc* {
+        m_prompts.m_files = {edg.string()};
+        pFrame->ExecuteCommand(ID_NEW_PROJECT_16);
+        ProcessEvents();
+        return dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    };
+    // With the project information window on top, the PLC engineering file command is in
+    // its File menu; with only the parameter window, it is not.
+    const bool bQv108Supported = g_options.m_bQv108Supported;
+    struct SRestoreQv108
+    {
+        bool b;
+        ~SRestoreQv108() { g_options.m_bQv108Supported = b; }
+    } restoreQv108{bQv108Supported};
+    for (const bool bInfo : {true, false}) {
+        SCOPED_TRACE(bInfo ? "information window" : "parameter window");
+        // With the QV108's support the information window's File menu has the command.
+        g_options.m_bQv108Supported = bInfo;
+        g_options.m_bVisibleNewInfo = bInfo;
+        CVaskoraDoc* pDoc = import();
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV98);
+        if (bInfo) {
+            ASSERT_NE(pDoc->m_pProjectInfoFrame, nullptr);
+            pFrame->MDIActivate(pDoc->m_pProjectInfoFrame);
+            ProcessEvents();
+        }
+        EXPECT_TRUE(pDoc->IsModified()) << "the import lives only in the program";
+        const bool bPlcCommand = shown(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16);
+        EXPECT_EQ(bPlcCommand, bInfo);
+        if (bPlcCommand) {
+            EXPECT_TRUE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16));
+        }
+        EXPECT_EQ(enabled(ID_FILE_SAVE), !bPlcCommand);
+        EXPECT_EQ(enabled(ID_FILE_SAVE_AS), !bPlcCommand);
+
+        // Closing the unsaved import: the save question naming it; Cancel keeps it.
+        m_prompts.m_texts.clear();
+        m_prompts.m_answers = {CCorePrompts::kIdCancel};
+        pFrame->ExecuteCommand(ID_FILE_CLOSE);
+        ProcessEvents();
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        CLocString question;
+        question.FormatRes(IDP_ASK_TO_SAVE, pDoc->GetTitle());
+        EXPECT_EQ(m_prompts.m_texts[0], question);
+        ASSERT_EQ(OnlyDocument(), pDoc);
+        if (bPlcCommand) {
+            m_prompts.m_answers = {CCorePrompts::kIdNo};
+            pFrame->ExecuteCommand(ID_FILE_CLOSE);
+            ProcessEvents();
+            EXPECT_EQ(DocumentCount(), 0u);
+            continue;
+        }
+        // Save As writes a project file, which opens again as the same QV98.
+        pDoc->m_pParamSet->SetValue("PArA_PID3_SP", 655.0);
+        const fs::path saved = m_dir / "line.vkt";
+        m_prompts.m_saveFiles = {saved.string()};
+        ASSERT_TRUE(pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
+        ProcessEvents();
+        ASSERT_TRUE(fs::exists(saved));
+        EXPECT_FALSE(pDoc->IsModified());
+        m_prompts.m_texts.clear();
+        pFrame->ExecuteCommand(ID_FILE_CLOSE);
+        ProcessEvents();
+        EXPECT_TRUE(m_prompts.m_texts.empty()) << "saved: nothing to ask";
+        EXPECT_EQ(DocumentCount(), 0u);
+        auto* pAgain = dynamic_cast<CVaskoraDoc*>(App().OpenDocumentFile(saved.string().c_str()));
+        ASSERT_NE(pAgain, nullptr);
+        ASSERT_NE(pAgain->m_pParamSet, nullptr);
+        EXPECT_EQ(pAgain->m_pParamSet->m_Device.m_nType, TYPE_QV98);
+        EXPECT_EQ(pAgain->m_pParamSet->m_nFunctionCount, 2);
+        ASSERT_NE(pAgain->m_pParamSet->FindEntry("PArA_PID3_SP"), nullptr);
+        EXPECT_FLOAT_EQ(pAgain->m_pParamSet->FindEntry("PArA_PID3_SP")->m_fValue, 655.0f);
+        EXPECT_FALSE(pAgain->IsModified());
+    }
+}
+
+// The importers of the older tools' files in an edition: an importer none of whose device
+// types has support is greyed; a file whose own type lacks support is refused with the
+// missing-support text naming that type, and no project is left.
+TEST_F(ProjectCommands, ImportsOfTypesWithoutSupportSaySoOrAreGreyed)
+{
+    struct SRestore
+    {
+        ~SRestore() { CDeviceType::SetSupportVersionLookup(nullptr); }
+    } restore;
+    CMainFrame* pFrame = App().GetMainFrame();
+    const auto enabled = [pFrame](unsigned nId) {
+        pFrame->UpdateCmdUI();
+        QAction* pAction = pFrame->GetCommandAction(nId);
+        return pAction && pAction->isEnabled();
+    };
+    static int s_nSupported = 0; // the one type the lookup answers for (0: none of the three)
+    CDeviceType::SetSupportVersionLookup([](int type, int version) {
+        if (type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_FY45)
+            return type == s_nSupported ? projecttest::InstalledServerVersion(type, version) : 0;
+        return projecttest::InstalledServerVersion(type, version);
+    });
+    importfixtures::SE80File e80;
+    e80.nVariant = 1; // sixteen channels: a QV816
+    e80.nFileVersion = 1;
+    const std::vector<uint8_t> bytes = importfixtures::MakeE80(e80);
+    const fs::path e80File = m_dir / "sixteen.e80";
+    std::ofstream(e80File, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const struct
+    {
+        int nSupported;
+        bool bE80, bEdw;
+    } cases[] = {{0, false, false}, {TYPE_QV800, true, false}, {TYPE_QV816, true, false}, {TYPE_FY45, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nSupported);
+        s_nSupported = c.nSupported;
+        EXPECT_EQ(enabled(ID_IMPORT_E80), c.bE80);
+        EXPECT_EQ(enabled(ID_IMPORT_EDW), c.bEdw);
+        if (!c.bE80)
+            continue;
+        m_prompts.m_texts.clear();
+        m_prompts.m_asked.clear();
+        m_prompts.m_files = {e80File.string()};
+        pFrame->ExecuteCommand(ID_IMPORT_E80);
+        ProcessEvents();
+        if (c.nSupported == TYPE_QV816) {
+            EXPECT_TRUE(m_prompts.m_texts.empty());
+            EXPECT_EQ(DocumentCount(), 1u);
+            m_prompts.m_answers = {CCorePrompts::kIdNo};
+            App().CloseAllDocuments();
+            ProcessEvents();
+            continue;
+        }
+        // The QV800 family is offered, the file's QV816 is not.
+        ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+        const std::string& text = m_prompts.m_texts[0];
+        EXPECT_EQ(text.rfind(LoadResString(IDP_NO_DEVICE_SUPPORT), 0), 0u) << text;
+        EXPECT_NE(text.find(LoadResString(61014)), std::string::npos) << "names the QV816: " << text;
+        EXPECT_TRUE(m_prompts.m_asked.empty());
+        EXPECT_EQ(DocumentCount(), 0u);
+        EXPECT_TRUE(App().GetPendingCommands().empty());
+    }
+}
+
+// A QV108 project from a ".pro" file without a registered PLC tool: the message names the
+// cause and the command that registers the tool, and no project is made.
+TEST_F(ProjectCommands, PlcProjectImportWithoutARegisteredToolSaysHowToRegisterIt)
+{
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    std::string tool;
+    ASSERT_FALSE(plc::FindCoDeSysExe(tool)) << "a fresh settings folder registers no tool";
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("plctool --register"), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_NE(m_prompts.m_texts[0].find("No PLC programming tool is registered"), std::string::npos);
+    EXPECT_TRUE(m_prompts.m_asked.empty()) << "not the write failure";
+    EXPECT_EQ(DocumentCount(), 0u);
+}
+
 // The stored forms of the device and the template password in a project file's first device.
 bool StoredPasswords(const fs::path& file, std::string& device, std::string& project)
 {
@@ -1578,8 +1769,12 @@ TEST_F(ProjectCommands, SaveAsPlcEngineeringFileOfAQv98ProjectOpensAgainAsItsTem
     ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16), nullptr) << "in the File menu";
     EXPECT_TRUE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16));
     EXPECT_FALSE(enabled(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40)) << "the QV108's command";
-    EXPECT_FALSE(enabled(ID_FILE_SAVE));
-    EXPECT_FALSE(enabled(ID_FILE_SAVE_AS));
+    // Save and Save As only where the window's menu lacks the PLC engineering file.
+    const CMDIChildWnd* pActive = pFrame->MDIGetActive();
+    ASSERT_NE(pActive, nullptr);
+    const bool bInMenu = pActive->GetMenu().FindCommand(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_16) != nullptr;
+    EXPECT_EQ(enabled(ID_FILE_SAVE), !bInMenu);
+    EXPECT_EQ(enabled(ID_FILE_SAVE_AS), !bInMenu);
 
     // A Cancel of the name writes nothing.
     {
@@ -1991,8 +2186,11 @@ TEST_F(ProjectCommands, MailOfAPlcProjectSendsItsStoredFileAndKeepsPathAndTitle)
     pFrame->UpdateCmdUI();
     ASSERT_NE(pFrame->GetCommandAction(CVaskoraDoc::ID_FILE_SEND_MAIL), nullptr) << "in the File menu";
     EXPECT_TRUE(pFrame->GetCommandAction(CVaskoraDoc::ID_FILE_SEND_MAIL)->isEnabled());
-    EXPECT_FALSE(pFrame->GetCommandAction(ID_FILE_SAVE)->isEnabled());
-    EXPECT_FALSE(pFrame->GetCommandAction(ID_FILE_SAVE_AS)->isEnabled());
+    // Save and Save As only where the window's menu lacks the PLC engineering file.
+    ASSERT_NE(pFrame->MDIGetActive(), nullptr);
+    const bool bInMenu = pFrame->MDIGetActive()->GetMenu().FindCommand(CVaskoraDoc::ID_SAVE_PLC_TEMPLATE_40) != nullptr;
+    EXPECT_EQ(pFrame->GetCommandAction(ID_FILE_SAVE)->isEnabled(), !bInMenu);
+    EXPECT_EQ(pFrame->GetCommandAction(ID_FILE_SAVE_AS)->isEnabled(), !bInMenu);
 
     // 62205 No (no device password), 62206 No, the saved message.
     m_prompts.m_asked.clear();

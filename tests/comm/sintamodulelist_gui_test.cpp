@@ -89,9 +89,11 @@ TEST_F(SintaModuleListGui, ThreeModulesShowTheirTypesAddressesAndStates)
     CLocString seven;
     ASSERT_TRUE(seven.FormatRes(63020, 7));
     EXPECT_EQ(grid.GetTextMatrix(3, 3), seven);
-    // The type text: the server's order code, with "SN 4" and two of its digits in front.
+    // The type text: the server's order code, with the module's type name in front.
     const std::string text = grid.GetTextMatrix(3, 1);
-    EXPECT_EQ(text.rfind("SN 41", 0), 0u) << text;
+    CDeviceType uj41 = projecttest::Device(TYPE_UJ41);
+    uj41.UpdateTexts(false);
+    EXPECT_EQ(text.rfind(uj41.m_strDisplayTexts[0] + ": SN40", 0), 0u) << text;
     EXPECT_EQ(text, SintaModuleTypeText(set, m_list.m_arrModules[2].wHwType, false));
 }
 

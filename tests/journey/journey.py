@@ -216,6 +216,7 @@ class Journey:
         self.step("window-switching", self.window_switching)
         self.step("exit-save-question", self.exit_with_save)
         self.step("command-line-open", self.command_line_open)
+        self.step("import-edg", self.import_edg_and_keep)
         self.step("exit", self.exit_unmodified)
         self.check_stderr()
 
@@ -602,6 +603,62 @@ class Journey:
         self.p.wait_window(main_with("journey.vkt"), 60)
         self.child_or_title("^Configuration and parameters - journey\\.vkt$")
         self.settle()
+
+    def import_edg_and_keep(self):
+        """File > Import > QV98 Engineering File of a ".edg" file: the imported project is
+        modified until it is kept; Save As writes a project file (where the window's menu
+        offers no PLC engineering file) which the recent-file list brings back as the same QV98, or,
+        where the edition has no QV98 support, a message says so. Never a silent end."""
+        edg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "fbfile", "line.edg")
+        # The import is a command of the window without a project.
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project")
+        # "Open" and "Import" share their letter: the second press opens Import.
+        self.menu("f", "o", "o", "e")
+        self.active("^Open$")
+        self.type(os.path.abspath(edg))
+        self.keys("Return")
+        # A QV98 from an engineering file opens in its visibility table.
+        title = self.child_or_title("^(Visibility|Configuration and parameters) - ", 60, "journey.vkt")
+        doc = title.split(" - ", 1)[1]
+        self.settle()
+        self.shot(f"{self.n:02d}-imported")
+        kept = os.path.join(self.projects, "line.vkt")
+        self.menu("f", "a")
+        self.active("^Save As$")
+        self.type(kept)
+        self.keys("Return")
+        self.p.wait_window(main_with("line.vkt"), 30, what=f"main window titled after the saved {doc!r}")
+        # A QV98's project file is scrambled: the reopen below reads it.
+        with open(kept, "rb") as f:
+            if not f.read(10) == b"[VyArcHdr]":
+                raise JourneyError(f"{kept}: not a project archive")
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project (saved: nothing asked)")
+        # Opened again from the recent files, where it is the first.
+        self.menu("f", "1")
+        # The project again, or a message box captioned with the title (an edition without
+        # QV98 support): once the program waits for the person, the one or the other is up.
+        self.settle()
+        deadline = time.monotonic() + 60
+        while True:
+            if any(ms >= self.mark and kind == "child" and event in ("show", "title") and t.endswith(" - line.vkt")
+                   for ms, event, kind, t in self.p.trace()):
+                self.settle()
+                self.menu("f", "c")
+                self.p.wait_window(MAIN, what="main window without a project")
+                return
+            boxes = [w for w in self.x.windows(MAIN) if w != self.main_window()]
+            if boxes:
+                self.shot(f"{self.n:02d}-message")
+                self.x.xdotool("windowactivate", "--sync", boxes[0], check=False)
+                self.keys("Return")
+                self.settle()
+                return
+            self.p.check_alive("reopen of line.vkt")
+            if time.monotonic() > deadline:
+                raise JourneyError("Reopening line.vkt: neither the project nor a message within 60 s")
+            time.sleep(0.1)
 
     def exit_unmodified(self):
         self.menu("f", "Up", "Return")

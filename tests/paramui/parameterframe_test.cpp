@@ -169,6 +169,64 @@ TEST_F(ParameterFrame, NpxAndQv800WindowsCarryTheirToolbarLists)
     }
 }
 
+// Every multi-channel family's parameter window offers its channels: on a category of
+// per-channel values the channel list is enabled and lists every channel, and choosing a
+// channel makes the table show that channel's entries.
+TEST_F(ParameterFrame, EveryMultiChannelFamilyOffersItsChannels)
+{
+    const struct
+    {
+        int type;
+        int channels;
+    } cases[] = {{TYPE_NPX, 8}, {TYPE_QV800, 8}, {TYPE_QV816, 16}, {TYPE_VN816, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CParameterFrame* f = Open(Device(c.type));
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(f->m_pCategoryView, nullptr);
+        CDataComboBox* list = f->m_pCategoryView->m_pChannelList;
+        ASSERT_NE(list, nullptr) << "a channel list";
+        QTreeWidget* tree = f->m_pCategoryView->GetTree();
+        // The categories the tree lists, by walking it.
+        std::vector<QTreeWidgetItem*> items;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (item->data(0, Qt::UserRole).toInt() > 0)
+                items.push_back(item);
+            for (int k = 0; k < item->childCount(); ++k)
+                walk(item->child(k));
+        };
+        for (int k = 0; k < tree->topLevelItemCount(); ++k)
+            walk(tree->topLevelItem(k));
+        ASSERT_FALSE(items.empty());
+        QTreeWidgetItem* perChannel = nullptr;
+        for (QTreeWidgetItem* item : items) {
+            tree->setCurrentItem(item);
+            QApplication::processEvents();
+            if (list->isEnabled()) {
+                perChannel = item;
+                break;
+            }
+        }
+        ASSERT_NE(perChannel, nullptr) << "no category offers the channels";
+        ASSERT_EQ(list->count(), c.channels);
+        for (int i = 0; i < c.channels; ++i)
+            EXPECT_EQ(list->itemData(i).toInt(), i + 1);
+        auto* table = dynamic_cast<CTableDataView*>(f->m_pTableView);
+        ASSERT_NE(table, nullptr);
+        list->setCurrentIndex(c.channels - 1);
+        emit list->activated(c.channels - 1); // as the person's choice
+        QApplication::processEvents();
+        EXPECT_EQ(table->GetChannel(), c.channels);
+        // The table's rows are the last channel's entries.
+        bool lastChannelRow = false;
+        const std::string suffix = "." + std::to_string(c.channels);
+        for (int r = 1; r < table->m_grid.GetRows(); ++r)
+            if (const auto* pEntry = reinterpret_cast<const CParamEntry*>(table->m_grid.GetCellData(r, 2)))
+                lastChannelRow = lastChannelRow || pEntry->m_strEntryName.ends_with(suffix);
+        EXPECT_TRUE(lastChannelRow) << "the table shows channel " << c.channels;
+    }
+}
+
 TEST_F(ParameterFrame, KindListTreeAndCategorySelection)
 {
     CDeviceType d = Device(TYPE_QV90P);

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -692,13 +693,34 @@ TEST_F(SintaWizardGerman, ScreenshotsOfBothTabs)
     Shot("sinta_wizard_tab1");
 }
 
-// A UJ41 shows "SN 4" with two digits of its code in front of the code; the Brisa edition
-// shows the customer's code, in the table and on tab 1.
-TEST_F(SintaWizard, ModuleTypeTextsCarryTheShortNameOrTheCustomerCode)
+// Each module's row names the type inserted, in front of its code: modules of one group
+// (UJ 20, 22, 25, 26) are told apart.
+TEST_F(SintaWizard, ModuleRowsNameTheInsertedType)
+{
+    std::set<std::string> texts;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(kFive[i]);
+        ASSERT_TRUE(Insert(kFive[i]));
+        CDeviceType inserted;
+        inserted.m_nType = kFive[i];
+        inserted.UpdateFamilyFlags();
+        inserted.SetDefaultOrderCode();
+        inserted.UpdateTexts(false);
+        ASSERT_FALSE(inserted.m_strDisplayTexts[0].empty());
+        const std::string text = TypeText(i + 1);
+        EXPECT_EQ(text.rfind(inserted.m_strDisplayTexts[0] + ": SN40", 0), 0u) << text;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), 5u) << "every module told apart";
+}
+
+// A UJ41 shows its type's name in front of the code; the Brisa edition shows the
+// customer's code, in the table and on tab 1.
+TEST_F(SintaWizard, ModuleTypeTextsCarryTheTypeNameOrTheCustomerCode)
 {
     ASSERT_TRUE(Insert(TYPE_UJ41));
     const std::string own = TypeText(1);
-    EXPECT_EQ(own.rfind("SN 410: SN40", 0), 0u) << own;
+    EXPECT_EQ(own.rfind(LoadResString(61191) + ": SN40", 0), 0u) << own;
     g_options.m_bEditionBrisa = true;
     m_pTable->FillModuleRows();
     const std::string brisa = TypeText(1);

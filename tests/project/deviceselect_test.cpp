@@ -2,6 +2,8 @@
 // offered types, the defaults of a chosen type, every change saved at once, the order
 // code typed by hand, the Sinta coupler's bus, the compare form, and File New.
 #include "common/dialogtexts.h"
+#include "appcore/uilibrary.h"
+#include "devmodel/modeltable.h"
 #include "platform/registry.h"
 #include "project/deviceselectdlg.h"
 #include "projecttest.h"
@@ -177,6 +179,42 @@ TEST_F(DeviceSelect, CouplerBusThreeIsTypeThousandThreeShownAsThousand)
     EXPECT_EQ(grid.GetListSelection(grid.GetTypeRow(), 1), static_cast<uint32_t>(TYPE_SN40_C2));
     Choose(grid, grid.GetBusRow(), 1);
     EXPECT_EQ(dlg->m_device.m_nType, TYPE_SN40_C1);
+}
+
+// The catalogue offers the sub-types that a bus option selects (the four Sinta couplers, the
+// MRX and its E, Wko and Dov forms) as types of their own: the one picked is the one the
+// device gets, the type row keeps naming it, and the next selection starts from it.
+TEST_F(DeviceSelect, ASubTypePickedIsKeptNamedAndPreselectedNextTime)
+{
+    g_options.m_bEditionTavu = false;
+    g_options.m_bStandardEdition = true;
+    g_options.m_devSwitches.fill(true);
+    CDeviceType::SetSupportVersionLookup(InstalledServerVersion);
+    const int cases[] = {TYPE_SN40_C1, TYPE_SN40_C2, TYPE_SN40_C3, TYPE_SN40_C4,
+                         TYPE_MRX,     TYPE_MRX_E,   TYPE_WKO,     TYPE_DOV};
+    for (int picked : cases) {
+        SCOPED_TRACE(picked);
+        ASSERT_NE(CDeviceType::FindSupportVersion(picked, 0), 0) << "shipped";
+        auto dlg = Build(Device(TYPE_QV90));
+        CDeviceSelectGrid& grid = *dlg->m_grid;
+        Choose(grid, grid.GetTypeRow(), picked);
+        EXPECT_EQ(dlg->m_device.m_nType, picked);
+        EXPECT_EQ(grid.GetListSelection(grid.GetTypeRow(), 1), static_cast<uint32_t>(picked));
+        const std::string typeText = LoadResString(modeltable::FindModel(picked)->nNameId);
+        EXPECT_EQ(grid.GetTextMatrix(grid.GetTypeRow(), 1), typeText);
+        dlg->accept();
+        EXPECT_EQ(dlg->m_device.m_nType, picked);
+        CDeviceType decoded = dlg->m_device;
+        decoded.SetFromOrderCode(false);
+        EXPECT_EQ(decoded.m_nType, picked) << "the order code is the type's: " << dlg->m_device.m_strHwCode;
+
+        // File New the next time: the last choice, as the application loads it.
+        CDeviceType next;
+        next.LoadDefaults(-1);
+        auto again = Build(next);
+        EXPECT_EQ(again->m_device.m_nType, picked);
+        EXPECT_EQ(again->m_grid->GetListSelection(again->m_grid->GetTypeRow(), 1), static_cast<uint32_t>(picked));
+    }
 }
 
 TEST_F(DeviceSelect, CompareFormColoursDifferencesAboveTheIdentityRows)
