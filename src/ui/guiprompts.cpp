@@ -6,11 +6,14 @@
 #include "appcore/appstate.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "ui/dialog.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 
 #include <vector>
 
@@ -87,6 +90,26 @@ int CGuiPrompts::AskMessage(unsigned nMessageId, unsigned nButtons)
 int CGuiPrompts::AskText(const std::string& text, unsigned nButtons)
 {
     return Show(QString::fromStdString(text), nButtons);
+}
+
+int CGuiPrompts::AskWarning(const std::string& text, unsigned nHelpContext)
+{
+    if (g_appState.m_bQuiet)
+        return kIdOk;
+    QMessageBox box(QMessageBox::Warning, Caption(), QString::fromStdString(text), QMessageBox::Ok, Parent());
+    box.setObjectName(QStringLiteral("WarningBox"));
+    box.setProperty("helpContext", nHelpContext);
+    // Help and F1 open the topic and leave the box open, as a help button in a message box does.
+    if (IsDialogHelpAvailable()) {
+        QPushButton* pHelp = box.addButton(QMessageBox::Help);
+        pHelp->disconnect();
+        QObject::connect(pHelp, &QPushButton::clicked, &box, [nHelpContext] { ShowHelp(nHelpContext); });
+        auto* pF1 = new QShortcut(QKeySequence(Qt::Key_F1), &box);
+        QObject::connect(pF1, &QShortcut::activated, &box, [nHelpContext] { ShowHelp(nHelpContext); });
+    }
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return kIdOk;
 }
 
 std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
