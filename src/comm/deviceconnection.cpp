@@ -142,6 +142,19 @@ void Report(unsigned nId, std::initializer_list<CFormatArg> args, const std::str
 
 } // namespace
 
+bool IsFieldbusPort(int nPort)
+{
+    return nPort >= PORT_PROFIBUS_FIRST && nPort <= PORT_PROFIBUS_LAST;
+}
+
+std::string FieldbusDriverText()
+{
+    CLocString text;
+    if (!text.LoadRes(IDS_CONN_NO_FIELDBUS_DRIVER))
+        text.assign("#" + std::to_string(IDS_CONN_NO_FIELDBUS_DRIVER));
+    return text;
+}
+
 void ReportConnMessage(unsigned nId)
 {
     Report(nId, {}, std::string());

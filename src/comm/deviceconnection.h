@@ -36,6 +36,8 @@ enum : unsigned {
     IDS_CONN_LOCK_READ_FAILED = 62497,
     IDS_CONN_ACCESS_CODE_FAILED = 62498,
     IDS_CONN_ACCESS_CODE_WRONG = 62950,
+    // A fieldbus port needs the card maker's driver, which this system does not ship.
+    IDS_CONN_NO_FIELDBUS_DRIVER = 63312,
 };
 
 // The 10-byte request of the list operations.
@@ -104,6 +106,11 @@ public:
 
 // The connection of the current device (null: none).
 extern CDeviceConnection* g_pConnection;
+
+// Whether the port code is one of the fieldbus cards (PROFIBUS 1 to 4).
+bool IsFieldbusPort(int nPort);
+// The log line of an open that failed on a fieldbus port: the reason, in plain words.
+std::string FieldbusDriverText();
 
 // Reports a message by resource id, with an optional number, into progress sink 0.
 void ReportConnMessage(unsigned nId);

@@ -274,6 +274,9 @@ int32_t CDeviceConnectionIso1745::Open()
     }
     const int32_t opened = OpenLine(m_settings.m_lBaudrate);
     if (opened != 0) {
+        // The fieldbus cards are offered (projects keep them) but have no driver here.
+        if (IsFieldbusPort(m_settings.m_nPort))
+            LogLine(FieldbusDriverText());
         ReportConnMessage(IDS_CONN_OPEN_FAILED);
         return opened;
     }

@@ -151,8 +151,12 @@ int32_t CDeviceConnectionModbus::Open()
             m_hPort = api->OpenPort(index, m_settings.m_lBaudrate, m_settings.m_nParity, m_settings.m_nDatabits,
                                     m_settings.m_nStopbits, m_settings.m_nRetries, m_settings.m_lTimeout);
         }
-        if (m_hPort == 0)
+        if (m_hPort == 0) {
+            // The fieldbus cards are offered (projects keep them) but have no driver here.
+            if (IsFieldbusPort(m_settings.m_nPort))
+                platform::GetProgressSink(0).PostLog(FieldbusDriverText() + "\n");
             return kConnFailed;
+        }
         if (index != kPortIndexRelay) {
             int16_t probe = 0;
             api->Read(m_hPort, m_nDevAddress, kIdentRegister, 1, &probe);

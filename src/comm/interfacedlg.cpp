@@ -9,6 +9,7 @@
 #include "ui/gridcellinfo.h"
 #include "ui/vsflexgridx.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@ enum : unsigned {
 };
 
 constexpr const char* kProgramEntry = "PArA_ProG_ProgNo";
+// The help topic of the address and IPv4 refusals.
+constexpr unsigned kAddressHelpContext = 61714;
 
 constexpr COLORREF kEditableBack = 0xC0FFFF;
 
@@ -338,10 +341,11 @@ void CInterfaceDlg::OnOK()
     if (m_setup.m_bRowEditable[CInterfaceSetup::ROW_ADDRESS]) {
         int low = 0, high = 0;
         if (const unsigned message = m_setup.CheckAddress(address, port, low, high)) {
+            QApplication::beep();
             CLocString text;
             text.FormatResList(message, {low, high});
             if (CCorePrompts* prompts = GetCorePrompts())
-                prompts->AskText(text, CCorePrompts::kOk);
+                prompts->AskWarning(text, kAddressHelpContext);
             FocusRow(CInterfaceSetup::ROW_ADDRESS);
             return;
         }
@@ -349,8 +353,9 @@ void CInterfaceDlg::OnOK()
     if (m_setup.m_bRowEditable[CInterfaceSetup::ROW_IPADDRESS]) {
         CIpAddress ip;
         if (ip.Parse(m_grid->GetTextMatrix(CInterfaceSetup::ROW_IPADDRESS, 1).c_str()) != 0) {
+            QApplication::beep();
             if (CCorePrompts* prompts = GetCorePrompts())
-                prompts->AskMessage(IDS_BAD_IP, CCorePrompts::kOk);
+                prompts->AskWarning(ResText(IDS_BAD_IP), kAddressHelpContext);
             FocusRow(CInterfaceSetup::ROW_IPADDRESS);
             return;
         }

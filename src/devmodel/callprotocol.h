@@ -71,7 +71,7 @@ enum class ECallFn : int32_t {
     AddFunctionBlockQv108 = 153,    // argument: block number; data in: value at 2, name at 6
     ClearFunctionBlocksQv108 = 154, // empties the server's list of function blocks
     ReadProFile = 156,              // data in: path of a ".pro" engineering file; 0 = not accepted
-    WritePlcExport = 157,           // data in: a file path; the server writes the PLC export there
+    WritePlcExport = 157,           // data in: a file path; writes the PLC export there; non-zero = written
     NodeValue = 158,                // entry: value of its function-block node
 
     // Enumeration and the entry functions.

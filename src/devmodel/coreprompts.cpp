@@ -12,6 +12,11 @@ int CCorePrompts::AskText(const std::string&, unsigned)
     return kIdCancel;
 }
 
+int CCorePrompts::AskWarning(const std::string& text, unsigned)
+{
+    return AskText(text, kOk);
+}
+
 bool CCorePrompts::ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&)
 {
     return false;

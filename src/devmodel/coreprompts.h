@@ -36,6 +36,9 @@ public:
     // Shows a text already formatted from a resource string (a message with arguments);
     // returns the button. Without an override: Cancel.
     virtual int AskText(const std::string& text, unsigned nButtons);
+    // Shows a warning (an OK box with the warning icon) whose Help button and F1 open the
+    // help context; returns the button. Without an override: AskText with OK.
+    virtual int AskWarning(const std::string& text, unsigned nHelpContext);
     // Save-file choice: filter and default extension as above, the proposed path (folder
     // and name); false when the user cancelled. Without an override: cancelled.
     virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,

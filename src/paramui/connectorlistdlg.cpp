@@ -113,13 +113,11 @@ void CConnectorListDlg::done(int r)
 
 void CConnectorListDlg::RegisterAsExport()
 {
-    CVaskoraDoc::SetConnectorExport(
-        [](CParamSet* pParamSet) {
-            CConnectorListDlg dlg;
-            dlg.m_pParamSet = pParamSet;
-            dlg.ExportDebugLists();
-        },
-        [] { return IsMarkerFile(CConnectorList::kMarkerFile, CConnectorList::kMarkerValue); });
+    CVaskoraDoc::SetConnectorExport([](CParamSet* pParamSet) {
+        CConnectorListDlg dlg;
+        dlg.m_pParamSet = pParamSet;
+        dlg.ExportDebugLists();
+    });
 }
 
 void CConnectorListDlg::FillReport()

@@ -118,15 +118,13 @@ bool CProjectPrintHook::OnPreparePrinting(CView* pView, CPrintInfo* pInfo)
     printer.m_strDocTitle = pDoc->GetTitle();
     printer.m_strAppTitle = g_options.m_strAppTitle;
     pDoc->m_pParamSet->PackValues(false);
-    // Printing from a preview window prints what the preview showed; any other job asks.
-    const bool bFromPreview = !pInfo->m_bPreview && printer.m_bWasPreview && pInfo->m_bFromPreview;
-    if (!bFromPreview) {
-        CPrintSelectDlg dlg(pView->window());
-        dlg.m_aSections = printsect::OfferedSections(*pDoc->m_pParamSet);
-        if (dlg.DoModal() != IDOK)
-            return false;
-        printer.m_aChosen = dlg.m_aSections;
-    }
+    // Every job asks for its sections. Printing from a preview window does not come here:
+    // the preview prints its own pages, so the sections chosen for it, without asking again.
+    CPrintSelectDlg dlg(pView->window());
+    dlg.m_aSections = printsect::OfferedSections(*pDoc->m_pParamSet);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    printer.m_aChosen = dlg.m_aSections;
     if (!m_strPrintFile.empty())
         pInfo->m_strOutputFile = m_strPrintFile;
     const bool bOk = pView->DoPreparePrinting(pInfo);

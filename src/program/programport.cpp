@@ -410,7 +410,7 @@ int CProgramPort::WriteProgramHeader(short program, const CProfile& profile)
     int count = 0;
     if (Exchange(request, 2 + words, 1, answer, count) != 0)
         return -1;
-    return NotFull(count, program, answer[0]) == 0 ? 0 : -1;
+    return NotFull(count, program, answer[0]);
 }
 
 int CProgramPort::WriteSegment(short program, CProfileSegment& segment)
@@ -437,7 +437,7 @@ int CProgramPort::WriteSegment(short program, CProfileSegment& segment)
     int count = 0;
     if (Exchange(request, 2 + words, m_nFormat == 2 ? 19 : 12, answer, count) != 0)
         return -1;
-    return NotFull(count, program, answer[0]) == 0 ? 0 : -1;
+    return NotFull(count, program, answer[0]);
 }
 
 int CProgramPort::DeleteProgram(short program)
@@ -447,7 +447,7 @@ int CProgramPort::DeleteProgram(short program)
     int count = 0;
     if (Exchange(request, 2, 1, answer, count) != 0)
         return -1;
-    return NotFull(count, 0, answer[0]) == 0 ? 0 : -1;
+    return NotFull(count, 0, answer[0]);
 }
 
 int CProgramPort::DeleteAllPrograms()
@@ -457,7 +457,7 @@ int CProgramPort::DeleteAllPrograms()
     int count = 0;
     if (Exchange(request, 1, 1, answer, count) != 0)
         return -1;
-    return NotFull(count, 0, answer[0]) == 0 ? 0 : -1;
+    return NotFull(count, 0, answer[0]);
 }
 
 int CProgramPort::ReadStatusWord(short* pStatus)

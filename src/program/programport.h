@@ -57,7 +57,9 @@ public:
     int32_t ReadBytes(int reg, void* pBuffer, int length);
     int32_t WriteWords(int reg, const short* pData, int count);
 
-    // Mailbox operations: 0 done, -1 failed (with a message).
+    // Mailbox operations: 0 done, -1 failed (with a message). The writes and deletes are
+    // answered by one word: an error word the device sent gives 1 (shown with its text),
+    // a line failure or an answer of another length -1.
     int ReadDirectoryFlags(CProgramSlot* pSlots);
     int ReadProgramName(short program, std::string& name);
     int ReadProgramHeader(short program, CProfile& profile);

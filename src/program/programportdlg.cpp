@@ -36,6 +36,8 @@ enum : unsigned {
     IDS_LOGGER_CAPTION = 62857,
     IDS_ADDRESS_RANGE = 61715,
     IDS_BAD_IP = 62948,
+    // The help topic of the address and IPv4 refusals.
+    kAddressHelpContext = 61714,
     IDS_FRONT_SERVICE = 62398,
     IDS_FRONT = 62229,
     IDS_BUS = 62223,
@@ -84,12 +86,6 @@ std::string FormatIp(uint32_t packed)
                   static_cast<int>(packed >> 16 & 0xFF), static_cast<int>(packed >> 8 & 0xFF),
                   static_cast<int>(packed & 0xFF));
     return text;
-}
-
-void Ask(unsigned id)
-{
-    if (CCorePrompts* prompts = GetCorePrompts())
-        prompts->AskMessage(id, CCorePrompts::kOk);
 }
 
 } // namespace
@@ -368,7 +364,7 @@ void CModbusPortDlg::OnOK()
         CLocString text;
         text.FormatRes(IDS_ADDRESS_RANGE, kMinAddress, kMaxAddress);
         if (CCorePrompts* prompts = GetCorePrompts())
-            prompts->AskText(text, CCorePrompts::kOk);
+            prompts->AskWarning(text, kAddressHelpContext);
         FocusRow(CModbusPortRows::ROW_ADDRESS);
         return;
     }
@@ -376,7 +372,8 @@ void CModbusPortDlg::OnOK()
         CIpAddress ip;
         if (ip.Parse(m_grid->GetTextMatrix(CModbusPortRows::ROW_IPADDRESS, 1).c_str()) != 0) {
             QApplication::beep();
-            Ask(IDS_BAD_IP);
+            if (CCorePrompts* prompts = GetCorePrompts())
+                prompts->AskWarning(ResText(IDS_BAD_IP), kAddressHelpContext);
             FocusRow(CModbusPortRows::ROW_IPADDRESS);
             return;
         }

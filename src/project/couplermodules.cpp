@@ -12,6 +12,8 @@ namespace {
 
 constexpr unsigned kOpenFailedText = 62496;  // the interface cannot be opened
 constexpr unsigned kDeviceErrorText = 62489; // device error %d
+constexpr unsigned kBadCountText = 63310;     // the coupler reports %d modules
+constexpr unsigned kMissingEntryText = 63311; // the coupler's parameters lack the entry %s
 constexpr const char* kCountEntry = "ConF_Cplr_MCnt";
 constexpr const char* kAddressEntry = "ConF_Modl_MAdr";
 constexpr uint32_t kStatusRegister = 1;
@@ -40,31 +42,31 @@ int Read(IDeviceLink& link, const CParamSet& coupler, std::vector<SCouplerModule
         Log(kOpenFailedText, {});
         return -1;
     }
-    // Every failure closes the line and keeps no records.
-    auto fail = [&](int32_t code) {
-        if (code != 0)
-            Log(kDeviceErrorText, {CFormatArg(code)});
+    // Every failure says why in one log line, closes the line and keeps no records.
+    auto fail = [&](unsigned nId, std::initializer_list<CFormatArg> args) {
+        Log(nId, args);
         modules.clear();
         link.Close();
         return -1;
     };
+    auto failRead = [&](int32_t code) { return fail(kDeviceErrorText, {CFormatArg(code)}); };
     if (!coupler.FindEntry(kCountEntry))
-        return fail(0);
+        return fail(kMissingEntryText, {kCountEntry});
     int16_t count = 0;
     if (const int32_t r = link.ReadInts(RegisterOf(coupler, kCountEntry, 0), &count, 1); r != 0)
-        return fail(r);
+        return failRead(r);
     // The count comes from the device: anything outside a coupler's range is refused.
     if (count < 0 || count > kMaxModules)
-        return fail(0);
+        return fail(kBadCountText, {static_cast<int>(count)});
     modules.reserve(static_cast<size_t>(count));
     for (int i = 1; i <= count; ++i) {
         // Record k belongs to slot k + 1: a module without its address entry cannot be
         // skipped without shifting every later record onto another slot.
         if (!coupler.FindEntry(kAddressEntry, i))
-            return fail(0);
+            return fail(kMissingEntryText, {std::string(kAddressEntry) + "." + std::to_string(i)});
         int16_t words[3] = {};
         if (const int32_t r = link.ReadInts(RegisterOf(coupler, kAddressEntry, i), words, 3); r != 0)
-            return fail(r);
+            return failRead(r);
         SCouplerModule m;
         m.wBlock = static_cast<uint16_t>(words[0]);
         m.wHwType = static_cast<uint16_t>(words[1]);
@@ -74,7 +76,7 @@ int Read(IDeviceLink& link, const CParamSet& coupler, std::vector<SCouplerModule
     if (count > 0) {
         int16_t status[kMaxModules] = {};
         if (const int32_t r = link.ReadInts(kStatusRegister, status, count); r != 0)
-            return fail(r);
+            return failRead(r);
         for (int j = 0; j < count; ++j) {
             const auto low = static_cast<uint16_t>(static_cast<uint16_t>(status[j]) & 0xFFu);
             modules[static_cast<size_t>(j)].wState = static_cast<uint16_t>(low >> 4);

@@ -26,9 +26,10 @@ inline constexpr int kMaxModules = 62;
 
 // Reads the list: the count at "ConF_Cplr_MCnt", the three words at "ConF_Modl_MAdr" of
 // each module, the status words from register 1. 0 when read; -1 when the line cannot be
-// opened (log line 62496), the set lacks the count or a module's address entry, the count
-// lies outside 0 to 62 or a read fails (the driver's error code in the log): the line is
-// closed then and `modules` left empty.
+// opened (log line 62496), the set lacks the count or a module's address entry (a log line
+// naming the entry), the count lies outside 0 to 62 (a log line with the count read) or a
+// read fails (the driver's error code in the log): the line is closed then and `modules`
+// left empty. Every failure writes exactly one log line.
 int Read(IDeviceLink& link, const CParamSet& coupler, std::vector<SCouplerModule>& modules);
 
 } // namespace couplermodules

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr unsigned kTransferDoneText = 62240;   // the transfer is complete
-constexpr unsigned kBatchFailedText = 62463;    // the batch run's failure line
+constexpr unsigned kBatchFailedText = 62463;    // a transfer's failure line (the batch run judges by it)
 constexpr unsigned kModulesFailedText = 63290;  // %d of %d modules were not transferred
 constexpr unsigned kModuleWithoutSlotText = 63291; // module %d has no slot in the project
 
@@ -64,6 +64,8 @@ int CProjectCore::TransferAllModules(bool bWrite)
     sink.SetPos(50);
     std::vector<SCouplerModule> modules;
     if (const int result = ReadModuleList(modules); result != 0) {
+        // The list's reason is in the log; the transfer ends with its failure line.
+        sink.AppendLog(Format(kBatchFailedText, {}) + "\n");
         sink.SetPos(0);
         return result;
     }

@@ -46,7 +46,6 @@ void SendToDescendants(CMDIChildWndX* pFrame, uint32_t msg)
 
 CVaskoraDoc::NextProjectHandler g_nextProjectHandler;
 CVaskoraDoc::ConnectorExport g_connectorExport = nullptr;
-CVaskoraDoc::ConnectorAvailable g_connectorAvailable = nullptr;
 CVaskoraDoc::LoggerUploadRunner g_loggerUpload;
 
 } // namespace
@@ -70,9 +69,8 @@ CVaskoraDoc::CVaskoraDoc()
         if (g_connectorExport && m_pParamSet)
             g_connectorExport(m_pParamSet);
     });
-    OnUpdateCommand(kCmdConnectorList, [this](CCmdUI& ui) {
-        ui.Enable(g_connectorExport && m_pParamSet && (!g_connectorAvailable || g_connectorAvailable()));
-    });
+    // No update rule: always enabled; without its marker file the export does nothing.
+    OnUpdateCommand(kCmdConnectorList, [](CCmdUI& ui) { ui.Enable(true); });
     OnCommand(ID_UPLOAD_DATA_LOGGER, [this] {
         if (g_loggerUpload)
             g_loggerUpload(*this);
@@ -87,10 +85,9 @@ void CVaskoraDoc::SetLoggerUploadRunner(LoggerUploadRunner runner)
     g_loggerUpload = std::move(runner);
 }
 
-void CVaskoraDoc::SetConnectorExport(ConnectorExport fn, ConnectorAvailable available)
+void CVaskoraDoc::SetConnectorExport(ConnectorExport fn)
 {
     g_connectorExport = fn;
-    g_connectorAvailable = available;
 }
 
 CMultiDocTemplate::NewDocumentSetup CVaskoraDoc::ForNewProject(CNewProjectRequest request)

@@ -145,12 +145,11 @@ public:
     CMDIChildWndX* m_pSintaWizardFrame = nullptr;
 
     // The connector command (32787): the connector-list export of the current device,
-    // installed by the parameter editor at start-up.
+    // installed by the parameter editor at start-up. The command is always enabled; the
+    // export does nothing unless its marker file is present.
     static constexpr unsigned kCmdConnectorList = 32787;
-    // The command is offered while the export is available (its marker file is present).
     using ConnectorExport = void (*)(CParamSet* pParamSet);
-    using ConnectorAvailable = bool (*)();
-    static void SetConnectorExport(ConnectorExport fn, ConnectorAvailable available);
+    static void SetConnectorExport(ConnectorExport fn);
 
     // CSV logging of the online engine's channels (32928 for the device, 32929 + k for
     // channel k; vaskoradoc_logging.cpp): offered online on a line (not the simulation's

@@ -328,7 +328,8 @@ void CVaskoraDoc::OnExportCoDeSys()
     bool bExported = temp.Make();
     if (bExported) {
         auto ex = m_pParamSet->m_Server.Lock();
-        bExported = ex.PutText(0, temp.Path()) && ex.Call(ECallFn::WritePlcExport, 0) == 0;
+        // Non-zero: written (0 and the link's "no answer" -1 are failures).
+        bExported = ex.PutText(0, temp.Path()) && ex.Call(ECallFn::WritePlcExport, 0) > 0;
     }
     if (!bExported) {
         ShowProjectMessage(IDP_PLC_EXPORT_FAILED);

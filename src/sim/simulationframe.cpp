@@ -106,8 +106,9 @@ CSimulationFrame::CSimulationFrame()
     OnCommand(ID_SIM_PLANT, [this] { OnPlantDialog(); });
     OnUpdateCommand(ID_SIM_PLANT, [this](CCmdUI& ui) { ui.Enable(IsPlantCommandEnabled()); });
     OnCommand(ID_SIM_DISTURBANCE, [this] { OnDisturbanceDialog(); });
+    // Always enabled; checked while the first channel's disturbance is on.
     OnUpdateCommand(ID_SIM_DISTURBANCE, [this](CCmdUI& ui) {
-        ui.Enable(IsDisturbanceCommandEnabled());
+        ui.Enable(true);
         ui.SetCheck(IsDisturbanceActive() ? 1 : 0);
     });
 }
@@ -276,10 +277,6 @@ bool CSimulationFrame::IsPlantCommandEnabled() const
     return !g_options.m_bBuiltInPlant || HasBuiltInPlant();
 }
 
-bool CSimulationFrame::IsDisturbanceCommandEnabled() const
-{
-    return HasBuiltInPlant();
-}
 
 bool CSimulationFrame::IsDisturbanceActive() const
 {
@@ -321,6 +318,8 @@ void CSimulationFrame::OnPlantDialog()
 
 void CSimulationFrame::OnDisturbanceDialog()
 {
-    if (IsDisturbanceCommandEnabled())
+    // The dialog edits the built-in plant models' disturbances; without them (a plant
+    // library of its own, or no simulation) there is nothing to edit.
+    if (HasBuiltInPlant())
         RunPlantSettings(true);
 }

@@ -82,8 +82,6 @@ public:
     // The plant command: a simulation and a device type other than 4; with the built-in
     // plant its models must have been built (the simulation started on it).
     bool IsPlantCommandEnabled() const;
-    // The disturbance command: a simulation whose built-in plant models are built.
-    bool IsDisturbanceCommandEnabled() const;
     // The check mark of the disturbance command: the first channel's disturbance is on.
     bool IsDisturbanceActive() const;
     CComboToolBar* GetToolBar() const { return m_pToolBar; }

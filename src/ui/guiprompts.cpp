@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
+#include "ui/dialog.h"
 #include "ui/mdiframewnd.h"
 #include "ui/quietgate.h"
 #include "ui/winapp.h"
@@ -17,6 +18,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QPushButton>
+#include <QShortcut>
 
 #include <cctype>
 #include <filesystem>
@@ -154,6 +157,27 @@ int CGuiPrompts::AskMessage(unsigned nMessageId, unsigned nButtons)
 int CGuiPrompts::AskText(const std::string& text, unsigned nButtons)
 {
     return Show(QString::fromStdString(text), nButtons);
+}
+
+int CGuiPrompts::AskWarning(const std::string& text, unsigned nHelpContext)
+{
+    // Quiet: the text is logged and OK answers.
+    if (quietgate::Refuse(quietgate::EKind::Message, text))
+        return kIdOk;
+    QMessageBox box(QMessageBox::Warning, Caption(), QString::fromStdString(text), QMessageBox::Ok, Parent());
+    box.setObjectName(QStringLiteral("WarningBox"));
+    box.setProperty("helpContext", nHelpContext);
+    // Help and F1 open the topic and leave the box open, as a help button in a message box does.
+    if (IsDialogHelpAvailable()) {
+        QPushButton* pHelp = box.addButton(QMessageBox::Help);
+        pHelp->disconnect();
+        QObject::connect(pHelp, &QPushButton::clicked, &box, [nHelpContext] { ShowHelp(nHelpContext); });
+        auto* pF1 = new QShortcut(QKeySequence(Qt::Key_F1), &box);
+        QObject::connect(pF1, &QShortcut::activated, &box, [nHelpContext] { ShowHelp(nHelpContext); });
+    }
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return kIdOk;
 }
 
 std::string CGuiPrompts::ToDialogFilter(const std::string& filter)

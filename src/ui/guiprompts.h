@@ -16,6 +16,7 @@ public:
     bool ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
                         std::string& path) override;
     int AskText(const std::string& text, unsigned nButtons) override;
+    int AskWarning(const std::string& text, unsigned nHelpContext) override;
     bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                         std::string& path) override;
     bool IsCtrlKeyDown() override;

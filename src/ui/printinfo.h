@@ -24,8 +24,6 @@ struct CPrintInfo
     unsigned m_nMaxPage = 0xFFFF;
     bool m_bContinuePrinting = true;
     bool m_bPreview = false;
-    // The job was started from a print preview window (which prints what it showed).
-    bool m_bFromPreview = false;
     // The job's printer; set by the print command before OnBeginPrinting.
     QPrinter* m_pPrinter = nullptr;
     // When not empty the job writes this PDF file without asking (batch runs, tests).

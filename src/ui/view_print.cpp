@@ -4,6 +4,7 @@
 #include "ui/document.h"
 #include "ui/printdc.h"
 #include "ui/printinfo.h"
+#include "ui/printsetup.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
 
@@ -97,14 +98,18 @@ bool CView::DoPreparePrinting(CPrintInfo* pInfo)
     m_pPrinter.reset();
     if (!pInfo->m_strOutputFile.empty()) {
         m_pPrinter = MakePdfPrinter(pInfo->m_strOutputFile, pInfo->m_orientation);
+        CPrintSetup::Instance().ApplyTo(*m_pPrinter);
     } else if (pInfo->m_bPreview) {
         m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (!HasSystemPrinter()) {
             m_pPrinter->setPageSize(QPageSize(QPageSize::A4));
             m_pPrinter->setPageOrientation(pInfo->m_orientation);
         }
+        CPrintSetup::Instance().ApplyTo(*m_pPrinter);
     } else if (HasSystemPrinter()) {
         m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The print dialog starts on the printer and page of the printer set-up.
+        CPrintSetup::Instance().ApplyTo(*m_pPrinter);
         QPrintDialog dialog(m_pPrinter.get(), window());
         dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()), static_cast<int>(std::min(pInfo->GetMaxPage(), 9999u)));
         if (dialog.exec() != QDialog::Accepted) {
@@ -124,6 +129,7 @@ bool CView::DoPreparePrinting(CPrintInfo* pInfo)
         if (std::filesystem::path(path).extension().empty())
             path += ".pdf";
         m_pPrinter = MakePdfPrinter(path, pInfo->m_orientation);
+        CPrintSetup::Instance().ApplyTo(*m_pPrinter);
     }
     pInfo->m_pPrinter = m_pPrinter.get();
     return true;

@@ -5,6 +5,7 @@
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/mdiframewnd.h"
+#include "ui/printsetup.h"
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ CWinApp::CWinApp()
     OnUpdateCommand(ID_FILE_NEW, [this](CCmdUI& ui) { ui.Enable(!m_templates.empty()); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnUpdateCommand(ID_FILE_OPEN, [this](CCmdUI& ui) { ui.Enable(!m_templates.empty()); });
+    // The printer set-up: its choice serves every later print and preview.
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { CPrintSetup::Instance().DoModal(m_pMainWnd); });
     OnCommand(ID_APP_EXIT, [this] {
         if (m_pMainWnd)
             m_pMainWnd->close();

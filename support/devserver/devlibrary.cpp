@@ -1564,7 +1564,7 @@ int32_t CDevLibrary::WritePlcImportFile(const uint8_t* data) const
                            strnlen(reinterpret_cast<const char*>(data), callproto::kDataSize));
     // Only the blocks of a Qv108 have a place in a PLC project.
     if (path.empty() || !IsLoaded() || m_importedBlocks.empty() || m_importedBlocks.front().strHierarchy.empty())
-        return 1;
+        return 0;
     std::string out = "plcimport 1\n";
     for (const SImportedBlock& b : m_importedBlocks) {
         out += "block " + std::to_string(b.nNumber) + " type " + std::to_string(b.nType) + " hierarchy " +
@@ -1586,15 +1586,15 @@ int32_t CDevLibrary::WritePlcImportFile(const uint8_t* data) const
                 value = platform::FormatLong(m_values[i].n);
             // A line break would end the statement early.
             if (value.find_first_of("\r\n") != std::string::npos)
-                return 1;
+                return 0;
             out += "value " + e.name + " " + value + "\n";
         }
     }
     FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp)
-        return 1;
+        return 0;
     const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
-    return std::fclose(fp) == 0 && ok ? 0 : 1;
+    return std::fclose(fp) == 0 && ok ? 1 : 0;
 }
 
 int32_t CDevLibrary::AddBlock(int32_t number, const uint8_t* data, bool bQv108)

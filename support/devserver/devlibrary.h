@@ -188,8 +188,8 @@ private:
     // Serves the blocks given (values from the shipped blocks' defaults, then `values`).
     bool AdoptBlocks(const std::vector<SImportedBlock>& blocks, const std::map<std::string, std::string>& values);
     // Function 157: writes the PLC tool's import file of the imported Qv108 blocks (their
-    // places and the values of their entries now) to the path in the data area; 0 when
-    // written, 1 when not (no blocks, no path, the file cannot be written).
+    // places and the values of their entries now) to the path in the data area; 1 (non-zero)
+    // when written, 0 when not (no blocks, no path, the file cannot be written).
     int32_t WritePlcImportFile(const uint8_t* data) const;
     int32_t AddBlock(int32_t number, const uint8_t* data, bool bQv108);
     int32_t ClearBlocks();

@@ -58,6 +58,8 @@ TEST_F(InterfaceDialog, AnIso1745AddressOf100IsRefusedButTakenOnTheRelayPort)
     ASSERT_TRUE(refusal.FormatResList(61715, {0, 99}));
     ASSERT_EQ(m_prompts.m_texts.size(), 1u);
     EXPECT_EQ(m_prompts.m_texts[0], refusal);
+    // A warning whose help is the address topic.
+    EXPECT_EQ(m_prompts.m_helpContexts, (std::vector<unsigned>{61714}));
 
     dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, PORT_RELAY, false);
     ASSERT_EQ(dlg.GetPort(), PORT_RELAY);
@@ -85,7 +87,9 @@ TEST_F(InterfaceDialog, AnEthernetPortHidesTheAddressAndShowsItsOwnRows)
     dlg.m_grid->SetCellText(CInterfaceSetup::ROW_IPADDRESS, 1, "10.0.0.300");
     dlg.accept();
     EXPECT_EQ(dlg.GetResult(), IDCANCEL) << "a bad address keeps the dialog open";
-    EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62948}));
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts[0], ResText(62948));
+    EXPECT_EQ(m_prompts.m_helpContexts, (std::vector<unsigned>{61714}));
     dlg.m_grid->SetCellText(CInterfaceSetup::ROW_IPADDRESS, 1, "10.0.0.30");
     Shot(dlg, "interface_ethernet");
     dlg.accept();

@@ -4,6 +4,7 @@
 #include "emulatorprocess.h"
 
 #include "appcore/locstring.h"
+#include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetype.h"
@@ -519,6 +520,39 @@ TEST_P(ModbusConnection, APageIsRememberedOnlyAfterTheDeviceTookIt)
     EXPECT_EQ(Requests("fc 16 reg 49 count 0 fault exception 4"), 1u);
     EXPECT_EQ(Requests("fc 16 reg 49 count 1 ok"), 1u) << "sent again after the failure, not after the success";
     conn.Close();
+}
+
+// Mended: the PROFIBUS ports stay on offer (projects keep them), and an open on one says
+// plainly why it fails: this system ships no fieldbus driver. Both access libraries; a
+// serial port that does not open says nothing of fieldbus.
+TEST(FieldbusPort, OpenFailsAndNamesTheMissingFieldbusDriver)
+{
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(0, &sink);
+    CScopedEnv missing("VASKORA_PORT_MAP", "3=/nonexistent/tty");
+    for (const bool bIso : {false, true})
+        for (const int port : {int{PORT_PROFIBUS_FIRST}, 42, 43, int{PORT_PROFIBUS_LAST}, 3}) {
+            const std::string where = (bIso ? "iso " : "modbus ") + std::to_string(port);
+            CInterfaceSettings s;
+            s.m_nPort = static_cast<int16_t>(port);
+            s.m_nAddress = 1;
+            s.m_nModuleIndex = -1;
+            s.m_lBaudrate = 9600;
+            s.m_lTimeout = 100;
+            g_InterfaceSettings = s;
+            sink.SetLogText("");
+            std::unique_ptr<CDeviceConnection> conn;
+            if (bIso)
+                conn = std::make_unique<CDeviceConnectionIso1745>();
+            else
+                conn = std::make_unique<CDeviceConnectionModbus>();
+            EXPECT_NE(conn->Open(), 0) << where;
+            EXPECT_EQ(conn->GetOpenCount(), 0) << where;
+            const bool bNamed = sink.GetLog().find(FieldbusDriverText()) != std::string::npos;
+            EXPECT_EQ(bNamed, port != 3) << where << ": " << sink.GetLog();
+        }
+    platform::SetProgressSink(0, nullptr);
+    g_InterfaceSettings = CInterfaceSettings();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ModbusConnection, ::testing::Values(ELine::Tcp, ELine::Rtu),

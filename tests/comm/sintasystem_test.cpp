@@ -273,7 +273,7 @@ TEST_F(SintaSystem, ModuleListWithoutModulesIsEmpty)
 }
 
 // Mended: the count and every read are checked; a failure closes the line, keeps no
-// records and names the driver's error.
+// records and says why in exactly one log line: the count read, or the driver's error.
 TEST_F(SintaSystem, ModuleListRefusesABadCountAndFailedReads)
 {
     StartSystem(TYPE_SN40_C2, {TYPE_UJ40, TYPE_UJ41, TYPE_UJ20});
@@ -284,12 +284,13 @@ TEST_F(SintaSystem, ModuleListRefusesABadCountAndFailedReads)
     struct Case
     {
         std::string fault;
-        bool driverError;
+        std::string line; // the one log line the failure writes
     } cases[] = {
-        {"fault 1 3 " + countReg + " once word 63", false},  // more modules than a coupler holds
-        {"fault 1 3 " + countReg + " once word 65535", false}, // a negative count
-        {"fault 1 3 " + second + " once exception 2", true}, // module 2's words
-        {"fault 1 3 1 always silence", true},                // the status words
+        {"fault 1 3 " + countReg + " once word 63", Text(63310, {63})},     // more than a coupler holds
+        {"fault 1 3 " + countReg + " once word 65535", Text(63310, {-1})},  // a negative count
+        {"fault 1 3 " + countReg + " once word 32768", Text(63310, {-32768})},
+        {"fault 1 3 " + second + " once exception 2", ""},                  // module 2's words
+        {"fault 1 3 1 always silence", ""},                                 // the status words
     };
     for (const Case& c : cases) {
         m_emulator.Ok(c.fault);
@@ -297,8 +298,11 @@ TEST_F(SintaSystem, ModuleListRefusesABadCountAndFailedReads)
         std::vector<SCouplerModule> list(1);
         EXPECT_EQ(m_project.ReadModuleList(list), -1) << c.fault;
         EXPECT_TRUE(list.empty()) << c.fault;
-        EXPECT_EQ(m_progress.GetLog().find(Text(62489, {0}).substr(0, 6)) != std::string::npos, c.driverError)
-            << c.fault << ": " << m_progress.GetLog();
+        const std::string log = m_progress.GetLog();
+        if (c.line.empty())
+            EXPECT_NE(log.find(Text(62489, {0}).substr(0, 6)), std::string::npos) << c.fault << ": " << log;
+        else
+            EXPECT_EQ(log, c.line + "\n") << c.fault;
         // The line was closed: the next read works.
         m_emulator.Ok("clear");
         ASSERT_EQ(m_project.ReadModuleList(list), 0) << c.fault << ": " << m_progress.GetLog();
@@ -307,20 +311,49 @@ TEST_F(SintaSystem, ModuleListRefusesABadCountAndFailedReads)
 }
 
 // Mended: a module whose address entry the set lacks fails the read instead of shifting
-// the later records onto other slots.
-TEST_F(SintaSystem, ModuleListFailsWhenAModuleHasNoAddressEntry)
+// the later records onto other slots, and a set without the count fails it too; the log
+// names the entry that is missing.
+TEST_F(SintaSystem, ModuleListFailsWhenAnEntryIsMissingAndNamesIt)
 {
     StartSystem(TYPE_SN40_C2, {TYPE_UJ40, TYPE_UJ41, TYPE_UJ20});
     MakeSystem(m_project, TYPE_SN40_C2, {});
     CParamSet& set = *m_project.m_pParamSet;
     // The set of an older description without the entry: it cannot be found by name.
-    const CParamEntry* gone = set.FindEntry("ConF_Modl_MAdr", 2);
-    ASSERT_NE(gone, nullptr);
-    std::erase_if(set.m_mapByName, [gone](const auto& item) { return item.second == gone; });
-    ASSERT_EQ(set.FindEntry("ConF_Modl_MAdr", 2), nullptr);
+    auto forget = [&set](const char* pszName, int index) {
+        const CParamEntry* gone = set.FindEntry(pszName, index);
+        ASSERT_NE(gone, nullptr);
+        std::erase_if(set.m_mapByName, [gone](const auto& item) { return item.second == gone; });
+        ASSERT_EQ(set.FindEntry(pszName, index), nullptr);
+    };
     std::vector<SCouplerModule> list;
+    forget("ConF_Modl_MAdr", 2);
+    m_progress.SetLogText("");
     EXPECT_EQ(m_project.ReadModuleList(list), -1);
     EXPECT_TRUE(list.empty());
+    EXPECT_EQ(m_progress.GetLog(), Text(63311, {"ConF_Modl_MAdr.2"}) + "\n");
+    forget("ConF_Cplr_MCnt", 0);
+    m_progress.SetLogText("");
+    EXPECT_EQ(m_project.ReadModuleList(list), -1);
+    EXPECT_EQ(m_progress.GetLog(), Text(63311, {"ConF_Cplr_MCnt"}) + "\n");
+}
+
+// Mended: a whole-system transfer whose module list cannot be read ends with the list's
+// reason and the transfer's failure line, in the window and in a batch run alike.
+TEST_F(SintaSystem, TransferWithAnUnreadableModuleListSaysWhy)
+{
+    const std::vector<int> types{TYPE_UJ40, TYPE_UJ41, TYPE_UJ20};
+    StartSystem(TYPE_SN40_C2, types);
+    MakeSystem(m_project, TYPE_SN40_C2, types);
+    const auto countReg = std::to_string(m_project.m_pParamSet->GetEntryId("ConF_Cplr_MCnt") & 0xFFFF);
+    for (const bool batch : {false, true}) {
+        g_appState.m_bBatchMode = batch;
+        m_emulator.Ok("fault 1 3 " + countReg + " once word 99");
+        m_progress.SetLogText("");
+        EXPECT_EQ(m_project.TransferAllModules(true), -1) << batch;
+        EXPECT_EQ(m_progress.GetLog(), Text(63310, {99}) + "\n" + Text(62463, {}) + "\n") << batch;
+        m_emulator.Ok("clear");
+    }
+    g_appState.m_bBatchMode = false;
 }
 
 // ---- module transfers ----------------------------------------------------------------------

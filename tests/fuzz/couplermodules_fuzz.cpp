@@ -3,7 +3,8 @@
 // set may lack its count or any module's address entry. Checked for every input: a read
 // that succeeds keeps exactly the count the device answered, at most 62, with the words it
 // answered; a read that fails keeps no record; the line is closed exactly when it was
-// opened, and no read asks more words than a module list has.
+// opened, a failure writes its reason to the log, and no read asks more words than a
+// module list has.
 #include "fuzz_util.h"
 
 #include "devmodel/paramset.h"
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
                                                    std::to_string(link.m_nClosed));
     if (result != 0) {
         FUZZ_CHECK(modules.empty(), std::to_string(modules.size()));
+        FUZZ_CHECK(!sink.GetLog().empty(), "a failed read that says nothing");
         return 0;
     }
     FUZZ_CHECK(link.m_nCount >= 0 && link.m_nCount <= couplermodules::kMaxModules, std::to_string(link.m_nCount));

@@ -7,6 +7,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/categoryview.h"
+#include "paramui/connectorlistdlg.h"
 #include "paramui/parameterframe.h"
 #include "paramui/tabledataview.h"
 #include "paramui/tableextoplview.h"
@@ -1044,4 +1045,27 @@ TEST_F(ParameterFrame, MergedRowsOfTheParameterTablesLeaveNoQtWarning)
     }
     EXPECT_GT(nShown, 20);
     EXPECT_TRUE(catcher.Messages().isEmpty()) << catcher.Messages().join('\n').toStdString();
+}
+
+// The connector-list command has no update rule: it is enabled whether or not the export's
+// marker file is there (the export itself does nothing without it, which the connector
+// list's own tests show), and it runs the export on the project's set. The marker file is
+// left as it is: other tests write it.
+TEST_F(ParameterFrame, ConnectorListCommandIsAlwaysEnabled)
+{
+    CConnectorListDlg::RegisterAsExport();
+    CParameterFrame* f = Open(Device(TYPE_QV90));
+    ASSERT_NE(f, nullptr);
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(f->GetActiveDocument());
+    ASSERT_NE(pDoc, nullptr);
+    const unsigned id = CVaskoraDoc::kCmdConnectorList;
+    CCmdUI ui(id);
+    DoCmdUpdate(*m_pFrame, ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    static std::vector<CParamSet*> s_exported;
+    s_exported.clear();
+    CVaskoraDoc::SetConnectorExport([](CParamSet* pSet) { s_exported.push_back(pSet); });
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(id));
+    EXPECT_EQ(s_exported, (std::vector<CParamSet*>{pDoc->m_pParamSet}));
+    CVaskoraDoc::SetConnectorExport(nullptr);
 }

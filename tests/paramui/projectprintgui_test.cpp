@@ -15,15 +15,23 @@
 #include "program/printsections.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
+#include "ui/printsetup.h"
 #include "ui/winapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QComboBox>
 #include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -348,4 +356,92 @@ TEST_F(ProjectPrintPath, ModularSystemPrintsItsModuleLists)
     for (const char* german : {"Mastermodul", "keins", "gemischt"})
         EXPECT_EQ(text.find(german), std::string::npos) << german;
     EXPECT_GE(PdfPages(pdf), 4) << "the device page, the alarm and output assignments, the lists";
+}
+
+// File > Print Setup in the main window: enabled in every File menu, its page (A5 in
+// landscape) is the page of the project printout. Printing from the preview window prints
+// the preview's sections on that page without asking for them again (the preview prints
+// its own pages; no print preparation runs).
+TEST_F(ProjectPrintPath, PrintSetupServesTheProjectPrintoutAndThePreviewPrintsItsOwnSections)
+{
+    CPrintSetup::Instance().Reset();
+    CVaskoraDoc* pDoc = NewProject(testutil::ShippedDevice(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    if (!pDoc->m_pParameterFrame)
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    Pump();
+    ASSERT_TRUE(IsEnabled(ID_FILE_PRINT_SETUP));
+    {
+        testutil::AnswerModal<QPageSetupDialog> answer([](QPageSetupDialog& dialog) {
+            auto* pSizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+            auto* pLandscape = dialog.findChild<QRadioButton*>(QStringLiteral("landscape"));
+            ASSERT_NE(pSizes, nullptr);
+            ASSERT_NE(pLandscape, nullptr);
+            pSizes->setCurrentIndex(pSizes->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
+            pLandscape->click();
+            dialog.accept();
+        });
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT_SETUP));
+        ASSERT_TRUE(answer.Fired());
+    }
+    auto pageSize = [](const std::string& pdf) {
+        std::FILE* p = popen(("pdfinfo " + pdf).c_str(), "r");
+        std::string info;
+        char buffer[256];
+        while (p && std::fgets(buffer, sizeof buffer, p))
+            info += buffer;
+        if (p)
+            pclose(p);
+        // "Page size:  595.276 x 419.528 pts (A5)": width and height in points.
+        const size_t at = info.find("Page size:");
+        double w = 0, h = 0;
+        if (at != std::string::npos) {
+            std::istringstream fields(info.substr(at + 10));
+            std::string x;
+            fields >> w >> x >> h;
+        }
+        return std::make_pair(w, h);
+    };
+    auto isA5Landscape = [](std::pair<double, double> size) {
+        return std::abs(size.first - 595.3) < 1.0 && std::abs(size.second - 419.5) < 1.0;
+    };
+    auto chooseDevicePage = [](CPrintSelectDlg& dlg) {
+        for (int i = 0; i < dlg.m_list->count(); ++i)
+            dlg.m_list->item(i)->setSelected((dlg.m_aSections[static_cast<size_t>(i)] & 0xFFFF) == kDevicePage);
+        Press(dlg, IDOK);
+    };
+
+    const std::string pdf = Path("setup_a5.pdf");
+    SetProjectPrintFile(pdf);
+    {
+        testutil::AnswerModal<CPrintSelectDlg> answer(chooseDevicePage);
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT));
+        Pump();
+        ASSERT_TRUE(answer.Fired());
+    }
+    EXPECT_TRUE(isA5Landscape(pageSize(pdf))) << pageSize(pdf).first << " x " << pageSize(pdf).second;
+
+    // The preview asks for its sections once; its own print asks nothing and prints them.
+    const std::string fromPreview = Path("from_preview.pdf");
+    std::filesystem::remove(fromPreview);
+    SetProjectPrintFile(fromPreview);
+    testutil::AnswerModal<CPrintSelectDlg> sections(chooseDevicePage, testutil::EAnswer::Each);
+    bool bPrinted = false;
+    testutil::AnswerModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog& dialog) {
+        auto* pWidget = dialog.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(pWidget, nullptr);
+        pWidget->print();
+        bPrinted = true;
+        dialog.close();
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_PRINT_PREVIEW));
+    Pump();
+    ASSERT_TRUE(bPrinted);
+    EXPECT_EQ(sections.Count(), 1) << "the preview's print does not ask again";
+    ASSERT_TRUE(std::filesystem::exists(fromPreview));
+    EXPECT_NE(PdfText(fromPreview).find("Device"), std::string::npos);
+    EXPECT_EQ(PdfPages(fromPreview), PdfPages(pdf)) << "the same sections";
+    EXPECT_TRUE(isA5Landscape(pageSize(fromPreview)))
+        << pageSize(fromPreview).first << " x " << pageSize(fromPreview).second;
+    CPrintSetup::Instance().Reset();
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,7 +154,9 @@ TEST_P(ProgramPortRelay, RelayLineTakesItsAddressFromThePortCode)
 INSTANTIATE_TEST_SUITE_P(Codes, ProgramPortRelay,
                          ::testing::Values(RelayCase{PORT_SIMULATION, 7, 98}, RelayCase{PORT_RELAY, 7, 7}));
 
-struct DeleteAnswer
+// The requests answered by one word (write header, write segment, delete one, delete all):
+// the device's word is judged, and an error word gives 1, as the device's own judgement.
+struct OneWordAnswer
 {
     const char* name;
     int word;
@@ -161,33 +164,54 @@ struct DeleteAnswer
     unsigned message; // 0: nothing logged
     unsigned text;    // the error text shown in it (0: empty)
 };
-class ProgramPortDelete : public ProgramPortTest, public ::testing::WithParamInterface<DeleteAnswer>
+class ProgramPortOneWord : public ProgramPortTest, public ::testing::WithParamInterface<OneWordAnswer>
 {
 };
 
-TEST_P(ProgramPortDelete, OneWordAnswerIsJudged)
+TEST_P(ProgramPortOneWord, OneWordAnswerIsJudged)
 {
-    const DeleteAnswer c = GetParam();
+    const OneWordAnswer c = GetParam();
     Start();
-    m_emulator.Ok("fault 1 23 8198 once word " + std::to_string(c.word));
-    CProgramPort port;
-    EXPECT_EQ(port.DeleteProgram(5), c.result);
-    EXPECT_FALSE(port.IsOpen());
-    if (c.message == 0) {
-        EXPECT_EQ(m_sink.GetLog(), "");
-    } else {
-        CLocString expected;
-        expected.FormatRes(c.message, static_cast<long>(c.word), c.text ? Text(c.text) : std::string());
-        EXPECT_EQ(m_sink.GetLog(), expected + "\n");
+    auto profile = MakeProfile(2, 1);
+    // Slot 0: the reference word of every one of these requests is 0.
+    const std::vector<std::pair<const char*, std::function<int(CProgramPort&)>>> requests = {
+        {"WP", [&](CProgramPort& port) { return port.WriteProgramHeader(0, *profile); }},
+        {"WS", [&](CProgramPort& port) { return port.WriteSegment(0, *profile->GetSegment(0)); }},
+        {"DP", [](CProgramPort& port) { return port.DeleteProgram(0); }},
+        {"DA", [](CProgramPort& port) { return port.DeleteAllPrograms(); }},
+    };
+    for (const auto& [pszRequest, run] : requests) {
+        m_sink.SetLogText("");
+        m_emulator.Ok("fault 1 23 8198 once word " + std::to_string(c.word));
+        CProgramPort port;
+        EXPECT_EQ(run(port), c.result) << pszRequest;
+        EXPECT_FALSE(port.IsOpen()) << pszRequest;
+        if (c.message == 0) {
+            EXPECT_EQ(m_sink.GetLog(), "") << pszRequest;
+        } else {
+            CLocString expected;
+            expected.FormatRes(c.message, static_cast<long>(c.word), c.text ? Text(c.text) : std::string());
+            EXPECT_EQ(m_sink.GetLog(), expected + "\n") << pszRequest;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ProgramPortDelete,
-                         ::testing::Values(DeleteAnswer{"Zero", 0, 0, 0, 0}, DeleteAnswer{"Ok", 0x4F4B, 0, 0, 0},
-                                           DeleteAnswer{"Warning", 0xF013, 0, 63156, 63140},
-                                           DeleteAnswer{"NoText", 0xF016, -1, 63141, 0},
-                                           DeleteAnswer{"Full", 0xF001, -1, 63141, 63122}),
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramPortOneWord,
+                         ::testing::Values(OneWordAnswer{"Zero", 0, 0, 0, 0}, OneWordAnswer{"Ok", 0x4F4B, 0, 0, 0},
+                                           OneWordAnswer{"Warning", 0xF013, 0, 63156, 63140},
+                                           OneWordAnswer{"NoText", 0xF016, 1, 63141, 0},
+                                           OneWordAnswer{"Full", 0xF001, 1, 63141, 63122},
+                                           OneWordAnswer{"Unknown", 0xFFFF, 1, 63141, 63120}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An answer of neither one word nor the full length is a line failure: -1.
+TEST_F(ProgramPortTest, DeleteAnsweredWithoutAWordFailsOnTheLine)
+{
+    Start();
+    m_emulator.Ok("fault 1 23 8198 once short");
+    CProgramPort port;
+    EXPECT_EQ(port.DeleteProgram(0), -1);
+}
 
 TEST_F(ProgramPortTest, SegmentEchoNamingAnotherSegmentFails)
 {
@@ -412,7 +436,7 @@ TEST_F(ProgramPortTest, FullMemoryRefusesASegment)
     EXPECT_EQ(status, 0);
     auto one = MakeProfile(1, 1);
     ASSERT_EQ(port.WriteProgramHeader(2, *one), 0);
-    EXPECT_EQ(port.WriteSegment(2, *one->GetSegment(0)), -1);
+    EXPECT_EQ(port.WriteSegment(2, *one->GetSegment(0)), 1);
     EXPECT_NE(m_sink.GetLog().find(Text(63122)), std::string::npos);
 }
 

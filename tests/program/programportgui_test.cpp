@@ -56,6 +56,12 @@ public:
         m_texts.push_back(text);
         return Next(kIdCancel);
     }
+    int AskWarning(const std::string& text, unsigned nHelpContext) override
+    {
+        m_texts.push_back(text);
+        m_helpContexts.push_back(nHelpContext);
+        return kIdOk;
+    }
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override
     {
         return false;
@@ -77,6 +83,7 @@ public:
     std::deque<int> m_answers;
     std::vector<unsigned> m_messages;
     std::vector<std::string> m_texts;
+    std::vector<unsigned> m_helpContexts;
     int m_nSaveDialogs = 0;
     std::string m_strSavePath; // empty: the file choice is cancelled
 };
@@ -329,6 +336,8 @@ TEST_P(ModbusPortAddress, AddressOutsideTheRangeIsRefused)
         ASSERT_EQ(m_prompts.m_texts.size(), 1u);
         EXPECT_EQ(m_prompts.m_texts[0], refusal);
         EXPECT_NE(refusal.find("247"), std::string::npos);
+        // A warning whose help is the address topic.
+        EXPECT_EQ(m_prompts.m_helpContexts, (std::vector<unsigned>{61714}));
         EXPECT_EQ(dialog.m_grid->currentRow(), CModbusPortRows::ROW_ADDRESS);
     }
 }

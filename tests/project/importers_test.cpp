@@ -573,7 +573,7 @@ TEST_F(EdwTest, CurrentLayoutMapsOntoTheKeys)
         EXPECT_NEAR(Value(set, name), value, 1e-4) << name;
 }
 
-// The Part's edge cases and the mended faults, one record change each.
+// Unusual records and the faults mended in the importer, one record change each.
 struct SEdwCase
 {
     const char* pszWhat;

@@ -136,6 +136,12 @@ public:
         m_texts.push_back(text);
         return m_nAnswer;
     }
+    int AskWarning(const std::string& text, unsigned nHelpContext) override
+    {
+        m_texts.push_back(text);
+        m_helpContexts.push_back(nHelpContext);
+        return kIdOk;
+    }
     bool ChooseSaveFile(const std::string& filter, const std::string& ext, const std::string& proposed,
                         std::string& path) override
     {
@@ -149,6 +155,7 @@ public:
     int m_nAnswer = kIdOk;
     std::vector<unsigned> m_ids;
     std::vector<std::string> m_texts;
+    std::vector<unsigned> m_helpContexts; // of the warnings
     std::string m_strOpenPath, m_strSavePath;
     std::string m_strSaveFilter, m_strSaveExt, m_strProposed;
 };

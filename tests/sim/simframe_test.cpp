@@ -272,6 +272,13 @@ TEST_F(SimulationWindow, WithoutTheOptionTheNewProjectOpensNoSimulationWindowAnd
     ASSERT_NE(pFrame->GetToolBar(), nullptr);
     EXPECT_EQ(pFrame->GetToolBar()->FindButton(32803), nullptr);
     EXPECT_NE(pFrame->GetToolBar()->FindButton(IDC_SIM_RUNNING), nullptr);
+    // The disturbance command stays enabled without the built-in plant models.
+    pFrame->MDIActivate();
+    QApplication::processEvents();
+    CCmdUI ui(CSimulationFrame::ID_SIM_DISTURBANCE);
+    DoCmdUpdate(*m_pFrame, ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 0);
 }
 
 TEST_F(SimulationWindow, ACancelledCloseKeepsTheSimulationAndItsCommands)
@@ -1139,13 +1146,16 @@ TEST_F(PlantSettings, TheFrameOpensBothDialogsFromItsCommandsAndChecksAnActiveDi
         std::lock_guard lock(m_pSim->GetLock());
         EXPECT_DOUBLE_EQ(Plant(1).GetState().Applied().aTutg[0].dGain, 2.0);
     }
-    // Without its simulation the frame offers neither.
+    // Without its simulation the plant command is off; the disturbance command is always
+    // enabled, and with no plant models to edit it opens nothing.
     pFrame->DropSimulation();
     pFrame->MDIActivate();
     QApplication::processEvents();
-    EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
+    EXPECT_TRUE(IsEnabled(CSimulationFrame::ID_SIM_DISTURBANCE));
     EXPECT_FALSE(IsEnabled(CSimulationFrame::ID_SIM_PLANT));
     EXPECT_FALSE(Action(CSimulationFrame::ID_SIM_DISTURBANCE)->isChecked());
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(CSimulationFrame::ID_SIM_DISTURBANCE));
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
 }
 
 // ---- the journey of a new Q90S project through menus and keys --------------------------------

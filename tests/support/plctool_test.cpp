@@ -201,7 +201,8 @@ TEST_F(PlcTool, ServerImportFileRoundTripKeepsTheValues)
         ex.PutText(0, served.string());
         ASSERT_GT(ex.Call(ECallFn::ReadProFile, 0), 0);
         ex.PutText(0, imp.string());
-        ASSERT_EQ(ex.Call(ECallFn::WritePlcExport, 0), 0);
+        // Non-zero: the export was written.
+        ASSERT_EQ(ex.Call(ECallFn::WritePlcExport, 0), 1);
         written = ReadText(imp);
     }
     ASSERT_EQ(written.rfind("plcimport 1\nblock 3 type 7 hierarchy Main.Sub.Block\n", 0), 0u) << written;
@@ -231,10 +232,11 @@ TEST_F(PlcTool, ServerImportFileRoundTripKeepsTheValues)
     }
     EXPECT_GT(n, 10u);
 
-    // The same server again with an unwritable path, and a server without ".pro" blocks.
+    // The same server again with a path into a missing folder: 0, nothing written.
     auto ex = link.Lock();
     ex.PutText(0, (m_dir / "no folder" / "x.imp").string());
-    EXPECT_EQ(ex.Call(ECallFn::WritePlcExport, 0), 1);
+    EXPECT_EQ(ex.Call(ECallFn::WritePlcExport, 0), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "no folder"));
 }
 
 // Resident: the window record (class, title with "*" while modified, menu), the recent

@@ -1,16 +1,28 @@
 // The print path: page mapping and origin, print rows drawn on rendered pages, printer
 // DIBs, and whole print jobs written as PDF files read back with pdftotext.
 #include "common/answermodal.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
+#include "platform/paths.h"
 #include "ui/printdc.h"
 #include "ui/printdib.h"
 #include "ui/printinfo.h"
 #include "ui/printrow.h"
+#include "ui/printsetup.h"
 #include "ui/view.h"
+#include "ui/winapp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QRadioButton>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -451,4 +463,154 @@ TEST(PrintJob, PreviewDrawsThePagesIntoThePreviewDialog)
     ASSERT_GE(view.m_pages.size(), 2u);
     EXPECT_EQ(view.m_pages[0], 1u);
     EXPECT_EQ(view.m_pages[1], 2u);
+}
+
+namespace {
+
+// The page size of the PDF's first page in points, as pdfinfo gives it ("595.276 x 419.528").
+QSizeF PdfPageSize(const fs::path& pdf)
+{
+    std::istringstream info(RunText("pdfinfo '" + pdf.string() + "'"));
+    std::string line;
+    while (std::getline(info, line))
+        if (line.rfind("Page size:", 0) == 0) {
+            std::istringstream fields(line.substr(10));
+            double w = 0, h = 0;
+            std::string x;
+            fields >> w >> x >> h;
+            return {w, h};
+        }
+    return {};
+}
+
+// Answers the page set-up dialog as a person does: a page size from its list and an
+// orientation by its button, then OK.
+void ChoosePage(QPageSetupDialog& dialog, const QString& size, const char* pszOrientation)
+{
+    auto* pSizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+    ASSERT_NE(pSizes, nullptr);
+    const int index = pSizes->findText(size, Qt::MatchStartsWith);
+    ASSERT_GE(index, 0) << size.toStdString();
+    pSizes->setCurrentIndex(index);
+    auto* pOrientation = dialog.findChild<QRadioButton*>(QString::fromLatin1(pszOrientation));
+    ASSERT_NE(pOrientation, nullptr) << pszOrientation;
+    pOrientation->click();
+    dialog.accept();
+}
+
+} // namespace
+
+// File > Print Setup (57606) is the application's command: it runs the page set-up dialog,
+// and the page chosen there is the page of every later print and preview, whatever the
+// printout's own orientation; a cancelled set-up keeps the choice.
+TEST(PrintSetup, TheChosenPageReachesEveryLaterPrintAndPreview)
+{
+    CPrintSetup::Instance().Reset();
+    CWinApp app;
+    ASSERT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, ECmdCode::Query, nullptr)) << "the command has its handler";
+    // Before a choice: the printout's own page, A4 portrait.
+    const fs::path before = TempDir() / "setup_before.pdf";
+    CNumberedView view(1);
+    view.m_strOutput = before.string();
+    view.OnFilePrint();
+    const QSizeF a4 = PdfPageSize(before);
+    EXPECT_NEAR(a4.width(), 595.3, 0.5);
+    EXPECT_NEAR(a4.height(), 841.9, 0.5);
+
+    {
+        testutil::AnswerModal<QPageSetupDialog> answer(
+            [](QPageSetupDialog& dialog) { ChoosePage(dialog, QStringLiteral("A5"), "landscape"); });
+        ASSERT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, ECmdCode::Command, nullptr));
+        EXPECT_TRUE(answer.Fired());
+    }
+    ASSERT_TRUE(CPrintSetup::Instance().HasChoice());
+    const fs::path a5 = TempDir() / "setup_a5.pdf";
+    view.m_strOutput = a5.string();
+    view.OnFilePrint();
+    const QSizeF landscape = PdfPageSize(a5);
+    EXPECT_NEAR(landscape.width(), 595.3, 0.5) << "A5 in landscape";
+    EXPECT_NEAR(landscape.height(), 419.5, 0.5);
+    // A printout that asks for landscape itself gets the same page.
+    const fs::path own = TempDir() / "setup_own.pdf";
+    CNumberedView wide(1);
+    wide.m_strOutput = own.string();
+    wide.m_orientation = QPageLayout::Landscape;
+    wide.OnFilePrint();
+    EXPECT_EQ(PdfPageSize(own), landscape);
+
+    // The preview shows the chosen page.
+    {
+        QPageLayout shown;
+        testutil::AnswerModal<QPrintPreviewDialog> preview([&](QPrintPreviewDialog& dialog) {
+            shown = dialog.printer()->pageLayout();
+            dialog.close();
+        });
+        CNumberedView previewed(1);
+        previewed.OnFilePrintPreview();
+        ASSERT_TRUE(preview.Fired());
+        EXPECT_EQ(shown.pageSize().id(), QPageSize::A5);
+        EXPECT_EQ(shown.orientation(), QPageLayout::Landscape);
+    }
+
+    // Cancel keeps the earlier choice.
+    {
+        testutil::AnswerModal<QPageSetupDialog> cancel([](QPageSetupDialog& dialog) {
+            if (auto* pSizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo")))
+                pSizes->setCurrentIndex(pSizes->findText(QStringLiteral("Letter"), Qt::MatchStartsWith));
+            dialog.reject();
+        });
+        ASSERT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, ECmdCode::Command, nullptr));
+        EXPECT_TRUE(cancel.Fired());
+    }
+    const fs::path again = TempDir() / "setup_again.pdf";
+    view.m_strOutput = again.string();
+    view.OnFilePrint();
+    EXPECT_EQ(PdfPageSize(again), landscape);
+    CPrintSetup::Instance().Reset();
+}
+
+// The page set-up dialog in the program's language: caption, its labels, buttons and the
+// orientation choices come from the language library.
+TEST(PrintSetup, TheDialogSpeaksTheProgramsLanguage)
+{
+    struct SLanguage
+    {
+        const char* pszLibrary;
+        QString caption, portrait, landscape, orientation, cancel;
+    };
+    const SLanguage languages[] = {
+        {"Hullan2E.so", "Print Setup", "Portrait", "Landscape", "Orientation", "Cancel"},
+        {"Hullan2G.so", "Druckereinrichtung", "Hochformat", "Querformat", "Ausrichtung", "Abbrechen"},
+    };
+    for (const SLanguage& l : languages) {
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / l.pszLibrary));
+        CPrintSetup setup;
+        bool bSeen = false;
+        testutil::AnswerModal<QPageSetupDialog> answer([&](QPageSetupDialog& dialog) {
+            bSeen = true;
+            EXPECT_EQ(dialog.windowTitle(), l.caption) << l.pszLibrary;
+            auto* pPortrait = dialog.findChild<QRadioButton*>(QStringLiteral("portrait"));
+            auto* pLandscape = dialog.findChild<QRadioButton*>(QStringLiteral("landscape"));
+            ASSERT_NE(pPortrait, nullptr);
+            ASSERT_NE(pLandscape, nullptr);
+            EXPECT_EQ(pPortrait->text(), l.portrait) << l.pszLibrary;
+            EXPECT_EQ(pLandscape->text(), l.landscape) << l.pszLibrary;
+            bool bOrientation = false;
+            for (const QGroupBox* pBox : dialog.findChildren<QGroupBox*>())
+                bOrientation = bOrientation || pBox->title() == l.orientation;
+            EXPECT_TRUE(bOrientation) << l.pszLibrary;
+            auto* pButtons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_NE(pButtons, nullptr);
+            ASSERT_NE(pButtons->button(QDialogButtonBox::Cancel), nullptr);
+            EXPECT_EQ(pButtons->button(QDialogButtonBox::Cancel)->text(), l.cancel) << l.pszLibrary;
+            if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+                dialog.grab().save(QString::fromLatin1(dir) + "/printsetup_" + QString::fromLatin1(l.pszLibrary) +
+                                   ".png");
+            dialog.reject();
+        });
+        EXPECT_FALSE(setup.DoModal(nullptr));
+        EXPECT_TRUE(bSeen) << l.pszLibrary;
+        EXPECT_FALSE(setup.HasChoice());
+    }
+    SetResourceModule(nullptr);
 }
