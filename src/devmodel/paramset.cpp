@@ -34,7 +34,7 @@ constexpr unsigned kMsgUseRunningPlcProject = 62216;
 constexpr unsigned kMsgSavePlcProject = 62218;
 constexpr unsigned kMsgPlcSaveFailed = 62851;
 constexpr unsigned kMsgPlcExportFailed = 62515;
-constexpr unsigned kMsgNoPlcTool = 63300;
+constexpr unsigned kMsgNoPlcTool = 63353;
 // How long the running tool may take to save its project.
 constexpr int kPlcSaveWaitMs = 10000;
 

@@ -40,7 +40,7 @@ public:
     // Status text for typed text in which no number starts.
     static constexpr unsigned kMsgEnterNumber = 61713;
     // Status text for a value taken but outside its limits ("%s": the limits).
-    static constexpr unsigned kMsgOutsideLimits = 63342;
+    static constexpr unsigned kMsgOutsideLimits = 63352;
     static constexpr const char* kQuickConfig = "ConF_qUIC_QuicConf";
 
     CTableDataView();

@@ -97,8 +97,8 @@ public:
     static constexpr int kMaxNamedRecords = 20;
     // The log texts: a record without an entry (%s its name), the records beyond those
     // named (%d further, %d in all).
-    static constexpr unsigned kRecordWithoutEntryText = 63340;
-    static constexpr unsigned kMoreRecordsWithoutEntryText = 63341;
+    static constexpr unsigned kRecordWithoutEntryText = 63350;
+    static constexpr unsigned kMoreRecordsWithoutEntryText = 63351;
 
     // The expected records in file order (a fresh list).
     static std::vector<CE80ParamRecord> BuildExpectedList();
