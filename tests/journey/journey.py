@@ -613,8 +613,7 @@ class Journey:
         # The import is a command of the window without a project.
         self.menu("f", "c")
         self.p.wait_window(MAIN, what="main window without a project")
-        # "Open" and "Import" share their letter: the second press opens Import.
-        self.menu("f", "o", "o", "e")
+        self.menu("f", "i", "e")
         self.active("^Open$")
         self.type(os.path.abspath(edg))
         self.keys("Return")
