@@ -774,7 +774,7 @@ TEST_F(ParameterFrame, DataLoggerUploadIsOfferedForAnHlmSetWhileOffline)
         DoCmdUpdate(*m_pFrame, ui);
         EXPECT_EQ(ui.m_bEnabled, r.bEnabled) << where;
         if (r.bOffered) {
-            EXPECT_EQ(pUpload->text().toStdString(), "&Upload Data Logger...") << where;
+            EXPECT_EQ(pUpload->text().toStdString(), "Upload Data Lo&gger...") << where;
             if (pUpload->isEnabled())
                 pUpload->trigger();
         }
