@@ -927,6 +927,13 @@ TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
     pDiag->m_grid.SetTopRow(1);
     QApplication::processEvents();
     SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90p_online");
+    // Mended: the diagnosis names were cut. Neither window cuts a cell's text.
+    for (const CVSFlexGridX* g : {&pDiag->m_grid, &pView->m_grid}) {
+        std::vector<std::string> cut;
+        for (const auto& [r, c] : g->ElidedCells())
+            cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g->GetTextMatrix(r, c));
+        EXPECT_EQ(cut, std::vector<std::string>());
+    }
 }
 
 // The FY35 (its family view is still to come: the compact controllers' view stands in):

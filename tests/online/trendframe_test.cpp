@@ -411,6 +411,35 @@ TEST_F(TrendFrame, SettingsDialogWritesNamesRangesAndScalesBack)
     f->CloseFrame();
 }
 
+// Mended: the settings showed "Colou", "Minimur" and "Continuou". In English and in German
+// neither the channel grid nor the property grid cuts a cell's text.
+TEST_F(TrendFrame, SettingsGridsCutNoTextInEitherLanguage)
+{
+    CTrendRecorder& r = Recorder();
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(std::string("language ") + letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        int checked = 0;
+        const auto answer = OnNextDialog([&](CTrendSettingsDlg& d) {
+            for (const CVSFlexGridX* g : {static_cast<const CVSFlexGridX*>(d.GetGrid()),
+                                          static_cast<const CVSFlexGridX*>(d.GetPropertyGrid())}) {
+                ASSERT_GT(g->GetRows(), 1);
+                std::vector<std::string> cut;
+                for (const auto& [row, col] : g->ElidedCells())
+                    cut.push_back(std::to_string(row) + "/" + std::to_string(col) + ": " + g->GetTextMatrix(row, col));
+                EXPECT_EQ(cut, std::vector<std::string>());
+                ++checked;
+            }
+            dialogtest::SaveScreenshot(d, QStringLiteral("trend_settings_") + letter);
+        });
+        f->OnSettings();
+        EXPECT_EQ(checked, 2);
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+    f->CloseFrame();
+}
+
 TEST_F(TrendFrame, RingSwitchedOnForAFullRecorderClearsIt)
 {
     CTrendRecorder& r = Recorder(20, 0);
