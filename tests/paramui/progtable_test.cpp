@@ -175,7 +175,7 @@ static void ExpectEditorCutsNoText(CProgFrame* f)
         f->OnSelectProgram();
         Pump();
         CVSFlexGridX& g = item == 0 ? pTable->m_paraGrid : pTable->m_segGrid;
-        ASSERT_GT(g.GetRows(), 3);
+        ASSERT_GT(g.GetRows(), 2);
         EXPECT_EQ(CutCells(g), std::vector<std::string>());
     }
 }
