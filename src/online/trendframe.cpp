@@ -17,6 +17,7 @@
 #include "ui/combotoolbar.h"
 #include "ui/commstatusbar.h"
 #include "ui/dialog.h"
+#include "ui/persistsplitterwnd.h"
 #include "ui/document.h"
 #include "ui/winapp.h"
 
@@ -174,6 +175,9 @@ bool CTrendFrame::OnCreateClient(CCreateContext* pContext)
         return false;
     m_pTextView->m_pGrafView = m_pGrafView;
     m_pGrafView->m_pTextView = m_pTextView;
+    // The panel's width as asked above or as restored for this window.
+    if (const CPersistSplitterWnd* pSplitter = GetWindowSettings().GetSplitter())
+        m_pTextView->m_nAskedWidth = pSplitter->GetColumnInfo(0);
     SetViewName(m_pGrafView, "Graf");
     for (const SMerge& m : MenuMerges(m_nDeviceType))
         AddMenuMerge(m.nWhere, m.nMenu, m.nSub);

@@ -11,6 +11,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSplitter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void CTrendTextView::resizeEvent(QResizeEvent* event)
         m_pRecorder->Unlock();
     }
     update();
+    FitWidth();
 }
 
 void CTrendTextView::Layout(const VyTrendBlock* b, const QFontMetrics& fm, int x0, int y0, bool bPaper)
@@ -121,6 +123,39 @@ void CTrendTextView::Layout(const VyTrendBlock* b, const QFontMetrics& fm, int x
     m_rcNames = QRect(lm, m_rcTimeLabel.bottom() + 1 + h / 2, names + eq, visible * m_nRowHeight);
     m_rcValues = QRect(m_rcNames.right() + 1, m_rcNames.top(), value, m_rcNames.height());
     m_rcTimeText = QRect(m_rcTimeLabel.right() + 1, tm, date, 2 * h);
+    if (!bPaper)
+        m_nNeededWidth = std::max(m_rcValues.right(), m_rcTimeText.right()) + 1 + lm;
+}
+
+void CTrendTextView::FitWidth()
+{
+    if (m_bFitted || m_nNeededWidth <= 0 || !isVisible() || width() < 10)
+        return;
+    auto* pSplitter = qobject_cast<QSplitter*>(parentWidget());
+    const int index = pSplitter ? pSplitter->indexOf(this) : -1;
+    if (index < 0 || pSplitter->width() <= 0)
+        return;
+    const int target = std::max(m_nAskedWidth, m_nNeededWidth);
+    QList<int> sizes = pSplitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    const int last = static_cast<int>(sizes.size()) - 1;
+    if (width() >= target || last == index) {
+        m_bFitted = true;
+        return;
+    }
+    if (total - target < 10)
+        return; // no room yet: tried again at the next size
+    m_bFitted = true;
+    // The graph gives the room; it keeps what it needs for a usable picture.
+    sizes[index] = target;
+    sizes[last] = total - target;
+    for (int i = 0; i < last; ++i)
+        if (i != index)
+            sizes[last] -= sizes[i];
+    if (sizes[last] >= 10)
+        pSplitter->setSizes(sizes);
 }
 
 void CTrendTextView::DrawLabels(QPainter& p, const VyTrendBlock* b)
@@ -204,6 +239,8 @@ void CTrendTextView::paintEvent(QPaintEvent*)
         }
         m_pRecorder->Unlock();
     }
+    if (!m_bFitted)
+        QMetaObject::invokeMethod(this, [this] { FitWidth(); }, Qt::QueuedConnection);
     if (const QImage* pImage = m_backBuffer.GetBitmap())
         window.drawImage(0, 0, *pImage);
     else

@@ -47,6 +47,13 @@ public:
     CTrendGrafView* m_pGrafView = nullptr;
     bool m_bFirstUse = true;
     bool m_bCollapsed = false;
+    // The width the frame gave the panel (its own or the one restored for the window).
+    // The first time the panel is laid out at its real size it takes this width, or the
+    // width its texts need where that is more; after that a drag of the splitter holds.
+    int m_nAskedWidth = 0;
+    bool m_bFitted = false;
+    // The width the names, values and time need on screen (0 without a recorder's block).
+    int NeededWidth() const { return m_nNeededWidth; }
     bool m_bMonochrome = false;
 
     // What the last drawing of the values showed (time texts, one text per visible
@@ -63,6 +70,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Widens the panel once, as m_nAskedWidth says.
+    void FitWidth();
+    int m_nNeededWidth = 0;
     void Layout(const VyTrendBlock* b, const QFontMetrics& fm, int x0, int y0, bool bPaper);
     void DrawLabels(QPainter& p, const VyTrendBlock* b);
     void DrawValues(QPainter& p, const VyTrendBlock* b, bool bPaper);

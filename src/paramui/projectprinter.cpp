@@ -263,6 +263,7 @@ int CProjectPrinter::ComposePages(int nTarget)
     const CDeviceType& d = set.m_Device;
     if (nTarget == 0)
         ClearCaches();
+    m_nNameNeed[0] = 0;
     BeginPass(nTarget);
     RowFont();
     m_pRow->SetMargins(60, 20, 60, 0);
@@ -368,6 +369,9 @@ int CProjectPrinter::ComposePages(int nTarget)
             PrintConnectorList();
         }
     }
+    // The next pass lays the name column out for what this one put there; the counting
+    // pass walks every page, so each page is laid out alike.
+    m_nNameNeed[1] = nTarget == 0 ? m_nNameNeed[0] : std::max(m_nNameNeed[1], m_nNameNeed[0]);
     return EndPass();
 }
 
@@ -570,10 +574,12 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
         NewPage(1);
         if (IsPageEmpty())
             PrintTreeHeader();
+        std::string name, description;
+        e->GetNameTexts(name, description);
+        NoteName(name);
         if (m_bOnPage) {
             m_pRow->Draw();
-            std::string name, description, shown, limits;
-            e->GetNameTexts(name, description);
+            std::string shown, limits;
             e->FormatValue(shown);
             e->FormatLimits(limits);
             m_pRow->DrawCell(0, name);
@@ -631,7 +637,8 @@ bool CProjectPrinter::PrintNodeHeading(bool bWithTable, const char* pszHeading)
         PrintTreeHeader();
         TitleFont();
         Framed();
-        row.SetColWidths(d.m_bIsStandard ? "800, 7300, 900" : d.m_bIsQv108 ? "800, 7350, 850" : "800, 8200");
+        NoteName(BeforeBar(m_strNodeName));
+        row.SetColWidths(TreeWidths(true).c_str());
         row.SetAlignments("1, 1, 2");
         row.Draw();
         row.DrawCell(0, BeforeBar(m_strNodeName));
@@ -646,14 +653,32 @@ bool CProjectPrinter::PrintNodeHeading(bool bWithTable, const char* pszHeading)
     }
     RowFont();
     Framed();
-    if (d.m_bIsStandard || d.m_bIsOrsolanModular)
-        row.SetColWidths("800, 2600, 3400, 1300, 900");
-    else if (d.m_bIsQv108)
-        row.SetColWidths("800, 2600, 2700, 2050, 850");
-    else
-        row.SetColWidths("800, 3050, 3850, 1300");
+    row.SetColWidths(TreeWidths(false).c_str());
     row.SetAlignments(d.m_bIsOrsolanModular ? "1, 1, 1, 1, 1" : "1, 1, 1, 1, 2");
     return true;
+}
+
+void CProjectPrinter::NoteName(const std::string& text)
+{
+    m_nNameNeed[0] = std::max(m_nNameNeed[0], m_pRow->TextNeed(text));
+}
+
+std::string CProjectPrinter::TreeWidths(bool bNodeRow) const
+{
+    const CDeviceType& d = m_pParamSet->m_Device;
+    // The widest column gives the name column what it needs beyond its own width.
+    const int name = NameColumn();
+    const int extra = name - kNameColumn;
+    const std::string first = Num(name) + ", ";
+    if (bNodeRow)
+        return first + (d.m_bIsStandard ? Num(7300 - extra) + ", 900"
+                        : d.m_bIsQv108  ? Num(7350 - extra) + ", 850"
+                                        : Num(8200 - extra));
+    if (d.m_bIsStandard || d.m_bIsOrsolanModular)
+        return first + "2600, " + Num(3400 - extra) + ", 1300, 900";
+    if (d.m_bIsQv108)
+        return first + "2600, " + Num(2700 - extra) + ", 2050, 850";
+    return first + "3050, " + Num(3850 - extra) + ", 1300";
 }
 
 void CProjectPrinter::PrintTreeHeader()
@@ -662,12 +687,8 @@ void CProjectPrinter::PrintTreeHeader()
     CPrintSurface& row = *m_pRow;
     Framed();
     TitleFont();
-    if (d.m_bIsStandard || d.m_bIsOrsolanModular)
-        row.SetColWidths("800, 2600, 3400, 1300, 900");
-    else if (d.m_bIsQv108)
-        row.SetColWidths("800, 2600, 2700, 2050, 850");
-    else
-        row.SetColWidths("800, 3050, 3850, 1300");
+    NoteName(Res(62834));
+    row.SetColWidths(TreeWidths(false).c_str());
     row.SetAlignments(d.m_bIsOrsolanModular ? "1, 1, 1, 1, 1" : "1, 1, 1, 1, 2");
     row.Draw();
     row.DrawCellRes(0, 62834);

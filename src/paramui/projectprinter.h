@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <array>
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -116,10 +117,22 @@ public:
     // every printed entry asks the server itself, as a server without the list makes it.
     bool m_bServerFacts = true;
 
+    // The parameter tables' name column (twips): the width the layout gives it, widened to
+    // the widest name, node title or header the last pass put into it.
+    int NameColumn() const { return std::max(kNameColumn, m_nNameNeed[1]); }
+    // The column widths of a node's title row (bNodeRow) or of its entry table.
+    std::string TreeWidths(bool bNodeRow) const;
+    static constexpr int kNameColumn = 800;
+
 protected:
     void PageHeader(int nPage) override;
 
 private:
+    // Notes the need of a text put into the name column (current font).
+    void NoteName(const std::string& text);
+    // The need of the pass under way [0] and of the last finished one [1].
+    int m_nNameNeed[2] = {0, 0};
+
     // What a print job asks the server and the description tree once: every page is laid
     // out from the start, so each pass would ask again. Filled afresh by the counting pass.
     bool Available(CParamEntry* pEntry);

@@ -52,6 +52,7 @@ public:
         Sync();
         return m_row.DrawCell(m_pDC, nCol, text, bWordBreak, bMeasure);
     }
+    int TextNeed(const std::string& text) const override { return m_row.TextNeed(QString::fromStdString(text)); }
     void DrawGraph(CProgGraph& graph, int x, int y, int nWidth, int nHeight) override
     {
         if (m_bSuppress || !m_pGraphView || !m_pDC)

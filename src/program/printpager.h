@@ -31,6 +31,13 @@ public:
     // 0 when nothing was drawn.
     virtual int DrawCell(int nCol, const std::string& text, bool bWordBreak = false, bool bMeasure = false) = 0;
     int DrawCellRes(int nCol, unsigned nStringId, bool bWordBreak = false, bool bMeasure = false);
+    // The width (twips, cell margins included) a cell needs to show the text whole on one
+    // line in the current font; 0 where the surface cannot measure.
+    virtual int TextNeed(const std::string& text) const
+    {
+        (void)text;
+        return 0;
+    }
     // The program graph of the points in `graph` into the rectangle (twips).
     virtual void DrawGraph(CProgGraph& graph, int x, int y, int nWidth, int nHeight) = 0;
 

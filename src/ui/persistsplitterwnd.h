@@ -44,6 +44,11 @@ public:
     int GetColumnWidth(int nCol) const;
     int GetRowHeight(int nRow) const;
     void SetColumnInfo(int nCol, int cx);
+    // The width asked for the column (SetColumnInfo, a created view or restored), 0: none.
+    int GetColumnInfo(int nCol) const
+    {
+        return nCol >= 0 && nCol < m_nCols ? m_colWidths[static_cast<size_t>(nCol)] : 0;
+    }
     void SetRowInfo(int nRow, int cy);
     void RecalcLayout();
     void SetActivePane(int nRow, int nCol);

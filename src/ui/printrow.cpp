@@ -218,6 +218,15 @@ QString CPrintRow::FitText(const QString& text, double dWidth) const
     return s;
 }
 
+int CPrintRow::TextNeed(const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    // DrawCell's cell runs from the left margin to one twip before the right one.
+    return static_cast<int>(std::ceil(QFontMetricsF(m_font).horizontalAdvance(text))) + m_nMarginLeft +
+           m_nMarginRight + 1;
+}
+
 int CPrintRow::DrawCell(CPrintDC* pDC, int nCol, const QString& text, bool bWordBreak, bool bMeasure)
 {
     if (m_bSuppress || !pDC || !pDC->GetPainter() || nCol < 0 || nCol >= GetColumnCount())

@@ -50,6 +50,8 @@ public:
     // The text as a single line of the cell shows it: a text wider than nWidth and longer
     // than 3 characters loses characters in front of an added "..." until it fits.
     QString FitText(const QString& text, double dWidth) const;
+    // The width of a cell (margins included) that shows the text whole on one line.
+    int TextNeed(const QString& text) const;
     int GetColumnCount() const { return static_cast<int>(m_aWidth.size()); }
 
     int m_x = 0;

@@ -862,6 +862,44 @@ TEST_F(OnlineWindowsGui, ARefusedFactoryDefaultNamesTheFailureAndPollsAgain)
 // The programmer of the Q90P: its program group shows the device's program state, the run
 // switch writes its key; its diagnosis shows the enumerated error words the engine reads
 // in their blocks.
+class OnlineWindowsGuiGerman : public OnlineWindowsGui
+{
+protected:
+    OnlineWindowsGuiGerman() { m_cLanguage = 'G'; }
+};
+
+// Mended: names in the diagnosis window were cut; in German, with the program group open
+// and an error word's text shown, neither window cuts a cell's text.
+TEST_F(OnlineWindowsGuiGerman, NoCellTextIsCutInTheOperationAndDiagnosisWindows)
+{
+    CVaskoraDoc* pDoc = OnlineAs("1:Q90P:type=3", TYPE_QV90P, {{"Signal_othr_Err3", "1"}});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    V* pView = OperationView(*pDoc);
+    CDiagTableView* pDiag = DiagView(*pDoc);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_NE(pDiag, nullptr);
+    const int prog = pView->FindCaptionRow(V::IDS_PROG);
+    ASSERT_NE(prog, 0);
+    pView->m_grid.SetIsCollapsed(prog, 0);
+    const int row = pDiag->FindKeyRow("Signal_othr_Err3");
+    ASSERT_NE(row, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return pDiag->m_grid.GetListSelection(row, 1) == 1;
+        },
+        kOnlineDeadline));
+    EXPECT_FALSE(pDiag->m_grid.GetTextMatrix(row, 1).empty());
+    for (const CVSFlexGridX* g : {&pDiag->m_grid, &pView->m_grid}) {
+        std::vector<std::string> cut;
+        for (const auto& [r, c] : g->ElidedCells())
+            cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g->GetTextMatrix(r, c));
+        EXPECT_EQ(cut, std::vector<std::string>());
+    }
+    SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90p_online_G");
+}
+
 TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
 {
     CVaskoraDoc* pDoc = OnlineAs("1:Q90P:type=3", TYPE_QV90P,
@@ -927,6 +965,13 @@ TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
     pDiag->m_grid.SetTopRow(1);
     QApplication::processEvents();
     SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90p_online");
+    // Mended: the diagnosis names were cut. Neither window cuts a cell's text.
+    for (const CVSFlexGridX* g : {&pDiag->m_grid, &pView->m_grid}) {
+        std::vector<std::string> cut;
+        for (const auto& [r, c] : g->ElidedCells())
+            cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g->GetTextMatrix(r, c));
+        EXPECT_EQ(cut, std::vector<std::string>());
+    }
 }
 
 // The FY35 (its family view is still to come: the compact controllers' view stands in):

@@ -9,6 +9,7 @@
 #include "common/answermodal.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textfile.h"
 #include "online/trenddoc.h"
@@ -175,9 +176,14 @@ protected:
         QApplication::processEvents();
         return pFrame;
     }
-    std::string WriteTrendFile(const char* name)
+    std::string WriteTrendFile(const char* name, const char* firstChannel = nullptr)
     {
         CTrendRecorder& r = Recorder(600, 240);
+        if (firstChannel) {
+            if (VyTrendBlock* b = r.Lock())
+                std::snprintf(b->analog[0].name, sizeof b->analog[0].name, "%s", firstChannel);
+            r.Unlock();
+        }
         const std::string path = (m_dir / name).string();
         CTextFile f;
         EXPECT_TRUE(f.Open(path.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText));
@@ -411,6 +417,35 @@ TEST_F(TrendFrame, SettingsDialogWritesNamesRangesAndScalesBack)
     f->CloseFrame();
 }
 
+// Mended: the settings showed "Colou", "Minimur" and "Continuou". In English and in German
+// neither the channel grid nor the property grid cuts a cell's text.
+TEST_F(TrendFrame, SettingsGridsCutNoTextInEitherLanguage)
+{
+    CTrendRecorder& r = Recorder();
+    CTrendFrame* f = OpenLive(r, -1, "Trend.Dev.QV40");
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(std::string("language ") + letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        int checked = 0;
+        const auto answer = OnNextDialog([&](CTrendSettingsDlg& d) {
+            for (const CVSFlexGridX* g : {static_cast<const CVSFlexGridX*>(d.GetGrid()),
+                                          static_cast<const CVSFlexGridX*>(d.GetPropertyGrid())}) {
+                ASSERT_GT(g->GetRows(), 1);
+                std::vector<std::string> cut;
+                for (const auto& [row, col] : g->ElidedCells())
+                    cut.push_back(std::to_string(row) + "/" + std::to_string(col) + ": " + g->GetTextMatrix(row, col));
+                EXPECT_EQ(cut, std::vector<std::string>());
+                ++checked;
+            }
+            dialogtest::SaveScreenshot(d, QStringLiteral("trend_settings_") + letter);
+        });
+        f->OnSettings();
+        EXPECT_EQ(checked, 2);
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+    f->CloseFrame();
+}
+
 TEST_F(TrendFrame, RingSwitchedOnForAFullRecorderClearsIt)
 {
     CTrendRecorder& r = Recorder(20, 0);
@@ -472,6 +507,50 @@ TEST_F(TrendFrame, MainWindowOpensTrendFilesReadOnlyInSettings)
     pDoc->m_recorder.Unlock();
     EXPECT_TRUE(m_prompts.m_ids.empty());
     EXPECT_FALSE(pDoc->m_recorder.m_bApplyPending);
+}
+
+// Mended: a trend file's value panel opened about 100 pixels wide, too narrow for any
+// value. It opens as wide as the frame asks (200 pixels), wider where its names and values
+// need more, and shows a value for every channel.
+TEST_F(TrendFrame, AFileTrendsValuePanelShowsItsValues)
+{
+    const struct
+    {
+        const char* channel;
+        bool wider; // the texts need more than the asked width
+    } cases[] = {{"Temp", false}, {"WWWWWWWWWWWWWWWW", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        m_prompts.m_strOpenPath = WriteTrendFile((std::string(c.channel) + ".vkt").c_str(), c.channel);
+        ASSERT_TRUE(m_pMain->OnCmdMsg(CTrendDoc::kOpenCommand, ECmdCode::Command, nullptr));
+        QApplication::processEvents();
+        ASSERT_EQ(CTrendDoc::Template().GetDocuments().size(), 1u);
+        CDocument* pDoc = CTrendDoc::Template().GetDocuments().front();
+        auto* f = dynamic_cast<CTrendFrame*>(pDoc->GetFrames().at(0));
+        ASSERT_NE(f, nullptr);
+        CTrendTextView& panel = *f->m_pTextView;
+        EXPECT_EQ(panel.m_nAskedWidth, 200);
+        // The panel widens once it has been laid out (a hang guard only).
+        EXPECT_TRUE(testutil::WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return panel.m_bFitted;
+            },
+            std::chrono::seconds(20)));
+        panel.repaint();
+        QApplication::processEvents();
+        ASSERT_GT(panel.NeededWidth(), 0);
+        EXPECT_GE(panel.width(), 200);
+        EXPECT_GE(panel.width(), panel.NeededWidth());
+        EXPECT_EQ(panel.width() > 200, c.wider) << panel.width() << " for " << panel.NeededWidth();
+        EXPECT_GT(f->m_pGrafView->width(), panel.width()) << "the graph keeps the most room";
+        ASSERT_EQ(panel.m_shownValues.size(), 2u);
+        for (const QString& v : panel.m_shownValues)
+            EXPECT_FALSE(v.trimmed().isEmpty());
+        dialogtest::SaveScreenshot(*m_pMain, QStringLiteral("trend_file_panel_") + (c.wider ? "wide" : "asked"));
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(TrendFrame, AMalformedFileOpensNothingSilentlyAndAnUnreadableOneSaysSo)

@@ -75,9 +75,41 @@ protected:
         }
         return raw.nNumber;
     }
+    // Outputs of every kind of the module in slot 2 assigned, the window opened: no cell's
+    // text is cut at its column's width.
+    void ExpectNoCellCut()
+    {
+        CLumoSystem sys(m_pSet);
+        ASSERT_TRUE(sys.Fill());
+        for (const auto& [kind, text] : m_pSet->FindEntry(sys.Slot(2)->strName)->EnumItems()) {
+            std::array<int, 4> w{};
+            if (kind != 0 && sys.KindCounts(kind, w) && w[3] != 0 && w[0] == 0 && w[1] == 0) {
+                ASSERT_TRUE(m_pSet->SetValueById(sys.Slot(2)->nId, static_cast<float>(kind)));
+                break;
+            }
+        }
+        for (int n = 1; n <= 8; ++n)
+            Assign(n, n);
+        CLumoOutputView* v = Open();
+        ASSERT_NE(v, nullptr);
+        int filled = 0;
+        for (int r = 1; r < v->m_grid.GetRows(); ++r)
+            filled += v->m_grid.GetTextMatrix(r, 2).empty() ? 0 : 1;
+        EXPECT_GE(filled, 8);
+        std::vector<std::string> cut;
+        for (const auto& [r, c] : v->m_grid.ElidedCells())
+            cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + v->m_grid.GetTextMatrix(r, c));
+        EXPECT_EQ(cut, std::vector<std::string>());
+    }
     CVaskoraDoc* m_pDoc = nullptr;
     CParamSet* m_pSet = nullptr;
 };
+
+// Mended: signal and module texts were cut in their cells.
+TEST_F(LumoOutputFrame, NoCellTextIsCut)
+{
+    ExpectNoCellCut();
+}
 
 TEST_F(LumoOutputFrame, MovingOutputsFiveAndSixUpLeavesTheFormerFourthAtSix)
 {
@@ -174,6 +206,11 @@ class LumoOutputFrameGerman : public LumoOutputFrame
 protected:
     LumoOutputFrameGerman() { m_cLanguage = 'G'; }
 };
+
+TEST_F(LumoOutputFrameGerman, NoCellTextIsCut)
+{
+    ExpectNoCellCut();
+}
 
 TEST_F(LumoOutputFrameGerman, ShowsTheGermanTitlesAndDeviceTexts)
 {

@@ -153,6 +153,33 @@ TEST_F(ProgEditor, WindowMenuOpensTheEditorWithTheProgramList)
     EXPECT_TRUE(m_pFrame->grab().toImage().save(dir + "/progedit_from_menu.png"));
 }
 
+// The cells of a grid whose text is cut at its column's width, as "row/column: text".
+static std::vector<std::string> CutCells(const CVSFlexGridX& g)
+{
+    std::vector<std::string> cut;
+    for (const auto& [r, c] : g.ElidedCells())
+        cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g.GetTextMatrix(r, c));
+    return cut;
+}
+
+// Mended: the Time column showed "00:" and the track headers "ack". A filled program and
+// the program parameters, in the language of the fixture: no cell text is cut.
+static void ExpectEditorCutsNoText(CProgFrame* f)
+{
+    ASSERT_NE(f, nullptr);
+    auto* pTable = dynamic_cast<CProgTable*>(CMDIChildWndX::FindNamedView(f->widget(), "Table"));
+    ASSERT_NE(pTable, nullptr);
+    for (const int item : {0, 5}) {
+        SCOPED_TRACE(item);
+        f->m_pList->setCurrentIndex(item);
+        f->OnSelectProgram();
+        Pump();
+        CVSFlexGridX& g = item == 0 ? pTable->m_paraGrid : pTable->m_segGrid;
+        ASSERT_GT(g.GetRows(), 2);
+        EXPECT_EQ(CutCells(g), std::vector<std::string>());
+    }
+}
+
 // The shipped Q97 (type 47): at operating version 4 it has no programs and the Window
 // menu offers no program editor; from version 5 on the editor opens from the menu on its
 // carbon programs (16 segments a program; 8 programs, 16 with the program option), the
@@ -533,3 +560,31 @@ TEST_F(ProgFixture, CarbonProgramsUseTheCarbonKeys)
     EXPECT_EQ(m_set.GetValue(Key("PArA_ProG_TempSp", 2, 4)), 850);
     EXPECT_FLOAT_EQ(m_table.m_graph.m_fValue2[2], 850.0f) << "the table refilled";
 }
+
+namespace {
+
+class ProgEditorGerman : public ProgEditor
+{
+protected:
+    ProgEditorGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(ProgEditor, NoCellTextIsCut)
+{
+    CProgFrame* f = OpenEditor();
+    ASSERT_NO_FATAL_FAILURE(FillProgram(5));
+    m_pDoc->UpdateAllViews(nullptr, 0);
+    ExpectEditorCutsNoText(f);
+}
+
+TEST_F(ProgEditorGerman, NoCellTextIsCut)
+{
+    CProgFrame* f = OpenEditor();
+    ASSERT_NO_FATAL_FAILURE(FillProgram(5));
+    m_pDoc->UpdateAllViews(nullptr, 0);
+    ExpectEditorCutsNoText(f);
+    QDir().mkpath(QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots"));
+    m_pFrame->grab().save(QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots/progedit_G.png"));
+}
+
+} // namespace

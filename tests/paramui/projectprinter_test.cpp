@@ -61,6 +61,11 @@ public:
         m_cells.push_back({m_y, nCol, text, m_strWidths});
         return 200;
     }
+    // A font of 110 twips per character (bold or not) in cells of 60-twip margins.
+    int TextNeed(const std::string& text) const override
+    {
+        return text.empty() ? 0 : 110 * static_cast<int>(text.size()) + 121;
+    }
     void DrawGraph(CProgGraph& graph, int, int y, int, int) override
     {
         if (!m_bSuppress)
@@ -893,4 +898,66 @@ TEST_F(ModularListsTest, ModuleTextsFollowTheUserInterfaceLanguage)
     EXPECT_NE(all.find("Master module"), std::string::npos);
     for (const char* german : {"Mastermodul", "keins", "Platz "})
         EXPECT_EQ(all.find(german), std::string::npos) << german;
+}
+
+// Mended: the parameter tables' name column kept its 800 twips and printed node titles as
+// "Contr..." and "Set-poi...". Every page of every shipped family's printout, in English
+// and in German: a text put into the name column of a parameter table (its header, a
+// node's title, an entry's name) fits the column's width, and the row keeps the page's
+// width.
+TEST_F(ProjectPrinterTest, TheNameColumnFitsItsLongestTextInBothLanguages)
+{
+    const int types[] = {TYPE_QV90, TYPE_QV90S, TYPE_QV50, TYPE_NPX, TYPE_QV800, TYPE_MRX, TYPE_HLM4};
+    for (const char* language : {"english", "german"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(g_language.Init({std::string("/language=") + language}));
+        for (int type : types) {
+            SCOPED_TRACE(type);
+            CParamSet set;
+            ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, paramtest::ShippedDevice(type)));
+            CProjectPrinter printer;
+            CRecordingRow row;
+            printer.m_pRow = &row;
+            printer.m_nPageWidth = 9071;
+            printer.m_nPageHeight = 14570;
+            printer.SetParamSet(&set);
+            printer.m_aChosen = OfferedSections(set);
+            const int pages = printer.ComposePages(0);
+            ASSERT_GT(pages, 0);
+            const std::string table = printer.TreeWidths(false);
+            const std::string nodeRow = printer.TreeWidths(true);
+            const int column = printer.NameColumn();
+            ASSERT_EQ(table.substr(0, table.find(',')), std::to_string(column));
+            ASSERT_EQ(nodeRow.substr(0, nodeRow.find(',')), std::to_string(column));
+            auto total = [](const std::string& widths) {
+                int sum = 0;
+                for (size_t at = 0; at < widths.size();) {
+                    sum += std::atoi(widths.c_str() + at);
+                    const size_t comma = widths.find(',', at);
+                    at = comma == std::string::npos ? widths.size() : comma + 1;
+                }
+                return sum;
+            };
+            EXPECT_EQ(total(table), 9000);
+            EXPECT_EQ(total(nodeRow), 9000);
+            int named = 0;
+            std::string longest;
+            for (int p = 1; p <= pages; ++p) {
+                row.Clear();
+                ASSERT_EQ(printer.ComposePages(p), pages);
+                for (const CRecordingRow::SCell& c : row.m_cells) {
+                    if (c.col != 0 || (c.widths != table && c.widths != nodeRow))
+                        continue;
+                    ++named;
+                    if (c.text.size() > longest.size())
+                        longest = c.text;
+                    EXPECT_LE(row.TextNeed(c.text), column) << "page " << p << ": " << c.text;
+                }
+            }
+            EXPECT_GT(named, 0) << "no parameter table printed";
+            // The column is as wide as its longest text needs, or the layout's own width.
+            EXPECT_EQ(column, std::max(CProjectPrinter::kNameColumn, row.TextNeed(longest))) << longest;
+        }
+    }
+    ASSERT_TRUE(g_language.Init({"/language=english"}));
 }

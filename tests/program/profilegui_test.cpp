@@ -116,7 +116,7 @@ class ProfileEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / (std::string("Hullan2") + m_cLanguage + ".so")));
         ASSERT_TRUE(GetResourceModule());
         SetCorePrompts(&m_prompts);
         m_pApp = std::make_unique<CWinApp>();
@@ -163,6 +163,7 @@ protected:
     }
     void Command(unsigned nId) { m_pFrame->OnCmdMsg(nId, ECmdCode::Command, nullptr); }
     CProfileGridView& Grids() { return *m_pFrame->GetGridView(); }
+    char m_cLanguage = 'E'; // the user interface's language library
     CProfileParaGrid& Para() { return Grids().m_wndParaGrid; }
     CProfileSegmGrid& Segm() { return Grids().m_wndSegmGrid; }
     CProfile& Profile() { return *m_pFrame->GetProfile(); }
@@ -642,3 +643,55 @@ TEST_F(ProfileEditor, PrintoutMovesHeadingsOnAndPrintsAmpersandsOnce)
         EXPECT_GE(Count(after, "\n") - Count(after, "\n\n"), 5u) << text;
     }
 }
+
+namespace {
+
+class ProfileEditorGerman : public ProfileEditor
+{
+protected:
+    ProfileEditorGerman() { m_cLanguage = 'G'; }
+};
+
+// Mended: the Time column showed "00:" and the track headers "ack". A profile of two
+// tracks and five segments of every kind, in both views: neither grid cuts a cell's text.
+void ExpectProfileGridsCutNoText(CProfileGridView& grids, CProfile& p, CVSFlexGridX& para, CVSFlexGridX& segm)
+{
+    p.SetName("Kiln firing with a long name");
+    p.m_nTracks = 2;
+    p.InsertSegments(0, 5);
+    for (int i = 0; i < 5; ++i) {
+        CProfileSegment& s = *p.GetSegment(i);
+        s.m_nSegmentType = i % 4;
+        s.m_nDuration = 3600 * 99 + 59 * 60;
+        s.m_fRate = 1500.5f;
+        s.m_fTarget = 1050.25f;
+        s.m_abEvent[i % 5] = 1;
+    }
+    grids.Refresh();
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        grids.SetViewMode(mode);
+        QApplication::processEvents();
+        for (const CVSFlexGridX* g : {&para, &segm}) {
+            std::vector<std::string> cut;
+            for (const auto& [r, c] : g->ElidedCells())
+                cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g->GetTextMatrix(r, c));
+            EXPECT_EQ(cut, std::vector<std::string>());
+        }
+    }
+    EXPECT_GT(segm.GetRows(), 5);
+}
+
+TEST_F(ProfileEditor, NoCellTextIsCut)
+{
+    Command(33049);
+    ExpectProfileGridsCutNoText(Grids(), Profile(), Para(), Segm());
+}
+
+TEST_F(ProfileEditorGerman, NoCellTextIsCut)
+{
+    Command(33049);
+    ExpectProfileGridsCutNoText(Grids(), Profile(), Para(), Segm());
+}
+
+} // namespace

@@ -269,4 +269,37 @@ TEST_F(DeviceSelect, TextsInEveryLanguageAndScreenshot)
     EXPECT_TRUE(dlg->m_grid->GetRowHidden(dlg->m_grid->GetTypeRow() + 3)); // hardware option
 }
 
+// Mended: the first column showed "Operating versi" and "Software versio". Built for each
+// family in English and in German, the grid cuts no cell's text at its column's width.
+TEST_F(DeviceSelect, NoCellTextIsCutInEitherLanguage)
+{
+    g_options.m_devSwitches.fill(true);
+    const int types[] = {TYPE_QV90, TYPE_QV90S, TYPE_QV50, TYPE_NPX, TYPE_QV800, TYPE_MRX, TYPE_HLM4};
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(std::string("language ") + letter);
+        ASSERT_TRUE(g_language.Init({letter == 'G' ? "/language=german" : "/language=english"}));
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        for (const int type : types) {
+            SCOPED_TRACE(type);
+            auto dlg = Build(Device(type));
+            dlg->resize(640, 480);
+            dlg->show();
+            QApplication::processEvents();
+            const CDeviceSelectGrid& g = *dlg->m_grid;
+            int shown = 0;
+            for (int r = 0; r < g.GetRows(); ++r)
+                shown += !g.GetRowHidden(r) && !g.GetTextMatrix(r, 0).empty() ? 1 : 0;
+            EXPECT_GT(shown, 3);
+            std::vector<std::string> cut;
+            for (const auto& [r, c] : g.ElidedCells())
+                cut.push_back(std::to_string(r) + "/" + std::to_string(c) + ": " + g.GetTextMatrix(r, c));
+            EXPECT_EQ(cut, std::vector<std::string>());
+            if (type == TYPE_QV90)
+                dialogtest::SaveScreenshot(*dlg, QStringLiteral("device_select_columns_") + letter);
+        }
+    }
+    ASSERT_TRUE(g_language.Init({"/language=english"}));
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+}
+
 } // namespace
