@@ -367,8 +367,9 @@ TEST_F(ProjectPrintPath, PrintSetupServesTheProjectPrintoutAndThePreviewPrintsIt
     CPrintSetup::Instance().Reset();
     CVaskoraDoc* pDoc = NewProject(testutil::ShippedDevice(TYPE_QV90));
     ASSERT_NE(pDoc, nullptr);
-    if (!pDoc->m_pParameterFrame)
+    if (!pDoc->m_pParameterFrame) {
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_WINDOW_PARAMETERS));
+    }
     Pump();
     ASSERT_TRUE(IsEnabled(ID_FILE_PRINT_SETUP));
     {

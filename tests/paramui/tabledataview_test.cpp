@@ -417,8 +417,9 @@ TEST_F(TableDataViewTest, TheStatusLineFollowsTheLastEditAndTheSelection)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.section ? s.section : "-") + " / " + (s.typed ? s.typed : "-"));
-        if (s.section)
+        if (s.section) {
             ASSERT_TRUE(m_view->ShowNode(s.section));
+        }
         if (s.typed)
             Type("PARA_SETP", "PArA_SetP_SP1", s.typed);
         const QString shown = pStatus->currentMessage();

@@ -84,8 +84,9 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
         const int margin = static_cast<int>(4 * std::max(1.0, front->nWidth / 160.0)) + 1;
         for (size_t i = 0; i < layout.keys.size(); ++i) {
             const SPanelRect label = KeyLabelRect(layout, i, front->nWidth, front->nHeight, margin);
-            if (layout.kind == EFaceplateKind::Qvx1 && (type == TYPE_QV90 || type == TYPE_QV90P))
+            if (layout.kind == EFaceplateKind::Qvx1 && (type == TYPE_QV90 || type == TYPE_QV90P)) {
                 EXPECT_GT(label.Width(), 0) << layout.keys[i].pszText << " has a label";
+            }
             if (label.Width() == 0)
                 continue;
             ASSERT_TRUE(label.Inside(front->nWidth, front->nHeight)) << layout.keys[i].pszText;
