@@ -74,7 +74,10 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
             EXPECT_TRUE(d.rect.Inside(front->nWidth, front->nHeight));
 
         // The keys' labels print where they can be read: on the front's pixels (a key's
-        // picture covers what lies under it), not under any key of the layout.
+        // picture covers what lies under it), not under any key of the layout. The front
+        // is drawn from the layout of the stem's first type.
+        if (type != c.types.front())
+            continue;
         const std::span<const uint8_t> dib = h.FindBitmap("FRONT");
         const auto pixel = [&](int x, int y) {
             const int row = front->bTopDown ? y : front->nHeight - 1 - y;
