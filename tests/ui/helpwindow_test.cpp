@@ -1272,16 +1272,22 @@ TEST_F(HelpWindowTest, EveryParameterOfAFamilyWithHelpHasAPage)
     EXPECT_GE(families, 8) << "the shipped families with device help";
 }
 
+// The Q90S family and the shipped texts of both languages, as the help generator reads them.
+void LoadQ90s(famdata::CTextTable& texts, famdata::Family& f)
+{
+    std::string error;
+    for (const char letter : {'G', 'E'})
+        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error));
+    ASSERT_TRUE(famdata::ParseFamily(ReadAll(kDevices / "qv90.fam"), "Q90S", f, error)) << error;
+}
+
 // The Q90S's proportional band: its page in the help window shows the texts and limits
 // of the family data, in each language.
 TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
 {
     famdata::CTextTable texts;
-    std::string error;
-    for (const char letter : {'G', 'E'})
-        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error));
     famdata::Family f;
-    ASSERT_TRUE(famdata::ParseFamily(ReadAll(kDevices / "qv90.fam"), "Q90S", f, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadQ90s(texts, f));
     const famdata::EntryDef* pb = nullptr;
     for (const famdata::EntryDef& e : f.entries)
         if (e.name == "PArA_Cntr_Pb")
@@ -1310,11 +1316,8 @@ TEST_F(HelpWindowTest, ADeviceParameterPageShowsTheFamilysValues)
 TEST_F(HelpWindowTest, ADependentLimitNamesTheValueItDependsOn)
 {
     famdata::CTextTable texts;
-    std::string error;
-    for (const char letter : {'G', 'E'})
-        ASSERT_TRUE(texts.Add(letter, ReadAll(kDevices / "texts" / (std::string(1, letter) + ".tsv")), error));
     famdata::Family f;
-    ASSERT_TRUE(famdata::ParseFamily(ReadAll(kDevices / "qv90.fam"), "Q90S", f, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadQ90s(texts, f));
     // The first rule of the family whose condition compares an enumerated entry with one value.
     const famdata::RuleDef* rule = nullptr;
     const famdata::EntryDef* compared = nullptr;
