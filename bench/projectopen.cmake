@@ -1,6 +1,7 @@
 # Opening projects of 1 to 50 QV 90P devices against the four-device open, in turns, with
 # the real device-library servers.
 add_executable(bench_projectopen ${CMAKE_CURRENT_LIST_DIR}/projectopen_bench.cpp)
+target_include_directories(bench_projectopen PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(bench_projectopen PRIVATE vaskora_project benchmark::benchmark)
 target_compile_definitions(bench_projectopen PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
 set_target_properties(bench_projectopen PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -3,6 +3,7 @@
 // four-device project in turns in the same iteration; and the same opens with the entries
 // exchanged one by one (the way before the lists), for the comparison.
 #include "appcore/options.h"
+#include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -38,18 +39,6 @@ const fs::path& Folder()
     return dir;
 }
 
-CDeviceType Q90P()
-{
-    CDeviceType d;
-    d.m_nType = TYPE_QV90P;
-    d.m_nOpVersion = CDeviceType::FindSupportVersion(TYPE_QV90P, 0);
-    d.UpdateFamilyFlags();
-    d.BuildOrderCode(false);
-    d.SetFromOrderCode(true);
-    d.UpdateFamilyFlags();
-    return d;
-}
-
 // A project file of n QV 90P devices: one device created and saved, its section copied
 // into the sections of the others. Made once per n.
 std::string ProjectFile(int n)
@@ -66,7 +55,7 @@ std::string ProjectFile(int n)
         CDeviceType::DetectDeviceSupport();
         CProjectCore project;
         auto slot = std::make_unique<CProjectDevice>();
-        if (!slot->Create(Q90P()))
+        if (!slot->Create(testutil::ShippedDevice(TYPE_QV90P)))
             return files[n] = std::string();
         project.AppendDevice(std::move(slot));
         project.SetCurrentDevice(0);
