@@ -641,12 +641,12 @@ void CVaskoraApp::OnFileNew()
     m_strNewDocTitlePath.clear();
 }
 
-bool ImportTypeOffered(bool bE80)
+bool ImportTypeOffered(const std::vector<int>& types)
 {
-    // An ".e80" file holds an 8- or a 16-channel QV800, an ".edw" file an FY45.
-    if (bE80)
-        return CDeviceType::FindSupportVersion(TYPE_QV800, 0) != 0 || CDeviceType::FindSupportVersion(TYPE_QV816, 0) != 0;
-    return CDeviceType::FindSupportVersion(TYPE_FY45, 0) != 0;
+    for (int type : types)
+        if (CDeviceType::FindSupportVersion(type, 0) != 0)
+            return true;
+    return false;
 }
 
 std::string MissingSupportText(const CDeviceType& device)
@@ -774,17 +774,19 @@ void CVaskoraApp::RegisterCommands()
     OnUpdateCommand(ID_NEW_FROM_TEMPLATE_40, notExpertNorBrisa);
     OnCommand(ID_IMPORT_E80, [this] { OnImportE80(); });
     OnCommand(ID_IMPORT_EDW, [this] { OnImportEdw(); });
-    // An importer whose every device type lacks its support here has nothing to offer.
-    OnUpdateCommand(ID_IMPORT_E80, [](CCmdUI& ui) {
-        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa && ImportTypeOffered(true));
-    });
-    OnUpdateCommand(ID_IMPORT_EDW, [](CCmdUI& ui) {
-        ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa && ImportTypeOffered(false));
-    });
+    // An importer whose every device type lacks its support here has nothing to offer: its
+    // project could be neither edited nor opened again once saved.
+    const auto importOffered = [](std::vector<int> types) {
+        return [types = std::move(types)](CCmdUI& ui) {
+            ui.Enable(!g_options.m_bEditionExpert && !g_options.m_bEditionBrisa && ImportTypeOffered(types));
+        };
+    };
+    OnUpdateCommand(ID_IMPORT_E80, importOffered({TYPE_QV800, TYPE_QV816}));
+    OnUpdateCommand(ID_IMPORT_EDW, importOffered({TYPE_FY45}));
     OnCommand(ID_NEW_PROJECT_16, [this] { OnNewProject(16); });
     OnCommand(ID_NEW_PROJECT_40, [this] { OnNewProject(40); });
-    OnUpdateCommand(ID_NEW_PROJECT_16, notExpertNorBrisa);
-    OnUpdateCommand(ID_NEW_PROJECT_40, notExpertNorBrisa);
+    OnUpdateCommand(ID_NEW_PROJECT_16, importOffered({TYPE_QV98}));
+    OnUpdateCommand(ID_NEW_PROJECT_40, importOffered({TYPE_QV108}));
     OnUpdateCommand(ID_APP_UNUSED_32904, [](CCmdUI& ui) { ui.Enable(false); });
     for (int i = 0; i < kLanguageCount; ++i) {
         const unsigned nCmd = CLanguage::CommandForIndex(i);

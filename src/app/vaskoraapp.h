@@ -100,10 +100,11 @@ SEditionResources EditionResources();
 
 // The lowest controller type (below 99) with installed support in this edition; -1 when none.
 int FirstSupportedControllerType();
-// Whether an importer of the older tools' files (".e80", else ".edw") has a device type
-// with its support here, and the message for an imported device without support: the
+// Whether an importer of the older tools' files has a device type with its support here
+// (of the types its files hold: ".e80" a QV800 or QV816, ".edw" an FY45, ".edg" a QV98, a
+// PLC project a QV108), and the message for an imported device without support: the
 // missing-support text naming the device's type and order code.
-bool ImportTypeOffered(bool bE80);
+bool ImportTypeOffered(const std::vector<int>& types);
 std::string MissingSupportText(const CDeviceType& device);
 
 // The new-project-by-wizard command is offered in the standard and the Expert edition.

@@ -1614,9 +1614,9 @@ TEST_F(ProjectCommands, ImportsOfTypesWithoutSupportSaySoOrAreGreyed)
         QAction* pAction = pFrame->GetCommandAction(nId);
         return pAction && pAction->isEnabled();
     };
-    static int s_nSupported = 0; // the one type the lookup answers for (0: none of the three)
+    static int s_nSupported = 0; // the one imported type the lookup answers for (0: none)
     CDeviceType::SetSupportVersionLookup([](int type, int version) {
-        if (type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_FY45)
+        if (type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_FY45 || type == TYPE_QV98 || type == TYPE_QV108)
             return type == s_nSupported ? projecttest::InstalledServerVersion(type, version) : 0;
         return projecttest::InstalledServerVersion(type, version);
     });
@@ -1629,13 +1629,19 @@ TEST_F(ProjectCommands, ImportsOfTypesWithoutSupportSaySoOrAreGreyed)
     const struct
     {
         int nSupported;
-        bool bE80, bEdw;
-    } cases[] = {{0, false, false}, {TYPE_QV800, true, false}, {TYPE_QV816, true, false}, {TYPE_FY45, false, true}};
+        bool bE80, bEdw, bEdg, bPro;
+    } cases[] = {{0, false, false, false, false},          {TYPE_QV800, true, false, false, false},
+                 {TYPE_QV816, true, false, false, false}, {TYPE_FY45, false, true, false, false},
+                 {TYPE_QV98, false, false, true, false},  {TYPE_QV108, false, false, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nSupported);
         s_nSupported = c.nSupported;
         EXPECT_EQ(enabled(ID_IMPORT_E80), c.bE80);
         EXPECT_EQ(enabled(ID_IMPORT_EDW), c.bEdw);
+        // An ".edg" file or a PLC project of a type without support here would make a
+        // project that, once saved, could not be opened again.
+        EXPECT_EQ(enabled(ID_NEW_PROJECT_16), c.bEdg);
+        EXPECT_EQ(enabled(ID_NEW_PROJECT_40), c.bPro);
         if (!c.bE80)
             continue;
         m_prompts.m_texts.clear();

@@ -216,7 +216,6 @@ class Journey:
         self.step("window-switching", self.window_switching)
         self.step("exit-save-question", self.exit_with_save)
         self.step("command-line-open", self.command_line_open)
-        self.step("import-edg", self.import_edg_and_keep)
         self.step("exit", self.exit_unmodified)
         self.check_stderr()
 
@@ -339,6 +338,8 @@ class Journey:
         self.step("profile-edit", self.profile_edit)
         self.step("profile-close-cancel", self.profile_close_cancel)
         self.step("profile-close-no", self.profile_close_no)
+        # The QV98 import is greyed where the edition has no QV98 support (the default one).
+        self.step("import-edg", self.import_edg_and_keep)
         self.step("new-npx", lambda: self.choose_type_by_menu("NPX", None))
         self.step("online-simulation", self.online_simulation)
         self.step("trend-curve", self.trend_curve)
@@ -605,20 +606,17 @@ class Journey:
         self.settle()
 
     def import_edg_and_keep(self):
-        """File > Import > QV98 Engineering File of a ".edg" file: the imported project is
-        modified until it is kept; Save As writes a project file (where the window's menu
-        offers no PLC engineering file) which the recent-file list brings back as the same QV98, or,
-        where the edition has no QV98 support, a message says so. Never a silent end."""
+        """File > Import > QV98 Engineering File of a ".edg" file, from the main window without
+        a project: the imported project is modified until it is kept; Save As writes a
+        project file (the parameter window's menu offers no PLC engineering file), which
+        the recent-file list brings back as the same QV98."""
         edg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "fbfile", "line.edg")
-        # The import is a command of the window without a project.
-        self.menu("f", "c")
-        self.p.wait_window(MAIN, what="main window without a project")
         self.menu("f", "i", "e")
         self.active("^Open$")
         self.type(os.path.abspath(edg))
         self.keys("Return")
         # A QV98 from an engineering file opens in its visibility table.
-        title = self.child_or_title("^(Visibility|Configuration and parameters) - ", 60, "journey.vkt")
+        title = self.child_or_title("^(Visibility|Configuration and parameters) - ", 60)
         doc = title.split(" - ", 1)[1]
         self.settle()
         self.shot(f"{self.n:02d}-imported")
@@ -636,28 +634,11 @@ class Journey:
         self.p.wait_window(MAIN, what="main window without a project (saved: nothing asked)")
         # Opened again from the recent files, where it is the first.
         self.menu("f", "1")
-        # The project again, or a message box captioned with the title (an edition without
-        # QV98 support): once the program waits for the person, the one or the other is up.
+        self.child_or_title(" - line\\.vkt$", 60)
         self.settle()
-        deadline = time.monotonic() + 60
-        while True:
-            if any(ms >= self.mark and kind == "child" and event in ("show", "title") and t.endswith(" - line.vkt")
-                   for ms, event, kind, t in self.p.trace()):
-                self.settle()
-                self.menu("f", "c")
-                self.p.wait_window(MAIN, what="main window without a project")
-                return
-            boxes = [w for w in self.x.windows(MAIN) if w != self.main_window()]
-            if boxes:
-                self.shot(f"{self.n:02d}-message")
-                self.x.xdotool("windowactivate", "--sync", boxes[0], check=False)
-                self.keys("Return")
-                self.settle()
-                return
-            self.p.check_alive("reopen of line.vkt")
-            if time.monotonic() > deadline:
-                raise JourneyError("Reopening line.vkt: neither the project nor a message within 60 s")
-            time.sleep(0.1)
+        self.shot(f"{self.n:02d}-reopened")
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project")
 
     def exit_unmodified(self):
         self.menu("f", "Up", "Return")

@@ -173,8 +173,10 @@ TEST(Ipc, WaitingForAChildEndsWithItsEndOrItsTime)
     } cases[] = {
         {"exit 3", 5000, true, 3},
         {"sleep 0.2; exit 4", 5000, true, 4},
-        {"sleep 30", 50, false, 0},
-        {"sleep 30", 0, false, 0},
+        // "exec": the shell becomes the sleep, so the kill below ends it (a forked sleep
+        // would outlive its shell for 30 s, holding the test's output open).
+        {"exec sleep 30", 50, false, 0},
+        {"exec sleep 30", 0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
