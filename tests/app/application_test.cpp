@@ -1419,10 +1419,25 @@ TEST_F(ProjectCommands, E80ImportLeavingRecordsOutKeepsItsLogOpen)
     CDeviceType::SetSupportVersionLookup(nullptr);
 }
 
+// The QV98's and the QV108's support, as an edition that ships them has it (the default
+// edition, which the tests run as, has no QV98 support), for the life of the object.
+struct SPlcTypesSupported
+{
+    SPlcTypesSupported()
+    {
+        CDeviceType::SetSupportVersionLookup([](int type, int version) {
+            return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1)
+                                                           : projecttest::InstalledServerVersion(type, version);
+        });
+    }
+    ~SPlcTypesSupported() { CDeviceType::SetSupportVersionLookup(nullptr); }
+};
+
 // File > Import > QV108 PLC project: a new type-40 project whose set holds the blocks of
 // the file chosen, its description tree naming them.
 TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
 {
+    SPlcTypesSupported supported;
     CMainFrame* pFrame = App().GetMainFrame();
     pFrame->UpdateCmdUI();
     ASSERT_NE(pFrame->GetCommandAction(ID_NEW_PROJECT_40), nullptr);
@@ -1459,6 +1474,7 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
 // new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>".
 TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
 {
+    SPlcTypesSupported supported;
     CMainFrame* pFrame = App().GetMainFrame();
     pFrame->UpdateCmdUI();
     ASSERT_NE(pFrame->GetCommandAction(ID_NEW_PROJECT_16), nullptr);
@@ -1498,13 +1514,7 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
 // Either way closing the unsaved import asks first, and Cancel keeps it.
 TEST_F(ProjectCommands, AnImportedQv98ProjectIsKeptAndClosingItAsksFirst)
 {
-    CDeviceType::SetSupportVersionLookup([](int type, int version) {
-        return type == TYPE_QV98 || type == TYPE_QV108 ? (version ? version : 1) : projecttest::InstalledServerVersion(type, version);
-    });
-    struct SRestore
-    {
-        ~SRestore() { CDeviceType::SetSupportVersionLookup(nullptr); }
-    } restore;
+    SPlcTypesSupported supported;
     importfixtures::SFbFile f;
     f.bPro = false;
     f.strIdent = "version=1 order=QV98-000-00000-000";
@@ -1616,7 +1626,9 @@ TEST_F(ProjectCommands, ImportsOfTypesWithoutSupportSaySoOrAreGreyed)
     };
     static int s_nSupported = 0; // the one imported type the lookup answers for (0: none)
     CDeviceType::SetSupportVersionLookup([](int type, int version) {
-        if (type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_FY45 || type == TYPE_QV98 || type == TYPE_QV108)
+        if (type == TYPE_QV98 || type == TYPE_QV108) // version-less support files
+            return type == s_nSupported ? (version ? version : 1) : 0;
+        if (type == TYPE_QV800 || type == TYPE_QV816 || type == TYPE_FY45)
             return type == s_nSupported ? projecttest::InstalledServerVersion(type, version) : 0;
         return projecttest::InstalledServerVersion(type, version);
     });
