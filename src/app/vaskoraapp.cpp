@@ -190,8 +190,11 @@ void CWinAppX::OnFileOpen()
 
 void CWinAppX::OnFileMru(unsigned nId)
 {
-    if (CanCloseProject())
+    if (CanCloseProject()) {
+        // A recent project opens as itself, as from File Open, whatever the last one came from.
+        g_appState.m_bOpenAsTemplate = false;
         PostDeferred(2, nId);
+    }
 }
 
 void CWinAppX::OnDeferredCommand(unsigned wParam, unsigned lParam)
@@ -611,6 +614,9 @@ CNewProjectRequest CVaskoraApp::TakeNewProjectRequest()
 
 void CVaskoraApp::OnFileNew()
 {
+    // A new project (also one an importer or the wizard hands its values to) comes from no
+    // template, whatever the last one came from: its title and its save commands follow.
+    g_appState.m_bOpenAsTemplate = false;
     if (!m_pendingCommands.empty()) {
         if (g_appState.m_bBatchMode)
             CWinApp::OnFileNew();
@@ -714,6 +720,7 @@ void CVaskoraApp::OnWizardProject()
         ar.WriteToText(m_wizardArchive, "Wizard");
     pSet.reset();
     m_pendingCommands.push_back(CMD_PENDING_WIZARD);
+    g_appState.m_bOpenAsTemplate = false;
     CWinAppX::OnFileNew();
 }
 

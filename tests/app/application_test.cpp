@@ -1609,6 +1609,79 @@ TEST_F(ProjectCommands, AnImportedQv98ProjectIsKeptAndClosingItAsksFirst)
     }
 }
 
+// After a project from an ".edg" file, the next project is no template's: an imported
+// ".edw" file, a File New (with the wizard's or an importer's values) and a recent project
+// each take their own title and Save As, never "line.edg (from template)".
+TEST_F(ProjectCommands, AProjectAfterAnEdgImportIsNoTemplate)
+{
+    SPlcTypesSupported supported;
+    importfixtures::SFbFile f;
+    f.bPro = false;
+    f.strIdent = "version=1 order=QV98-000-00000-000";
+    f.blocks = {{3, 7, ""}};
+    const fs::path edg = m_dir / "line.edg";
+    std::ofstream(edg) << importfixtures::MakeFbFile(f);
+    importfixtures::CEdwRecord edw;
+    edw.Text(importfixtures::edw::kName, "Kiln").I16(importfixtures::edw::kLayout, 1);
+    const fs::path edwFile = m_dir / "kiln.edw";
+    std::ofstream(edwFile, std::ios::binary).write(reinterpret_cast<const char*>(edw.Bytes().data()), edw.Bytes().size());
+    const fs::path kept = m_dir / "kept.vkt";
+    CMainFrame* pFrame = App().GetMainFrame();
+    const auto enabled = [pFrame](unsigned nId) {
+        pFrame->UpdateCmdUI();
+        QAction* pAction = pFrame->GetCommandAction(nId);
+        return pAction && pAction->isEnabled();
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> next;
+        std::string title;
+    } cases[] = {
+        {"edw import",
+         [&] {
+             m_prompts.m_files = {edwFile.string()};
+             pFrame->ExecuteCommand(ID_IMPORT_EDW);
+         },
+         ""},
+        {"recent project",
+         [&] { pFrame->ExecuteCommand(ID_FILE_MRU_FIRST); },
+         "kept.vkt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prompts.m_files = {edg.string()};
+        pFrame->ExecuteCommand(ID_NEW_PROJECT_16);
+        ProcessEvents();
+        ASSERT_NE(OnlyDocument(), nullptr);
+        ASSERT_NE(OnlyDocument()->GetTitle().find("line.edg"), std::string::npos) << OnlyDocument()->GetTitle();
+        m_prompts.m_answers = {CCorePrompts::kIdNo}; // the imported QV98 is not kept
+        c.next();
+        ProcessEvents();
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_NE(pDoc->m_pParamSet, nullptr);
+        EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_FY45);
+        EXPECT_EQ(pDoc->GetTitle().find("line.edg"), std::string::npos) << pDoc->GetTitle();
+        EXPECT_EQ(pDoc->GetTitle().find(LoadResString(IDS_PROJECT_FROM_TEMPLATE).substr(3)), std::string::npos)
+            << pDoc->GetTitle();
+        if (!c.title.empty()) {
+            EXPECT_EQ(pDoc->GetTitle(), c.title);
+        }
+        EXPECT_TRUE(enabled(ID_FILE_SAVE_AS));
+        if (c.title.empty()) {
+            // Kept, for the recent-project row.
+            m_prompts.m_saveFiles = {kept.string()};
+            ASSERT_TRUE(pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
+            ProcessEvents();
+            ASSERT_TRUE(fs::exists(kept));
+        }
+    }
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    App().CloseAllDocuments();
+    ProcessEvents();
+}
+
 // The importers of the older tools' files in an edition: an importer none of whose device
 // types has support is greyed; a file whose own type lacks support is refused with the
 // missing-support text naming that type, and no project is left.

@@ -338,8 +338,12 @@ class Journey:
         self.step("profile-edit", self.profile_edit)
         self.step("profile-close-cancel", self.profile_close_cancel)
         self.step("profile-close-no", self.profile_close_no)
-        # The QV98 import is greyed where the edition has no QV98 support (the default one).
-        self.step("import-edg", self.import_edg_and_keep)
+        # The imports are greyed where the edition has no support for their types (in the
+        # default one all but the QV108's): each kept with Save As and opened again.
+        corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+        self.step("import-edg", lambda: self.import_and_keep("e", os.path.join(corpus, "fbfile", "line.edg"), "line"))
+        self.step("import-e80", lambda: self.import_and_keep("8", os.path.join(corpus, "e80file", "v2_eight"), "eight"))
+        self.step("import-edw", lambda: self.import_and_keep("d", os.path.join(corpus, "edwfile", "current"), "fy45"))
         self.step("new-npx", lambda: self.choose_type_by_menu("NPX", None))
         self.step("online-simulation", self.online_simulation)
         self.step("trend-curve", self.trend_curve)
@@ -605,28 +609,27 @@ class Journey:
         self.child_or_title("^Configuration and parameters - journey\\.vkt$")
         self.settle()
 
-    def import_edg_and_keep(self):
-        """File > Import > QV98 Engineering File of a ".edg" file, from the main window without
-        a project: the imported project is modified until it is kept; Save As writes a
-        project file (the parameter window's menu offers no PLC engineering file), which
-        the recent-file list brings back as the same QV98."""
-        edg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "fbfile", "line.edg")
-        self.menu("f", "i", "e")
+    def import_and_keep(self, letter, path, name):
+        """File > Import of an older tool's file (the submenu item of that letter), from the
+        main window without a project: the imported project is modified until it is kept;
+        Save As writes a project file (the parameter window's menu offers no PLC engineering
+        file), which the recent-file list brings back as the same project."""
+        self.menu("f", "i", letter)
         self.active("^Open$")
-        self.type(os.path.abspath(edg))
+        self.type(os.path.abspath(path))
         self.keys("Return")
-        # A QV98 from an engineering file opens in its visibility table.
+        # A QV98 from an engineering file opens in its visibility table, the others in their
+        # parameter window.
         title = self.child_or_title("^(Visibility|Configuration and parameters) - ", 60)
         doc = title.split(" - ", 1)[1]
         self.settle()
         self.shot(f"{self.n:02d}-imported")
-        kept = os.path.join(self.projects, "line.vkt")
+        kept = os.path.join(self.projects, name + ".vkt")
         self.menu("f", "a")
         self.active("^Save As$")
         self.type(kept)
         self.keys("Return")
-        self.p.wait_window(main_with("line.vkt"), 30, what=f"main window titled after the saved {doc!r}")
-        # A QV98's project file is scrambled: the reopen below reads it.
+        self.p.wait_window(main_with(name + ".vkt"), 30, what=f"main window titled after the saved {doc!r}")
         with open(kept, "rb") as f:
             if not f.read(10) == b"[VyArcHdr]":
                 raise JourneyError(f"{kept}: not a project archive")
@@ -634,7 +637,7 @@ class Journey:
         self.p.wait_window(MAIN, what="main window without a project (saved: nothing asked)")
         # Opened again from the recent files, where it is the first.
         self.menu("f", "1")
-        self.child_or_title(" - line\\.vkt$", 60)
+        self.child_or_title(" - " + re.escape(name + ".vkt") + "$", 60)
         self.settle()
         self.shot(f"{self.n:02d}-reopened")
         self.menu("f", "c")
