@@ -27,6 +27,7 @@
 #include "common/optionsguard.h"
 #include "common/programpump.h"
 #include "common/scopedenv.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -2064,8 +2065,8 @@ TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
         platform::CChildProcess& p;
         ~SEnd() { p.Kill(); }
     } endResident {resident};
-    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The resident tool's window comes when that process has started, however busy the machine.
+    testutil::WaitUntil([] { return plc::CountCoDeSysWindows() == 1; });
     ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
 
     g_options.m_bVisibleNewInfo = true; // the windows the user sees
@@ -2178,8 +2179,8 @@ TEST_F(ProjectCommands, ExportIntoThePlcProjectSavesTheRunningToolsProjectFirst)
         platform::CChildProcess& p;
         ~SEnd() { p.Kill(); }
     } endResident{resident};
-    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The resident tool's window comes when that process has started, however busy the machine.
+    testutil::WaitUntil([] { return plc::CountCoDeSysWindows() == 1; });
     ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
     const std::vector<std::string> tempBefore = PlcTempFiles();
     m_prompts.m_asked.clear();

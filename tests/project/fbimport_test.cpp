@@ -5,6 +5,7 @@
 // values from the block list alone; likewise the Qv98 (type 16) from ".edg" files on its
 // shipped server, whose project keeps its device password in no clear form.
 #include "common/importfixtures.h"
+#include "common/waituntil.h"
 #include "common/optionsguard.h"
 #include "common/plctool.h"
 #include "common/scopedenv.h"
@@ -319,8 +320,8 @@ TEST_F(FbImportTest, ProjectFromTheRunningToolSavesAndReopens)
         platform::CChildProcess& p;
         ~SEnd() { p.Kill(); }
     } endResident {resident};
-    for (int i = 0; i < 500 && plc::CountCoDeSysWindows() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The resident tool's window comes when that process has started, however busy the machine.
+    testutil::WaitUntil([] { return plc::CountCoDeSysWindows() == 1; });
     ASSERT_EQ(plc::CountCoDeSysWindows(), 1);
     m_chooser.m_nAnswer = CCorePrompts::kIdYes;
     m_chooser.m_strPath.clear(); // no file is asked for

@@ -71,7 +71,7 @@ bool ShowExposed(QWidget& window)
     window.show();
     QElapsedTimer timer;
     timer.start();
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 60000) { // a hang guard
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

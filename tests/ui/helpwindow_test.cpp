@@ -360,11 +360,14 @@ TEST_F(HelpWindowTest, ANewWindowShowsWhatItPaints)
         ASSERT_NE(w, nullptr) << what;
         QApplication::processEvents();
         // On an X server the window is activated and focused a little later than asked, and
-        // the screen then catches up: look again for a while. A picture copied in a wrong
-        // state stays on the screen, since nothing paints over it.
+        // the screen then catches up: look again until it has, or for at most the hang
+        // guard on a busy machine. A picture copied in a wrong state stays on the screen,
+        // since nothing paints over it.
         int differing = 0;
         QRect where;
-        for (int look = 0; look < 25; ++look) {
+        QElapsedTimer looking;
+        looking.start();
+        for (int look = 0; look == 0 || looking.elapsed() < 30000; ++look) {
             if (look > 0)
                 QTest::qWait(20);
             const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
