@@ -7,6 +7,7 @@
 #include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "project/couplermap.h"
 #include "project/linearisation.h"
@@ -26,6 +27,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -271,15 +273,10 @@ void CVaskoraDoc::OnExportLinearisation()
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_LINEARISATION) + ResText(IDS_FILTER_ALL), "csv",
                                   ProposedFileName(".csv"), path))
         return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
-        return;
-    }
     CWaitCursor wait;
+    std::ostringstream out;
     ExportLinearisation(*m_pParamSet, out, UserDecimalSeparator());
-    out.close();
-    if (!out)
+    if (!platform::WriteFileAtomic(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }
 
@@ -291,14 +288,9 @@ void CVaskoraDoc::OnExportCouplerMap()
     std::string path;
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_CSV), "csv", ProposedFileName(".csv"), path))
         return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
-        return;
-    }
     CWaitCursor wait;
+    std::ostringstream out;
     ExportCouplerMap(*m_pParamSet, out);
-    out.close();
-    if (!out)
+    if (!platform::WriteFileAtomic(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }
