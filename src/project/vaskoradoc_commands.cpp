@@ -13,7 +13,7 @@
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
 #include "platform/plccoupling.h"
-#include "platform/profile.h"
+#include "platform/atomicfile.h"
 #include "platform/progresssink.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
@@ -26,8 +26,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
+
+// Writes an export beside its file and renames it over the file once it is on the disk
+// whole: a failed write keeps the old file and leaves nothing beside it. The folder must
+// exist.
+bool WriteExportFile(const std::string& path, std::string_view data)
+{
+    platform::CAtomicFile out;
+    return out.Open(path) && out.Write(data) && out.Commit();
+}
 
 namespace fs = std::filesystem;
 
@@ -221,7 +231,7 @@ void CVaskoraDoc::OnExportDownloadList()
         const std::string header = ResText(DownloadHeader(a)) + "\n";
         bWritten = file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) &&
                    file.Write(header.data(), header.size()) && m_pParamSet->ExportTransferList(file, format, a) &&
-                   platform::WriteFileAtomic(path, file.MemoryData());
+                   WriteExportFile(path, file.MemoryData());
     }
     if (!bWritten)
         ShowProjectMessage(IDP_FILE_NOT_CREATED);

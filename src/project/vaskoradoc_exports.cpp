@@ -7,7 +7,7 @@
 #include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
-#include "platform/profile.h"
+#include "platform/atomicfile.h"
 #include "platform/registry.h"
 #include "project/couplermap.h"
 #include "project/linearisation.h"
@@ -28,8 +28,18 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace {
+
+// Writes an export beside its file and renames it over the file once it is on the disk
+// whole: a failed write keeps the old file and leaves nothing beside it. The folder must
+// exist.
+bool WriteExportFile(const std::string& path, std::string_view data)
+{
+    platform::CAtomicFile out;
+    return out.Open(path) && out.Write(data) && out.Commit();
+}
 
 enum : unsigned {
     ID_IMPORT_LINEARISATION = 32902,
@@ -276,7 +286,7 @@ void CVaskoraDoc::OnExportLinearisation()
     CWaitCursor wait;
     std::ostringstream out;
     ExportLinearisation(*m_pParamSet, out, UserDecimalSeparator());
-    if (!platform::WriteFileAtomic(path, out.str()))
+    if (!WriteExportFile(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }
 
@@ -291,6 +301,6 @@ void CVaskoraDoc::OnExportCouplerMap()
     CWaitCursor wait;
     std::ostringstream out;
     ExportCouplerMap(*m_pParamSet, out);
-    if (!platform::WriteFileAtomic(path, out.str()))
+    if (!WriteExportFile(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }
