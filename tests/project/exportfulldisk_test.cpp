@@ -117,9 +117,12 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
         std::fflush(nullptr);
         std::_Exit(77);
     }
+    // The download list in format 1 first, then as the (larger) XML description: the
+    // second file needs more room than the first one frees.
+    int nListFormat = 1;
     CVaskoraDoc::SCommandDialogs dialogs;
-    dialogs.downloadListFormat = [](const std::array<bool, 5>&, int& nFormat) {
-        nFormat = 1;
+    dialogs.downloadListFormat = [&nListFormat](const std::array<bool, 5>&, int& nFormat) {
+        nFormat = nListFormat;
         return true;
     };
     CVaskoraDoc::SetCommandDialogs(dialogs);
@@ -160,7 +163,9 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
         const std::vector<std::string> names = Names(folder);
         ASSERT_TRUE(FillUp(mnt));
         m_prompts.m_ids.clear();
+        nListFormat = -1;
         e.run(*pDoc);
+        nListFormat = 1;
         EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), kFileNotCreated), m_prompts.m_ids.end())
             << "a failed export was not reported";
         EXPECT_EQ(ReadFile(target), old) << "the old file was changed";
