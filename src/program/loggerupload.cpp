@@ -7,6 +7,7 @@
 #include "devmodel/coreprompts.h"
 #include "platform/progresssink.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -298,7 +299,7 @@ int CLoggerUpload::Upload()
     if (!read)
         return ended(-1);
     const bool raw = WriteRawFile();
-    WriteCsvFiles(m_image.data(), m_config2[4], m_config2[3]);
+    const bool csvWritten = WriteCsvFiles(m_image.data(), m_config2[4], m_config2[3]);
     progress.SetPos(0);
     ended(0);
     // The window's close ends the wait at once, so that the Ctrl key is asked as the user
@@ -312,7 +313,7 @@ int CLoggerUpload::Upload()
         else
             RemoveRawFile();
     }
-    return 0;
+    return csvWritten ? 0 : -1;
 }
 
 bool CLoggerUpload::WriteRawFile()
@@ -373,11 +374,18 @@ void CLoggerUpload::RemoveRawFile()
 
 // ---- the decoder ---------------------------------------------------------------------------
 
-void CLoggerUpload::CloseCsv()
+bool CLoggerUpload::CloseCsv()
 {
-    if (m_csvFile)
-        std::fclose(m_csvFile);
-    m_csvFile = nullptr;
+    if (!m_csvFile)
+        return true;
+    const bool ok = m_csvFile->Write(m_csvBuffer) && m_csvFile->Commit();
+    m_csvFile.reset();
+    m_csvBuffer.clear();
+    if (!ok) {
+        m_bCsvFailed = true;
+        Progress().AppendLog(m_strCsvOpen + " ERROR\n");
+    }
+    return ok;
 }
 
 void CLoggerUpload::OpenCsv()
@@ -385,15 +393,29 @@ void CLoggerUpload::OpenCsv()
     CloseCsv();
     char name[64];
     std::snprintf(name, sizeof name, ".%06d-%d", m_nFileNo, m_nFileSeq);
-    const std::string path = m_strCsvBase + name + m_strCsvExt;
-    m_csvFile = std::fopen(path.c_str(), "w");
-    if (m_csvFile) {
+    m_strCsvOpen = m_strCsvBase + name + m_strCsvExt;
+    m_csvFile = std::make_unique<platform::CAtomicFile>();
+    if (m_csvFile->Open(m_strCsvOpen)) {
         // Lines go out in large writes: a part of 65,532 lines is some megabytes.
-        m_csvBuffer.resize(kCsvBuffer);
-        std::setvbuf(m_csvFile, m_csvBuffer.data(), _IOFBF, m_csvBuffer.size());
+        m_csvBuffer.reserve(kCsvBuffer);
+    } else {
+        m_csvFile.reset();
+        m_bCsvFailed = true;
     }
-    Progress().AppendLog(path + (m_csvFile ? "\n" : " ERROR\n"));
+    Progress().AppendLog(m_strCsvOpen + (m_csvFile ? "\n" : " ERROR\n"));
     WriteCsvHeader();
+}
+
+void CLoggerUpload::PutCsv(const char* text, size_t length)
+{
+    if (!m_csvFile)
+        return;
+    m_csvBuffer.append(text, length);
+    if (m_csvBuffer.size() >= kCsvBuffer) {
+        // A failed write fails the part: the file keeps failing until it is abandoned.
+        m_csvFile->Write(m_csvBuffer);
+        m_csvBuffer.clear();
+    }
 }
 
 void CLoggerUpload::WriteLocalised(std::string& line)
@@ -419,14 +441,12 @@ void CLoggerUpload::WriteLocalised(char* text, size_t length, std::string* pOwne
                 out += m_strList;
             else
                 out += *c;
-        if (m_csvFile)
-            std::fwrite(out.data(), 1, out.size(), m_csvFile);
+        PutCsv(out.data(), out.size());
         if (pOwner)
             pOwner->swap(out);
         return;
     }
-    if (m_csvFile)
-        std::fwrite(text, 1, length, m_csvFile);
+    PutCsv(text, length);
 }
 
 void CLoggerUpload::WriteCsvHeader()
@@ -434,13 +454,17 @@ void CLoggerUpload::WriteCsvHeader()
     m_nLines = 0;
     if (!m_csvFile)
         return;
-    std::fprintf(m_csvFile, "SerialNumber=%04d%04d-%03d-%03d\n", m_ident[10], m_ident[11], m_ident[12], m_ident[13]);
+    char text[96];
+    int n = std::snprintf(text, sizeof text, "SerialNumber=%04d%04d-%03d-%03d\n", m_ident[10], m_ident[11],
+                          m_ident[12], m_ident[13]);
+    PutCsv(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char when[64];
     std::strftime(when, sizeof when, "%d.%m.%Y %H:%M:%S", &local);
-    std::fprintf(m_csvFile, "FileDate=%s\n", when);
+    n = std::snprintf(text, sizeof text, "FileDate=%s\n", when);
+    PutCsv(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
     const int last = m_bEvents ? kChannels - 1 : kLastNoEvents;
     std::string header = "Date,Time,";
     for (int id = 0; id <= last; ++id)
@@ -515,6 +539,7 @@ bool CLoggerUpload::WriteCsvFiles(const uint8_t* image, float fStart, float fEnd
     bool unknownLogged = false;
     m_nFileNo = 0;
     m_nFileSeq = 0;
+    m_bCsvFailed = false;
     while (remaining > 0) {
         const uint32_t pageEnd = (cursor / kPage + 1) * kPage;
         const uint8_t* rec = image + cursor;
@@ -587,5 +612,5 @@ bool CLoggerUpload::WriteCsvFiles(const uint8_t* image, float fStart, float fEnd
             WriteCsvLine(day, month, year, hour, minute, second);
     }
     CloseCsv();
-    return true;
+    return !m_bCsvFailed;
 }

@@ -8,11 +8,13 @@
 // and the ring positions.
 #pragma once
 
+#include "platform/atomicfile.h"
 #include "program/programport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ public:
 
     // The decoder over an image (0x100000 bytes) between the positions: writes the CSV
     // files; false (nothing written) for positions that are no whole numbers in
-    // 0..0x100000.
+    // 0..0x100000, false too when a file could not be written whole (a file of that
+    // name from before then stays as it was; the progress log names it with "ERROR").
     bool WriteCsvFiles(const uint8_t* image, float start, float end);
     // The separators from the user's locale: ";" as list separator where the decimal
     // point is ",".
@@ -84,7 +87,8 @@ private:
     bool WriteRawFile();
     void RemoveRawFile();
     void OpenCsv();
-    void CloseCsv();
+    // Writes the rest of the open part and puts it in place; false when that fails.
+    bool CloseCsv();
     void WriteCsvHeader();
     void WriteCsvLine(int day, int month, int year, int hour, int minute, int second);
     void WriteLocalised(std::string& line); // rewrites the line
@@ -95,10 +99,15 @@ private:
     void LogRes(unsigned id, long number);
 
     SChannel m_channels[kChannels];
-    FILE* m_csvFile = nullptr;
+    // The open CSV part: written beside its name and renamed over it once complete, so
+    // that a failed write keeps a file of an earlier upload as it was.
+    std::unique_ptr<platform::CAtomicFile> m_csvFile;
+    std::string m_strCsvOpen; // its name
     int m_nLines = 0;
     static constexpr size_t kCsvBuffer = 256 * 1024;
-    std::vector<char> m_csvBuffer; // the open CSV file's buffer (outlives it: closed first)
+    std::string m_csvBuffer; // lines not yet written: they go out in large writes
+    bool m_bCsvFailed = false; // a part could not be written
+    void PutCsv(const char* text, size_t length);
     std::string m_strRawFolder;
 };
 

@@ -313,8 +313,11 @@ bool CProfile::Save(const std::string& path)
         ar.PutLong("AutoHold2", s.m_nAutoHold2);
         ar.PutFloat("AutoHoldBand2", s.m_fAutoHoldBand2);
     }
+    // The profile takes the new name only once its file is written.
+    if (!ar.Write(path.c_str()))
+        return false;
     m_strPath = path;
-    return ar.Write(path.c_str());
+    return true;
 }
 
 bool CProfile::Load(const std::string& path)

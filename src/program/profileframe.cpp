@@ -180,8 +180,11 @@ bool CProfileFrame::OnSave()
         return false;
     if (m_pProfile->m_strPath.find('.') == std::string::npos)
         return OnSaveAs();
-    if (!m_pProfile->Save(m_pProfile->m_strPath))
+    if (!m_pProfile->Save(m_pProfile->m_strPath)) {
+        if (CCorePrompts* pPrompts = GetCorePrompts())
+            pPrompts->AskMessage(IDP_PROFILE_NOT_WRITTEN, CCorePrompts::kOk);
         return false;
+    }
     m_pProfile->m_bModified = false;
     OnUpdateFrameTitle(true);
     return true;
@@ -204,8 +207,10 @@ bool CProfileFrame::OnSaveAs()
             pPrompts->AskMessage(IDS_PROFILE_BAD_NAME, CCorePrompts::kOk);
             continue;
         }
-        if (!m_pProfile->Save(path))
+        if (!m_pProfile->Save(path)) {
+            pPrompts->AskMessage(IDP_PROFILE_NOT_WRITTEN, CCorePrompts::kOk);
             return false;
+        }
         m_pProfile->m_bModified = false;
         OnUpdateFrameTitle(true);
         return true;

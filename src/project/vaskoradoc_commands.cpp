@@ -13,6 +13,7 @@
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
 #include "platform/plccoupling.h"
+#include "platform/atomicfile.h"
 #include "platform/progresssink.h"
 #include "platform/registry.h"
 #include "project/projectids.h"
@@ -25,8 +26,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace {
+
+// Writes an export beside its file and renames it over the file once it is on the disk
+// whole: a failed write keeps the old file and leaves nothing beside it. The folder must
+// exist.
+bool WriteExportFile(const std::string& path, std::string_view data)
+{
+    platform::CAtomicFile out;
+    return out.Open(path) && out.Write(data) && out.Commit();
+}
 
 namespace fs = std::filesystem;
 
@@ -211,18 +222,16 @@ void CVaskoraDoc::OnExportDownloadList()
     std::string path;
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_CSV), "csv", ProposedFileName(".csv"), path) || path.empty())
         return;
-    CTextFile file;
-    if (!file.Open(path.c_str(), CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText)) {
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
-        return;
-    }
-    // 4. The header and the list.
+    // 4. The header and the list, gathered in memory and written beside the file, which
+    // they replace only once they are on the disk whole.
     bool bWritten = false;
     {
         CWaitCursor wait;
+        CTextFile file;
         const std::string header = ResText(DownloadHeader(a)) + "\n";
-        bWritten = file.Write(header.data(), header.size()) && m_pParamSet->ExportTransferList(file, format, a);
-        file.Close();
+        bWritten = file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) &&
+                   file.Write(header.data(), header.size()) && m_pParamSet->ExportTransferList(file, format, a) &&
+                   WriteExportFile(path, file.MemoryData());
     }
     if (!bWritten)
         ShowProjectMessage(IDP_FILE_NOT_CREATED);

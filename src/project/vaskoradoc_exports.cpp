@@ -7,6 +7,7 @@
 #include "appcore/options.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
+#include "platform/atomicfile.h"
 #include "platform/registry.h"
 #include "project/couplermap.h"
 #include "project/linearisation.h"
@@ -26,8 +27,19 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string_view>
 
 namespace {
+
+// Writes an export beside its file and renames it over the file once it is on the disk
+// whole: a failed write keeps the old file and leaves nothing beside it. The folder must
+// exist.
+bool WriteExportFile(const std::string& path, std::string_view data)
+{
+    platform::CAtomicFile out;
+    return out.Open(path) && out.Write(data) && out.Commit();
+}
 
 enum : unsigned {
     ID_IMPORT_LINEARISATION = 32902,
@@ -271,15 +283,10 @@ void CVaskoraDoc::OnExportLinearisation()
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_LINEARISATION) + ResText(IDS_FILTER_ALL), "csv",
                                   ProposedFileName(".csv"), path))
         return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
-        return;
-    }
     CWaitCursor wait;
+    std::ostringstream out;
     ExportLinearisation(*m_pParamSet, out, UserDecimalSeparator());
-    out.close();
-    if (!out)
+    if (!WriteExportFile(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }
 
@@ -291,14 +298,9 @@ void CVaskoraDoc::OnExportCouplerMap()
     std::string path;
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_CSV), "csv", ProposedFileName(".csv"), path))
         return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
-        return;
-    }
     CWaitCursor wait;
+    std::ostringstream out;
     ExportCouplerMap(*m_pParamSet, out);
-    out.close();
-    if (!out)
+    if (!WriteExportFile(path, out.str()))
         ShowProjectMessage(IDP_FILE_NOT_CREATED);
 }

@@ -14,7 +14,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 CPrintHook* g_pProjectPrintHook = nullptr;
@@ -89,6 +95,95 @@ bool HasSystemPrinter()
 {
     return !QPrinterInfo::availablePrinters().isEmpty();
 }
+
+// "The file could not be created or written."
+constexpr unsigned kIdpFileNotWritten = 62515;
+
+// A PDF printout goes to a temporary file beside its target first, which replaces the
+// target only once it is complete: Qt reports no failed write, so a job on a full disk
+// would otherwise leave a truncated PDF in place of the old file.
+class CPdfTarget
+{
+public:
+    // Points the printer at a new temporary file when it writes a PDF file; false when
+    // that file cannot be created.
+    bool Begin(QPrinter& printer)
+    {
+        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+            return true;
+        m_strTarget = printer.outputFileName().toStdString();
+        std::string temp = m_strTarget + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) {
+            m_strTarget.clear();
+            return false;
+        }
+        ::close(fd);
+        m_strTemp = temp;
+        m_pPrinter = &printer;
+        printer.setOutputFileName(QString::fromStdString(m_strTemp));
+        return true;
+    }
+    // After the job: a whole PDF (Qt's last line, "%%EOF", on the disk) is flushed and
+    // renamed over the target; otherwise the temporary file goes and the target stays as
+    // it was. False when the file was not written.
+    bool Finish(bool bPrinted)
+    {
+        if (!m_pPrinter)
+            return true;
+        m_pPrinter->setOutputFileName(QString::fromStdString(m_strTarget));
+        bool ok = bPrinted && m_pPrinter->printerState() != QPrinter::Error && EndsWhole() && Flush();
+        if (ok) {
+            // The rights of the file it replaces, else those of any new file.
+            struct stat st{};
+            mode_t mode = 0;
+            if (::stat(m_strTarget.c_str(), &st) == 0) {
+                mode = st.st_mode & 07777;
+            } else {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                mode = 0666 & ~mask;
+            }
+            ok = ::chmod(m_strTemp.c_str(), mode) == 0 && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+        }
+        if (!ok) {
+            ::unlink(m_strTemp.c_str());
+            return false;
+        }
+        const std::string folder = std::filesystem::path(m_strTarget).parent_path().string();
+        const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return true;
+    }
+
+private:
+    bool EndsWhole() const
+    {
+        const int fd = ::open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char tail[16] = {};
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
+        const ssize_t n = size > 0 ? ::pread(fd, tail, sizeof tail, from) : 0;
+        ::close(fd);
+        return n > 0 && std::string_view(tail, static_cast<size_t>(n)).find("%%EOF") != std::string_view::npos;
+    }
+    bool Flush() const
+    {
+        const int fd = ::open(m_strTemp.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::fsync(fd) == 0;
+        return ::close(fd) == 0 && ok;
+    }
+
+    QPrinter* m_pPrinter = nullptr; // set while a PDF file is written
+    std::string m_strTarget, m_strTemp;
+};
 } // namespace
 
 bool CView::DoPreparePrinting(CPrintInfo* pInfo)
@@ -140,9 +235,22 @@ bool CView::PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo)
     if (!pPrinter || !pInfo)
         return false;
     pInfo->m_pPrinter = pPrinter;
+    CPdfTarget pdf;
+    // A PDF file that could not be written is reported; a printer reports on its own.
+    const bool bToFile = !pInfo->m_bPreview && pPrinter->outputFormat() == QPrinter::PdfFormat &&
+                         !pPrinter->outputFileName().isEmpty();
+    auto failed = [&pdf, bToFile] {
+        pdf.Finish(false);
+        CCorePrompts* pPrompts = GetCorePrompts();
+        if (bToFile && pPrompts)
+            pPrompts->AskMessage(kIdpFileNotWritten, CCorePrompts::kOk);
+        return false;
+    };
+    if (bToFile && !pdf.Begin(*pPrinter))
+        return failed();
     QPainter painter;
     if (!painter.begin(pPrinter))
-        return false;
+        return failed();
     CPrintDC dc(&painter, pPrinter);
     pInfo->m_bContinuePrinting = true;
     OnBeginPrinting(&dc, pInfo);
@@ -163,7 +271,9 @@ bool CView::PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo)
         OnPrint(&dc, pInfo);
     }
     OnEndPrinting(&dc, pInfo);
-    painter.end();
+    const bool bEnded = painter.end();
+    if (!pdf.Finish(bEnded))
+        return failed();
     return true;
 }
 

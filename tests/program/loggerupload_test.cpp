@@ -3,6 +3,7 @@
 // on images of its own: files, columns, separators, the ring's wrap and the mended checks
 // of device bytes, positions and the raw image file.
 #include "comm/emulatorprocess.h"
+#include "common/savefaults.h"
 #include "common/scopedenv.h"
 
 #include "appcore/locstring.h"
@@ -420,6 +421,48 @@ TEST_F(LoggerUpload, DecimalCommaAndListSeparator)
     EXPECT_EQ(lines[2], "Date;Time;PV1 Maximum;Primary Power;Alarm 1 Status;Alarm 2 Status;Alarm 3 Status;Alarm 4 "
                         "Status;Alarm 5 Status;Alarm 6 Status;Alarm 7 Status;Power ON/OFF");
     EXPECT_EQ(lines[3], "3/15/2024;14:37:05;12,345;55,2;0;1;0;0;0;0;0;0");
+}
+
+// A part written on a full file system (a small tmpfs of its own, filled up after the
+// first upload's file): the decoder says it failed, the progress log names the file with
+// "ERROR", the file of the first upload keeps every byte and no temporary stays beside it.
+TEST_F(LoggerUpload, OnAFullDiskThePartFailsAndTheOldFileStaysWhole)
+{
+    for (int i = 0; i < 200; ++i)
+        m_writer.Add({{1, 12.345f + static_cast<float>(i)}, {4, 55.25f}}, i > 0);
+    const float end = static_cast<float>(m_writer.Cursor());
+    std::vector<std::string> failures;
+    const bool mounted = savefaults::RunOnSmallTmpfs(
+        m_dir / "tiny", 256 * 1024,
+        [&](const fs::path& dir) {
+            std::vector<std::string> f;
+            m_upload.m_strCsvBase = (dir / "Logger").string();
+            m_upload.m_strCsvExt = ".csv";
+            if (!m_upload.WriteCsvFiles(m_writer.Image().data(), 0, end))
+                f.push_back("the first write, with room, failed");
+            const fs::path part = dir / "Logger.000001-1.csv";
+            const std::string old = savefaults::ReadBytes(part);
+            if (old.size() < 2000)
+                f.push_back("the first write wrote " + std::to_string(old.size()) + " bytes");
+            const std::vector<std::string> names = savefaults::FilesIn(dir);
+            m_upload.m_bMonthFirst = 1; // another text for the same file
+            savefaults::FillDisk(dir / "filler", 0);
+            if (m_upload.WriteCsvFiles(m_writer.Image().data(), 0, end))
+                f.push_back("a write on a full disk reported as done");
+            if (m_sink.GetLog().find(part.string() + " ERROR") == std::string::npos)
+                f.push_back("the log does not name the failed file: " + m_sink.GetLog());
+            if (savefaults::ReadBytes(part) != old)
+                f.push_back("the old file was changed");
+            fs::remove(dir / "filler");
+            if (savefaults::FilesIn(dir) != names)
+                f.push_back("a temporary file was left");
+            return f;
+        },
+        failures);
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
 }
 
 // The values are written as printf's "%.3f" and "%.1f" write them: exact ties to even,

@@ -2,6 +2,8 @@
 // insertion, and the ".pfl" file with its edge cases and the faults it guards against.
 #include "program/profile.h"
 
+#include "common/savefaults.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -448,4 +450,44 @@ TEST(ProfileSegments, CopyTakesTransferWordsAndMarksModified)
     EXPECT_EQ(target.GetSegment(0)->m_nDuration, 1);
     EXPECT_EQ(target.GetSegment(1)->m_nLoopCount, 3);
     EXPECT_EQ(target.GetSegment(2)->m_abEvent[2], 1);
+}
+
+// A save on a full file system (a small tmpfs of its own, filled up after the first save):
+// it fails, the file of the first save keeps every byte, no temporary stays beside it and
+// the profile keeps its former name.
+TEST(ProfileFile, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
+{
+    std::vector<std::string> failures;
+    const bool mounted = savefaults::RunOnSmallTmpfs(
+        TempDir() / "tiny", 256 * 1024,
+        [](const fs::path& dir) {
+            std::vector<std::string> f;
+            CProfile profile;
+            const std::string path = (dir / "p.pfl").string();
+            if (!profile.Save(path))
+                f.push_back("the first save, with room, failed");
+            const std::string old = savefaults::ReadBytes(path);
+            if (old.empty())
+                f.push_back("the first save wrote nothing");
+            const std::vector<std::string> names = savefaults::FilesIn(dir);
+            profile.InsertSegments(0, 40); // a larger file than the first
+            savefaults::FillDisk(dir / "filler", 0);
+            if (profile.Save(path))
+                f.push_back("a save on a full disk reported as done");
+            if (profile.Save((dir / "other.pfl").string()))
+                f.push_back("a save as on a full disk reported as done");
+            if (profile.m_strPath != path)
+                f.push_back("the failed save as renamed the profile to " + profile.m_strPath);
+            if (savefaults::ReadBytes(path) != old)
+                f.push_back("the old file was changed");
+            fs::remove(dir / "filler");
+            if (savefaults::FilesIn(dir) != names)
+                f.push_back("a file was left beside the profile");
+            return f;
+        },
+        failures);
+    if (!mounted)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
 }

@@ -20,7 +20,7 @@ if(NOT VASKORA_CORE_ONLY)
 endif()
 vaskora_test(test_vaskoradoc
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vaskoradoc_test.cpp ${CMAKE_CURRENT_LIST_DIR}/linearisation_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/couplermap_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/couplermap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/exportfulldisk_test.cpp
   LIBS vaskora_project_gui vaskora_app_gui vaskora_online Qt6::Test GUI)
 if(TARGET test_vaskoradoc)
   add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E Hullan2G)

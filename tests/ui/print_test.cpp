@@ -28,11 +28,25 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -374,7 +388,11 @@ public:
 class CPdfPrompts : public CCorePrompts
 {
 public:
-    int AskMessage(unsigned, unsigned) override { return kIdCancel; }
+    int AskMessage(unsigned nId, unsigned) override
+    {
+        m_ids.push_back(nId);
+        return kIdCancel;
+    }
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override
     {
         return false;
@@ -391,6 +409,7 @@ public:
         return true;
     }
     std::string m_answer, m_filter, m_ext, m_proposed;
+    std::vector<unsigned> m_ids; // the messages asked
 };
 
 } // namespace
@@ -437,6 +456,92 @@ TEST(PrintJob, WithoutAPrinterThePrintoutGoesToAChosenPdfFile)
     EXPECT_EQ(view.m_pages, (std::vector<unsigned>{1, 2}));
     ASSERT_TRUE(fs::exists(chosen.string() + ".pdf"));
     EXPECT_NE(RunText("pdftotext '" + chosen.string() + ".pdf' -").find("Page 2 of 2"), std::string::npos);
+}
+
+namespace {
+constexpr const char* kPdfFullDiskEnv = "VASKORA_PDF_FULLDISK_INNER";
+}
+
+// A printout to a PDF file on a full file system: a tmpfs in a private mount namespace
+// (the job below runs in this program again under "unshare -rm"), filled up after the
+// first printout. The second must say "The file could not be created or written.", keep
+// the first PDF byte for byte and leave no temporary file beside it.
+TEST(PrintJob, OnAFullDiskThePdfFailsAndTheOldFileStaysWhole)
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    std::vector<std::string> args = {"unshare", "-rm", self.string(), "--gtest_filter=PrintJobInner.PdfOnATinyTmpfs"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {std::string(kPdfFullDiskEnv) + "=1"};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        GTEST_SKIP() << "no unshare program";
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
+}
+
+TEST(PrintJobInner, PdfOnATinyTmpfs)
+{
+    if (!std::getenv(kPdfFullDiskEnv))
+        GTEST_SKIP() << "run by PrintJob.OnAFullDiskThePdfFailsAndTheOldFileStaysWhole in a namespace";
+    const fs::path mnt = TempDir() / "tiny";
+    fs::create_directories(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        std::fprintf(stderr, "mount: %s\n", std::strerror(errno));
+        std::fflush(nullptr);
+        std::_Exit(77);
+    }
+    const fs::path pdf = mnt / "printout.pdf";
+    CPdfPrompts prompts;
+    SetCorePrompts(&prompts);
+    CNumberedView first(2);
+    first.m_strOutput = pdf.string();
+    first.OnFilePrint();
+    EXPECT_TRUE(prompts.m_ids.empty());
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_GT(old.size(), 100u);
+    const std::vector<fs::path> before = {pdf};
+    // Full: every byte taken.
+    {
+        const int fd = ::open((mnt / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "x", 1) == 1) {
+        }
+        ::close(fd);
+    }
+    CNumberedView second(5);
+    second.m_strOutput = pdf.string();
+    second.OnFilePrint();
+    SetCorePrompts(nullptr);
+    EXPECT_EQ(prompts.m_ids, (std::vector<unsigned>{62515})) << "the failed printout was not reported";
+    std::ifstream again(pdf, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(now == old) << "the old PDF was changed: " << old.size() << " bytes, now " << now.size();
+    fs::remove(mnt / "filler");
+    std::vector<fs::path> after;
+    for (const auto& e : fs::directory_iterator(mnt))
+        after.push_back(e.path());
+    EXPECT_EQ(after, before) << "a temporary file was left";
+    ::umount(mnt.c_str());
 }
 
 TEST(PrintJob, ViewsWithoutPrintingPrepareNothing)
