@@ -216,6 +216,7 @@ class Journey:
         self.step("window-switching", self.window_switching)
         self.step("exit-save-question", self.exit_with_save)
         self.step("command-line-open", self.command_line_open)
+        self.step("import-pro-message", self.import_pro_message)
         self.step("exit", self.exit_unmodified)
         self.check_stderr()
 
@@ -607,6 +608,24 @@ class Journey:
         self.start(self.project_file, name="orvandel-2")
         self.p.wait_window(main_with("journey.vkt"), 60)
         self.child_or_title("^Configuration and parameters - journey\\.vkt$")
+        self.settle()
+
+    def import_pro_message(self):
+        """File > Import > QV108 PLC Project with no PLC tool registered (a fresh settings
+        folder): a message names the cause and how to register the tool, and no project is
+        left. (The edition's other imports are greyed: it has no support for their types.)"""
+        self.menu("f", "c")
+        self.p.wait_window(MAIN, what="main window without a project")
+        pro = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "fbfile", "plant.pro")
+        self.menu("f", "i", "p")
+        self.active("^Open$")
+        self.type(os.path.abspath(pro))
+        self.keys("Return")
+        self.p.wait_trace("show", "window", MAIN, 30, self.mark, what="the message about the PLC tool")
+        self.settle()
+        self.shot(f"{self.n:02d}-message")
+        self.keys("Return")
+        self.p.wait_window(MAIN, what="main window without a project after the message")
         self.settle()
 
     def import_and_keep(self, letter, path, name):
