@@ -3,6 +3,7 @@
 // the close that is cancelled, the drop of the simulation on every path that deletes it,
 // and the compact controllers' and Sinta modules' views with their I/O panels.
 #include "common/answermodal.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/waituntil.h"
@@ -2074,6 +2075,37 @@ TEST_F(FamilyView, TheModuleGridHidesEmptyModulesAndMarksTheSignals)
     dialogtest::SaveScreenshot(m_window, "simulation_mrx");
 }
 
+// Every module with inputs and outputs, a wide plant value: the module grid shows its
+// heads, channel numbers and readouts whole, in English and in German.
+TEST_F(FamilyView, TheModuleGridCutsNoTextInEitherLanguage)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+        ASSERT_NE(pView->m_pIoDlg, nullptr);
+        uint8_t* p = m_pSim->m_abyPanelImage;
+        ModularPanel(p);
+        for (size_t a = 0; a < CSimIoDlgMrx::kModules; ++a) {
+            PutWord(p, sp::kPanelAnalogIn + 2 * a, 4);
+            PutWord(p, sp::kPanelAnalogOut + 2 * a, 4);
+        }
+        pView->ShowPanelElements();
+        uint8_t* in = m_pSim->m_abyInputImage;
+        PutFloat(in, sp::kInputPlantValue, -1999.75f);
+        CSimIoDlgMrx& d = *pView->m_pIoDlg;
+        d.ShowReadouts(in);
+        m_window.show();
+        QApplication::processEvents();
+        CVSFlexGridX& g = *d.GetGrid();
+        EXPECT_FALSE(g.GetTextMatrix(2, 1).empty()) << "the readout";
+        EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+        m_window.hide();
+        delete pView;
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+}
+
 TEST_F(FamilyView, AnAnalogInputCellClickedTwiceShowsThePlantValueAgainAndTypedTextReachesItsRecord)
 {
     auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
@@ -2175,6 +2207,33 @@ TEST_F(PlantParamDialog, TuIsHeldToATenthOfTgAndTgToTenTimesTu)
     EXPECT_TRUE(dlg.GetGrid()->GetColHidden(0));
     EXPECT_EQ(dlg.GetGrid()->GetTextMatrix(2, 2), "4.000");
     dialogtest::ExpectTextsInEveryLanguage(dlg);
+}
+
+// A single-channel and a multi-channel device, the widest values the cells take: every
+// title and value stands whole, in English and in German.
+TEST_F(PlantParamDialog, NoTitleOrValueIsCutInEitherLanguage)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        for (const int type : {TYPE_QV90, TYPE_NPX}) {
+            SCOPED_TRACE(type);
+            CDeviceType device = Device(type);
+            CDetachedSimulation sim(&device);
+            CPlantParamDlg dlg(&sim, "/tmp/plant.vkp");
+            ASSERT_TRUE(dlg.Create());
+            dlg.show();
+            QApplication::processEvents();
+            CVSFlexGridX& g = *dlg.GetGrid();
+            EXPECT_EQ(g.GetColHidden(0), type == TYPE_QV90);
+            for (int r = 2; r < g.GetRows(); ++r)
+                for (int c = 1; c <= 6; ++c)
+                    dlg.EditCell(r, c, "99999");
+            QApplication::processEvents();
+            EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+        }
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
 }
 
 TEST_F(PlantParamDialog, TheProjectSchemeIsOfferedOnlyForAProjectWithAFile)
