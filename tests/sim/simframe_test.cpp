@@ -2209,23 +2209,32 @@ TEST_F(PlantParamDialog, TuIsHeldToATenthOfTgAndTgToTenTimesTu)
     dialogtest::ExpectTextsInEveryLanguage(dlg);
 }
 
-// A single-channel and a multi-channel device, the widest values the cells take: every
+// A simulation of so many channels.
+class CChannelsSimulation : public CDetachedSimulation
+{
+public:
+    CChannelsSimulation(const CDeviceType* pDevice, int nChannels) : CDetachedSimulation(pDevice)
+    {
+        m_nChannels = nChannels;
+    }
+};
+
+// A single-channel and a multi-channel simulation, the widest values the cells take: every
 // title and value stands whole, in English and in German.
 TEST_F(PlantParamDialog, NoTitleOrValueIsCutInEitherLanguage)
 {
     for (const char letter : {'E', 'G'}) {
         SCOPED_TRACE(letter);
         SetResourceModule(dialogtest::LoadLanguage(letter));
-        for (const int type : {TYPE_QV90, TYPE_NPX}) {
-            SCOPED_TRACE(type);
-            CDeviceType device = Device(type);
-            CDetachedSimulation sim(&device);
+        for (const int channels : {1, 8}) {
+            SCOPED_TRACE(channels);
+            CChannelsSimulation sim(&m_device, channels);
             CPlantParamDlg dlg(&sim, "/tmp/plant.vkp");
             ASSERT_TRUE(dlg.Create());
             dlg.show();
             QApplication::processEvents();
             CVSFlexGridX& g = *dlg.GetGrid();
-            EXPECT_EQ(g.GetColHidden(0), type == TYPE_QV90);
+            EXPECT_EQ(g.GetColHidden(0), channels == 1);
             for (int r = 2; r < g.GetRows(); ++r)
                 for (int c = 1; c <= 6; ++c)
                     dlg.EditCell(r, c, "99999");
