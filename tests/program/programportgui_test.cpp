@@ -376,7 +376,8 @@ TEST_F(ProgramPortGui, NoPortOrDirectoryTextIsCutInEitherLanguage)
             ASSERT_TRUE(dialog.Create());
             dialog.show();
             CVSFlexGridX& grid = *dialog.m_grid;
-            for (const int port : {2, PORT_RELAY, PORT_ETHERNET, PORT_ETHERNET_VARIANT}) {
+            for (const int port : {2, static_cast<int>(PORT_RELAY), static_cast<int>(PORT_ETHERNET),
+                                   static_cast<int>(PORT_ETHERNET_VARIANT)}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " port " + std::to_string(port));
                 grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(port), false);
                 dialog.OnGridChanged(CModbusPortRows::ROW_PORT);
