@@ -218,7 +218,8 @@ protected:
 };
 
 // Six modules, each in another state (ready, every error bit, states 1, 2, 3 and 7): the
-// module grid and the selection dialog's grid show every type and state text whole.
+// module grid, the selection dialog's and the information dialog's grids show every type
+// and state text whole.
 void ExpectNoModuleTextIsCut(CVaskoraDoc& doc, CSintaModuleList& list, CEmulatorProcess& emulator)
 {
     const char* states[] = {"modulestate 3 0 15", "modulestate 4 1 0", "modulestate 5 2 0",
@@ -244,6 +245,22 @@ void ExpectNoModuleTextIsCut(CVaskoraDoc& doc, CSintaModuleList& list, CEmulator
     QApplication::processEvents();
     ASSERT_EQ(dlg.m_grid->GetRows(), 7);
     EXPECT_EQ(testutil::CutCells(*dlg.m_grid), std::vector<std::string>()) << "selection dialog";
+    dlg.hide();
+    CDeviceInfoDlg info;
+    info.m_device = doc.m_pParamSet->m_Device;
+    info.m_pParamSet = doc.m_pParamSet;
+    info.m_pModuleList = &list;
+    bool bChecked = false;
+    QTimer::singleShot(0, &info, [&] {
+        QApplication::processEvents();
+        if (info.m_moduleGrid) {
+            bChecked = true;
+            EXPECT_EQ(testutil::CutCells(*info.m_moduleGrid), std::vector<std::string>()) << "information dialog";
+        }
+        info.accept();
+    });
+    info.DoModal();
+    EXPECT_TRUE(bChecked) << "the information dialog has its module grid";
 }
 
 } // namespace

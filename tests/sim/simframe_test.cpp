@@ -805,10 +805,49 @@ protected:
         return pAction && pAction->isEnabled();
     }
 
+    // The plant and the disturbance settings of a single-channel and a multi-channel
+    // device: no group, name or value is cut.
+    void ExpectNoSettingIsCut()
+    {
+        for (const int type : {TYPE_QV90, TYPE_NPX}) {
+            SCOPED_TRACE(type);
+            ASSERT_NE(Start(type), nullptr);
+            for (const bool bDisturbance : {false, true}) {
+                SCOPED_TRACE(bDisturbance ? "disturbance" : "plant");
+                CSimPlantSettingsDlg* pDlg = Open(bDisturbance);
+                ASSERT_NE(pDlg, nullptr);
+                EXPECT_GT(pDlg->GetGrid()->GetRows(), 2);
+                EXPECT_EQ(testutil::CutCells(*pDlg->GetGrid()), std::vector<std::string>());
+            }
+        }
+    }
+
     CVaskoraDoc* m_pDoc = nullptr;
     CSimulation* m_pSim = nullptr;
     std::unique_ptr<CSimPlantSettingsDlg> m_pDlg;
 };
+
+class PlantSettingsEnglish : public PlantSettings
+{
+protected:
+    PlantSettingsEnglish() { m_cLanguage = 'E'; }
+};
+
+class PlantSettingsGerman : public PlantSettings
+{
+protected:
+    PlantSettingsGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(PlantSettingsEnglish, NoGroupNameOrValueIsCut)
+{
+    ExpectNoSettingIsCut();
+}
+
+TEST_F(PlantSettingsGerman, NoGroupNameOrValueIsCut)
+{
+    ExpectNoSettingIsCut();
+}
 
 TEST_F(PlantSettings, OneChannelHasNoChannelRowsAndNoCopy)
 {
