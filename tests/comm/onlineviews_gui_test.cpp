@@ -950,24 +950,23 @@ TEST_P(OnlineWindowsNoCut, NeitherWindowCutsACellsText)
         EXPECT_EQ(testutil::CutCells(*g), std::vector<std::string>()) << g->window()->windowTitle().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, OnlineWindowsNoCut,
-    ::testing::Values(SNoCutCase{"Q90S_E", "1:Q90S:type=2", TYPE_QV90, false, 'E'},
-                      SNoCutCase{"Q90S_G", "1:Q90S:type=2", TYPE_QV90, false, 'G'},
-                      SNoCutCase{"Q90P_E", "1:Q90P:type=3", TYPE_QV90P, false, 'E'},
-                      SNoCutCase{"FY35_E", "1:FY35:type=42", TYPE_FY35, false, 'E'},
-                      SNoCutCase{"FY35_G", "1:FY35:type=42", TYPE_FY35, false, 'G'},
-                      SNoCutCase{"FY45_E", "1:FY45:type=22", TYPE_FY45, true, 'E'},
-                      SNoCutCase{"FY45_G", "1:FY45:type=22", TYPE_FY45, true, 'G'},
-                      SNoCutCase{"WD45_E", "1:WD45:type=23", TYPE_WD45, false, 'E'},
-                      SNoCutCase{"WD45_G", "1:WD45:type=23", TYPE_WD45, false, 'G'},
-                      SNoCutCase{"HLM_E", "1:HLM:type=36", TYPE_HLM4, false, 'E'},
-                      SNoCutCase{"HLM_G", "1:HLM:type=36", TYPE_HLM4, false, 'G'},
-                      SNoCutCase{"NPX_E", "1:NPX:type=5", TYPE_NPX, false, 'E'},
-                      SNoCutCase{"NPX_G", "1:NPX:type=5", TYPE_NPX, false, 'G'},
-                      SNoCutCase{"MRX_E", "1:MRX:type=21", TYPE_MRX, false, 'E'},
-                      SNoCutCase{"MRX_G", "1:MRX:type=21", TYPE_MRX, false, 'G'}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, OnlineWindowsNoCut,
+                         ::testing::Values(SNoCutCase{"Q90S_E", "1:Q90S:type=2", TYPE_QV90, false, 'E'},
+                                           SNoCutCase{"Q90S_G", "1:Q90S:type=2", TYPE_QV90, false, 'G'},
+                                           SNoCutCase{"Q90P_E", "1:Q90P:type=3", TYPE_QV90P, false, 'E'},
+                                           SNoCutCase{"FY35_E", "1:FY35:type=42", TYPE_FY35, false, 'E'},
+                                           SNoCutCase{"FY35_G", "1:FY35:type=42", TYPE_FY35, false, 'G'},
+                                           SNoCutCase{"FY45_E", "1:FY45:type=22", TYPE_FY45, true, 'E'},
+                                           SNoCutCase{"FY45_G", "1:FY45:type=22", TYPE_FY45, true, 'G'},
+                                           SNoCutCase{"WD45_E", "1:WD45:type=23", TYPE_WD45, false, 'E'},
+                                           SNoCutCase{"WD45_G", "1:WD45:type=23", TYPE_WD45, false, 'G'},
+                                           SNoCutCase{"HLM_E", "1:HLM:type=36", TYPE_HLM4, false, 'E'},
+                                           SNoCutCase{"HLM_G", "1:HLM:type=36", TYPE_HLM4, false, 'G'},
+                                           SNoCutCase{"NPX_E", "1:NPX:type=5", TYPE_NPX, false, 'E'},
+                                           SNoCutCase{"NPX_G", "1:NPX:type=5", TYPE_NPX, false, 'G'},
+                                           SNoCutCase{"MRX_E", "1:MRX:type=21", TYPE_MRX, false, 'E'},
+                                           SNoCutCase{"MRX_G", "1:MRX:type=21", TYPE_MRX, false, 'G'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
 {

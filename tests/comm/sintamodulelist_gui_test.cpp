@@ -222,8 +222,8 @@ protected:
 // and state text whole.
 void ExpectNoModuleTextIsCut(CVaskoraDoc& doc, CSintaModuleList& list, CEmulatorProcess& emulator)
 {
-    const char* states[] = {"modulestate 3 0 15", "modulestate 4 1 0", "modulestate 5 2 0",
-                            "modulestate 6 3 0",  "modulestate 7 7 0"};
+    const char* states[] = {"modulestate 3 0 15", "modulestate 4 1 0", "modulestate 5 2 0", "modulestate 6 3 0",
+                            "modulestate 7 7 0"};
     for (const char* state : states)
         ASSERT_EQ(emulator.Ok(state), "") << state;
     ASSERT_EQ(list.ReadFromDevice(), 0);

@@ -381,8 +381,8 @@ TEST_F(ProgramPortGui, NoPortOrDirectoryTextIsCutInEitherLanguage)
                 SCOPED_TRACE("mode " + std::to_string(mode) + " port " + std::to_string(port));
                 grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(port), false);
                 dialog.OnGridChanged(CModbusPortRows::ROW_PORT);
-                for (const int row : {CModbusPortRows::ROW_INTERFACE, CModbusPortRows::ROW_PARITY,
-                                      CModbusPortRows::ROW_BAUD}) {
+                for (const int row :
+                     {CModbusPortRows::ROW_INTERFACE, CModbusPortRows::ROW_PARITY, CModbusPortRows::ROW_BAUD}) {
                     const CGridCellInfo* cell = grid.GetCellRecord(row, 1);
                     ASSERT_NE(cell, nullptr) << row;
                     for (const auto& [id, text] : cell->GetListItems()) {
