@@ -186,7 +186,12 @@ bool CBitFieldDlg::OnInitDialog()
 void CBitFieldDlg::Layout()
 {
     const int n = m_nDigits;
-    const int gridWidth = kColPixels * std::max(n, 1) + 2 * m_grid->frameWidth();
+    // The grid shows every position: a column the grid widened for a two-digit number
+    // widens the grid with it.
+    int columns = n > 0 ? 0 : kColPixels;
+    for (int c = 0; c < n; ++c)
+        columns += m_grid->columnWidth(c);
+    const int gridWidth = columns + 2 * m_grid->frameWidth();
     m_grid->setFixedWidth(gridWidth);
     m_grid->setFixedHeight(m_grid->rowHeight(0) + m_grid->rowHeight(1) + 2 * m_grid->frameWidth());
     if (auto* text = GetItem<QLabel>(IDC_BIT_FIELD_TEXT))

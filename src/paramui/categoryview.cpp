@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QPointer>
 #include <QResizeEvent>
@@ -98,6 +99,10 @@ CCategoryView::CCategoryView()
     m_pTree = new QTreeWidget(this);
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);
+    // The column is as wide as its widest item, so a long category name scrolls into view
+    // instead of being cut at the pane's edge.
+    m_pTree->header()->setStretchLastSection(false);
+    m_pTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_pOwnChannel = new CDataComboBox(this);
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this] { OnSelChanged(); });
     connect(m_pOwnChannel, QOverload<int>::of(&QComboBox::activated), this, [this] {

@@ -5,6 +5,7 @@
 #include "app/batchdlg.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "devmodel/paramset.h"
 #include "mainframetest.h"
@@ -100,8 +101,31 @@ protected:
         WaitUntil([&] { return dlg.IsStopped() && dlg.GetDlgItem(IDOK)->isEnabled(); }, 60000ms);
     }
 
+    // A job of a line that succeeds and two that fail, by serial port and over TCP: once
+    // the run has ended, no title, project, port, setting or result is cut.
+    void ExpectNoCellTextIsCut()
+    {
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+        const std::string project = SavedProject("a plant with a rather long project name.vkt");
+        const std::string job = Job({project + "|" + Tcp(m_emulator.TcpPort()), project + "|9|2|9600|1|0|0",
+                                     project + "|" + Tcp(FreeTcpPort())});
+        RunJob(job, [&](CBatchDlg& dlg) {
+            WaitForEnd(dlg);
+            CVSFlexGridX& g = *dlg.GetGrid();
+            EXPECT_EQ(g.GetRows(), 4);
+            EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+            dlg.GetItem<QPushButton>(IDOK)->click();
+        });
+    }
+
     int64_t m_nHandle = 0;
     platform::CWindowEndpoint m_window;
+};
+
+class BatchDialogGerman : public BatchDialog
+{
+protected:
+    BatchDialogGerman() { m_cLanguage = 'G'; }
 };
 
 TEST_F(BatchDialog, FileOpenRunsTheJobShowsFailuresAndTheProgramStays)
@@ -153,6 +177,16 @@ TEST_F(BatchDialog, FileOpenRunsTheJobShowsFailuresAndTheProgramStays)
     ASSERT_FALSE(g_appState.m_messageLog.empty());
     EXPECT_EQ(g_appState.m_messageLog.back(), "##############################");
     EXPECT_FALSE(m_emulator.LogLines({"fc 16"}).empty());
+}
+
+TEST_F(BatchDialog, NoCellTextIsCut)
+{
+    ExpectNoCellTextIsCut();
+}
+
+TEST_F(BatchDialogGerman, NoCellTextIsCut)
+{
+    ExpectNoCellTextIsCut();
 }
 
 TEST_F(BatchDialog, FirstCancelEndsAfterTheCurrentLine)

@@ -7,6 +7,7 @@
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecycleqvx1.h"
 #include "comm/onlinecyclesinta.h"
+#include "common/cuttexts.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -899,6 +900,73 @@ TEST_F(OnlineWindowsGuiGerman, NoCellTextIsCutInTheOperationAndDiagnosisWindows)
     }
     SaveShot(*pDoc->m_pDiagFrame, "diagnosis_q90p_online_G");
 }
+
+// The operation and diagnosis windows of each family the emulator serves, in English and
+// in German, every group open, after the engine's passes have filled them.
+struct SNoCutCase
+{
+    const char* name;
+    const char* unit;
+    int type;
+    bool bVersion; // the unit runs the project's operating version
+    char language;
+};
+
+void PrintTo(const SNoCutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OnlineWindowsNoCut : public OnlineWindowsGui, public ::testing::WithParamInterface<SNoCutCase>
+{
+protected:
+    OnlineWindowsNoCut() { m_cLanguage = GetParam().language; }
+};
+
+TEST_P(OnlineWindowsNoCut, NeitherWindowCutsACellsText)
+{
+    const SNoCutCase& c = GetParam();
+    std::string unit = c.unit;
+    if (c.bVersion)
+        unit += ",version=" + std::to_string(Device(c.type).m_nOpVersion);
+    CVaskoraDoc* pDoc = OnlineAs(unit.c_str(), c.type, {});
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(pDoc->m_bOnline);
+    std::vector<CVSFlexGridX*> grids;
+    for (CMDIChildWndX* pFrame : {pDoc->m_pOperationFrame, pDoc->m_pDiagFrame})
+        if (pFrame)
+            for (CVSFlexGridX* g : pFrame->findChildren<CVSFlexGridX*>())
+                if (g->isVisible())
+                    grids.push_back(g);
+    ASSERT_FALSE(grids.empty());
+    for (CVSFlexGridX* g : grids)
+        for (int r = 0; r < g->GetRows(); ++r)
+            if (g->GetIsSubtotal(r))
+                g->SetIsCollapsed(r, 0);
+    m_emulator.Ok("log clear");
+    ASSERT_TRUE(Passes(2));
+    QApplication::processEvents();
+    for (CVSFlexGridX* g : grids)
+        EXPECT_EQ(testutil::CutCells(*g), std::vector<std::string>()) << g->window()->windowTitle().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OnlineWindowsNoCut,
+                         ::testing::Values(SNoCutCase{"Q90S_E", "1:Q90S:type=2", TYPE_QV90, false, 'E'},
+                                           SNoCutCase{"Q90S_G", "1:Q90S:type=2", TYPE_QV90, false, 'G'},
+                                           SNoCutCase{"Q90P_E", "1:Q90P:type=3", TYPE_QV90P, false, 'E'},
+                                           SNoCutCase{"FY35_E", "1:FY35:type=42", TYPE_FY35, false, 'E'},
+                                           SNoCutCase{"FY35_G", "1:FY35:type=42", TYPE_FY35, false, 'G'},
+                                           SNoCutCase{"FY45_E", "1:FY45:type=22", TYPE_FY45, true, 'E'},
+                                           SNoCutCase{"FY45_G", "1:FY45:type=22", TYPE_FY45, true, 'G'},
+                                           SNoCutCase{"WD45_E", "1:WD45:type=23", TYPE_WD45, false, 'E'},
+                                           SNoCutCase{"WD45_G", "1:WD45:type=23", TYPE_WD45, false, 'G'},
+                                           SNoCutCase{"HLM_E", "1:HLM:type=36", TYPE_HLM4, false, 'E'},
+                                           SNoCutCase{"HLM_G", "1:HLM:type=36", TYPE_HLM4, false, 'G'},
+                                           SNoCutCase{"NPX_E", "1:NPX:type=5", TYPE_NPX, false, 'E'},
+                                           SNoCutCase{"NPX_G", "1:NPX:type=5", TYPE_NPX, false, 'G'},
+                                           SNoCutCase{"MRX_E", "1:MRX:type=21", TYPE_MRX, false, 'E'},
+                                           SNoCutCase{"MRX_G", "1:MRX:type=21", TYPE_MRX, false, 'G'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineWindowsGui, TheQ90PShowsItsProgramAndItsErrorWords)
 {

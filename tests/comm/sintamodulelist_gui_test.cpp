@@ -3,6 +3,7 @@
 // dialog (offscreen): state texts, what can be chosen, the flags OK sets, an empty list,
 // and each way a read fails without keeping records.
 #include "appcore/locstring.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramentry.h"
@@ -216,7 +217,65 @@ protected:
     SintaModuleListGuiGerman() { m_cLanguage = 'G'; }
 };
 
+// Six modules, each in another state (ready, every error bit, states 1, 2, 3 and 7): the
+// module grid, the selection dialog's and the information dialog's grids show every type
+// and state text whole.
+void ExpectNoModuleTextIsCut(CVaskoraDoc& doc, CSintaModuleList& list, CEmulatorProcess& emulator)
+{
+    const char* states[] = {"modulestate 3 0 15", "modulestate 4 1 0", "modulestate 5 2 0", "modulestate 6 3 0",
+                            "modulestate 7 7 0"};
+    for (const char* state : states)
+        ASSERT_EQ(emulator.Ok(state), "") << state;
+    ASSERT_EQ(list.ReadFromDevice(), 0);
+    ASSERT_EQ(list.m_arrModules.size(), 6u);
+    CSintaModuleGrid grid;
+    grid.m_pModuleList = &list;
+    grid.m_pParamSet = doc.m_pParamSet;
+    grid.Setup(0, nullptr);
+    grid.Fill();
+    grid.resize(600, 300);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(testutil::CutCells(grid), std::vector<std::string>()) << "module grid";
+    CSintaModuleSelectDlg dlg;
+    dlg.m_pModuleList = &list;
+    dlg.m_pParamSet = doc.m_pParamSet;
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.m_grid->GetRows(), 7);
+    EXPECT_EQ(testutil::CutCells(*dlg.m_grid), std::vector<std::string>()) << "selection dialog";
+    dlg.hide();
+    CDeviceInfoDlg info;
+    info.m_device = doc.m_pParamSet->m_Device;
+    info.m_pParamSet = doc.m_pParamSet;
+    info.m_pModuleList = &list;
+    bool bChecked = false;
+    QTimer::singleShot(0, &info, [&] {
+        QApplication::processEvents();
+        if (info.m_moduleGrid) {
+            bChecked = true;
+            EXPECT_EQ(testutil::CutCells(*info.m_moduleGrid), std::vector<std::string>()) << "information dialog";
+        }
+        info.accept();
+    });
+    info.DoModal();
+    EXPECT_TRUE(bChecked) << "the information dialog has its module grid";
+}
+
 } // namespace
+
+TEST_F(SintaModuleListGui, NoTypeOrStateTextIsCut)
+{
+    ASSERT_TRUE(StartSystem("1040,1020,1041,1022,1025,1026")) << m_emulator.Error();
+    ExpectNoModuleTextIsCut(*m_pDoc, m_list, m_emulator);
+}
+
+TEST_F(SintaModuleListGuiGerman, NoTypeOrStateTextIsCut)
+{
+    ASSERT_TRUE(StartSystem("1040,1020,1041,1022,1025,1026")) << m_emulator.Error();
+    ExpectNoModuleTextIsCut(*m_pDoc, m_list, m_emulator);
+}
 
 TEST_F(SintaModuleListGui, ScreenshotsOfTheDialogs)
 {

@@ -3,6 +3,7 @@
 // the message of a folder that cannot take the files.
 #include "appcore/language.h"
 #include "appcore/options.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetype.h"
@@ -174,4 +175,35 @@ TEST_F(ConnectorListDlgTest, ExportWritesBothFilesAndTheReport)
     fs::remove(marker);
     fs::remove(docs);
     CConnectorListDlg::SetMessageHook(nullptr);
+}
+
+// The report of every shipped family's connectors, in English and in German, shows every
+// problem, pin, designation and use whole.
+TEST_F(ConnectorListDlgTest, TheReportCutsNoCellTextInEitherLanguage)
+{
+    const int types[] = {TYPE_QV90,  TYPE_QV90P, TYPE_QV90S, TYPE_QV50, TYPE_NPX,
+                         TYPE_QV800, TYPE_QV816, TYPE_MRX,   TYPE_HLM4};
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        ASSERT_TRUE(g_language.Init({letter == 'G' ? "/language=german" : "/language=english"}));
+        int reported = 0;
+        for (const int type : types) {
+            SCOPED_TRACE(type);
+            CParamSet set;
+            ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, paramtest::ShippedDevice(type)));
+            CConnectorListDlg dlg;
+            dlg.m_pParamSet = &set;
+            ASSERT_TRUE(dlg.Create());
+            dlg.FillReport();
+            dlg.show();
+            QApplication::processEvents();
+            if (dlg.m_grid.GetRows() > 2)
+                ++reported;
+            EXPECT_EQ(testutil::CutCells(dlg.m_grid), std::vector<std::string>());
+        }
+        EXPECT_GT(reported, 3) << "families with connectors";
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+    ASSERT_TRUE(g_language.Init({"/language=english"}));
 }

@@ -9,6 +9,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramentry.h"
@@ -209,6 +210,47 @@ protected:
         EXPECT_TRUE(dialogtest::SaveScreenshot(*m_pFrame, QString::fromStdString(shot)));
         if (const char* dir = std::getenv("VASKORA_SHOT_DIR"))
             m_pFrame->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(shot) + ".png");
+    }
+    // Every slot holds a module, a kind after another; an input is assigned. Every node of
+    // the category tree shows its palette beside the slot table, then every tab its grid:
+    // no tree item and no cell has its text cut.
+    void ExpectNoTextIsCut()
+    {
+        std::vector<int> kinds;
+        for (const auto& [kind, text] : m_pSet->FindEntry(m_sys.Slot(2)->strName)->EnumItems())
+            if (kind != 0 && (kind < 40 || kind > 49))
+                kinds.push_back(kind);
+        ASSERT_FALSE(kinds.empty());
+        for (int s = 2; s <= m_sys.SlotCount(); ++s)
+            PutSlot(s, kinds[static_cast<size_t>(s - 2) % kinds.size()]);
+        PutRaw("ConF_InP_InputModul", 1, 2);
+        PutRaw("ConF_InP_InputIndex", 1, 1);
+        m_pView->SelectTab(0);
+        QApplication::processEvents();
+        CTableSystemView* table = m_pView->m_pTable;
+        ASSERT_NE(table, nullptr);
+        table->FillSystemRows();
+        QTreeWidget* tree = m_pView->m_pTree->GetTree();
+        EXPECT_EQ(testutil::CutTreeItems(*tree), std::vector<std::string>()) << "category tree";
+        int nodes = 0;
+        for (QTreeWidgetItem* item : tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive)) {
+            if (item->data(0, Qt::UserRole).toInt() <= 0)
+                continue;
+            tree->setCurrentItem(item);
+            QApplication::processEvents();
+            ++nodes;
+            SCOPED_TRACE(item->text(0).toStdString());
+            EXPECT_EQ(testutil::CutCells(table->m_grid), std::vector<std::string>()) << "palette";
+            EXPECT_EQ(testutil::CutCells(table->m_gridSystem), std::vector<std::string>()) << "slot table";
+        }
+        EXPECT_GT(nodes, 0);
+        for (int t = 1; t < CLumoWizardView::kTabs; ++t) {
+            m_pView->SelectTab(t);
+            QApplication::processEvents();
+            ASSERT_NE(m_pView->m_pPageGrid, nullptr);
+            EXPECT_GT(m_pView->m_pPageGrid->GetRows(), 1) << "tab " << t;
+            EXPECT_EQ(testutil::CutCells(*m_pView->m_pPageGrid), std::vector<std::string>()) << "tab " << t;
+        }
     }
     CVaskoraDoc* m_pDoc = nullptr;
     CParamSet* m_pSet = nullptr;
@@ -663,6 +705,16 @@ class LumoWizardGerman : public LumoWizard
 protected:
     LumoWizardGerman() { m_cLanguage = 'G'; }
 };
+
+TEST_F(LumoWizard, NoTextIsCutInTheTreeTheTablesOrTheTabs)
+{
+    ExpectNoTextIsCut();
+}
+
+TEST_F(LumoWizardGerman, NoTextIsCutInTheTreeTheTablesOrTheTabs)
+{
+    ExpectNoTextIsCut();
+}
 
 TEST_F(LumoWizardGerman, EveryTabShowsTheGermanTexts)
 {

@@ -2,6 +2,7 @@
 // Npx multi-channel controller served by its real device-library server.
 #include "appcore/language.h"
 #include "appcore/options.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
@@ -162,6 +163,32 @@ TEST_F(ParamDialogsTest, BitFieldShowsAndChangesPositions)
     dlg.reject();
     EXPECT_EQ(dlg.GetResult(), IDCANCEL);
     EXPECT_EQ(dlg.m_nValue, 5);
+}
+
+// Every count of positions, binary and decimal, in English and in German: the position
+// numbers stand whole over their boxes, and the grid shows every position.
+TEST_F(ParamDialogsTest, BitFieldPositionsAreWholeAndInView)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        for (const bool decimal : {false, true})
+            for (int digits = 1; digits <= (decimal ? 8 : CBitFieldDlg::kMaxDigits); ++digits) {
+                SCOPED_TRACE((decimal ? "decimal " : "bits ") + std::to_string(digits));
+                CBitFieldDlg dlg;
+                dlg.m_bDecimal = decimal;
+                dlg.SetDigits(digits);
+                dlg.m_nValue = 1;
+                ASSERT_TRUE(dlg.Create());
+                dlg.show();
+                QApplication::processEvents();
+                CVSFlexGridX* g = dlg.GetGrid();
+                EXPECT_EQ(testutil::CutCells(*g), std::vector<std::string>());
+                const QRect last = g->visualRect(g->model()->index(0, digits - 1));
+                EXPECT_LE(last.right(), g->viewport()->width() - 1) << "the last position in view";
+            }
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
 }
 
 // The number of positions never exceeds what the grid shows, nor, in decimal mode, what

@@ -2,6 +2,7 @@
 // the table-kind list, the category tree, selecting a category, changing the kind, the
 // fall-back to kind 1 under quick configuration, and a screenshot.
 #include "app/mainframe.h"
+#include "common/cuttexts.h"
 #include "common/importfixtures.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/paramentry.h"
@@ -81,6 +82,32 @@ protected:
     {
         const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
+    }
+    // The parameter window of each shipped family shows the tree of every table kind it
+    // offers with no item's text cut, every branch open.
+    void ExpectNoTreeItemIsCut()
+    {
+        const int types[] = {TYPE_QV90,  TYPE_QV90P, TYPE_QV90S, TYPE_QV50, TYPE_NPX,
+                             TYPE_QV800, TYPE_QV816, TYPE_MRX,   TYPE_HLM4};
+        for (int type : types) {
+            SCOPED_TRACE(type);
+            CParameterFrame* f = Open(Device(type));
+            ASSERT_NE(f, nullptr);
+            ASSERT_NE(f->m_pCategoryView, nullptr);
+            std::vector<int> kinds{f->m_pCategoryView->GetTableKind()};
+            if (const CDataComboBox* list = f->m_pCategoryView->m_pKindList)
+                for (int i = 0; i < list->count(); ++i)
+                    if (const int kind = list->itemData(i).toInt(); kind != kinds.front())
+                        kinds.push_back(kind);
+            for (int kind : kinds) {
+                SCOPED_TRACE("kind " + std::to_string(kind));
+                f->m_pCategoryView->SetTableKind(kind);
+                QApplication::processEvents();
+                QTreeWidget* tree = f->m_pCategoryView->GetTree();
+                ASSERT_GT(tree->topLevelItemCount(), 0);
+                EXPECT_EQ(testutil::CutTreeItems(*tree), std::vector<std::string>());
+            }
+        }
     }
 
 };
@@ -226,6 +253,28 @@ TEST_F(ParameterFrame, EveryMultiChannelFamilyOffersItsChannels)
                 lastChannelRow = lastChannelRow || pEntry->m_strEntryName.ends_with(suffix);
         EXPECT_TRUE(lastChannelRow) << "the table shows channel " << c.channels;
     }
+}
+
+class ParameterFrameEnglish : public ParameterFrame
+{
+protected:
+    ParameterFrameEnglish() { m_cLanguage = 'E'; }
+};
+
+class ParameterFrameGerman : public ParameterFrame
+{
+protected:
+    ParameterFrameGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(ParameterFrameEnglish, NoCategoryTreeCutsAnItemsText)
+{
+    ExpectNoTreeItemIsCut();
+}
+
+TEST_F(ParameterFrameGerman, NoCategoryTreeCutsAnItemsText)
+{
+    ExpectNoTreeItemIsCut();
 }
 
 TEST_F(ParameterFrame, KindListTreeAndCategorySelection)

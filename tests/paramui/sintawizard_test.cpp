@@ -6,6 +6,7 @@
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/answermodal.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -666,6 +668,48 @@ class SintaWizardGerman : public SintaWizard
 protected:
     SintaWizardGerman() { m_cLanguage = 'G'; }
 };
+
+// Five modules inserted: every node of the category tree shows its palette beside the
+// module table, then the parameter tab its grid; no tree item and no cell has its text
+// cut, in English and in German.
+static void ExpectNoTextIsCut(CSintaWizardView& view, CSintaSystemView& table)
+{
+    view.SelectTab(0);
+    QApplication::processEvents();
+    QTreeWidget* tree = view.m_pTree->GetTree();
+    EXPECT_EQ(testutil::CutTreeItems(*tree), std::vector<std::string>()) << "category tree";
+    int nodes = 0;
+    for (QTreeWidgetItem* item : tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive)) {
+        if (item->data(0, Qt::UserRole).toInt() <= 0)
+            continue;
+        tree->setCurrentItem(item);
+        QApplication::processEvents();
+        ++nodes;
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_EQ(testutil::CutCells(table.m_grid), std::vector<std::string>()) << "palette";
+        EXPECT_EQ(testutil::CutCells(table.m_gridSystem), std::vector<std::string>()) << "module table";
+    }
+    EXPECT_GT(nodes, 0);
+    view.SelectTab(1);
+    QApplication::processEvents();
+    ASSERT_NE(view.m_pPageGrid, nullptr);
+    EXPECT_GT(view.m_pPageGrid->GetRows(), 1);
+    EXPECT_EQ(testutil::CutCells(*view.m_pPageGrid), std::vector<std::string>()) << "parameter tab";
+}
+
+TEST_F(SintaWizard, NoTextIsCutInTheTreeTheTablesOrTheParameterTab)
+{
+    for (int type : kFive)
+        ASSERT_TRUE(Insert(type));
+    ExpectNoTextIsCut(*m_pView, *m_pTable);
+}
+
+TEST_F(SintaWizardGerman, NoTextIsCutInTheTreeTheTablesOrTheParameterTab)
+{
+    for (int type : kFive)
+        ASSERT_TRUE(Insert(type));
+    ExpectNoTextIsCut(*m_pView, *m_pTable);
+}
 
 // The German titles of the parameter tab are longer than the columns' given widths: the
 // columns grow until each title fits whole.

@@ -4,6 +4,7 @@
 // program memory of an Hlm unit.
 #include "comm/emulatorprocess.h"
 #include "common/answermodal.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 
 #include "appcore/locstring.h"
@@ -22,6 +23,7 @@
 #include "ui/document.h"
 #include "ui/mdiframewndx.h"
 #include "ui/dlgitem.h"
+#include "ui/gridcellinfo.h"
 #include "ui/progressdlg.h"
 #include "ui/vsflexgridx.h"
 #include "ui/winapp.h"
@@ -360,6 +362,53 @@ TEST(ModbusPortList, FriendlyNamesGiveTextAndNumber)
 }
 
 // ---- the directory dialog ---------------------------------------------------------------------
+
+// The port dialog with every port and every choice of its lists, and the directory with
+// names of the full sixteen characters: no caption or value is cut, in English and German.
+TEST_F(ProgramPortGui, NoPortOrDirectoryTextIsCutInEitherLanguage)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        for (int mode : {0, 1, 2}) {
+            CModbusPortDlg dialog;
+            dialog.SetMode(mode);
+            ASSERT_TRUE(dialog.Create());
+            dialog.show();
+            CVSFlexGridX& grid = *dialog.m_grid;
+            for (const int port : {2, static_cast<int>(PORT_RELAY), static_cast<int>(PORT_ETHERNET),
+                                   static_cast<int>(PORT_ETHERNET_VARIANT)}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " port " + std::to_string(port));
+                grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(port), false);
+                dialog.OnGridChanged(CModbusPortRows::ROW_PORT);
+                for (const int row :
+                     {CModbusPortRows::ROW_INTERFACE, CModbusPortRows::ROW_PARITY, CModbusPortRows::ROW_BAUD}) {
+                    const CGridCellInfo* cell = grid.GetCellRecord(row, 1);
+                    ASSERT_NE(cell, nullptr) << row;
+                    for (const auto& [id, text] : cell->GetListItems()) {
+                        grid.SetListSelection(row, 1, id, false);
+                        QApplication::processEvents();
+                        EXPECT_EQ(testutil::CutCells(grid), std::vector<std::string>()) << text;
+                    }
+                }
+            }
+        }
+        CProgramSlot dir[CProgramPort::kSlots];
+        for (int i = 0; i < CProgramPort::kSlots; ++i) {
+            dir[i].m_nFlag = i % 2;
+            dir[i].m_strName = i % 2 ? "WWWWWWWWWWWWWWWW" : "---";
+        }
+        for (int mode : {0, 1}) {
+            CProgramDirectoryDlg dialog;
+            dialog.m_pDirectory = dir;
+            dialog.m_nMode = mode;
+            ASSERT_TRUE(dialog.Create());
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_EQ(testutil::CutCells(*dialog.m_grid), std::vector<std::string>()) << "directory";
+        }
+    }
+}
 
 TEST_F(ProgramPortGui, ReadModeAcceptsOnlySlotsWithAProgram)
 {

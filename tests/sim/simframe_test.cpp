@@ -3,6 +3,7 @@
 // the close that is cancelled, the drop of the simulation on every path that deletes it,
 // and the compact controllers' and Sinta modules' views with their I/O panels.
 #include "common/answermodal.h"
+#include "common/cuttexts.h"
 #include "common/dialogtexts.h"
 #include "common/optionsguard.h"
 #include "common/waituntil.h"
@@ -804,10 +805,49 @@ protected:
         return pAction && pAction->isEnabled();
     }
 
+    // The plant and the disturbance settings of a single-channel and a multi-channel
+    // device: no group, name or value is cut.
+    void ExpectNoSettingIsCut()
+    {
+        for (const int type : {TYPE_QV90, TYPE_NPX}) {
+            SCOPED_TRACE(type);
+            ASSERT_NE(Start(type), nullptr);
+            for (const bool bDisturbance : {false, true}) {
+                SCOPED_TRACE(bDisturbance ? "disturbance" : "plant");
+                CSimPlantSettingsDlg* pDlg = Open(bDisturbance);
+                ASSERT_NE(pDlg, nullptr);
+                EXPECT_GT(pDlg->GetGrid()->GetRows(), 2);
+                EXPECT_EQ(testutil::CutCells(*pDlg->GetGrid()), std::vector<std::string>());
+            }
+        }
+    }
+
     CVaskoraDoc* m_pDoc = nullptr;
     CSimulation* m_pSim = nullptr;
     std::unique_ptr<CSimPlantSettingsDlg> m_pDlg;
 };
+
+class PlantSettingsEnglish : public PlantSettings
+{
+protected:
+    PlantSettingsEnglish() { m_cLanguage = 'E'; }
+};
+
+class PlantSettingsGerman : public PlantSettings
+{
+protected:
+    PlantSettingsGerman() { m_cLanguage = 'G'; }
+};
+
+TEST_F(PlantSettingsEnglish, NoGroupNameOrValueIsCut)
+{
+    ExpectNoSettingIsCut();
+}
+
+TEST_F(PlantSettingsGerman, NoGroupNameOrValueIsCut)
+{
+    ExpectNoSettingIsCut();
+}
 
 TEST_F(PlantSettings, OneChannelHasNoChannelRowsAndNoCopy)
 {
@@ -2074,6 +2114,37 @@ TEST_F(FamilyView, TheModuleGridHidesEmptyModulesAndMarksTheSignals)
     dialogtest::SaveScreenshot(m_window, "simulation_mrx");
 }
 
+// Every module with inputs and outputs, a wide plant value: the module grid shows its
+// heads, channel numbers and readouts whole, in English and in German.
+TEST_F(FamilyView, TheModuleGridCutsNoTextInEitherLanguage)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
+        ASSERT_NE(pView->m_pIoDlg, nullptr);
+        uint8_t* p = m_pSim->m_abyPanelImage;
+        ModularPanel(p);
+        for (size_t a = 0; a < CSimIoDlgMrx::kModules; ++a) {
+            PutWord(p, sp::kPanelAnalogIn + 2 * a, 4);
+            PutWord(p, sp::kPanelAnalogOut + 2 * a, 4);
+        }
+        pView->ShowPanelElements();
+        uint8_t* in = m_pSim->m_abyInputImage;
+        PutFloat(in, sp::kInputPlantValue, -1999.75f);
+        CSimIoDlgMrx& d = *pView->m_pIoDlg;
+        d.ShowReadouts(in);
+        m_window.show();
+        QApplication::processEvents();
+        CVSFlexGridX& g = *d.GetGrid();
+        EXPECT_FALSE(g.GetTextMatrix(2, 1).empty()) << "the readout";
+        EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+        m_window.hide();
+        delete pView;
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
+}
+
 TEST_F(FamilyView, AnAnalogInputCellClickedTwiceShowsThePlantValueAgainAndTypedTextReachesItsRecord)
 {
     auto* pView = Make<CSimulationViewMrx>(TYPE_MRX);
@@ -2175,6 +2246,42 @@ TEST_F(PlantParamDialog, TuIsHeldToATenthOfTgAndTgToTenTimesTu)
     EXPECT_TRUE(dlg.GetGrid()->GetColHidden(0));
     EXPECT_EQ(dlg.GetGrid()->GetTextMatrix(2, 2), "4.000");
     dialogtest::ExpectTextsInEveryLanguage(dlg);
+}
+
+// A simulation of so many channels.
+class CChannelsSimulation : public CDetachedSimulation
+{
+public:
+    CChannelsSimulation(const CDeviceType* pDevice, int nChannels) : CDetachedSimulation(pDevice)
+    {
+        m_nChannels = nChannels;
+    }
+};
+
+// A single-channel and a multi-channel simulation, the widest values the cells take: every
+// title and value stands whole, in English and in German.
+TEST_F(PlantParamDialog, NoTitleOrValueIsCutInEitherLanguage)
+{
+    for (const char letter : {'E', 'G'}) {
+        SCOPED_TRACE(letter);
+        SetResourceModule(dialogtest::LoadLanguage(letter));
+        for (const int channels : {1, 8}) {
+            SCOPED_TRACE(channels);
+            CChannelsSimulation sim(&m_device, channels);
+            CPlantParamDlg dlg(&sim, "/tmp/plant.vkp");
+            ASSERT_TRUE(dlg.Create());
+            dlg.show();
+            QApplication::processEvents();
+            CVSFlexGridX& g = *dlg.GetGrid();
+            EXPECT_EQ(g.GetColHidden(0), channels == 1);
+            for (int r = 2; r < g.GetRows(); ++r)
+                for (int c = 1; c <= 6; ++c)
+                    dlg.EditCell(r, c, "99999");
+            QApplication::processEvents();
+            EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+        }
+    }
+    SetResourceModule(dialogtest::LoadLanguage('E'));
 }
 
 TEST_F(PlantParamDialog, TheProjectSchemeIsOfferedOnlyForAProjectWithAFile)
