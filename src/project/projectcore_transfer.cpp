@@ -465,6 +465,14 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
             const bool bChanged = ChangeDeviceType(found, false);
             if (bBatch && line)
                 environment.RestoreInterface(*line);
+            if (bBatch && !bChanged) {
+                // A device whose type the run cannot take (a QV108 wants its PLC project
+                // file): the job's next lines start from this line's type, not from the
+                // one that could not be made.
+                CDeviceType back = project;
+                back.SaveDefaults();
+                OnNextProjectChosen(back, titlePath);
+            }
             if (!bBatch) {
                 PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_READ);
                 return -1;

@@ -203,10 +203,22 @@ std::string CGuiPrompts::ToDialogFilter(const std::string& filter)
     return out;
 }
 
+// What a refused file choice asked for, for the quiet run's log: the kind of file (the
+// filter's first description, else its extension) and the folder or name proposed.
+static std::string FileChoiceText(const std::string& filter, const std::string& defaultExt, const std::string& where)
+{
+    std::string kind = filter.substr(0, filter.find('|'));
+    if (kind.empty())
+        kind = defaultExt;
+    if (where.empty())
+        return kind;
+    return kind.empty() ? where : kind + ", " + where;
+}
+
 bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string& defaultExt, const std::string& folder,
                                  std::string& path)
 {
-    if (quietgate::Refuse(quietgate::EKind::FileChoice, folder))
+    if (quietgate::Refuse(quietgate::EKind::FileChoice, FileChoiceText(filter, defaultExt, folder)))
         return false;
     // A folder the caller names is taken; a name pattern only selects the kind.
     const std::string start = IsFolder(folder) ? folder : StartFolder(defaultExt);
@@ -224,7 +236,7 @@ bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string& d
 bool CGuiPrompts::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, const std::string& proposed,
                                  std::string& path)
 {
-    if (quietgate::Refuse(quietgate::EKind::FileChoice, proposed))
+    if (quietgate::Refuse(quietgate::EKind::FileChoice, FileChoiceText(filter, defaultExt, proposed)))
         return false;
     // A proposal with a folder of its own (the file saved before) starts there; a bare
     // name starts in the folder of its kind.

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -295,6 +295,31 @@ TEST_F(BatchProgram, ReadOfAnotherSupportedTypeMakesAProjectOfThatType)
     EXPECT_EQ(log.find(Res(62463)), std::string::npos) << log;
 }
 
+// Mended: a read line from a QV108, whose project the run cannot make (it wants the PLC
+// project file), left the QV108 as the type of the next new project, so every later read
+// line of the job failed before it reached its device. That line fails, naming the file it
+// would need; the next line reads its Q90P into a project of its own.
+TEST_F(BatchProgram, ALineThatCannotBeTakenLeavesTheNextLinesTheirProjects)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q108", "--unit", "2:Q90P", "--tcp"})) << tcp.Error();
+    const std::string where = ";127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
+    const fs::path plc = m_dir / "plc.vkt", q90p = m_dir / "q90p.vkt";
+    WriteJob(m_dir / "job.txt", {plc.string() + "|61|0|0|1" + where, q90p.string() + "|61|0|0|2" + where});
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(120));
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << "a line failed\n" << run.err;
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), 2u) << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_NE(parts[0].find(Res(62463)), std::string::npos) << parts[0];
+    EXPECT_NE(parts[0].find("*.pro"), std::string::npos) << "the file the line would need\n" << parts[0];
+    EXPECT_FALSE(fs::exists(plc));
+    EXPECT_NE(parts[1].find(Res(62465)), std::string::npos) << parts[1];
+    EXPECT_EQ(SavedDeviceType(q90p), 3) << "a project of the device's type (Q90P)";
+}
+
 // Mended: a read line from a device whose type this edition does not offer (an NPX in
 // this edition) waited for ever in the compare dialog, and SIGTERM did not end it. The
 // line fails with the device named in the log, nothing waits, and the status says a line
@@ -404,13 +429,20 @@ TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCa
     EXPECT_NE(parts[2].find(silent.substr(0, silent.find('%'))), std::string::npos) << parts[2];
 }
 
-// Read lines of the shipped device types against the emulator, in this build's edition:
-// each line gives a project of the device's type or fails with a reason in its log part,
-// the program never crashes and never waits. A bounded sample (VASKORA_BATCH_SAMPLE_SEED
-// picks another) keeps the run short.
-TEST_F(BatchProgram, ReadLinesOfShippedTypesGiveAProjectOfTheTypeOrACleanFailure)
+// Read lines of every shipped device type against the emulator, in this build's edition
+// (scripts/test runs them in the default and in the standard edition): each line gives a
+// project of the device's type or fails with a reason in its log part, the program never
+// crashes and never waits. The family stems are dealt round kChunks jobs, so that each
+// job stays short on a busy machine.
+constexpr int kChunks = 5;
+
+class BatchReadShipped : public BatchProgram, public ::testing::WithParamInterface<int>
 {
-    // Stems of the Modbus families, from the family data.
+};
+
+TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
+{
+    // Stems of the families, from the family data.
     std::vector<std::string> stems;
     for (const auto& entry : fs::directory_iterator(VASKORA_SOURCE_DIR "/support/devices")) {
         if (entry.path().extension() != ".fam")
@@ -421,47 +453,34 @@ TEST_F(BatchProgram, ReadLinesOfShippedTypesGiveAProjectOfTheTypeOrACleanFailure
                 stems.push_back(line.substr(5, line.find(' ', 5) - 5));
     }
     std::sort(stems.begin(), stems.end());
-    ASSERT_GE(stems.size(), 6u);
-    unsigned seed = 20261217;
-    if (const char* env = std::getenv("VASKORA_BATCH_SAMPLE_SEED"))
-        seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
-    std::mt19937 random(seed);
-    std::shuffle(stems.begin(), stems.end(), random);
-    // The units the emulator takes on a Modbus line (ISO 1745 families it refuses).
+    ASSERT_GE(stems.size(), static_cast<size_t>(kChunks));
+    // This job's share; of it, the units the emulator takes on a Modbus line (the ISO 1745
+    // families it refuses there), each on an emulator of its own: a line's read never
+    // reaches another line's device (the front interface takes any address that answers).
     std::vector<std::string> chosen;
-    for (const std::string& stem : stems) {
-        if (chosen.size() == 6)
-            break;
-        CEmulatorProcess probe;
-        if (!probe.Start({"--unit", "1:" + stem, "--tcp"}))
+    std::vector<std::unique_ptr<CEmulatorProcess>> devices;
+    for (size_t i = static_cast<size_t>(GetParam()); i < stems.size(); i += kChunks) {
+        auto device = std::make_unique<CEmulatorProcess>();
+        if (!device->Start({"--unit", "1:" + stems[i], "--tcp"}))
             continue;
-        chosen.push_back(stem);
+        chosen.push_back(stems[i]);
+        devices.push_back(std::move(device));
     }
-    ASSERT_GE(chosen.size(), 3u);
-    std::vector<std::string> args;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        args.push_back("--unit");
-        args.push_back(std::to_string(i + 1) + ":" + chosen[i]);
-    }
-    args.push_back("--tcp");
-    CEmulatorProcess tcp;
-    ASSERT_TRUE(tcp.Start(args)) << tcp.Error();
+    ASSERT_FALSE(chosen.empty());
     std::vector<std::string> lines;
     for (size_t i = 0; i < chosen.size(); ++i)
-        lines.push_back((m_dir / (chosen[i] + ".vkt")).string() + "|61|0|0|" + std::to_string(i + 1) + ";127.0.0.1;" +
-                        std::to_string(tcp.TcpPort()) + "|0|0|read");
+        lines.push_back((m_dir / (chosen[i] + ".vkt")).string() + "|61|0|0|1;127.0.0.1;" +
+                        std::to_string(devices[i]->TcpPort()) + "|0|0|read");
     WriteJob(m_dir / "job.txt", lines);
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
                                 std::chrono::seconds(300));
-    const std::string sample = "seed " + std::to_string(seed) + ":";
     std::string names;
     for (const std::string& c : chosen)
         names += " " + c;
-    SCOPED_TRACE(sample + names);
+    SCOPED_TRACE("units:" + names);
     ASSERT_TRUE(run.bEnded) << "the program waited\n" << run.err;
     ASSERT_EQ(run.nSignal, 0) << run.err;
     EXPECT_TRUE(run.nExitCode == 0 || run.nExitCode == 2) << run.nExitCode << "\n" << run.err;
-    const std::vector<std::string> units = tcp.Control("units");
     const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
     ASSERT_EQ(parts.size(), chosen.size()) << ReadText(m_dir / "VaskBatch.prt");
     for (size_t i = 0; i < chosen.size(); ++i) {
@@ -471,8 +490,8 @@ TEST_F(BatchProgram, ReadLinesOfShippedTypesGiveAProjectOfTheTypeOrACleanFailure
             // Done: the project holds the unit's type, as the emulator reports it.
             const int type = SavedDeviceType(project);
             bool bMatches = false;
-            for (const std::string& u : units)
-                if (u.rfind("unit " + std::to_string(i + 1) + " ", 0) == 0)
+            for (const std::string& u : devices[i]->Control("units"))
+                if (u.rfind("unit 1 ", 0) == 0)
                     bMatches = u.find(" type " + std::to_string(type) + " ") != std::string::npos;
             EXPECT_TRUE(bMatches) << "type " << type << " in " << project;
         } else {
@@ -484,5 +503,7 @@ TEST_F(BatchProgram, ReadLinesOfShippedTypesGiveAProjectOfTheTypeOrACleanFailure
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, BatchReadShipped, ::testing::Range(0, kChunks));
 
 } // namespace

@@ -11,6 +11,10 @@ endif()
 if(TARGET test_edition)
   add_custom_target(vaskora_edition_tests)
   add_dependencies(vaskora_edition_tests test_edition Orvandel)
+  # The batch read lines of every shipped type run in each edition built (batchprogram.cmake).
+  if(TARGET test_batchprogram)
+    add_dependencies(vaskora_edition_tests test_batchprogram)
+  endif()
 endif()
 
 # The build's check of the title (cmake/EditionTitleCheck.cmake): an empty title and
