@@ -6,8 +6,12 @@
 #include "ui/menutemplate.h"
 #include "ui/toolicons.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 CComboToolBar::CComboToolBar(QWidget* pParent) : QToolBar(pParent)
 {
@@ -49,12 +53,20 @@ CDataComboBox* CComboToolBar::AddCombo(unsigned nId, int nWidth)
     QAction* pButton = FindButton(nId);
     if (!pButton || m_controls.count(nId))
         return nullptr;
-    // A holder of the separator's width with the list narrowed by 5 pixels each side.
+    // A holder of the separator's width with the list narrowed by 5 pixels each side; it
+    // grows where the list's longest item would be cut at that width.
     auto* pHolder = new QWidget(this);
     pHolder->setFixedWidth(nWidth);
     auto* pLayout = new QHBoxLayout(pHolder);
     pLayout->setContentsMargins(5, 0, 5, 0);
     auto* pCombo = new CDataComboBox(pHolder);
+    pCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const auto fit = [pHolder, pCombo, nWidth] { pHolder->setFixedWidth(std::max(nWidth, pCombo->sizeHint().width() + 10)); };
+    QAbstractItemModel* pModel = pCombo->model();
+    connect(pModel, &QAbstractItemModel::rowsInserted, pHolder, fit);
+    connect(pModel, &QAbstractItemModel::rowsRemoved, pHolder, fit);
+    connect(pModel, &QAbstractItemModel::dataChanged, pHolder, fit);
+    connect(pModel, &QAbstractItemModel::modelReset, pHolder, fit);
     pCombo->setFont(font());
     SetDlgCtrlID(pCombo, static_cast<int>(nId));
     pLayout->addWidget(pCombo);

@@ -86,6 +86,18 @@ TEST_F(UiWidgets, ComboToolBarTurnsAButtonIntoAList)
     EXPECT_EQ(bar.actions().size(), count);
     EXPECT_EQ(pCombo->parentWidget()->width(), 150);
     EXPECT_FALSE(pCombo->isEditable());
+    // An item longer than the width: the list grows to show it whole.
+    bar.show();
+    pCombo->addItem("Short");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pCombo->parentWidget()->width(), 150) << "short items keep the given width";
+    const QString longText = "Configuration and parameters of a long family name";
+    pCombo->addItem(longText);
+    pCombo->setCurrentIndex(1);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GE(pCombo->width(), pCombo->fontMetrics().horizontalAdvance(longText)) << pCombo->width();
+    EXPECT_GT(pCombo->parentWidget()->width(), 150);
     EXPECT_FALSE(bar.LoadToolBar(4242));
 }
 
