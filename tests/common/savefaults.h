@@ -17,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <sched.h>
+#include <spawn.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -106,6 +107,91 @@ inline void FillDisk(const fs::path& filler, size_t leaveFree)
         ::ftruncate(fd, static_cast<off_t>(written > leaveFree ? written - leaveFree : 0));
     ::close(fd);
 }
+
+// Fills the file system of `dir` (a file "filler" there) until a write fails with ENOSPC;
+// false when it never did.
+inline bool FillUp(const fs::path& dir)
+{
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string block(512, 'x');
+    bool full = false;
+    for (int i = 0; i < 100000 && !full; ++i) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        full = n < 0 && errno == ENOSPC;
+        if (n >= 0 && n < static_cast<ssize_t>(block.size())) {
+            for (;;) { // the last bytes that still fit
+                if (::write(fd, "x", 1) != 1) {
+                    full = errno == ENOSPC;
+                    break;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return full;
+}
+
+// The names in a folder besides FillUp's filler, sorted.
+inline std::vector<std::string> NamesBesideFiller(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "filler")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What RunAloneInMountNamespace found.
+enum class ENamespaceRun { Passed, Failed, NoUnshare, NoTmpfs, NotEnded };
+
+// Runs this test program again with one test (`filter`), in a mount namespace of its own
+// (as root of a user namespace, which may mount a tmpfs there and nowhere else), with
+// `env`=1 set so that the inner test knows it is the one to run. The inner test ends with
+// status 77 when it cannot have the namespace or the tmpfs.
+inline ENamespaceRun RunAloneInMountNamespace(const std::string& filter, const char* env)
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return ENamespaceRun::NoUnshare;
+    std::vector<std::string> args = {"unshare", "-rm", self.string(), "--gtest_filter=" + filter};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> vars = {std::string(env) + "=1"};
+    for (char** e = environ; *e; ++e)
+        vars.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return ENamespaceRun::NoUnshare;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return ENamespaceRun::NotEnded;
+    if (WEXITSTATUS(status) == 77)
+        return ENamespaceRun::NoTmpfs;
+    return WEXITSTATUS(status) == 0 ? ENamespaceRun::Passed : ENamespaceRun::Failed;
+}
+
+// The outer test's verdict on RunAloneInMountNamespace: skipped where the namespace or
+// the tmpfs cannot be had, failed where the inner run failed (its output stands above).
+#define VASKORA_EXPECT_NAMESPACE_RUN(run)                                                                   \
+    do {                                                                                                   \
+        const ::savefaults::ENamespaceRun vaskoraRun = (run);                                             \
+        if (vaskoraRun == ::savefaults::ENamespaceRun::NoUnshare)                                         \
+            GTEST_SKIP() << "no unshare program";                                                          \
+        if (vaskoraRun == ::savefaults::ENamespaceRun::NoTmpfs)                                           \
+            GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";                     \
+        ASSERT_NE(vaskoraRun, ::savefaults::ENamespaceRun::NotEnded) << "the run in the namespace did not end"; \
+        EXPECT_EQ(vaskoraRun, ::savefaults::ENamespaceRun::Passed) << "the run in the namespace failed (its output above)"; \
+    } while (0)
 
 // Runs check(dir) in a child process that has mounted a tmpfs of `bytes` on dir in a
 // mount namespace of its own (needs the right to mount, as root has); the failures that

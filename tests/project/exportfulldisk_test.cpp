@@ -5,6 +5,7 @@
 // description, the download list, the linearisation table and the coupler's data map.
 #include <QDialog>
 
+#include "common/savefaults.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "mainwindowtest.h"
@@ -29,41 +30,6 @@ namespace {
 constexpr const char* kInnerEnv = "VASKORA_EXPORT_FULLDISK_INNER";
 constexpr unsigned kFileNotCreated = 62515;
 
-// Fills the file system of `dir` until a write fails with ENOSPC.
-bool FillUp(const fs::path& dir)
-{
-    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const std::string block(512, 'x');
-    bool full = false;
-    for (int i = 0; i < 100000 && !full; ++i) {
-        const ssize_t n = ::write(fd, block.data(), block.size());
-        full = n < 0 && errno == ENOSPC;
-        if (n >= 0 && n < static_cast<ssize_t>(block.size())) {
-            for (;;) { // the last bytes that still fit
-                if (::write(fd, "x", 1) != 1) {
-                    full = errno == ENOSPC;
-                    break;
-                }
-            }
-        }
-    }
-    ::close(fd);
-    return full;
-}
-
-// The names in a folder besides the filler.
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename() != "filler")
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The exports, run in the namespace by the test below: the program's main window and its
 // device-library server belong to that process alone.
 class ExportFullDiskInner : public MainWindowTest
@@ -72,37 +38,7 @@ class ExportFullDiskInner : public MainWindowTest
 
 TEST(ExportFullDisk, ExportsKeepTheOldFileSayTheyFailedAndLeaveNoTemporary)
 {
-    {
-        // The exports' test, alone, in a mount namespace of its own (as root of a user
-        // namespace, which may mount a tmpfs there and nowhere else).
-        std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        ASSERT_FALSE(ec);
-        std::vector<std::string> args = {
-            "unshare", "-rm", self.string(),
-            "--gtest_filter=ExportFullDiskInner.OnATinyTmpfs"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {std::string(kInnerEnv) + "=1"};
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
-            GTEST_SKIP() << "no unshare program";
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        // 77: the namespace or the tmpfs could not be had here.
-        if (WEXITSTATUS(status) == 77)
-            GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
-    }
+    VASKORA_EXPECT_NAMESPACE_RUN(savefaults::RunAloneInMountNamespace("ExportFullDiskInner.OnATinyTmpfs", kInnerEnv));
 }
 
 TEST_F(ExportFullDiskInner, OnATinyTmpfs)
@@ -160,8 +96,8 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
         ASSERT_TRUE(m_prompts.m_ids.empty()) << "the first export, with room, told " << m_prompts.m_ids.front();
         const std::string old = ReadFile(target);
         ASSERT_FALSE(old.empty()) << "the first export wrote nothing";
-        const std::vector<std::string> names = Names(folder);
-        ASSERT_TRUE(FillUp(mnt));
+        const std::vector<std::string> names = savefaults::NamesBesideFiller(folder);
+        ASSERT_TRUE(savefaults::FillUp(mnt));
         m_prompts.m_ids.clear();
         nListFormat = -1;
         e.run(*pDoc);
@@ -169,7 +105,7 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
         EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), kFileNotCreated), m_prompts.m_ids.end())
             << "a failed export was not reported";
         EXPECT_EQ(ReadFile(target), old) << "the old file was changed";
-        EXPECT_EQ(Names(folder), names) << "a temporary file was left";
+        EXPECT_EQ(savefaults::NamesBesideFiller(folder), names) << "a temporary file was left";
         fs::remove(mnt / "filler");
     }
     CVaskoraDoc::SetCommandDialogs({});

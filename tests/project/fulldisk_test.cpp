@@ -3,6 +3,7 @@
 // file was written. The next write of each must fail and say so, keep the old file as it
 // was and leave no temporary file behind. Covered: the batch log, the project file and
 // the settings file.
+#include "common/savefaults.h"
 #include "devmodel/paramset.h"
 #include "platform/appendfile.h"
 #include "platform/registry.h"
@@ -29,42 +30,6 @@ namespace {
 
 constexpr const char* kInnerEnv = "VASKORA_FULLDISK_INNER";
 
-// Fills the file system of `dir` until a write fails with ENOSPC.
-bool FillUp(const fs::path& dir)
-{
-    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const std::string block(512, 'x');
-    bool full = false;
-    for (int i = 0; i < 100000 && !full; ++i) {
-        const ssize_t n = ::write(fd, block.data(), block.size());
-        full = n < 0 && errno == ENOSPC;
-        if (n < static_cast<ssize_t>(block.size()) && !full) {
-            // A short write: the rest goes byte by byte until nothing fits.
-            for (;;) {
-                if (::write(fd, "x", 1) != 1) {
-                    full = errno == ENOSPC;
-                    break;
-                }
-            }
-        }
-    }
-    ::close(fd);
-    return full;
-}
-
-// The names in a folder besides the filler.
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename() != "filler")
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FullDisk : public ProjectTest
 {
 };
@@ -72,34 +37,9 @@ class FullDisk : public ProjectTest
 TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
 {
     if (!std::getenv(kInnerEnv)) {
-        // This test again, alone, in a mount namespace of its own (as root of a user
-        // namespace, which may mount a tmpfs there and nowhere else).
-        std::error_code ec;
-        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        ASSERT_FALSE(ec);
-        std::vector<std::string> args = {"unshare", "-rm", self.string(),
-                                         "--gtest_filter=FullDisk.WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {std::string(kInnerEnv) + "=1"};
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
-            GTEST_SKIP() << "no unshare program";
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        // 77: the namespace or the tmpfs could not be had here.
-        if (WEXITSTATUS(status) == 77)
-            GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
+        // This test again, alone, in a mount namespace of its own.
+        VASKORA_EXPECT_NAMESPACE_RUN(
+            savefaults::RunAloneInMountNamespace("FullDisk.WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary", kInnerEnv));
         return;
     }
 
@@ -172,12 +112,12 @@ TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
         ASSERT_TRUE(w.write(w.folder, 1)) << "the first file is written while there is room";
         const std::string old = w.target(w.folder);
         ASSERT_FALSE(old.empty());
-        const std::vector<std::string> names = Names(w.folder);
-        ASSERT_TRUE(FillUp(mnt));
+        const std::vector<std::string> names = savefaults::NamesBesideFiller(w.folder);
+        ASSERT_TRUE(savefaults::FillUp(mnt));
         m_prompts.m_ids.clear();
         EXPECT_FALSE(w.write(w.folder, 2)) << "a write on a full disk reported as done";
         EXPECT_EQ(w.target(w.folder), old) << "the old file was changed";
-        EXPECT_EQ(Names(w.folder), names) << "a temporary file was left";
+        EXPECT_EQ(savefaults::NamesBesideFiller(w.folder), names) << "a temporary file was left";
         if (w.checkReported)
             w.checkReported();
         fs::remove(mnt / "filler");

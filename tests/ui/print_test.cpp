@@ -1,6 +1,7 @@
 // The print path: page mapping and origin, print rows drawn on rendered pages, printer
 // DIBs, and whole print jobs written as PDF files read back with pdftotext.
 #include "common/answermodal.h"
+#include "common/savefaults.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "platform/paths.h"
@@ -468,30 +469,7 @@ constexpr const char* kPdfFullDiskEnv = "VASKORA_PDF_FULLDISK_INNER";
 // the first PDF byte for byte and leave no temporary file beside it.
 TEST(PrintJob, OnAFullDiskThePdfFailsAndTheOldFileStaysWhole)
 {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    ASSERT_FALSE(ec);
-    std::vector<std::string> args = {"unshare", "-rm", self.string(), "--gtest_filter=PrintJobInner.PdfOnATinyTmpfs"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {std::string(kPdfFullDiskEnv) + "=1"};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        GTEST_SKIP() << "no unshare program";
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
+    VASKORA_EXPECT_NAMESPACE_RUN(savefaults::RunAloneInMountNamespace("PrintJobInner.PdfOnATinyTmpfs", kPdfFullDiskEnv));
 }
 
 TEST(PrintJobInner, PdfOnATinyTmpfs)
