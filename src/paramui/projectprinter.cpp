@@ -264,6 +264,7 @@ int CProjectPrinter::ComposePages(int nTarget)
     if (nTarget == 0)
         ClearCaches();
     m_nNameNeed[0] = 0;
+    m_nDescNeed[0] = 0;
     BeginPass(nTarget);
     RowFont();
     m_pRow->SetMargins(60, 20, 60, 0);
@@ -372,6 +373,7 @@ int CProjectPrinter::ComposePages(int nTarget)
     // The next pass lays the name column out for what this one put there; the counting
     // pass walks every page, so each page is laid out alike.
     m_nNameNeed[1] = nTarget == 0 ? m_nNameNeed[0] : std::max(m_nNameNeed[1], m_nNameNeed[0]);
+    m_nDescNeed[1] = nTarget == 0 ? m_nDescNeed[0] : std::max(m_nDescNeed[1], m_nDescNeed[0]);
     return EndPass();
 }
 
@@ -577,6 +579,7 @@ void CProjectPrinter::PrintNode(const std::string& section, const char* pszHeadi
         std::string name, description;
         e->GetNameTexts(name, description);
         NoteName(name);
+        NoteDescription(description);
         if (m_bOnPage) {
             m_pRow->Draw();
             std::string shown, limits;
@@ -663,6 +666,11 @@ void CProjectPrinter::NoteName(const std::string& text)
     m_nNameNeed[0] = std::max(m_nNameNeed[0], m_pRow->TextNeed(text));
 }
 
+void CProjectPrinter::NoteDescription(const std::string& text)
+{
+    m_nDescNeed[0] = std::max(m_nDescNeed[0], m_pRow->TextNeed(text));
+}
+
 std::string CProjectPrinter::TreeWidths(bool bNodeRow) const
 {
     const CDeviceType& d = m_pParamSet->m_Device;
@@ -674,11 +682,23 @@ std::string CProjectPrinter::TreeWidths(bool bNodeRow) const
         return first + (d.m_bIsStandard ? Num(7300 - extra) + ", 900"
                         : d.m_bIsQv108  ? Num(7350 - extra) + ", 850"
                                         : Num(8200 - extra));
-    if (d.m_bIsStandard || d.m_bIsOrsolanModular)
-        return first + "2600, " + Num(3400 - extra) + ", 1300, 900";
-    if (d.m_bIsQv108)
-        return first + "2600, " + Num(2700 - extra) + ", 2050, 850";
-    return first + "3050, " + Num(3850 - extra) + ", 1300";
+    // The description column's own width, widened to its widest text.
+    auto description = [this](int own, int& more) {
+        const int width = std::max(own, m_nDescNeed[1]);
+        more = width - own;
+        return Num(width) + ", ";
+    };
+    int more = 0;
+    if (d.m_bIsStandard || d.m_bIsOrsolanModular) {
+        const std::string second = description(2600, more);
+        return first + second + Num(3400 - extra - more) + ", 1300, 900";
+    }
+    if (d.m_bIsQv108) {
+        const std::string second = description(2600, more);
+        return first + second + Num(2700 - extra - more) + ", 2050, 850";
+    }
+    const std::string second = description(3050, more);
+    return first + second + Num(3850 - extra - more) + ", 1300";
 }
 
 void CProjectPrinter::PrintTreeHeader()
@@ -688,6 +708,7 @@ void CProjectPrinter::PrintTreeHeader()
     Framed();
     TitleFont();
     NoteName(Res(62834));
+    NoteDescription(Res(62826));
     row.SetColWidths(TreeWidths(false).c_str());
     row.SetAlignments(d.m_bIsOrsolanModular ? "1, 1, 1, 1, 1" : "1, 1, 1, 1, 2");
     row.Draw();
@@ -709,8 +730,11 @@ void CProjectPrinter::PrintProgramHeader()
     TitleFont();
     Framed();
     row.SetAlignments("1, 1, 1, 1, 1, 2, 2, 2, 2");
-    row.SetColWidths(carbon ? "800, 2200, 1533, 1533, 934, 500, 500, 500, 500"
-                            : "800, 2600, 1133, 1133, 1134, 550, 550, 550, 550");
+    // The segment column is as wide as its title needs ("Abschnitt"), from the type column.
+    const int segment = std::max(800, row.TextNeed(Res(62832)));
+    row.SetColWidths((Num(segment) + ", " + Num((carbon ? 2200 : 2600) - (segment - 800)) +
+                      (carbon ? ", 1533, 1533, 934, 500, 500, 500, 500" : ", 1133, 1133, 1134, 550, 550, 550, 550"))
+                         .c_str());
     row.Advance(50);
     row.Draw();
     row.DrawCellRes(0, 62832);
@@ -937,7 +961,7 @@ void CProjectPrinter::PrintConnectorHeader(const std::string& name)
     title.FormatRes(62781, name);
     row.DrawCell(0, title);
     row.Advance(100);
-    row.SetColWidths("450, 1850, 6700");
+    row.SetColWidths((Num(450) + ", " + Num(m_nConnectorColumn) + ", " + Num(8550 - m_nConnectorColumn)).c_str());
     row.SetAlignments("2, 1, 1");
     row.Draw();
     row.DrawCellRes(0, 62830);
@@ -976,6 +1000,12 @@ void CProjectPrinter::PrintConnectorList()
             m_connectors.push_back(std::move(conn));
         }
     }
+    // The designation column as wide as its widest text (title and pins), from the use column.
+    m_nConnectorColumn = std::max(1850, row.TextNeed(Res(62821)));
+    RowFont();
+    for (const SConnector& conn : m_connectors)
+        for (const auto& pin : conn.rows)
+            m_nConnectorColumn = std::max(m_nConnectorColumn, row.TextNeed(pin[1].empty() ? " ---" : pin[1]));
     int c = 0;
     for (size_t i = 0; i < m_connectors.size() && !m_bPastPage; ++i) {
         const SConnector& conn = m_connectors[i];

@@ -120,7 +120,9 @@ public:
     // The parameter tables' name column (twips): the width the layout gives it, widened to
     // the widest name, node title or header the last pass put into it.
     int NameColumn() const { return std::max(kNameColumn, m_nNameNeed[1]); }
-    // The column widths of a node's title row (bNodeRow) or of its entry table.
+    // The column widths of a node's title row (bNodeRow) or of its entry table: the
+    // description column too widened to the widest text the last pass put into it, both
+    // taking what they need beyond their own width from the value column.
     std::string TreeWidths(bool bNodeRow) const;
     static constexpr int kNameColumn = 800;
 
@@ -132,6 +134,11 @@ private:
     void NoteName(const std::string& text);
     // The need of the pass under way [0] and of the last finished one [1].
     int m_nNameNeed[2] = {0, 0};
+    // The same of the parameter tables' description column.
+    void NoteDescription(const std::string& text);
+    int m_nDescNeed[2] = {0, 0};
+    // The connector list's designation column (twips), set for each list.
+    int m_nConnectorColumn = 1850;
 
     // What a print job asks the server and the description tree once: every page is laid
     // out from the start, so each pass would ask again. Filled afresh by the counting pass.

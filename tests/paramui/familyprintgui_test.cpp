@@ -9,18 +9,23 @@
 #include "famdata.h"
 
 #include "app/mainframe.h"
+#include "appcore/language.h"
 #include "appcore/locstring.h"
+#include "appcore/options.h"
 #include "common/answermodal.h"
 #include "common/shippeddevice.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "paramui/connectorlist.h"
 #include "paramui/printselectdlg.h"
+#include "paramui/projectprinter.h"
 #include "paramui/projectprinter_print.h"
+#include "paramui/shippedset.h"
 #include "platform/textutil.h"
 #include "program/printsections.h"
 #include "project/mainwindowtest.h"
 #include "project/vaskoradoc.h"
+#include "ui/printrow.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +239,87 @@ TEST_P(FamilyPrint, PrintsDevicePageTreeAndProgramsToPdf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FamilyPrint, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<SPrintRow>& info) { return info.param.name; });
+
+// ---- no text cut on the page ----------------------------------------------------------------
+
+// A row that draws nothing but measures every cell with the printer's own row: the font,
+// margins and column widths the printout sets, and the fitting the page applies to a
+// single-line cell. Every cell whose text the page would shorten is recorded.
+class CCutFindingRow : public CPrintSurface
+{
+public:
+    void SetFont(const char* pszFace, int nSize, bool bBold) override { m_row.SetFont(pszFace, nSize, bBold, false); }
+    void SetColWidths(const char* pszWidths) override
+    {
+        m_row.SetColWidths(pszWidths);
+        m_strWidths = pszWidths;
+    }
+    void SetAlignments(const char* pszAligns) override { m_row.SetAlignments(pszAligns); }
+    void SetColors(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void SetMargins(int l, int t, int r, int b) override { m_row.SetMargins(l, t, r, b); }
+    void SetBorders(int l, int t, int r, int b, int g) override { m_row.SetBorders(l, t, r, b, g); }
+    int GetTotalWidth() const override { return m_row.m_nTotalWidth; }
+    void Draw() override {}
+    int DrawCell(int nCol, const std::string& text, bool bWordBreak, bool bMeasure) override
+    {
+        if (bMeasure)
+            return 200 * static_cast<int>(1 + std::count(text.begin(), text.end(), '\n'));
+        if (m_bSuppress || bWordBreak || nCol < 0 || nCol >= m_row.GetColumnCount())
+            return 200;
+        const QString q = QString::fromStdString(text);
+        const int cell = m_row.m_aWidth[static_cast<size_t>(nCol)] - m_row.m_nMarginLeft - m_row.m_nMarginRight;
+        ++m_nCells;
+        if (m_row.FitText(q, cell) != q)
+            m_cut.push_back("\"" + text + "\" in column " + std::to_string(nCol) + " of \"" + m_strWidths + "\"");
+        return 200;
+    }
+    int TextNeed(const std::string& text) const override { return m_row.TextNeed(QString::fromStdString(text)); }
+    void DrawGraph(CProgGraph&, int, int, int, int) override {}
+
+    CPrintRow m_row;
+    std::string m_strWidths;
+    std::vector<std::string> m_cut;
+    int m_nCells = 0;
+};
+
+class PrintCut : public ::testing::TestWithParam<SPrintRow>
+{
+};
+
+TEST_P(PrintCut, EveryTableCellShowsItsWholeTextInBothLanguages)
+{
+    const SPrintRow& r = GetParam();
+    ASSERT_GE(r.type, 0) << r.name;
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    for (const char* language : {"english", "german"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(g_language.Init({std::string("/language=") + language}));
+        CParamSet set;
+        CDeviceType device = testutil::ShippedDevice(r.type);
+        device.m_nOpVersion = r.version;
+        ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, device));
+        CProjectPrinter printer;
+        CCutFindingRow row;
+        printer.m_pRow = &row;
+        printer.m_nPageWidth = 9071;
+        printer.m_nPageHeight = 14570;
+        printer.m_bGraphs = false;
+        printer.SetParamSet(&set);
+        printer.m_aChosen = printsect::OfferedSections(set);
+        const int pages = printer.ComposePages(0);
+        ASSERT_GT(pages, 0);
+        for (int p = 1; p <= pages; ++p)
+            ASSERT_EQ(printer.ComposePages(p), pages);
+        EXPECT_GT(row.m_nCells, 0);
+        for (const std::string& cut : row.m_cut)
+            ADD_FAILURE() << cut;
+    }
+    ASSERT_TRUE(g_language.Init({"/language=english"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PrintCut, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<SPrintRow>& info) { return info.param.name; });
 
 // ---- the sections of the Npx and the Hlm ---------------------------------------------------
