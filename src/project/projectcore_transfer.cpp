@@ -49,6 +49,33 @@ void RunEngine(IOnlineEngine* pOnline, bool bStart)
         pOnline->Run(bStart, false);
 }
 
+// The online engine stopped for a transfer on the line and started again however the
+// transfer ends (a refused adaption, a device that does not answer, a password not
+// given): an online window never stays frozen behind a transfer that gave up. A transfer
+// that rebuilt the slot (a type change) releases it: the old engine is gone.
+class CEnginePause
+{
+public:
+    CEnginePause(const int& bOnline, IOnlineEngine* const& pOnline)
+        : m_bOnline(bOnline), m_pCurrent(pOnline), m_pEngine(bOnline ? pOnline : nullptr)
+    {
+        RunEngine(m_pEngine, false);
+    }
+    ~CEnginePause()
+    {
+        if (m_pEngine && m_bOnline && m_pCurrent == m_pEngine)
+            RunEngine(m_pEngine, true);
+    }
+    CEnginePause(const CEnginePause&) = delete;
+    CEnginePause& operator=(const CEnginePause&) = delete;
+    void Release() { m_pEngine = nullptr; }
+
+private:
+    const int& m_bOnline;
+    IOnlineEngine* const& m_pCurrent;
+    IOnlineEngine* m_pEngine;
+};
+
 // A transfer the user did not let adapt the project to the connected device ends in the
 // progress window with its status text and log line naming the device: nothing waits
 // behind "Please wait." any more.
@@ -263,14 +290,11 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     // the server nothing is written, and the device is not even asked.
     if (lostserver::StopForLostServer(m_pParamSet))
         return -1;
-    if (m_bOnline)
-        RunEngine(m_pOnline, false);
+    CEnginePause pause(m_bOnline, m_pOnline);
     platform::CProgressSink& sink = Sink();
     sink.SetBarActive(false);
     if (!m_pParamSet->ValidateValues()) {
         lostserver::ReportLostServer(*m_pParamSet);
-        if (m_bOnline)
-            RunEngine(m_pOnline, true);
         return -1;
     }
     sink.SetTitle(ResText(IDS_WRITING_DEVICE));
@@ -316,6 +340,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
             ApplyType19Rule(project, found);
             m_devIdent = found;
             if (ChangeDeviceType(found, true)) {
+                pause.Release();
                 PostMainCommand(bFromOnline ? ID_DEVICE_ONLINE : ID_DEVICE_WRITE);
                 UpdateModuleEntry(found);
             }
@@ -336,8 +361,6 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
         return -1;
     const int32_t result = m_pConnection->WriteAll(m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
     m_pConnection->RestoreLock();
-    if (m_bOnline)
-        RunEngine(m_pOnline, true);
     if (m_pMainParamSet)
         m_pMainParamSet->m_Device.SaveDefaults();
     return result;
@@ -409,8 +432,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     // What is read goes through the server into the set: without it nothing is read.
     if (lostserver::StopForLostServer(m_pParamSet))
         return -1;
-    if (m_bOnline)
-        RunEngine(m_pOnline, false);
+    CEnginePause pause(m_bOnline, m_pOnline);
     platform::CProgressSink& sink = Sink();
     const CDeviceType project = m_pParamSet->m_Device;
     sink.SetTitle(ResText(IDS_READING_DEVICE));
@@ -463,6 +485,8 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
             IConnectionEnvironment& environment = CRuntimeFactory::Environment();
             const std::unique_ptr<IConnectionEnvironment::CSavedInterface> line = environment.SaveInterface();
             const bool bChanged = ChangeDeviceType(found, false);
+            if (bChanged)
+                pause.Release();
             if (bBatch && line)
                 environment.RestoreInterface(*line);
             if (bBatch && !bChanged) {
@@ -506,8 +530,6 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
     // A server that went away during the read leaves the read failed, never done.
     if (lostserver::StopForLostServer(m_pParamSet))
         result = -1;
-    if (m_bOnline)
-        RunEngine(m_pOnline, true);
     if (m_pMainParamSet)
         m_pMainParamSet->m_Device.SaveDefaults();
     return result;

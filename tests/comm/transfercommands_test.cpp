@@ -18,6 +18,7 @@
 #include "emulatorprocess.h"
 #include "platform/numtext.h"
 #include "platform/pump.h"
+#include "project/onlineengine.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
 #include "projecttest.h"
@@ -203,6 +204,67 @@ TEST_F(TransferCommands, AnOptionDifferenceAnsweredYesAdaptsTheProjectAndWrites)
     EXPECT_EQ(m_project.m_pDevice->m_devType, m_project.m_devIdent);
     EXPECT_TRUE(m_project.m_posted.empty()) << "an option difference is no type change";
     EXPECT_EQ(m_emulator.Ok("get 1 PArA_SetP_SP1"), "77.25");
+}
+
+// An online engine that only knows whether it polls.
+class CPollingEngine : public IOnlineEngine
+{
+public:
+    void BuildReadLists() override {}
+    void Run(bool bStart, bool) override { m_bPolling = bStart; }
+    bool QueueWriteInt(uint32_t, int16_t) override { return false; }
+    void StopLoggers(int) override {}
+    CTrendRecorder* GetTrendRecorder(int) override { return nullptr; }
+    void AttachView(IRefreshWindow*) override {}
+    void DetachView(const IRefreshWindow*) override {}
+    void StopCycle() override { m_bPolling = false; }
+    bool IsWorkerAlive() const override { return m_bPolling; }
+    bool m_bPolling = true;
+};
+
+// Mended: a transfer made while online stopped the online polling and left it stopped
+// when it ended early (the adaption declined, the device silent): the online windows
+// froze without a word. Every way a write or read ends, the polling runs again.
+TEST_F(TransferCommands, AnOnlineTransferThatEndsEarlyLetsTheOnlinePollingRunAgain)
+{
+    Start({"--unit", "1:Q90S:type=2,order=QV90-000-01000-000"}, Device(TYPE_QV90));
+    CPollingEngine engine;
+    IOnlineEngine* const pSlotEngine = m_project.m_pOnline;
+    m_project.m_bOnline = 1;
+    m_project.m_pOnline = &engine;
+    struct SCase
+    {
+        const char* what;
+        bool bWrite;
+        int nAnswer;
+        bool bSilent; // the device does not answer
+        int nResult;
+    };
+    const SCase cases[] = {
+        {"write, adaption declined", true, CCorePrompts::kIdNo, false, -1},
+        {"read, adaption declined", false, CCorePrompts::kIdNo, false, -1},
+        {"write, device silent", true, CCorePrompts::kIdYes, true, -1},
+        {"read, device silent", false, CCorePrompts::kIdYes, true, -1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bSilent)
+            g_InterfaceSettings.m_nPortAddress = 1; // nothing listens there
+        else
+            UseEmulator();
+        m_project.m_nAnswer = c.nAnswer;
+        engine.m_bPolling = true;
+        EXPECT_EQ(c.bWrite ? m_project.WriteToDevice(true) : m_project.ReadFromDevice(true), c.nResult);
+        EXPECT_TRUE(engine.m_bPolling);
+    }
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty()) << "nothing was written";
+    // And a write that goes through.
+    UseEmulator();
+    m_project.m_nAnswer = CCorePrompts::kIdYes;
+    EXPECT_EQ(m_project.WriteToDevice(true), 0) << m_progress.GetLog();
+    EXPECT_TRUE(engine.m_bPolling);
+    m_project.m_bOnline = 0;
+    m_project.m_pOnline = pSlotEngine;
 }
 
 TEST_F(TransferCommands, AWriteToALockedDeviceAsksForTheCodeAndSendsIt)
