@@ -1,6 +1,7 @@
 // The floor of the start-up benchmark: a bare Qt program with a main window, an MDI area,
 // menus, a toolbar and a status bar, ended at once when its first widget paints; with
-// "--quit" it shows the window and quits through its event loop instead.
+// "--quit" it shows the window and quits through its event loop instead; with "--hold" it
+// shows the window and runs until it is ended (the memory bench measures it then).
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -36,8 +37,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const bool bQuit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
+    const bool bHold = argc > 1 && std::strcmp(argv[1], "--hold") == 0;
     CExitAtFirstPaint exitAtFirstPaint;
-    if (!bQuit)
+    if (!bQuit && !bHold)
         app.installEventFilter(&exitAtFirstPaint);
     QMainWindow window;
     window.setCentralWidget(new QMdiArea);

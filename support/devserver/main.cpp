@@ -82,6 +82,7 @@ public:
     {
         size = (size + 4095) & ~size_t{4095};
         char* p = OpenLarge(size);
+        const bool large = p != nullptr;
         if (!p) {
             void* small = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (small == MAP_FAILED)
@@ -90,9 +91,25 @@ public:
         }
         m_pBegin = m_pAt = p;
         m_pEnd = m_pBegin + size;
+        m_nMapped = large ? (size + kLarge - 1) & ~(kLarge - 1) : size;
         m_bOpen = true;
     }
     void Close() { m_bOpen = false; }
+    // Gives the pages the start did not fill back to the system (the block stays mapped:
+    // a page given back reads as zeros and is never handed out again). In a large page
+    // that is most of it: the start takes a few hundred kilobytes of its 2 MB. The block
+    // leaves large pages first, or the system's collapsing of small pages into large ones
+    // would fill the large page again.
+    void ReleaseUnused()
+    {
+        char* const from = m_pBegin + ((static_cast<size_t>(m_pAt - m_pBegin) + 4095) & ~size_t{4095});
+        if (!m_pBegin || m_bOpen || m_pBegin + m_nMapped <= from)
+            return;
+#if defined(MADV_NOHUGEPAGE)
+        madvise(m_pBegin, m_nMapped, MADV_NOHUGEPAGE);
+#endif
+        madvise(from, static_cast<size_t>(m_pBegin + m_nMapped - from), MADV_DONTNEED);
+    }
     void* Take(size_t n)
     {
         n = (n + 15) & ~size_t{15};
@@ -115,10 +132,10 @@ private:
     // touches `size` bytes. Where no large page is to be had, the same block in small pages
     // with the first `size` bytes present. Null when the block cannot be mapped or the
     // system cannot make its pages present on request (the caller maps it as before).
+    static constexpr size_t kLarge = size_t{2} << 20;
     static char* OpenLarge(size_t size)
     {
 #if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-        constexpr size_t kLarge = size_t{2} << 20;
         const size_t whole = (size + kLarge - 1) & ~(kLarge - 1);
         void* raw = mmap(nullptr, whole + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                          -1, 0);
@@ -147,6 +164,7 @@ private:
     char* m_pBegin = nullptr;
     char* m_pAt = nullptr;
     char* m_pEnd = nullptr;
+    size_t m_nMapped = 0; // from m_pBegin: whole large pages, or `size` in small ones
     bool m_bOpen = false;
 };
 constinit CStartArena g_arena;
@@ -392,6 +410,7 @@ int main(int argc, char** argv)
     };
 
     uint8_t* block = memory.Data();
+    [[maybe_unused]] bool firstCall = true;
     while (!g_stop) {
         if (!request.Wait(500)) {
             if (!underZero && getppid() != parent)
@@ -410,6 +429,14 @@ int main(int argc, char** argv)
         ack.Set();
         if (function == ECallFn::Goodbye && !underZero)
             break;
+#if defined(VASKORA_DEVSERVER_START_ARENA)
+        // Once the first call is answered (the client waits no longer on the start): what
+        // only the start needed is given back.
+        if (firstCall) {
+            firstCall = false;
+            g_arena.ReleaseUnused();
+        }
+#endif
     }
     removeAll();
     return 0;

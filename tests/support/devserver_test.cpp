@@ -516,6 +516,32 @@ TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
     EXPECT_NE(ex.Call(ECallFn::LoadDescription, 7), 0) << "a version this server does not carry";
 }
 
+// The start block of a server lies in a large page where the system gives one; once the
+// server has answered, what the start did not fill is given back: no large page is left,
+// and its private memory is what it uses (some 0.8 MB for these families, where the large
+// page alone made 2 MB).
+TEST_P(DevServer, GivesBackTheUnusedStartBlockOnceItHasAnswered)
+{
+    ASSERT_EQ(m_link.Call(ECallFn::SetLanguage, 1), 0);
+    const std::string proc = "/proc/" + std::to_string(m_pid);
+    long largePages = 0;
+    {
+        std::ifstream smaps(proc + "/smaps");
+        ASSERT_TRUE(smaps) << proc;
+        for (std::string line; std::getline(smaps, line);)
+            if (line.rfind("AnonHugePages:", 0) == 0)
+                largePages += std::stol(line.substr(14));
+    }
+    EXPECT_EQ(largePages, 0) << "kB of large pages still held";
+    long privateKb = -1;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            privateKb = std::stol(line.substr(8));
+    ASSERT_GE(privateKb, 0);
+    EXPECT_LT(privateKb, 1536) << "kB of private memory";
+}
+
 INSTANTIATE_TEST_SUITE_P(Qv90, DevServer, ::testing::Values("Q90S", "Q90P"));
 
 TEST(DevServerFile, ParsesFamilyAndVersionFromItsName)
