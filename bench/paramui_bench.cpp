@@ -8,6 +8,7 @@
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "paramui/tableextoplview.h"
+#include "ui/vsflexgridx.h"
 
 #include "inturns.h"
 
@@ -16,8 +17,11 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,32 +137,43 @@ SExtoplFixture& ExtoplFixture()
     return *f;
 }
 
-// The list fill and its floor in turns in each iteration: one round trip on the same
-// channel per slot (what a fill that asked the server once per slot would cost at least),
-// and as many as one fill makes when more.
+// The list fill asks the server nothing (its texts come from the open set): its floor is
+// a bare grid of the same shape given the same texts, in turns in each iteration.
 void BM_ExtoplListFillBusRead(benchmark::State& state)
 {
     SExtoplFixture& f = ExtoplFixture();
-    CParamSet& set = Fixture().set;
-    const uint64_t n = std::max<uint64_t>(f.callsPerFill, static_cast<uint64_t>(f.nSlots));
+    const CVSFlexGridX& shown = f.view->m_gridList;
+    const int rows = shown.GetRows(), cols = shown.GetCols();
+    std::vector<std::string> texts;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            texts.push_back(shown.GetTextMatrix(r, c));
+    CVSFlexGridX bare;
+    bare.resize(900, 350);
+    bare.SetCols(cols);
+    bare.SetRows(rows);
+    bare.SetFixedRows(1);
+    using Clock = std::chrono::steady_clock;
     benchturns::InTurns(
         state,
         [&] {
-            bool ok = true;
-            return benchturns::Timed([&] { f.view->FillList(); return true; }, ok);
+            const auto t0 = Clock::now();
+            f.view->FillList();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
         },
         [&] {
-            bool ok = true;
-            return benchturns::Timed(
-                [&] {
-                    for (uint64_t i = 0; i < n; ++i)
-                        benchmark::DoNotOptimize(set.m_Server.Call(ECallFn::ChannelCount, 0));
-                    return true;
-                },
-                ok);
+            const auto t0 = Clock::now();
+            bare.SetRedraw(false);
+            size_t i = 0;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    bare.SetTextMatrix(r, c, texts[i++]);
+            bare.SetRedraw(true);
+            return std::chrono::duration<double>(Clock::now() - t0).count();
         });
     state.counters["slots"] = f.nSlots;
-    state.counters["calls"] = static_cast<double>(n);
+    state.counters["rows"] = rows;
+    state.counters["fill_calls"] = static_cast<double>(f.callsPerFill);
 }
 BENCHMARK(BM_ExtoplListFillBusRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
