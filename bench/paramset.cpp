@@ -120,55 +120,6 @@ void BM_OpenAndLoadEntriesQ97(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndLoadEntriesQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Open + LoadEntries of the largest shipped set (the Orsolan modular family at 30 channels)
-// and, in turns with it in each iteration, as many bare round trips (function 118) on an
-// open link to the same server as the open and enumeration made calls; "ratio" is the
-// median of the iterations' ratios.
-void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
-{
-    size_t entries = 0;
-    const int type = LargestType(entries);
-    CParamSet link;
-    link.m_Device = Device(type);
-    if (type < 0 || !link.Open(nullptr)) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    uint64_t calls = 0;
-    {
-        CParamSet set;
-        set.m_Device = Device(type);
-        if (!set.Open(nullptr) || !set.LoadEntries()) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        calls = set.m_Server.GetCallCount();
-    }
-    benchturns::InTurns(
-        state,
-        [&] {
-            const auto t0 = Clock::now();
-            auto set = std::make_unique<CParamSet>();
-            set->m_Device = Device(type);
-            if (!set->Open(nullptr) || !set->LoadEntries())
-                return -1.0;
-            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-            calls = set->m_Server.GetCallCount();
-            return s; // the set is closed outside the time taken
-        },
-        [&] {
-            const auto t0 = Clock::now();
-            for (uint64_t i = 0; i < calls; ++i)
-                benchmark::DoNotOptimize(link.m_Server.Call(ECallFn::ChannelCount, 0));
-            return std::chrono::duration<double>(Clock::now() - t0).count();
-        });
-    state.counters["type"] = type;
-    state.counters["entries"] = static_cast<double>(entries);
-    state.counters["calls"] = static_cast<double>(calls);
-}
-BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
 // One open of the largest set (server start, connect, language call, description tree);
 // the set is closed outside the time taken. Seconds, negative when it failed.
 double OpenSeconds(int type)
@@ -290,6 +241,60 @@ void BM_ServerReadyQ97(benchmark::State& state)
     ServerReady(state, TYPE_QV97, kQ97Version);
 }
 BENCHMARK(BM_ServerReadyQ97)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Open + LoadEntries of the largest shipped set (the Orsolan modular family at 30 channels)
+// and, in turns with it in each iteration, its floor: the same server started until ready
+// and as many bare round trips (function 118) on an open link to a server of the same
+// set as the open and enumeration made calls; "ratio" is the median of the iterations'
+// ratios.
+void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
+{
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    const CDeviceType device = ServerDevice(type, 0);
+    CParamSet link;
+    link.m_Device = Device(type);
+    if (type < 0 || device.m_strDevServer.empty() || !link.Open(nullptr)) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    uint64_t calls = 0;
+    {
+        CParamSet set;
+        set.m_Device = Device(type);
+        if (!set.Open(nullptr) || !set.LoadEntries()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        calls = set.m_Server.GetCallCount();
+    }
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            auto set = std::make_unique<CParamSet>();
+            set->m_Device = Device(type);
+            if (!set->Open(nullptr) || !set->LoadEntries())
+                return -1.0;
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            calls = set->m_Server.GetCallCount();
+            return s; // the set is closed outside the time taken
+        },
+        [&] {
+            const double ready = ServerReadySeconds(device);
+            if (ready < 0)
+                return -1.0;
+            const auto t0 = Clock::now();
+            for (uint64_t i = 0; i < calls; ++i)
+                benchmark::DoNotOptimize(link.m_Server.Call(ECallFn::ChannelCount, 0));
+            return ready + std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Enumeration alone on an open largest set (no server start).
 void BM_LoadEntriesLargest(benchmark::State& state)
