@@ -138,7 +138,8 @@ SExtoplFixture& ExtoplFixture()
 }
 
 // The list fill asks the server nothing (its texts come from the open set): its floor is
-// a bare grid of the same shape given the same texts, in turns in each iteration.
+// a bare grid of the same shape given the same texts in new cells, in turns in each
+// iteration.
 void BM_ExtoplListFillBusRead(benchmark::State& state)
 {
     SExtoplFixture& f = ExtoplFixture();
@@ -164,6 +165,8 @@ void BM_ExtoplListFillBusRead(benchmark::State& state)
         [&] {
             const auto t0 = Clock::now();
             bare.SetRedraw(false);
+            bare.SetRows(1); // the texts go into new cells, not onto the same texts again
+            bare.SetRows(rows);
             size_t i = 0;
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < cols; ++c)
