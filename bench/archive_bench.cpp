@@ -6,6 +6,7 @@
 #include "devmodel/vyarchive.h"
 
 #include "floors.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,34 +135,35 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The read and its floor (the file read into one buffer and split into lines) in turns in
+// each iteration; "x_floor" is the median of the iterations' ratios.
 void BM_ArchiveRead(benchmark::State& state)
 {
     const bool crypt = state.range(0) != 0;
     const auto& file = SampleFile(crypt);
     const auto size = std::filesystem::file_size(file);
-    double floorTime = 0, archiveTime = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
-        floorTime += Since(t0);
-
-        t0 = Clock::now();
-        {
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
             CVyArchive a;
             a.m_bEscape = 1;
             if (!a.Read(file.c_str()))
-                state.SkipWithError("read failed");
+                return -1.0;
             benchmark::DoNotOptimize(a.GetSectionCount());
-        }
-        const double t = Since(t0);
-        archiveTime += t;
-        state.SetIterationTime(t);
-    }
+            return Since(t0);
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
+            return Since(t0);
+        },
+        "x_floor");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
-    state.counters["floor_ms"] = 1000.0 * floorTime / static_cast<double>(state.iterations());
-    state.counters["x_floor"] = archiveTime / floorTime;
 }
 
+// The write and its floor (the same bytes to a temporary beside the target, flushed to
+// disk and renamed over it) in turns in each iteration.
 void BM_ArchiveWrite(benchmark::State& state)
 {
     const bool crypt = state.range(0) != 0;
@@ -171,29 +173,22 @@ void BM_ArchiveWrite(benchmark::State& state)
     const auto floorOut = BenchDir() / "floor.vpf";
     a.Write(out.c_str());
     const std::string bytes = FileBytes(out);
-    double floorTime = 0, floorSyncTime = 0, archiveTime = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        FloorWrite(floorOut, bytes, false);
-        floorTime += Since(t0);
-
-        t0 = Clock::now();
-        FloorWrite(floorOut, bytes, true);
-        floorSyncTime += Since(t0);
-
-        t0 = Clock::now();
-        if (!a.Write(out.c_str()))
-            state.SkipWithError("write failed");
-        const double t = Since(t0);
-        archiveTime += t;
-        state.SetIterationTime(t);
-    }
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            if (!a.Write(out.c_str()))
+                return -1.0;
+            return Since(t0);
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            FloorWrite(floorOut, bytes, true);
+            return Since(t0);
+        },
+        "x_floor_sync");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
-    state.counters["floor_ms"] = 1000.0 * floorTime / static_cast<double>(state.iterations());
-    state.counters["floor_sync_ms"] = 1000.0 * floorSyncTime / static_cast<double>(state.iterations());
-    state.counters["x_floor"] = archiveTime / floorTime;
-    state.counters["x_floor_sync"] = archiveTime / floorSyncTime;
 }
 
 // The archive text alone, as the writer builds it in memory before the file is written.

@@ -1,5 +1,5 @@
-# A batch job of write lines to the emulator over Modbus TCP, per line without its waits,
-# against the write of an open project in turns, with the real device-library servers.
+# A batch job of write lines to the emulator over Modbus TCP, per line without its fixed
+# pauses, with the real device-library servers (a plain time).
 add_executable(bench_batch ${CMAKE_CURRENT_LIST_DIR}/batch_bench.cpp ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp
                            ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 target_include_directories(bench_batch PRIVATE ${CMAKE_SOURCE_DIR}/tests/comm)

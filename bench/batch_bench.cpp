@@ -2,14 +2,14 @@
 // program's batch run (CBatchRun: line checks, the project opened from its file, the
 // line's interface, the write, the rows and the log; only a read line saves) through a host
 // that does what the batch window does with the project but without windows. Per line,
-// the run's three waits of 100 ms are taken off; the floor is the same write (the
-// project's WriteToDevice) on a project that stays open, 20 times in turns with every job
-// in the same iteration.
+// the fixed pauses are taken off: the run's three waits of 100 ms and the write's pause
+// before the device's reset.
 #include "benchtemp.h"
 #include "app/commsetup.h"
 #include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "comm/batchinterface.h"
+#include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
 #include "devmodel/devicetype.h"
 #include "emulatorprocess.h"
@@ -145,18 +145,12 @@ public:
     int m_nFailed = 0;
 };
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// One iteration: the job of 20 lines, then 20 writes of the project left open by its
-// last line. Counters: ms per line without the waits, ms per write alone, and their ratio.
-void BM_BatchLinesAgainstWriteInTurns(benchmark::State& state)
+// One iteration: the job of 20 lines; its time is per line, less the line's fixed pauses
+// (the run's three waits of 100 ms and the write's pause before the device's reset).
+void BM_BatchLines(benchmark::State& state)
 {
     const SFiles& files = Files();
-    double lineMs = 0, writeMs = 0;
-    int turns = 0;
+    const double pauses = kWaitsPerLineMs / 1000.0 + CDeviceConnectionModbus::kResetDelayMs / 1000.0;
     for (auto _ : state) {
         CBenchHost host;
         CBatchRun run(host);
@@ -165,25 +159,13 @@ void BM_BatchLinesAgainstWriteInTurns(benchmark::State& state)
             state.SkipWithError("a batch line failed");
             break;
         }
-        const auto t1 = Clock::now();
-        for (int i = 0; i < kLines; ++i)
-            if (host.m_project.WriteToDevice(false) != 0) {
-                state.SkipWithError("the write failed");
-                break;
-            }
-        const auto t2 = Clock::now();
-        lineMs += Ms(t1 - t0) / kLines - kWaitsPerLineMs;
-        writeMs += Ms(t2 - t1) / kLines;
-        ++turns;
+        const double perLine = std::chrono::duration<double>(Clock::now() - t0).count() / kLines;
+        state.SetIterationTime(perLine - pauses);
         host.m_project.RemoveAllDevices();
     }
-    if (turns > 0) {
-        state.counters["line_ms"] = lineMs / turns;
-        state.counters["write_ms"] = writeMs / turns;
-        state.counters["ratio"] = lineMs / writeMs;
-    }
+    state.counters["pauses_ms"] = pauses * 1000.0;
 }
-BENCHMARK(BM_BatchLinesAgainstWriteInTurns)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BatchLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

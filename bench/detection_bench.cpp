@@ -7,6 +7,8 @@
 #include "devmodel/devicetype.h"
 #include "platform/paths.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +52,8 @@ size_t ListFolder(const fs::path& dir)
     return names.size();
 }
 
+// The detection and one listing of the program folder in turns in each iteration: "ratio"
+// the median of the iterations' ratios, "detect_ms_median" the detection's median.
 void BM_DetectionAgainstFolderListing(benchmark::State& state)
 {
     StandardEdition();
@@ -59,60 +63,30 @@ void BM_DetectionAgainstFolderListing(benchmark::State& state)
         return;
     }
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios, detections, listings;
+    std::vector<double> detections;
     size_t files = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(CDeviceType::DetectDeviceSupport());
-        const auto t1 = Clock::now();
-        files = ListFolder(dir);
-        const auto t2 = Clock::now();
-        const double detect = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double list = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        detections.push_back(detect);
-        listings.push_back(list);
-        ratios.push_back(list > 0 ? detect / list : 0);
-    }
-    auto at = [](std::vector<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(CDeviceType::DetectDeviceSupport());
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            detections.push_back(s * 1000.0);
+            return s;
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            files = ListFolder(dir);
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
     int families = 0, versions = 0;
     CountFound(families, versions);
     state.counters["files"] = static_cast<double>(files);
     state.counters["families"] = families;
     state.counters["versions"] = versions;
-    state.counters["ratio_min"] = at(ratios, 0);
-    state.counters["ratio_median"] = at(ratios, 0.5);
-    state.counters["ratio_max"] = at(ratios, 1);
-    state.counters["detect_ms_min"] = at(detections, 0);
-    state.counters["detect_ms_median"] = at(detections, 0.5);
-    state.counters["detect_ms_max"] = at(detections, 1);
-    state.counters["list_ms_median"] = at(listings, 0.5);
+    state.counters["detect_ms_median"] = benchturns::Median(detections);
 }
-BENCHMARK(BM_DetectionAgainstFolderListing)->Unit(benchmark::kMillisecond)->Iterations(50);
-
-// The two apart, for the pair row of the table.
-void BM_Detection(benchmark::State& state)
-{
-    StandardEdition();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CDeviceType::DetectDeviceSupport());
-    int families = 0, versions = 0;
-    CountFound(families, versions);
-    state.counters["families"] = families;
-    state.counters["versions"] = versions;
-}
-BENCHMARK(BM_Detection)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_FolderListing(benchmark::State& state)
-{
-    StandardEdition();
-    const fs::path dir = platform::ProgramDir();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ListFolder(dir));
-}
-BENCHMARK(BM_FolderListing)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectionAgainstFolderListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 

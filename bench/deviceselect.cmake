@@ -1,4 +1,4 @@
-# One change in the device-type selection grid against a bare save of the same defaults.
+# One change in the device-type selection grid (a plain time).
 if(TARGET vaskora_project_gui)
   add_executable(bench_deviceselect ${CMAKE_CURRENT_LIST_DIR}/deviceselect_bench.cpp)
   target_link_libraries(bench_deviceselect PRIVATE vaskora_project_gui benchmark::benchmark)

@@ -2,6 +2,8 @@
 // the same texts in a plain QTableWidget as the floor, and repainting one visible page.
 #include "ui/vsflexgridx.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -127,41 +129,26 @@ void BM_PlainTableFill2000x5(benchmark::State& state)
 }
 BENCHMARK(BM_PlainTableFill2000x5)->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-// Each grid fill is followed by a plain fill (outside the timed part): the ratio
-// compares the medians of the two, taken in turns under the same machine load.
+// The grid fill and the plain fill in turns in each iteration, in thread CPU time; "ratio"
+// is the median of the iterations' ratios.
 void BM_GridFill2000x5(benchmark::State& state)
 {
     EnsureApplication();
-    std::vector<double> grid;
-    std::vector<double> plain;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        {
-            CVSFlexGridX table;
-            FillTable(table, kRows);
-            benchmark::DoNotOptimize(table.GetRows());
-        }
-        DrainPostedEvents();
-        grid.push_back(ThreadSeconds() - start);
-        state.PauseTiming();
-        plain.push_back(PlainFillSeconds());
-        state.ResumeTiming();
-    }
-    const double gridMedian = Median(grid);
-    const double plainMedian = Median(plain);
-    state.counters["cpu_ms"] = gridMedian * 1e3;
-    state.counters["plain_cpu_ms"] = plainMedian * 1e3;
-    state.counters["ratio"] = plainMedian > 0 ? gridMedian / plainMedian : 0;
+    benchturns::InTurns(
+        state,
+        [] {
+            const double start = ThreadSeconds();
+            {
+                CVSFlexGridX table;
+                FillTable(table, kRows);
+                benchmark::DoNotOptimize(table.GetRows());
+            }
+            DrainPostedEvents();
+            return ThreadSeconds() - start;
+        },
+        [] { return PlainFillSeconds(); });
 }
-BENCHMARK(BM_GridFill2000x5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFill2000x5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Tables that grow one row at a time while they are built.
 void BM_GridFill2000x5RowByRow(benchmark::State& state)

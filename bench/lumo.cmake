@@ -1,6 +1,6 @@
-# The Lumo wizard's output grid fill on a full system against the real server, with as
-# many bare round trips as it makes; the extended type-21 set's open and entry load
-# against the Q90P set's in the same run.
+# The Lumo wizard's output grid fill on a full system against the real server, in turns
+# with as many bare round trips as it makes; the extended type-21 set's open and entry
+# load per entry, beside the Q90P set's.
 if(TARGET vaskora_paramui_gui)
   add_executable(bench_lumo ${CMAKE_CURRENT_LIST_DIR}/lumo_bench.cpp)
   target_link_libraries(bench_lumo PRIVATE vaskora_paramui_gui benchmark::benchmark)

@@ -11,6 +11,8 @@
 #include "paramui/connwizgrid.h"
 #include "paramui/lumosystem.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -113,59 +115,30 @@ SFixture& Fixture()
     return *f;
 }
 
-void BM_OutputGridFillFullSystem(benchmark::State& state)
-{
-    SFixture& f = Fixture();
-    for (auto _ : state)
-        f.grid->Fill(true);
-    state.counters["calls"] = static_cast<double>(f.callsPerFill);
-    state.counters["rows"] = f.grid->GetRows();
-}
-BENCHMARK(BM_OutputGridFillFullSystem)->Unit(benchmark::kMillisecond);
-
-// The floor: as many bare round trips on the same channel as one fill makes.
-void BM_CallChannelRoundTripsOfOneFill(benchmark::State& state)
-{
-    SFixture& f = Fixture();
-    for (auto _ : state)
-        for (uint64_t i = 0; i < f.callsPerFill; ++i)
-            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
-    state.counters["calls"] = static_cast<double>(f.callsPerFill);
-}
-BENCHMARK(BM_CallChannelRoundTripsOfOneFill)->Unit(benchmark::kMillisecond);
-
-// The fill and its floor in turns in each iteration, so that both meet the same load:
-// the ratio of each turn, reported as min / median / max over the run.
+// The fill and its floor (as many bare round trips on the same channel as one fill makes)
+// in turns in each iteration, so that both meet the same load; "ratio" is the median of
+// the iterations' ratios.
 void BM_OutputGridFillAgainstRoundTripsInTurns(benchmark::State& state)
 {
     SFixture& f = Fixture();
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios, fills, floors;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        f.grid->Fill(true);
-        const auto t1 = Clock::now();
-        for (uint64_t i = 0; i < f.callsPerFill; ++i)
-            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
-        const auto t2 = Clock::now();
-        const double fill = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double floor = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        fills.push_back(fill);
-        floors.push_back(floor);
-        ratios.push_back(floor > 0 ? fill / floor : 0);
-    }
-    auto at = [](std::vector<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
-    state.counters["ratio_min"] = at(ratios, 0);
-    state.counters["ratio_median"] = at(ratios, 0.5);
-    state.counters["ratio_max"] = at(ratios, 1);
-    state.counters["fill_ms_median"] = at(fills, 0.5);
-    state.counters["floor_ms_median"] = at(floors, 0.5);
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            f.grid->Fill(true);
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            for (uint64_t i = 0; i < f.callsPerFill; ++i)
+                benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
     state.counters["calls"] = static_cast<double>(f.callsPerFill);
+    state.counters["rows"] = f.grid->GetRows();
 }
-BENCHMARK(BM_OutputGridFillAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_OutputGridFillAgainstRoundTripsInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Open + LoadEntries of a shipped type, per entry.
 void OpenAndLoad(benchmark::State& state, int type)

@@ -12,6 +12,8 @@
 #include "platform/ipc.h"
 #include "platform/process.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -119,138 +120,107 @@ void BM_OpenAndLoadEntriesQ97(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndLoadEntriesQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Open + LoadEntries of the largest shipped set (the Orsolan modular family at 30 channels)
-// against the call-channel round trip: in each iteration the open and enumeration of a new
-// set, then as many bare round trips (function 118) on an open link to the same server as
-// the open and enumeration made calls, so that both meet the same load; the ratio of each
-// turn, reported as min / median / max over the run.
-void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
+// One open of the largest set (server start, connect, language call, description tree);
+// the set is closed outside the time taken. Seconds, negative when it failed.
+double OpenSeconds(int type)
 {
-    size_t entries = 0;
-    const int type = LargestType(entries);
-    CParamSet link;
-    link.m_Device = Device(type);
-    if (type < 0 || !link.Open(nullptr)) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios, opens, floors;
-    uint64_t calls = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        auto set = std::make_unique<CParamSet>();
-        set->m_Device = Device(type);
-        if (!set->Open(nullptr) || !set->LoadEntries()) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        const auto t1 = Clock::now();
-        calls = set->m_Server.GetCallCount();
-        state.PauseTiming();
-        set.reset();
-        state.ResumeTiming();
-        const auto t2 = Clock::now();
-        for (uint64_t i = 0; i < calls; ++i)
-            benchmark::DoNotOptimize(link.m_Server.Call(ECallFn::ChannelCount, 0));
-        const auto t3 = Clock::now();
-        const double open = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double floor = std::chrono::duration<double, std::milli>(t3 - t2).count();
-        opens.push_back(open);
-        floors.push_back(floor);
-        ratios.push_back(floor > 0 ? open / floor : 0);
-    }
-    auto at = [](std::vector<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
-    state.counters["type"] = type;
-    state.counters["entries"] = static_cast<double>(entries);
-    state.counters["calls"] = static_cast<double>(calls);
-    state.counters["ratio_min"] = at(ratios, 0);
-    state.counters["ratio_median"] = at(ratios, 0.5);
-    state.counters["ratio_max"] = at(ratios, 1);
-    state.counters["open_ms_median"] = at(opens, 0.5);
-    state.counters["floor_ms_median"] = at(floors, 0.5);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto set = std::make_unique<CParamSet>();
+    set->m_Device = Device(type);
+    if (!set->Open(nullptr))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Open alone of the largest set (server start, connect, language call, description tree);
-// the set is closed outside the timing.
+// The device-library server of `device` started until its request event opens (its ready
+// signal), waited for as the server link waits; stopped outside the time taken. Seconds,
+// negative when it failed.
+double ServerReadySeconds(const CDeviceType& device)
+{
+    platform::CChildProcess child;
+    // The program's own wait (the server link's): asleep until the server has set up an
+    // object, not looking in steps that take the processor from the starting server.
+    platform::CIpcObjectWatch watch;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!child.Start(device.m_strDevServer))
+        return -1;
+    const std::string request = platform::IpcObjectName(
+        callproto::BaseName(callproto::kDevLibName, static_cast<unsigned long>(child.Pid())),
+        callproto::kRequestSuffix);
+    platform::CNamedEvent event;
+    for (platform::IpcOpenError err; (err = event.Open(request)) != platform::IpcOpenError::None;) {
+        if (!child.IsRunning())
+            return -1;
+        watch.Wait(err, child.Pid(), 10);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    event.Close();
+    ::kill(child.Pid(), SIGTERM);
+    child.WaitExit(5000);
+    return s;
+}
+
+// The floor of a server's start: a trivial program linked like the server started and
+// waited for until it ends.
+double TrivialProgramSeconds()
+{
+    platform::CChildProcess child;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!child.Start(VASKORA_BENCH_TRIVIAL) || !child.WaitExit(5000))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+CDeviceType ServerDevice(int type, int version)
+{
+    CDeviceType device = Device(type, version);
+    device.ResolveSupportFiles();
+    return device;
+}
+
+// Open alone of the largest set, in turns in each iteration with its server started until
+// ready (the part of the open no client work can remove).
 void BM_OpenLargest(benchmark::State& state)
 {
     size_t entries = 0;
     const int type = LargestType(entries);
-    if (type < 0) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    state.counters["type"] = type;
-    state.counters["entries"] = static_cast<double>(entries);
-    for (auto _ : state) {
-        auto set = std::make_unique<CParamSet>();
-        set->m_Device = Device(type);
-        if (!set->Open(nullptr)) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        state.PauseTiming();
-        set.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// CPU time (user and system) of the children reaped so far, in milliseconds: a figure
-// that a loaded machine's waiting for a processor does not enter.
-double ChildCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// The device-library server of the device started until its request event opens (its
-// ready signal), waited for as the server link waits; stopped outside the timing. The
-// floor for BM_Open.
-void ServerReady(benchmark::State& state, int type, int version)
-{
-    CDeviceType device = Device(type, version);
-    device.ResolveSupportFiles();
+    const CDeviceType device = ServerDevice(type, 0);
     if (type < 0 || device.m_strDevServer.empty()) {
         state.SkipWithError("no device support");
         return;
     }
-    const double cpuBefore = ChildCpuMs();
-    for (auto _ : state) {
-        platform::CChildProcess child;
-        // The program's own wait (the server link's): asleep until the server has set up
-        // an object, not looking in steps that take the processor from the starting server.
-        platform::CIpcObjectWatch watch;
-        if (!child.Start(device.m_strDevServer)) {
-            state.SkipWithError("start failed");
-            return;
-        }
-        const std::string request = platform::IpcObjectName(
-            callproto::BaseName(callproto::kDevLibName, static_cast<unsigned long>(child.Pid())),
-            callproto::kRequestSuffix);
-        platform::CNamedEvent event;
-        for (platform::IpcOpenError err; (err = event.Open(request)) != platform::IpcOpenError::None;) {
-            if (!child.IsRunning()) {
-                state.SkipWithError("server ended");
-                return;
-            }
-            watch.Wait(err, child.Pid(), 10);
-        }
-        state.PauseTiming();
-        event.Close();
-        ::kill(child.Pid(), SIGTERM);
-        child.WaitExit(5000);
-        state.ResumeTiming();
+    benchturns::InTurns(state, [&] { return OpenSeconds(type); }, [&] { return ServerReadySeconds(device); });
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_OpenLargest)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A server started until ready, in turns in each iteration with the trivial program's
+// start: "ratio", and "ms_above", the median of the iterations' differences.
+void ServerReady(benchmark::State& state, int type, int version)
+{
+    const CDeviceType device = ServerDevice(type, version);
+    if (type < 0 || device.m_strDevServer.empty()) {
+        state.SkipWithError("no device support");
+        return;
     }
-    // The server's whole run: start, ready, and its end on the stop signal.
-    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    std::vector<double> ready, trivial;
+    benchturns::InTurns(
+        state,
+        [&] {
+            const double s = ServerReadySeconds(device);
+            ready.push_back(s);
+            return s;
+        },
+        [&] {
+            const double s = TrivialProgramSeconds();
+            trivial.push_back(s);
+            return s;
+        });
+    std::vector<double> above;
+    for (size_t i = 0; i < std::min(ready.size(), trivial.size()); ++i)
+        above.push_back((ready[i] - trivial[i]) * 1000.0);
+    state.counters["ms_above"] = benchturns::Median(above);
 }
 
 // The largest set's server.
@@ -261,7 +231,7 @@ void BM_ServerReadyLargest(benchmark::State& state)
     ServerReady(state, type, 0);
     state.counters["type"] = type;
 }
-BENCHMARK(BM_ServerReadyLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerReadyLargest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The Q97's server at version 5 (the carbon programs' data) against the same floor.
 void BM_ServerReadyQ97(benchmark::State& state)
@@ -270,22 +240,61 @@ void BM_ServerReadyQ97(benchmark::State& state)
     LargestType(entries); // detects the support
     ServerReady(state, TYPE_QV97, kQ97Version);
 }
-BENCHMARK(BM_ServerReadyQ97)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerReadyQ97)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The floor for the server's start: a trivial program started and waited for until it ends.
-void BM_TrivialProgramStart(benchmark::State& state)
+// Open + LoadEntries of the largest shipped set (the Orsolan modular family at 30 channels)
+// and, in turns with it in each iteration, its floor: the same server started until ready
+// and as many bare round trips (function 118) on an open link to a server of the same
+// set as the open and enumeration made calls; "ratio" is the median of the iterations'
+// ratios.
+void BM_OpenAndLoadLargestAgainstRoundTripsInTurns(benchmark::State& state)
 {
-    const double cpuBefore = ChildCpuMs();
-    for (auto _ : state) {
-        platform::CChildProcess child;
-        if (!child.Start(VASKORA_BENCH_TRIVIAL) || !child.WaitExit(5000)) {
-            state.SkipWithError("start failed");
+    size_t entries = 0;
+    const int type = LargestType(entries);
+    const CDeviceType device = ServerDevice(type, 0);
+    CParamSet link;
+    link.m_Device = Device(type);
+    if (type < 0 || device.m_strDevServer.empty() || !link.Open(nullptr)) {
+        state.SkipWithError("no device support");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    uint64_t calls = 0;
+    {
+        CParamSet set;
+        set.m_Device = Device(type);
+        if (!set.Open(nullptr) || !set.LoadEntries()) {
+            state.SkipWithError("open failed");
             return;
         }
+        calls = set.m_Server.GetCallCount();
     }
-    state.counters["child_cpu_ms"] = (ChildCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            auto set = std::make_unique<CParamSet>();
+            set->m_Device = Device(type);
+            if (!set->Open(nullptr) || !set->LoadEntries())
+                return -1.0;
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            calls = set->m_Server.GetCallCount();
+            return s; // the set is closed outside the time taken
+        },
+        [&] {
+            const double ready = ServerReadySeconds(device);
+            if (ready < 0)
+                return -1.0;
+            const auto t0 = Clock::now();
+            for (uint64_t i = 0; i < calls; ++i)
+                benchmark::DoNotOptimize(link.m_Server.Call(ECallFn::ChannelCount, 0));
+            return ready + std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+    state.counters["type"] = type;
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["calls"] = static_cast<double>(calls);
 }
-BENCHMARK(BM_TrivialProgramStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndLoadLargestAgainstRoundTripsInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Enumeration alone on an open largest set (no server start).
 void BM_LoadEntriesLargest(benchmark::State& state)

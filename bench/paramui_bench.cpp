@@ -8,14 +8,20 @@
 #include "devmodel/paramset.h"
 #include "paramui/tabledataview.h"
 #include "paramui/tableextoplview.h"
+#include "ui/vsflexgridx.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,26 +73,31 @@ SFixture& Fixture()
     return *f;
 }
 
+// The refresh and its floor, as many round trips on the same channel as one refresh
+// makes, in turns in each iteration.
 void BM_DataTableRefreshBusLists(benchmark::State& state)
 {
     SFixture& f = Fixture();
-    for (auto _ : state)
-        f.view->Refresh();
+    benchturns::InTurns(
+        state,
+        [&] {
+            bool ok = true;
+            return benchturns::Timed([&] { f.view->Refresh(); return true; }, ok);
+        },
+        [&] {
+            bool ok = true;
+            return benchturns::Timed(
+                [&] {
+                    for (uint64_t i = 0; i < f.callsPerRefresh; ++i)
+                        benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+                    return true;
+                },
+                ok);
+        });
     state.counters["rows"] = f.rows;
-    state.counters["calls_per_row"] = f.rows ? static_cast<double>(f.callsPerRefresh) / f.rows : 0;
-}
-BENCHMARK(BM_DataTableRefreshBusLists)->Unit(benchmark::kMillisecond);
-
-// The floor: as many round trips on the same channel as one refresh makes.
-void BM_CallChannelRoundTripsOfOneRefresh(benchmark::State& state)
-{
-    SFixture& f = Fixture();
-    for (auto _ : state)
-        for (uint64_t i = 0; i < f.callsPerRefresh; ++i)
-            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
     state.counters["calls"] = static_cast<double>(f.callsPerRefresh);
 }
-BENCHMARK(BM_CallChannelRoundTripsOfOneRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataTableRefreshBusLists)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The level-assignment table's list fill of the Q90P fieldbus read list (kind 4, 57
 // slots, every slot holding an entry) against the same server.
@@ -126,29 +137,48 @@ SExtoplFixture& ExtoplFixture()
     return *f;
 }
 
+// The list fill asks the server nothing (its texts come from the open set): its floor is
+// a bare grid of the same shape given the same texts in new cells, in turns in each
+// iteration.
 void BM_ExtoplListFillBusRead(benchmark::State& state)
 {
     SExtoplFixture& f = ExtoplFixture();
-    for (auto _ : state)
-        f.view->FillList();
+    const CVSFlexGridX& shown = f.view->m_gridList;
+    const int rows = shown.GetRows(), cols = shown.GetCols();
+    std::vector<std::string> texts;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            texts.push_back(shown.GetTextMatrix(r, c));
+    CVSFlexGridX bare;
+    bare.resize(900, 350);
+    bare.SetCols(cols);
+    bare.SetRows(rows);
+    bare.SetFixedRows(1);
+    using Clock = std::chrono::steady_clock;
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            f.view->FillList();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            bare.SetRedraw(false);
+            bare.SetRows(1); // the texts go into new cells, not onto the same texts again
+            bare.SetRows(rows);
+            size_t i = 0;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    bare.SetTextMatrix(r, c, texts[i++]);
+            bare.SetRedraw(true);
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
     state.counters["slots"] = f.nSlots;
-    state.counters["calls_per_slot"] = f.nSlots ? static_cast<double>(f.callsPerFill) / f.nSlots : 0;
+    state.counters["rows"] = rows;
+    state.counters["fill_calls"] = static_cast<double>(f.callsPerFill);
 }
-BENCHMARK(BM_ExtoplListFillBusRead)->Unit(benchmark::kMillisecond);
-
-// The floor: one round trip on the same channel per slot (what a fill that asked the
-// server once per slot would cost at least), and as many as one fill makes when more.
-void BM_CallChannelRoundTripsOfOneListFill(benchmark::State& state)
-{
-    SExtoplFixture& f = ExtoplFixture();
-    CParamSet& set = Fixture().set;
-    const uint64_t n = std::max<uint64_t>(f.callsPerFill, static_cast<uint64_t>(f.nSlots));
-    for (auto _ : state)
-        for (uint64_t i = 0; i < n; ++i)
-            benchmark::DoNotOptimize(set.m_Server.Call(ECallFn::ChannelCount, 0));
-    state.counters["calls"] = static_cast<double>(n);
-}
-BENCHMARK(BM_CallChannelRoundTripsOfOneListFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtoplListFillBusRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 # Profile editor: building the segment grid of a 255-segment profile against a bare grid
 # given the same rows and cells; Load + Save of a 255-segment profile file against the
-# archive's Read + Write of the same file.
+# file read and split into lines and its bytes written, flushed and renamed; in turns.
 if(TARGET vaskora_program_gui)
   add_executable(bench_profile ${CMAKE_CURRENT_LIST_DIR}/profile_bench.cpp)
   target_link_libraries(bench_profile PRIVATE vaskora_program_gui benchmark::benchmark)

@@ -1,13 +1,16 @@
 // Profile editor benchmarks: CProfileSegmGrid::Build of a 255-segment profile against a
 // bare CVSFlexGridX filled with the same rows and cells, and CProfile::Load + Save of a
-// 255-segment file against CVyArchive::Read + Write of the same file. Each path is
-// followed by its floor (outside the timed part); the ratio compares their medians.
+// 255-segment file against the file's bytes read and split into lines and written, flushed
+// and renamed. Each path and its floor take turns in every iteration; the ratio is the
+// median of the iterations' ratios.
 #include "appcore/uilibrary.h"
-#include "devmodel/vyarchive.h"
 #include "program/profile.h"
 #include "program/profileitems.h"
 #include "program/profilesegmgrid.h"
 #include "ui/gridcellinfo.h"
+
+#include "floors.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +18,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,14 +43,6 @@ double WallSeconds()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
 }
 
 fs::path WorkDir()
@@ -178,49 +177,55 @@ double BareGridSeconds(const std::vector<SCell>& cells)
     return ThreadSeconds() - start;
 }
 
+// The build and the bare grid's fill in turns in each iteration, in thread CPU time.
 void BM_SegmGridBuild255(benchmark::State& state)
 {
     EnsureApplication();
     CProfile profile;
     MakeFullProfile(profile);
     const std::vector<SCell> cells = GridCells(profile);
-    std::vector<double> build, bare;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        {
-            CProfileSegmGrid grid;
-            grid.SetCols(2);
-            grid.SetRows(1);
-            grid.SetFixedRows(1);
-            grid.SetProfile(&profile);
-            grid.Build();
-            benchmark::DoNotOptimize(grid.GetRows());
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        build.push_back(ThreadSeconds() - start);
-        state.PauseTiming();
-        bare.push_back(BareGridSeconds(cells));
-        state.ResumeTiming();
-    }
-    state.counters["cpu_ms"] = Median(build) * 1e3;
-    state.counters["bare_cpu_ms"] = Median(bare) * 1e3;
-    state.counters["ratio"] = Median(bare) > 0 ? Median(build) / Median(bare) : 0;
+    benchturns::InTurns(
+        state,
+        [&] {
+            const double start = ThreadSeconds();
+            {
+                CProfileSegmGrid grid;
+                grid.SetCols(2);
+                grid.SetRows(1);
+                grid.SetFixedRows(1);
+                grid.SetProfile(&profile);
+                grid.Build();
+                benchmark::DoNotOptimize(grid.GetRows());
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ThreadSeconds() - start;
+        },
+        [&] { return BareGridSeconds(cells); });
 }
-BENCHMARK(BM_SegmGridBuild255)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SegmGridBuild255)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
-// Not inlined, so that a profile of the bench can name the floor on its own.
-__attribute__((noinline)) double ArchiveReadWriteSeconds(const fs::path& in, const fs::path& out)
+// The file's bytes read into one buffer and split into lines, and the bytes a save writes
+// written to a temporary beside the target, flushed to disk and renamed over it: what any
+// load and save of the same file costs at least. Not inlined, so that a profile of the
+// bench can name the floor on its own.
+__attribute__((noinline)) double FileReadWriteSeconds(const fs::path& in, const fs::path& out,
+                                                      const std::string& bytes)
 {
-    // The archive goes inside the timed part, as the profile's archives do in Load and Save.
     const double start = WallSeconds();
-    {
-        CVyArchive ar;
-        ar.Read(in.c_str());
-        ar.Write(out.c_str());
-    }
+    benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(in));
+    const std::string temp = out.string() + ".tmp";
+    std::FILE* fp = std::fopen(temp.c_str(), "wb");
+    if (!fp)
+        return -1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size() && std::fflush(fp) == 0 &&
+                         ::fsync(fileno(fp)) == 0;
+    std::fclose(fp);
+    if (!written || std::rename(temp.c_str(), out.c_str()) != 0)
+        return -1;
     return WallSeconds() - start;
 }
 
+// Load + Save and the file floor in turns in each iteration, in wall time.
 void BM_ProfileLoadSave255(benchmark::State& state)
 {
     EnsureApplication();
@@ -232,24 +237,24 @@ void BM_ProfileLoadSave255(benchmark::State& state)
         MakeFullProfile(profile);
         profile.Save(file.string());
     }
-    std::vector<double> profile, archive;
-    for (auto _ : state) {
-        const double start = WallSeconds();
-        {
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    benchturns::InTurns(
+        state,
+        [&] {
+            const double start = WallSeconds();
             CProfile p;
             if (!p.Load(file.string()) || !p.Save(out.string()))
-                state.SkipWithError("load or save failed");
-        }
-        profile.push_back(WallSeconds() - start);
-        state.PauseTiming();
-        archive.push_back(ArchiveReadWriteSeconds(file, floorOut));
-        state.ResumeTiming();
-    }
-    state.counters["ms"] = Median(profile) * 1e3;
-    state.counters["archive_ms"] = Median(archive) * 1e3;
-    state.counters["ratio"] = Median(archive) > 0 ? Median(profile) / Median(archive) : 0;
+                return -1.0;
+            return WallSeconds() - start;
+        },
+        [&] { return FileReadWriteSeconds(file, floorOut, bytes); });
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
 }
-BENCHMARK(BM_ProfileLoadSave255)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ProfileLoadSave255)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

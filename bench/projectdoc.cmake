@@ -1,5 +1,5 @@
-# Opening and saving a six-device project against the parameter-set and archive work
-# inside, with the real device-library servers.
+# Opening and saving a six-device project with the real device-library servers (plain
+# times), and the heap a parked device takes.
 add_executable(bench_projectdoc ${CMAKE_CURRENT_LIST_DIR}/projectdoc_bench.cpp)
 target_link_libraries(bench_projectdoc PRIVATE vaskora_project benchmark::benchmark)
 target_compile_definitions(bench_projectdoc PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")

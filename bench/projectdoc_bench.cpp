@@ -1,8 +1,6 @@
 // Opening a six-device project (Q90S, Q90P and FY35 twice each) with one device switch
-// that unparks a slot, against the parameter-set work inside it (Open + LoadEntries +
-// Read per device, Write per park) in the same run; and saving the opened project (four
-// slots open, two parked) against CVyArchive::Write of the same archive and against the
-// parameter-set writes plus that archive write. Real device-library servers.
+// that unparks a slot, and saving the opened project (four slots open, two parked): plain
+// times. Real device-library servers.
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
@@ -40,11 +38,6 @@ CDeviceType Device(int type)
     d.SetFromOrderCode(true);
     d.UpdateFamilyFlags();
     return d;
-}
-
-std::string Section(int i)
-{
-    return i == 0 ? "\\SingleEngineering" : "\\Device." + std::to_string(i);
 }
 
 // The folder of the run (settings and files) and the six-device project, made once.
@@ -107,47 +100,6 @@ bool ProjectOpenAndSwitch(const std::string& file, const std::function<void()>& 
     return true;
 }
 
-// The same work on bare parameter sets: the file read, each device opened, enumerated
-// and read from its section, the two last devices written for parking, and the device
-// switched to opened, enumerated and read again.
-bool BareOpenAndSwitch(const std::string& file, const std::function<void()>& done)
-{
-    auto openSet = [](CVyArchive& arc, int i) {
-        auto set = std::make_unique<CParamSet>();
-        arc.EnterSection(Section(i));
-        long type = 0, version = 1;
-        arc.GetLong("DeviceType", type);
-        arc.GetLong("DeviceOpVersion", version);
-        set->m_Device.m_nType = static_cast<int>(type);
-        set->m_Device.m_nOpVersion = static_cast<int>(version);
-        set->m_Device.UpdateFamilyFlags();
-        if (!set->Open(&arc) || !set->LoadEntries())
-            return std::unique_ptr<CParamSet>();
-        set->Read(arc);
-        return set;
-    };
-    CVyArchive arc;
-    arc.m_bEscape = 1;
-    if (!arc.Read(file.c_str()))
-        return false;
-    std::vector<std::unique_ptr<CParamSet>> sets;
-    for (int i = 0; i < 6; ++i) {
-        sets.push_back(openSet(arc, i));
-        if (!sets.back())
-            return false;
-        if (i >= 4) {
-            CVyArchive parked;
-            parked.m_bEscape = 1;
-            parked.OpenSection("Data");
-            sets.back()->Write(parked);
-            sets.back().reset();
-        }
-    }
-    sets.push_back(openSet(arc, kSwitchedTo));
-    done();
-    return sets.back() != nullptr;
-}
-
 using Work = bool (*)(const std::string&, const std::function<void()>&);
 
 void RunOpen(benchmark::State& state, Work work)
@@ -172,44 +124,6 @@ void BM_ProjectOpenAndSwitch(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectOpenAndSwitch)->Apply(MinMax);
 
-void BM_BareOpenAndSwitch(benchmark::State& state)
-{
-    RunOpen(state, BareOpenAndSwitch);
-}
-BENCHMARK(BM_BareOpenAndSwitch)->Apply(MinMax);
-
-// Both in every iteration, one right after the other, so that both see the same load
-// of the machine: the counter is the mean of the iterations' ratios project / bare.
-void BM_OpenRatio(benchmark::State& state)
-{
-    const std::string file = SixFile();
-    if (file.empty()) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    double sum = 0;
-    int n = 0;
-    for (auto _ : state) {
-        using Clock = std::chrono::steady_clock;
-        Clock::duration project{}, bare{};
-        Clock::time_point start = Clock::now();
-        const auto stop = [&](Clock::duration& into) { return [&] { into = Clock::now() - start; }; };
-        if (!ProjectOpenAndSwitch(file, stop(project))) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        start = Clock::now();
-        if (!BareOpenAndSwitch(file, stop(bare))) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        sum += std::chrono::duration<double>(project) / std::chrono::duration<double>(bare);
-        ++n;
-    }
-    state.counters["project/bare"] = n ? sum / n : 0;
-}
-BENCHMARK(BM_OpenRatio)->Apply(MinMax);
-
 // The opened project (slots 0 to 3 open, 4 and 5 parked) saved whole.
 struct SOpened
 {
@@ -232,33 +146,6 @@ bool ProjectSave()
     return Opened().project.SaveProject((Folder() / "saved.vkt").string(), -1);
 }
 
-// The parameter-set writes inside that save (the open devices) and the archive write.
-bool BareSave()
-{
-    CVyArchive arc;
-    arc.m_nFileVersion = 3;
-    arc.m_bEscape = 1;
-    arc.m_strFileType = CProjectCore::kFileType;
-    for (int i = 0; i < 4; ++i) {
-        arc.OpenSection(Section(i));
-        Opened().project.GetDevice(i)->GetParamSet()->Write(arc);
-    }
-    return arc.Write((Folder() / "bare.vkt").c_str());
-}
-
-// CVyArchive::Write of the archive that the project save writes (read once from it).
-bool ArchiveWrite()
-{
-    static std::unique_ptr<CVyArchive> pArc;
-    if (!pArc) {
-        pArc = std::make_unique<CVyArchive>();
-        pArc->m_bEscape = 1;
-        if (!ProjectSave() || !pArc->Read((Folder() / "saved.vkt").c_str()))
-            return false;
-    }
-    return pArc->Write((Folder() / "archive.vkt").c_str());
-}
-
 void RunSave(benchmark::State& state, bool (*work)())
 {
     if (!Opened().ok) {
@@ -277,63 +164,6 @@ void BM_ProjectSave(benchmark::State& state)
     RunSave(state, ProjectSave);
 }
 BENCHMARK(BM_ProjectSave)->Apply(MinMax);
-
-void BM_BareSave(benchmark::State& state)
-{
-    RunSave(state, BareSave);
-}
-BENCHMARK(BM_BareSave)->Apply(MinMax);
-
-void BM_ArchiveWrite(benchmark::State& state)
-{
-    RunSave(state, ArchiveWrite);
-}
-BENCHMARK(BM_ArchiveWrite)->Apply(MinMax);
-
-// The three one after the other in every iteration: the ratios save / bare save and
-// save / archive write of their times summed over the iterations (a mean of the
-// iterations' ratios would be pulled up by every iteration in which the load slowed the
-// floor alone). The save and the bare save take turns at going first, so that neither
-// always finds the servers just woken by the other.
-void BM_SaveRatio(benchmark::State& state)
-{
-    if (!Opened().ok || !ArchiveWrite()) {
-        state.SkipWithError("no device support");
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto timed = [](const auto& work, double& seconds) {
-        const auto start = Clock::now();
-        const bool ok = work();
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return ok;
-    };
-    double saves = 0, bares = 0, archives = 0;
-    int n = 0;
-    for (auto _ : state) {
-        double save = 0, bareSave = 0, archiveWrite = 0;
-        bool ok = true;
-        if (n % 2 == 0) {
-            ok = timed(ProjectSave, save);
-            timed(BareSave, bareSave);
-        } else {
-            timed(BareSave, bareSave);
-            ok = timed(ProjectSave, save);
-        }
-        timed(ArchiveWrite, archiveWrite);
-        if (!ok) {
-            state.SkipWithError("save failed");
-            return;
-        }
-        saves += save;
-        bares += bareSave;
-        archives += archiveWrite;
-        ++n;
-    }
-    state.counters["save/bare"] = bares > 0 ? saves / bares : 0;
-    state.counters["save/archive"] = archives > 0 ? saves / archives : 0;
-}
-BENCHMARK(BM_SaveRatio)->Apply(MinMax);
 
 // Memory per parked device: n Q90P slots created and parked, the heap in use (mallinfo2)
 // and the resident memory per slot, against the slot's text as the project file holds it.

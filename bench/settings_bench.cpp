@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 
 #include "floors.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,33 +171,32 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The load and its floor in turns in each iteration; "x_floor" is the median of the
+// iterations' ratios.
 void LoadAgainstFloor(benchmark::State& state, const fs::path& file, const std::string& folder)
 {
     UseFolder(folder);
     CRegistry& reg = CRegistry::Instance();
-    double floorTime = 0, loadTime = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
-        floorTime += Since(t0);
-
-        // The program loads its settings once, into an empty store: the store is
-        // emptied first (through an empty folder), outside the time taken.
-        state.PauseTiming();
-        UseFolder("empty");
-        reg.Reload();
-        UseFolder(folder);
-        state.ResumeTiming();
-        t0 = Clock::now();
-        reg.Reload();
-        const double t = Since(t0);
-        loadTime += t;
-        state.SetIterationTime(t);
-    }
+    benchturns::InTurns(
+        state,
+        [&] {
+            // The program loads its settings once, into an empty store: the store is
+            // emptied first (through an empty folder), outside the time taken.
+            UseFolder("empty");
+            reg.Reload();
+            UseFolder(folder);
+            const auto t0 = Clock::now();
+            reg.Reload();
+            return Since(t0);
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(benchfloor::ReadAndSplitLines(file));
+            return Since(t0);
+        },
+        "x_floor");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(file)));
     state.counters["file_KB"] = static_cast<double>(fs::file_size(file)) / 1024.0;
-    state.counters["floor_ms"] = 1000.0 * floorTime / static_cast<double>(state.iterations());
-    state.counters["x_floor"] = loadTime / floorTime;
 }
 
 void BM_LoadValuesUnderOneKey(benchmark::State& state)

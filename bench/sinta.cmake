@@ -1,5 +1,5 @@
-# The Sinta system table's module rows with 62 modules against the real server, with as
-# many bare round trips as one fill makes.
+# The Sinta system table's module rows with 62 modules against the real server, in turns
+# with as many bare round trips as one fill makes.
 if(TARGET vaskora_paramui_gui)
   add_executable(bench_sinta ${CMAKE_CURRENT_LIST_DIR}/sinta_bench.cpp)
   target_link_libraries(bench_sinta PRIVATE vaskora_paramui_gui benchmark::benchmark)

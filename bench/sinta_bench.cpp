@@ -9,6 +9,8 @@
 #include "devmodel/paramset.h"
 #include "paramui/sintasystemview.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -102,45 +104,30 @@ void BM_FillModuleRows62(benchmark::State& state)
 }
 BENCHMARK(BM_FillModuleRows62)->Unit(benchmark::kMillisecond);
 
-// The fill and its floor (as many bare round trips on the same channel) in turns in each
-// iteration, so that both meet the same load: the ratio per turn, min / median / max.
+// The fill and its floor (as many bare round trips on the same channel as one fill makes)
+// in turns in each iteration, so that both meet the same load; "ratio" is the median of
+// the iterations' ratios.
 void BM_FillModuleRowsAgainstRoundTripsInTurns(benchmark::State& state)
 {
     SFixture& f = Fixture();
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios, fills, floors, entryRatios;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        f.view->FillModuleRows();
-        const auto t1 = Clock::now();
-        for (uint64_t i = 0; i < f.callsPerFill; ++i)
-            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
-        const auto t2 = Clock::now();
-        for (uint64_t i = 0; i < f.callsPerEntry; ++i)
-            benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
-        const auto t3 = Clock::now();
-        const double fill = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double floor = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        const double entryFloor = std::chrono::duration<double, std::milli>(t3 - t2).count();
-        fills.push_back(fill);
-        floors.push_back(floor);
-        ratios.push_back(floor > 0 ? fill / floor : 0);
-        entryRatios.push_back(entryFloor > 0 ? fill / entryFloor : 0);
-    }
-    auto at = [](std::vector<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
-    state.counters["ratio_min"] = at(ratios, 0);
-    state.counters["ratio_median"] = at(ratios, 0.5);
-    state.counters["ratio_max"] = at(ratios, 1);
-    state.counters["fill_ms_median"] = at(fills, 0.5);
-    state.counters["floor_ms_median"] = at(floors, 0.5);
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            f.view->FillModuleRows();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            for (uint64_t i = 0; i < f.callsPerFill; ++i)
+                benchmark::DoNotOptimize(f.set.m_Server.Call(ECallFn::ChannelCount, 0));
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
     state.counters["calls"] = static_cast<double>(f.callsPerFill);
     state.counters["calls_per_entry"] = static_cast<double>(f.callsPerEntry);
-    state.counters["ratio_per_entry_median"] = at(entryRatios, 0.5);
 }
-BENCHMARK(BM_FillModuleRowsAgainstRoundTripsInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_FillModuleRowsAgainstRoundTripsInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 # The module list of a Sinta coupler with 62 modules read through the Modbus connection
-# from the emulator over TCP, against a raw libmodbus loop of the same requests.
+# from the emulator over TCP, in turns with a raw libmodbus loop of the same requests.
 get_property(_modbus_inc GLOBAL PROPERTY VASKORA_MODBUS_INCLUDE_DIR)
 get_property(_modbus_lib GLOBAL PROPERTY VASKORA_MODBUS_LIBRARY)
 add_executable(bench_sintasystem ${CMAKE_CURRENT_LIST_DIR}/sintasystem_bench.cpp

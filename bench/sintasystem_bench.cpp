@@ -1,7 +1,7 @@
 // The module list of a Sinta coupler with 62 modules (couplermodules::Read: open, the
 // count, three words per module, the status words, close) through the Modbus connection
-// from the emulator over TCP, against a raw libmodbus loop of the same requests to the
-// same emulator:
+// from the emulator over TCP, in turns in each iteration with a raw libmodbus loop of the
+// same requests to the same emulator:
 // - on a line the caller holds open (the read's open and close only count), against the
 //   same reads on one connected libmodbus context (the aim's pair);
 // - opening and closing the line each time (over TCP the close no longer waits: only a
@@ -18,9 +18,12 @@
 #include "emulatorsettings.h"
 #include "project/couplermodules.h"
 
+#include "inturns.h"
+
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,42 +94,51 @@ CSetup& Setup()
     return *s;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The same reads as one list read on a connected libmodbus context; false when one failed.
+bool RawReads(CSetup& s, modbus_t* ctx)
+{
+    uint16_t words[kModules];
+    bool ok = modbus_read_registers(ctx, s.countReg, 1, words) == 1;
+    for (int reg : s.addressRegs)
+        ok = modbus_read_registers(ctx, reg, 3, words) == 3 && ok;
+    return modbus_read_registers(ctx, 1, kModules, words) == kModules && ok;
+}
+
+// Opening and closing the line each time, in turns in each iteration with raw libmodbus:
+// connect, the identification word the open asks (register 200), the same reads, close.
 void BM_ModuleListRead62(benchmark::State& state)
 {
     CSetup& s = Setup();
     std::vector<SCouplerModule> list;
-    for (auto _ : state)
-        if (couplermodules::Read(s.conn, s.set, list) != 0)
-            state.SkipWithError("read failed");
-}
-BENCHMARK(BM_ModuleListRead62)->UseRealTime();
-
-void BM_RawLibmodbusModuleList62(benchmark::State& state)
-{
-    CSetup& s = Setup();
-    uint16_t words[kModules];
-    for (auto _ : state) {
-        modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.emulator.TcpPort());
-        modbus_set_slave(ctx, 1);
-        if (modbus_connect(ctx) != 0) {
-            state.SkipWithError("connect failed");
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            return couplermodules::Read(s.conn, s.set, list) == 0 ? Since(t0) : -1.0;
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.emulator.TcpPort());
+            modbus_set_slave(ctx, 1);
+            bool ok = modbus_connect(ctx) == 0;
+            uint16_t word = 0;
+            ok = ok && modbus_read_registers(ctx, 200, 1, &word) == 1 && RawReads(s, ctx);
+            modbus_close(ctx);
             modbus_free(ctx);
-            return;
-        }
-        // The connection's open asks the identification's first word (register 200).
-        bool ok = modbus_read_registers(ctx, 200, 1, words) == 1;
-        ok = modbus_read_registers(ctx, s.countReg, 1, words) == 1 && ok;
-        for (int reg : s.addressRegs)
-            ok = modbus_read_registers(ctx, reg, 3, words) == 3 && ok;
-        ok = modbus_read_registers(ctx, 1, kModules, words) == kModules && ok;
-        if (!ok)
-            state.SkipWithError("raw read failed");
-        modbus_close(ctx);
-        modbus_free(ctx);
-    }
+            return ok ? Since(t0) : -1.0;
+        });
 }
-BENCHMARK(BM_RawLibmodbusModuleList62)->UseRealTime();
+BENCHMARK(BM_ModuleListRead62)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// On a line the caller holds open, in turns in each iteration with the same reads on one
+// connected libmodbus context.
 void BM_ModuleListRead62OnAnOpenLine(benchmark::State& state)
 {
     CSetup& s = Setup();
@@ -134,37 +146,30 @@ void BM_ModuleListRead62OnAnOpenLine(benchmark::State& state)
         state.SkipWithError("open failed");
         return;
     }
-    std::vector<SCouplerModule> list;
-    for (auto _ : state)
-        if (couplermodules::Read(s.conn, s.set, list) != 0)
-            state.SkipWithError("read failed");
-    s.conn.Close();
-}
-BENCHMARK(BM_ModuleListRead62OnAnOpenLine)->UseRealTime();
-
-void BM_RawLibmodbusModuleList62OnAnOpenLine(benchmark::State& state)
-{
-    CSetup& s = Setup();
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.emulator.TcpPort());
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {
         state.SkipWithError("connect failed");
         modbus_free(ctx);
+        s.conn.Close();
         return;
     }
-    uint16_t words[kModules];
-    for (auto _ : state) {
-        bool ok = modbus_read_registers(ctx, s.countReg, 1, words) == 1;
-        for (int reg : s.addressRegs)
-            ok = modbus_read_registers(ctx, reg, 3, words) == 3 && ok;
-        ok = modbus_read_registers(ctx, 1, kModules, words) == kModules && ok;
-        if (!ok)
-            state.SkipWithError("raw read failed");
-    }
+    std::vector<SCouplerModule> list;
+    benchturns::InTurns(
+        state,
+        [&] {
+            const auto t0 = Clock::now();
+            return couplermodules::Read(s.conn, s.set, list) == 0 ? Since(t0) : -1.0;
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            return RawReads(s, ctx) ? Since(t0) : -1.0;
+        });
     modbus_close(ctx);
     modbus_free(ctx);
+    s.conn.Close();
 }
-BENCHMARK(BM_RawLibmodbusModuleList62OnAnOpenLine)->UseRealTime();
+BENCHMARK(BM_ModuleListRead62OnAnOpenLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,4 +1,4 @@
-# Program start to first paint: Orvandel against a bare Qt main window (GUI build only).
+# Program start to first paint: Orvandel in turns with a bare Qt main window (GUI build only).
 if(TARGET Orvandel)
   add_executable(bench_bare_window ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)
   target_link_libraries(bench_bare_window PRIVATE Qt6::Widgets)

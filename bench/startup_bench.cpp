@@ -1,9 +1,11 @@
 // Program start to first paint: Orvandel from the program folder on the offscreen platform,
-// next to a bare Qt window with an MDI area, menus, toolbar and status bar. Each program is
+// in turns with a bare Qt window with an MDI area, menus, toolbar and status bar. Each program is
 // started and ends itself at its first paint (VASKORA_EXIT_AT_FIRST_PAINT): the main
 // window's without the splash, the splash's, and the main window's after the splash. And a quiet
-// start to its exit, next to the bare window shown and quit.
+// start to its exit.
 #include "platform/process.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,19 +43,30 @@ void Environment()
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-// Runs `program` until it paints: `exitAt` 1 ends it at its first paint of any window (the
-// splash, where one is shown), 2 at the first paint in its main window.
+// One start of `program` until it paints: `exitAt` 1 ends it at its first paint of any
+// window (the splash, where one is shown), 2 at the first paint in its main window.
+// Seconds from the spawn to its end, negative when it did not get there.
+double StartToFirstPaint(const std::filesystem::path& program, const std::vector<std::string>& args, int exitAt)
+{
+    const std::vector<std::string> env = {"VASKORA_EXIT_AT_FIRST_PAINT=" + std::to_string(exitAt)};
+    platform::CChildProcess child;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!child.Start(program, args, env) || !child.WaitExit(20000) || child.ExitStatus() != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void RunToFirstPaint(benchmark::State& state, const std::filesystem::path& program,
                      const std::vector<std::string>& args, int exitAt)
 {
     Environment();
-    const std::vector<std::string> env = {"VASKORA_EXIT_AT_FIRST_PAINT=" + std::to_string(exitAt)};
     for (auto _ : state) {
-        platform::CChildProcess child;
-        if (!child.Start(program, args, env) || !child.WaitExit(20000) || child.ExitStatus() != 0) {
+        const double s = StartToFirstPaint(program, args, exitAt);
+        if (s < 0) {
             state.SkipWithError("the program did not reach its first paint");
             return;
         }
+        state.SetIterationTime(s);
     }
 }
 
@@ -63,19 +76,16 @@ const std::filesystem::path& Orvandel()
     return path;
 }
 
-// The main window's first paint without the splash (a restart shows none), against the
-// bare window's.
+// The main window's first paint without the splash (a restart shows none) and the bare
+// window's, in turns in each iteration.
 void BM_OrvandelFirstPaint(benchmark::State& state)
 {
-    RunToFirstPaint(state, Orvandel(), {"/restart", "/language=english"}, 2);
+    Environment();
+    benchturns::InTurns(
+        state, [] { return StartToFirstPaint(Orvandel(), {"/restart", "/language=english"}, 2); },
+        [] { return StartToFirstPaint(VASKORA_BENCH_BARE_WINDOW, {}, 1); });
 }
-BENCHMARK(BM_OrvandelFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_BareQtWindowFirstPaint(benchmark::State& state)
-{
-    RunToFirstPaint(state, VASKORA_BENCH_BARE_WINDOW, {}, 1);
-}
-BENCHMARK(BM_BareQtWindowFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvandelFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The splash on its own: a start to the splash's first paint, and a start with the splash
 // to the main window's first paint (against BM_OrvandelFirstPaint: what the splash adds).
@@ -83,45 +93,31 @@ void BM_OrvandelSplashFirstPaint(benchmark::State& state)
 {
     RunToFirstPaint(state, Orvandel(), {"/language=english"}, 1);
 }
-BENCHMARK(BM_OrvandelSplashFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvandelSplashFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OrvandelFirstPaintAfterSplash(benchmark::State& state)
 {
     RunToFirstPaint(state, Orvandel(), {"/language=english"}, 2);
 }
-BENCHMARK(BM_OrvandelFirstPaintAfterSplash)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvandelFirstPaintAfterSplash)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Start to exit: "Orvandel /quiet" (options, language, device support, main window,
-// template; then the quiet close, the options saved) against the bare window shown and
-// quit through its event loop, in turn within each iteration; the counter is the ratio.
-void RunToExit(const std::filesystem::path& program, const std::vector<std::string>& args, double& seconds,
-               benchmark::State& state)
-{
-    platform::CChildProcess child;
-    const auto start = std::chrono::steady_clock::now();
-    if (!child.Start(program, args, {"VASKORA_EXIT_AT_FIRST_PAINT=0"}) || !child.WaitExit(20000) ||
-        child.ExitStatus() != 0) {
-        state.SkipWithError("the program did not end by itself with status 0");
-        return;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
+// template; then the quiet close, the options saved).
 void BM_OrvandelQuietStartToExit(benchmark::State& state)
 {
     Environment();
-    double orvandel = 0.0, bare = 0.0;
     for (auto _ : state) {
-        RunToExit(Orvandel(), {"/quiet", "/language=english"}, orvandel,
-                  state);
-        state.PauseTiming();
-        RunToExit(VASKORA_BENCH_BARE_WINDOW, {"--quit"}, bare, state);
-        state.ResumeTiming();
+        platform::CChildProcess child;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!child.Start(Orvandel(), {"/quiet", "/language=english"}, {"VASKORA_EXIT_AT_FIRST_PAINT=0"}) ||
+            !child.WaitExit(20000) || child.ExitStatus() != 0) {
+            state.SkipWithError("the program did not end by itself with status 0");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.counters["bare_ms"] = benchmark::Counter(bare * 1000.0 / static_cast<double>(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(bare > 0.0 ? orvandel / bare : 0.0);
 }
-BENCHMARK(BM_OrvandelQuietStartToExit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvandelQuietStartToExit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

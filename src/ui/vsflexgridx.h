@@ -15,9 +15,11 @@
 #include "ui/gridprofile.h"
 #include "ui/gridrecords.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QTableWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -241,8 +243,10 @@ public:
     // dragged stay as they are. Cells of merged rows and spanning cells take part in no
     // column.
     // The width in pixels the cell's text needs to show whole (0: no text, or a cell of a
-    // merged row).
-    int CellTextNeed(int nRow, int nCol) const;
+    // merged row). With `nFitsIn` >= 0 a text that plainly fits in that many pixels is
+    // not laid out: the result is then a width no less than the need and no more than
+    // `nFitsIn`.
+    int CellTextNeed(int nRow, int nCol, int nFitsIn = -1) const;
     // The cells of shown rows and columns whose text is cut at its column's width.
     std::vector<std::pair<int, int>> ElidedCells() const;
     void SaveOutlineState(int nRow);
@@ -338,6 +342,15 @@ private:
     void ApplyColWidth(int nCol);
     // Widens the columns c0..c1 to the texts of rows r0..r1 (see CellTextNeed).
     void FitColumnsToText(int r0, int c0, int r1, int c1);
+    // A width no text of characters U+0000..U+00FF in the grid's font exceeds when laid out
+    // (-1 for a text with other characters).
+    int LatinTextBound(const QString& text) const;
+    // What a cell shows before its text: outline box, picture, check box (pixels).
+    int BeforeTextPixels(const QModelIndex& index, int nRow, int nCol) const;
+    // The columns c0..c1 fitted to the texts of every row: at once with redraw on; with
+    // redraw off, when it comes back on (the texts are mostly about to be written, and
+    // measuring them twice is the dearest part of a refill).
+    void FitColumnsToTextNowOrHeld(int c0, int c1);
     void ApplyRowHeight(int nRow);
     void ApplyAllSizes();
     void ApplyRowVisibility(int nFirst = 0);
@@ -390,6 +403,11 @@ private:
     bool m_bRedraw = true;
     int m_nMergeCells = 0;
     int m_nOutlineBar = 0;
+    // Advances of the characters U+0000..U+00FF in the grid's font (for a bound of a
+    // text's width without laying it out), made for m_advanceFont.
+    mutable std::array<float, 256> m_latinAdvance{};
+    mutable QFont m_advanceFont;
+    mutable bool m_bLatinAdvance = false;
     int m_nDefaultColTwips = 960;
     int m_nDefaultRowTwips = 300;
     int m_nDefaultRowPixels = -1; // the default row height last given to the views

@@ -556,7 +556,7 @@ void CVSFlexGridX::SetColWidths(const char* list)
         m_vColTwips[c] = widths[c];
         ApplyColWidth(static_cast<int>(c));
     }
-    FitColumnsToText(0, 0, RowCount() - 1, ColCount() - 1);
+    FitColumnsToTextNowOrHeld(0, ColCount() - 1);
     LayoutPanes();
 }
 

@@ -65,7 +65,28 @@ void CVSFlexGridX::ApplyColWidth(int nCol)
             pane->setColumnWidth(nCol, px);
 }
 
-int CVSFlexGridX::CellTextNeed(int nRow, int nCol) const
+int CVSFlexGridX::LatinTextBound(const QString& text) const
+{
+    const QFont& f = font();
+    if (!m_bLatinAdvance || !(m_advanceFont == f)) {
+        const QFontMetricsF metrics(f);
+        for (int ch = 0; ch < 256; ++ch)
+            m_latinAdvance[static_cast<size_t>(ch)] = static_cast<float>(metrics.horizontalAdvance(QChar(ch)));
+        m_advanceFont = f;
+        m_bLatinAdvance = true;
+    }
+    float sum = 0;
+    for (const QChar ch : text) {
+        if (ch.unicode() > 0xFF)
+            return -1;
+        sum += m_latinAdvance[ch.unicode()];
+    }
+    // A laid-out text is no wider than its characters' advances side by side; the margin
+    // covers rounding and the rare kerning pair that widens.
+    return static_cast<int>(sum * 1.05f) + 3;
+}
+
+int CVSFlexGridX::CellTextNeed(int nRow, int nCol, int nFitsIn) const
 {
     if (nRow < 0 || nRow >= RowCount() || nCol < 0 || nCol >= ColCount() || m_vRows[nRow].m_bMerge ||
         rowSpan(nRow, nCol) > 1 || columnSpan(nRow, nCol) > 1)
@@ -75,10 +96,23 @@ int CVSFlexGridX::CellTextNeed(int nRow, int nCol) const
     if (text.isEmpty())
         return 0;
     const QVariant font = index.data(Qt::FontRole);
-    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
     // As PaintCell lays the cell out: two pixels each side, then what stands before the
     // text (outline box, picture, check box).
-    int need = metrics.horizontalAdvance(text) + 5;
+    int need = 5 + BeforeTextPixels(index, nRow, nCol);
+    // Laying a text out is the dear part: a text in the grid's font whose bound fits is
+    // not laid out.
+    if (nFitsIn >= 0 && !font.isValid()) {
+        const int bound = LatinTextBound(text);
+        if (bound >= 0 && need + bound <= nFitsIn)
+            return need + bound;
+    }
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
+    return need + metrics.horizontalAdvance(text);
+}
+
+int CVSFlexGridX::BeforeTextPixels(const QModelIndex& index, int nRow, int nCol) const
+{
+    int need = 0;
     if (m_nOutlineBar != 0 && nCol == 0 && m_vRows[nRow].m_bSubtotal)
         need += 2 + m_vRows[nRow].m_nLevel * kOutlineIndent + kOutlineBox + 4;
     else if (const QVariant picture = index.data(RolePicture); picture.isValid())
@@ -117,10 +151,11 @@ void CVSFlexGridX::FitColumnsToText(int r0, int c0, int r1, int c1)
     for (int c = c0; c <= c1; ++c) {
         if (m_vColTwips[c] <= 0)
             continue; // dragged by the user (-1) or kept out of sight (0)
+        const int have = ColPixels(c);
         int need = 0;
         for (int r = r0; r <= r1; ++r)
-            need = std::max(need, CellTextNeed(r, c));
-        if (need <= ColPixels(c))
+            need = std::max(need, CellTextNeed(r, c, std::max(need, have)));
+        if (need <= have)
             continue;
         const int dpi = GetPixelsPerInch();
         int twips = dpi > 0 ? static_cast<int>((static_cast<long long>(need) * 1440 + dpi - 1) / dpi) : need * 15;
@@ -132,6 +167,14 @@ void CVSFlexGridX::FitColumnsToText(int r0, int c0, int r1, int c1)
     }
     if (bWidened)
         LayoutPanes();
+}
+
+void CVSFlexGridX::FitColumnsToTextNowOrHeld(int c0, int c1)
+{
+    if (m_bRedraw)
+        FitColumnsToText(0, c0, RowCount() - 1, c1);
+    else
+        CellsChanged(0, c0, RowCount() - 1, c1); // reported and fitted when redraw is on
 }
 
 void CVSFlexGridX::ApplyRowHeight(int nRow)
@@ -170,7 +213,7 @@ void CVSFlexGridX::SetColWidth(int nCol, int nTwips)
         return;
     m_vColTwips[nCol] = nTwips;
     ApplyColWidth(nCol);
-    FitColumnsToText(0, nCol, RowCount() - 1, nCol);
+    FitColumnsToTextNowOrHeld(nCol, nCol);
     LayoutPanes();
 }
 

@@ -693,6 +693,78 @@ TEST_F(GridTest, RedrawOffHoldsCellChangesUntilRedrawOn)
         << "a range colour";
 }
 
+// Widths set with redraw off are fitted to the cells' texts when redraw returns, the texts
+// written after the widths included: the columns end as wide as with redraw on.
+TEST_F(GridTest, WidthsSetWithRedrawOffFitTheTextsWhenRedrawReturns)
+{
+    const std::string longText = "a text far wider than three hundred twips";
+    struct SCase
+    {
+        const char* what;
+        bool bTextFirst; // the long text written before the widths are set (else after)
+        bool bSingle;    // SetColWidth of the one column (else SetColWidths of all)
+    };
+    for (const SCase& tc : {SCase{"text, then widths", true, false}, SCase{"widths, then text", false, false},
+                            SCase{"text, then one width", true, true}, SCase{"one width, then text", false, true}}) {
+        SCOPED_TRACE(tc.what);
+        auto fill = [&](CVSFlexGridX& g) {
+            if (tc.bTextFirst)
+                g.SetTextMatrix(2, 1, longText);
+            if (tc.bSingle)
+                g.SetColWidth(1, 300);
+            else
+                g.SetColWidths("300,300,300,300");
+            if (!tc.bTextFirst)
+                g.SetTextMatrix(2, 1, longText);
+        };
+        CVSFlexGridX reference;
+        reference.SetRows(6);
+        reference.SetCols(4);
+        fill(reference);
+        ASSERT_GT(reference.columnWidth(1), 20) << "the text widens its column";
+
+        CVSFlexGridX held;
+        held.SetRows(6);
+        held.SetCols(4);
+        held.SetRedraw(false);
+        fill(held);
+        held.SetRedraw(true);
+        EXPECT_EQ(held.columnWidth(1), reference.columnWidth(1));
+        EXPECT_EQ(held.GetColWidth(1), reference.GetColWidth(1));
+        EXPECT_EQ(held.columnWidth(0), reference.columnWidth(0)) << "a column without a long text keeps its width";
+    }
+}
+
+// A column fitted to its texts cuts none of them, whatever their letters (wide, narrow,
+// kerned pairs, accented, other scripts) and however wide the column was set: the cells
+// whose text plainly fits are not laid out, and that shortcut must never leave a text cut.
+TEST_F(GridTest, FittedColumnsCutNoText)
+{
+    const std::vector<std::string> texts = {
+        "WWWWWWWWWW", "iiiiiiiiiiiiiiii", "AVAVAVAVAV To Ty Yo", "mmmmm MMMMM", "\xc3\x84\xc3\x96\xc3\x9c\xc3\xa9\xc3\xa8 \xc3\x86\xc3\x86",
+        "\xe6\xb8\xa9\xe5\xba\xa6 \xce\xa9\xce\xa9", "1,234.5678 degC", "fi fl ff ffi", "W", "i", "Q90P controller 12"};
+    for (const int widthTwips : {0, 150, 300, 600, 900, 1500, 2400}) {
+        SCOPED_TRACE(widthTwips);
+        CVSFlexGridX g;
+        g.SetRows(static_cast<int>(texts.size()) + 1);
+        g.SetCols(3);
+        g.SetFixedRows(1);
+        g.SetRedraw(false);
+        const std::string w = std::to_string(std::max(widthTwips, 15));
+        g.SetColWidths((w + "," + w + "," + w).c_str());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            g.SetTextMatrix(static_cast<int>(i) + 1, 0, texts[i]);
+            g.SetTextMatrix(static_cast<int>(i) + 1, 1, texts[i] + texts[i]);
+            g.SetTextMatrix(static_cast<int>(i) + 1, 2, texts[texts.size() - 1 - i]);
+        }
+        g.SetRedraw(true);
+        EXPECT_TRUE(g.ElidedCells().empty());
+        // And one text changed with redraw on, the short shortcut's other way in.
+        g.SetTextMatrix(1, 2, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        EXPECT_TRUE(g.ElidedCells().empty());
+    }
+}
+
 TEST_F(GridTest, HeldChangesLeaveTheOpenEditorAlone)
 {
     grid->SetCellEditable(2, 2, true);
