@@ -98,18 +98,36 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
         state.SkipWithError("no line");
         return;
     }
-    // The line time of the requests ReadAll makes: one float and one word block per channel
-    // and the device's interface block (a word block at instance 0, group 9).
+    // The line time of the requests ReadAll makes, their answers' lengths from the same
+    // requests sent once here.
     struct CRequest
     {
         int group, instance;
         uint8_t type, instanceByte;
     };
+    // The block requests ReadAll makes: one a run of entries of the same instance and
+    // group, a word or float block by the entries' address type.
     std::vector<CRequest> requests;
-    for (int c = 1; c <= 8; ++c)
-        for (int kind = 0; kind < 2; ++kind)
-            requests.push_back({kind, 91 + c, kind ? ostrel::kWordBlock : ostrel::kFloatBlock, 0x5C});
-    requests.push_back({9, 0, ostrel::kWordBlock, 0});
+    set.BuildTransferList(false);
+    bool started = false;
+    uint32_t prevInfo = 0;
+    int prevGroup = -1;
+    for (const auto& e : set.m_Entries) {
+        if (!conn.CanTransfer(e.get(), false))
+            continue;
+        const auto a = static_cast<uint32_t>(e->m_nId);
+        const int group = CDeviceConnectionIso1745::Group(a);
+        if (started && a >> 16 == prevInfo && group == prevGroup)
+            continue;
+        started = true;
+        prevInfo = a >> 16;
+        prevGroup = group;
+        const int type = CDeviceConnectionIso1745::AddressType(a);
+        if (type == 0 || type == 1)
+            requests.push_back({group, set.GetFunctionBlockNo(static_cast<int32_t>(a)),
+                                type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
+                                static_cast<uint8_t>((a >> 16) & 0xFF)});
+    }
     long long chars = 0;
     const ostrel::Api* api = ostrel::Bind();
     for (const CRequest& q : requests) {
