@@ -161,12 +161,16 @@ void BM_Load(benchmark::State& state)
 void BM_Write(benchmark::State& state)
 {
     CBenchProject& project = Project();
+    // The line again: a device loaded by another bench since brought its own settings.
+    UseEmulator(Setup().emulator);
     GuardOnAndOff(state, [&] { return project.WriteToDevice(false) == 0; });
 }
 
 void BM_Read(benchmark::State& state)
 {
     CBenchProject& project = Project();
+    // The line again: a device loaded by another bench since brought its own settings.
+    UseEmulator(Setup().emulator);
     GuardOnAndOff(state, [&] { return project.ReadFromDevice(false) == 0; });
 }
 
@@ -175,8 +179,12 @@ void BM_Read(benchmark::State& state)
 // device's server started and loaded (the goodbye to its server not timed).
 void BM_ReconnectAfterKill(benchmark::State& state)
 {
-    CParamSet& set = *Project().m_pParamSet;
+    // A project of its own: the transfers' project keeps its first server.
     const std::string path = Setup().strProject;
+    CBenchProject killed;
+    if (!killed.ReadProject(path))
+        Die("the project does not open");
+    CParamSet& set = *killed.m_pParamSet;
     auto reconnect = [&] {
         ::kill(set.m_Server.GetServerPid(), SIGKILL);
         while (!set.IsServerLost())
