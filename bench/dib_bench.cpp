@@ -1,11 +1,14 @@
-// Picture benchmarks, each against QPainter::drawImage of the same picture in the same
-// run: PaintDib of a 2000 x 2000 packed DIB into 800 x 600; one off-screen frame (Begin,
-// fill, End, copied to a window) against the window drawing a finished picture of that
-// size; and a picture view's frame (the DIB stretched into the surface, the rest of it
-// filled) against the window drawing the picture scaled itself.
+// Picture benchmarks, each against bare Qt doing the same, the two in turns in every
+// iteration: PaintDib of a 2000 x 2000 packed DIB into 800 x 600 against
+// QPainter::drawImage of the same picture; one off-screen frame (Begin, fill, End,
+// copied to a window) against a bare window filling a plain image of that size and
+// drawing it; and a picture view's frame (the DIB stretched into the surface, the rest
+// of it filled) against a bare window drawing the picture scaled itself.
 #include "platform/dib.h"
 #include "ui/dibimage.h"
 #include "ui/memorydc.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,50 +93,53 @@ protected:
     }
 };
 
-void BM_DrawImageFloor(benchmark::State& state)
+// Seconds of `n` calls of f, per call.
+template <class F> double PerCall(int n, F&& f)
 {
-    EnsureApplication();
-    const QImage& image = Picture().image;
-    QImage target(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
-    QPainter painter(&target);
-    for (auto _ : state) {
-        painter.drawImage(QRect(0, 0, kTargetWidth, kTargetHeight), image);
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    bool ok = false;
+    const double t = benchturns::Timed(
+        [&] {
+            for (int i = 0; i < n; ++i)
+                f();
+            return true;
+        },
+        ok);
+    return t / n;
 }
-BENCHMARK(BM_DrawImageFloor)->Unit(benchmark::kMillisecond);
 
+constexpr int kBatch = 8;
+
+// Counter "ratio": PaintDib of the 24-bit DIB into an 800 x 600 image over QPainter's
+// drawImage of the same picture as a 32-bit image into another, in turns.
 void BM_PaintDib(benchmark::State& state)
 {
     EnsureApplication();
-    const HDIB hDib = Picture().hDib;
+    const SPicture& picture = Picture();
     QImage target(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
+    QImage floorTarget(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
     QPainter painter(&target);
-    for (auto _ : state) {
-        if (PaintDib(&painter, 0, 0, kTargetWidth, kTargetHeight, hDib, false) != kSide)
-            state.SkipWithError("PaintDib failed");
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    QPainter floorPainter(&floorTarget);
+    bool ok = true;
+    auto dib = [&] {
+        const double t = PerCall(kBatch, [&] {
+            ok = PaintDib(&painter, 0, 0, kTargetWidth, kTargetHeight, picture.hDib, false) == kSide && ok;
+            benchmark::DoNotOptimize(target.constBits());
+        });
+        return ok ? t : -1;
+    };
+    auto draw = [&] {
+        return PerCall(kBatch, [&] {
+            floorPainter.drawImage(QRect(0, 0, kTargetWidth, kTargetHeight), picture.image);
+            benchmark::DoNotOptimize(floorTarget.constBits());
+        });
+    };
+    benchturns::InTurns(state, dib, draw);
 }
-BENCHMARK(BM_PaintDib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDib)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// The floor of a frame: the window draws a finished 800 x 600 picture, the size of the
-// frame's surface.
-void BM_WindowDrawImageFloor(benchmark::State& state)
-{
-    EnsureApplication();
-    QImage frame(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
-    frame.fill(Qt::white);
-    CPaintWidget window;
-    window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, frame); };
-    if (!window.ShowExposed())
-        state.SkipWithError("the window does not paint");
-    for (auto _ : state)
-        window.repaint();
-}
-BENCHMARK(BM_WindowDrawImageFloor)->Unit(benchmark::kMillisecond);
-
-// One frame of a view: Begin, fill, End, the surface copied to the window.
+// Counter "ratio": one frame of a view (Begin, fill, End, the surface copied to the
+// window) over a bare window doing the same with a plain image (QImage::fill, then the
+// image drawn by the window), in turns.
 void BM_MemoryDcFrame(benchmark::State& state)
 {
     EnsureApplication();
@@ -141,33 +147,46 @@ void BM_MemoryDcFrame(benchmark::State& state)
     dc.SetSize(kTargetWidth, kTargetHeight);
     CPaintWidget window;
     window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, *dc.GetBitmap()); };
-    if (!window.ShowExposed())
+    QImage frame(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    CPaintWidget floorWindow;
+    floorWindow.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, frame); };
+    if (!window.ShowExposed() || !floorWindow.ShowExposed()) {
         state.SkipWithError("the window does not paint");
-    for (auto _ : state) {
-        dc.Begin(&window);
-        dc.Fill(nullptr, Qt::white);
-        dc.End();
-        window.repaint();
+        return;
     }
+    auto view = [&] {
+        return PerCall(kBatch, [&] {
+            dc.Begin(&window);
+            dc.Fill(nullptr, Qt::white);
+            dc.End();
+            window.repaint();
+        });
+    };
+    auto bare = [&] {
+        return PerCall(kBatch, [&] {
+            frame.fill(Qt::white);
+            floorWindow.repaint();
+        });
+    };
+    benchturns::InTurns(state, view, bare);
 }
-BENCHMARK(BM_MemoryDcFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryDcFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// The floor of a picture view: the window draws the 2000 x 2000 picture scaled itself.
-void BM_WindowDrawPictureFloor(benchmark::State& state)
+// The floor of a picture view: a bare window drawing the 2000 x 2000 picture scaled itself.
+struct CPictureFloor
 {
-    EnsureApplication();
-    const QImage& image = Picture().image;
     CPaintWidget window;
-    window.m_paint = [&](QPainter& painter) { painter.drawImage(window.rect(), image); };
-    if (!window.ShowExposed())
-        state.SkipWithError("the window does not paint");
-    for (auto _ : state)
-        window.repaint();
-}
-BENCHMARK(BM_WindowDrawPictureFloor)->Unit(benchmark::kMillisecond);
+    CPictureFloor()
+    {
+        const QImage& image = Picture().image;
+        window.m_paint = [this, &image](QPainter& painter) { painter.drawImage(window.rect(), image); };
+    }
+};
 
-// A picture view's frame: Begin, the 2000 x 2000 DIB stretched into the surface with
-// the rest of it filled (PaintDibFrame), End, the surface drawn by the window.
+// Counter "ratio": a picture view's frame (Begin, the 2000 x 2000 DIB stretched into the
+// surface with the rest of it filled by PaintDibFrame, End, the surface drawn by the
+// window) over a bare window drawing the picture scaled itself, in turns.
 void BM_MemoryDcPictureFrame(benchmark::State& state)
 {
     EnsureApplication();
@@ -176,19 +195,27 @@ void BM_MemoryDcPictureFrame(benchmark::State& state)
     dc.SetSize(kTargetWidth, kTargetHeight);
     CPaintWidget window;
     window.m_paint = [&](QPainter& painter) { painter.drawImage(0, 0, *dc.GetBitmap()); };
-    if (!window.ShowExposed())
+    CPictureFloor floor;
+    if (!window.ShowExposed() || !floor.window.ShowExposed()) {
         state.SkipWithError("the window does not paint");
-    for (auto _ : state) {
-        dc.Begin(&window);
-        PaintDibFrame(dc, 0, 0, kTargetWidth, kTargetHeight, hDib, Qt::white);
-        dc.End();
-        window.repaint();
+        return;
     }
+    auto view = [&] {
+        return PerCall(kBatch, [&] {
+            dc.Begin(&window);
+            PaintDibFrame(dc, 0, 0, kTargetWidth, kTargetHeight, hDib, Qt::white);
+            dc.End();
+            window.repaint();
+        });
+    };
+    auto bare = [&] { return PerCall(kBatch, [&] { floor.window.repaint(); }); };
+    benchturns::InTurns(state, view, bare);
 }
-BENCHMARK(BM_MemoryDcPictureFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryDcPictureFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A view that paints the DIB in its own paint event: the stretch goes straight into the
-// window's backing store, with no surface of its own and no copy.
+// Counter "ratio": a view that paints the DIB in its own paint event (the stretch straight
+// into the window's backing store, no surface of its own) over the bare window drawing
+// the picture scaled itself, in turns.
 void BM_WindowPaintDib(benchmark::State& state)
 {
     EnsureApplication();
@@ -197,12 +224,16 @@ void BM_WindowPaintDib(benchmark::State& state)
     window.m_paint = [&](QPainter& painter) {
         PaintDib(&painter, 0, 0, kTargetWidth, kTargetHeight, hDib, false);
     };
-    if (!window.ShowExposed())
+    CPictureFloor floor;
+    if (!window.ShowExposed() || !floor.window.ShowExposed()) {
         state.SkipWithError("the window does not paint");
-    for (auto _ : state)
-        window.repaint();
+        return;
+    }
+    auto view = [&] { return PerCall(kBatch, [&] { window.repaint(); }); };
+    auto bare = [&] { return PerCall(kBatch, [&] { floor.window.repaint(); }); };
+    benchturns::InTurns(state, view, bare);
 }
-BENCHMARK(BM_WindowPaintDib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPaintDib)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -3,7 +3,7 @@
 //   and the three blocks of each of the eight channels on its page) read by the engine
 //   through the Modbus connection from the emulator over TCP, against a raw libmodbus
 //   loop of the same requests (the page writes and reads of the engine's blocks, checked
-//   against the emulator's request log of one engine pass) to the same emulator.
+//   against the emulator's request log of one engine pass) to the same emulator, in turns.
 // - The pass handler of the Orsolan modular system for 30 channels (derivations, recorder
 //   cycles, CSV lines), against its period of 2000 ms.
 #include "appcore/options.h"
@@ -16,6 +16,7 @@
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
@@ -140,16 +141,24 @@ CNpxSetup& NpxSetup()
     return *s;
 }
 
-void BM_EnginePassNpx(benchmark::State& state)
+bool RawPassNpx(modbus_t* ctx, const CNpxSetup& s)
 {
-    CNpxSetup& s = NpxSetup();
-    for (auto _ : state)
-        if (!s.engine.Pass())
-            state.SkipWithError("pass failed");
+    uint16_t words[128];
+    for (const CRequest& r : s.requests) {
+        if (r.page >= 0) {
+            const auto number = static_cast<uint16_t>(r.page);
+            if (modbus_write_registers(ctx, 49, 1, &number) != 1)
+                return false;
+        }
+        if (modbus_read_registers(ctx, r.reg, r.count, words) != r.count)
+            return false;
+    }
+    return true;
 }
-BENCHMARK(BM_EnginePassNpx)->UseRealTime();
 
-void BM_RawLibmodbusPassNpx(benchmark::State& state)
+// Counter "ratio": the engine's pass over a raw libmodbus loop of the same requests, in
+// turns in every iteration.
+void BM_EnginePassNpx(benchmark::State& state)
 {
     CNpxSetup& s = NpxSetup();
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.emulator.TcpPort());
@@ -159,21 +168,21 @@ void BM_RawLibmodbusPassNpx(benchmark::State& state)
         modbus_free(ctx);
         return;
     }
-    uint16_t words[128];
-    for (auto _ : state)
-        for (const CRequest& r : s.requests) {
-            if (r.page >= 0) {
-                const auto number = static_cast<uint16_t>(r.page);
-                if (modbus_write_registers(ctx, 49, 1, &number) != 1)
-                    state.SkipWithError("raw page write failed");
-            }
-            if (modbus_read_registers(ctx, r.reg, r.count, words) != r.count)
-                state.SkipWithError("raw read failed");
-        }
+    auto engine = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return s.engine.Pass(); }, ok);
+        return ok ? t : -1;
+    };
+    auto raw = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return RawPassNpx(ctx, s); }, ok);
+        return ok ? t : -1;
+    };
+    benchturns::InTurns(state, engine, raw);
     modbus_close(ctx);
     modbus_free(ctx);
 }
-BENCHMARK(BM_RawLibmodbusPassNpx)->UseRealTime();
+BENCHMARK(BM_EnginePassNpx)->UseManualTime();
 
 class CBenchMrx : public COnlineCycleMrx
 {

@@ -2,7 +2,7 @@
 // the driver and Ostrel, against the line time of the frames it exchanges (taken from the
 // bytes the same requests carry, 10 bits a character on a 7E1 line); and the per-channel
 // status and alarm records of the online engine's QV800 pass read through the driver,
-// against a bare loop of the same Ostrel calls.
+// against a bare loop of the same Ostrel calls, in turns in every iteration.
 #include "benchtemp.h"
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/onlinecycleqv800.h"
@@ -10,6 +10,8 @@
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "platform/progresssink.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,18 +98,36 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
         state.SkipWithError("no line");
         return;
     }
-    // The line time of the requests ReadAll makes: one float and one word block per channel
-    // and the device's interface block (a word block at instance 0, group 9).
+    // The line time of the requests ReadAll makes, their answers' lengths from the same
+    // requests sent once here.
     struct CRequest
     {
         int group, instance;
         uint8_t type, instanceByte;
     };
+    // The block requests ReadAll makes: one a run of entries of the same instance and
+    // group, a word or float block by the entries' address type.
     std::vector<CRequest> requests;
-    for (int c = 1; c <= 8; ++c)
-        for (int kind = 0; kind < 2; ++kind)
-            requests.push_back({kind, 91 + c, kind ? ostrel::kWordBlock : ostrel::kFloatBlock, 0x5C});
-    requests.push_back({9, 0, ostrel::kWordBlock, 0});
+    set.BuildTransferList(false);
+    bool started = false;
+    uint32_t prevInfo = 0;
+    int prevGroup = -1;
+    for (const auto& e : set.m_Entries) {
+        if (!conn.CanTransfer(e.get(), false))
+            continue;
+        const auto a = static_cast<uint32_t>(e->m_nId);
+        const int group = CDeviceConnectionIso1745::Group(a);
+        if (started && a >> 16 == prevInfo && group == prevGroup)
+            continue;
+        started = true;
+        prevInfo = a >> 16;
+        prevGroup = group;
+        const int type = CDeviceConnectionIso1745::AddressType(a);
+        if (type == 0 || type == 1)
+            requests.push_back({group, set.GetFunctionBlockNo(static_cast<int32_t>(a)),
+                                type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
+                                static_cast<uint8_t>((a >> 16) & 0xFF)});
+    }
     long long chars = 0;
     const ostrel::Api* api = ostrel::Bind();
     for (const CRequest& q : requests) {
@@ -136,62 +156,85 @@ void BM_ReadAllQv800Pty9600(benchmark::State& state)
     }
     conn.Close();
     const double lineMs = static_cast<double>(chars) * 10.0 * 1000.0 / 9600.0;
+    // Counter "x_line": the median over the iterations of ReadAll's time over the line time.
+    std::vector<double> ratios;
     for (auto _ : state) {
-        if (conn.ReadAll(&set) != 0)
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return conn.ReadAll(&set) == 0; }, ok);
+        if (!ok) {
             state.SkipWithError("ReadAll failed");
+            break;
+        }
+        state.SetIterationTime(t);
+        ratios.push_back(t * 1000.0 / lineMs);
     }
+    state.counters["x_line"] = benchturns::Median(ratios);
     state.counters["line_ms"] = lineMs;
     state.counters["requests"] = static_cast<double>(requests.size());
     platform::SetProgressSink(0, nullptr);
 }
-BENCHMARK(BM_ReadAllQv800Pty9600)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAllQv800Pty9600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The engine's per-channel records (status of code 0, alarm) through the driver.
+// The engine's per-channel records (status of code 0, alarm) through the driver, in turns
+// with the same 16 requests as bare Ostrel calls (counter "ratio"). Each side opens the
+// line for its turn and closes it after, untimed: one terminal, one reader at a time.
 void BM_Qv800PassDriver(benchmark::State& state)
 {
     Emulator();
     CParamSet set;
     BuildSet(set);
-    CDeviceConnectionIso1745 conn;
-    conn.SetParamSet(&set);
-    if (conn.Open() != 0) {
-        state.SkipWithError("no line");
-        return;
-    }
-    float out[10];
-    for (auto _ : state)
-        for (int c = 1; c <= 8; ++c) {
-            conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kStatus), out, 10);
-            conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kAlarm), out, 10);
-        }
-    conn.Close();
-}
-BENCHMARK(BM_Qv800PassDriver)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The same 16 requests as bare Ostrel calls.
-void BM_Qv800PassBareOstrel(benchmark::State& state)
-{
-    Emulator();
     const ostrel::Api* api = ostrel::Bind();
-    int32_t h = 0;
-    if (!api || api->Open(6, 9600, 7, 2, 500, &h) != 0) {
-        state.SkipWithError("no line");
+    if (!api) {
+        state.SkipWithError("no Ostrel");
         return;
     }
-    CParamSet set;
-    set.m_Device.m_nType = 13;
-    set.m_Device.UpdateFamilyFlags();
-    uint8_t record[ostrel::kIdentBytes];
-    for (auto _ : state)
-        for (int c = 1; c <= 8; ++c)
-            for (uint32_t code : {COnlineCycleQv800::kStatus, COnlineCycleQv800::kAlarm}) {
-                const uint32_t a = COnlineCycleQv800::Code(c, code);
-                const int instance = set.GetFunctionBlockNo(static_cast<int32_t>(a));
-                api->ReadIdent(h, 1, CDeviceConnectionIso1745::GroupWord(0, instance), record, -2);
-            }
-    api->Close(h);
+    auto driver = [&] {
+        CDeviceConnectionIso1745 conn;
+        conn.SetParamSet(&set);
+        if (conn.Open() != 0)
+            return -1.0;
+        float out[10];
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [&] {
+                bool good = true;
+                for (int c = 1; c <= 8; ++c) {
+                    good =
+                        conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kStatus), out, 10) == 0 && good;
+                    good = conn.ReadFloats(COnlineCycleQv800::Code(c, COnlineCycleQv800::kAlarm), out, 10) == 0 && good;
+                }
+                return good;
+            },
+            ok);
+        conn.Close();
+        return ok ? t : -1.0;
+    };
+    auto bare = [&] {
+        int32_t h = 0;
+        if (api->Open(6, 9600, 7, 2, 500, &h) != 0)
+            return -1.0;
+        uint8_t record[ostrel::kIdentBytes];
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [&] {
+                bool good = true;
+                for (int c = 1; c <= 8; ++c)
+                    for (uint32_t code : {COnlineCycleQv800::kStatus, COnlineCycleQv800::kAlarm}) {
+                        const uint32_t a = COnlineCycleQv800::Code(c, code);
+                        const int instance = set.GetFunctionBlockNo(static_cast<int32_t>(a));
+                        good =
+                            api->ReadIdent(h, 1, CDeviceConnectionIso1745::GroupWord(0, instance), record, -2) == 0 &&
+                            good;
+                    }
+                return good;
+            },
+            ok);
+        api->Close(h);
+        return ok ? t : -1.0;
+    };
+    benchturns::InTurns(state, driver, bare);
 }
-BENCHMARK(BM_Qv800PassBareOstrel)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Qv800PassDriver)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

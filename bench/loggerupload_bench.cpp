@@ -1,9 +1,11 @@
 // The data-logger upload: 1 MiB of records read from the emulator's logger over Modbus TCP
 // by CLoggerUpload::Upload (with its raw image and CSV files) against a raw libmodbus loop
-// of the same reads (pointer request, then 240-byte reads at 8191); and the decoder's CSV
-// files of that 1 MiB against writing the same CSV bytes.
+// of the same reads (pointer request, then 240-byte reads at 8191), in turns in every
+// iteration, the port's three 200-ms pauses taken off both sides; and the decoder's CSV
+// files of that 1 MiB against the same CSV bytes saved safely, in turns.
 #include "comm/interfacesettings.h"
 #include "emulatorprocess.h"
+#include "inturns.h"
 #include "platform/progresssink.h"
 #include "platform/pump.h"
 #include "program/loggerupload.h"
@@ -13,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -61,6 +64,45 @@ fs::path Folder()
     return dir;
 }
 
+// The least a safe save of `bytes` to `path` takes, as the decoder's files are saved: a
+// new file beside it, the bytes written, the file flushed to disk, renamed over the
+// target, the folder flushed.
+bool DurableWrite(const fs::path& path, const std::string& bytes)
+{
+    const std::string temp = path.string() + ".floor";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
+    return ok;
+}
+
+// A file of `bytes` written and removed, as the upload's raw image is.
+bool PlainWriteAndRemove(const fs::path& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    std::error_code ec;
+    fs::remove(path, ec);
+    return ok;
+}
+
 CEmulatorProcess& Emulator()
 {
     static CEmulatorProcess* emulator = [] {
@@ -79,35 +121,67 @@ CEmulatorProcess& Emulator()
     return *emulator;
 }
 
-void BM_LoggerUpload1MiB(benchmark::State& state)
+// The upload as the program makes it; seconds, or -1 when it failed.
+class CUploadSide
 {
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
-    CModbusPortSettings s;
-    s.m_nPort = PORT_ETHERNET;
-    s.m_dwIpAddress = 0x7F000001u;
-    s.m_nPortAddress = static_cast<uint16_t>(Emulator().TcpPort());
-    s.m_nAddress = 1; // the unit the floor asks too
-    g_ModbusPortSettings = s;
-    platform::CConsoleProgressSink sink;
-    platform::SetProgressSink(1, &sink);
-    platform::SetPumpHook([&sink] { sink.Close(); });
-    for (auto _ : state) {
+public:
+    CUploadSide()
+    {
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
+        CModbusPortSettings s;
+        s.m_nPort = PORT_ETHERNET;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(Emulator().TcpPort());
+        s.m_nAddress = 1; // the unit the floor asks too
+        g_ModbusPortSettings = s;
+        platform::SetProgressSink(1, &m_sink);
+        platform::SetPumpHook([this] { m_sink.Close(); });
+    }
+    ~CUploadSide()
+    {
+        platform::ClearPumpHook();
+        platform::SetProgressSink(1, nullptr);
+    }
+    double operator()()
+    {
         CLoggerUpload upload;
         upload.m_strCsvPath = (Folder() / "Upload.csv").string();
-        sink.Show(265);
-        if (upload.Upload() != 0)
-            state.SkipWithError("upload failed");
+        m_sink.Show(265);
+        bool ok = false;
+        const double s = benchturns::Timed([&] { return upload.Upload() == 0; }, ok);
+        return ok ? s : -1;
     }
-    platform::ClearPumpHook();
-    platform::SetProgressSink(1, nullptr);
+
+private:
+    platform::CConsoleProgressSink m_sink;
+};
+
+// The decoder's files once, their names and bytes kept for the floor.
+std::vector<std::pair<fs::path, std::string>> SameCsvFiles(const std::vector<uint8_t>& ring)
+{
+    CLoggerUpload upload;
+    upload.m_bEvents = 1;
+    upload.m_strCsvBase = (Folder() / "Same").string();
+    upload.m_strCsvExt = ".csv";
+    upload.WriteCsvFiles(ring.data(), 0.0f, static_cast<float>(kMemory));
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& e : fs::directory_iterator(Folder()))
+        if (e.path().filename().string().rfind("Same.", 0) == 0) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files.emplace_back(e.path(), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    return files;
 }
-BENCHMARK(BM_LoggerUpload1MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The upload's line work done straight with libmodbus: the same reads and writes in the
 // same order, and the same three closes, each followed by the program port's pause of
 // 200 ms (a close before the read for its retries of 0, one after it for the retries of
-// 2, and the last); what is left between the two is the port, the progress and the files.
-void BM_RawLibmodbusLoggerReads(benchmark::State& state)
+// 2, and the last); then its files: the raw image of 1 MiB written and removed, and the
+// same CSV bytes saved safely (`files`). What is left between the two is the port, the
+// progress, the decoding and the file handling.
+constexpr double kClosePauses = 3 * 0.2;
+
+bool RawLoggerReads(const std::vector<std::pair<fs::path, std::string>>& files, const std::string& rawImage)
 {
     using namespace std::chrono_literals;
     const int tcpPort = Emulator().TcpPort();
@@ -125,84 +199,111 @@ void BM_RawLibmodbusLoggerReads(benchmark::State& state)
         std::this_thread::sleep_for(200ms);
     };
     std::vector<uint16_t> words(125);
-    for (auto _ : state) {
-        modbus_t* ctx = connect();
-        if (!ctx) {
-            state.SkipWithError("no connection");
-            return;
-        }
-        bool ok = modbus_read_registers(ctx, 200, 1, words.data()) == 1; // the probe
-        ok = ok && modbus_read_registers(ctx, 200, CLoggerUpload::kIdentWords, words.data()) > 0;
-        for (const int reg : {7868, 8199, 7553})
-            ok = ok && modbus_read_registers(ctx, reg, 1, words.data()) == 1;
-        ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7550, 14, words.data()) == 14;
-        ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7589, 20, words.data()) == 20;
-        const uint16_t unlock = static_cast<uint16_t>(CLoggerUpload::kUnlockWord), pointer[3] = {7, 0, 0}, lock = 0;
-        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &unlock) == 1;
-        close(ctx);
-        ctx = connect();
-        ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
-        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kPointerRegister, 3, pointer) == 3;
-        for (uint32_t at = 0; ok && at < kMemory; at += 240) {
-            const int n = static_cast<int>(std::min<uint32_t>(240, kMemory - at));
-            ok = modbus_read_registers(ctx, CLoggerUpload::kPointerRegister, (n + 1) / 2, words.data()) == (n + 1) / 2;
-        }
-        if (ctx)
-            close(ctx);
-        ctx = connect();
-        ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
-        ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &lock) == 1;
-        if (ctx)
-            close(ctx);
-        if (!ok) {
-            state.SkipWithError("a request failed");
-            return;
-        }
+    modbus_t* ctx = connect();
+    if (!ctx)
+        return false;
+    bool ok = modbus_read_registers(ctx, 200, 1, words.data()) == 1; // the probe
+    ok = ok && modbus_read_registers(ctx, 200, CLoggerUpload::kIdentWords, words.data()) > 0;
+    for (const int reg : {7868, 8199, 7553})
+        ok = ok && modbus_read_registers(ctx, reg, 1, words.data()) == 1;
+    ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7550, 14, words.data()) == 14;
+    ok = ok && modbus_read_registers(ctx, 0x8000 + 2 * 7589, 20, words.data()) == 20;
+    const uint16_t unlock = static_cast<uint16_t>(CLoggerUpload::kUnlockWord), pointer[3] = {7, 0, 0}, lock = 0;
+    ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &unlock) == 1;
+    close(ctx);
+    ctx = connect();
+    ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
+    ok = ok && modbus_write_registers(ctx, CLoggerUpload::kPointerRegister, 3, pointer) == 3;
+    for (uint32_t at = 0; ok && at < kMemory; at += 240) {
+        const int n = static_cast<int>(std::min<uint32_t>(240, kMemory - at));
+        ok = modbus_read_registers(ctx, CLoggerUpload::kPointerRegister, (n + 1) / 2, words.data()) == (n + 1) / 2;
     }
+    if (ctx)
+        close(ctx);
+    ctx = connect();
+    ok = ok && ctx && modbus_read_registers(ctx, 200, 1, words.data()) == 1;
+    ok = ok && modbus_write_registers(ctx, CLoggerUpload::kUnlockRegister, 1, &lock) == 1;
+    if (ctx)
+        close(ctx);
+    ok = ok && PlainWriteAndRemove(Folder() / "floor.raw", rawImage);
+    for (const auto& [path, bytes] : files)
+        ok = ok && DurableWrite(path, bytes);
+    return ok;
 }
-BENCHMARK(BM_RawLibmodbusLoggerReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Counter "ratio": the upload over the raw reads and file writes of the same iteration,
+// both less the port's three pauses (the ratio of the rest).
+void BM_LoggerUpload1MiB(benchmark::State& state)
+{
+    const std::vector<uint8_t> ring = Ring();
+    std::vector<std::pair<fs::path, std::string>> files;
+    {
+        platform::CConsoleProgressSink sink;
+        platform::SetProgressSink(1, &sink);
+        files = SameCsvFiles(ring);
+        platform::SetProgressSink(1, nullptr);
+    }
+    const std::string rawImage(ring.begin(), ring.end());
+    CUploadSide upload;
+    auto raw = [&] {
+        bool ok = false;
+        const double s = benchturns::Timed([&] { return RawLoggerReads(files, rawImage); }, ok);
+        return ok ? s : -1;
+    };
+    benchturns::InTurns(state, upload, raw, "ratio", kClosePauses);
+}
+BENCHMARK(BM_LoggerUpload1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Counter "ratio": the decoder's CSV files of 1 MiB of records over the same CSV bytes
+// saved safely into files of the same names (written, flushed, renamed, the folder
+// flushed, as the decoder's files are), in turns; counter "plain_ms": the same bytes
+// written without the flushes (fopen, fwrite, fclose), once an iteration, untimed.
 void BM_DecodeCsv1MiB(benchmark::State& state)
 {
     const std::vector<uint8_t> ring = Ring();
     platform::CConsoleProgressSink sink;
     platform::SetProgressSink(1, &sink);
+    const auto files = SameCsvFiles(ring);
     CLoggerUpload upload;
     upload.m_bEvents = 1;
     upload.m_strCsvBase = (Folder() / "Decode").string();
     upload.m_strCsvExt = ".csv";
-    for (auto _ : state)
-        upload.WriteCsvFiles(ring.data(), 0.0f, static_cast<float>(kMemory));
+    auto decode = [&] {
+        bool ok = false;
+        const double s =
+            benchturns::Timed([&] { return upload.WriteCsvFiles(ring.data(), 0.0f, static_cast<float>(kMemory)); }, ok);
+        return ok ? s : -1;
+    };
+    std::vector<double> plain;
+    auto write = [&] {
+        bool ok = false;
+        const double s = benchturns::Timed(
+            [&] {
+                for (const auto& [path, bytes] : files)
+                    if (!DurableWrite(path, bytes))
+                        return false;
+                return true;
+            },
+            ok);
+        plain.push_back(benchturns::Timed(
+            [&] {
+                for (const auto& [path, bytes] : files) {
+                    FILE* f = std::fopen(path.c_str(), "w");
+                    if (!f)
+                        return false;
+                    std::fwrite(bytes.data(), 1, bytes.size(), f);
+                    std::fclose(f);
+                }
+                return true;
+            },
+            ok));
+        return ok ? s : -1;
+    };
+    benchturns::InTurns(state, decode, write);
+    state.counters["plain_ms"] = benchturns::Median(plain) * 1000.0;
     platform::SetProgressSink(1, nullptr);
 }
-BENCHMARK(BM_DecodeCsv1MiB)->Unit(benchmark::kMillisecond);
-
-void BM_WriteSameCsvBytes(benchmark::State& state)
-{
-    // The decoder's files once, then their bytes written again as they are.
-    const std::vector<uint8_t> ring = Ring();
-    platform::CConsoleProgressSink sink;
-    platform::SetProgressSink(1, &sink);
-    CLoggerUpload upload;
-    upload.m_bEvents = 1;
-    upload.m_strCsvBase = (Folder() / "Same").string();
-    upload.m_strCsvExt = ".csv";
-    upload.WriteCsvFiles(ring.data(), 0.0f, static_cast<float>(kMemory));
-    platform::SetProgressSink(1, nullptr);
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (const auto& e : fs::directory_iterator(Folder()))
-        if (e.path().filename().string().rfind("Same.", 0) == 0) {
-            std::ifstream in(e.path(), std::ios::binary);
-            files.emplace_back(e.path(), std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-    for (auto _ : state)
-        for (const auto& [path, bytes] : files) {
-            FILE* f = std::fopen(path.c_str(), "w");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-}
-BENCHMARK(BM_WriteSameCsvBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeCsv1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

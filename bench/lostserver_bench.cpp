@@ -2,20 +2,21 @@
 // a lost server. A Q90S project against the emulator over Modbus TCP:
 // - Load: a project device read from its stored project (the slot's load: server start,
 //   entries, the stored values into the server), and Write and Read: the document's
-//   transfers of the whole set to and from the emulator. Each with the guard on, against
-//   the same with the guard switched off (CParamSet::SetServerGuard), interleaved in
-//   the same run.
+//   transfers of the whole set to and from the emulator. Each with the guard on, timed,
+//   in turns in every iteration with the same with the guard switched off
+//   (CParamSet::SetServerGuard; counter "ratio", the program against itself: no floor).
 // - Reconnect: the server killed, then started again with the project's own values put
-//   back into it, against a cold open of the same project (the project file read with
-//   its device).
-#include "benchtemp.h"
+//   back into it, timed, in turns with a cold open of the same project (the project file
+//   read with its device; counter "ratio").
 #include "app/commsetup.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "benchtemp.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "inturns.h"
 #include "platform/paths.h"
 #include "platform/progresssink.h"
 #include "project/projectcore.h"
@@ -127,87 +128,86 @@ CBenchProject& Project()
     return *project;
 }
 
-// Arg 0: the guard off (the floor), 1: on.
+// f timed with the guard as given; -1 when it failed.
+template <class F> double Guarded(bool bGuard, F&& f)
+{
+    CParamSet::SetServerGuard(bGuard);
+    bool ok = false;
+    const double t = benchturns::Timed(f, ok);
+    CParamSet::SetServerGuard(true);
+    return ok ? t : -1;
+}
+
+// The guarded work and the same unguarded, in turns in every iteration.
+template <class F> void GuardOnAndOff(benchmark::State& state, F&& f)
+{
+    benchturns::InTurns(
+        state, [&] { return Guarded(true, f); }, [&] { return Guarded(false, f); });
+}
+
 void BM_Load(benchmark::State& state)
 {
-    CParamSet::SetServerGuard(state.range(0) != 0);
     CVyArchive arc;
     arc.m_bEscape = 1;
     if (!arc.Read(Setup().strProject.c_str()))
         Die("the project file does not read");
-    for (auto _ : state) {
+    GuardOnAndOff(state, [&] {
         arc.EnterSection("\\SingleEngineering");
         CProjectDevice slot;
-        if (!slot.Load(arc))
-            Die("the device does not load");
-    }
-    CParamSet::SetServerGuard(true);
+        return slot.Load(arc);
+    });
 }
 
 void BM_Write(benchmark::State& state)
 {
     CBenchProject& project = Project();
-    CParamSet::SetServerGuard(state.range(0) != 0);
-    for (auto _ : state)
-        if (project.WriteToDevice(false) != 0)
-            Die("the write fails");
-    CParamSet::SetServerGuard(true);
+    // The line again: a device loaded by another bench since brought its own settings.
+    UseEmulator(Setup().emulator);
+    GuardOnAndOff(state, [&] { return project.WriteToDevice(false) == 0; });
 }
 
 void BM_Read(benchmark::State& state)
 {
     CBenchProject& project = Project();
-    CParamSet::SetServerGuard(state.range(0) != 0);
-    for (auto _ : state)
-        if (project.ReadFromDevice(false) != 0)
-            Die("the read fails");
-    CParamSet::SetServerGuard(true);
+    // The line again: a device loaded by another bench since brought its own settings.
+    UseEmulator(Setup().emulator);
+    GuardOnAndOff(state, [&] { return project.ReadFromDevice(false) == 0; });
 }
 
-// The restart of a killed server with the project's values, against the floor below.
+// The restart of a killed server with the project's values (the kill and the wait for
+// its loss not timed), in turns with a cold open of the same project: the file read, its
+// device's server started and loaded (the goodbye to its server not timed).
 void BM_ReconnectAfterKill(benchmark::State& state)
 {
-    CParamSet& set = *Project().m_pParamSet;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const pid_t pid = set.m_Server.GetServerPid();
-        ::kill(pid, SIGKILL);
+    // A project of its own: the transfers' project keeps its first server.
+    const std::string path = Setup().strProject;
+    CBenchProject killed;
+    if (!killed.ReadProject(path))
+        Die("the project does not open");
+    CParamSet& set = *killed.m_pParamSet;
+    auto reconnect = [&] {
+        ::kill(set.m_Server.GetServerPid(), SIGKILL);
         while (!set.IsServerLost())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state.ResumeTiming();
-        if (!set.Reconnect())
-            Die("the server does not start again");
-    }
-}
-
-// A cold open of the same project: the file read, its device's server started and loaded.
-void BM_ColdOpen(benchmark::State& state)
-{
-    const std::string path = Setup().strProject;
-    for (auto _ : state) {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return set.Reconnect(); }, ok);
+        return ok ? t : -1;
+    };
+    auto coldOpen = [&] {
         CBenchProject project;
-        if (!project.ReadProject(path))
-            Die("the project does not open");
-        state.PauseTiming();
-        project.RemoveAllDevices(); // the goodbye to its server is not part of the open
-        state.ResumeTiming();
-    }
-}
-
-// Floor (0) and guarded (1) runs alternate, five of each.
-void Alternating(benchmark::internal::Benchmark* b)
-{
-    for (int i = 0; i < 5; ++i)
-        b->Arg(0)->Arg(1);
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return project.ReadProject(path); }, ok);
+        project.RemoveAllDevices();
+        return ok ? t : -1;
+    };
+    benchturns::InTurns(state, reconnect, coldOpen);
 }
 
 } // namespace
 
-// Floor and guarded runs alternate, so that both see the same machine.
-BENCHMARK(BM_Load)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Write)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_Read)->Apply(Alternating)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
-BENCHMARK(BM_ReconnectAfterKill)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ReconnectAfterKill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Modbus round trips: the access library against a raw libmodbus loop of the same
-// requests to the emulator over TCP; the emulator against a plain libmodbus server with
+// requests to the emulator over TCP, in turns in every iteration; the emulator against a plain libmodbus server with
 // the same client loop; RTU at 19200 baud against the line time of the frames.
 #include "comm/tolvane.h"
 #include "emulatorprocess.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
@@ -49,17 +50,55 @@ const tolvane::Api& Api()
 // One request of every kind the comparisons use: 8 registers from 200.
 constexpr int kReg = 200, kCount = 8;
 
+// Counter "ratio": the access library's read over raw libmodbus's same read to the same
+// emulator, each on a line of its own opened once, in turns in every iteration (64 reads a
+// side, so that the clock's own cost stays out of the few tens of microseconds a read takes).
 void BM_TolvaneReadTcp(benchmark::State& state)
 {
+    constexpr int kBatch = 64;
     const tolvane::Api& api = Api();
     const int32_t h = api.OpenEthernet("127.0.0.1", Emulator().TcpPort(), 2, 1000, 0);
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", Emulator().TcpPort());
+    modbus_set_slave(ctx, 1);
+    if (h == 0 || modbus_connect(ctx) != 0) {
+        state.SkipWithError("connect failed");
+        modbus_free(ctx);
+        if (h != 0)
+            api.ClosePort(h);
+        return;
+    }
     uint8_t buffer[2 * kCount];
-    for (auto _ : state)
-        if (api.Read(h, 1, kReg, kCount, buffer) != 0)
-            state.SkipWithError("read failed");
+    uint16_t words[kCount];
+    auto library = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [&] {
+                for (int i = 0; i < kBatch; ++i)
+                    if (api.Read(h, 1, kReg, kCount, buffer) != 0)
+                        return false;
+                return true;
+            },
+            ok);
+        return ok ? t / kBatch : -1;
+    };
+    auto raw = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [&] {
+                for (int i = 0; i < kBatch; ++i)
+                    if (modbus_read_registers(ctx, kReg, kCount, words) != kCount)
+                        return false;
+                return true;
+            },
+            ok);
+        return ok ? t / kBatch : -1;
+    };
+    benchturns::InTurns(state, library, raw);
+    modbus_close(ctx);
+    modbus_free(ctx);
     api.ClosePort(h);
 }
-BENCHMARK(BM_TolvaneReadTcp)->UseRealTime();
+BENCHMARK(BM_TolvaneReadTcp)->UseManualTime()->Iterations(40);
 
 void RawLoop(benchmark::State& state, int port)
 {

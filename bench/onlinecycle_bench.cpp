@@ -1,7 +1,7 @@
 // One pass of the Q90P online lists (every high-priority and round-robin block, both
 // device-memory areas) read by the engine through the Modbus connection from the emulator
 // over TCP, against a raw libmodbus loop of the same requests (taken from the emulator's
-// request log of one engine pass) to the same emulator.
+// request log of one engine pass) to the same emulator, in turns in every iteration.
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"
@@ -11,6 +11,7 @@
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
@@ -107,17 +108,33 @@ CSetup& Setup()
     return *s;
 }
 
-void BM_EnginePassQ90P(benchmark::State& state)
+// The raw loop of one pass's requests on a connected context; false when one failed.
+bool RawPass(modbus_t* ctx, const CSetup& s)
 {
-    CSetup& s = Setup();
-    for (auto _ : state)
-        if (!s.engine.Pass())
-            state.SkipWithError("pass failed");
-    state.counters["requests"] = static_cast<double>(s.requests.size());
+    uint16_t words[128];
+    for (const CRequest& r : s.requests) {
+        int rc;
+        if (r.function == 3) {
+            rc = modbus_read_registers(ctx, r.reg, r.count, words) == r.count ? 0 : -1;
+        } else {
+            // The device-memory window: the header at the function offset, the bytes
+            // from four registers on.
+            const uint16_t header[4] = {1, static_cast<uint16_t>(static_cast<uint32_t>(r.reg) >> 16),
+                                        static_cast<uint16_t>(r.reg & 0xFFFF), static_cast<uint16_t>(r.count)};
+            const int n = (r.count + 1) / 2;
+            rc = modbus_write_and_read_registers(ctx, s.functionOffset, 4, header, s.functionOffset + 4, n, words) == n
+                     ? 0
+                     : -1;
+        }
+        if (rc != 0)
+            return false;
+    }
+    return true;
 }
-BENCHMARK(BM_EnginePassQ90P)->UseRealTime();
 
-void BM_RawLibmodbusPassQ90P(benchmark::State& state)
+// Counter "ratio": the engine's pass over the raw loop of the same requests to the same
+// emulator, in turns in every iteration.
+void BM_EnginePassQ90P(benchmark::State& state)
 {
     CSetup& s = Setup();
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", s.emulator.TcpPort());
@@ -127,30 +144,22 @@ void BM_RawLibmodbusPassQ90P(benchmark::State& state)
         modbus_free(ctx);
         return;
     }
-    uint16_t words[128];
-    for (auto _ : state)
-        for (const CRequest& r : s.requests) {
-            int rc;
-            if (r.function == 3) {
-                rc = modbus_read_registers(ctx, r.reg, r.count, words) == r.count ? 0 : -1;
-            } else {
-                // The device-memory window: the header at the function offset, the bytes
-                // from four registers on.
-                const uint16_t header[4] = {1, static_cast<uint16_t>(static_cast<uint32_t>(r.reg) >> 16),
-                                            static_cast<uint16_t>(r.reg & 0xFFFF), static_cast<uint16_t>(r.count)};
-                const int n = (r.count + 1) / 2;
-                rc = modbus_write_and_read_registers(ctx, s.functionOffset, 4, header, s.functionOffset + 4, n,
-                                                     words) == n
-                         ? 0
-                         : -1;
-            }
-            if (rc != 0)
-                state.SkipWithError("raw request failed");
-        }
+    auto engine = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return s.engine.Pass(); }, ok);
+        return ok ? t : -1;
+    };
+    auto raw = [&] {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return RawPass(ctx, s); }, ok);
+        return ok ? t : -1;
+    };
+    benchturns::InTurns(state, engine, raw);
     modbus_close(ctx);
     modbus_free(ctx);
+    state.counters["requests"] = static_cast<double>(s.requests.size());
 }
-BENCHMARK(BM_RawLibmodbusPassQ90P)->UseRealTime();
+BENCHMARK(BM_EnginePassQ90P)->UseManualTime();
 
 } // namespace
 

@@ -2,7 +2,8 @@
 // in turn with it: BM_OperationRefresh, one refresh of a Q90S-shaped view (every group
 // open, every row in sight) with every value of the engine's image changed, against
 // writing the same texts into a bare CVSFlexGridX of the same shape (SetCellText per
-// cell); and a refresh with nothing changed against the refresh with every value changed.
+// cell); and a refresh with nothing changed, timed alone (the refresh with every value
+// changed beside it as a counter).
 #include "comm/onlinecycleqvx1.h"
 #include "devmodel/paramset.h"
 #include "online/operationviewqvx1.h"
@@ -129,7 +130,9 @@ void BM_OperationRefresh(benchmark::State& state)
         auto t0 = Clock::now();
         s.Change();
         s.Refresh();
-        refresh += Since(t0);
+        const double t = Since(t0);
+        refresh += t;
+        state.SetIterationTime(t);
         t0 = Clock::now();
         const bool odd = n % 2 != 0;
         for (const auto& cell : s.cells)
@@ -156,7 +159,9 @@ void BM_OperationRefreshUnchanged(benchmark::State& state)
         changed += Since(t0);
         t0 = Clock::now();
         s.Refresh();
-        unchanged += Since(t0);
+        const double t = Since(t0);
+        unchanged += t;
+        state.SetIterationTime(t);
         ++n;
     }
     state.counters["changed_us"] = 1e6 * changed / n;
@@ -164,8 +169,8 @@ void BM_OperationRefreshUnchanged(benchmark::State& state)
     state.counters["x_changed"] = unchanged / changed;
 }
 
-BENCHMARK(BM_OperationRefresh)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OperationRefreshUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OperationRefresh)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OperationRefreshUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -121,6 +121,8 @@ struct CSetup
         view->m_bSkipRefresh = false;
         view->SendMessage(platform::WM_REFRESH_DATA, 2, 0);
     }
+    static constexpr int kViewWidth = 4800, kViewHeight = 2600;
+
     void Make()
     {
         EnsureApp();
@@ -130,7 +132,8 @@ struct CSetup
         engine.SetParamSet(&set);
         engine.SetRefParamSet(&set);
         view = std::make_unique<COperationViewMrx>();
-        view->resize(2600, 2600);
+        // Wide and tall enough for every channel's column and every row.
+        view->resize(kViewWidth, kViewHeight);
         view->show();
         view->Attach(&engine, &set, &set);
         for (int r = 1; r <= view->GetLastRow(); ++r)
@@ -152,11 +155,14 @@ struct CSetup
                 if (view->GetItem(r, c))
                     cells.push_back({r, c, a[i], view->m_grid.GetTextMatrix(r, c)});
         if (!view->m_grid.ColIsVisible(cols - 1) || !view->m_grid.RowIsVisible(view->GetLastRow()))
-            Fail("the view does not show every cell");
+            Fail("the view does not show every cell (last column " + std::to_string(cols - 1) +
+                 (view->m_grid.ColIsVisible(cols - 1) ? " shown" : " not shown") + ", last row " +
+                 std::to_string(view->GetLastRow()) +
+                 (view->m_grid.RowIsVisible(view->GetLastRow()) ? " shown)" : " not shown)"));
         bare = std::make_unique<CVSFlexGridX>();
         bare->SetRows(rows);
         bare->SetCols(cols);
-        bare->resize(2600, 2600);
+        bare->resize(kViewWidth, kViewHeight);
         bare->show();
         QApplication::processEvents();
     }
@@ -172,7 +178,9 @@ void BM_OperationRefreshMrx30(benchmark::State& state)
         auto t0 = Clock::now();
         s.Change();
         s.Refresh();
-        refresh += Since(t0);
+        const double t = Since(t0);
+        refresh += t;
+        state.SetIterationTime(t);
         t0 = Clock::now();
         const bool odd = n % 2 != 0;
         for (const auto& cell : s.cells)
@@ -188,7 +196,7 @@ void BM_OperationRefreshMrx30(benchmark::State& state)
     state.counters["period_pct"] = 100.0 * (refresh / n) / 2.0;
 }
 
-BENCHMARK(BM_OperationRefreshMrx30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OperationRefreshMrx30)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,15 +1,18 @@
-// The PLC tool coupling against its floors, in the same run:
+// The PLC tool coupling against its floors, the two in turns in every iteration
+// (counter "ratio": the measure over its floor of the same iteration):
 //  BM_BatchExport200: ExportCoDeSysProject of a 200-block project (temporaries, command
-//    file, CProcessRunner, our PLC tool, the log read and the temporaries deleted);
-//  BM_ToolOwnRun200: the floor, the tool started on the same kind of command file
-//    written once, in its folder, and waited for by a blocking waitpid;
-//  BM_LookupAmong50: CountCoDeSysWindows with 50 records in the folder, one of the tool;
-//  BM_ListFolder50: the floor, one listing of that folder.
+//    file, CProcessRunner, our PLC tool, the log read and the temporaries deleted),
+//    against the tool started on the same kind of command file written once, in its
+//    folder, and waited for by a blocking waitpid;
+//  BM_LookupAmong50: CountCoDeSysWindows with 50 records in the folder, one of the tool,
+//    against one listing of that folder.
 // Everything lies in a private folder of the run (settings, records, temporaries).
 #include "platform/plccoupling.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/windowrecord.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,29 +60,38 @@ void Setup()
         out << "value PArA_PID" << n << "_SP " << n * 1.5 << "\nvalue PArA_PID" << n << "_Tag Loop " << n << "\n";
 }
 
-void BM_BatchExport200(benchmark::State& state)
+bool BatchExport()
 {
     const std::string target = (g_dir / "export.exp").string();
-    for (auto _ : state) {
-        if (!plc::ExportCoDeSysProject(g_project.string(), target, plc::kBatchTimeoutMs))
-            state.SkipWithError("the export failed");
-    }
+    return plc::ExportCoDeSysProject(g_project.string(), target, plc::kBatchTimeoutMs);
 }
 
-void BM_ToolOwnRun200(benchmark::State& state)
+// The tool's own run, waited for by a blocking waitpid: the end is seen at once.
+bool ToolOwnRun(const fs::path& cmd)
+{
+    const fs::path tool = g_dir / "tool" / "plctool";
+    platform::CChildProcess child;
+    if (!child.StartIn(tool, plc::BatchArguments(g_project.string(), cmd.string()), tool.parent_path()))
+        return false;
+    int status = 0;
+    return waitpid(child.Pid(), &status, 0) == child.Pid() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_BatchExport200(benchmark::State& state)
 {
     const fs::path cmd = g_dir / "own.cmd", log = g_dir / "own.log", target = g_dir / "own.exp";
     std::ofstream(cmd, std::ios::binary) << plc::MakeCommandFileText(false, log.string(), target.string());
-    const fs::path tool = g_dir / "tool" / "plctool";
-    for (auto _ : state) {
-        platform::CChildProcess child;
-        if (!child.StartIn(tool, plc::BatchArguments(g_project.string(), cmd.string()), tool.parent_path()))
-            state.SkipWithError("the tool did not start");
-        // Waited for by a blocking waitpid: the end is seen at once.
-        int status = 0;
-        if (waitpid(child.Pid(), &status, 0) != child.Pid() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("the tool did not run");
-    }
+    auto exportRun = [] {
+        bool ok = false;
+        const double t = benchturns::Timed(BatchExport, ok);
+        return ok ? t : -1;
+    };
+    auto ownRun = [&cmd] {
+        bool ok = false;
+        const double t = benchturns::Timed([&] { return ToolOwnRun(cmd); }, ok);
+        return ok ? t : -1;
+    };
+    benchturns::InTurns(state, exportRun, ownRun);
 }
 
 std::vector<std::unique_ptr<platform::CWindowEndpoint>> g_windows;
@@ -98,33 +110,45 @@ void PublishFifty()
 
 void BM_LookupAmong50(benchmark::State& state)
 {
-    PublishFifty();
-    for (auto _ : state) {
-        const int n = plc::CountCoDeSysWindows();
-        if (n != 1)
-            state.SkipWithError("the tool's record was not found once");
-        benchmark::DoNotOptimize(n);
-    }
-}
-
-void BM_ListFolder50(benchmark::State& state)
-{
+    constexpr int kBatch = 16;
     PublishFifty();
     const std::string folder = (g_dir / "windows").string();
-    for (auto _ : state) {
-        size_t n = 0;
-        DIR* dir = opendir(folder.c_str());
-        while (const dirent* e = readdir(dir))
-            n += e->d_name[0] != '.';
-        closedir(dir);
-        benchmark::DoNotOptimize(n);
-    }
+    auto lookup = [] {
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [] {
+                for (int i = 0; i < kBatch; ++i)
+                    if (plc::CountCoDeSysWindows() != 1)
+                        return false; // the tool's record not found once
+                return true;
+            },
+            ok);
+        return ok ? t / kBatch : -1;
+    };
+    auto listing = [&folder] {
+        bool ok = false;
+        const double t = benchturns::Timed(
+            [&] {
+                for (int i = 0; i < kBatch; ++i) {
+                    size_t n = 0;
+                    DIR* dir = opendir(folder.c_str());
+                    if (!dir)
+                        return false;
+                    while (const dirent* e = readdir(dir))
+                        n += e->d_name[0] != '.';
+                    closedir(dir);
+                    benchmark::DoNotOptimize(n);
+                }
+                return true;
+            },
+            ok);
+        return ok ? t / kBatch : -1;
+    };
+    benchturns::InTurns(state, lookup, listing);
 }
 
-BENCHMARK(BM_BatchExport200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolOwnRun200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupAmong50)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListFolder50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BatchExport200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupAmong50)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

@@ -1,14 +1,15 @@
 // Project printout benchmarks: the full printout of a Q90P project (every offered section,
 // 16 programs with their graphs) into a PDF file against QPrinter printing as many pages
-// of plain text rows (the floor, timed in turn with it); and the composition of the last
-// page against that of the first (every page is laid out from the start).
-#include "benchtemp.h"
+// of plain text rows (the floor, the two in turns in every iteration); and the time of
+// composing the last page (every page is laid out from the start).
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "benchtemp.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
+#include "inturns.h"
 #include "paramui/projectprinter.h"
 #include "paramui/projectprinter_print.h"
 #include "program/printsections.h"
@@ -166,13 +167,21 @@ void BM_Q90PPrintoutToPdf(benchmark::State& state)
     std::vector<double> printout, byEntry, floor;
     int pages = 0, pagesByEntry = 0;
     uint64_t calls = 0, callsByEntry = 0;
-    for (auto _ : state) {
-        printout.push_back(PrintoutSeconds(set, sections, pdf, true, pages, calls));
-        state.PauseTiming();
+    // The printout's time; the printout asking entry by entry after it, untimed.
+    auto measure = [&] {
+        const double t = PrintoutSeconds(set, sections, pdf, true, pages, calls);
+        printout.push_back(t);
         byEntry.push_back(PrintoutSeconds(set, sections, pdfByEntry, false, pagesByEntry, callsByEntry));
-        floor.push_back(PlainPagesSeconds(pages, plain));
-        state.ResumeTiming();
-    }
+        return pages > 0 ? t : -1;
+    };
+    // As many plain pages as the printout has (known from the first iteration on, which
+    // runs the printout first).
+    auto plainPages = [&] {
+        const double t = PlainPagesSeconds(pages, plain);
+        floor.push_back(t);
+        return t;
+    };
+    benchturns::InTurns(state, measure, plainPages);
     if (const char* keep = std::getenv("VASKORA_BENCH_KEEP_PDF")) {
         std::error_code ec;
         fs::copy_file(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing, ec);
@@ -185,12 +194,11 @@ void BM_Q90PPrintoutToPdf(benchmark::State& state)
     state.counters["ms"] = Median(printout) * 1e3;
     state.counters["by_entry_ms"] = Median(byEntry) * 1e3;
     state.counters["plain_ms"] = Median(floor) * 1e3;
-    state.counters["ratio"] = Median(floor) > 0 ? Median(printout) / Median(floor) : 0;
     state.counters["by_entry_ratio"] = Median(floor) > 0 ? Median(byEntry) / Median(floor) : 0;
     if (pagesByEntry != pages)
         state.SkipWithError("the printout asking entry by entry has another page count");
 }
-BENCHMARK(BM_Q90PPrintoutToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Q90PPrintoutToPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // A row that draws nothing: the composition alone.
 class CNullRow : public CPrintSurface
@@ -208,7 +216,9 @@ public:
     void DrawGraph(CProgGraph&, int, int, int, int) override {}
 };
 
-void BM_ComposeLastPageAgainstFirst(benchmark::State& state)
+// The composition of the printout's last page (every page is laid out from the start,
+// drawing suppressed), timed alone; the first page's time as a counter.
+void BM_ComposeLastPage(benchmark::State& state)
 {
     CParamSet& set = Q90P();
     CNullRow row;
@@ -220,21 +230,19 @@ void BM_ComposeLastPageAgainstFirst(benchmark::State& state)
     printer.m_aChosen = printsect::OfferedSections(set);
     printer.m_bGraphs = false;
     const int pages = printer.ComposePages(0);
-    std::vector<double> first, last;
+    std::vector<double> first;
     for (auto _ : state) {
         double start = WallSeconds();
         printer.ComposePages(1);
         first.push_back(WallSeconds() - start);
         start = WallSeconds();
         printer.ComposePages(pages);
-        last.push_back(WallSeconds() - start);
+        state.SetIterationTime(WallSeconds() - start);
     }
     state.counters["pages"] = pages;
     state.counters["first_ms"] = Median(first) * 1e3;
-    state.counters["last_ms"] = Median(last) * 1e3;
-    state.counters["ratio"] = Median(first) > 0 ? Median(last) / Median(first) : 0;
 }
-BENCHMARK(BM_ComposeLastPageAgainstFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ComposeLastPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

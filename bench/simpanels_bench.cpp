@@ -1,13 +1,14 @@
-// The simulated front panels against their floors, measured in the same run:
+// The simulated front panels against their floors:
 // BM_Q90SRepaint paints what changed on a Q90S faceplate after both segment displays,
 // the LCD line and every LED took new values (each changed widget painted into one
-// picture at its place); BM_Q90SRepaintFloor draws the same with bare QPainter calls into
-// a picture of the same size: every segment polygon of every digit, every LCD cell from
-// the same scaled font, every LED image. The counter "unchanged_paints" of
+// picture at its place), in turns in every iteration with its floor, the same drawn with
+// bare QPainter calls into a picture of the same size: every segment polygon of every
+// digit, every LCD cell from the same scaled font, every LED image (counter "ratio"). The counter "unchanged_paints" of
 // BM_Q90SUnchanged counts the paint events of a tick that sets the same values again
 // (0 expected). BM_HlmRelayout lays the HLM faceplate out again (front, keys, LEDs and
-// dot display at the zoomed scale) against BM_HlmScaledFloor, QImage::scaled of the
-// same pictures to the same sizes.
+// dot display at the zoomed scale, the scaled pictures kept per size); BM_HlmScaledFloor
+// is QImage::scaled of the same pictures to the same sizes, the work of a first layout
+// at a new scale.
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "sim/faceplatekey.h"
@@ -15,6 +16,8 @@
 #include "sim/lcddisplay.h"
 #include "sim/ledindicator.h"
 #include "sim/segmentdisplay.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,69 +100,83 @@ struct CPanel
     }
 };
 
+// The same pictures drawn directly: the segment polygons of each digit with brush and
+// pen, the LCD cells from the same font picture, the LED images.
+void RepaintFloor(CPanel& panel, int k)
+{
+    panel.Values(k);
+    QPainter p(&panel.target);
+    for (size_t i = 0; i < 2; ++i) {
+        const CSegmentDisplay* d = panel.faceplate->GetSegmentDisplay(i);
+        const QByteArray text = CFamilyFaceplate::FieldText(panel.status.data(), panel.status.size(), i ? 544 : 512);
+        p.fillRect(d->geometry(), d->m_crBack);
+        for (int digit = 0; digit < d->m_nDigits; ++digit) {
+            const int index = static_cast<int>(text.size()) - 1 - digit;
+            const uint16_t bits = SegmentBits7(index >= 0 ? static_cast<unsigned char>(text[index]) : ' ');
+            const QPoint at = d->pos() + QPoint(d->m_aDigitX[digit], 0);
+            for (int j = 0; j < 7; ++j) {
+                const QColor& c = (bits >> j) & 1 ? d->m_crOn : d->m_crOff;
+                p.setPen(c);
+                p.setBrush(c);
+                p.drawPolygon(d->m_aSegment[j].translated(at));
+            }
+            p.fillRect(
+                QRect(at + QPoint(d->m_nPointX, d->m_nDigitHeight - d->m_nPointH), QSize(d->m_nPointW, d->m_nPointH)),
+                d->m_crOff);
+        }
+    }
+    const CLcdDisplay* lcd = panel.faceplate->GetLcdDisplay(2);
+    p.fillRect(lcd->geometry(), lcd->m_crBack);
+    const char* line = reinterpret_cast<const char*>(&panel.status[576]);
+    for (int i = 0; i < lcd->m_nChars; ++i) {
+        const unsigned char c = i < static_cast<int>(std::strlen(line)) ? static_cast<unsigned char>(line[i]) : ' ';
+        p.drawImage(
+            lcd->pos() + QPoint(lcd->m_aCellX[i], lcd->m_nCellTop), lcd->m_font,
+            QRect((c / 16) * lcd->m_nCellWidth, (c % 16) * lcd->m_nCellHeight, lcd->m_nCellWidth, lcd->m_nCellHeight));
+    }
+    for (size_t i = 0; i < panel.faceplate->GetLedCount(); ++i) {
+        const CLedIndicator* led = panel.faceplate->GetLed(i);
+        const int s = panel.status[384 + 2 * i];
+        const QImage& img = led->m_bPictures ? (s ? led->m_bmpOn : led->m_bmpOff).GetImage() : led->m_aImage[s ? 0 : 3];
+        p.drawImage(led->pos(), img);
+    }
+    p.end();
+    benchmark::DoNotOptimize(panel.target.constBits());
+}
+
+// Seconds of `n` calls of f, per call.
+template <class F> double PerCall(int n, F&& f)
+{
+    bool ok = false;
+    const double t = benchturns::Timed(
+        [&] {
+            for (int i = 0; i < n; ++i)
+                f();
+            return true;
+        },
+        ok);
+    return t / n;
+}
+
+// Counter "ratio": the faceplate's repaint of what changed over the floor drawing the
+// same into a picture of the same size, 8 of each in turns in every iteration.
 void BM_Q90SRepaint(benchmark::State& state)
 {
     CPanel panel(TYPE_QV90);
-    int k = 0;
-    for (auto _ : state) {
-        panel.Values(++k);
-        panel.faceplate->ShowStatus(panel.status.data(), panel.status.size());
-        panel.PaintChanged();
-        benchmark::DoNotOptimize(panel.target.constBits());
-    }
+    CPanel floorPanel(TYPE_QV90);
+    int k = 0, floorK = 0;
+    auto repaint = [&] {
+        return PerCall(8, [&] {
+            panel.Values(++k);
+            panel.faceplate->ShowStatus(panel.status.data(), panel.status.size());
+            panel.PaintChanged();
+            benchmark::DoNotOptimize(panel.target.constBits());
+        });
+    };
+    auto floor = [&] { return PerCall(8, [&] { RepaintFloor(floorPanel, ++floorK); }); };
+    benchturns::InTurns(state, repaint, floor);
 }
-BENCHMARK(BM_Q90SRepaint)->Unit(benchmark::kMicrosecond);
-
-// The same pictures drawn directly: the segment polygons of each digit with brush and
-// pen, the LCD cells from the same font picture, the LED images.
-void BM_Q90SRepaintFloor(benchmark::State& state)
-{
-    CPanel panel(TYPE_QV90);
-    int k = 0;
-    for (auto _ : state) {
-        panel.Values(++k);
-        QPainter p(&panel.target);
-        for (size_t i = 0; i < 2; ++i) {
-            const CSegmentDisplay* d = panel.faceplate->GetSegmentDisplay(i);
-            const QByteArray text =
-                CFamilyFaceplate::FieldText(panel.status.data(), panel.status.size(), i ? 544 : 512);
-            p.fillRect(d->geometry(), d->m_crBack);
-            for (int digit = 0; digit < d->m_nDigits; ++digit) {
-                const int index = static_cast<int>(text.size()) - 1 - digit;
-                const uint16_t bits = SegmentBits7(index >= 0 ? static_cast<unsigned char>(text[index]) : ' ');
-                const QPoint at = d->pos() + QPoint(d->m_aDigitX[digit], 0);
-                for (int j = 0; j < 7; ++j) {
-                    const QColor& c = (bits >> j) & 1 ? d->m_crOn : d->m_crOff;
-                    p.setPen(c);
-                    p.setBrush(c);
-                    p.drawPolygon(d->m_aSegment[j].translated(at));
-                }
-                p.fillRect(QRect(at + QPoint(d->m_nPointX, d->m_nDigitHeight - d->m_nPointH),
-                                 QSize(d->m_nPointW, d->m_nPointH)),
-                           d->m_crOff);
-            }
-        }
-        const CLcdDisplay* lcd = panel.faceplate->GetLcdDisplay(2);
-        p.fillRect(lcd->geometry(), lcd->m_crBack);
-        const char* line = reinterpret_cast<const char*>(&panel.status[576]);
-        for (int i = 0; i < lcd->m_nChars; ++i) {
-            const unsigned char c = i < static_cast<int>(std::strlen(line)) ? static_cast<unsigned char>(line[i]) : ' ';
-            p.drawImage(lcd->pos() + QPoint(lcd->m_aCellX[i], lcd->m_nCellTop), lcd->m_font,
-                        QRect((c / 16) * lcd->m_nCellWidth, (c % 16) * lcd->m_nCellHeight, lcd->m_nCellWidth,
-                              lcd->m_nCellHeight));
-        }
-        for (size_t i = 0; i < panel.faceplate->GetLedCount(); ++i) {
-            const CLedIndicator* led = panel.faceplate->GetLed(i);
-            const int s = panel.status[384 + 2 * i];
-            const QImage& img =
-                led->m_bPictures ? (s ? led->m_bmpOn : led->m_bmpOff).GetImage() : led->m_aImage[s ? 0 : 3];
-            p.drawImage(led->pos(), img);
-        }
-        p.end();
-        benchmark::DoNotOptimize(panel.target.constBits());
-    }
-}
-BENCHMARK(BM_Q90SRepaintFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Q90SRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // A tick that sets the same values again paints nothing.
 void BM_Q90SUnchanged(benchmark::State& state)

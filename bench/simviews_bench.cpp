@@ -1,4 +1,4 @@
-// The simulation views against their floors, measured in the same run:
+// The simulation views against their floors, the two in turns in every iteration:
 // BM_Q90SViewTick runs one tick of the compact controllers' view on a Q90S simulation
 // whose images do not change (lock, panel comparison, the family's inputs, readouts,
 // indicators and front panel); BM_Q90SViewTickFloor locks the same simulation, compares
@@ -8,11 +8,12 @@
 // modular system with 21 modules from its panel image; BM_MrxGridFloor fills the same
 // cells (texts, colours, types, data, hidden columns) into a bare CVSFlexGridX.
 // BM_Q90SStatusText is the status-bar text alone, which the base view asks for each tick.
-#include "benchtemp.h"
 #include "appcore/uilibrary.h"
+#include "benchtemp.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/simprotocol.h"
+#include "inturns.h"
 #include "platform/paths.h"
 #include "sim/simiodlgmrx.h"
 #include "sim/simulation.h"
@@ -101,37 +102,52 @@ CQ90SView& Q90S()
     return *g_pQ90S;
 }
 
+// Seconds of `n` calls of f, per call.
+template <class F> double PerCall(int n, F&& f)
+{
+    bool ok = false;
+    const double t = benchturns::Timed(
+        [&] {
+            for (int i = 0; i < n; ++i)
+                f();
+            return true;
+        },
+        ok);
+    return t / n;
+}
+
+// The floor of a tick with nothing changed: the lock, the comparison of the panel image
+// with the one shown and the copies of the words the family moves.
+void TickFloor(CSimulation& sim, std::array<uint8_t, 1024>& scratch)
+{
+    std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
+    const bool bChanged = std::memcmp(sim.m_abyPanelImage, sim.m_abyPanelShown, sizeof sim.m_abyPanelShown) != 0;
+    benchmark::DoNotOptimize(bChanged);
+    // In: three entry records, four digital inputs, ten key words.
+    std::memcpy(sim.m_abyInputImage, scratch.data(), 3 * sp::kInputRecordSize);
+    std::memcpy(sim.m_abyInputImage + sp::kInputDigital, scratch.data() + 32, 8);
+    std::memcpy(sim.m_abyInputImage + sp::kInputKeys, scratch.data() + 40, 2 * sp::kFrontKeys);
+    // Out: four analog and six digital outputs, the LEDs, the display fields, two readouts.
+    std::memcpy(scratch.data() + 64, sim.m_abyStatusImage, 16);
+    std::memcpy(scratch.data() + 80, sim.m_abyStatusImage + sp::kStatusDigitalOut, 12);
+    std::memcpy(scratch.data() + 96, sim.m_abyStatusImage + sp::kStatusLed, 128);
+    std::memcpy(scratch.data() + 224, sim.m_abyStatusImage + sp::kStatusDisplay1, 128);
+    std::memcpy(scratch.data() + 352, sim.m_abyInputImage + sp::kInputPlantValue, 8);
+    benchmark::DoNotOptimize(scratch.data());
+}
+
+// Counter "ratio": a tick of the view over its floor, 1000 of each in turns in every
+// iteration (a tick takes a few hundred nanoseconds).
 void BM_Q90SViewTick(benchmark::State& state)
 {
+    constexpr int kBatch = 1000;
     CQ90SView& q = Q90S();
-    for (auto _ : state)
-        q.view->OnTick();
-}
-BENCHMARK(BM_Q90SViewTick);
-
-void BM_Q90SViewTickFloor(benchmark::State& state)
-{
-    CQ90SView& q = Q90S();
-    CSimulation& sim = q.sim;
     std::array<uint8_t, 1024> scratch{};
-    for (auto _ : state) {
-        std::lock_guard<std::recursive_mutex> lock(sim.GetLock());
-        const bool bChanged = std::memcmp(sim.m_abyPanelImage, sim.m_abyPanelShown, sizeof sim.m_abyPanelShown) != 0;
-        benchmark::DoNotOptimize(bChanged);
-        // In: three entry records, four digital inputs, ten key words.
-        std::memcpy(sim.m_abyInputImage, scratch.data(), 3 * sp::kInputRecordSize);
-        std::memcpy(sim.m_abyInputImage + sp::kInputDigital, scratch.data() + 32, 8);
-        std::memcpy(sim.m_abyInputImage + sp::kInputKeys, scratch.data() + 40, 2 * sp::kFrontKeys);
-        // Out: four analog and six digital outputs, the LEDs, the display fields, two readouts.
-        std::memcpy(scratch.data() + 64, sim.m_abyStatusImage, 16);
-        std::memcpy(scratch.data() + 80, sim.m_abyStatusImage + sp::kStatusDigitalOut, 12);
-        std::memcpy(scratch.data() + 96, sim.m_abyStatusImage + sp::kStatusLed, 128);
-        std::memcpy(scratch.data() + 224, sim.m_abyStatusImage + sp::kStatusDisplay1, 128);
-        std::memcpy(scratch.data() + 352, sim.m_abyInputImage + sp::kInputPlantValue, 8);
-        benchmark::DoNotOptimize(scratch.data());
-    }
+    auto tick = [&] { return PerCall(kBatch, [&] { q.view->OnTick(); }); };
+    auto floor = [&] { return PerCall(kBatch, [&] { TickFloor(q.sim, scratch); }); };
+    benchturns::InTurns(state, tick, floor);
 }
-BENCHMARK(BM_Q90SViewTickFloor);
+BENCHMARK(BM_Q90SViewTick)->UseManualTime()->Iterations(400);
 
 // The share of the tick that is the status-bar text the base view asks for every tick.
 void BM_Q90SStatusText(benchmark::State& state)
@@ -162,27 +178,23 @@ std::array<uint8_t, sp::kPanelImageSize> ModularPanel()
     return p;
 }
 
-void BM_MrxGridRebuild(benchmark::State& state)
+// The floor of a rebuild: the same cells (texts, colours, types, data, hidden columns)
+// filled into a bare CVSFlexGridX.
+struct CMrxGridFloor
 {
-    EnsureApp();
-    static const auto panel = ModularPanel();
-    CSimIoDlgMrx dlg(nullptr);
-    dlg.CreateChild(nullptr);
-    for (auto _ : state)
-        dlg.ShowPanel(panel.data());
-}
-BENCHMARK(BM_MrxGridRebuild)->Unit(benchmark::kMicrosecond);
-
-void BM_MrxGridFloor(benchmark::State& state)
-{
-    EnsureApp();
     CVSFlexGridX grid;
-    grid.SetRows(18);
-    grid.SetCols(43);
-    grid.SetFixedRows(2);
-    grid.SetFixedCols(1);
-    const std::string base = LoadResString(CSimIoDlgMrx::IDS_BASE_MODULE);
-    for (auto _ : state) {
+    std::string base = LoadResString(CSimIoDlgMrx::IDS_BASE_MODULE);
+
+    CMrxGridFloor()
+    {
+        grid.SetRows(18);
+        grid.SetCols(43);
+        grid.SetFixedRows(2);
+        grid.SetFixedCols(1);
+    }
+
+    void Fill()
+    {
         grid.SetRedraw(false);
         grid.SetColWidth(0, 300);
         for (int r = 0; r < 16; ++r)
@@ -216,8 +228,22 @@ void BM_MrxGridFloor(benchmark::State& state)
         }
         grid.SetRedraw(true);
     }
+};
+
+// Counter "ratio": the module grid rebuilt for 21 modules from the panel image over the
+// same cells filled into a bare grid, in turns.
+void BM_MrxGridRebuild(benchmark::State& state)
+{
+    EnsureApp();
+    static const auto panel = ModularPanel();
+    CSimIoDlgMrx dlg(nullptr);
+    dlg.CreateChild(nullptr);
+    CMrxGridFloor floor;
+    auto rebuild = [&] { return PerCall(4, [&] { dlg.ShowPanel(panel.data()); }); };
+    auto bare = [&] { return PerCall(4, [&] { floor.Fill(); }); };
+    benchturns::InTurns(state, rebuild, bare);
 }
-BENCHMARK(BM_MrxGridFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MrxGridRebuild)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
 

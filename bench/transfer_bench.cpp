@@ -5,7 +5,9 @@
 // log and sent again, the same functions, registers and lengths, by a raw libmodbus loop
 // to the same emulator (written words are zeros, except the mode and command words, which
 // are the program's; the 500 ms the protocol waits before the reset is waited there too).
-// Over RTU at 19200 baud the program is set against the line time of those frames.
+// Both sides take turns in every iteration, and the protocol's wait is taken off both
+// before their ratio. Over RTU at 19200 baud the program is set against the line time of
+// those frames.
 // Before timing, the register requests of the log are checked against the count the
 // grouping rules give for the set's entries, computed here on their own.
 #include "benchtemp.h"
@@ -14,6 +16,7 @@
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
 #include "emulatorprocess.h"
+#include "inturns.h"
 #include "platform/progresssink.h"
 
 #include <benchmark/benchmark.h>
@@ -381,69 +384,102 @@ const CRecording& RecordTransfer(EDirection dir)
     return rec;
 }
 
-void BM_RawSameRequestsTcp(benchmark::State& state)
+// The recorded requests sent again by a raw libmodbus loop on a connected context.
+bool RawSameRequests(modbus_t* ctx, const CRecording& rec, uint16_t window)
+{
+    uint16_t words[128] = {};
+    uint16_t out[128] = {};
+    for (const CRequest& r : rec.requests) {
+        int result = 0;
+        const uint16_t header[4] = {r.window, static_cast<uint16_t>(r.reg >> 16), static_cast<uint16_t>(r.reg),
+                                    static_cast<uint16_t>(r.count)};
+        switch (r.kind) {
+        case CRequest::Read:
+            result = modbus_read_registers(ctx, static_cast<int>(r.reg), r.count, words) == r.count;
+            break;
+        case CRequest::Write:
+            if (r.resetWait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kResetWaitMs));
+            std::fill(out, out + r.count, static_cast<uint16_t>(r.value));
+            result = (r.function == 6 ? modbus_write_register(ctx, static_cast<int>(r.reg), out[0])
+                                      : modbus_write_registers(ctx, static_cast<int>(r.reg), r.count, out)) >= 0;
+            break;
+        case CRequest::WindowRead: {
+            const int n = r.window == kWinEepromRead ? (r.count + 1) / 2 : r.count;
+            result = modbus_write_and_read_registers(ctx, window, 4, header, window + 4, n, words) == n;
+            break;
+        }
+        case CRequest::WindowWrite: {
+            const int n = r.window == kWinEepromWrite ? (r.count + 1) / 2 : r.count;
+            std::copy(header, header + 4, out);
+            std::fill(out + 4, out + 4 + n, 0);
+            result = modbus_write_registers(ctx, window, 4 + n, out) >= 0;
+            break;
+        }
+        }
+        if (!result)
+            return false;
+    }
+    return true;
+}
+
+// The program's transfer over TCP and the raw loop of its requests, in turns in every
+// iteration. Counter "ratio": program over raw of the same iteration; with the write,
+// the protocol's 500 ms before the reset (waited on both sides) is taken off both.
+void BM_TransferAgainstRawTcp(benchmark::State& state)
 {
     const auto dir = static_cast<EDirection>(state.range(0));
-    // The requests of the program's transfer, recorded here when that bench has not run
-    // before this one (the interleaved order puts either first).
     const CRecording& rec = RecordTransfer(dir);
     if (rec.requests.empty()) {
         state.SkipWithError("no requests recorded");
         return;
     }
-    const uint16_t window = Set().m_Device.m_wLayout[LW_FUNCTION_OFFSET];
+    int resets = 0;
+    for (const CRequest& r : rec.requests)
+        resets += r.resetWait ? 1 : 0;
+    UseEmulator(kTcp);
+    CParamSet& set = Set();
+    CDeviceConnectionModbus conn;
+    conn.SetParamSet(&set);
+    if (conn.Open() != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const uint16_t window = set.m_Device.m_wLayout[LW_FUNCTION_OFFSET];
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", Emulator(kTcp).TcpPort());
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) != 0) {
         state.SkipWithError("connect failed");
         modbus_free(ctx);
+        conn.Close();
         return;
     }
-    uint16_t words[128] = {};
-    uint16_t out[128] = {};
-    for (auto _ : state) {
-        for (const CRequest& r : rec.requests) {
-            int result = 0;
-            const uint16_t header[4] = {r.window, static_cast<uint16_t>(r.reg >> 16), static_cast<uint16_t>(r.reg),
-                                        static_cast<uint16_t>(r.count)};
-            switch (r.kind) {
-            case CRequest::Read:
-                result = modbus_read_registers(ctx, static_cast<int>(r.reg), r.count, words) == r.count;
-                break;
-            case CRequest::Write:
-                if (r.resetWait)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kResetWaitMs));
-                std::fill(out, out + r.count, static_cast<uint16_t>(r.value));
-                result = (r.function == 6 ? modbus_write_register(ctx, static_cast<int>(r.reg), out[0])
-                                          : modbus_write_registers(ctx, static_cast<int>(r.reg), r.count, out)) >= 0;
-                break;
-            case CRequest::WindowRead: {
-                const int n = r.window == kWinEepromRead ? (r.count + 1) / 2 : r.count;
-                result = modbus_write_and_read_registers(ctx, window, 4, header, window + 4, n, words) == n;
-                break;
-            }
-            case CRequest::WindowWrite: {
-                const int n = r.window == kWinEepromWrite ? (r.count + 1) / 2 : r.count;
-                std::copy(header, header + 4, out);
-                std::fill(out + 4, out + 4 + n, 0);
-                result = modbus_write_registers(ctx, window, 4 + n, out) >= 0;
-                break;
-            }
-            }
-            if (!result)
-                state.SkipWithError("request failed");
-        }
-    }
+    auto program = [&] {
+        Emulator(kTcp).Ok("log clear");
+        bool ok = false;
+        const double s = benchturns::Timed(
+            [&] { return !((dir == kWriteRead && conn.WriteAll(&set, nullptr) != 0) || conn.ReadAll(&set) != 0); }, ok);
+        return ok ? s : -1;
+    };
+    auto raw = [&] {
+        bool ok = false;
+        const double s = benchturns::Timed([&] { return RawSameRequests(ctx, rec, window); }, ok);
+        return ok ? s : -1;
+    };
+    benchturns::InTurns(state, program, raw, "ratio", resets * kResetWaitMs / 1000.0);
     modbus_close(ctx);
     modbus_free(ctx);
+    conn.Close();
     state.counters["requests"] = static_cast<double>(rec.requests.size());
+    state.counters["pause_ms"] = resets * kResetWaitMs;
 }
-BENCHMARK(BM_RawSameRequestsTcp)
+BENCHMARK(BM_TransferAgainstRawTcp)->ArgNames({"write"})->Arg(kRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Half a second a side: two iterations, so that each side goes first once.
+BENCHMARK(BM_TransferAgainstRawTcp)
     ->ArgNames({"write"})
-    ->Arg(kRead)
     ->Arg(kWriteRead)
-    ->Apply(AddMinMax)
-    ->UseRealTime()
+    ->Iterations(2)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
