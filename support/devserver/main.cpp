@@ -37,8 +37,9 @@ volatile std::sig_atomic_t g_stop = 0;
 // Messages go through stdio: the iostreams would set up their locale on every start.
 void Complain(std::string_view what, std::string_view detail = {})
 {
-    std::fprintf(stderr, "device server: %.*s%.*s\n", static_cast<int>(what.size()), what.data(),
-                 static_cast<int>(detail.size()), detail.data());
+    // An empty view may hold no pointer at all, which "%s" must never be given.
+    std::fprintf(stderr, "device server: %.*s%.*s\n", static_cast<int>(what.size()), what.empty() ? "" : what.data(),
+                 static_cast<int>(detail.size()), detail.empty() ? "" : detail.data());
 }
 
 // A whole file through stdio as well (the file streams bring the locale in); false when it
