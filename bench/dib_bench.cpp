@@ -93,19 +93,7 @@ protected:
     }
 };
 
-// Seconds of `n` calls of f, per call.
-template <class F> double PerCall(int n, F&& f)
-{
-    bool ok = false;
-    const double t = benchturns::Timed(
-        [&] {
-            for (int i = 0; i < n; ++i)
-                f();
-            return true;
-        },
-        ok);
-    return t / n;
-}
+using benchturns::PerCall;
 
 constexpr int kBatch = 8;
 

@@ -20,6 +20,30 @@ double Timed(F&& f, bool& ok)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Seconds of one call of f, or -1 when it returns false (what InTurns takes).
+template <class F>
+double Seconds(F&& f)
+{
+    bool ok = false;
+    const double t = Timed(f, ok);
+    return ok ? t : -1;
+}
+
+// Seconds of `n` calls of f, per call (for work too short to time one call alone).
+template <class F>
+double PerCall(int n, F&& f)
+{
+    bool ok = false;
+    const double t = Timed(
+        [&] {
+            for (int i = 0; i < n; ++i)
+                f();
+            return true;
+        },
+        ok);
+    return t / n;
+}
+
 inline double Median(std::vector<double> v)
 {
     if (v.empty())

@@ -144,16 +144,8 @@ void BM_EnginePassQ90P(benchmark::State& state)
         modbus_free(ctx);
         return;
     }
-    auto engine = [&] {
-        bool ok = false;
-        const double t = benchturns::Timed([&] { return s.engine.Pass(); }, ok);
-        return ok ? t : -1;
-    };
-    auto raw = [&] {
-        bool ok = false;
-        const double t = benchturns::Timed([&] { return RawPass(ctx, s); }, ok);
-        return ok ? t : -1;
-    };
+    auto engine = [&] { return benchturns::Seconds([&] { return s.engine.Pass(); }); };
+    auto raw = [&] { return benchturns::Seconds([&] { return RawPass(ctx, s); }); };
     benchturns::InTurns(state, engine, raw);
     modbus_close(ctx);
     modbus_free(ctx);

@@ -144,19 +144,7 @@ void RepaintFloor(CPanel& panel, int k)
     benchmark::DoNotOptimize(panel.target.constBits());
 }
 
-// Seconds of `n` calls of f, per call.
-template <class F> double PerCall(int n, F&& f)
-{
-    bool ok = false;
-    const double t = benchturns::Timed(
-        [&] {
-            for (int i = 0; i < n; ++i)
-                f();
-            return true;
-        },
-        ok);
-    return t / n;
-}
+using benchturns::PerCall;
 
 // Counter "ratio": the faceplate's repaint of what changed over the floor drawing the
 // same into a picture of the same size, 8 of each in turns in every iteration.

@@ -102,19 +102,7 @@ CQ90SView& Q90S()
     return *g_pQ90S;
 }
 
-// Seconds of `n` calls of f, per call.
-template <class F> double PerCall(int n, F&& f)
-{
-    bool ok = false;
-    const double t = benchturns::Timed(
-        [&] {
-            for (int i = 0; i < n; ++i)
-                f();
-            return true;
-        },
-        ok);
-    return t / n;
-}
+using benchturns::PerCall;
 
 // The floor of a tick with nothing changed: the lock, the comparison of the panel image
 // with the one shown and the copies of the words the family moves.
