@@ -522,6 +522,9 @@ TEST_P(DevServer, AbsentFeaturesAnswerAsAbsent)
 // page alone made 2 MB).
 TEST_P(DevServer, GivesBackTheUnusedStartBlockOnceItHasAnswered)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer builds' server has no start block (their allocators must see every block)";
+#endif
     ASSERT_EQ(m_link.Call(ECallFn::SetLanguage, 1), 0);
     const std::string proc = "/proc/" + std::to_string(m_pid);
     long largePages = 0;
