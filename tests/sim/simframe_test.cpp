@@ -1948,7 +1948,12 @@ TEST_F(IrvView, TypeNineShowsItsFirmwaresDisplaysLedsAndSoundsTheHornOnTheLimit)
     ASSERT_EQ(sim.WriteFloat(static_cast<uint32_t>(sp1), 200.0f), 0);
     sim.SetTurbo(1);
     ASSERT_TRUE(RunCycles(600)); // a simulated minute
-    ASSERT_TRUE(testutil::WaitUntil([&] { return std::abs(Shown(pB) - 200.0) < 0.05; }));
+    // The view shows what its next tick reads: the setpoint at once, the warmed plant and
+    // the output once a tick has come after those cycles (a busy machine may hold it back).
+    EXPECT_TRUE(testutil::WaitUntil([&] {
+        return std::abs(Shown(pB) - 200.0) < 0.05 && Shown(pA) > 0.0 &&
+               QByteArray(pLcd->m_szText).mid(2).toDouble() > 0.0;
+    }));
     EXPECT_GT(Shown(pA), 0.0) << "the plant warms up";
     EXPECT_LT(Shown(pA), 200.0);
     EXPECT_EQ(QByteArray(pLcd->m_szText).left(2), "Y ") << pLcd->m_szText;
