@@ -26,14 +26,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "journey"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdriver  # noqa: E402
 from xdriver import JourneyError  # noqa: E402
-
-APP = "TAVU Vadavoziduzi"
-MAIN = "^" + re.escape(APP) + "$"
+from xbench import APP, MAIN, XBench  # noqa: E402
 
 
-class Bench:
+
+class Bench(XBench):
     def __init__(self, bin_dir):
         self.bin = bin_dir
         self.work = tempfile.mkdtemp(prefix="vaskora-open-bench-")
@@ -49,26 +49,6 @@ class Bench:
         self.starts += 1
         return xdriver.Orvandel(self.x, self.bin, self.work, ["/language=english", *args], self.config,
                                 f"start{self.starts}")
-
-    def keys(self, p, *keys):
-        p.check_alive("keys")
-        mark = xdriver.monotonic_ms()
-        self.x.xdotool("key", "--delay", "40", *keys)
-        return mark
-
-    def menu(self, p, letter, *items):
-        main = p.wait_window("^" + re.escape(APP) + "( - .+)?$")
-        for attempt in range(3):
-            self.x.xdotool("windowactivate", "--sync", main, check=False)
-            mark = self.keys(p, "alt+" + letter)
-            try:
-                p.wait_trace("show", "popup", "", 4, mark)
-                break
-            except JourneyError:
-                if attempt == 2:
-                    raise
-        mark = self.keys(p, *items)
-        return p.wait_trace("hide", "popup", "", 10, mark)
 
     def opened(self, p, after):
         """When the program is idle with the project's window shown and titled."""
@@ -93,36 +73,6 @@ class Bench:
         if p.wait_exit() != 0:
             raise JourneyError("the program did not end with status 0")
         p.kill()
-
-    def make_project(self):
-        p = self.start()
-        mark = 0.0
-        p.wait_trace("activate", "window", "^Device Brands$", 60, mark)
-        mark = self.keys(p, "Return")
-        p.wait_trace("activate", "window", "^Welcome to ", 30, mark)
-        mark = self.keys(p, "alt+n", "Return")
-        p.wait_trace("activate", "window", "^Select Device Type$", 30, mark)
-        mark = self.keys(p, "F2")
-        p.wait_trace("show", "popup", "", 10, mark)
-        self.x.xdotool("type", "--delay", "40", "QV 90p")
-        mark = self.keys(p, "Return")
-        p.wait_trace("hide", "popup", "", 10, mark)
-        p.wait_idle(mark)
-        mark = self.keys(p, "Return")
-        p.wait_trace("title", "child", "^Configuration and parameters", 60, mark)
-        p.wait_idle(mark)
-        self.menu(p, "f", "a")
-        p.wait_trace("activate", "window", "^Save As$", 30, mark)
-        self.x.xdotool("type", "--delay", "20", self.project)
-        mark = self.keys(p, "Return")
-        deadline = time.monotonic() + 30
-        while not os.path.exists(self.project):
-            p.check_alive("save")
-            if time.monotonic() > deadline:
-                raise JourneyError("the project was not saved")
-            time.sleep(0.1)
-        p.wait_idle(mark)
-        self.exit(p)
 
     def command_line_open(self):
         p = self.start("/restart", self.project)

@@ -38,11 +38,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "journey"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdriver  # noqa: E402
 from xdriver import JourneyError  # noqa: E402
+from xbench import APP, MAIN, XBench  # noqa: E402
 
-APP = "TAVU Vadavoziduzi"
-MAIN = "^" + re.escape(APP) + "$"
 PROGRESS = "^Online$"
 MB = 1024.0 * 1024.0
 
@@ -103,7 +103,7 @@ def tree_memory(pid):
 
 # -- the runs -----------------------------------------------------------------------------
 
-class Bench:
+class Bench(XBench):
     def __init__(self, bin_dir, bare, settle):
         self.bin = bin_dir
         self.bare = bare
@@ -130,26 +130,6 @@ class Bench:
         self.procs.append(p)
         return p
 
-    def keys(self, p, *keys):
-        p.check_alive("keys")
-        mark = xdriver.monotonic_ms()
-        self.x.xdotool("key", "--delay", "40", *keys)
-        return mark
-
-    def menu(self, p, letter, *items):
-        main = p.wait_window("^" + re.escape(APP) + "( - .+)?$")
-        for attempt in range(3):
-            self.x.xdotool("windowactivate", "--sync", main, check=False)
-            mark = self.keys(p, "alt+" + letter)
-            try:
-                p.wait_trace("show", "popup", "", 4, mark)
-                break
-            except JourneyError:
-                if attempt == 2:
-                    raise
-        mark = self.keys(p, *items)
-        return p.wait_trace("hide", "popup", "", 10, mark)
-
     def exit(self, p):
         self.menu(p, "f", "Up", "Return")
         # Online, the program asks whether to go offline first; an unchanged project
@@ -168,36 +148,6 @@ class Bench:
         if p.wait_exit() != 0:
             raise JourneyError(f"the program ended with status {p.proc.returncode}")
         p.kill()
-
-    def make_project(self):
-        p = self.start()
-        mark = 0.0
-        p.wait_trace("activate", "window", "^Device Brands$", 60, mark)
-        mark = self.keys(p, "Return")
-        p.wait_trace("activate", "window", "^Welcome to ", 30, mark)
-        mark = self.keys(p, "alt+n", "Return")
-        p.wait_trace("activate", "window", "^Select Device Type$", 30, mark)
-        mark = self.keys(p, "F2")
-        p.wait_trace("show", "popup", "", 10, mark)
-        self.x.xdotool("type", "--delay", "40", "QV 90p")
-        mark = self.keys(p, "Return")
-        p.wait_trace("hide", "popup", "", 10, mark)
-        p.wait_idle(mark)
-        mark = self.keys(p, "Return")
-        p.wait_trace("title", "child", "^Configuration and parameters", 60, mark)
-        p.wait_idle(mark)
-        self.menu(p, "f", "a")
-        p.wait_trace("activate", "window", "^Save As$", 30, mark)
-        self.x.xdotool("type", "--delay", "20", self.project)
-        mark = self.keys(p, "Return")
-        deadline = time.monotonic() + 30
-        while not os.path.exists(self.project):
-            p.check_alive("save")
-            if time.monotonic() > deadline:
-                raise JourneyError("the project was not saved")
-            time.sleep(0.1)
-        p.wait_idle(mark)
-        self.exit(p)
 
     def online(self):
         """The program started with the project and taken online on the simulation."""
