@@ -4,6 +4,7 @@
 // that does what the batch window does with the project but without windows. Per line,
 // the fixed pauses are taken off: the run's three waits of 100 ms and the write's pause
 // before the device's reset.
+#include "common/testpaths.h"
 #include "benchtemp.h"
 #include "app/commsetup.h"
 #include "appcore/appstate.h"
@@ -84,7 +85,7 @@ const SFiles& Files()
         return files;
     files.dir = benchtemp::Folder().empty() ? fs::temp_directory_path() : benchtemp::Folder();
     ::setenv("VASKORA_CONFIG_DIR", files.dir.c_str(), 1);
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     static platform::CConsoleProgressSink quiet;
     platform::SetProgressSink(0, &quiet);
     g_options.m_devSwitches.fill(true);

@@ -1,5 +1,6 @@
 // Round trips per second: CServerLink::Call of a trivial function against the real device
 // server, and the same exchange as a raw semaphore ping-pong between two processes.
+#include "common/testpaths.h"
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
 
@@ -20,7 +21,7 @@ namespace {
 void BM_ServerLinkCall(benchmark::State& state)
 {
     CServerLink link;
-    if (!link.Connect(callproto::kDevLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
+    if (!link.Connect(callproto::kDevLibName, std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
         link.Call(ECallFn::LoadDescription, 3) != 0) {
         state.SkipWithError("no device server");
         return;
@@ -39,7 +40,7 @@ BENCHMARK(BM_ServerLinkCall)->UseRealTime();
 void SimLibCycle(benchmark::State& state, const char* server, int version)
 {
     CServerLink link;
-    if (!link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / server, 10000) ||
+    if (!link.Connect(callproto::kSimLibName, std::filesystem::path(VASKORA_TEST_BIN_DIR) / server, 10000) ||
         link.Call(ECallFn::LoadDescription, version) != 0) {
         state.SkipWithError("no simulation server");
         return;
@@ -149,7 +150,7 @@ void BM_CallAgainstRawPingPong(benchmark::State& state)
     CServerLink link;
     CRawPingPong raw;
     if (!raw.Ok() ||
-        !link.Connect(callproto::kDevLibName, std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
+        !link.Connect(callproto::kDevLibName, std::filesystem::path(VASKORA_TEST_BIN_DIR) / "DTQ90S03.vkl", 10000) ||
         link.Call(ECallFn::LoadDescription, 3) != 0) {
         state.SkipWithError("no device server");
         return;

@@ -2,6 +2,6 @@
 # installed, against one bare listing of the program folder, in turns in each iteration.
 add_executable(bench_detection ${CMAKE_CURRENT_LIST_DIR}/detection_bench.cpp)
 target_link_libraries(bench_detection PRIVATE vaskora_devmodel benchmark::benchmark)
-target_compile_definitions(bench_detection PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_detection PRIVATE vaskora_testpaths)
 set_target_properties(bench_detection PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_detection vaskora_devservers vaskora_devices vaskora_panels)

@@ -3,6 +3,7 @@
 // against one bare listing of that folder (every name read, nothing looked up), taken in
 // turns in each iteration under the same load. The detection lists the folder once and
 // runs every probe of the edition's list for versions 1 to 16 against that listing.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "platform/paths.h"
@@ -24,7 +25,7 @@ namespace {
 
 void StandardEdition()
 {
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     g_options.m_devSwitches.fill(true);
     g_options.m_bEditionVkm400 = g_options.m_bEditionExpert = g_options.m_bEditionTavu = false;
     g_options.m_bEditionTx38 = g_options.m_bEditionArdomat = g_options.m_bEditionHalvex = false;

@@ -2,6 +2,7 @@
 // coupling rules, column 1 rebuilt, the order code rebuilt and the defaults saved to the
 // settings) against CDeviceType::SaveDefaults of the same values alone, taken in turns
 // in the same run.
+#include "common/testpaths.h"
 #include "benchtemp.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -29,7 +30,7 @@ bool Prepare()
         static char* argv[] = {name, nullptr};
         if (!benchtemp::Folder().empty())
             ::setenv("VASKORA_CONFIG_DIR", benchtemp::Folder().c_str(), 1);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         benchtemp::UseRuntimeFolder();
         new QApplication(argc, argv);

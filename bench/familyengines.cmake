@@ -6,6 +6,6 @@ add_executable(bench_familyengines ${CMAKE_CURRENT_LIST_DIR}/familyengines_bench
                                    ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp)
 target_include_directories(bench_familyengines PRIVATE ${CMAKE_SOURCE_DIR}/tests/comm ${_modbus_inc})
 target_link_libraries(bench_familyengines PRIVATE vaskora_comm ${_modbus_lib} benchmark::benchmark)
-target_compile_definitions(bench_familyengines PRIVATE VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_familyengines PRIVATE vaskora_testpaths)
 set_target_properties(bench_familyengines PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_familyengines emulator tolvane vaskora_devservers vaskora_devices)

@@ -6,6 +6,7 @@
 //   against the emulator's request log of one engine pass) to the same emulator, in turns.
 // - The pass handler of the Orsolan modular system for 30 channels (derivations, recorder
 //   cycles, CSV lines), against its period of 2000 ms.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"

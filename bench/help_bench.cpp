@@ -7,6 +7,7 @@
 // made and given the same page's HTML and rendered the same way, the two in turns in every
 // iteration (counter "ratio": the window's time over the browser's of the same iteration;
 // neither side's closing is timed).
+#include "common/testpaths.h"
 #include "ui/helpcontentsview.h"
 #include "ui/helpfilereader.h"
 #include "ui/helpwindow.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-const std::string kFile = std::string(VASKORA_BENCH_BIN_DIR) + "/QelhenE.hlp";
-const std::string kOtherFile = std::string(VASKORA_BENCH_BIN_DIR) + "/QelhenG.hlp";
+const std::string kFile = std::string(VASKORA_TEST_BIN_DIR) + "/QelhenE.hlp";
+const std::string kOtherFile = std::string(VASKORA_TEST_BIN_DIR) + "/QelhenG.hlp";
 
 void EnsureApplication()
 {

@@ -2,6 +2,7 @@
 // into an open QV816 set, against its floor, as many entry writes as the transfer makes
 // (the same entries, values set and `Write` to the server), in turns in each iteration.
 // The time reported is the import's; "ratio" is import / writes.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "common/importfixtures.h"
 #include "devmodel/devicetype.h"

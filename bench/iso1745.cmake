@@ -3,7 +3,6 @@
 add_executable(bench_iso1745 ${CMAKE_CURRENT_LIST_DIR}/iso1745_bench.cpp ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp)
 target_include_directories(bench_iso1745 PRIVATE ${CMAKE_SOURCE_DIR}/tests/comm ${CMAKE_SOURCE_DIR}/support)
 target_link_libraries(bench_iso1745 PRIVATE vaskora_comm vaskora_famline benchmark::benchmark)
-target_compile_definitions(bench_iso1745 PRIVATE VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}"
-                                                 VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(bench_iso1745 PRIVATE vaskora_testpaths)
 set_target_properties(bench_iso1745 PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_iso1745 emulator ostrel vaskora_devices)

@@ -3,6 +3,7 @@
 // bytes the same requests carry, 10 bits a character on a 7E1 line); and the per-channel
 // status and alarm records of the online engine's QV800 pass read through the driver,
 // against a bare loop of the same Ostrel calls, in turns in every iteration.
+#include "common/testpaths.h"
 #include "benchtemp.h"
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/onlinecycleqv800.h"

@@ -6,6 +6,6 @@ add_executable(bench_loggerupload ${CMAKE_CURRENT_LIST_DIR}/loggerupload_bench.c
                                   ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp)
 target_include_directories(bench_loggerupload PRIVATE ${CMAKE_SOURCE_DIR}/tests/comm ${_modbus_inc})
 target_link_libraries(bench_loggerupload PRIVATE vaskora_program vaskora_comm ${_modbus_lib} benchmark::benchmark)
-target_compile_definitions(bench_loggerupload PRIVATE VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_loggerupload PRIVATE vaskora_testpaths)
 set_target_properties(bench_loggerupload PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_loggerupload emulator tolvane)

@@ -3,6 +3,7 @@
 // of the same reads (pointer request, then 240-byte reads at 8191), in turns in every
 // iteration, the port's three 200-ms pauses taken off both sides; and the decoder's CSV
 // files of that 1 MiB against the same CSV bytes saved safely, in turns.
+#include "common/testpaths.h"
 #include "comm/interfacesettings.h"
 #include "emulatorprocess.h"
 #include "inturns.h"

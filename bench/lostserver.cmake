@@ -5,6 +5,6 @@ add_executable(bench_lostserver ${CMAKE_CURRENT_LIST_DIR}/lostserver_bench.cpp
   ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 target_include_directories(bench_lostserver PRIVATE ${CMAKE_SOURCE_DIR}/tests/comm)
 target_link_libraries(bench_lostserver PRIVATE vaskora_comm vaskora_project benchmark::benchmark)
-target_compile_definitions(bench_lostserver PRIVATE VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_lostserver PRIVATE vaskora_testpaths)
 set_target_properties(bench_lostserver PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_lostserver emulator tolvane vaskora_devservers vaskora_devices Hullan2E)

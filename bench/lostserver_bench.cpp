@@ -8,6 +8,7 @@
 // - Reconnect: the server killed, then started again with the project's own values put
 //   back into it, timed, in turns with a cold open of the same project (the project file
 //   read with its device; counter "ratio").
+#include "common/testpaths.h"
 #include "app/commsetup.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"

@@ -2,6 +2,7 @@
 // every output pair assigned) against the real device-library server, with its server
 // calls, and as many bare call-channel round trips in the same run; and Open +
 // LoadEntries of the extended type-21 set beside the Q90P set's, per entry.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
@@ -46,7 +47,7 @@ void Start()
         static char name[] = "bench_lumo";
         static char* argv[] = {name, nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         new QApplication(argc, argv);
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();

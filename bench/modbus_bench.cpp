@@ -1,6 +1,7 @@
 // Modbus round trips: the access library against a raw libmodbus loop of the same
 // requests to the emulator over TCP, in turns in every iteration; the emulator against a plain libmodbus server with
 // the same client loop; RTU at 19200 baud against the line time of the frames.
+#include "common/testpaths.h"
 #include "comm/tolvane.h"
 #include "emulatorprocess.h"
 #include "inturns.h"

@@ -2,6 +2,7 @@
 // device-memory areas) read by the engine through the Modbus connection from the emulator
 // over TCP, against a raw libmodbus loop of the same requests (taken from the emulator's
 // request log of one engine pass) to the same emulator, in turns in every iteration.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"

@@ -4,6 +4,7 @@
 // image changed, against writing the same texts into a bare CVSFlexGridX of the same shape
 // (SetCellText per cell). The refresh time is also set against the engine's period of
 // 2000 ms (aim: below 5 % of it).
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "comm/onlinecyclemrx.h"
 #include "devmodel/devicetype.h"

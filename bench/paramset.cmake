@@ -2,7 +2,7 @@
 # against the real device-library server.
 add_executable(bench_paramset ${CMAKE_CURRENT_LIST_DIR}/paramset.cpp)
 target_link_libraries(bench_paramset PRIVATE vaskora_devmodel benchmark::benchmark)
-target_compile_definitions(bench_paramset PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_paramset PRIVATE vaskora_testpaths)
 set_target_properties(bench_paramset PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_paramset vaskora_devservers)
 # The floor of a program start (spawn and exit), for the device server's start.

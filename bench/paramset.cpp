@@ -3,6 +3,7 @@
 // real device-library server in the program folder. The largest set is found at the start
 // of a run (now the Orsolan modular Wko, type 31, at 30 channels); every "Largest" bench
 // reports its type and entry count, so a figure always says which set it is of.
+#include "common/testpaths.h"
 #include "devmodel/paramset.h"
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
@@ -45,7 +46,7 @@ int LargestType(size_t& entries)
     static int best = -1;
     static size_t bestCount = 0;
     if (best < 0) {
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();
         for (int t = 0; t <= TYPE_UJ45; ++t) { // every number up to the highest type

@@ -1,6 +1,7 @@
 // The data table's refresh of the Q90P fieldbus list section (its largest shipped
 // section) against the real device-library server: time and server calls per row, and,
 // measured in the same run, the same number of bare call-channel round trips.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
@@ -40,7 +41,7 @@ SFixture& Fixture()
         static char name[] = "bench_paramui";
         static char* argv[] = {name, nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         new QApplication(argc, argv);
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();

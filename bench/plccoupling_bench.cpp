@@ -7,6 +7,7 @@
 //  BM_LookupAmong50: CountCoDeSysWindows with 50 records in the folder, one of the tool,
 //    against one listing of that folder.
 // Everything lies in a private folder of the run (settings, records, temporaries).
+#include "common/testpaths.h"
 #include "platform/plccoupling.h"
 #include "platform/process.h"
 #include "platform/registry.h"

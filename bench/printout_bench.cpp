@@ -2,6 +2,7 @@
 // 16 programs with their graphs) into a PDF file against QPrinter printing as many pages
 // of plain text rows (the floor, the two in turns in every iteration); and the time of
 // composing the last page (every page is laid out from the start).
+#include "common/testpaths.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
@@ -66,12 +67,12 @@ void EnsureApp()
     static QApplication* app = [] {
         WorkDir();
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         static int argc = 1;
         static char arg0[] = "bench_printout";
         static char* argv[] = {arg0, nullptr};
         auto* a = new QApplication(argc, argv);
-        SetResourceModule(CUiLibrary::Load(fs::path(VASKORA_BENCH_BIN_DIR) / "Hullan2E.so"));
+        SetResourceModule(CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so"));
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();
         g_language.Init({"/language=english"});

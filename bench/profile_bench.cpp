@@ -3,6 +3,7 @@
 // 255-segment file against the file's bytes read and split into lines and written, flushed
 // and renamed. Each path and its floor take turns in every iteration; the ratio is the
 // median of the iterations' ratios.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "program/profile.h"
 #include "program/profileitems.h"
@@ -80,7 +81,7 @@ void EnsureApplication()
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         CVSFlexGridX::SetPixelsPerInch(96);
         auto* a = new QApplication(argc, argv);
-        SetResourceModule(CUiLibrary::Load(fs::path(VASKORA_BENCH_BIN_DIR) / "Hullan2E.so"));
+        SetResourceModule(CUiLibrary::Load(fs::path(VASKORA_TEST_BIN_DIR) / "Hullan2E.so"));
         return a;
     }();
     (void)app;

@@ -1,6 +1,7 @@
 // Opening a six-device project (Q90S, Q90P and FY35 twice each) with one device switch
 // that unparks a slot, and saving the opened project (four slots open, two parked): plain
 // times. Real device-library servers.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
@@ -48,7 +49,7 @@ const fs::path& Folder()
         std::string tmpl = (fs::temp_directory_path() / "vaskora-bench-XXXXXX").string();
         dir = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path();
         ::setenv("VASKORA_CONFIG_DIR", dir.c_str(), 1);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     }
     return dir;
 }

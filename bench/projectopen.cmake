@@ -3,7 +3,7 @@
 add_executable(bench_projectopen ${CMAKE_CURRENT_LIST_DIR}/projectopen_bench.cpp)
 target_include_directories(bench_projectopen PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(bench_projectopen PRIVATE vaskora_project benchmark::benchmark)
-target_compile_definitions(bench_projectopen PRIVATE VASKORA_BENCH_BIN_DIR="${VASKORA_BIN_DIR}")
+target_link_libraries(bench_projectopen PRIVATE vaskora_testpaths)
 set_target_properties(bench_projectopen PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_projectopen vaskora_devservers vaskora_devices)
 vaskora_embed_version(bench_projectopen ${VASKORA_PRODUCT_VERSION})

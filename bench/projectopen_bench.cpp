@@ -2,6 +2,7 @@
 // device-library server, slots 4 and higher parked), each against the open of the
 // four-device project in turns in the same iteration; and the same opens with the entries
 // exchanged one by one (the way before the lists), for the comparison.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
@@ -34,7 +35,7 @@ const fs::path& Folder()
             std::abort();
         dir = tmpl;
         ::setenv("VASKORA_CONFIG_DIR", dir.c_str(), 1);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     }
     return dir;
 }

@@ -4,6 +4,7 @@
 // back and the client reads it. Against it, in turns in every iteration, the floor: a
 // bare pseudo-terminal echo of the same two frames (the other end read without waiting
 // and answered at once). Counter "ratio": the relay's round trip over the echo's.
+#include "common/testpaths.h"
 #include "benchtemp.h"
 #include "sim/pravikrelay.h"
 
@@ -66,7 +67,7 @@ std::string Folder()
             std::exit(1);
         const char* made = benchtemp::Folder().c_str();
         ::setenv("VASKORA_RELAY_DIR", made, 1);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 1);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 1);
         return std::string(made);
     }();
     return dir;

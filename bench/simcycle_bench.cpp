@@ -1,6 +1,7 @@
 // One simulation cycle of a Q90S against the real simulation server, next to the bare
 // call-channel round trip of the same server times the calls a cycle makes; and the
 // simulated speed of turbo mode.
+#include "common/testpaths.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "sim/simfamilies.h"
@@ -21,7 +22,7 @@ public:
 
 bool Device(CDeviceType& d)
 {
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 1);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 1);
     d.m_nType = TYPE_QV90;
     d.m_nOpVersion = 3;
     d.UpdateFamilyFlags();

@@ -9,6 +9,7 @@
 // dot display at the zoomed scale, the scaled pictures kept per size); BM_HlmScaledFloor
 // is QImage::scaled of the same pictures to the same sizes, the work of a first layout
 // at a new scale.
+#include "common/testpaths.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "sim/faceplatekey.h"
@@ -38,7 +39,7 @@ void EnsureApp()
         static char name[] = "bench_simpanels";
         static char* argv[] = {name, nullptr};
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         new QApplication(argc, argv);
         return true;
     }();

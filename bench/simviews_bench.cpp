@@ -8,6 +8,7 @@
 // modular system with 21 modules from its panel image; BM_MrxGridFloor fills the same
 // cells (texts, colours, types, data, hidden columns) into a bare CVSFlexGridX.
 // BM_Q90SStatusText is the status-bar text alone, which the base view asks for each tick.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "benchtemp.h"
 #include "devmodel/devicetype.h"
@@ -47,7 +48,7 @@ void EnsureApp()
     static char name[] = "bench_simviews";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
     benchtemp::UseRuntimeFolder();
     g_pApp = std::make_unique<QApplication>(argc, argv);
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));

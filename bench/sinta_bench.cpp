@@ -1,6 +1,7 @@
 // The Sinta system table's FillModuleRows with 62 modules against the real device-library
 // server, with its server calls, and as many bare call-channel round trips in turns in the
 // same run (the floor); beside it the round trips the rows would take asked entry by entry.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/devicetype.h"
@@ -53,7 +54,7 @@ SFixture& Fixture()
         static char name[] = "bench_sinta";
         static char* argv[] = {name, nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         new QApplication(argc, argv);
         g_options.m_devSwitches.fill(true);
         CDeviceType::DetectDeviceSupport();

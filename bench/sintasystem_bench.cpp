@@ -8,6 +8,7 @@
 //   serial port opened again within its settle time waits), against connect, the
 //   identification word the open asks, the same reads and close. The requests are checked against the
 // emulator's request log of one list read.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/interfacesettings.h"

@@ -3,6 +3,7 @@
 // started and ends itself at its first paint (VASKORA_EXIT_AT_FIRST_PAINT): the main
 // window's without the splash, the splash's, and the main window's after the splash. And a quiet
 // start to its exit.
+#include "common/testpaths.h"
 #include "platform/process.h"
 
 #include "inturns.h"
@@ -72,7 +73,7 @@ void RunToFirstPaint(benchmark::State& state, const std::filesystem::path& progr
 
 const std::filesystem::path& Orvandel()
 {
-    static const std::filesystem::path path = std::filesystem::path(VASKORA_BENCH_BIN_DIR) / "Orvandel";
+    static const std::filesystem::path path = std::filesystem::path(VASKORA_TEST_BIN_DIR) / "Orvandel";
     return path;
 }
 

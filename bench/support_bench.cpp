@@ -1,5 +1,6 @@
 // Device-support discovery as start-up runs it: every probe of an edition for
 // versions 1 to 16 over the build's program folder, and resolving one descriptor.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 void Setup(bool tavu)
 {
-    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 1);
+    ::setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 1);
     g_options.m_bEditionTavu = tavu;
 }
 

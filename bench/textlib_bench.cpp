@@ -1,4 +1,5 @@
 // Symbol lookups through the text resource libraries, found and not found.
+#include "common/testpaths.h"
 #include "devmodel/textlibraries.h"
 
 #include "platform/paths.h"
@@ -31,6 +32,6 @@ BENCHMARK(BM_SymbolToText);
 } // namespace
 
 // Run from the build tree: the libraries lie in the program folder bin/.
-const int g_programDirSet = setenv("VASKORA_PROGRAM_DIR", VASKORA_BENCH_BIN_DIR, 0);
+const int g_programDirSet = setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
 
 BENCHMARK_MAIN();

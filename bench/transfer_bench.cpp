@@ -10,6 +10,7 @@
 // those frames.
 // Before timing, the register requests of the log are checked against the count the
 // grouping rules give for the set's entries, computed here on their own.
+#include "common/testpaths.h"
 #include "benchtemp.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/tolvane.h"

@@ -33,11 +33,9 @@ function(vaskora_test name)
   endif()
   add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} vaskora_platform GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    VASKORA_TEST_BIN_DIR="${VASKORA_BIN_DIR}"
-    VASKORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-    VASKORA_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  # The build's folders come from vaskora_testpaths (common/testpaths.h), not from the
+  # compile line, so the objects do not depend on where the tree is checked out.
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vaskora_testpaths vaskora_platform GTest::gtest GTest::gmock)
   if(A_GUI)
     target_compile_definitions(${name} PRIVATE VASKORA_TEST_GUI=1)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)

@@ -2,6 +2,7 @@
 // line, the editions' resources, the start with its brand and welcome dialogs, the
 // batch start and the batch log at exit, the language menu and commands with the
 // restart, the recent files, and the deferred file commands.
+#include "common/testpaths.h"
 #include "app/aboutdlg.h"
 #include "app/apputil.h"
 #include "app/branddlg.h"
@@ -2112,7 +2113,7 @@ TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
     EXPECT_TRUE(joined.contains("(Ramp_6)")) << joined.toStdString();
     pParams->showMaximized();
     ProcessEvents();
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(pFrame->grab().toImage().save(dir + "/new_qv108_from_plc_tool.png"));
     // The main window's record: this process's, titled as the frame (the window adds the

@@ -4,6 +4,7 @@
 // The batch log beside the job, the emulators' request logs and the notification that a
 // controlling program receives through its window record tell what happened; the
 // program ends by itself.
+#include "common/testpaths.h"
 #include "../comm/emulatorprocess.h"
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
@@ -74,7 +75,7 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {ORVANDEL_PROGRAM};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
@@ -444,7 +445,7 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
 {
     // Stems of the families, from the family data.
     std::vector<std::string> stems;
-    for (const auto& entry : fs::directory_iterator(VASKORA_SOURCE_DIR "/support/devices")) {
+    for (const auto& entry : fs::directory_iterator(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices")) {
         if (entry.path().extension() != ".fam")
             continue;
         std::ifstream in(entry.path());

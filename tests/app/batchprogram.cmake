@@ -3,7 +3,5 @@ if(TARGET Orvandel)
   vaskora_test(test_batchprogram
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/batch_program_test.cpp ${CMAKE_SOURCE_DIR}/tests/comm/emulatorprocess.cpp
     LIBS vaskora_appcore)
-  target_compile_definitions(test_batchprogram PRIVATE ORVANDEL_PROGRAM="$<TARGET_FILE:Orvandel>"
-                             VASKORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(test_batchprogram Orvandel Hullan2E emulator)
 endif()

@@ -1,6 +1,7 @@
 // The built program without a display: --help, /help and --version print and end with
 // 0 before any window is needed; /quiet runs on Qt's offscreen platform and ends with 0;
 // any other start names the fix on stderr and ends with 1, without a core.
+#include "common/testpaths.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,7 +60,7 @@ Result RunProgram(const std::vector<std::string>& args)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {ORVANDEL_PROGRAM};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
@@ -161,7 +162,7 @@ TEST(CommandLine, VersionPrintsTheVersionAndEndsWithoutADisplay)
 // symbols it means to).
 TEST(CommandLine, ProgramExportsTheTrendLibrarysEventPump)
 {
-    const std::string command = std::string("'") + VASKORA_NM + "' -D --defined-only '" + ORVANDEL_PROGRAM + "' 2>&1";
+    const std::string command = std::string("'") + VASKORA_NM + "' -D --defined-only '" + VASKORA_TEST_BIN_DIR + "/Orvandel' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string symbols;

@@ -1,5 +1,6 @@
 // The main window: menus, toolbar and status bar from the language library, toolbar
 // exchange, button positions, title, readme timer, and a screenshot for people to see.
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "appcore/appstate.h"
 #include "appcore/uilibrary.h"
@@ -95,7 +96,7 @@ TEST_F(MainFrame, ScreenshotShowsMenusToolbarAndStatusBar)
 
     const QImage image = frame.grab().toImage();
     EXPECT_EQ(image.size(), QSize(1024, 768));
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + "/mainframe.png"));
     frame.DestroyWindow();
@@ -155,7 +156,7 @@ TEST_F(MainFrame, WithADocumentTheTitleAndMenusFollowTheActiveChild)
         shown << StripMnemonic(a->text());
     EXPECT_EQ(shown, (QStringList{"File", "Edit", "View", "Window", "Help"}));
     EXPECT_TRUE(frame.GetCommandAction(ID_FILE_SAVE)->isEnabled());
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(frame.grab().toImage().save(dir + "/mainframe_project.png"));
     frame.DestroyWindow();
@@ -526,7 +527,7 @@ TEST_F(MainFrame, DisabledToolbarButtonsLookDisabled)
         }
     QApplication::processEvents();
     const QImage bar = pBar->grab().toImage();
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(bar.scaled(bar.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(dir + "/toolbar.png"));
     frame.DestroyWindow();

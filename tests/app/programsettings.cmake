@@ -3,7 +3,6 @@
 # disk, or their loss is reported.
 if(TARGET Orvandel)
   vaskora_test(test_programsettings SOURCES ${CMAKE_CURRENT_LIST_DIR}/programsettings_test.cpp)
-  target_compile_definitions(test_programsettings PRIVATE ORVANDEL_PROGRAM="$<TARGET_FILE:Orvandel>")
   add_dependencies(test_programsettings Orvandel)
 endif()
 # The program's start and end: quiet start, missing libraries, a bad command-line file.

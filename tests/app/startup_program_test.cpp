@@ -2,6 +2,7 @@
 // folder of its own: a quiet start ends at once; a start without language library,
 // without device support or with a file that is no project ends with its message on
 // stderr and a non-zero status, and shows no box (a box would keep it running).
+#include "common/testpaths.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,7 +67,7 @@ SRun RunProgram(const std::string& name, const std::vector<std::string>& args, c
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {ORVANDEL_PROGRAM};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)

@@ -12,10 +12,9 @@ set_target_properties(version_probe_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 vaskora_embed_version(version_probe_server ${VASKORA_SERVER_VERSION})
 # The test program itself carries the product version (GetModuleVersionText of the program).
 vaskora_embed_version(test_versiontext ${VASKORA_PRODUCT_VERSION})
-target_compile_definitions(test_versiontext PRIVATE VERSION_PROBE_SERVER="$<TARGET_FILE:version_probe_server>")
 add_dependencies(test_versiontext version_probe_server Hullan2G Hullan2E)
 if(TARGET Orvandel)
-  target_compile_definitions(test_versiontext PRIVATE VERSION_ORVANDEL="$<TARGET_FILE:Orvandel>")
+  target_compile_definitions(test_versiontext PRIVATE VASKORA_TEST_HAS_ORVANDEL=1)
   add_dependencies(test_versiontext Orvandel)
 endif()
 foreach(_t test_locstring test_language test_filepath)

@@ -1,5 +1,6 @@
 // Language selection over the installed libraries, the start-up failure text and the
 // program's own string table.
+#include "common/testpaths.h"
 #include "appcore/language.h"
 
 #include "appcore/appstate.h"

@@ -1,4 +1,5 @@
 // Version marker reading and the version text.
+#include "common/testpaths.h"
 #include "appcore/versiontext.h"
 
 #include "platform/paths.h"
@@ -124,14 +125,14 @@ TEST(VersionMarker, BuiltBinariesCarryTheirVersion)
         EXPECT_EQ(text, "2.0 SR1") << lib;
     }
     // A device-server binary built here carries major version 4.
-    const auto server = ReadFileVersion(VERSION_PROBE_SERVER);
+    const auto server = ReadFileVersion(std::string(VASKORA_TEST_TOOL_DIR) + "/version_probe_server");
     ASSERT_TRUE(server);
     EXPECT_EQ(server->major, 4);
     // This test program carries the product version: the program's own text.
     EXPECT_EQ(GetModuleVersionText(nullptr, &text, false), 0x02006401u);
     EXPECT_EQ(text, "2.0 SR1");
-#ifdef VERSION_ORVANDEL
-    EXPECT_EQ(GetFileVersionText(VERSION_ORVANDEL, &text, true), 0x02006401u);
+#ifdef VASKORA_TEST_HAS_ORVANDEL
+    EXPECT_EQ(GetFileVersionText(bin / "Orvandel", &text, true), 0x02006401u);
     EXPECT_EQ(text, "2.0.100");
 #endif
 }
@@ -141,7 +142,7 @@ TEST(VersionMarker, BuiltBinariesCarryTheirVersion)
 // table never reads outside the file.
 TEST_F(VersionTextTest, MarkerSectionAndDamagedElfTables)
 {
-    std::ifstream in(VERSION_PROBE_SERVER, std::ios::binary);
+    std::ifstream in(std::string(VASKORA_TEST_TOOL_DIR) + "/version_probe_server", std::ios::binary);
     const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(image.size(), 64u);
     const std::string magic = VersionMarkerMagic();

@@ -22,9 +22,7 @@ set_target_properties(fakeostrel PROPERTIES AUTOMOC OFF CXX_VISIBILITY_PRESET hi
 vaskora_test(test_iso1745 SOURCES ${CMAKE_CURRENT_LIST_DIR}/iso1745_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iso1745_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ostrel_test.cpp
   LIBS vaskora_comm vaskora_famline ostrel_line)
-target_compile_definitions(test_iso1745 PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_iso1745 emulator ostrel fakeostrel vaskora_devices)
-target_compile_definitions(test_comm PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(test_comm emulator tolvane ostrel Hullan2E vaskora_devservers vaskora_devices)
 
 # The communication at the project document's seam: a device slot's connection against

@@ -1,4 +1,5 @@
 // Runs the device emulator for a test.
+#include "common/testpaths.h"
 #include "emulatorprocess.h"
 
 #include <arpa/inet.h>

@@ -8,6 +8,7 @@
 //    memory (request log); one engine pass reads what the operation view shows;
 //  - a screen-list read the unit refuses keeps the lists the set had;
 //  - detection: the standard edition finds every type, the Pardell edition 36, 45, 46, 51.
+#include "common/testpaths.h"
 #include "common/optionsguard.h"
 #include "common/shippeddevice.h"
 #include "engineemulatortest.h"

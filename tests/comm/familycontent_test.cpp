@@ -8,6 +8,7 @@
 //    one pass of the family's engine answers every block with the values the emulator's
 //    control channel set (the Qv800 family over ISO 1745, the others over Modbus TCP);
 //  - simulates: the families with a simulation ship its server, the others none.
+#include "common/testpaths.h"
 #include "common/optionsguard.h"
 #include "common/scopedenv.h"
 #include "common/shippeddevice.h"

@@ -1,6 +1,7 @@
 // The ISO 1745 driver: its codes, group words, digit fields and conversions; Ostrel's line
 // settings; and the driver through Ostrel against the real emulator on a pseudo-terminal
 // (values, blocks, identification, the line-speed search, refusals, a missing library).
+#include "common/testpaths.h"
 #include "emulatorprocess.h"
 
 #include "comm/deviceconnectioniso1745.h"

@@ -1,6 +1,7 @@
 // The Modbus connection against the real device emulator, over Modbus TCP and over RTU on
 // a pseudo-terminal: opening, identification, configuration mode, the access lock, error
 // codes under injected faults, paged addresses and the mended buffer faults.
+#include "common/testpaths.h"
 #include "emulatorprocess.h"
 
 #include "appcore/locstring.h"

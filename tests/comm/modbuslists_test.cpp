@@ -2,6 +2,7 @@
 // the real emulator, on a fixture family with two function blocks: the program's entries
 // come from the real device server loaded with the same family (a copy of the server
 // program under the fixture's support-file name), the device's answers from the emulator.
+#include "common/testpaths.h"
 #include "common/optionsguard.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"

@@ -2,6 +2,7 @@
 // entries the program side builds from the same source: which requests the grouping makes
 // (from the emulator's request log), refused and failing writes, a device that stops
 // answering, 32-bit values, changed-only writes, and data blocks in chunks.
+#include "common/testpaths.h"
 #include "emulatorprocess.h"
 #include "emulatorsettings.h"
 

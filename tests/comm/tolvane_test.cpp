@@ -1,6 +1,7 @@
 // The Modbus access library on its own: handles, ports it refuses, and requests against
 // peers that are not ours (a pymodbus server over TCP and over a socat pseudo-terminal
 // pair); and mbpoll against the emulator.
+#include "common/testpaths.h"
 #include "emulatorprocess.h"
 
 #include "comm/tolvane.h"

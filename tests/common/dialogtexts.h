@@ -2,6 +2,7 @@
 // each language library, and a rendered picture for people to look at.
 #pragma once
 
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "ui/dialog.h"
@@ -45,7 +46,7 @@ inline void ExpectTextsInEveryLanguage(CDialog& dialog)
 // Saves a picture of the widget as build/screenshots/<name>.png; false when it cannot.
 inline bool SaveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return widget.grab().save(dir + "/" + name + ".png");
 }

@@ -3,6 +3,7 @@
 // root of the test process's settings; unregistered when the object goes.
 #pragma once
 
+#include "common/testpaths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 

@@ -4,6 +4,7 @@
 // records and the temporary folder are the process's own too: tests run side by side,
 // and one that counts the PLC tool's windows or the files of the private temporary
 // folder must not see another's.
+#include "common/testpaths.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

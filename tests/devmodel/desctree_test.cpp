@@ -2,6 +2,7 @@
 // endless chains, missing sections, sections named more than once) reported and
 // skipped; node titles, visibility and the condition terms; the walk over the shipped
 // trees.
+#include "common/testpaths.h"
 #include "devmodel/desctree.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/vyarchive.h"

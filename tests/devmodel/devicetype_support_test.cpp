@@ -1,5 +1,6 @@
 // Device-support discovery, support-file names and device help over a temporary
 // program folder.
+#include "common/testpaths.h"
 #include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"

@@ -1,6 +1,7 @@
 // The identity block as each server reads it, for every type of every family the device
 // data in support/devices describes: the words of each family kind, the order code at its
 // place, and nothing else set.
+#include "common/testpaths.h"
 #include "devicetest.h"
 
 #include "devmodel/devicetype.h"

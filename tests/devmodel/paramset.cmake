@@ -4,6 +4,5 @@ vaskora_test(test_paramset
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/paramset_test.cpp
   LIBS vaskora_devmodel)
 if(TARGET test_paramset)
-  target_compile_definitions(test_paramset PRIVATE VASKORA_TEST_FAULTSERVER="${CMAKE_BINARY_DIR}/tests/faultserver")
   add_dependencies(test_paramset faultserver vaskora_devservers plctool)
 endif()

@@ -1,6 +1,7 @@
 // The parameter set's storage, validation, references, program copy, transfer list,
 // download list and XML export against the real device-library server and the device
 // support the build puts into the program folder (the QV90P, a Qv90 with programmer).
+#include "common/testpaths.h"
 #include "appcore/appstate.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"

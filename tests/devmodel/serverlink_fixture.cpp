@@ -1,4 +1,5 @@
 // Helpers shared by the call-channel and device-server tests.
+#include "common/testpaths.h"
 #include "serverlink_fixture.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The call channel: connecting, calling, time-outs, goodbye, dead servers, foreign
 // objects and the bounds of the data area, against the real server and a faulty one.
+#include "common/testpaths.h"
 #include "common/waituntil.h"
 #include "serverlink_fixture.h"
 
@@ -32,7 +33,7 @@ long long MsSince(Clock::time_point t)
 bool ConnectFault(CServerLink& link, const std::string& mode)
 {
     SetEnv("VASKORA_FAULTSERVER_MODE", mode);
-    return link.Connect(callproto::kDevLibName, VASKORA_TEST_FAULTSERVER, 10000);
+    return link.Connect(callproto::kDevLibName, std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver", 10000);
 }
 
 void StopServer(CServerLink& link)
@@ -243,7 +244,7 @@ TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
             }
         }
     } byHand;
-    ASSERT_TRUE(byHand.Start(VASKORA_TEST_FAULTSERVER));
+    ASSERT_TRUE(byHand.Start(std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver"));
     testutil::WaitUntil([&] { return CountObjects(name, 0) >= 4; });
     ASSERT_EQ(CountObjects(name, 0), 4);
 

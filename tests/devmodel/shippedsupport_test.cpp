@@ -2,6 +2,7 @@
 // finds there, the files each shipped type resolves to, and that those files work: the
 // server starts from the resolved path and serves the family's data, the description
 // tree reads as an archive and names only entries the server has.
+#include "common/testpaths.h"
 #include "serverlink_fixture.h"
 
 #include "appcore/options.h"

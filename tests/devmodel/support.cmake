@@ -15,8 +15,6 @@ vaskora_test(test_shippedsupport
     ${CMAKE_CURRENT_LIST_DIR}/serverlink_fixture.cpp
   LIBS vaskora_devmodel vaskora_famdata)
 if(TARGET test_shippedsupport)
-  target_compile_definitions(test_shippedsupport PRIVATE
-    VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
   add_dependencies(test_shippedsupport vaskora_devservers vaskora_panels vaskora_devices)
 endif()
 
@@ -24,7 +22,3 @@ endif()
 vaskora_test(test_identityblock
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/identityblock_test.cpp
   LIBS vaskora_devmodel vaskora_famdata)
-if(TARGET test_identityblock)
-  target_compile_definitions(test_identityblock PRIVATE
-    VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
-endif()

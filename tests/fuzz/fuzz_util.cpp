@@ -69,4 +69,14 @@ void Fail(const char* file, int line, const char* what, const std::string& detai
     std::abort();
 }
 
+std::filesystem::path SourceDir()
+{
+    return VASKORA_FUZZ_SOURCE_DIR;
+}
+
+std::filesystem::path BinDir()
+{
+    return VASKORA_FUZZ_BIN_DIR;
+}
+
 } // namespace fuzzutil

@@ -19,15 +19,10 @@ const std::filesystem::path& ScratchDir();
 bool ReadFile(const std::filesystem::path& file, std::string& data);
 bool WriteFile(const std::filesystem::path& file, std::string_view data);
 
-// Source tree and build folders (compiled in).
-inline std::filesystem::path SourceDir()
-{
-    return VASKORA_FUZZ_SOURCE_DIR;
-}
-inline std::filesystem::path BinDir()
-{
-    return VASKORA_FUZZ_BIN_DIR;
-}
+// Source tree and build folders (compiled into fuzz_util.cpp alone, so that no other
+// object depends on where the tree is checked out).
+std::filesystem::path SourceDir();
+std::filesystem::path BinDir();
 
 [[noreturn]] void Fail(const char* file, int line, const char* what, const std::string& detail);
 

@@ -1,5 +1,6 @@
 // The trend text file: what the writer produces, what the reader accepts and refuses,
 // the two foreign formats, and mutated files.
+#include "common/testpaths.h"
 #include "common/savefaults.h"
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
@@ -111,7 +112,7 @@ TEST_F(TrendFileTest, WrittenFileEqualsTheFixture)
 {
     CTrendRecorder r;
     MakeSmall(r);
-    EXPECT_EQ(Write(r), ReadText(VASKORA_TEST_DATA_DIR "/online/trend_2a1d.txt"));
+    EXPECT_EQ(Write(r), ReadText(std::string(VASKORA_TEST_DATA_DIR) + "/online/trend_2a1d.txt"));
     CTrendRecorder empty;
     CTextFile f;
     f.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
@@ -261,7 +262,7 @@ TEST_F(TrendFileTest, WriteThenReadGivesAnEqualBlock)
 // The fixture with one line replaced.
 std::string FixtureWith(int line, const std::string& text)
 {
-    std::vector<std::string> lines = SplitLines(ReadText(VASKORA_TEST_DATA_DIR "/online/trend_2a1d.txt"));
+    std::vector<std::string> lines = SplitLines(ReadText(std::string(VASKORA_TEST_DATA_DIR) + "/online/trend_2a1d.txt"));
     if (line < 0)
         lines.erase(lines.begin() + (-line));
     else
@@ -607,7 +608,7 @@ TEST_F(TrendFileTest, ASaveWithoutABlockOrIntoAMissingFolderKeepsTheOldFile)
     EXPECT_FALSE(small.SaveFile((dir / "missing" / "new.csv").string()));
     EXPECT_EQ(savefaults::FilesIn(dir), std::vector<std::string>{"kept.csv"});
     EXPECT_TRUE(small.SaveFile(file.string()));
-    EXPECT_EQ(ReadText(file.string()), ReadText(VASKORA_TEST_DATA_DIR "/online/trend_2a1d.txt"));
+    EXPECT_EQ(ReadText(file.string()), ReadText(std::string(VASKORA_TEST_DATA_DIR) + "/online/trend_2a1d.txt"));
 }
 
 } // namespace

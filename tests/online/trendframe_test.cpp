@@ -2,6 +2,7 @@
 // (offscreen): placement name, title, clearing, the settings dialog and what it writes
 // back, opening trend files from the main frame's command, and a frame closing while a
 // worker feeds its recorder.
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "appcore/appstate.h"
 #include "appcore/options.h"
@@ -651,7 +652,7 @@ TEST_F(TrendFrame, PrintToPdfHasTheProgramLineAndTheBracketedTitleAboveTheChart)
     EXPECT_NE(text.find("Out 1"), std::string::npos);
     // A picture to look at.
     RunText("pdftoppm -png -r 60 -singlefile '" + pdf.string() +
-            "' '" VASKORA_TEST_BUILD_DIR "/screenshots/trend_print'");
+            "' '" + std::string(VASKORA_TEST_BUILD_DIR) + "/screenshots/trend_print'");
     f->CloseFrame();
 }
 

@@ -1,6 +1,7 @@
 // The exported trend interface: block layout, the sample store, configuration, INI
 // profiles, hostile handles and headers, display notifications, the library's exports
 // and its use from other processes.
+#include "common/testpaths.h"
 #include "common/waituntil.h"
 #include "online/trenddisplay.h"
 #include "online/vytrend.h"
@@ -30,6 +31,12 @@
 #include <vector>
 
 namespace {
+
+// The C client of the trend interface, built beside the tests.
+std::string VytrendClient()
+{
+    return std::string(VASKORA_TEST_TOOL_DIR) + "/vytrend_client";
+}
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
 {
@@ -85,7 +92,7 @@ TEST_F(VyTrendTest, CreateWritesTheBlockOfTheFixtureByteForByte)
 {
     CBlock t(VyTrendCreate(0x1234, 2911, 100, 10, 1, 1, 1));
     ASSERT_NE(t.h, 0u);
-    const std::vector<uint8_t> fixture = ReadBytes(VASKORA_TEST_DATA_DIR "/online/trend_create_2911.bin");
+    const std::vector<uint8_t> fixture = ReadBytes(std::string(VASKORA_TEST_DATA_DIR) + "/online/trend_create_2911.bin");
     ASSERT_EQ(fixture.size(), 2726u);
     t.With([&](VyTrendBlock* b) {
         ASSERT_EQ(+b->size, 2726u);
@@ -505,7 +512,7 @@ const char* const kExports[] = {
 
 TEST_F(VyTrendTest, LibraryExportsExactlyTheFunctionsAndTheirOrdinalTable)
 {
-    const std::string lib = VASKORA_TEST_BIN_DIR "/libVyTrend.so";
+    const std::string lib = std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so";
     const std::string out = RunCommand("nm -D --defined-only '" + lib + "'");
     std::set<std::string> names;
     std::istringstream lines(out);
@@ -545,7 +552,7 @@ TEST_F(VyTrendTest, AnotherProcessFillsABlockAndThisOneReadsItByHandle)
         std::filesystem::temp_directory_path() / ("vytrend_handle_" + std::to_string(::getpid()));
     std::filesystem::remove(handleFile);
     platform::CChildProcess client;
-    ASSERT_TRUE(client.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "fill", handleFile.string()}));
+    ASSERT_TRUE(client.Start(VytrendClient(), {std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", "fill", handleFile.string()}));
     std::string text;
     ASSERT_TRUE(WaitForFile(handleFile, text));
     const VYTREND_HANDLE h = static_cast<VYTREND_HANDLE>(std::stoul(text));
@@ -577,12 +584,12 @@ TEST_F(VyTrendTest, ThisProcessFillsABlockAndAnotherReadsItByHandle)
         VyTrendCycle(t.h, v, s, 1);
     }
     platform::CChildProcess client;
-    ASSERT_TRUE(client.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "read", std::to_string(t.h)}));
+    ASSERT_TRUE(client.Start(VytrendClient(), {std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", "read", std::to_string(t.h)}));
     ASSERT_TRUE(client.WaitExit(15000));
     EXPECT_TRUE(WIFEXITED(client.ExitStatus()) && WEXITSTATUS(client.ExitStatus()) == 0) << client.ExitStatus();
     // A handle this process never made is no block for the client.
     platform::CChildProcess other;
-    ASSERT_TRUE(other.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "read", std::to_string(t.h ^ 1)}));
+    ASSERT_TRUE(other.Start(VytrendClient(), {std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", "read", std::to_string(t.h ^ 1)}));
     ASSERT_TRUE(other.WaitExit(15000));
     EXPECT_EQ(WEXITSTATUS(other.ExitStatus()), 20);
 }
@@ -595,8 +602,8 @@ TEST_F(VyTrendTest, BlockOfADeadCreatorIsReclaimedByTheNextAlloc)
     std::filesystem::remove(handleFile);
     std::filesystem::remove(goFile);
     platform::CChildProcess client;
-    ASSERT_TRUE(client.Start(VYTREND_CLIENT,
-                             {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "orphan", handleFile.string(), goFile.string()}));
+    ASSERT_TRUE(client.Start(VytrendClient(),
+                             {std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", "orphan", handleFile.string(), goFile.string()}));
     std::string text;
     ASSERT_TRUE(WaitForFile(handleFile, text));
     const std::string name = platform::IpcObjectName("VyTrend.", text);
@@ -633,7 +640,7 @@ protected:
     {
         m_dir = std::filesystem::temp_directory_path() / ("vytrend_viewer_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
-        std::filesystem::copy_file(VASKORA_TEST_BIN_DIR "/libVyTrend.so", m_dir / "libVyTrend.so",
+        std::filesystem::copy_file(std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", m_dir / "libVyTrend.so",
                                    std::filesystem::copy_options::overwrite_existing);
         m_lib = dlopen((m_dir / "libVyTrend.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_lib, nullptr) << dlerror();
@@ -716,10 +723,10 @@ TEST_F(VyTrendViewerTest, ViewerStartsWithOneArgumentPerSwitch)
 // settings call returns once the viewer it started has ended.
 TEST(VyTrendViewer, AnotherProgramShowsAndClosesItsTrendInTheViewer)
 {
-    if (!std::filesystem::exists(VASKORA_TEST_BIN_DIR "/Selvitra"))
+    if (!std::filesystem::exists(std::string(VASKORA_TEST_BIN_DIR) + "/Selvitra"))
         GTEST_SKIP() << "the viewer is not built (core-only build)";
     platform::CChildProcess client;
-    ASSERT_TRUE(client.Start(VYTREND_CLIENT, {VASKORA_TEST_BIN_DIR "/libVyTrend.so", "viewer", "-"}));
+    ASSERT_TRUE(client.Start(VytrendClient(), {std::string(VASKORA_TEST_BIN_DIR) + "/libVyTrend.so", "viewer", "-"}));
     ASSERT_TRUE(client.WaitExit(90000));
     EXPECT_EQ(client.ExitStatus(), 0);
 }

@@ -1,6 +1,7 @@
 // The connector list on Qv90 parameter sets served by the real device-library server:
 // the condition language of the pin fields, the connectors of the shipped description
 // and the check of a description with faults.
+#include "common/testpaths.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"

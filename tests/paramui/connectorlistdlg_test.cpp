@@ -1,6 +1,7 @@
 // The connector list's service export on a Q90S parameter set served by the real
 // device-library server: the marker file, both files byte for byte, the report window and
 // the message of a folder that cannot take the files.
+#include "common/testpaths.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "common/cuttexts.h"

@@ -4,5 +4,4 @@ vaskora_test(test_familyprintgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/familyprintgu
   LIBS vaskora_app_gui "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>" vaskora_famdata GUI)
 if(TARGET test_familyprintgui)
   add_dependencies(test_familyprintgui vaskora_devservers vaskora_devices Hullan2E Hullan2G)
-  target_compile_definitions(test_familyprintgui PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()

@@ -6,6 +6,7 @@
 // sections the Npx and the Hlm have of their own, in both languages: the channel passes,
 // the Hlm's device page, its screen lists and its connector list.
 // Before any Qt header: the family data has members named as Qt's keywords.
+#include "common/testpaths.h"
 #include "famdata.h"
 
 #include "app/mainframe.h"

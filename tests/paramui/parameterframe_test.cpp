@@ -1,6 +1,7 @@
 // The parameter frame of a project document in the program's main window (offscreen):
 // the table-kind list, the category tree, selecting a category, changing the kind, the
 // fall-back to kind 1 under quick configuration, and a screenshot.
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "common/cuttexts.h"
 #include "common/importfixtures.h"

@@ -1,6 +1,7 @@
 // The program editor of a Q90P project in the program's main window (offscreen): the way
 // to it from the Window menu, the program list, the segment grid with its computed
 // gradient column, typed times, cut, copy and paste of segment rows, and the preview graph.
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
@@ -145,7 +146,7 @@ TEST_F(ProgEditor, WindowMenuOpensTheEditorWithTheProgramList)
     EXPECT_EQ(pTable->m_nProgram, 5);
     EXPECT_EQ(f->m_pList->currentIndex(), 0);
 
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     ASSERT_NO_FATAL_FAILURE(FillProgram(5));
     m_pDoc->UpdateAllViews(nullptr, 0);
@@ -247,7 +248,7 @@ TEST_F(ProgEditor, ShippedQ97HasCarbonProgramsFromVersionFive)
     EXPECT_FLOAT_EQ(pTemp->m_fValue, 905.0f);
     EXPECT_TRUE(m_pDoc->IsModified());
 
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     f->m_pList->setCurrentIndex(f->m_pList->findData(3));
     f->OnSelectProgram();
@@ -583,8 +584,8 @@ TEST_F(ProgEditorGerman, NoCellTextIsCut)
     ASSERT_NO_FATAL_FAILURE(FillProgram(5));
     m_pDoc->UpdateAllViews(nullptr, 0);
     ExpectEditorCutsNoText(f);
-    QDir().mkpath(QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots"));
-    m_pFrame->grab().save(QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots/progedit_G.png"));
+    QDir().mkpath(QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots"));
+    m_pFrame->grab().save(QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots/progedit_G.png"));
 }
 
 } // namespace

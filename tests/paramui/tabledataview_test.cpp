@@ -1,6 +1,7 @@
 // The data table on a Q90S parameter set served by the real device-library server: rows,
 // colours, typed text, the configuration switch and its recalculation, quick
 // configuration, tooltips and help topics.
+#include "common/testpaths.h"
 #include "appcore/language.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"

@@ -1,6 +1,7 @@
 // The level-assignment table on Qv90 parameter sets served by the real device-library
 // server: the display and operating-level rows of kind 3, adding, deleting and moving
 // slots as a person selects rows, and the fieldbus lists of kinds 4 and 5.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
 #include "common/dialogtexts.h"

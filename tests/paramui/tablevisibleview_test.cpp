@@ -1,6 +1,7 @@
 // The visibility table on a Q90S parameter set served by the real device-library server:
 // rows of a node, a person's click on a check box writes the attribute flags of that entry
 // alone, and unavailable entries stay editable in grey.
+#include "common/testpaths.h"
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"

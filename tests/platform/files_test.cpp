@@ -1,3 +1,4 @@
+#include "common/testpaths.h"
 #include "platform/folderindex.h"
 #include "platform/paths.h"
 #include "platform/profile.h"

@@ -1,5 +1,6 @@
 // The setpoint profile: packing and unpacking of segments, segment counting and
 // insertion, and the ".pfl" file with its edge cases and the faults it guards against.
+#include "common/testpaths.h"
 #include "program/profile.h"
 
 #include "common/savefaults.h"

@@ -1,5 +1,6 @@
 // The profile editor as a user meets it (offscreen): the frame with its commands, file
 // dialogs and questions, the grids, the chart and the printout written as PDF.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "platform/paths.h"

@@ -1,6 +1,7 @@
 // The way a user reaches the profile editor: a new Hlm project in the program's main
 // window, the Window menu's program command, the editor frame with a new profile saved
 // to a file, and the frame closing again (offscreen, with a screenshot).
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
@@ -124,7 +125,7 @@ TEST_F(ProfilePath, HlmProjectOpensTheProfileEditorFromTheWindowMenu)
     pFrame->GetProfile()->m_bModified = true;
     m_pFrame->UpdateCmdUI();
 
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(m_pFrame->grab().toImage().save(dir + "/profile_from_menu.png"));
 

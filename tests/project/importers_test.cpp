@@ -2,6 +2,7 @@
 // tables, read back record by record, cut short and made hostile; the transfer of their
 // values into the parameter sets of the shipped QV800/QV816 and FY45 support through the
 // real device-library servers.
+#include "common/testpaths.h"
 #include "common/importfixtures.h"
 #include "common/optionsguard.h"
 #include "common/shippeddevice.h"

@@ -3,6 +3,7 @@
 // recording set of runtime factories.
 #pragma once
 
+#include "common/testpaths.h"
 #include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/options.h"

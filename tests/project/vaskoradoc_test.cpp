@@ -1,6 +1,7 @@
 // The project document in the program's main window (offscreen): new, File Open, Save,
 // Save As and Close from the menus, the save question, the anchor frame, the closing
 // order and the document faults mended here, and a screenshot of an open project.
+#include "common/testpaths.h"
 #include "app/mainframe.h"
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
@@ -250,7 +251,7 @@ TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
 
     const QImage image = m_pFrame->grab().toImage();
     EXPECT_EQ(image.size(), QSize(1024, 768));
-    const QString dir = QStringLiteral(VASKORA_TEST_BUILD_DIR "/screenshots");
+    const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + "/project_open.png"));
 

@@ -2,6 +2,7 @@
 // base on a running simulation: controls at their places, keys from the keyboard,
 // colours, neutral branding, the 16-colour path, the zoomed HLM front, the missing
 // library and front, the view's tick, commands, background and its drop.
+#include "common/testpaths.h"
 #include "common/optionsguard.h"
 #include "common/shippeddevice.h"
 

@@ -1,4 +1,5 @@
 // The plant-model library adapter with our plant-model library kavorm.so.
+#include "common/testpaths.h"
 #include "sim/plantmodeladapter.h"
 
 #include "common/scopedenv.h"

@@ -1,4 +1,5 @@
 // The parameter schemes of the plant-model library adapters in the settings store.
+#include "common/testpaths.h"
 #include "sim/plantschemestore.h"
 
 #include "platform/registry.h"
@@ -142,7 +143,7 @@ TEST(PlantSchemes, CurrentSchemeGoesIntoTheAdaptersAndBack)
     }
     s.store.InitAdapters();
     float para[8] = {};
-    void* lib = dlopen(VASKORA_TEST_BIN_DIR "/kavorm.so", RTLD_NOW);
+    void* lib = dlopen((std::string(VASKORA_TEST_BIN_DIR) + "/kavorm.so").c_str(), RTLD_NOW);
     ASSERT_NE(lib, nullptr);
     auto getPara = reinterpret_cast<int (*)(void*, float*)>(dlsym(lib, "PlantTutgGetPara"));
     ASSERT_EQ(getPara(s.adapters[2].m_hPlant, para), 0);

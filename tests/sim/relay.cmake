@@ -8,9 +8,8 @@ vaskora_test(test_sim_relay
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
   LIBS vaskora_sim vaskora_project vaskora_online vaskora_program vaskora_comm pravik_core ${CMAKE_DL_LIBS})
 if(TARGET test_sim_relay)
-  target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_HOLDER="$<TARGET_FILE:relay_holder>")
   if(TARGET Orvandel)
-    target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_PROGRAM="$<TARGET_FILE:Orvandel>")
+    target_compile_definitions(test_sim_relay PRIVATE VASKORA_TEST_HAS_ORVANDEL=1)
     add_dependencies(test_sim_relay Orvandel)
   endif()
   add_dependencies(test_sim_relay relay_holder pravik tolvane ostrel kavorm PlantG PlantE Hullan2E vaskora_devservers

@@ -3,6 +3,7 @@
 // relays and processes), and a simulated Q90S behind it: the "/simadr=" port, a
 // third-party Modbus client (mbpoll) on the terminal of address 98, the Modbus driver and
 // the online engine on port 19 through the access library's relay line.
+#include "common/testpaths.h"
 #include "../project/projecttest.h"
 
 #include "comm/deviceconnectioniso1745.h"
@@ -388,13 +389,14 @@ struct SHolder
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         const std::string lib = std::string(VASKORA_TEST_BIN_DIR) + "/" + CPravikRelay::kLibraryFile;
-        std::vector<std::string> args = {VASKORA_TEST_HOLDER, lib};
+        const std::string holder = std::string(VASKORA_TEST_TOOL_DIR) + "/relay_holder";
+        std::vector<std::string> args = {holder, lib};
         args.insert(args.end(), addresses.begin(), addresses.end());
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid, VASKORA_TEST_HOLDER, &fa, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, holder.c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         ::close(in[0]);
         ::close(out[1]);
@@ -1056,7 +1058,7 @@ TEST_F(RelayTest, TheQv800EngineReadsTheSimulationOnPort19AndOnPort0)
     g_InterfaceSettings = CInterfaceSettings();
 }
 
-#ifdef VASKORA_TEST_PROGRAM
+#ifdef VASKORA_TEST_HAS_ORVANDEL
 class CSavedProject : public CProjectCore
 {
 };
@@ -1091,7 +1093,7 @@ TEST_F(RelayTest, TheProgramsSimulationAnswersOnItsTerminals)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {VASKORA_TEST_PROGRAM, project, "/simadr=12"};
+    std::vector<std::string> args = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel", project, "/simadr=12"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

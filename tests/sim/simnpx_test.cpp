@@ -2,6 +2,7 @@
 // records, closed loops per channel on the built-in plant, manual operation by the front
 // key and by the channel's entry, the status blocks the online engine reads, and the engine
 // on port 0 with the family simulation's recorders.
+#include "common/testpaths.h"
 #include "../project/projecttest.h"
 #include "../project/recordingruntime.h"
 

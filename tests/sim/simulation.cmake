@@ -8,5 +8,4 @@ vaskora_test(test_sim_engine
 if(TARGET test_sim_engine)
   add_dependencies(test_sim_engine kavorm PlantG PlantE Hullan2E Hullan2G VyTrend vaskora_devservers vaskora_devices)
   # The family sources, for what their firmware statements name (rated currents).
-  target_compile_definitions(test_sim_engine PRIVATE VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 endif()

@@ -6,7 +6,6 @@ if(TARGET test_panels)
   add_dependencies(test_panels vaskora_panels panelgen)
 endif()
 if(TARGET test_famdata)
-  target_compile_definitions(test_famdata PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
   # The data the build embeds in the servers.
   get_property(_famdata_incdir GLOBAL PROPERTY VASKORA_FAMDATA_INCLUDE_DIR)
   target_include_directories(test_famdata PRIVATE ${_famdata_incdir})
@@ -15,12 +14,6 @@ endif()
 
 # Where family entries lie on the Modbus line (the emulator's map, the generator's check).
 vaskora_test(test_famline SOURCES ${CMAKE_CURRENT_LIST_DIR}/famline_test.cpp LIBS vaskora_famline)
-if(TARGET test_famline)
-  target_compile_definitions(test_famline PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
-endif()
 
 # The generator's checks against the program: key lists, tree terms, stems.
 vaskora_test(test_famkeys SOURCES ${CMAKE_CURRENT_LIST_DIR}/famkeys_test.cpp LIBS vaskora_famline)
-if(TARGET test_famkeys)
-  target_compile_definitions(test_famkeys PRIVATE VASKORA_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
-endif()

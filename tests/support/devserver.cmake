@@ -4,9 +4,6 @@ vaskora_test(test_devserver
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/devserver_test.cpp ${CMAKE_SOURCE_DIR}/tests/devmodel/serverlink_fixture.cpp
   LIBS vaskora_devmodel vaskora_famdata)
 target_include_directories(test_devserver PRIVATE ${CMAKE_SOURCE_DIR}/tests/devmodel)
-target_compile_definitions(test_devserver PRIVATE
-  VASKORA_TEST_FAULTSERVER="${CMAKE_BINARY_DIR}/tests/faultserver"
-  VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 add_dependencies(test_devserver vaskora_devservers)
 
 # Not a test: prints a digest of every server's answers to a fixed call sequence, to

@@ -1,5 +1,6 @@
 // The device-library server against its family data: enumeration, every entry kind,
 // texts in both languages, recalculation rules and the packed value image.
+#include "common/testpaths.h"
 #include "serverlink_fixture.h"
 
 #include "devmodel/vyarchive.h"

@@ -1,6 +1,7 @@
 // The family-data library: statements of the family sources, what the preprocessor and the
 // checks refuse, and the text lists with their lookups and name texts (more in
 // devserver_test.cpp, beside the server).
+#include "common/testpaths.h"
 #include "famdata.h"
 #include "famdata_image.h"
 #include "platform/paths.h"
@@ -301,7 +302,7 @@ TEST(FamilyFormat, SharedPartsAreReadByEverySourceThatUsesThem)
     EXPECT_EQ(soft.entries.size(), plain.entries.size());
 
     // The shipped sources that use the part have its entries at the same ids.
-    const std::filesystem::path dir = std::filesystem::path(VASKORA_DEVICES_DIR);
+    const std::filesystem::path dir = std::filesystem::path(VASKORA_TEST_DEVICES_DIR);
     auto shipped = [&](const char* file, const char* stem) {
         std::ifstream in(dir / file, std::ios::binary);
         std::ostringstream text;
@@ -653,7 +654,7 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
     famdata::CTextTable parsed, prepared;
     std::string letters = "X"; // one without a list: falls back
     for (const EmbeddedText& t : kEmbeddedTexts) {
-        std::ifstream in(std::filesystem::path(VASKORA_DEVICES_DIR) / "texts" / (std::string(1, t.letter) + ".tsv"),
+        std::ifstream in(std::filesystem::path(VASKORA_TEST_DEVICES_DIR) / "texts" / (std::string(1, t.letter) + ".tsv"),
                          std::ios::binary);
         const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
@@ -711,7 +712,7 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
 TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
 {
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(VASKORA_DEVICES_DIR)) {
+    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
         if (file.path().extension() != ".fam")
             continue;
         std::ifstream in(file.path(), std::ios::binary);

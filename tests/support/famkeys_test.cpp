@@ -1,5 +1,6 @@
 // The generator's checks of a family against the program that reads it: the key lists,
 // the "&" device terms of the tree and the stems the support table gives the types.
+#include "common/testpaths.h"
 #include "famdata.h"
 #include "famdata_keys.h"
 
@@ -83,7 +84,7 @@ TEST(FamilyKeyList, KeysAndBlocksAreCheckedPerStem)
 // list names is refused (as the build refuses it).
 TEST(FamilyKeyList, ShippedSourcesMeetTheirListsAndAMissingKeyIsRefused)
 {
-    const std::filesystem::path dir(VASKORA_DEVICES_DIR);
+    const std::filesystem::path dir(VASKORA_TEST_DEVICES_DIR);
     int checked = 0;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
         if (item.path().extension() != ".fam")

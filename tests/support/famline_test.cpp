@@ -1,5 +1,6 @@
 // Where family entries lie on the Modbus line: the register map the emulator answers from
 // and the generator's check that nothing shares a register.
+#include "common/testpaths.h"
 #include "famdata.h"
 #include "famdata_line.h"
 
@@ -161,7 +162,7 @@ TEST(FamilyLine, MapPlacesEachKindAndTheDeviceMemory)
 TEST(FamilyLine, ShippedFamiliesKeepTheirEntriesApart)
 {
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(VASKORA_DEVICES_DIR)) {
+    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
         if (file.path().extension() != ".fam")
             continue;
         std::ifstream in(file.path(), std::ios::binary);

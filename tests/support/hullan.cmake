@@ -4,5 +4,4 @@ vaskora_test(test_hullan SOURCES ${CMAKE_CURRENT_LIST_DIR}/hullan_test.cpp
   LIBS vaskora_hullan_tables vaskora_appcore ${CMAKE_DL_LIBS})
 if(TARGET test_hullan)
   add_dependencies(test_hullan Hullan2G Hullan2E)
-  target_compile_definitions(test_hullan PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()

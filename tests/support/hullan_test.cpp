@@ -1,6 +1,7 @@
 // The user-interface language libraries: reading and checking their tables (what fails
 // the build), and the built libraries serving every table entry, literal texts of a few
 // ids, and every resource-string id the program's code uses.
+#include "common/testpaths.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "hullan/hullantables.h"

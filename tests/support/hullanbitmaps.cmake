@@ -3,6 +3,5 @@ vaskora_test(test_hullanbitmaps SOURCES ${CMAKE_CURRENT_LIST_DIR}/hullanbitmaps_
   LIBS vaskora_appcore vaskora_hullan_tables ${CMAKE_DL_LIBS})
 if(TARGET test_hullanbitmaps)
   add_dependencies(test_hullanbitmaps Hullan2G Hullan2E bitmapgen)
-  target_compile_definitions(test_hullanbitmaps PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VASKORA_TEST_TANGO_DIR="${VASKORA_TANGO_DIR}")
+  target_compile_definitions(test_hullanbitmaps PRIVATE VASKORA_TEST_TANGO_DIR="${VASKORA_TANGO_DIR}")
 endif()

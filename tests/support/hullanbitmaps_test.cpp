@@ -1,6 +1,7 @@
 // The bitmap resources of the built language libraries, read the way the program reads
 // them: through the library as a resource module, as packed DIBs; and the build tool that
 // renders them.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "hullan/hullantables.h"
 #include "platform/dib.h"

@@ -2,6 +2,7 @@
 // every picture each faceplate loads, in 24 bits (H) and in 16 colours (L) at the same
 // sizes, every element inside its front, and the generator drawing any kind for any
 // stem on request.
+#include "common/testpaths.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/faceplatelayout.h"
 #include "devmodel/panellibrary.h"

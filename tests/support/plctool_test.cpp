@@ -1,6 +1,7 @@
 // Our PLC tool: batch mode with the seven commands, resident mode with its window record,
 // settings and menu commands, its registration, and the round trip of the device-library
 // server's import file (function 157) through the tool.
+#include "common/testpaths.h"
 #include "common/scopedenv.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/serverlink.h"

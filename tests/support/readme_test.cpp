@@ -1,5 +1,6 @@
 // The readme viewers: each shows the release notes of its language from the program
 // folder, in its window and from the installed program.
+#include "common/testpaths.h"
 #include "common/scopedenv.h"
 #include "platform/process.h"
 #include "readme/readmewindow.h"

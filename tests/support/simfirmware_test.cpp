@@ -2,6 +2,7 @@
 // its statements, the sub-sample cap, output kinds, off, the setpoint sources, the limit
 // and the clock that stands while the device is stopped; the channel patterns of the
 // statements and the shipped families' statements.
+#include "common/testpaths.h"
 #include "devserver/simlibrary.h"
 #include "famdata.h"
 

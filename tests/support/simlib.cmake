@@ -6,5 +6,4 @@ vaskora_test(test_simlib
           ${CMAKE_SOURCE_DIR}/support/devserver/simlibrary.cpp ${CMAKE_SOURCE_DIR}/support/devserver/simlib_firmware.cpp
           ${CMAKE_SOURCE_DIR}/support/devserver/devlibrary.cpp
   LIBS vaskora_devmodel vaskora_sim vaskora_famdata vaskora_famline)
-target_compile_definitions(test_simlib PRIVATE VASKORA_TEST_DEVICES_DIR="${CMAKE_SOURCE_DIR}/support/devices")
 add_dependencies(test_simlib vaskora_devservers)

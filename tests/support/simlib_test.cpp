@@ -1,5 +1,6 @@
 // The device-simulation server through the call channel: snapshot blocks, run control,
 // images, single values and the firmware in a closed loop with the built-in plant model.
+#include "common/testpaths.h"
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
 #include "famdata.h"

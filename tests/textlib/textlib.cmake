@@ -2,7 +2,5 @@
 vaskora_test(test_textlib SOURCES ${CMAKE_CURRENT_LIST_DIR}/textlib_test.cpp LIBS ${CMAKE_DL_LIBS})
 if(TARGET test_textlib)
   add_dependencies(test_textlib XavelG XotilI XunorE)
-  target_compile_definitions(test_textlib PRIVATE
-    VASKORA_TEXT_LIST_DIR="${CMAKE_SOURCE_DIR}/support/devices/texts"
-    VASKORA_NM="${CMAKE_NM}")
+  target_compile_definitions(test_textlib PRIVATE VASKORA_NM="${CMAKE_NM}")
 endif()

@@ -1,5 +1,6 @@
 // The text resource libraries: every row of the text lists found by its symbol, the
 // buffer rules of SymbolToString, and nothing exported but SymbolToString.
+#include "common/testpaths.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -39,7 +40,7 @@ std::map<std::string, std::set<std::string>> ReadList(const Build& build)
     std::map<std::string, std::set<std::string>> rows;
     std::string data, error;
     std::vector<platform::STextListRow> listRows;
-    EXPECT_TRUE(platform::ReadWholeFile(std::string(VASKORA_TEXT_LIST_DIR) + "/" + build.cLetter + ".tsv", data));
+    EXPECT_TRUE(platform::ReadWholeFile(std::string(VASKORA_TEST_DEVICES_DIR) + "/texts/" + build.cLetter + ".tsv", data));
     EXPECT_TRUE(platform::ReadTextList(data, 3, listRows, error)) << error;
     for (const platform::STextListRow& row : listRows)
         if (build.kinds.count(row.fields[1]))

@@ -1,5 +1,6 @@
 // The off-screen drawing surface and packed DIBs as pictures: drawing between Begin and
 // End, fills, pictures to DIBs and back, scaled painting with its aspect rules.
+#include "common/testpaths.h"
 #include "app/ownbitmaps.h"
 #include "common/dibbytes.h"
 #include "devmodel/palettebitmap.h"
@@ -476,7 +477,7 @@ TEST(DibImage, TheProgramsStartPictureLeavesTheVersionBandLight)
             sum += qGray(picture.pixel(x, y));
     EXPECT_GT(sum / n, 200.0);
     EXPECT_LT(CountColour(picture, picture.pixel(0, 0)), 400 * 260 / 2);
-    const QString folder = QStringLiteral(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
+    const QString folder = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     picture.save(folder + QStringLiteral("/start_picture.png"));
     EXPECT_TRUE(LoadPaletteBitmap(&own, 201).isNull());

@@ -4,9 +4,6 @@ vaskora_test(test_docview SOURCES ${CMAKE_CURRENT_LIST_DIR}/docview_test.cpp LIB
 vaskora_test(test_progressdlg SOURCES ${CMAKE_CURRENT_LIST_DIR}/progressdlg_test.cpp LIBS vaskora_ui_gui GUI)
 vaskora_test(test_uiwidgets SOURCES ${CMAKE_CURRENT_LIST_DIR}/uiwidgets_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbarpictures_test.cpp LIBS vaskora_ui_gui vaskora_hullan_tables GUI)
-if(TARGET test_uiwidgets)
-  target_compile_definitions(test_uiwidgets PRIVATE VASKORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-endif()
 foreach(_t test_menutemplate test_docview test_progressdlg test_uiwidgets)
   if(TARGET ${_t})
     add_dependencies(${_t} Hullan2G Hullan2E)

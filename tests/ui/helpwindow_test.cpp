@@ -1,6 +1,7 @@
 // The help window over the shipped help files of the program folder: a topic opens its
 // page, an unknown topic the contents with a note in the status line, a missing or damaged
 // file no window; the device help files carry a page for every parameter of the family.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "common/scopedenv.h"
 #include "devices/famdata.h"

@@ -1,5 +1,6 @@
 // The toolbars' pictures: every button of every toolbar template shows the picture the
 // language library holds for its place, and no two buttons of one toolbar look alike.
+#include "common/testpaths.h"
 #include "appcore/uilibrary.h"
 #include "hullan/hullantables.h"
 #include "platform/paths.h"
