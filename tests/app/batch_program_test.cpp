@@ -42,6 +42,21 @@ std::string ReadText(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Where `line` stands as a whole line of the log `text` (npos when it does not). A status
+// ("OK", "Error") is judged as a line of its own: the job line logged before it holds the
+// project's path, whose temporary folder name may hold the same letters.
+size_t FindLine(const std::string& text, const std::string& line)
+{
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        const size_t end = at + line.size();
+        const bool bStarts = at == 0 || text[at - 1] == '\n';
+        const bool bEnds = end == text.size() || text[end] == '\n' || text.compare(end, 2, "\r\n") == 0;
+        if (bStarts && bEnds)
+            return at;
+    }
+    return std::string::npos;
+}
+
 struct SRun
 {
     bool bEnded = false;
@@ -201,9 +216,9 @@ TEST_F(BatchProgram, QuietJobAgainstTheEmulatorLogsNotifiesAndEnds)
         text.FormatRes(63024, lines[i]);
         EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     }
-    EXPECT_NE(log.find(Res(62465)), std::string::npos) << log;
+    EXPECT_NE(FindLine(log, Res(62465)), std::string::npos) << log;
     EXPECT_NE(log.find(Res(63025)), std::string::npos) << log;
-    EXPECT_NE(log.find(Res(62463)), std::string::npos) << log;
+    EXPECT_NE(FindLine(log, Res(62463)), std::string::npos) << log;
     EXPECT_NE(log.find("##############################\r\n"), std::string::npos) << log;
     // The comment line is not counted.
     CLocString sixth;
@@ -292,8 +307,8 @@ TEST_F(BatchProgram, ReadOfAnotherSupportedTypeMakesAProjectOfThatType)
     EXPECT_EQ(run.nExitCode, 0) << run.err;
     EXPECT_EQ(SavedDeviceType(project), 3) << "a project of the device's type (Q90P)";
     const std::string log = ReadText(m_dir / "VaskBatch.prt");
-    EXPECT_NE(log.find(Res(62465)), std::string::npos) << log;
-    EXPECT_EQ(log.find(Res(62463)), std::string::npos) << log;
+    EXPECT_NE(FindLine(log, Res(62465)), std::string::npos) << log;
+    EXPECT_EQ(FindLine(log, Res(62463)), std::string::npos) << log;
 }
 
 // Mended: a read line from a QV108, whose project the run cannot make (it wants the PLC
@@ -314,10 +329,10 @@ TEST_F(BatchProgram, ALineThatCannotBeTakenLeavesTheNextLinesTheirProjects)
     EXPECT_EQ(run.nExitCode, 2) << "a line failed\n" << run.err;
     const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
     ASSERT_EQ(parts.size(), 2u) << ReadText(m_dir / "VaskBatch.prt");
-    EXPECT_NE(parts[0].find(Res(62463)), std::string::npos) << parts[0];
+    EXPECT_NE(FindLine(parts[0], Res(62463)), std::string::npos) << parts[0];
     EXPECT_NE(parts[0].find("*.pro"), std::string::npos) << "the file the line would need\n" << parts[0];
     EXPECT_FALSE(fs::exists(plc));
-    EXPECT_NE(parts[1].find(Res(62465)), std::string::npos) << parts[1];
+    EXPECT_NE(FindLine(parts[1], Res(62465)), std::string::npos) << parts[1];
     EXPECT_EQ(SavedDeviceType(q90p), 3) << "a project of the device's type (Q90P)";
 }
 
@@ -340,7 +355,7 @@ TEST_F(BatchProgram, ReadOfAnUnsupportedTypeFailsWithTheDeviceNamedAndNoWindow)
     EXPECT_FALSE(fs::exists(project));
     const std::string log = ReadText(m_dir / "VaskBatch.prt");
     EXPECT_NE(log.find(Res(62389)), std::string::npos) << log;
-    EXPECT_NE(log.find(Res(62463)), std::string::npos) << log;
+    EXPECT_NE(FindLine(log, Res(62463)), std::string::npos) << log;
     EXPECT_EQ(log.find("not shown"), std::string::npos) << "a window was asked for\n" << log;
     EXPECT_EQ(run.err.find("not shown"), std::string::npos) << run.err;
 }
@@ -417,7 +432,7 @@ TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCa
     EXPECT_EQ(SavedDeviceType(project), 2) << ReadText(m_dir / "VaskBatch.prt");
     const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_NE(parts[0].find(Res(62465)), std::string::npos) << parts[0];
+    EXPECT_NE(FindLine(parts[0], Res(62465)), std::string::npos) << parts[0];
     EXPECT_EQ(parts[0].find(Res(62938)), std::string::npos) << parts[0];
     // Address, port and cause of the refused connection.
     CLocString refused;
@@ -487,7 +502,7 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
     for (size_t i = 0; i < chosen.size(); ++i) {
         SCOPED_TRACE(chosen[i]);
         const fs::path project = m_dir / (chosen[i] + ".vkt");
-        if (parts[i].find(Res(62465)) != std::string::npos) {
+        if (FindLine(parts[i], Res(62465)) != std::string::npos) {
             // Done: the project holds the unit's type, as the emulator reports it.
             const int type = SavedDeviceType(project);
             bool bMatches = false;
@@ -497,7 +512,7 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
             EXPECT_TRUE(bMatches) << "type " << type << " in " << project;
         } else {
             // Failed: marked, and with a reason after the mark.
-            const size_t mark = parts[i].find(Res(62463));
+            const size_t mark = FindLine(parts[i], Res(62463));
             ASSERT_NE(mark, std::string::npos) << parts[i];
             EXPECT_GT(parts[i].size(), mark + Res(62463).size() + 4) << "no reason\n" << parts[i];
             EXPECT_FALSE(fs::exists(project));
