@@ -37,10 +37,10 @@ function(vaskora_test name)
   # compile line, so the objects do not depend on where the tree is checked out.
   target_link_libraries(${name} PRIVATE ${A_LIBS} vaskora_testpaths vaskora_platform GTest::gtest GTest::gmock)
   # Lean test code: the tests' own sources unoptimised and with line tables only. The code
-  # under test comes from the libraries, built as the program is; the test sources, full of
-  # expanded assertion macros, compiled in half the time or less this way (a 2-core build
-  # from an empty cache spent 40 of its minutes on them) and still give file and line in a
-  # backtrace. A Debug build keeps its full debug information.
+  # under test comes from the libraries, built as the program is. The test sources, full of
+  # expanded assertion macros, compile in half the time or less this way (they were about 20
+  # of the 38 minutes of a 2-core build from an empty cache) and still give file and line in
+  # a backtrace. A Debug build keeps its full debug information.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
   if(A_GUI)
     target_compile_definitions(${name} PRIVATE VASKORA_TEST_GUI=1)
