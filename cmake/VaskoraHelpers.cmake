@@ -31,11 +31,17 @@ function(vaskora_test name)
   if(A_GUI AND VASKORA_CORE_ONLY)
     return()
   endif()
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
+  add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
   # The build's folders come from vaskora_testpaths (common/testpaths.h), not from the
-  # compile line, so the objects do not depend on where the tree is checked out.
-  target_link_libraries(${name} PRIVATE ${A_LIBS} vaskora_testpaths vaskora_platform GTest::gtest GTest::gmock)
+  # compile line, so the objects do not depend on where the tree is checked out. The entry
+  # point comes from vaskora_testmain(_gui) (tests/CMakeLists.txt), built once for all.
+  if(A_GUI)
+    set(_main vaskora_testmain_gui)
+  else()
+    set(_main vaskora_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} vaskora_testpaths vaskora_platform GTest::gtest GTest::gmock)
   # Lean test code: the tests' own sources unoptimised and with line tables only. The code
   # under test comes from the libraries, built as the program is. The test sources, full of
   # expanded assertion macros, compile in half the time or less this way (they were about 20
