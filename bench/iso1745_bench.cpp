@@ -56,7 +56,7 @@ CEmulatorProcess& Emulator()
 
 void BuildSet(CParamSet& set)
 {
-    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/qv800.fam", std::ios::binary);
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/qv800.fam", std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     famdata::Family family;
     std::string error;

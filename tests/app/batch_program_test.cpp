@@ -90,7 +90,7 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_PROGRAM)};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
@@ -460,7 +460,7 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
 {
     // Stems of the families, from the family data.
     std::vector<std::string> stems;
-    for (const auto& entry : fs::directory_iterator(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices")) {
+    for (const auto& entry : fs::directory_iterator(std::string(VASKORA_TEST_DEVICES_DIR))) {
         if (entry.path().extension() != ".fam")
             continue;
         std::ifstream in(entry.path());

@@ -60,7 +60,7 @@ Result RunProgram(const std::vector<std::string>& args)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_PROGRAM)};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)

@@ -104,7 +104,7 @@ Result RunAndSignal(const fs::path& configDir, int sig)
     env.push_back("VASKORA_CONFIG_DIR=" + configDir.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
-    std::vector<std::string> args = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel", "/language=english"};
+    std::vector<std::string> args = {std::string(VASKORA_TEST_PROGRAM), "/language=english"};
     if (!bWritable)
         args.push_back("/quiet");
     pid_t pid = 0;
@@ -216,7 +216,7 @@ std::string RunQuietWithoutHome(const fs::path& tempDir, int& exitCode)
     env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
     pid_t pid = 0;
     exitCode = -1;
-    if (!SpawnProgram({std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel", "/language=english", "/quiet"}, env, errFile, pid))
+    if (!SpawnProgram({std::string(VASKORA_TEST_PROGRAM), "/language=english", "/quiet"}, env, errFile, pid))
         return "cannot start the program";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;

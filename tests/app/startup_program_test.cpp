@@ -67,7 +67,7 @@ SRun RunProgram(const std::string& name, const std::vector<std::string>& args, c
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel"};
+    std::vector<std::string> argStrings = {std::string(VASKORA_TEST_PROGRAM)};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)

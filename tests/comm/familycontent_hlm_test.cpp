@@ -50,7 +50,7 @@ const SHlmRow kHlmRows[] = {
 
 std::string ReadSource(const std::string& name)
 {
-    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/" + name, std::ios::binary);
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();

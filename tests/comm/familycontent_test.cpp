@@ -126,7 +126,7 @@ const SRow kRows[] = {
 
 std::string ReadSource(const std::string& name)
 {
-    std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/" + name, std::ios::binary);
+    std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/" + name, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();

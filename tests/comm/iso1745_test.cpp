@@ -172,7 +172,7 @@ protected:
     // The program's entries of the QV800, from the family source itself.
     void BuildSet()
     {
-        std::ifstream in(std::string(VASKORA_TEST_SOURCE_DIR) + "/support/devices/qv800.fam", std::ios::binary);
+        std::ifstream in(std::string(VASKORA_TEST_DEVICES_DIR) + "/qv800.fam", std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         famdata::Family family;
         std::string error;

@@ -14,6 +14,7 @@ const char* SourceDir();  // the source tree
 const char* DataDir();    // tests/data
 const char* DevicesDir(); // support/devices
 const char* ToolDir();    // build/tests: the tests' own helper programs
+const char* Program();    // the program, build/bin/Orvandel
 
 } // namespace testpaths
 
@@ -23,3 +24,4 @@ const char* ToolDir();    // build/tests: the tests' own helper programs
 #define VASKORA_TEST_DATA_DIR (::testpaths::DataDir())
 #define VASKORA_TEST_DEVICES_DIR (::testpaths::DevicesDir())
 #define VASKORA_TEST_TOOL_DIR (::testpaths::ToolDir())
+#define VASKORA_TEST_PROGRAM (::testpaths::Program())

@@ -305,7 +305,7 @@ TEST_F(ParamSetOpenFailure, DescriptionTreeUnreadable)
 
 TEST_F(ParamSetOpenFailure, ServerNotAnswering)
 {
-    Install(std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver", "DTQ90S03.vkl");
+    Install(std::string(VASKORA_TEST_TOOL_DIR) + "/faultserver", "DTQ90S03.vkl");
     Install(fs::path(VASKORA_TEST_BIN_DIR) / "MTQ90S03.vkm", "MTQ90S03.vkm");
     ::setenv("VASKORA_FAULTSERVER_MODE", "noack", 1);
     // A short acknowledge limit through the service setting: the first call after hello
@@ -332,7 +332,7 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     set.m_Device = Device(TYPE_QV108, 3);
     set.m_Device.ResolveSupportFiles();
     ASSERT_FALSE(set.m_Device.m_strDevServer.empty());
-    Install(std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver", fs::path(set.m_Device.m_strDevServer).filename().string());
+    Install(std::string(VASKORA_TEST_TOOL_DIR) + "/faultserver", fs::path(set.m_Device.m_strDevServer).filename().string());
     EXPECT_FALSE(set.Open(nullptr));
     EXPECT_EQ(set.m_Device.m_nOpVersion, 0) << "a failed import clears the operating version";
     ExpectEmpty(set);

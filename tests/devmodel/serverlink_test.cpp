@@ -33,7 +33,7 @@ long long MsSince(Clock::time_point t)
 bool ConnectFault(CServerLink& link, const std::string& mode)
 {
     SetEnv("VASKORA_FAULTSERVER_MODE", mode);
-    return link.Connect(callproto::kDevLibName, std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver", 10000);
+    return link.Connect(callproto::kDevLibName, std::string(VASKORA_TEST_TOOL_DIR) + "/faultserver", 10000);
 }
 
 void StopServer(CServerLink& link)
@@ -244,7 +244,7 @@ TEST(ServerLink, ServerUnderProcessIdZeroNeedsTheDeveloperSetting)
             }
         }
     } byHand;
-    ASSERT_TRUE(byHand.Start(std::string(VASKORA_TEST_BUILD_DIR) + "/tests/faultserver"));
+    ASSERT_TRUE(byHand.Start(std::string(VASKORA_TEST_TOOL_DIR) + "/faultserver"));
     testutil::WaitUntil([&] { return CountObjects(name, 0) >= 4; });
     ASSERT_EQ(CountObjects(name, 0), 4);
 

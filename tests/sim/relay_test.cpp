@@ -1093,7 +1093,7 @@ TEST_F(RelayTest, TheProgramsSimulationAnswersOnItsTerminals)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(VASKORA_TEST_BIN_DIR) + "/Orvandel", project, "/simadr=12"};
+    std::vector<std::string> args = {std::string(VASKORA_TEST_PROGRAM), project, "/simadr=12"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
