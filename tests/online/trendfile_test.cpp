@@ -549,7 +549,7 @@ void MakeBig(CTrendRecorder& r)
 TEST_F(TrendFileTest, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
 {
     std::vector<std::string> failures;
-    const bool ran = savefaults::RunOnSmallTmpfs(
+    savefaults::RunOnSmallTmpfs(
         platform::ConfigDir() / "trend-full", 256 * 1024,
         [](const fs::path& dir) {
             std::vector<std::string> f;
@@ -588,8 +588,6 @@ TEST_F(TrendFileTest, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
             return f;
         },
         failures);
-    if (!ran)
-        GTEST_SKIP() << "no tmpfs can be mounted here (needs the right to mount)";
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
 }

@@ -194,7 +194,7 @@ TEST(SaveKilled, IniFileIsOldOrNewAndNoTemporaryStays)
 TEST(DiskFull, SettingsAndIniSavesFailAndKeepTheOldFile)
 {
     std::vector<std::string> failures;
-    const bool ran = savefaults::RunOnSmallTmpfs(
+    savefaults::RunOnSmallTmpfs(
         ConfigDir() / "full", 256 * 1024,
         [](const fs::path& dir) {
             std::vector<std::string> f;
@@ -236,8 +236,6 @@ TEST(DiskFull, SettingsAndIniSavesFailAndKeepTheOldFile)
             return f;
         },
         failures);
-    if (!ran)
-        GTEST_SKIP() << "no tmpfs can be mounted here (that needs the right to mount, as root has)";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

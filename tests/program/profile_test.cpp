@@ -459,7 +459,7 @@ TEST(ProfileSegments, CopyTakesTransferWordsAndMarksModified)
 TEST(ProfileFile, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
 {
     std::vector<std::string> failures;
-    const bool mounted = savefaults::RunOnSmallTmpfs(
+    savefaults::RunOnSmallTmpfs(
         TempDir() / "tiny", 256 * 1024,
         [](const fs::path& dir) {
             std::vector<std::string> f;
@@ -487,8 +487,6 @@ TEST(ProfileFile, OnAFullDiskASaveFailsAndTheOldFileStaysWhole)
             return f;
         },
         failures);
-    if (!mounted)
-        GTEST_SKIP() << "no private mount namespace with a tmpfs on this machine";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

@@ -38,7 +38,7 @@ class ExportFullDiskInner : public MainWindowTest
 
 TEST(ExportFullDisk, ExportsKeepTheOldFileSayTheyFailedAndLeaveNoTemporary)
 {
-    VASKORA_EXPECT_NAMESPACE_RUN(savefaults::RunAloneInMountNamespace("ExportFullDiskInner.OnATinyTmpfs", kInnerEnv));
+    EXPECT_TRUE(savefaults::RunAloneInMountNamespace("ExportFullDiskInner.OnATinyTmpfs", kInnerEnv));
 }
 
 TEST_F(ExportFullDiskInner, OnATinyTmpfs)

@@ -38,7 +38,7 @@ TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
 {
     if (!std::getenv(kInnerEnv)) {
         // This test again, alone, in a mount namespace of its own.
-        VASKORA_EXPECT_NAMESPACE_RUN(
+        EXPECT_TRUE(
             savefaults::RunAloneInMountNamespace("FullDisk.WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary", kInnerEnv));
         return;
     }

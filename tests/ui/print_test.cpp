@@ -469,7 +469,7 @@ constexpr const char* kPdfFullDiskEnv = "VASKORA_PDF_FULLDISK_INNER";
 // the first PDF byte for byte and leave no temporary file beside it.
 TEST(PrintJob, OnAFullDiskThePdfFailsAndTheOldFileStaysWhole)
 {
-    VASKORA_EXPECT_NAMESPACE_RUN(savefaults::RunAloneInMountNamespace("PrintJobInner.PdfOnATinyTmpfs", kPdfFullDiskEnv));
+    EXPECT_TRUE(savefaults::RunAloneInMountNamespace("PrintJobInner.PdfOnATinyTmpfs", kPdfFullDiskEnv));
 }
 
 TEST(PrintJobInner, PdfOnATinyTmpfs)
