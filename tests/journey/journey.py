@@ -17,7 +17,8 @@ With --edition the journey of another edition's build instead (the program built
 that application title, e.g. the standard edition's build-standard/bin): the first start,
 a new NPX project, online to its simulation, and the trend window drawing a curve.
 
-Usage: journey.py --bin <build/bin> --shots <folder> [--edition <application title>]
+Usage: journey.py --bin <build/bin> --shots <folder> [--pictures <folder>]
+                  [--edition <application title>]
 While working on it: VASKORA_JOURNEY_KEEP=1 keeps the work folder (traces, stderr, the
 project), VASKORA_JOURNEY_HOLD=<seconds> keeps the X server and the program up after a
 failure (its display is printed) to look at it with xdotool.
@@ -693,7 +694,8 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--shots", required=True)
     ap.add_argument("--edition", help="application title of the build: runs that edition's journey")
-    ap.add_argument("--pictures", help="folder for the README's pictures (docs/images)")
+    ap.add_argument("--pictures", help="folder for the README's two pictures of the main window "
+                    "(scripts/readme-pictures copies them into docs/images)")
     a = ap.parse_args()
     if a.edition:
         set_app(a.edition)
