@@ -33,6 +33,9 @@ import sys
 import tempfile
 import time
 
+# The modules beside it are imported without writing their compiled copies into the
+# source tree (__pycache__): a run leaves the checkout as it found it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdriver  # noqa: E402
 from xdriver import JourneyError  # noqa: E402
