@@ -141,6 +141,8 @@ public:
     void AddRow(int, const CBatchLine&) override {}
     void SetStatus(int, const std::string&, bool bFailed, const std::string&) override { m_nFailed += bFailed; }
     void Log(const std::string&) override {}
+    void Report(const std::string&) override {}
+    void EndLine() override {}
 
     CQuietProject m_project;
     int m_nFailed = 0;

@@ -10,6 +10,7 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/transferlist.h"
 #include "platform/progresssink.h"
+#include "platform/textutil.h"
 #include "platform/windowrecord.h"
 #include "project/projectids.h"
 #include "project/vaskoradoc.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -316,4 +319,19 @@ void CBatchDlg::SetStatus(int nRow, const std::string& status, bool bFailed, con
 void CBatchDlg::Log(const std::string& text)
 {
     g_appState.m_messageLog.push_back(text);
+}
+
+void CBatchDlg::Report(const std::string& text)
+{
+    // The grid shows it; a quiet run has nobody looking at one.
+    if (g_appState.m_bQuiet) {
+        std::fprintf(stderr, "Orvandel: %s\n", platform::PrintableText(text).c_str());
+        std::fflush(stderr);
+    }
+}
+
+void CBatchDlg::EndLine()
+{
+    if (CVaskoraApp* pApp = GetVaskoraApp())
+        pApp->KeepBatchLog();
 }

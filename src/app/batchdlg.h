@@ -65,6 +65,8 @@ private:
     void AddRow(int nRow, const CBatchLine& line) override;
     void SetStatus(int nRow, const std::string& status, bool bFailed, const std::string& hidden) override;
     void Log(const std::string& text) override;
+    void Report(const std::string& text) override;
+    void EndLine() override;
 
     CVaskoraDoc* LiveDocument() const;
 

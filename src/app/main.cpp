@@ -239,7 +239,7 @@ int main(int argc, char** argv)
         }
         if (!bStarted) {
             SetCorePrompts(nullptr);
-            return 1;
+            return theApp.StartFailureStatus();
         }
         // A quit asked for while starting ends the program as soon as it is up: through
         // the close command when the main window stands, else at once.

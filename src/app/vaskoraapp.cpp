@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/textutil.h"
 #include "project/batchfile.h"
 #include "project/batchrun.h"
 #include "project/deviceselectdlg.h"
@@ -401,9 +402,7 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
             g_appState.m_strBatchFile = file;
             g_appState.m_nBatchJobId = m_start.m_nJobId;
         } else if (!OpenDocumentFile(file.c_str())) {
-            g_appState.m_messageLog.push_back(LoadResString(IDS_COMMAND_LINE_FILE_FAILED));
-            ReportStartMessage(IDS_COMMAND_LINE_FILE_FAILED, false);
-            return false;
+            return RefuseCommandLineFile(file);
         }
     }
 
@@ -437,6 +436,27 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     if (m_pMainFrame)
         m_pMainFrame->StartReadmeTimer(2000);
     return true;
+}
+
+bool CVaskoraApp::RefuseCommandLineFile(const std::string& file)
+{
+    const SBatchFileCheck check = CheckBatchFile(file);
+    CLocString text;
+    if (check.nResult == -1) {
+        text.FormatRes(IDS_COMMAND_LINE_FILE_NOT_OPENED, file, check.strCause);
+    } else if (check.bBarsSeen) {
+        // Meant as a batch file: the line that is none is named.
+        text.FormatRes(IDS_BATCH_FILE_BAD_LINE, file, check.nBadLine, static_cast<int>(check.nBadBars));
+    } else {
+        g_appState.m_messageLog.push_back(LoadResString(IDS_COMMAND_LINE_FILE_FAILED));
+        ReportStartMessage(IDS_COMMAND_LINE_FILE_FAILED, false);
+        return false;
+    }
+    // A job that cannot be run is the job's failure, not the program's.
+    m_nStartFailure = kExitBatchFailed;
+    g_appState.m_messageLog.push_back(text);
+    std::fprintf(stderr, "Orvandel: %s\n", platform::PrintableText(text).c_str());
+    return false;
 }
 
 bool CVaskoraApp::CreateMainWindow(unsigned nFrameId)
@@ -520,16 +540,14 @@ int CVaskoraApp::ExitInstance()
     g_options.Save();
     int nStatus = m_bBatchFailed ? kExitBatchFailed : 0;
     if (g_appState.m_bBatchMode) {
-        const fs::path log = fs::path(m_strBatchDir.empty() ? std::string(".") : m_strBatchDir) / "VaskBatch.prt";
-        std::string text;
-        for (const std::string& line : g_appState.m_messageLog)
-            text += line + "\r\n";
-        // Written, flushed and closed, each step checked: a full disk is reported.
+        // The lines the run kept already are on the disk; the rest and the closing lines
+        // go now. Written, flushed and closed, each step checked: a full disk is reported.
         std::string cause;
-        if (!platform::AppendToFile(log, text, &cause)) {
+        if (!AppendBatchLog(&cause)) {
+            const std::string log = BatchLogPath().string();
             CLocString detail;
-            if (!detail.FormatRes(IDS_BATCH_LOG_CAUSE, log.string(), cause))
-                detail.assign(log.string() + ": " + cause);
+            if (!detail.FormatRes(IDS_BATCH_LOG_CAUSE, log, cause))
+                detail.assign(log + ": " + cause);
             std::fprintf(stderr, "Orvandel: %s\n", detail.c_str());
             ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_appState.m_bQuiet);
             nStatus |= kExitBatchLogLost;
@@ -544,6 +562,33 @@ int CVaskoraApp::ExitInstance()
             m_restart({"/restart"});
     }
     return nStatus;
+}
+
+fs::path CVaskoraApp::BatchLogPath() const
+{
+    return fs::path(m_strBatchDir.empty() ? std::string(".") : m_strBatchDir) / "VaskBatch.prt";
+}
+
+bool CVaskoraApp::AppendBatchLog(std::string* pCause)
+{
+    if (g_appState.m_messageLog.empty())
+        return true;
+    std::string text;
+    // What a job file brought along (binary junk, terminal controls) is escaped.
+    for (const std::string& line : g_appState.m_messageLog)
+        text += platform::PrintableText(line) + "\r\n";
+    if (!platform::AppendToFile(BatchLogPath(), text, pCause))
+        return false;
+    g_appState.m_messageLog.clear();
+    return true;
+}
+
+void CVaskoraApp::KeepBatchLog()
+{
+    // Only the run from the command line has its log file; a run from File Open keeps
+    // its log for the exit, as before.
+    if (g_appState.m_bBatchMode && !m_strBatchDir.empty())
+        AppendBatchLog(nullptr);
 }
 
 void CVaskoraApp::EndQuietRun(int nSignal)

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,8 @@ enum : unsigned {
     IDS_IMPORT_NOT_READ = 62936,
     IDS_ENDED_BY_SIGNAL = 63304,
     IDS_BATCH_LOG_CAUSE = 63305,
+    IDS_BATCH_FILE_BAD_LINE = 63393,
+    IDS_COMMAND_LINE_FILE_NOT_OPENED = 63394,
 };
 
 // The program's exit status, besides 0 (done; in a batch run that ended the program:
@@ -162,6 +165,14 @@ public:
     int ExitInstance() override;
     // The batch run that ends the program tells its result here.
     void SetBatchResult(bool bFailed) { m_bBatchFailed = bFailed; }
+    // A line of the command line's batch file has ended: the message log so far is
+    // appended to the batch log at once, so that a kill, a crash or a power loss keeps
+    // every finished line. What cannot be written stays for the next line's try and for
+    // the exit, which reports it.
+    void KeepBatchLog();
+    // The exit status of a start that failed (InitInstance gave false): kExitBatchFailed
+    // when the command line's file could not be used, else 1.
+    int StartFailureStatus() const { return m_nStartFailure; }
     // A quiet run told to end (SIGTERM, SIGHUP, SIGINT) ends at once, wherever it is: the
     // batch log gets the reason and is written, the options are saved, and the process
     // ends with kExitSignalBase + the signal.
@@ -232,8 +243,16 @@ private:
     void RegisterCommands();
     bool CreateMainWindow(unsigned nFrameId);
     void StartAction(int nAction);
+    // The batch log beside the batch file, and the message log appended to it and
+    // emptied; false with the cause when it could not be written (the lines stay).
+    std::filesystem::path BatchLogPath() const;
+    bool AppendBatchLog(std::string* pCause);
+    // The command line's file is neither a project nor a batch file, or cannot be read:
+    // said with the file's name (and the line a batch file fails at); false.
+    bool RefuseCommandLineFile(const std::string& file);
 
     std::vector<std::string> m_args;
+    int m_nStartFailure = 1;
     SStartArgs m_start;
     bool m_bBatchFailed = false;
     // Commands the next new project carries out (CMD_PENDING_...), in order.

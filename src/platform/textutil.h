@@ -81,4 +81,10 @@ std::string TwoDigits(long long value);
 // one at the very end stays as it is.
 std::string UnescapeText(std::string_view text);
 
+// The text with every byte that is no printable character written as "\xNN" (two capital
+// hexadecimal digits): control characters other than tab and the line breaks, DEL, and
+// bytes that belong to no valid UTF-8 sequence. Letters of any script pass. For what goes
+// from a file the user gave into a log or onto a terminal.
+std::string PrintableText(std::string_view text);
+
 } // namespace platform

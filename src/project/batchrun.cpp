@@ -173,12 +173,15 @@ bool CBatchRun::Run(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
+    m_strPath = path;
     m_nFailures = 0;
     m_nLastMessage = 0;
     m_nLines = 0;
+    m_nFileLine = 0;
     int nRow = 1;
     std::string raw;
     while (!m_bStop && std::getline(in, raw)) {
+        ++m_nFileLine;
         const std::string line(platform::Trim(raw));
         if (line.empty() || line[0] == ';')
             continue;
@@ -192,6 +195,15 @@ bool CBatchRun::Run(const std::string& path)
         text.FormatRes(IDS_BATCH_LINE_TEXT, line);
         m_host.Log(text);
         RunLine(line, nRow++);
+        m_host.EndLine();
+    }
+    if (m_nLines == 0 && !m_bStop) {
+        // Nothing to do is said, so that an empty job is not taken for a done one.
+        CLocString text;
+        text.FormatRes(IDS_BATCH_NO_JOB_LINE, path);
+        m_host.Log(text);
+        m_host.Report(text);
+        m_host.EndLine();
     }
     return true;
 }
@@ -201,6 +213,20 @@ void CBatchRun::Fail(int nRow, unsigned nMessage, const std::string& hidden)
     m_host.SetStatus(nRow, Text(IDS_BATCH_STATUS_FAILED), true, hidden);
     ++m_nFailures;
     m_nLastMessage = nMessage;
+    // The reason in one line: the progress log's lines one after the other.
+    std::string reason;
+    for (size_t start = 0; start <= hidden.size();) {
+        size_t end = hidden.find('\n', start);
+        if (end == std::string::npos)
+            end = hidden.size();
+        const std::string_view part = platform::Trim(std::string_view(hidden).substr(start, end - start));
+        if (!part.empty())
+            reason += (reason.empty() ? "" : " ") + std::string(part);
+        start = end + 1;
+    }
+    CLocString report;
+    report.FormatRes(IDS_BATCH_LINE_FAILED, m_strPath, m_nFileLine, reason.empty() ? Text(nMessage) : reason);
+    m_host.Report(report);
 }
 
 void CBatchRun::RunLine(const std::string& text, int nRow)

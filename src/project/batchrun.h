@@ -33,6 +33,8 @@ enum : unsigned {
     IDS_BATCH_TRANSFER_DONE = 62240,
     IDS_BATCH_PORT_ETHERNET = 62224,
     IDS_BATCH_PORT_ETHERNET_VARIANT = 62220,
+    IDS_BATCH_LINE_FAILED = 63391,
+    IDS_BATCH_NO_JOB_LINE = 63392,
 };
 
 // The closing line of every run in the message log.
@@ -104,6 +106,12 @@ public:
     virtual void SetStatus(int nRow, const std::string& status, bool bFailed, const std::string& hidden) = 0;
     // The message log of the run.
     virtual void Log(const std::string& text) = 0;
+    // A text the one who started the run must read even when nobody looks at a window
+    // (a failed line, a job without lines); a quiet run writes it on stderr.
+    virtual void Report(const std::string& text) = 0;
+    // A line has ended with its result in the log: what the log holds so far is kept
+    // where a kill of the program cannot take it.
+    virtual void EndLine() = 0;
 };
 
 class CBatchRun
@@ -125,7 +133,12 @@ public:
 
 private:
     void RunLine(const std::string& text, int nRow);
+    // Marks the row failed and counts it; the reason goes to the log and is reported.
     void Fail(int nRow, unsigned nMessage, const std::string& hidden);
+
+    std::string m_strPath;
+    // The line of the file being run (counted from 1, comments and empty lines included).
+    int m_nFileLine = 0;
 
     CBatchHost& m_host;
     bool m_bStop = false;

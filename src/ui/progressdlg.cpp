@@ -1,6 +1,7 @@
 // The progress and log window and its two global instances.
 #include "ui/progressdlg.h"
 
+#include "appcore/appstate.h"
 #include "appcore/uilibrary.h"
 #include "appcore/ownstrings.h"
 #include "platform/pump.h"
@@ -180,7 +181,8 @@ bool CProgressDlg::Show(unsigned nTemplateId, QWidget* pParent)
         pWnd->move(pScreen->availableGeometry().center() - QPoint(pWnd->width() / 2, pWnd->height() / 2));
     }
     pWnd->setEnabled(true);
-    if (!g_bQuiet)
+    // A quiet run shows no window of any kind: the window works unseen.
+    if (!g_bQuiet && !g_appState.m_bQuiet)
         pWnd->show();
     pWnd->update();
     if (auto* pCounter = Item<QLabel>(m_pWnd, IDC_PROGRESS_COUNTER))

@@ -185,6 +185,9 @@ public:
         hiddens[nRow] = hidden;
     }
     void Log(const std::string& text) override { log.push_back(text); }
+    void Report(const std::string& text) override { reports.push_back(text); }
+    // How much of the log stood at each line's end.
+    void EndLine() override { lineEnds.push_back(log.size()); }
 
     int Transfer(const char* what)
     {
@@ -203,7 +206,8 @@ public:
     bool bNewWorks = true, bSaveWorks = true;
     std::vector<STransfer> transfers;
     std::function<void()> onWait;
-    std::vector<std::string> calls, log;
+    std::vector<std::string> calls, log, reports;
+    std::vector<size_t> lineEnds;
     std::vector<long long> ports;
     std::map<int, std::string> rows, statuses, hiddens;
     std::map<int, bool> failed;
@@ -237,14 +241,61 @@ TEST_F(BatchRunTest, AnUnopenableFileRunsNothing)
     EXPECT_TRUE(m_host.log.empty());
 }
 
-TEST_F(BatchRunTest, CommentsAndEmptyLinesMakeNoRows)
+// A job without a job line runs without rows and says so, in the log and to whoever
+// started it (a quiet run's stderr): an empty job is not taken for a done one.
+TEST_F(BatchRunTest, AJobWithoutJobLinesMakesNoRowsAndSaysSo)
 {
+    for (const char* text : {"", "; only a comment\r\n\r\n   \n  ; another\n"}) {
+        SCOPED_TRACE(text);
+        m_host = CFakeHost();
+        CBatchRun run(m_host);
+        const std::string job = Job(text);
+        ASSERT_TRUE(run.Run(job));
+        EXPECT_TRUE(m_host.rows.empty());
+        CLocString none;
+        none.FormatRes(IDS_BATCH_NO_JOB_LINE, job);
+        EXPECT_EQ(m_host.log, std::vector<std::string>({none}));
+        EXPECT_EQ(m_host.reports, std::vector<std::string>({none}));
+        EXPECT_EQ(m_host.lineEnds, std::vector<size_t>({1}));
+        EXPECT_EQ(run.Failures(), 0);
+        EXPECT_EQ(run.LastResultCode(), 0);
+    }
+}
+
+// Each line ends with its result in the log (so a host can keep it on the disk before
+// the next line starts), and a failed line is reported with the file and its line in the
+// file (comments and empty lines counted), its reason in one line.
+TEST_F(BatchRunTest, EachLineEndsWithItsResultAndAFailedOneIsReportedWithItsPlace)
+{
+    m_host.unopenable.insert("b.vkt");
+    m_host.transfers = {{0, "The transfer is complete.\n"}, {-3, "Connecting...\n\n  device silent  \n"}};
     CBatchRun run(m_host);
-    ASSERT_TRUE(run.Run(Job("; only a comment\r\n\r\n   \n  ; another\n")));
-    EXPECT_TRUE(m_host.rows.empty());
-    EXPECT_TRUE(m_host.log.empty());
-    EXPECT_EQ(run.Failures(), 0);
-    EXPECT_EQ(run.LastResultCode(), 0);
+    const std::string job = Job("; plant 3\na.vkt|61|0|0|1;127.0.0.1;5020|0|0\n\nb.vkt|1|2|9600|1|0|0\n"
+                                "c.vkt|9|2|9600|1|0|0\nd.vkt|1|2|9600|1|0|0\n");
+    ASSERT_TRUE(run.Run(job));
+    ASSERT_EQ(m_host.lineEnds.size(), 4u);
+    // Each line's log part: header, line text, then its result last.
+    const std::vector<std::string> results = {"The transfer is complete.\n", Res(IDS_BATCH_NO_PROJECT),
+                                              Res(IDS_BATCH_BAD_PORT), "Connecting...\n\n  device silent  \n"};
+    size_t from = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(m_host.lineEnds[i], from + 2);
+        CLocString header;
+        header.FormatRes(IDS_BATCH_LINE_HEADER, static_cast<int>(i + 1), "");
+        EXPECT_EQ(m_host.log[from].rfind(header, 0), 0u) << m_host.log[from];
+        EXPECT_EQ(m_host.log[m_host.lineEnds[i] - 1], results[i]);
+        from = m_host.lineEnds[i];
+    }
+    EXPECT_EQ(from, m_host.log.size()) << "nothing is logged after the last line's end";
+    const auto report = [&](int nLine, const std::string& reason) {
+        CLocString text;
+        text.FormatRes(IDS_BATCH_LINE_FAILED, job, nLine, reason);
+        return std::string(text);
+    };
+    EXPECT_EQ(m_host.reports, std::vector<std::string>({report(4, Res(IDS_BATCH_NO_PROJECT)),
+                                                        report(5, Res(IDS_BATCH_BAD_PORT)),
+                                                        report(6, "Connecting... device silent")}));
 }
 
 TEST_F(BatchRunTest, LinesAreLoggedNumberedAndJudged)

@@ -9,6 +9,8 @@
 #include "projecttest.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace projecttest;
 
@@ -295,20 +297,40 @@ TEST_F(ProjectFile, BatchFileOpenedAsAProjectStartsTheBatchRun)
 
 TEST_F(ProjectFile, BatchFileTestCountsTheBarsOfEveryLine)
 {
+    // The result, and for a file that is none the first line that is no job line (counted
+    // in the file, comments and empty lines included), its bars, and whether some line
+    // holds a bar at all (the file was meant as a batch file).
     struct SCase
     {
         const char* text;
         int result;
+        int nBadLine;
+        long nBadBars;
+        bool bBarsSeen;
     };
-    for (const SCase& c : {SCase{"", 1}, SCase{"a|b|c|d|e|f|g\n", 1}, SCase{"a|b|c|d|e|f|g|h\n", 1},
-                           SCase{"; comment | only\n\n   \n", 1}, SCase{"a|b|c|d|e|f\n", 0},
-                           SCase{"a|b|c|d|e|f|g|h|i\n", 0}, SCase{"a|b|c|d|e|f|g\nnot a line\n", 0},
-                           SCase{"   ;a|b\r\nx|x|x|x|x|x|x\r\n", 1}, SCase{"[VyArcHdr]\nFileType=x\n", 0}}) {
+    for (const SCase& c :
+         {SCase{"", 1, 0, 0, false}, SCase{"a|b|c|d|e|f|g\n", 1, 0, 0, true},
+          SCase{"a|b|c|d|e|f|g|h\n", 1, 0, 0, true}, SCase{"; comment | only\n\n   \n", 1, 0, 0, false},
+          SCase{"a|b|c|d|e|f\n", 0, 1, 5, true}, SCase{"a|b|c|d|e|f|g|h|i\n", 0, 1, 8, true},
+          SCase{"a|b|c|d|e|f|g\nnot a line\n", 0, 2, 0, true}, SCase{"   ;a|b\r\nx|x|x|x|x|x|x\r\n", 1, 0, 0, true},
+          SCase{"[VyArcHdr]\nFileType=x\n", 0, 1, 0, false},
+          // A bad line before the good ones: still named, and the file was meant as one.
+          SCase{"; plant 3\n\nheader\na|b|c|d|e|f|g\n", 0, 3, 0, true},
+          SCase{"a|b|c|d|e|f|g\n; ok\n\n a|b|c \na|b|c|d|e|f|g\n", 0, 4, 2, true}}) {
         WriteFile(Path("b.txt"), c.text);
         EXPECT_EQ(IsBatchFile(Path("b.txt")), c.result) << c.text;
+        const SBatchFileCheck check = CheckBatchFile(Path("b.txt"));
+        EXPECT_EQ(check.nResult, c.result) << c.text;
+        EXPECT_EQ(check.nBadLine, c.nBadLine) << c.text;
+        EXPECT_EQ(check.nBadBars, c.nBadBars) << c.text;
+        EXPECT_EQ(check.bBarsSeen, c.bBarsSeen) << c.text;
+        EXPECT_TRUE(check.strCause.empty()) << c.text;
     }
     EXPECT_EQ(IsBatchFile(Path("nothing.txt")), -1);
     EXPECT_EQ(IsBatchFile(m_dir.string()), -1) << "a folder";
+    // What cannot be opened says why.
+    EXPECT_EQ(CheckBatchFile(Path("nothing.txt")).strCause, std::strerror(ENOENT));
+    EXPECT_EQ(CheckBatchFile(m_dir.string()).strCause, std::strerror(EISDIR));
 }
 
 // A write the archive refuses (62851) leaves the old file as it was.
