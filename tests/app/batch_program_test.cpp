@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -57,6 +58,11 @@ size_t FindLine(const std::string& text, const std::string& line)
     return std::string::npos;
 }
 
+// The hang guard of a program run: well under CTest's time-out of 120 s for a test
+// (cmake/VaskoraHelpers.cmake), so that a run that waits fails with this file's own
+// message and what the program said, not as a bare time-out.
+constexpr std::chrono::seconds kGuard(90);
+
 struct SRun
 {
     bool bEnded = false;
@@ -70,7 +76,8 @@ struct SRun
 // the process id while the program runs (a test may signal it). Without bFreshSettings
 // the settings are those of a user who worked with a Q90S before.
 SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout,
-                bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr)
+                bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr,
+                const std::vector<std::string>& extraEnv = {})
 {
     SRun run;
     const fs::path configDir = dir / "config";
@@ -86,6 +93,7 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
             env.emplace_back(*e);
     env.push_back("VASKORA_CONFIG_DIR=" + configDir.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -186,7 +194,7 @@ TEST_F(BatchProgram, QuietJobAgainstTheEmulatorLogsNotifiesAndEnds)
             out << l << "\r\n";
     }
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", "/id=" + std::to_string(handle), job.string()},
-                                std::chrono::seconds(120));
+                                kGuard);
     ASSERT_TRUE(run.bEnded) << "the program did not end by itself\n" << run.err;
     // Two lines failed: the status says so (the notification as ever).
     EXPECT_EQ(run.nExitCode, 2) << run.err;
@@ -301,7 +309,7 @@ TEST_F(BatchProgram, ReadOfAnotherSupportedTypeMakesAProjectOfThatType)
     WriteJob(m_dir / "job.txt",
              {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                std::chrono::seconds(120));
+                                kGuard);
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nSignal, 0) << run.err;
     EXPECT_EQ(run.nExitCode, 0) << run.err;
@@ -323,7 +331,7 @@ TEST_F(BatchProgram, ALineThatCannotBeTakenLeavesTheNextLinesTheirProjects)
     const fs::path plc = m_dir / "plc.vkt", q90p = m_dir / "q90p.vkt";
     WriteJob(m_dir / "job.txt", {plc.string() + "|61|0|0|1" + where, q90p.string() + "|61|0|0|2" + where});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                std::chrono::seconds(120));
+                                kGuard);
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nSignal, 0) << run.err;
     EXPECT_EQ(run.nExitCode, 2) << "a line failed\n" << run.err;
@@ -348,7 +356,7 @@ TEST_F(BatchProgram, ReadOfAnUnsupportedTypeFailsWithTheDeviceNamedAndNoWindow)
     WriteJob(m_dir / "job.txt",
              {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                std::chrono::seconds(120));
+                                kGuard);
     ASSERT_TRUE(run.bEnded) << "the program waited\n" << run.err;
     EXPECT_EQ(run.nSignal, 0) << run.err;
     EXPECT_EQ(run.nExitCode, 2) << run.err;
@@ -392,7 +400,7 @@ TEST_F(BatchProgram, QuietRunEndsOnSigtermWithItsBatchLog)
     WriteJob(m_dir / "job.txt", lines);
     bool bSent = false;
     const SRun run = RunProgram(
-        m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, std::chrono::seconds(120), false,
+        m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false,
         [&](pid_t pid) {
             // Once the device is being read: the run is inside a transfer.
             if (!bSent && !tcp.LogLines({"fc 3"}).empty()) {
@@ -412,6 +420,182 @@ TEST_F(BatchProgram, QuietRunEndsOnSigtermWithItsBatchLog)
     EXPECT_LT(LogParts(log).size(), lines.size()) << "the lines after the signal did not run";
 }
 
+// Mended: a batch run killed half-way (SIGKILL, a crash, a power loss) left no batch log
+// at all, as the log was kept in memory and written at exit. Each line's result is in the
+// file as the line ends: every line whose project was saved before the kill (but perhaps
+// the one being logged) is there with its result, and nothing of a line is cut in two.
+TEST_F(BatchProgram, KilledRunKeepsTheLinesItFinishedInTheLog)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    constexpr int kLines = 30, kKillAfter = 4;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back((m_dir / ("p" + std::to_string(i) + ".vkt")).string() + "|61|0|0|1;127.0.0.1;" +
+                        std::to_string(tcp.TcpPort()) + "|0|0|read");
+    WriteJob(m_dir / "job.txt", lines);
+    const auto saved = [&] {
+        int n = 0;
+        for (int i = 0; i < kLines; ++i)
+            n += fs::exists(m_dir / ("p" + std::to_string(i) + ".vkt")) ? 1 : 0;
+        return n;
+    };
+    int nSavedAtKill = -1;
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false,
+                                [&](pid_t pid) {
+                                    if (nSavedAtKill < 0 && saved() >= kKillAfter) {
+                                        kill(pid, SIGKILL);
+                                        nSavedAtKill = saved();
+                                    }
+                                });
+    ASSERT_GE(nSavedAtKill, kKillAfter) << "the run ended before it was killed\n" << run.err;
+    ASSERT_TRUE(run.bEnded) << run.err;
+    ASSERT_EQ(run.nSignal, SIGKILL);
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    EXPECT_GE(static_cast<int>(parts.size()), nSavedAtKill - 1) << log;
+    EXPECT_LT(static_cast<int>(parts.size()), kLines) << "the run was killed before its end";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(FindLine(parts[i], Res(62465)), std::string::npos) << parts[i];
+        EXPECT_EQ(parts[i].compare(parts[i].size() - 2, 2, "\r\n"), 0) << "whole lines only\n" << parts[i];
+        EXPECT_TRUE(fs::exists(m_dir / ("p" + std::to_string(i) + ".vkt")));
+    }
+    EXPECT_EQ(log.find("##############################"), std::string::npos) << "the run did not end\n" << log;
+}
+
+// Mended: a quiet run on a display showed its progress windows ("Read from Device", the
+// project's loading and saving), and printed nothing on stderr for a failed line. No
+// window is shown at all (the program's window trace lists every window shown), and each
+// failed line is on stderr with the job file and its line in the file.
+TEST_F(BatchProgram, QuietRunShowsNoWindowAndReportsEachFailedLineOnStderr)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    const std::string job = (m_dir / "job.txt").string();
+    WriteJob(job, {"; the plant's controller, read and written", project.string() + "|61|0|0|1;127.0.0.1;" +
+                                                                    std::to_string(tcp.TcpPort()) + "|0|0|read",
+                   project.string() + "|9|2|9600|1|0|0", "",
+                   project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(FreeTcpPort()) + "|0|0"});
+    const fs::path trace = m_dir / "windows.trace";
+    // The trace's windows of the display (top-level windows, dialogs and menus) shown or
+    // activated; project windows inside the hidden main window are no windows there.
+    const auto windowEvents = [&] {
+        std::string events;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string ms, event, kind;
+            fields >> ms >> event >> kind;
+            if ((event == "show" || event == "activate") && kind != "child")
+                events += line + "\n";
+        }
+        return events;
+    };
+    SRun run = RunProgram(m_dir, {"/quiet", "/language=english", job}, kGuard, false, nullptr,
+                          {"VASKORA_WINDOW_TRACE=" + trace.string()});
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    ASSERT_TRUE(fs::exists(trace)) << "the trace was written";
+    EXPECT_EQ(windowEvents(), "") << "windows shown by the quiet run";
+    ASSERT_TRUE(fs::exists(project)) << ReadText(m_dir / "VaskBatch.prt");
+    // The failed lines, each once, with their lines in the file (the comment and the empty
+    // line counted) and their reasons; the line that succeeded is not on stderr.
+    CLocString port;
+    port.FormatRes(63391, job, 3, Res(63025));
+    EXPECT_NE(run.err.find("Orvandel: " + std::string(port) + "\n"), std::string::npos) << run.err;
+    CLocString silentPrefix;
+    silentPrefix.FormatRes(63391, job, 5, "");
+    const size_t silent = run.err.find("Orvandel: " + std::string(silentPrefix));
+    ASSERT_NE(silent, std::string::npos) << run.err;
+    const std::string refused = Res(63302);
+    EXPECT_NE(run.err.find(refused, silent), std::string::npos) << "the reason follows\n" << run.err;
+    CLocString first;
+    first.FormatRes(63391, job, 2, "");
+    EXPECT_EQ(run.err.find(first), std::string::npos) << run.err;
+
+    // A project opened quietly: no window either.
+    fs::remove(trace);
+    run = RunProgram(m_dir, {"/quiet", "/language=english", project.string()}, kGuard, false, nullptr,
+                     {"VASKORA_WINDOW_TRACE=" + trace.string()});
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    ASSERT_TRUE(fs::exists(trace));
+    EXPECT_EQ(windowEvents(), "") << "windows shown by the quiet project open";
+}
+
+// Mended: a batch file that was not one (a line with the wrong number of separators) ended
+// the run with status 1 and named neither the file nor the line, a missing one was not
+// named, an empty one ended with 0 and not a word, and binary bytes of a line went into
+// the log as they stood. A bad or missing batch file ends with 2 (the job failed, not the
+// program) and says which file and line; an empty one says it holds no job line; the
+// log's non-printable bytes are escaped. In English and German.
+TEST_F(BatchProgram, BadMissingEmptyAndBinaryBatchFilesAreNamedAndEscaped)
+{
+    const fs::path bad = m_dir / "bad.txt", empty = m_dir / "empty.txt", junk = m_dir / "junk.txt";
+    WriteJob(bad, {"; the plant", "", "/tmp/a.vkt|1|0|9600|1|0|0", "/tmp/b.vkt|1|0|9600|1|0"});
+    WriteJob(empty, {});
+    // A job line with terminal controls and a byte of no UTF-8 sequence in its path; it
+    // fails at its port.
+    WriteJob(junk, {std::string("/tmp/p\x1b[31m\x01\xff.vkt|9|0|0|1|0|0")});
+    struct SCase
+    {
+        const char* name;
+        const char* language;
+        fs::path job;
+        int nExit;
+        unsigned nMessage;
+    };
+    const SCase cases[] = {
+        {"bad", "english", bad, 2, 63393},       {"bad, German", "german", bad, 2, 63393},
+        {"missing", "english", m_dir / "missing.txt", 2, 63394},
+        {"missing, German", "german", m_dir / "missing.txt", 2, 63394},
+        {"empty", "english", empty, 0, 63392},   {"empty, German", "german", empty, 0, 63392},
+        {"binary", "english", junk, 2, 63391},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir / "VaskBatch.prt");
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() /
+                                           (std::string(c.language) == "german" ? "Hullan2G.so" : "Hullan2E.so")));
+        CLocString text;
+        switch (c.nMessage) {
+        case 63393:
+            text.FormatRes(c.nMessage, c.job.string(), 4, 5);
+            break;
+        case 63394:
+            text.FormatRes(c.nMessage, c.job.string(), std::strerror(ENOENT));
+            break;
+        case 63392:
+            text.FormatRes(c.nMessage, c.job.string());
+            break;
+        default:
+            text.FormatRes(c.nMessage, c.job.string(), 1, Res(63025));
+            break;
+        }
+        const SRun run = RunProgram(m_dir, {"/quiet", std::string("/language=") + c.language, c.job.string()}, kGuard);
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nExitCode, c.nExit) << run.err;
+        EXPECT_NE(run.err.find("Orvandel: " + std::string(text) + "\n"), std::string::npos) << text << "\n" << run.err;
+        const std::string log = ReadText(m_dir / "VaskBatch.prt");
+        if (c.nMessage == 63392) {
+            // The log of the run says it too.
+            EXPECT_NE(FindLine(log, text), std::string::npos) << log;
+        } else if (c.nMessage == 63391) {
+            CLocString line;
+            line.FormatRes(63024, "/tmp/p\\x1B[31m\\x01\\xFF.vkt|9|0|0|1|0|0");
+            EXPECT_NE(FindLine(log, line), std::string::npos) << log;
+            for (const char raw : {'\x1b', '\x01', '\xff'})
+                EXPECT_EQ(log.find(raw), std::string::npos) << "a raw byte " << int(static_cast<unsigned char>(raw));
+        } else {
+            // A file that could not be run leaves no log (nothing ran).
+            EXPECT_FALSE(fs::exists(m_dir / "VaskBatch.prt")) << log;
+        }
+    }
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+}
+
 // A first batch run on a new installation: no device type stored yet. The read takes the
 // device's type; a line to a port where nothing listens, and one to an address where no
 // device answers, say where and why.
@@ -426,7 +610,7 @@ TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCa
               (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(nFree) + "|0|0|read",
               (m_dir / "r.vkt").string() + "|61|0|0|9;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                std::chrono::seconds(120), true);
+                                kGuard, true);
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nExitCode, 2) << run.err;
     EXPECT_EQ(SavedDeviceType(project), 2) << ReadText(m_dir / "VaskBatch.prt");
@@ -489,7 +673,7 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
                         std::to_string(devices[i]->TcpPort()) + "|0|0|read");
     WriteJob(m_dir / "job.txt", lines);
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                std::chrono::seconds(300));
+                                kGuard);
     std::string names;
     for (const std::string& c : chosen)
         names += " " + c;
