@@ -7,6 +7,8 @@
 #include "common/testpaths.h"
 #include "../comm/emulatorprocess.h"
 #include "appcore/locstring.h"
+#include "appcore/options.h"
+#include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "common/scopedenv.h"
 #include "platform/paths.h"
@@ -630,19 +632,44 @@ TEST_F(BatchProgram, FirstReadOnFreshSettingsWorksAndAFailedConnectionNamesItsCa
 }
 
 // Read lines of every shipped device type against the emulator, in this build's edition
-// (scripts/test runs them in the default and in the standard edition): each line gives a
-// project of the device's type or fails with a reason in its log part, the program never
-// crashes and never waits. The family stems are dealt round kChunks jobs, so that each
-// job stays short on a busy machine.
-constexpr int kChunks = 5;
+// (scripts/test runs them in the default and in the standard edition). The table says per
+// family stem what a read line of it must give in each edition:
+// - Project: a project of the device's type (as the emulator reports it), status OK;
+// - Unsupported: the edition does not offer the type: the line fails and names the
+//   device by its type and operating version (as the emulator reports them);
+// - NoModbusCode: the unit reports device code 0 on its Modbus identification (the ISO
+//   1745 families, the Irv actuators that ship a simulation alone, the function-block
+//   Qv98), which the line takes for a gateway in front of address 2, where nobody
+//   answers: the line fails with the silent device named;
+// - PlcFile: the Qv108's project starts from its PLC project file, which a batch run
+//   cannot choose: the line fails naming the file kind (*.pro).
+// The stems are dealt round kChunks jobs, so that each job stays short on a busy machine.
+constexpr int kChunks = 8;
 
-class BatchReadShipped : public BatchProgram, public ::testing::WithParamInterface<int>
+enum class EShipped { Project, Unsupported, NoModbusCode, PlcFile };
+
+struct SShippedRow
 {
+    const char* stem;
+    EShipped tavu;     // the default edition
+    EShipped standard; // the standard edition
 };
 
-TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
+constexpr EShipped P = EShipped::Project, U = EShipped::Unsupported, S = EShipped::NoModbusCode,
+                   F = EShipped::PlcFile;
+constexpr SShippedRow kShipped[] = {
+    {"DOV", U, P},  {"FY35", P, P}, {"FY45", U, P}, {"HLM", U, P},  {"IRV", S, S},  {"KLD", U, P},
+    {"LP45", U, P}, {"MRX", U, P},  {"MRXE", U, P}, {"N280", U, P}, {"NPX", U, P},  {"OQX", U, P},
+    {"Q108", F, F}, {"Q20B", U, P}, {"Q40", U, P},  {"Q41", U, P},  {"Q42", U, P},  {"Q45", U, P},
+    {"Q4B", U, P},  {"Q4W", U, P},  {"Q50", U, P},  {"Q52", U, P},  {"Q5A", U, P},  {"Q800", S, S},
+    {"Q816", S, S}, {"Q90P", P, P}, {"Q90S", P, P}, {"Q94", U, P},  {"Q97", U, P},  {"Q98", S, S},
+    {"Q99", U, P},  {"Q9S", U, P},  {"SNK", U, P},  {"SNM", U, P},  {"SPS", U, P},  {"TX38", U, P},
+    {"V816", S, S}, {"W40", U, P},  {"WD45", U, P}, {"WKO", U, P},
+};
+
+// The stems of the shipped families, from the family data, sorted.
+std::vector<std::string> ShippedStems()
 {
-    // Stems of the families, from the family data.
     std::vector<std::string> stems;
     for (const auto& entry : fs::directory_iterator(std::string(VASKORA_TEST_DEVICES_DIR))) {
         if (entry.path().extension() != ".fam")
@@ -653,53 +680,135 @@ TEST_P(BatchReadShipped, ReadLinesGiveAProjectOfTheTypeOrACleanFailure)
                 stems.push_back(line.substr(5, line.find(' ', 5) - 5));
     }
     std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+// The emulator's word on its unit 1: "type", "code", "version", ... (empty when missing).
+std::string UnitField(CEmulatorProcess& device, const std::string& key)
+{
+    for (const std::string& u : device.Control("units")) {
+        if (u.rfind("unit 1 ", 0) != 0)
+            continue;
+        std::istringstream words(u);
+        for (std::string word, value; words >> word;)
+            if (word == key && words >> value)
+                return value;
+    }
+    return {};
+}
+
+// The edition of this build, by its title (the program's own string 57344).
+bool IsStandardEdition()
+{
+    COptions options;
+    options.SetEdition(FindOwnString(IDS_APP_TITLE, 'E').value_or(std::string()));
+    return options.m_bStandardEdition;
+}
+
+bool IsTavuEdition()
+{
+    COptions options;
+    options.SetEdition(FindOwnString(IDS_APP_TITLE, 'E').value_or(std::string()));
+    return options.m_bEditionTavu;
+}
+
+// The table and the family data name the same stems: a new family needs its row.
+TEST(BatchReadShippedTable, NamesEveryShippedStemOnce)
+{
+    std::vector<std::string> rows;
+    for (const SShippedRow& r : kShipped)
+        rows.emplace_back(r.stem);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(rows, ShippedStems());
+    EXPECT_TRUE(IsTavuEdition() || IsStandardEdition())
+        << "the table holds the default and the standard edition; this build's title is "
+        << FindOwnString(IDS_APP_TITLE, 'E').value_or("?");
+}
+
+class BatchReadShipped : public BatchProgram, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(BatchReadShipped, EachTypeGivesItsProjectOrItsNamedFailure)
+{
+    const bool bStandard = IsStandardEdition();
+    ASSERT_TRUE(bStandard || IsTavuEdition()) << FindOwnString(IDS_APP_TITLE, 'E').value_or("?");
+    const std::vector<std::string> stems = ShippedStems();
     ASSERT_GE(stems.size(), static_cast<size_t>(kChunks));
-    // This job's share; of it, the units the emulator takes on a Modbus line (the ISO 1745
-    // families it refuses there), each on an emulator of its own: a line's read never
-    // reaches another line's device (the front interface takes any address that answers).
-    std::vector<std::string> chosen;
+    // This job's share, each unit on an emulator of its own: a line's read never reaches
+    // another line's device (the front interface takes any address that answers).
+    std::vector<const SShippedRow*> chosen;
     std::vector<std::unique_ptr<CEmulatorProcess>> devices;
     for (size_t i = static_cast<size_t>(GetParam()); i < stems.size(); i += kChunks) {
+        const auto row = std::find_if(std::begin(kShipped), std::end(kShipped),
+                                      [&](const SShippedRow& r) { return stems[i] == r.stem; });
+        ASSERT_NE(row, std::end(kShipped)) << "no row for the stem " << stems[i];
         auto device = std::make_unique<CEmulatorProcess>();
-        if (!device->Start({"--unit", "1:" + stems[i], "--tcp"}))
-            continue;
-        chosen.push_back(stems[i]);
+        ASSERT_TRUE(device->Start({"--unit", "1:" + stems[i], "--tcp"})) << stems[i] << ": " << device->Error();
+        chosen.push_back(&*row);
         devices.push_back(std::move(device));
     }
     ASSERT_FALSE(chosen.empty());
     std::vector<std::string> lines;
-    for (size_t i = 0; i < chosen.size(); ++i)
-        lines.push_back((m_dir / (chosen[i] + ".vkt")).string() + "|61|0|0|1;127.0.0.1;" +
+    bool bAllProjects = true;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        lines.push_back((m_dir / (std::string(chosen[i]->stem) + ".vkt")).string() + "|61|0|0|1;127.0.0.1;" +
                         std::to_string(devices[i]->TcpPort()) + "|0|0|read");
+        bAllProjects = bAllProjects && (bStandard ? chosen[i]->standard : chosen[i]->tavu) == EShipped::Project;
+    }
     WriteJob(m_dir / "job.txt", lines);
-    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
-                                kGuard);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
     std::string names;
-    for (const std::string& c : chosen)
-        names += " " + c;
+    for (const SShippedRow* c : chosen)
+        names += std::string(" ") + c->stem;
     SCOPED_TRACE("units:" + names);
     ASSERT_TRUE(run.bEnded) << "the program waited\n" << run.err;
     ASSERT_EQ(run.nSignal, 0) << run.err;
-    EXPECT_TRUE(run.nExitCode == 0 || run.nExitCode == 2) << run.nExitCode << "\n" << run.err;
-    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
-    ASSERT_EQ(parts.size(), chosen.size()) << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_EQ(run.nExitCode, bAllProjects ? 0 : 2) << run.err;
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    ASSERT_EQ(parts.size(), chosen.size()) << log;
     for (size_t i = 0; i < chosen.size(); ++i) {
-        SCOPED_TRACE(chosen[i]);
-        const fs::path project = m_dir / (chosen[i] + ".vkt");
-        if (FindLine(parts[i], Res(62465)) != std::string::npos) {
-            // Done: the project holds the unit's type, as the emulator reports it.
-            const int type = SavedDeviceType(project);
-            bool bMatches = false;
-            for (const std::string& u : devices[i]->Control("units"))
-                if (u.rfind("unit 1 ", 0) == 0)
-                    bMatches = u.find(" type " + std::to_string(type) + " ") != std::string::npos;
-            EXPECT_TRUE(bMatches) << "type " << type << " in " << project;
-        } else {
-            // Failed: marked, and with a reason after the mark.
-            const size_t mark = FindLine(parts[i], Res(62463));
-            ASSERT_NE(mark, std::string::npos) << parts[i];
-            EXPECT_GT(parts[i].size(), mark + Res(62463).size() + 4) << "no reason\n" << parts[i];
-            EXPECT_FALSE(fs::exists(project));
+        const EShipped expected = bStandard ? chosen[i]->standard : chosen[i]->tavu;
+        SCOPED_TRACE(std::string(chosen[i]->stem) + (bStandard ? " in the standard edition" : " in the default edition"));
+        const fs::path project = m_dir / (std::string(chosen[i]->stem) + ".vkt");
+        const std::string type = UnitField(*devices[i], "type");
+        ASSERT_FALSE(type.empty());
+        const std::string& part = parts[i];
+        if (expected == EShipped::Project) {
+            EXPECT_NE(FindLine(part, Res(62465)), std::string::npos) << part;
+            EXPECT_EQ(FindLine(part, Res(62463)), std::string::npos) << part;
+            EXPECT_EQ(SavedDeviceType(project), std::stoi(type)) << part;
+            continue;
+        }
+        // Failed, with its own reason.
+        EXPECT_NE(FindLine(part, Res(62463)), std::string::npos) << part;
+        EXPECT_FALSE(fs::exists(project));
+        switch (expected) {
+        case EShipped::Unsupported: {
+            EXPECT_NE(part.find(Res(62389)), std::string::npos) << part;
+            // "The connected device is a <name> (device type T, operating version V)."
+            CLocString device;
+            device.FormatRes(63300, "\x01", std::stoi(type), std::stoi(UnitField(*devices[i], "version")));
+            const std::string tail = device.substr(device.find('\x01') + 1);
+            EXPECT_NE(part.find(tail), std::string::npos) << tail << "\n" << part;
+            break;
+        }
+        case EShipped::NoModbusCode: {
+            EXPECT_EQ(UnitField(*devices[i], "code"), "0") << "the row says the unit has no Modbus device code";
+            const std::string silent = Res(63306);
+            EXPECT_NE(part.find(silent.substr(0, silent.find('%'))), std::string::npos) << part;
+            EXPECT_NE(part.find("127.0.0.1, TCP port " + std::to_string(devices[i]->TcpPort())), std::string::npos)
+                << part;
+            const std::string within = Res(63303);
+            EXPECT_NE(part.find(within.substr(0, within.find('%'))), std::string::npos) << part;
+            break;
+        }
+        case EShipped::PlcFile:
+            EXPECT_NE(part.find("*.pro"), std::string::npos) << "the file the line would need\n" << part;
+            break;
+        case EShipped::Project:
+            break;
         }
     }
 }
