@@ -123,3 +123,29 @@ TEST(TextUtil, CaseTable)
     EXPECT_EQ(ToUpperAscii("ConF_othr_\xE4z09"), "CONF_OTHR_\xE4Z09");
     EXPECT_EQ(ToLowerAscii("ConF_OTHR_\xC4Z09"), "conf_othr_\xC4z09");
 }
+
+// What a job file brings into a log or onto a terminal: printable characters of any
+// script, tabs and line breaks pass; control characters, DEL and bytes of no valid UTF-8
+// sequence (cut, overlong, surrogate, past U+10FFFF) come out as "\xNN".
+TEST(TextUtil, PrintableTextEscapesWhatIsNoCharacter)
+{
+    struct SRow
+    {
+        std::string in, out;
+    };
+    const SRow rows[] = {
+        {"C:\\plant\\a.vkt|61", "C:\\plant\\a.vkt|61"},
+        {"tab\there\r\nnext", "tab\there\r\nnext"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
+        {"K\xC3\xBChler \xE2\x82\xAC \xF0\x9F\x94\xA5", "K\xC3\xBChler \xE2\x82\xAC \xF0\x9F\x94\xA5"},
+        {"\xC2\x9B" "1m", "\\xC2\\x9B1m"},     // U+009B, a control character too
+        {"cut \xC3", "cut \\xC3"},             // a sequence cut at the end
+        {"\xC0\xAF", "\\xC0\\xAF"},            // overlong "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},   // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xFF\xFE", "\\xFF\\xFE"},
+    };
+    for (const SRow& r : rows)
+        EXPECT_EQ(PrintableText(r.in), r.out) << r.out;
+}
