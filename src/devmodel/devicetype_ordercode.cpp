@@ -63,6 +63,20 @@ void PutDigit(std::string& code, size_t pos, int value)
     Put(code, pos, static_cast<char>('0' + value));
 }
 
+// The types that always carry their programmer software: a software option 0 stands
+// for 1 on them, in a code read and in a code composed alike.
+bool IsProgrammerSoftwareType(int type)
+{
+    return type == TYPE_QV90P || type == TYPE_QV92C || type == TYPE_QV92P;
+}
+
+// The software option that position 11 of an ordinary controller's code stands for.
+int SwOptionOfChar(int type, char c)
+{
+    const int sw = (c >= '0' && c <= '2') ? c - '0' : c == 'S' ? 2 : 0;
+    return IsProgrammerSoftwareType(type) ? std::max(sw, 1) : sw;
+}
+
 // The digit of two fields added, as PutDigit writes it; the fields come from project
 // files and may hold any value, so the sum wraps instead of overflowing.
 int DigitSum(int a, int b)
@@ -386,8 +400,7 @@ void CDeviceType::DecodeOptions(const std::string& up, bool wasQv50)
                 m_nInput = 2;
         }
         m_nInput = Clamp(m_nInput, 0, 2);
-        const char c11 = At(up, 11);
-        m_nSwOption = (c11 >= '0' && c11 <= '2') ? c11 - '0' : c11 == 'S' ? 2 : 0;
+        m_nSwOption = SwOptionOfChar(t, At(up, 11));
     }
     if (up.size() > 16)
         m_nSpecialVersion = static_cast<int>(LeadingNumber(up.substr(16)));
@@ -541,9 +554,19 @@ void CDeviceType::BuildOrderCode(bool keepDigits)
             PutDigit(c, 9, m_nBus);
         }
     }
-    if (IsTypeIn(t, {TYPE_QV90P, TYPE_QV92C, TYPE_QV92P})) {
-        if (m_nSwOption == 0)
+    // Position 11 carries the software option, which decoding reads on every ordinary
+    // controller: the character the code held stays when it stands for the option (a
+    // device's 'S', or the '0' of a programmer type's standard software), any other
+    // becomes the option's digit, so that decoding the code gives the option back.
+    if (!m_bIsSintaLine && c.size() > 11) {
+        if (IsProgrammerSoftwareType(t) && m_nSwOption == 0)
             m_nSwOption = 1;
-        PutDigit(c, 11, m_nSwOption);
+        const char was = keepDigits && previous.size() == 18
+                             ? static_cast<char>(std::toupper(static_cast<unsigned char>(previous[11])))
+                             : '\0';
+        if (was != '\0' && SwOptionOfChar(t, was) == m_nSwOption)
+            c[11] = was;
+        else if (IsProgrammerSoftwareType(t) || SwOptionOfChar(t, c[11]) != m_nSwOption)
+            PutDigit(c, 11, m_nSwOption);
     }
 }

@@ -411,11 +411,12 @@ void CDeviceSelectGrid::AddOptionRows(CDeviceType* pDevice, bool bIdentity, bool
 
     SetRows(m_nRow + 1);
 
-    // The compared device (column 2, never edited) is shown as it identified itself: its
-    // options are not read back from the rows nor its order code rebuilt from them, which
-    // would replace digits the rows do not hold (a QV 90p's software option 0) and show
-    // a code the device does not carry.
-    if (pDevice && pDevice->m_nType != TYPE_QV98 && pDevice != m_pCompareDevice) {
+    // A descriptor the grid only shows (the compared device in column 2, and both columns
+    // of the read-only forms: the compare dialog and the device information) is shown as
+    // it stands: its options are not read back from the rows nor its order code rebuilt
+    // from them, which would replace characters the rows do not hold and show a code the
+    // device does not carry, and another one in each dialog.
+    if (pDevice && pDevice->m_nType != TYPE_QV98 && pDevice != m_pCompareDevice && m_bEditable) {
         ReadBackOptions(*pDevice, m_nCol);
         ShowOrderCode(*pDevice, m_nCol);
     } else if (pDevice)

@@ -76,17 +76,110 @@ private:
     IOnlineEngine* m_pEngine;
 };
 
-// A transfer the user did not let adapt the project to the connected device ends in the
-// progress window with its status text and log line naming the device: nothing waits
-// behind "Please wait." any more.
-void ReportNotAdopted(const CDeviceType& device, unsigned nTextId)
+// The sentence naming what the connected device has other than the project's device
+// (order code, options), for a device of the project's type and version, whose line
+// would otherwise name the project's own type as the reason; empty for another type or
+// version, which the line names itself.
+std::string DifferenceText(const CDeviceType& project, const CDeviceType& device)
+{
+    if (project.m_nType != device.m_nType || project.m_nOpVersion != device.m_nOpVersion)
+        return {};
+    struct SField
+    {
+        unsigned nLabel;
+        int CDeviceType::* pField;
+        int nText; // display text of the value, -1: none
+        bool bHlm; // 1: Hlm family only, 0: all others
+    };
+    // The labels are those of the rows of the compare dialog, in its order.
+    enum : unsigned {
+        kOrderCode = 62359,
+        kHwOption = 62361,
+        kConnector = 62277,
+        kPower = 62435,
+        kOutput = 62412,
+        kHlmOutput1 = 62991, // outputs 2 to 4 follow
+        kInput = 62363,
+        kHlmInput1 = 62995,
+        kHlmInput2 = 63205,
+        kHlmInput2Counter = 62997, // up to operating version 2
+        kHlmInput3 = 63202,
+        kBus = 62257,
+        kOption = 62360,
+        kSwOption = 62451,
+    };
+    static const SField kFields[] = {
+        {kHwOption, &CDeviceType::m_nHwOption, -1, true},
+        {kConnector, &CDeviceType::m_nConnector, 1, false},
+        {kPower, &CDeviceType::m_nPower, 2, false},
+        {kPower, &CDeviceType::m_nPower, 2, true},
+        {kOutput, &CDeviceType::m_nOutput, 5, false},
+        {kHlmOutput1, &CDeviceType::m_nOption, 6, true},
+        {kHlmOutput1 + 1, &CDeviceType::m_nHlmOut2, 7, true},
+        {kHlmOutput1 + 2, &CDeviceType::m_nHlmOut3, 8, true},
+        {kHlmOutput1 + 3, &CDeviceType::m_nHlmOut4, 9, true},
+        {kInput, &CDeviceType::m_nInput, 4, false},
+        {kHlmInput1, &CDeviceType::m_nHlmIn1, 10, true},
+        {kHlmInput2, &CDeviceType::m_nHlmIn2, 11, true},
+        {kHlmInput3, &CDeviceType::m_nHlmIn3, 12, true},
+        {kBus, &CDeviceType::m_nBus, 3, false},
+        {kOption, &CDeviceType::m_nOption, 6, false},
+        {kSwOption, &CDeviceType::m_nSwOption, 13, false},
+        {kSwOption, &CDeviceType::m_nSwOption, 13, true},
+    };
+    const auto item = [](unsigned nLabel, const std::string& onDevice, const std::string& inProject) {
+        CLocString text;
+        if (!text.FormatResList(IDS_DIFFERENCE_ITEM, {ResText(nLabel), onDevice, inProject}))
+            text.assign(ResText(nLabel) + ": " + onDevice + ", " + inProject);
+        return std::string(text);
+    };
+    const auto valueText = [](const CDeviceType& d, const SField& f) {
+        const std::string& text = f.nText >= 0 ? d.m_strDisplayTexts[static_cast<size_t>(f.nText)] : std::string();
+        return text.empty() || text == "???" ? std::to_string(d.*f.pField) : text;
+    };
+    std::string items;
+    const auto add = [&items](const std::string& text) { items += (items.empty() ? "" : "; ") + text; };
+    if (project.m_strHwCode != device.m_strHwCode)
+        add(item(kOrderCode, device.m_strHwCode, project.m_strHwCode));
+    const bool hlm = project.m_bIsHlm != 0;
+    for (const SField& f : kFields)
+        if (f.bHlm == hlm && project.*f.pField != device.*f.pField) {
+            const unsigned label = f.nLabel == kHlmInput2 && project.m_nOpVersion <= 2 ? kHlmInput2Counter : f.nLabel;
+            add(item(label, valueText(device, f), valueText(project, f)));
+        }
+    if (items.empty())
+        return {};
+    CLocString sentence;
+    if (!sentence.FormatResList(IDS_DEVICE_DIFFERENCES, {items}))
+        sentence.assign(items);
+    return sentence;
+}
+
+// The line of a transfer the connected device refused: the device's type and version.
+std::string NotAdoptedLine(const CDeviceType& device, unsigned nTextId)
 {
     CLocString line;
     if (!line.FormatResList(nTextId, {device.m_strDisplayTexts[0], device.m_nOpVersion}))
         line.assign("#" + std::to_string(nTextId));
+    return line;
+}
+
+// That line in the log, with what the device has other than the project's device.
+std::string NotAdoptedLogLine(const CDeviceType& project, const CDeviceType& device, unsigned nTextId)
+{
+    const std::string line = NotAdoptedLine(device, nTextId);
+    const std::string differences = DifferenceText(project, device);
+    return (differences.empty() ? line : line + " " + differences) + "\n";
+}
+
+// A transfer the user did not let adapt the project to the connected device ends in the
+// progress window with its status text and log line naming the device (the log line also
+// what differs): nothing waits behind "Please wait." any more.
+void ReportNotAdopted(const CDeviceType& project, const CDeviceType& device, unsigned nTextId)
+{
     platform::CProgressSink& sink = Sink();
-    sink.SetInfo(line);
-    sink.AppendLog(line + "\n");
+    sink.SetInfo(NotAdoptedLine(device, nTextId));
+    sink.AppendLog(NotAdoptedLogLine(project, device, nTextId));
     sink.Refresh();
 }
 
@@ -317,10 +410,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
         if (diff == EDifference::None)
             diff = EDifference::Options;
         if (g_appState.m_bBatchMode) {
-            CLocString line;
-            if (!line.FormatResList(IDS_BATCH_WRONG_DEVICE, {m_devIdent.m_strDisplayTexts[0], m_devIdent.m_nOpVersion}))
-                line.assign("#" + std::to_string(IDS_BATCH_WRONG_DEVICE));
-            sink.AppendLog(line + "\n");
+            sink.AppendLog(NotAdoptedLogLine(project, m_devIdent, IDS_BATCH_WRONG_DEVICE));
             return -1;
         }
         if (diff == EDifference::TypeChange) {
@@ -329,11 +419,11 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
                                     m_devIdent.m_nOpVersion != 0 && m_devIdent.m_nType != kTypePlc;
             if (!bSupported) {
                 AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
-                ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
+                ReportNotAdopted(project, m_devIdent, IDS_BATCH_WRONG_DEVICE);
                 return -1;
             }
             if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
-                ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
+                ReportNotAdopted(project, m_devIdent, IDS_BATCH_WRONG_DEVICE);
                 return -1;
             }
             CDeviceType found = m_devIdent;
@@ -347,7 +437,7 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
             return -1;
         }
         if (AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
-            ReportNotAdopted(m_devIdent, IDS_BATCH_WRONG_DEVICE);
+            ReportNotAdopted(project, m_devIdent, IDS_BATCH_WRONG_DEVICE);
             return -1;
         }
         AdaptDeviceOptions(m_devIdent);
@@ -463,12 +553,12 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
                     LogUnsupportedDevice(sink, m_devIdent);
                 } else {
                     AskDeviceDifference(project, m_devIdent, IDP_DEVICE_NOT_SUPPORTED, false);
-                    ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
+                    ReportNotAdopted(project, m_devIdent, IDS_DEVICE_NOT_READ);
                 }
                 return -1;
             }
             if (!bBatch && AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
-                ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
+                ReportNotAdopted(project, m_devIdent, IDS_DEVICE_NOT_READ);
                 return -1;
             }
             const std::string titlePath = GetProjectPath();
@@ -506,7 +596,7 @@ int CProjectCore::ReadFromDevice(bool bFromOnline)
                 return -1;
         } else if (!bBatch &&
                    AskDeviceDifference(project, m_devIdent, IDP_ADAPT_PROJECT, true) != CCorePrompts::kIdYes) {
-            ReportNotAdopted(m_devIdent, IDS_DEVICE_NOT_READ);
+            ReportNotAdopted(project, m_devIdent, IDS_DEVICE_NOT_READ);
             return -1;
         }
     }

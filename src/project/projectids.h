@@ -30,6 +30,8 @@ enum : unsigned {
     IDP_DEVICE_NOT_SUPPORTED = 62389, // the device differs and its type is not supported
     IDP_CHANGE_DEVICE_TYPE = 62940,   // the device type of the project is changed: go on?
     IDS_CONNECTED_DEVICE = 63300,     // log: the connected device is a %s (type %d, version %d)
+    IDS_DEVICE_DIFFERENCES = 63371,   // log: what differs from the project's device: %s
+    IDS_DIFFERENCE_ITEM = 63372,      // one difference: %s (what): %s on the device, %s in the project
     IDS_STORED_PASSWORD = 62740,      // a device password is stored with the project
     IDP_USE_STORED_PASSWORD = 62951,  // use it?
     IDD_TRANSFER_PROGRESS = 265,      // progress window template of transfers

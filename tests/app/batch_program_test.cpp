@@ -11,6 +11,7 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "common/scopedenv.h"
+#include "devmodel/devicetype.h"
 #include "platform/paths.h"
 #include "platform/windowrecord.h"
 
@@ -319,6 +320,63 @@ TEST_F(BatchProgram, ReadOfAnotherSupportedTypeMakesAProjectOfThatType)
     const std::string log = ReadText(m_dir / "VaskBatch.prt");
     EXPECT_NE(FindLine(log, Res(62465)), std::string::npos) << log;
     EXPECT_EQ(FindLine(log, Res(62463)), std::string::npos) << log;
+}
+
+// Mended: a project read from a device could not be written back to it: a QV 90p that
+// reports its standard software ('0' in its order code) was read into a project of
+// software option 1, and the write line was refused for the difference. For the shipped
+// types and the order codes their units report (software option, supply, interface),
+// a read line and a write line of the same project against the same unit both succeed,
+// and the project keeps the unit's order code.
+TEST_F(BatchProgram, AProjectReadFromAUnitIsWrittenBackToIt)
+{
+    const struct
+    {
+        const char* unit;
+        const char* order; // the unit's raw order code; empty: the emulator's own
+    } rows[] = {
+        {"Q90P", ""}, {"Q90P", "QV9P00100210000"}, {"Q90P", "QV9P00020S10000"},       {"Q90S:type=2", ""},
+        {"Q90S:type=2", "QV9000100110000"},       {"Q90S:type=2", "QV9000010200000"}, {"FY35", ""},
+        {"FY35", "FY3500123000000"},
+    };
+    std::vector<std::unique_ptr<CEmulatorProcess>> units;
+    std::vector<std::string> lines, codes;
+    for (const auto& row : rows) {
+        std::string unit = std::string("1:") + row.unit;
+        if (*row.order)
+            unit += std::string(row.unit[4] == ':' ? "," : ":") + "order=" + row.order;
+        units.push_back(std::make_unique<CEmulatorProcess>());
+        ASSERT_TRUE(units.back()->Start({"--unit", unit, "--tcp"})) << units.back()->Error();
+        std::string raw;
+        for (const std::string& l : units.back()->Control("units"))
+            if (const size_t at = l.find(" order "); l.rfind("unit 1 ", 0) == 0 && at != std::string::npos)
+                raw = l.substr(at + 7, l.find(' ', at + 7) - at - 7);
+        std::string code;
+        CDeviceType::FormatRawOrderCode(code, raw);
+        codes.push_back(code);
+        const std::string project = (m_dir / ("p" + std::to_string(lines.size() / 2) + ".vkt")).string();
+        const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(units.back()->TcpPort()) + "|0|0";
+        lines.push_back(project + where + "|read");
+        lines.push_back(project + where);
+    }
+    WriteJob(m_dir / "job.txt", lines);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
+                                std::chrono::seconds(300));
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    ASSERT_EQ(parts.size(), lines.size()) << log;
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(std::string(rows[i].unit) + " " + rows[i].order);
+        EXPECT_NE(FindLine(parts[2 * i], Res(62465)), std::string::npos) << "read\n" << parts[2 * i];
+        EXPECT_NE(FindLine(parts[2 * i + 1], Res(62240)), std::string::npos) << "written back\n" << parts[2 * i + 1];
+        EXPECT_EQ(FindLine(parts[2 * i + 1], Res(62463)), std::string::npos) << parts[2 * i + 1];
+        EXPECT_FALSE(units[i]->LogLines({"fc 16 "}).empty()) << "the write reached the unit";
+        const std::string saved = ReadText(m_dir / ("p" + std::to_string(i) + ".vkt"));
+        EXPECT_NE(FindLine(saved, "DeviceCode=" + codes[i]), std::string::npos) << "the unit's own code";
+    }
 }
 
 // Mended: a read line from a QV108, whose project the run cannot make (it wants the PLC

@@ -654,7 +654,7 @@ namespace {
 // with its status text and a log line naming the device, and the OK button to close it.
 TEST_F(TransferCommandsGui, ACompareAnsweredNoShowsTheUnitAndEndsTheTransferWithItsText)
 {
-    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90P:type=3,order=QV9P00000010000", "--tcp"})) << m_emulator.Error();
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90P:type=3,order=QV9P00000210000", "--tcp"})) << m_emulator.Error();
     CDeviceType project = Device(TYPE_QV90P);
     project.m_strHwCode = "QV9P-000-00110-000";
     project.SetFromOrderCode(true);
@@ -681,8 +681,8 @@ TEST_F(TransferCommandsGui, ACompareAnsweredNoShowsTheUnitAndEndsTheTransferWith
     platform::SetProgressSink(0, &m_progress);
     ASSERT_EQ(nShown, 1);
     EXPECT_EQ(shownProject, "QV9P-000-00110-000");
-    EXPECT_EQ(shownDevice, "QV9P-000-00010-000") << "the unit's code as read";
-    EXPECT_EQ(pDoc->m_devIdent.m_strHwCode, "QV9P-000-00010-000");
+    EXPECT_EQ(shownDevice, "QV9P-000-00210-000") << "the unit's code as read";
+    EXPECT_EQ(pDoc->m_devIdent.m_strHwCode, "QV9P-000-00210-000");
     CLocString line;
     ASSERT_TRUE(line.FormatResList(IDS_BATCH_WRONG_DEVICE,
                                    {pDoc->m_devIdent.m_strDisplayTexts[0], pDoc->m_devIdent.m_nOpVersion}));
@@ -694,6 +694,137 @@ TEST_F(TransferCommandsGui, ACompareAnsweredNoShowsTheUnitAndEndsTheTransferWith
     EXPECT_TRUE(pOk->isEnabled());
     EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty()) << "nothing was written";
     progress.Close();
+}
+
+} // namespace
+
+namespace {
+
+// The unit's order code as the emulator keeps it (raw, without separators), from its
+// control channel.
+std::string UnitOrderCode(CEmulatorProcess& emulator)
+{
+    for (const std::string& line : emulator.Control("units")) {
+        const size_t at = line.find(" order ");
+        if (line.rfind("unit 1 ", 0) == 0 && at != std::string::npos) {
+            const size_t from = at + 7;
+            return line.substr(from, line.find(' ', from) - from);
+        }
+    }
+    return {};
+}
+
+// One decoding of a device's identity for everything that shows or uses it. For the
+// shipped types and the order codes a unit of each reports (software option, supply,
+// interface): a project read from the unit, saved and opened again, holds the unit's
+// identity and is written back to it without a question; the information after Identify
+// and the compare dialog's device column show the unit's own code; a write refused for
+// a project of another software option names that difference in its log line.
+TEST_F(TransferCommandsGui, AProjectReadFromAUnitIsWrittenBackWithoutAQuestion)
+{
+    struct SRow
+    {
+        const char* stem;
+        int type;
+        const char* order; // the unit's raw order code; empty: the emulator's own
+    } const rows[] = {
+        {"Q90P", TYPE_QV90P, ""},                           // standard software ('0')
+        {"Q90P", TYPE_QV90P, "QV9P00100210000"},            // supply 1, 16 programs
+        {"Q90P", TYPE_QV90P, "QV9P00020S10000"},            // Profibus, software 'S'
+        {"Q90S", TYPE_QV90, ""},                            //
+        {"Q90S", TYPE_QV90, "QV9000100110000"},             // supply 1, software option 1
+        {"Q90S", TYPE_QV90, "QV9000010200000"},             // RS-485, software option 2
+        {"FY35", TYPE_FY35, ""},                            //
+        {"FY35", TYPE_FY35, "FY3500123000000"},             // supply 1, system bus, software 3
+    };
+    CDeviceInfoDlg::RegisterAsDeviceInfo();
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(std::string(row.stem) + " " + row.order);
+        const CDeviceType fresh = Device(row.type);
+        std::string unit = "1:" + std::string(row.stem) + ":type=" + std::to_string(row.type) +
+                           ",version=" + std::to_string(fresh.m_nOpVersion);
+        if (*row.order)
+            unit += std::string(",order=") + row.order;
+        ASSERT_TRUE(m_emulator.Start({"--unit", unit, "--tcp"})) << m_emulator.Error();
+        std::string code;
+        CDeviceType::FormatRawOrderCode(code, UnitOrderCode(m_emulator));
+        ASSERT_FALSE(code.empty());
+
+        // Read into a new project of the type (a project of other options asks first).
+        const std::string path = Path((std::string(row.stem) + ".vkt").c_str());
+        {
+            CVaskoraDoc* pNew = NewProject(fresh);
+            ASSERT_NE(pNew, nullptr);
+            UseEmulator();
+            AnswerCompareDialogs(IDYES);
+            ASSERT_EQ(pNew->ReadFromDevice(false), 0) << m_progress.GetLog();
+            ASSERT_TRUE(pNew->OnSaveDocument(path));
+            pNew->OnCloseDocument();
+            QApplication::processEvents();
+        }
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(path.c_str()));
+        QApplication::processEvents();
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_NE(pDoc->m_pParamSet, nullptr);
+        EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_strHwCode, code) << "the unit's identity, kept in the file";
+        UseEmulator();
+
+        // Written back: no question, done.
+        m_compareMessages.clear();
+        m_prompts.m_ids.clear();
+        m_prompts.m_texts.clear();
+        EXPECT_EQ(pDoc->WriteToDevice(false), 0) << m_progress.GetLog();
+        EXPECT_TRUE(m_compareMessages.empty()) << m_compareMessages.front();
+        EXPECT_TRUE(m_prompts.m_ids.empty() && m_prompts.m_texts.empty()) << "a question was asked";
+        EXPECT_TRUE(pDoc->m_pParamSet->m_Device == pDoc->m_devIdent);
+
+        // Identify shows the unit's code.
+        std::string identified;
+        {
+            testutil::AnswerModal<CDeviceInfoDlg> info(
+                [&](CDeviceInfoDlg& dlg) {
+                    identified = dlg.m_grid->GetTextMatrix(dlg.m_grid->GetOrderCodeRow(), 1);
+                    dlg.GetItem<QPushButton>(IDOK)->click();
+                },
+                testutil::EAnswer::Each);
+            ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_IDENTIFY));
+        }
+        EXPECT_EQ(identified, code);
+
+        // A project of another software option: the compare dialog shows the same code
+        // for the unit, and No refuses the write with a line naming the difference.
+        CDeviceType other = pDoc->m_pParamSet->m_Device;
+        other.m_nSwOption = other.m_nSwOption == 2 ? 1 : 2;
+        other.BuildOrderCode(true);
+        other.UpdateFamilyFlags();
+        other.UpdateTexts(false);
+        pDoc->AdaptDeviceOptions(other);
+        std::string comparedProject, comparedDevice;
+        {
+            testutil::AnswerModal<CDeviceCompareDlg> no(
+                [&](CDeviceCompareDlg& dlg) {
+                    const int r = dlg.m_grid->GetOrderCodeRow();
+                    comparedProject = dlg.m_grid->GetTextMatrix(r, 1);
+                    comparedDevice = dlg.m_grid->GetTextMatrix(r, 2);
+                    dlg.GetItem<QPushButton>(IDNO)->click();
+                },
+                testutil::EAnswer::Each);
+            m_pCompareAnswer.reset();
+            m_progress.SetLogText({});
+            EXPECT_EQ(pDoc->WriteToDevice(false), -1);
+        }
+        EXPECT_EQ(comparedDevice, code);
+        EXPECT_EQ(comparedProject, other.m_strHwCode);
+        const std::string log = m_progress.GetLog();
+        EXPECT_NE(log.find(Res(IDS_BATCH_WRONG_DEVICE).substr(0, 10)), std::string::npos) << log;
+        EXPECT_NE(log.find(Res(62451) + ": "), std::string::npos) << "the software option named\n" << log;
+
+        pDoc->SetModifiedFlag(false);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+        m_emulator.Stop();
+    }
+    CVaskoraDoc::SetDeviceInfoRunner(nullptr);
 }
 
 } // namespace

@@ -118,8 +118,9 @@ int OrdinaryCombinations(int type, int version)
         pairs.pop_back(); // from version 4 the QV 50 line reads '8' as option 1 without interface
     if (compact)
         pairs.emplace_back(0, 9);
-    const std::vector<int> swOptions =
-        (type == TYPE_QV90P || type == TYPE_QV92C || type == TYPE_QV92P) ? std::vector<int>{1, 2} : std::vector<int>{0};
+    const std::vector<int> swOptions = (type == TYPE_QV90P || type == TYPE_QV92C || type == TYPE_QV92P)
+                                           ? std::vector<int>{1, 2}
+                                           : std::vector<int>{0, 1, 2};
     for (int connector : Range(0, 2))
         for (int power : {0, 1})
             for (int output : {0, 2, 4, 6})
@@ -292,6 +293,43 @@ TEST_F(OrderCodeTest, EveryTypeRoundTripsWithEveryValidOptionCombination)
         }
     }
     EXPECT_GT(combinations, 10000);
+}
+
+// A code read from a device, decoded and composed again keeping its digits (as reading a
+// project file and the selection grid do), is the same code with the same options: no
+// character the device carries is lost or replaced.
+TEST_F(OrderCodeTest, ADevicesCodeComposesBackToItself)
+{
+    struct
+    {
+        const char* code;
+        int swOption; // as decoded
+    } const cases[] = {
+        {"QV90-001-00110-000", 1}, // software option 1 and supply 1 of a QV 90
+        {"QV90-000-10200-000", 2}, // RS-485 and software option 2
+        {"QV90-000-00S00-000", 2}, // the letter of software option 2
+        {"QV9P-000-00010-000", 1}, // the programmer's standard software: 8 programs
+        {"QV9P-000-00110-000", 1}, //
+        {"QV9P-001-00210-000", 2}, // 16 programs
+        {"QV9P-000-20S10-000", 2}, // Profibus, the letter of 16 programs
+        {"QV92-000-00100-000", 1}, //
+        {"QV52-000-00300-000", 0}, // a QV 52's '3', which stands for no software option
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CDeviceType d;
+        d.m_strHwCode = c.code;
+        d.SetFromOrderCode(false);
+        d.UpdateFamilyFlags();
+        EXPECT_EQ(d.m_nSwOption, c.swOption);
+        const CDeviceType decoded = d;
+        d.BuildOrderCode(true);
+        EXPECT_EQ(d.m_strHwCode, c.code);
+        ExpectSameOptions(decoded, d);
+        // Decoded again: the same options.
+        d.SetFromOrderCode(false);
+        ExpectSameOptions(decoded, d);
+    }
 }
 
 TEST_F(OrderCodeTest, EditionDependentTypesRoundTripInTheirEdition)

@@ -241,7 +241,7 @@ TEST_F(TransferDialogs, TheDeviceColumnShowsTheIdentityAsRead)
         size_t position;
         char digit;
     } const cases[] = {
-        {"software option", 11, '0'}, {"connector", 6, '1'}, {"output and power", 7, '1'},
+        {"software option", 11, '2'}, {"connector", 6, '1'}, {"output and power", 7, '1'},
         {"interface", 9, '1'},        {"input", 10, '1'},
     };
     for (const auto& c : cases) {
@@ -276,6 +276,93 @@ TEST_F(TransferDialogs, TheDeviceColumnShowsTheIdentityAsRead)
         EXPECT_TRUE(anyOptionRowDiffers) << "the field's row shows the device's option";
         EXPECT_EQ(dlg.m_device.m_strHwCode, given.m_strHwCode);
         EXPECT_TRUE(dlg.m_device == given) << "the dialog changed the device's descriptor";
+    }
+}
+
+// The headings name what stands below them: the project's device in the column headed
+// "Project", the connected device in the one headed "Connected device". For identities
+// that differ from the project's in each field, the field's row holds the project's
+// value under the project's heading and the device's under the device's, in red.
+TEST_F(TransferDialogs, EachHeadingStandsOverItsOwnDevice)
+{
+    CDeviceType project = Device(TYPE_QV90P);
+    project.m_strHwCode = "QV9P-000-00110-000";
+    project.SetFromOrderCode(true);
+    project.UpdateFamilyFlags();
+    project.UpdateTexts(false);
+    struct
+    {
+        unsigned nLabel; // the row's label
+        int CDeviceType::* pField;
+        size_t position; // the order code's character that differs (0: none)
+        char c;
+        int type, version; // another type or version of the device (0: the project's)
+    } const cases[] = {
+        {62359, nullptr, 13, '1', 0, 0},                       // the order code alone
+        {62456, &CDeviceType::m_nType, 0, 0, TYPE_QV90, 0},     // device type
+        {62411, &CDeviceType::m_nOpVersion, 0, 0, 0, 2},        // operating version
+        {62277, &CDeviceType::m_nConnector, 6, '1', 0, 0},      // connector
+        {62435, &CDeviceType::m_nPower, 7, '1', 0, 0},          // power supply
+        {62412, &CDeviceType::m_nOutput, 7, '2', 0, 0},         // output
+        {62257, &CDeviceType::m_nBus, 9, '1', 0, 0},            // interface
+        {62363, &CDeviceType::m_nInput, 10, '1', 0, 0},         // input
+        {62451, &CDeviceType::m_nSwOption, 11, '2', 0, 0},      // software option
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Res(c.nLabel));
+        CDeviceType device = project;
+        if (c.type) {
+            device = Device(c.type);
+        } else {
+            if (c.position)
+                device.m_strHwCode[c.position] = c.c;
+            device.SetFromOrderCode(true);
+            if (c.version)
+                device.m_nOpVersion = c.version;
+            device.UpdateFamilyFlags();
+            device.UpdateTexts(false);
+        }
+        if (c.pField) {
+            ASSERT_NE(device.*c.pField, project.*c.pField);
+        }
+        CDeviceCompareDlg dlg;
+        dlg.m_project = project;
+        dlg.m_device = device;
+        dlg.m_strMessage = Res(62387);
+        std::vector<std::string> headings;
+        std::string projectCell, deviceCell;
+        int projectCode = -1, deviceCode = -1;
+        unsigned colour[2] = {};
+        Soon([&] {
+            CDeviceSelectGrid& grid = *dlg.m_grid;
+            for (int col = 0; col < 3; ++col)
+                headings.push_back(grid.GetTextMatrix(0, col));
+            for (int r = 1; r < grid.GetRows(); ++r)
+                if (grid.GetTextMatrix(r, 0) == Res(c.nLabel) && !grid.GetRowHidden(r)) {
+                    projectCell = grid.GetTextMatrix(r, 1);
+                    deviceCell = grid.GetTextMatrix(r, 2);
+                    if (c.pField) {
+                        projectCode = static_cast<int>(grid.GetListSelection(r, 1));
+                        deviceCode = static_cast<int>(grid.GetListSelection(r, 2));
+                    }
+                    colour[0] = grid.item(r, 1)->data(CVSFlexGridX::RoleForeColor).toUInt();
+                    colour[1] = grid.item(r, 2)->data(CVSFlexGridX::RoleForeColor).toUInt();
+                }
+            dlg.GetItem<QPushButton>(IDNO)->click();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDNO);
+        EXPECT_EQ(headings, (std::vector<std::string>{"Property", "Project", "Connected device"}));
+        ASSERT_FALSE(projectCell.empty()) << "the row is shown";
+        EXPECT_NE(projectCell, deviceCell);
+        if (c.pField) {
+            EXPECT_EQ(projectCode, project.*c.pField) << "the project's value under the project's heading";
+            EXPECT_EQ(deviceCode, device.*c.pField) << "the device's value under the device's heading";
+        } else {
+            EXPECT_EQ(projectCell, project.m_strHwCode);
+            EXPECT_EQ(deviceCell, device.m_strHwCode);
+        }
+        EXPECT_EQ(colour[0], CDeviceSelectGrid::kDifferentColor);
+        EXPECT_EQ(colour[1], CDeviceSelectGrid::kDifferentColor);
     }
 }
 
