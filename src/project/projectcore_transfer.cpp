@@ -8,6 +8,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "devmodel/deviceoptions.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/lostserver.h"
 #include "devmodel/modeltable.h"
@@ -80,10 +81,14 @@ private:
 // (order code, options), for a device of the project's type and version, whose line
 // would otherwise name the project's own type as the reason; empty for another type or
 // version, which the line names itself.
-std::string DifferenceText(const CDeviceType& project, const CDeviceType& device)
+std::string DifferenceText(const CDeviceType& projectDevice, const CDeviceType& connected)
 {
-    if (project.m_nType != device.m_nType || project.m_nOpVersion != device.m_nOpVersion)
+    if (projectDevice.m_nType != connected.m_nType || projectDevice.m_nOpVersion != connected.m_nOpVersion)
         return {};
+    // The option texts of both as they stand now.
+    CDeviceType project = projectDevice, device = connected;
+    for (CDeviceType* d : {&project, &device})
+        d->UpdateTexts(devopt::EditionBrisa());
     struct SField
     {
         unsigned nLabel;

@@ -107,6 +107,47 @@ TEST_F(TransferCommandsGui, ABatchWriteToAnotherTypeLogsTheDeviceAndFails)
     EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV90D);
 }
 
+// A batch write refused by a unit of the project's type and version: the line names the
+// device, which is the project's own type, and then what differs, each with the
+// device's and the project's value.
+TEST_F(TransferCommandsGui, ABatchWriteRefusedForOtherOptionsNamesWhatDiffers)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2,order=QV9000100110000", "--tcp"})) << m_emulator.Error();
+    CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV90));
+    ASSERT_NE(pDoc, nullptr);
+    const CDeviceType project = pDoc->m_pParamSet->m_Device;
+    UseEmulator();
+    g_appState.m_bBatchMode = true;
+    EXPECT_EQ(pDoc->WriteToDevice(false), -1);
+    g_appState.m_bBatchMode = false;
+    const CDeviceType& device = pDoc->m_devIdent;
+    ASSERT_EQ(device.m_nType, project.m_nType);
+    CLocString line;
+    ASSERT_TRUE(line.FormatResList(IDS_BATCH_WRONG_DEVICE, {device.m_strDisplayTexts[0], device.m_nOpVersion}));
+    auto item = [](unsigned label, const std::string& onDevice, const std::string& inProject) {
+        CLocString text;
+        EXPECT_TRUE(text.FormatResList(IDS_DIFFERENCE_ITEM, {Res(label), onDevice, inProject}));
+        return std::string(text);
+    };
+    // The order code, the supply (position 7) and the software option (position 11).
+    ASSERT_EQ(device.m_strHwCode, "QV90-001-00110-000");
+    ASSERT_NE(device.m_nPower, project.m_nPower);
+    ASSERT_NE(device.m_nSwOption, project.m_nSwOption);
+    const std::string log = m_progress.GetLog();
+    const size_t at = log.find(line + " ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string refused = log.substr(at, log.find('\n', at) - at);
+    CLocString differences;
+    ASSERT_TRUE(differences.FormatResList(IDS_DEVICE_DIFFERENCES, {std::string("|")}));
+    const std::string lead = differences.substr(0, differences.find('|'));
+    EXPECT_NE(refused.find(line + " " + lead + item(62359, device.m_strHwCode, project.m_strHwCode) + "; "),
+              std::string::npos)
+        << refused;
+    for (unsigned label : {62435u, 62451u})
+        EXPECT_NE(refused.find("; " + Res(label) + ": "), std::string::npos) << refused;
+    EXPECT_TRUE(m_emulator.LogLines({"fc 16 "}).empty()) << "nothing was written";
+}
+
 TEST_F(TransferCommandsGui, AnOptionDifferenceAnsweredYesIsAdaptedAndWritten)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2,order=QV90-000-01000-000", "--tcp"})) << m_emulator.Error();
