@@ -38,6 +38,7 @@
 #include "project/projectids.h"
 #include "project/storedplcfiles.h"
 #include "project/vaskoradoc.h"
+#include "ui/dialogplace.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
@@ -507,6 +508,11 @@ void CVaskoraApp::RunStartDialogs()
         }
     }
     StartAction(nAction);
+    // The tip of the day, while its box "show tips at start-up" is ticked (the setting
+    // its window keeps), over what the start opened; a dialog the start left to come
+    // (the device type of File New) comes up over it.
+    if (reg.GetProfileInt("Tip", "StartUp", 0) == 0)
+        OnTipOfTheDay();
 }
 
 void CVaskoraApp::StartAction(int nAction)
@@ -860,6 +866,8 @@ void CVaskoraApp::OnTipOfTheDay()
         return;
     }
     m_pTipDlg = pTip;
+    // Centred over the main window, wholly inside the screen.
+    PlaceWindowOnScreen(pTip, m_pMainFrame && m_pMainFrame->isVisible() ? m_pMainFrame : nullptr);
     pTip->show();
 }
 

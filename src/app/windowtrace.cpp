@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -33,6 +34,8 @@ const char* KindOf(const QWidget* w)
         return nullptr;
     return "window";
 }
+
+constexpr const char* kTracedProperty = "vaskoraTraced";
 
 } // namespace
 
@@ -70,6 +73,13 @@ bool CWindowTrace::eventFilter(QObject* watched, QEvent* event)
                 Write("activate", "child", pChild->windowTitle());
         }
         return false;
+    }
+    // A status bar shown for the first time: each message it shows is traced from then on.
+    if (type == QEvent::Show) {
+        if (auto* pBar = qobject_cast<QStatusBar*>(watched); pBar && !pBar->property(kTracedProperty).toBool()) {
+            pBar->setProperty(kTracedProperty, true);
+            connect(pBar, &QStatusBar::messageChanged, this, [this](const QString& text) { Write("status", "bar", text); });
+        }
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowTitleChange &&
         type != QEvent::WindowActivate)

@@ -7,6 +7,8 @@
 // <ms> is CLOCK_MONOTONIC in milliseconds (three decimals), the clock a driving script
 // reads as well; <event> is show, hide, title or activate; <kind> is window (a top-level
 // window or dialog), child (a project window inside the main window) or popup (a menu).
+// A status bar's messages come as "<ms> status bar <message>" ("-" when it goes back to
+// its own text, "Ready").
 // A line "<ms> idle - -" follows each burst of these events, and each key or mouse button
 // released, once the event loop has nothing left to do. Project windows are not windows of the X server, so a script cannot find
 // them by title there; this is how it sees them.

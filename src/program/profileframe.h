@@ -78,7 +78,9 @@ public:
     void OnDirectory();
     // The port dialog and the progress window before a transfer (mode 0 download, 1 upload
     // and directory); false when the user cancelled.
-    bool PortSetup(int nMode, unsigned nTitleId);
+    // The port dialog, then the progress window captioned with nTitleId, its title line
+    // naming the command (nCommand's prompt).
+    bool PortSetup(int nMode, unsigned nTitleId, unsigned nCommand);
     // The device's directory read and shown in the dialog's mode (0 look, 1 upload, 2
     // download), as the dialog leaves it in pDirectory (kSlots slots); the slot chosen, or -1 when the
     // directory could not be read, the dialog was cancelled or only looked at.

@@ -23,6 +23,10 @@ enum : unsigned {
     IDS_WRITTEN_BACK = 63117,
     IDS_NOT_ENOUGH_SEGMENTS = 63148,
     IDS_SLOT_IN_USE = 63153,
+    IDS_TRANSFER_COMPLETE = 62240,
+    ID_PROFILE_UPLOAD = 33057,
+    ID_PROFILE_DOWNLOAD = 33058,
+    ID_PROFILE_DIRECTORY = 33059,
 };
 constexpr unsigned kProgressTemplate = 265;
 constexpr int kWaitMs = 500;
@@ -32,10 +36,27 @@ platform::CProgressSink& Progress()
     return platform::GetProgressSink(1);
 }
 
+// A failure: logged, and said in the info line, where the window's last state tells how
+// the command ended.
 void LogRes(unsigned id)
 {
     Progress().AppendLog(LoadResString(id) + "\n");
+    Progress().SetInfo(LoadResString(id));
     Progress().EnableOk(true);
+}
+
+// The transfer went through: said in the log and the info line before the window goes.
+void LogComplete()
+{
+    Progress().AppendLog(LoadResString(IDS_TRANSFER_COMPLETE) + "\n");
+    Progress().SetInfo(LoadResString(IDS_TRANSFER_COMPLETE));
+}
+
+// The prompt of a command (its string up to the newline).
+std::string CommandPrompt(unsigned nCommand)
+{
+    const std::string text = LoadResString(nCommand);
+    return text.substr(0, text.find('\n'));
 }
 
 // Waits, then closes the progress window.
@@ -52,7 +73,7 @@ bool EndsProgram(const CProfileSegment& segment)
 
 } // namespace
 
-bool CProfileFrame::PortSetup(int nMode, unsigned nTitleId)
+bool CProfileFrame::PortSetup(int nMode, unsigned nTitleId, unsigned nCommand)
 {
     CModbusPortDlg dialog(this);
     dialog.SetMode(nMode);
@@ -61,6 +82,7 @@ bool CProfileFrame::PortSetup(int nMode, unsigned nTitleId)
     g_ModbusPortSettings = *dialog.m_pCurrent;
     platform::CProgressSink& progress = Progress();
     progress.SetCaption(LoadResString(nTitleId));
+    progress.SetTitle(CommandPrompt(nCommand));
     progress.SetInfo(LoadResString(IDS_PLEASE_WAIT));
     progress.Show(kProgressTemplate);
     progress.SetBarActive(true);
@@ -136,7 +158,7 @@ bool CProfileFrame::DeviceRead(short program, CProfile& profile)
 
 void CProfileFrame::OnDownload()
 {
-    if (!m_pProfile || !PortSetup(0, IDS_TITLE_DOWNLOAD))
+    if (!m_pProfile || !PortSetup(0, IDS_TITLE_DOWNLOAD, ID_PROFILE_DOWNLOAD))
         return;
     platform::CProgressSink& progress = Progress();
     CProgramSlot directory[CProgramPort::kSlots];
@@ -172,11 +194,14 @@ void CProfileFrame::OnDownload()
         return;
     }
     progress.SetPos(70);
-    if (status < m_pProfile->GetSegmentCount()) {
+    const bool bRoom = status >= m_pProfile->GetSegmentCount();
+    if (!bRoom) {
         if (CCorePrompts* prompts = GetCorePrompts())
             prompts->AskMessage(IDS_NOT_ENOUGH_SEGMENTS, CCorePrompts::kOk);
         if (haveSaved && !DeviceWrite(program, *saved))
             return;
+        // The profile was not sent: the window's last words say why.
+        progress.SetInfo(LoadResString(IDS_NOT_ENOUGH_SEGMENTS));
     } else {
         progress.SetPos(80);
         if (!DeviceWrite(program, *m_pProfile)) {
@@ -188,12 +213,14 @@ void CProfileFrame::OnDownload()
         }
     }
     progress.SetPos(200);
+    if (bRoom)
+        LogComplete();
     CloseProgress();
 }
 
 void CProfileFrame::OnUpload()
 {
-    if (!PortSetup(1, IDS_TITLE_UPLOAD))
+    if (!PortSetup(1, IDS_TITLE_UPLOAD, ID_PROFILE_UPLOAD))
         return;
     platform::CProgressSink& progress = Progress();
     CProgramSlot directory[CProgramPort::kSlots];
@@ -221,7 +248,8 @@ void CProfileFrame::OnUpload()
     }
     auto read = std::make_unique<CProfile>();
     progress.SetPos(50);
-    if (DeviceRead(program, *read) && m_pProfile) {
+    const bool bRead = DeviceRead(program, *read);
+    if (bRead && m_pProfile) {
         *m_pProfile = *read;
         if (m_pGridView) {
             m_pGridView->SetProfile(m_pProfile.get());
@@ -230,12 +258,14 @@ void CProfileFrame::OnUpload()
         OnUpdateFrameTitle(true);
     }
     progress.SetPos(200);
+    if (bRead)
+        LogComplete();
     CloseProgress();
 }
 
 void CProfileFrame::OnDirectory()
 {
-    if (!PortSetup(1, IDS_TITLE_UPLOAD))
+    if (!PortSetup(1, IDS_TITLE_UPLOAD, ID_PROFILE_DIRECTORY))
         return;
     CProgramSlot directory[CProgramPort::kSlots];
     RunDirectory(0, directory);

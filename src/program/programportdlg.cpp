@@ -216,6 +216,15 @@ bool CModbusPortDlg::OnInitDialog()
     m_bus.Load(kBusSection);
     m_bus.m_nDatabits = 8;
     m_bus.m_nStopbits = 1;
+    // An address the port cannot take (0, which the interface dialog keeps for the front
+    // interface and Ethernet, shares these settings) is not offered: the project's
+    // interface address, else 1.
+    for (CModbusPortSettings* pRecord : {&m_front, &m_bus})
+        if (pRecord->m_nAddress < kMinAddress || pRecord->m_nAddress > kMaxAddress) {
+            const int nProject = g_InterfaceSettings.m_nAddress;
+            pRecord->m_nAddress =
+                static_cast<int16_t>(nProject >= kMinAddress && nProject <= kMaxAddress ? nProject : 1);
+        }
     m_pCurrent = m_nFront ? &m_front : &m_bus;
     m_strIp = FormatIp(m_pCurrent->m_dwIpAddress);
     const unsigned caption = m_bProgramMode  ? IDS_PROGRAM_CAPTION

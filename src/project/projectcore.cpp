@@ -1,6 +1,7 @@
 // CProjectCore: the slot, open and description lists and the current device.
 #include "project/projectcore.h"
 
+#include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/projectids.h"
@@ -204,11 +205,20 @@ bool CProjectCore::EnterProjectPassword(std::string&)
     return false;
 }
 
-bool CProjectCore::ShowProjectProgress()
+std::string CProjectCore::CommandName(unsigned nCommand)
+{
+    if (nCommand == 0)
+        return std::string();
+    const std::string text = LoadResString(nCommand);
+    const size_t nl = text.find('\n');
+    return nl == std::string::npos ? std::string() : text.substr(nl + 1);
+}
+
+bool CProjectCore::ShowProjectProgress(unsigned nCommand)
 {
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     if (!sink.IsOpen()) {
-        sink.SetCaption(std::string());
+        sink.SetCaption(CommandName(nCommand));
         sink.SetTitle(std::string());
     }
     return sink.Show(IDD_PROJECT_PROGRESS);

@@ -29,9 +29,13 @@ public:
     // Entries of the open list once a slot was put into it.
     static constexpr size_t kOpenListSize = 4;
     // Opens the progress window of the project's own work (template 264); a window opened
-    // for it shows no caption or title line left from an earlier operation. False when
-    // the window was open already.
-    static bool ShowProjectProgress();
+    // for it shows no title line left from an earlier operation and is captioned with the
+    // command it works for (its short name, as its tooltip gives it; the program's name
+    // for 0). False when the window was open already.
+    static bool ShowProjectProgress(unsigned nCommand = 0);
+    // The short name of a command: the text after the prompt of its string; empty for 0
+    // or a command without one.
+    static std::string CommandName(unsigned nCommand);
     // Characters of a project description kept in the description list.
     static constexpr size_t kDescriptionLength = 30;
     static constexpr int kFileVersion = 3;

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kDevicesSection = "\\Devices";
 constexpr const char* kFirstDeviceSection = "\\SingleEngineering";
+// The commands whose progress windows these are (reading names File Open, writing Save).
+constexpr unsigned kCmdFileOpen = 57601;
+constexpr unsigned kCmdFileSave = 57603;
 
 std::string FormatWithPath(unsigned nId, const std::string& path)
 {
@@ -36,7 +39,7 @@ bool CProjectCore::ReadProject(const std::string& path)
 {
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     sink.SetInfo(LoadResString(IDS_PROGRESS_LOADING));
-    ShowProjectProgress();
+    ShowProjectProgress(kCmdFileOpen);
 
     CVyArchive arc;
     arc.m_bEscape = 1;
@@ -144,7 +147,7 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
     }
 
     platform::CProgressSink& sink = platform::GetProgressSink(0);
-    ShowProjectProgress();
+    ShowProjectProgress(kCmdFileSave);
     CProjectDevice* pFailed = nullptr;
     if (index == -1) {
         for (int i = 0; i < n && !pFailed; ++i) {

@@ -187,17 +187,18 @@ bool CVaskoraDoc::OnNewDocument()
     }
     CWaitCursor wait;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
-    ShowProjectProgress();
+    ShowProjectProgress(NewProjectCommand());
     auto pSlot = std::make_unique<CProjectDevice>();
     if (!pSlot->Create(m_newProject.m_device)) {
         sink.Close();
         return false;
     }
     if (g_appState.m_bOpenAsTemplate) {
+        const std::filesystem::path imported(g_options.m_strImportFile);
         CLocString title;
-        title.FormatRes(IDS_PROJECT_FROM_TEMPLATE,
-                        std::filesystem::path(g_options.m_strImportFile).filename().string());
+        title.FormatRes(IDS_PROJECT_FROM_TEMPLATE, imported.filename().string());
         SetTitle(title);
+        m_strImportedName = imported.stem().string();
     }
     pSlot->GetParamSet()->m_strName = GetTitle();
     AppendDevice(std::move(pSlot));
@@ -229,11 +230,44 @@ bool CVaskoraDoc::OnNewDocument()
         UpdateAllViews(nullptr);
     }
     m_pParamSet->ValidateValues();
-    if (bKeepLog)
+    if (bKeepLog) {
+        ShowProgressEnd(-1); // the log's last line counts the records left out
         sink.EnableOk(true);
+    }
     else
         sink.Close();
     return true;
+}
+
+std::string CVaskoraDoc::GetProposedFileName() const
+{
+    return m_strImportedName.empty() ? CDocument::GetProposedFileName() : m_strImportedName;
+}
+
+unsigned CVaskoraDoc::NewProjectCommand() const
+{
+    // The menu commands that make a new project (an import takes its file's values).
+    enum : unsigned {
+        kCmdFileNew = 57600,
+        kCmdImportE80 = 32897,
+        kCmdImportEdw = 32899,
+        kCmdImportEdg = 32898,
+        kCmdImportPro = 32903,
+        kCmdWizard = 33039,
+    };
+    for (const uint16_t nPending : m_newProject.m_pendingCommands) {
+        if (nPending == CMD_PENDING_IMPORT_E80)
+            return kCmdImportE80;
+        if (nPending == CMD_PENDING_IMPORT_EDW)
+            return kCmdImportEdw;
+        if (nPending == CMD_PENDING_WIZARD)
+            return kCmdWizard;
+    }
+    if (g_appState.m_bOpenAsTemplate && m_newProject.m_device.m_bIsQv98)
+        return kCmdImportEdg;
+    if (g_appState.m_bOpenAsTemplate && m_newProject.m_device.m_bIsQv108)
+        return kCmdImportPro;
+    return kCmdFileNew;
 }
 
 void CVaskoraDoc::TakeWizardValues()

@@ -308,6 +308,12 @@ private:
     // Pending command 32894: the set-up wizard's values (the request's archive text) read
     // into the new set, the new device's identity sent, the project modified.
     void TakeWizardValues();
+    // The command a new project is made for, which its progress window names.
+    unsigned NewProjectCommand() const;
+    // A project made from an imported file proposes that file's base name when it is
+    // saved (its title, "<file> (from template)", is no name for a project file).
+    std::string GetProposedFileName() const override;
+    std::string m_strImportedName;
     CNewProjectRequest m_newProject;
     void RegisterWindowCommands();
     void RegisterTransferCommands();
@@ -322,8 +328,10 @@ private:
     // The progress window's caption names the command that runs (its short name, as its
     // tooltip gives it); 0 gives the program's name.
     static void SetProgressCaption(unsigned nCommand);
-    // A transfer that succeeded shows the bar full.
-    static void ShowProgressDone();
+    // The last state of a transfer's progress window: one that succeeded shows the bar
+    // full and "The transfer is complete." in its info line (the "Please wait." of the
+    // transfer goes); one that failed names there what its log ended with.
+    static void ShowProgressEnd(int nResult);
     void OnWindowCommand(unsigned nId);
     // Creates a frame of the named class for the document; null when the class does not
     // exist or the frame could not be created.

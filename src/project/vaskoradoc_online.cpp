@@ -99,8 +99,7 @@ void CVaskoraDoc::OnDeviceOnline()
     sink.Show(IDD_TRANSFER_PROGRESS);
     sink.SetBarActive(true);
     const int result = GoOnline(direction);
-    if (result == 0)
-        ShowProgressDone();
+    ShowProgressEnd(result);
     sink.EnableOk(true);
     SetProgressCaption(0);
     if (result != 0)

@@ -28,6 +28,7 @@ namespace {
 constexpr unsigned kTableKindCommand = 32852;
 constexpr const char* kParameterFrameName = "Parameter";
 constexpr int kCloseDelayMs = 500;
+constexpr unsigned kTransferFailedText = 62463; // "Error", as a batch line's result says it
 
 CVaskoraDoc::InterfaceDialogRunner& InterfaceRunner()
 {
@@ -104,21 +105,27 @@ void CVaskoraDoc::RegisterTransferCommands()
 
 void CVaskoraDoc::SetProgressCaption(unsigned nCommand)
 {
-    std::string name;
-    if (nCommand) {
-        name = LoadResString(nCommand);
-        const size_t nl = name.find('\n');
-        name = nl == std::string::npos ? std::string() : name.substr(nl + 1);
-    }
-    Sink().SetCaption(name);
+    Sink().SetCaption(CommandName(nCommand));
 }
 
-void CVaskoraDoc::ShowProgressDone()
+void CVaskoraDoc::ShowProgressEnd(int nResult)
 {
     platform::CProgressSink& sink = Sink();
-    sink.SetBarActive(true);
-    sink.SetRange(0, 1, 1);
-    sink.SetPos(1);
+    if (nResult == 0) {
+        sink.SetBarActive(true);
+        sink.SetRange(0, 1, 1);
+        sink.SetPos(1);
+        sink.SetInfo(ResText(IDS_TRANSFER_COMPLETE));
+        return;
+    }
+    // The log's last line says what went wrong; a transfer refused before it began says
+    // no more than that it failed.
+    std::string last = sink.GetLastMessage();
+    while (!last.empty() && (last.back() == '\n' || last.back() == '\r' || last.back() == ' '))
+        last.pop_back();
+    if (const size_t nl = last.rfind('\n'); nl != std::string::npos)
+        last.erase(0, nl + 1);
+    sink.SetInfo(last.empty() ? ResText(kTransferFailedText) : last);
 }
 
 void CVaskoraDoc::FinishProgress(bool bClose)
@@ -178,8 +185,7 @@ int CVaskoraDoc::DeviceWrite()
         if (result == 0 && !m_bOnline && IsSintaCouplerType(m_pParamSet->m_Device.m_nType))
             result = TransferAllModules(true);
     }
-    if (result == 0)
-        ShowProgressDone();
+    ShowProgressEnd(result);
     // A failed simulation transfer leaves the window open with its log.
     FinishProgress(result == 0 && (m_bOnline || nPort == 0));
     SetProgressCaption(0);
@@ -237,8 +243,7 @@ int CVaskoraDoc::DeviceRead()
             result = TransferAllModules(false);
         }
     }
-    if (result == 0)
-        ShowProgressDone();
+    ShowProgressEnd(result);
     // A failed simulation transfer leaves the window open with its log.
     if (result == 0 && (m_bOnline || nPort == 0)) {
         WaitPumping(kCloseDelayMs, true);
@@ -318,9 +323,12 @@ void CVaskoraDoc::OnDeviceIdentify()
     if (m_bOnline && m_pOnline)
         m_pOnline->Run(true, false);
     SetProgressCaption(0);
-    if (bFailed)
+    if (bFailed) {
+        ShowProgressEnd(-1);
         return; // the window stays with its log
+    }
     sink.SetPos(100);
+    sink.SetInfo(ResText(IDS_TRANSFER_COMPLETE));
     WaitPumping(kCloseDelayMs, true);
     sink.Close();
     showInfo();

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 const char* const kTextProperty = "vaskoraDlgText";
 DialogHelpHandler g_helpHandler;
@@ -157,6 +159,41 @@ QRect FitRectInside(QRect rect, const QRect& area)
     return rect;
 }
 
+QSize WindowDecoration(const QWidget* pWindow, const QWidget* pOver)
+{
+    const auto frameOf = [](const QWidget* p) { return (p->frameGeometry().size() - p->size()).expandedTo(QSize(0, 0)); };
+    if (pWindow && pWindow->isVisible())
+        return frameOf(pWindow);
+    const QWidget* pTop = pOver ? pOver->window() : nullptr;
+    if (!pTop || !pTop->isVisible())
+        pTop = AfxGetMainWnd();
+    return pTop && pTop->isVisible() ? frameOf(pTop) : QSize();
+}
+
+QRect ContentsArea(const QRect& area, const QSize& decoration)
+{
+    // The frame's sides and bottom are alike; the rest of its height is the title bar.
+    const int side = decoration.width() / 2;
+    const int top = std::max(0, decoration.height() - side);
+    return area.adjusted(side, top, -side, -side);
+}
+
+namespace {
+// Centres the window (its frame included) over the point, inside the area: shrunk to it
+// where it is larger (no smaller than its least size), moved as little as it takes.
+void PlaceCentred(QWidget* pWindow, QPoint centre, QSize size, const QSize& decoration, const QRect& area)
+{
+    const QSize room = ContentsArea(area, decoration).size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        size = size.boundedTo(room).expandedTo(pWindow->minimumSize());
+        pWindow->resize(size);
+    }
+    size += decoration;
+    const QRect wanted(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    pWindow->move(FitRectInside(wanted, area).topLeft());
+}
+} // namespace
+
 void PlaceDialogOver(QWidget* pDialog, QWidget* pWindow)
 {
     // The parent's geometry is relative to its own parent unless it is a window: the
@@ -173,19 +210,41 @@ void PlaceDialogOver(QWidget* pDialog, QWidget* pWindow)
     // Its layout, activated on showing, keeps it at least at the layout's least size.
     if (QLayout* pLayout = pDialog->layout())
         pLayout->activate();
-    QSize size =
+    const QSize size =
         pDialog->size().expandedTo(pDialog->minimumSize()).expandedTo(pDialog->minimumSizeHint());
-    // The frame a window manager puts around it is known once it is shown: until then the
-    // frame of the window it comes up over stands in for it.
-    const QWidget* pTop = pWindow->window();
-    const QSize decoration = pDialog->isVisible() ? pDialog->frameGeometry().size() - pDialog->size()
-                             : pTop->isVisible()  ? pTop->frameGeometry().size() - pTop->size()
-                                                  : QSize();
-    size += decoration.expandedTo(QSize(0, 0));
-    QRect wanted(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    const QSize decoration = WindowDecoration(pDialog, pWindow);
     if (pScreen)
-        wanted = FitRectInside(wanted, pScreen->availableGeometry());
-    pDialog->move(wanted.topLeft());
+        PlaceCentred(pDialog, centre, size, decoration, pScreen->availableGeometry());
+    else
+        pDialog->move(centre - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void PlaceWindowOnScreen(QWidget* pWindow, QWidget* pOver)
+{
+    if (!pOver) {
+        QWidget* pMain = AfxGetMainWnd();
+        pOver = pMain && pMain != pWindow && pMain->isVisible() ? pMain : nullptr;
+    }
+    QScreen* pScreen = nullptr;
+    QPoint centre;
+    if (pOver) {
+        centre = pOver->mapToGlobal(pOver->rect().center());
+        pScreen = QGuiApplication::screenAt(centre);
+        if (!pScreen)
+            pScreen = pOver->screen();
+    }
+    if (!pScreen)
+        pScreen = QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return;
+    const QRect area = pScreen->availableGeometry();
+    if (!pOver)
+        centre = area.center();
+    pWindow->ensurePolished();
+    if (QLayout* pLayout = pWindow->layout())
+        pLayout->activate();
+    PlaceCentred(pWindow, centre, pWindow->size().expandedTo(pWindow->minimumSize()),
+                 WindowDecoration(pWindow, pOver), area);
 }
 
 void CDialog::EndDialog(int nResult)

@@ -178,7 +178,7 @@ bool CDocument::DoSave(const char* pszPath, bool bReplace)
         }
         std::string proposed = m_strPathName;
         if (proposed.empty()) {
-            proposed = m_strTitle;
+            proposed = GetProposedFileName();
             if (!ext.empty() && std::filesystem::path(proposed).extension() != ext)
                 proposed += ext;
         }

@@ -61,6 +61,9 @@ public:
     // Saves to pszPath, or to a path chosen through the file choice when it is null;
     // with bReplace the document takes the path and its file name as title.
     bool DoSave(const char* pszPath, bool bReplace = true);
+    // The name the file choice proposes for a document without a path (the template's
+    // extension is added): the base takes the title.
+    virtual std::string GetProposedFileName() const { return m_strTitle; }
     // Save: to the document's path, or Save As when it has none.
     bool DoFileSave();
     // Close: asks to save changes, then closes.

@@ -128,7 +128,7 @@ std::string ProjectFolder()
 
 } // namespace
 
-std::string CGuiPrompts::StartFolder(const std::string& defaultExt)
+std::string CGuiPrompts::StartFolder(const std::string& defaultExt, const std::string& fallback)
 {
     std::string folder = ProjectFolder();
     if (!folder.empty())
@@ -136,6 +136,8 @@ std::string CGuiPrompts::StartFolder(const std::string& defaultExt)
     folder = CRegistry::Instance().GetProfileString(kFolderSection, KindKey(defaultExt), "");
     if (IsFolder(folder))
         return folder;
+    if (IsFolder(fallback))
+        return fallback;
     folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     if (IsFolder(folder))
         return folder;
@@ -220,8 +222,11 @@ bool CGuiPrompts::ChooseOpenFile(const std::string& filter, const std::string& d
 {
     if (quietgate::Refuse(quietgate::EKind::FileChoice, FileChoiceText(filter, defaultExt, folder)))
         return false;
-    // A folder the caller names is taken; a name pattern only selects the kind.
-    const std::string start = IsFolder(folder) ? folder : StartFolder(defaultExt);
+    // A folder the caller names (the last file of the kind that was used) counts only
+    // where no folder was chosen for the kind yet: a file chosen there last, even one
+    // that then could not be used, says where the user keeps such files. A name pattern
+    // only selects the kind.
+    const std::string start = StartFolder(defaultExt, folder);
     QFileDialog dialog(Parent(), QString(), QString::fromStdString(start),
                        QString::fromStdString(ToDialogFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -26,9 +26,9 @@ public:
 
     // The folder a file dialog for files of the kind (their default extension, ".csv",
     // "csv" or "*.bmp;*.jpg") starts in: the folder of the open project, else the folder
-    // last chosen for that kind, else the user's documents folder. Only folders that exist
-    // count.
-    static std::string StartFolder(const std::string& defaultExt);
+    // last chosen for that kind, else the fallback the caller gives, else the user's
+    // documents folder. Only folders that exist count.
+    static std::string StartFolder(const std::string& defaultExt, const std::string& fallback = std::string());
     // Notes the folder of a file chosen for the kind.
     static void RememberFolder(const std::string& defaultExt, const std::string& path);
     // The settings section of the folders last chosen (one key per kind).

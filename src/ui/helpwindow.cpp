@@ -3,6 +3,8 @@
 // collection in the help cache for the index and search, set up when they are first used.
 #include "ui/helpwindow.h"
 
+#include "ui/dialogplace.h"
+
 #include "ui/helpcontentsview.h"
 #include "ui/surfacepicture.h"
 
@@ -871,8 +873,11 @@ bool CHelpWindow::Open(const std::string& file, const std::string& topic, Pane p
     pWindow->m_pTabs->setCurrentIndex(pane == Pane::Index ? 1 : pane == Pane::Search ? 2 : 0);
     // A new window is given its size before its page, so that the page is laid out once,
     // at the browser's width (it is painted when the events are next processed).
-    if (bNew)
+    if (bNew) {
+        // Over the program's window, wholly inside the screen.
+        PlaceWindowOnScreen(pWindow);
         pWindow->show();
+    }
     if (topic.empty())
         pWindow->ShowFirstPage();
     else

@@ -18,11 +18,40 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+
+namespace {
+// The style of the menus: the pointer and the keys may rest on a greyed entry, as on the
+// platform the menus come from, so that its prompt (often why it is greyed) can be read in
+// the status bar. Choosing it still does nothing.
+class CMenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
+// One for the program, owned by the application (menus only borrow it).
+QStyle* MenuStyle()
+{
+    static QPointer<QStyle> s_pStyle;
+    if (!s_pStyle) {
+        s_pStyle = new CMenuStyle;
+        s_pStyle->setParent(QCoreApplication::instance());
+    }
+    return s_pStyle;
+}
+} // namespace
 
 CMDIFrameWnd::CMDIFrameWnd() : CWndMessageTarget(this)
 {
@@ -92,6 +121,8 @@ void CMDIFrameWnd::RefreshMenu()
         if (item.m_kind == CMenuItem::Popup) {
             QMenu* pPopup = new QMenu(QString::fromStdString(item.m_strText), pBar);
             FillMenu(pPopup, item.m_items);
+            // Out of the menus the status bar says "Ready" again.
+            QObject::connect(pPopup, &QMenu::aboutToHide, this, [this] { SetMessageText(std::string()); });
             pBar->addMenu(pPopup);
             m_menus.push_back(pPopup);
         } else if (item.m_kind == CMenuItem::Command) {
@@ -103,6 +134,11 @@ void CMDIFrameWnd::RefreshMenu()
 
 void CMDIFrameWnd::FillMenu(QMenu* pMenu, const std::vector<CMenuItem>& items)
 {
+    pMenu->setStyle(MenuStyle());
+    // The entry under the pointer or the keys puts its prompt in the status bar (an entry
+    // without one, a submenu or a listed window, empties it).
+    QObject::connect(pMenu, &QMenu::hovered, this,
+                     [this](QAction* pAction) { SetMessageText(pAction->statusTip().toStdString()); });
     for (const CMenuItem& item : items) {
         switch (item.m_kind) {
         case CMenuItem::Separator:

@@ -274,6 +274,13 @@ void CProgressDlg::Refresh()
     m_nLastStepPos = m_nMin;
 }
 
+void CProgressDlg::SetInfo(const std::string& text)
+{
+    m_strInfo = text;
+    if (auto* pInfo = Item<QLabel>(m_pWnd, IDC_PROGRESS_INFO))
+        pInfo->setText(QString::fromStdString(m_strInfo));
+}
+
 void CProgressDlg::SetRange(int nMin, int nMax, int nStep)
 {
     m_nMin = nMin;

@@ -52,7 +52,9 @@ public:
 
     void SetCaption(const std::string& text) override { m_strCaption = text; }
     void SetTitle(const std::string& text) override { m_strTitle = text; }
-    void SetInfo(const std::string& text) override { m_strInfo = text; }
+    // The info line is also put on an open window at once: a caller says there how the
+    // operation ended, with the bar and the log left as they are.
+    void SetInfo(const std::string& text) override;
     void SetRange(int nMin, int nMax, int nStep) override;
     void SetPos(int nPos) override;
     int StepIt() override;

@@ -2,6 +2,7 @@
 #include "ui/windowsettings.h"
 
 #include "platform/registry.h"
+#include "ui/dialogplace.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
 #include "ui/mdiframewnd.h"
@@ -252,6 +253,24 @@ bool RestoreWindowPos(QWidget* pWnd, const char* pszName)
             y = fitted.top;
             cx = fitted.Width();
             cy = fitted.Height();
+        }
+        // A plain window (a dialog) opens wholly inside the screen it is on, its frame
+        // included: a stored place hanging off an edge is moved in, a size larger than
+        // the screen shrunk to it.
+        QRect rect(x, y, cx, cy);
+        QScreen* pScreen = QGuiApplication::screenAt(rect.topLeft() + QPoint(kMinTitleBarVisible / 2, 1));
+        if (!pScreen)
+            pScreen = QGuiApplication::screenAt(rect.center());
+        if (!pScreen)
+            pScreen = QGuiApplication::primaryScreen();
+        if (pScreen) {
+            const QRect area = ContentsArea(pScreen->availableGeometry(), WindowDecoration(pWnd));
+            rect.setSize(rect.size().boundedTo(area.size()));
+            rect = FitRectInside(rect, area);
+            x = rect.x();
+            y = rect.y();
+            cx = rect.width();
+            cy = rect.height();
         }
     }
     pWnd->setGeometry(x, y, cx, cy);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTextDocument>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -41,6 +42,30 @@ CReadmeWindow::CReadmeWindow(ELanguage language, const std::filesystem::path& fi
     }
     resize(640, 480);
     FitHeightToNotes();
+    PlaceOnScreen();
+}
+
+void CReadmeWindow::PlaceOnScreen()
+{
+    // Centred in the available part of the screen and wholly inside it, the window
+    // manager's frame included (before the window is shown its size is estimated from
+    // the style: a title bar and a thin border).
+    const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!pScreen)
+        return;
+    const QRect area = pScreen->availableGeometry();
+    const int border = isVisible() ? (frameGeometry().width() - width()) / 2
+                                   : style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    const int title = isVisible() ? frameGeometry().height() - height() - border
+                                  : style()->pixelMetric(QStyle::PM_TitleBarHeight) + border;
+    const QSize room(area.width() - 2 * border, area.height() - title - border);
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QSize outer(width() + 2 * border, height() + title + border);
+    QPoint corner = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    corner.setX(std::max(area.left(), corner.x()));
+    corner.setY(std::max(area.top(), corner.y()));
+    move(corner);
 }
 
 void CReadmeWindow::FitHeightToNotes()

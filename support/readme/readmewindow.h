@@ -29,6 +29,10 @@ public:
     QTextBrowser* GetView() const { return m_pView; }
     QPushButton* GetCloseButton() const { return m_pClose; }
 
+    // Centres the window in the available part of its screen, wholly inside it (shrunk
+    // where it is larger); the constructor does it once.
+    void PlaceOnScreen();
+
 private:
     void FitHeightToNotes();
 

@@ -90,6 +90,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -202,10 +203,12 @@ protected:
                 n += pTemplate->GetDocuments().size();
         return n;
     }
-    // A start that needs no start dialog (brands chosen, start action without project).
+    // A start that needs no start dialog (brands chosen, start action without project,
+    // no tip of the day).
     void PrepareQuietStartSettings()
     {
         g_options.InitForStartup("TAVU Vadavoziduzi");
+        Settings().WriteProfileInt("Tip", "StartUp", 1);
         Settings().WriteProfileInt("Startup", "WelcomeSelect", 2);
         Settings().WriteProfileInt("Options", "Startup", 2);
         Settings().WriteProfileString("Options", "LastFile", "");
@@ -695,6 +698,153 @@ TEST_F(ProjectCommands, TipOfTheDayIsOneWindow)
     tips[0]->reject();
     ProcessEvents();
     EXPECT_EQ(Settings().GetProfileInt("Tip", "StartUp", -1), 1);
+}
+
+// Mended: "Show tips at start-up" was ticked, yet no tip came at start. A plain start
+// shows the tip of the day while the box is ticked (the setting "Tip"/"StartUp" 0, as it
+// is before the box was ever cleared), over the main window and wholly inside the screen;
+// with the box cleared none comes.
+TEST_F(Application, ATickedTipBoxShowsATipAtAPlainStart)
+{
+    const auto shownTips = [] {
+        std::vector<CTipDlg*> tips;
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (auto* pTip = dynamic_cast<CTipDlg*>(pWidget); pTip && pTip->isVisible())
+                tips.push_back(pTip);
+        return tips;
+    };
+    struct SCase
+    {
+        const char* pszName;
+        int nStartUp; // -1: never written
+        size_t nTips;
+    } const cases[] = {
+        {"never cleared", -1, 1},
+        {"ticked", 0, 1},
+        {"cleared", 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_pApp.reset();
+        ProcessEvents();
+        g_options = COptions();
+        g_appState = CAppState();
+        PrepareQuietStartSettings();
+        if (c.nStartUp < 0)
+            Settings().DeleteProfileValue("Tip", "StartUp");
+        else
+            Settings().WriteProfileInt("Tip", "StartUp", c.nStartUp);
+        ASSERT_TRUE(App().InitInstance({"/language=english"}));
+        ProcessEvents();
+        const std::vector<CTipDlg*> tips = shownTips();
+        ASSERT_EQ(tips.size(), c.nTips);
+        if (tips.empty())
+            continue;
+        EXPECT_TRUE(tips[0]->GetItem<QCheckBox>(IDC_TIP_SHOW_AT_START)->isChecked());
+        EXPECT_FALSE(tips[0]->GetItem<QLabel>(IDC_TIP_TEXT)->text().isEmpty());
+        const QRect area = tips[0]->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(tips[0]->frameGeometry())) << tips[0]->frameGeometry().x() << ","
+                                                               << tips[0]->frameGeometry().y();
+        tips[0]->reject();
+        ProcessEvents();
+    }
+}
+
+// Mended: the help and readme windows opened partly below the screen. The help window,
+// and every window a command of the main menus opens (dialogs and message boxes, each
+// answered with Cancel or closed), without a project and with one, open wholly inside the
+// available part of the screen, frame included, on this small screen too.
+TEST_F(ProjectCommands, WindowsOfTheMenuCommandsOpenWhollyInsideTheScreen)
+{
+    CMainFrame* pFrame = App().GetMainFrame();
+    ASSERT_NE(pFrame, nullptr);
+    pFrame->resize(pFrame->screen()->availableGeometry().size() * 3 / 4);
+    ProcessEvents();
+    std::vector<std::string> outside;
+    int nSeen = 0;
+    const auto check = [&](QWidget* pWindow, const std::string& what) {
+        ++nSeen;
+        const QRect area = pWindow->screen()->availableGeometry();
+        const QRect frame = pWindow->frameGeometry();
+        if (!area.contains(frame))
+            outside.push_back(what + " " + pWindow->metaObject()->className() + " \"" +
+                              pWindow->windowTitle().toStdString() + "\" at " + std::to_string(frame.x()) + "," +
+                              std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x" +
+                              std::to_string(frame.height()));
+    };
+    std::string current;
+    testutil::AnswerModal<QWidget> answer(
+        [&](QWidget& modal) {
+            check(&modal, current);
+            if (auto* pDialog = qobject_cast<QDialog*>(&modal))
+                pDialog->reject();
+            else
+                modal.close();
+        },
+        testutil::EAnswer::Each);
+
+    // The help window (900 by 600 where the screen has room).
+    current = "help";
+    ASSERT_TRUE(ShowHelp(1072));
+    ASSERT_NE(CHelpWindow::Instance(), nullptr);
+    check(CHelpWindow::Instance(), current);
+    CHelpWindow::CloseInstance();
+
+    const std::set<unsigned> skipped = {
+        ID_APP_EXIT, ID_FILE_CLOSE,
+        ID_APP_README, // another program's window (its own test places it)
+        57612,         // Send: the mail program
+    };
+    const auto runMenus = [&](const char* pszWhen) {
+        std::vector<QAction*> commands;
+        std::function<void(QMenu*)> collect = [&](QMenu* pMenu) {
+            emit pMenu->aboutToShow(); // the entries' states, as opening the menu sets them
+            for (QAction* pAction : pMenu->actions()) {
+                if (pAction->menu())
+                    collect(pAction->menu());
+                else if (!pAction->isSeparator() && pAction->data().isValid())
+                    commands.push_back(pAction);
+            }
+        };
+        for (QAction* pTop : pFrame->menuBar()->actions())
+            if (pTop->menu())
+                collect(pTop->menu());
+        for (QAction* pAction : commands) {
+            const unsigned nId = pAction->data().toUInt();
+            if (!pAction->isEnabled() || skipped.count(nId) || (nId >= 57616 && nId <= 57631) ||
+                CLanguage::IndexForCommand(nId) >= 0)
+                continue;
+            current = std::string(pszWhen) + " " + std::to_string(nId) + " " + pAction->text().toStdString();
+            const QWidgetList before = QApplication::topLevelWidgets();
+            pFrame->ExecuteCommand(nId);
+            ProcessEvents();
+            // A window the command left open (the help, the tip): checked and closed.
+            for (QWidget* pWidget : QApplication::topLevelWidgets())
+                if (pWidget->isVisible() && pWidget != pFrame && !before.contains(pWidget) &&
+                    !qobject_cast<QMenu*>(pWidget)) {
+                    check(pWidget, current);
+                    pWidget->close();
+                }
+            CHelpWindow::CloseInstance();
+            ProcessEvents();
+        }
+    };
+    runMenus("without a project:");
+    CDocument* pDoc = ModifiedProject();
+    ASSERT_NE(pDoc, nullptr);
+    runMenus("with a project:");
+    EXPECT_GT(nSeen, 10);
+    EXPECT_TRUE(outside.empty()) << [&] {
+        std::string all;
+        for (const std::string& line : outside)
+            all += line + "\n";
+        return all;
+    }();
+    if (CDocument* pOpen = OnlyDocument()) {
+        pOpen->SetModifiedFlag(false);
+        pOpen->OnCloseDocument();
+    }
+    ProcessEvents();
 }
 
 // Importing template files: a type-16 PLC file is no type-40 template (62501 with the
@@ -1591,8 +1741,12 @@ TEST_F(ProjectCommands, AnImportedQv98ProjectIsKeptAndClosingItAsksFirst)
         pDoc->m_pParamSet->SetValue("PArA_PID3_SP", 655.0);
         const fs::path saved = m_dir / "line.vkt";
         m_prompts.m_saveFiles = {saved.string()};
+        m_prompts.m_proposed.clear();
         ASSERT_TRUE(pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
         ProcessEvents();
+        // The imported file's base name is proposed, not the title "line.edg (from template)".
+        ASSERT_EQ(m_prompts.m_proposed.size(), 1u);
+        EXPECT_EQ(fs::path(m_prompts.m_proposed[0]).filename().string(), "line.vkt");
         ASSERT_TRUE(fs::exists(saved));
         EXPECT_FALSE(pDoc->IsModified());
         m_prompts.m_texts.clear();

@@ -1,4 +1,7 @@
-vaskora_test(test_mainframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainframe_test.cpp LIBS vaskora_app_gui GUI)
+if(NOT VASKORA_CORE_ONLY)
+  find_package(Qt6 QUIET COMPONENTS Test)
+endif()
+vaskora_test(test_mainframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainframe_test.cpp LIBS vaskora_app_gui Qt6::Test GUI)
 if(TARGET test_mainframe)
   add_dependencies(test_mainframe Hullan2G Hullan2E)
 endif()

@@ -15,6 +15,7 @@
 #include "ui/document.h"
 #include "ui/mdichildwndx.h"
 #include "ui/menutemplate.h"
+#include "ui/toolicons.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
 #include "ui/windowplacement.h"
@@ -33,12 +34,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTest>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -298,6 +303,77 @@ TEST_F(MainFrame, ViewCommandsToggleToolbarAndStatusBarWithCheckMarks)
     EXPECT_TRUE(frame.ExecuteCommand(ID_VIEW_OPTIONS));
     EXPECT_EQ(shown, "256") << "the options dialog";
     frame.DestroyWindow();
+}
+
+// Mended: menu entries never put their prompt in the status bar: the pointer and the
+// keys passed over greyed entries (so the prompt that says why an entry is greyed was
+// never read), and the import entries had no prompt. In both main menus (the main
+// window's own and the project's) every entry, greyed or not, reached by the keys and
+// under the pointer, shows its prompt; out of the menu the status bar is "Ready" again.
+TEST_F(MainFrame, EveryMenuEntryPutsItsPromptInTheStatusBar)
+{
+    for (const unsigned nMenu : {137u, 349u}) {
+        SCOPED_TRACE(nMenu);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Create(nMenu));
+        m_pApp->m_pMainWnd = &frame;
+        frame.ShowWindow(SW_SHOW);
+        QApplication::processEvents();
+        QStatusBar* pBar = frame.GetStatusBarWnd();
+        ASSERT_TRUE(pBar);
+        int nEntries = 0, nGreyed = 0;
+        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* pMenu, const QString& path) {
+            pMenu->popup(frame.mapToGlobal(QPoint(10, 10)));
+            QApplication::processEvents();
+            ASSERT_TRUE(pMenu->isVisible()) << path.toStdString();
+            std::vector<QAction*> entries, submenus;
+            for (QAction* pAction : pMenu->actions()) {
+                if (pAction->isSeparator() || !pAction->isVisible())
+                    continue;
+                (pAction->menu() ? submenus : entries).push_back(pAction);
+            }
+            // The keys: Down from the top reaches every entry, greyed ones too.
+            std::set<QAction*> reached;
+            for (size_t i = 0; i < 2 * pMenu->actions().size() && reached.size() < entries.size() + submenus.size();
+                 ++i) {
+                QTest::keyClick(pMenu, Qt::Key_Down);
+                QAction* pActive = pMenu->activeAction();
+                if (!pActive)
+                    continue;
+                reached.insert(pActive);
+                if (!pActive->menu())
+                    EXPECT_EQ(pBar->currentMessage(), pActive->statusTip())
+                        << (path + " > " + pActive->text()).toStdString();
+            }
+            for (QAction* pAction : entries) {
+                const std::string name = (path + " > " + pAction->text()).toStdString();
+                EXPECT_TRUE(reached.count(pAction)) << name << ": not reached by the keys";
+                const unsigned nId = pAction->data().toUInt();
+                const QString prompt = LoadPromptText(nId);
+                EXPECT_FALSE(prompt.isEmpty()) << name << " (" << nId << ") has no prompt";
+                // The pointer resting on it.
+                pBar->clearMessage();
+                QTest::mouseMove(pMenu, pMenu->actionGeometry(pAction).center());
+                QApplication::processEvents();
+                EXPECT_EQ(pBar->currentMessage(), prompt) << name << " under the pointer";
+                ++nEntries;
+                nGreyed += pAction->isEnabled() ? 0 : 1;
+            }
+            pMenu->hide();
+            QApplication::processEvents();
+            for (QAction* pAction : submenus)
+                walk(pAction->menu(), path + " > " + pAction->text());
+        };
+        for (QAction* pTop : frame.menuBar()->actions()) {
+            if (!pTop->menu())
+                continue;
+            walk(pTop->menu(), pTop->text());
+            EXPECT_TRUE(pBar->currentMessage().isEmpty()) << "out of " << pTop->text().toStdString();
+        }
+        EXPECT_GT(nEntries, 20);
+        EXPECT_GT(nGreyed, 0) << "greyed entries were among them";
+        frame.DestroyWindow();
+    }
 }
 
 TEST_F(MainFrame, ReadmeRunsOnceWhenTheSettingAsks)

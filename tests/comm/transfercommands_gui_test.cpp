@@ -197,8 +197,10 @@ public:
             m_bBarFull = pBar->maximum() > pBar->minimum() && pBar->value() == pBar->maximum();
         if (auto* pTitle = dynamic_cast<QLabel*>(GetDlgItem(pWnd, IDC_PROGRESS_TITLE)))
             m_strTitleShown = pTitle->text().toStdString();
+        if (auto* pInfo = dynamic_cast<QLabel*>(GetDlgItem(pWnd, IDC_PROGRESS_INFO)))
+            m_strInfoShown = pInfo->text().toStdString();
     }
-    std::string m_strCaptionShown, m_strTitleShown;
+    std::string m_strCaptionShown, m_strTitleShown, m_strInfoShown;
     bool m_bBarFull = false;
     void Note()
     {
@@ -263,6 +265,9 @@ TEST_F(TransferCommandsGui, EachTransferShowsItsOwnStatusLines)
 // transfer left the bar empty, and the project's own progress window showed the title
 // line of the transfer before it. Each command captions the window with its own name,
 // a finished transfer shows the bar full, and the project's window no line of another.
+// Mended too: a finished transfer still said "Please wait." above its full bar: its info
+// line says "The transfer is complete."; one that failed names there the last line of
+// its log (what went wrong).
 TEST_F(TransferCommandsGui, EachCommandCaptionsItsWindowAndAFinishedOneShowsTheBarFull)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
@@ -295,11 +300,35 @@ TEST_F(TransferCommandsGui, EachCommandCaptionsItsWindowAndAFinishedOneShowsTheB
             << "the open shows a line of another: " << progress.m_strTitleShown;
         progress.m_bBarFull = false;
         progress.m_strCaptionShown.clear();
+        progress.m_strInfoShown.clear();
         ASSERT_TRUE(m_pFrame->ExecuteCommand(nCommand));
         progress.Close(); // the window stays open with its log, or closed itself
         ASSERT_FALSE(commandName(nCommand).empty());
         EXPECT_EQ(progress.m_strCaptionShown, commandName(nCommand));
         EXPECT_TRUE(progress.m_bBarFull) << m_progress.GetLog();
+        EXPECT_EQ(progress.m_strInfoShown, Res(IDS_TRANSFER_COMPLETE));
+        pDoc->SetModifiedFlag(false);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+    // With the device gone each ends with its log's last line, not "Please wait.".
+    m_emulator.Stop();
+    for (unsigned nCommand :
+         {CProjectCore::ID_DEVICE_WRITE, CProjectCore::ID_DEVICE_READ, CProjectCore::ID_DEVICE_IDENTIFY}) {
+        SCOPED_TRACE(nCommand);
+        auto* pDoc = dynamic_cast<CVaskoraDoc*>(m_pTemplate->OpenDocumentFile(path.c_str()));
+        QApplication::processEvents();
+        ASSERT_NE(pDoc, nullptr);
+        progress.Close();
+        progress.m_strInfoShown.clear();
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(nCommand));
+        const std::string log = progress.GetLogText();
+        progress.Close();
+        EXPECT_EQ(progress.m_strCaptionShown, commandName(nCommand));
+        ASSERT_FALSE(progress.m_strInfoShown.empty());
+        EXPECT_NE(progress.m_strInfoShown, Res(IDS_PLEASE_WAIT));
+        EXPECT_NE(progress.m_strInfoShown, Res(IDS_TRANSFER_COMPLETE));
+        EXPECT_NE(log.find(progress.m_strInfoShown), std::string::npos) << progress.m_strInfoShown << " | " << log;
         pDoc->SetModifiedFlag(false);
         pDoc->OnCloseDocument();
         QApplication::processEvents();

@@ -5,7 +5,9 @@ the welcome dialog, a new QV 90 project, File > New of a QV 90p, typed parameter
 Save As and the reopen from the recent list, going online with the simulation, the trend
 window and Window > Tile, going offline, Write and Read against the device emulator over
 Modbus TCP, Exit with the save question, and a second start that opens the project named
-on its command line.
+on its command line. On the way: the tip of the day at the first start, the status bar
+prompts of menu entries (a greyed one too), the last state of each transfer's progress
+window, and the tip, help and readme windows wholly inside the screen.
 
 Each step waits for its window by title (a top-level window on the X server, or a project
 window in the program's window trace), checks that the program still runs and keeps a
@@ -202,14 +204,17 @@ class Journey:
         self.step("brands", self.first_start)
         self.step("welcome-new", self.welcome_new)
         self.step("new-qv90", lambda: self.choose_type("QV 90 c"))
+        self.step("tip-of-the-day", self.tip_of_the_day)
         self.step("file-new-qv90p", self.file_new_qv90p)
         self.step("typed-values", self.typed_values)
         self.picture("main-window")
         self.step("save-as", self.save_as)
         self.step("close", self.close_project)
+        self.step("menu-prompts", self.menu_prompts)
         self.step("reopen-recent", self.reopen_recent)
         self.step("help-topics", self.help_topics)
         self.step("help-f1", self.help_f1)
+        self.step("readme", self.readme)
         self.step("online-simulation", self.online_simulation)
         self.step("trend", self.trend)
         self.step("simulation-front", self.simulation_front)
@@ -256,6 +261,43 @@ class Journey:
         self.keys("Return")
         self.p.wait_window("^" + re.escape(APP + " - ") + ".+", 60)
         self.doc = self.child_or_title("^Configuration and parameters - ", 60, old_doc).split(" - ", 1)[1]
+        self.settle()
+
+    def inside_screen(self, wid, what):
+        """The window, its frame included, lies wholly inside the screen."""
+        x, y, w, h = self.x.frame_rect(wid)
+        sw, sh = self.x.size
+        if x < 0 or y < 0 or x + w > sw or y + h > sh:
+            raise JourneyError(f"{what} at {x},{y} {w}x{h}: not wholly inside the {sw}x{sh} screen")
+        print(f"journey: {what} at {x},{y} {w}x{h}, inside the {sw}x{sh} screen", flush=True)
+
+    def tip_of_the_day(self):
+        """The first start shows the tip of the day ("Show tips at start-up" is ticked): over
+        the project it made, inside the screen; Escape closes it."""
+        wid = self.p.wait_window("^Tip of the Day$", 20, what="the tip of the day at start")
+        self.inside_screen(wid, "the tip of the day")
+        self.settle()
+        self.shot(f"{self.n:02d}-tip")
+        self.x.xdotool("windowactivate", "--sync", wid, check=False)
+        self.keys("Escape")
+        self.p.wait_window_gone(wid, 20, what="the tip of the day")
+        self.settle()
+
+    def menu_prompts(self):
+        """The status bar shows the prompt of the menu entry the keys rest on, a greyed one
+        (New with Wizard in this edition) too, and "Ready" again once the menu is closed."""
+        self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
+        self.keys("alt+f")
+        self.p.wait_trace("show", "popup", "", 4, self.mark, what="File menu")
+        # The keys open the menu on its first entry, File > New.
+        self.p.wait_trace("status", "bar", "^Create a new project$", 5, self.mark, what="the prompt of File > New")
+        self.keys("Down")
+        self.p.wait_trace("status", "bar", "^Create a new project with the controller set-up wizard$", 5, self.mark,
+                          what="the prompt of the greyed File > New with Wizard")
+        self.settle()
+        self.shot(f"{self.n:02d}-greyed-entry")
+        self.keys("Escape", "Escape")
+        self.p.wait_trace("status", "bar", "^-$", 5, self.mark, what="the status bar back at Ready")
         self.settle()
 
     def file_new_qv90p(self):
@@ -340,6 +382,7 @@ class Journey:
         self.step("welcome-new", self.welcome_new)
         # The setpoint profile editor of an Hlm project (a family this edition offers).
         self.step("profile-new-hlm", lambda: self.choose_type("HLM 4"))
+        self.step("tip-of-the-day", self.tip_of_the_day)
         self.step("profile-edit", self.profile_edit)
         self.step("profile-close-cancel", self.profile_close_cancel)
         self.step("profile-close-no", self.profile_close_no)
@@ -499,10 +542,12 @@ class Journey:
 
     def finish_transfer(self):
         """Waits for a transfer's progress window; answers the device compare dialog with
-        Yes (take over the device's options); closes the window by its OK button."""
+        Yes (take over the device's options); keeps a screenshot of the window's last state
+        (its info line says how the transfer ended) and closes it by its OK button."""
         progress = self.p.wait_window(PROGRESS, 30, what="progress window")
         deadline = time.monotonic() + 90
         answered = False
+        end_shot = False
         while progress in self.x.windows(PROGRESS):
             compare = self.x.windows("^Connected Device$")
             if compare and not answered:
@@ -511,7 +556,13 @@ class Journey:
                 self.keys("Return")
                 answered = True
             else:
-                # OK is enabled once the transfer has ended; before, Return does nothing.
+                # OK is enabled once the transfer has ended (the program is idle then);
+                # before, Return does nothing.
+                # The shot before the Return that closes the window shows its last state.
+                if not end_shot:
+                    self.inside_screen(progress, "the progress window")
+                    end_shot = True
+                self.shot(f"{self.n:02d}-transfer-end")
                 self.x.xdotool("windowactivate", "--sync", progress, check=False)
                 if progress in self.x.windows(PROGRESS):
                     self.keys("Return")
@@ -532,8 +583,9 @@ class Journey:
         # The program help is built with the program: no message about a missing file.
         # Help Topics of the parameter window: its own topic, the data table.
         self.menu("h", "h")
-        self.p.wait_window("^Help - Data table$", 30, what="help window at the data table's topic")
+        wid = self.p.wait_window("^Help - Data table$", 30, what="help window at the data table's topic")
         self.settle()
+        self.inside_screen(wid, "the help window")
         self.shot(f"{self.n:02d}-help")
         self.close_help()
 
@@ -548,6 +600,19 @@ class Journey:
         self.settle()
         self.shot(f"{self.n:02d}-device-help")
         self.close_help()
+
+    def readme(self):
+        """Help > Readme starts the readme viewer: its window comes up inside the screen."""
+        self.menu("h", "r")
+        wid = self.p.wait_window("^Readme$", 30, what="the readme window")
+        time.sleep(0.5)  # placed by the window manager once mapped
+        self.inside_screen(wid, "the readme window")
+        self.shot(f"{self.n:02d}-readme")
+        self.x.xdotool("windowactivate", "--sync", wid, check=False)
+        self.x.xdotool("key", "--window", wid, "alt+F4", check=False)
+        self.p.wait_window_gone(wid, 20, what="the readme window")
+        self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
+        self.settle()
 
     # -- setpoint profile ------------------------------------------------------------
 

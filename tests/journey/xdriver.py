@@ -18,7 +18,7 @@ import time
 SKIP = 77
 
 # The X tools a run needs besides the ones it skips without (Xvfb, xdotool).
-NEEDED_TOOLS = ("openbox", "xprop", "import")
+NEEDED_TOOLS = ("openbox", "xprop", "xwininfo", "import")
 
 
 class JourneyError(Exception):
@@ -38,6 +38,7 @@ class XServer:
     """Xvfb on a display number it picks itself, with openbox managing its windows."""
 
     def __init__(self, width=1280, height=1024):
+        self.size = (width, height)
         self.display = None
         self._procs = []
         read_end, write_end = os.pipe()
@@ -103,6 +104,25 @@ class XServer:
 
     def title(self, wid):
         return self.xdotool("getwindowname", wid, check=False).strip()
+
+    def frame_rect(self, wid):
+        """The window's rectangle on the screen with the window manager's frame around it:
+        (x, y, width, height)."""
+        info = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+        field = {}
+        for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("w", "Width"),
+                          ("h", "Height")):
+            m = re.search(r"^\s*" + name + r":\s*(-?\d+)", info, re.M)
+            if not m:
+                raise JourneyError(f"xwininfo of window {wid}: no {name!r}")
+            field[key] = int(m.group(1))
+        # _NET_FRAME_EXTENTS: left, right, top, bottom
+        out = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], env=self.env, capture_output=True,
+                             text=True, timeout=20).stdout
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        left, right, top, bottom = (int(g) for g in m.groups()) if m else (0, 0, 0, 0)
+        return (field["x"] - left, field["y"] - top, field["w"] + left + right, field["h"] + top + bottom)
 
     def screenshot(self, path, window="root"):
         subprocess.run(["import", "-window", str(window), path], env=self.env, check=True,

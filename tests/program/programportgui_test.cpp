@@ -346,6 +346,37 @@ TEST_P(ModbusPortAddress, AddressOutsideTheRangeIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ModbusPortAddress, ::testing::Values(0, 248, 1, 247));
 
+// Mended: the dialog offered address 0 (stored there by the interface dialog, which keeps
+// 0 for the front interface) and then refused it. An address the port cannot take is
+// replaced by the project's interface address, else 1, and OK takes it.
+TEST_F(ProgramPortGui, AnAddressThePortCannotTakeIsReplacedByTheProjects)
+{
+    const int16_t nKept = g_InterfaceSettings.m_nAddress;
+    struct SCase
+    {
+        int nStored, nProject;
+        const char* pszOffered;
+    } const cases[] = {{0, 7, "7"}, {0, 0, "1"}, {300, 248, "1"}, {12, 7, "12"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nStored) + " stored, " + std::to_string(c.nProject) + " in the project");
+        CModbusPortSettings stored;
+        stored.m_nAddress = static_cast<int16_t>(c.nStored);
+        stored.m_nPort = 3;
+        stored.Save(kFrontSection);
+        CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 1);
+        g_InterfaceSettings.m_nAddress = static_cast<int16_t>(c.nProject);
+        m_prompts.m_texts.clear();
+        CModbusPortDlg dialog;
+        dialog.SetMode(0);
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(dialog.m_grid->GetTextMatrix(CModbusPortRows::ROW_ADDRESS, 1), c.pszOffered);
+        dialog.accept();
+        EXPECT_TRUE(m_prompts.m_texts.empty()) << "the address offered is refused";
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    g_InterfaceSettings.m_nAddress = nKept;
+}
+
 TEST(ModbusPortList, FriendlyNamesGiveTextAndNumber)
 {
     using E = std::pair<int, std::string>;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -105,6 +107,26 @@ TEST_P(ReadmeViewer, WindowFitsTheNotesAndStartsAtTheTop)
     EXPECT_LE(window.height(), std::max(200, cap));
     EXPECT_TRUE(bar->maximum() == 0 || window.height() == cap) << bar->maximum() << " " << window.height();
     EXPECT_EQ(bar->value(), 0);
+}
+
+// Mended: the window opened where the window manager put it, partly below the screen.
+// It comes up centred in the available part of the screen and wholly inside it, with room
+// for the window manager's frame.
+TEST_P(ReadmeViewer, WindowOpensCentredWhollyInsideTheScreen)
+{
+    const SViewer& v = GetParam();
+    CReadmeWindow window(v.language, CReadmeWindow::NotesFile(VASKORA_TEST_BIN_DIR, v.language));
+    const QRect area = window.screen()->availableGeometry();
+    const QRect placed(window.pos(), window.size());
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height();
+    // Centred across (the frame it leaves room for is as thin on either side), and not
+    // at the top (it leaves room for a title bar above it).
+    EXPECT_LE(std::abs((placed.left() - area.left()) - (area.right() - placed.right())), 8);
+    EXPECT_GT(placed.top(), area.top());
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
 }
 
 TEST_P(ReadmeViewer, WindowSaysSoWhenTheNotesAreMissing)

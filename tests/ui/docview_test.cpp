@@ -30,6 +30,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -948,7 +949,10 @@ TEST_F(DocView, TheWindowMenuListsTheWindowsAndTheWindowKeysCycleThem)
 // Mended: the file dialogs started in the process's current folder. They start in the
 // folder of the open project's file, else in the folder last chosen for files of that
 // kind, else in the user's documents folder; a proposal with a folder of its own (the
-// file saved before) starts there.
+// file saved before) starts there. Mended too: an import's Open dialog (whose caller names
+// the folder of the last file imported) started there every time, although the user had
+// chosen a file of that kind in another folder since (one the import then refused): the
+// folder last chosen for the kind comes first, the caller's folder only before any.
 TEST_F(DocView, FileDialogsStartInTheProjectsFolderElseTheLastOfTheirKindElseTheDocuments)
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
@@ -956,8 +960,10 @@ TEST_F(DocView, FileDialogsStartInTheProjectsFolderElseTheLastOfTheirKindElseThe
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path root = tmpl;
     const std::filesystem::path docs = root / "Documents", csv = root / "csv", project = root / "project";
-    for (const auto& p : {docs, csv, project})
+    const std::filesystem::path imported = root / "imported", plc = root / "plc";
+    for (const auto& p : {docs, csv, project, imported, plc})
         std::filesystem::create_directories(p);
+    std::ofstream(plc / "plant.pro") << "PLC project\n";
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(root.string()));
     CGuiPrompts prompts;
@@ -990,6 +996,10 @@ TEST_F(DocView, FileDialogsStartInTheProjectsFolderElseTheLastOfTheirKindElseThe
         {"an open of the same kind", false, ".csv", "*.csv", "", csv},
         {"another kind: documents", true, ".pdf", "Printout.pdf", "", docs},
         {"a proposal with its folder", true, ".pdf", (project / "old.pdf").string(), "", project},
+        {"an import: the folder of the last file imported", false, ".pro", imported.string(),
+         (plc / "plant.pro").string(), imported},
+        {"the next import: where the last was chosen", false, ".pro", imported.string(), "", plc},
+        {"a missing folder given: the last of the kind", false, ".pro", (root / "gone").string(), "", plc},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
