@@ -23,6 +23,7 @@
 #include "project/vaskoradoc.h"
 #include "ui/document.h"
 #include "ui/mdichildwnd.h"
+#include "ui/toolicons.h"
 #include "ui/winapp.h"
 
 #include <QAction>
@@ -360,6 +361,7 @@ void CMainFrame::OnInitMenuPopup(QMenu* pMenu)
         if (!pAction->property("vaskoraPlaceholder").isValid())
             pAction->setProperty("vaskoraPlaceholder", pAction->text());
         pAction->setText(pAction->property("vaskoraPlaceholder").toString());
+        pAction->setStatusTip(LoadPromptText(ID_FILE_MRU_FIRST)); // no path of a file gone from the list
         pAction->setEnabled(false);
         pMenu->insertAction(pBefore, pAction);
         return;

@@ -24,9 +24,6 @@ enum : unsigned {
     IDS_NOT_ENOUGH_SEGMENTS = 63148,
     IDS_SLOT_IN_USE = 63153,
     IDS_TRANSFER_COMPLETE = 62240,
-    ID_PROFILE_UPLOAD = 33057,
-    ID_PROFILE_DOWNLOAD = 33058,
-    ID_PROFILE_DIRECTORY = 33059,
 };
 constexpr unsigned kProgressTemplate = 265;
 constexpr int kWaitMs = 500;

@@ -17,9 +17,11 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 
@@ -38,6 +40,20 @@ public:
         if (hint == SH_Menu_AllowActiveAndDisabled)
             return 1;
         return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+    // The greyed entry the pointer or the keys rest on is framed in the highlight colour
+    // (the base style highlights only entries that can be chosen).
+    void drawControl(ControlElement element, const QStyleOption* pOption, QPainter* pPainter,
+                     const QWidget* pWidget) const override
+    {
+        QProxyStyle::drawControl(element, pOption, pPainter, pWidget);
+        if (element != CE_MenuItem || !(pOption->state & State_Selected) || (pOption->state & State_Enabled))
+            return;
+        pPainter->save();
+        pPainter->setPen(pOption->palette.color(QPalette::Active, QPalette::Highlight));
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->drawRect(pOption->rect.adjusted(1, 0, -2, -1));
+        pPainter->restore();
     }
 };
 

@@ -77,6 +77,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -830,8 +831,10 @@ TEST_F(ProjectCommands, WindowsOfTheMenuCommandsOpenWhollyInsideTheScreen)
         }
     };
     runMenus("without a project:");
+    ASSERT_EQ(DocumentCount(), 0u);
+    App().m_newDevice = projecttest::Device(TYPE_QV90);
     CDocument* pDoc = ModifiedProject();
-    ASSERT_NE(pDoc, nullptr);
+    ASSERT_NE(pDoc, nullptr) << DocumentCount();
     runMenus("with a project:");
     EXPECT_GT(nSeen, 10);
     EXPECT_TRUE(outside.empty()) << [&] {
@@ -1567,6 +1570,15 @@ TEST_F(ProjectCommands, E80ImportLeavingRecordsOutKeepsItsLogOpen)
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     EXPECT_TRUE(sink.IsOpen());
     EXPECT_NE(sink.GetLastMessage().find("(128 in all)"), std::string::npos) << sink.GetLastMessage();
+    // Mended: the window was captioned with the program's name only. It names the import,
+    // and its last state says how it ended (the records left out), not "Please wait.".
+    if (auto* pConsole = dynamic_cast<platform::CConsoleProgressSink*>(&sink)) {
+        const std::string command = LoadResString(ID_IMPORT_E80);
+        EXPECT_EQ(pConsole->GetCaption(), command.substr(command.find('\n') + 1));
+        EXPECT_NE(pConsole->GetInfo().find("(128 in all)"), std::string::npos) << pConsole->GetInfo();
+    } else {
+        ADD_FAILURE() << "the test's progress sink is the console's";
+    }
     sink.Close();
     CDeviceType::SetSupportVersionLookup(nullptr);
 }

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QCursor>
 #include <QDir>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -322,7 +323,10 @@ TEST_F(MainFrame, EveryMenuEntryPutsItsPromptInTheStatusBar)
         QStatusBar* pBar = frame.GetStatusBarWnd();
         ASSERT_TRUE(pBar);
         int nEntries = 0, nGreyed = 0;
-        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* pMenu, const QString& path) {
+        std::function<void(QMenu*, const QString&, bool)> walk = [&](QMenu* pMenu, const QString& path, bool bTop) {
+            // The pointer away from where the menu comes up (a menu takes no pointer that
+            // has not moved since it opened).
+            QCursor::setPos(frame.mapToGlobal(QPoint(frame.width() - 20, frame.height() - 20)));
             pMenu->popup(frame.mapToGlobal(QPoint(10, 10)));
             QApplication::processEvents();
             ASSERT_TRUE(pMenu->isVisible()) << path.toStdString();
@@ -334,23 +338,25 @@ TEST_F(MainFrame, EveryMenuEntryPutsItsPromptInTheStatusBar)
             }
             // The keys: Down from the top reaches every entry, greyed ones too.
             std::set<QAction*> reached;
-            for (size_t i = 0; i < 2 * pMenu->actions().size() && reached.size() < entries.size() + submenus.size();
-                 ++i) {
+            const size_t nKeys = 2 * static_cast<size_t>(pMenu->actions().size());
+            for (size_t i = 0; i < nKeys && reached.size() < entries.size() + submenus.size(); ++i) {
                 QTest::keyClick(pMenu, Qt::Key_Down);
                 QAction* pActive = pMenu->activeAction();
                 if (!pActive)
                     continue;
                 reached.insert(pActive);
-                if (!pActive->menu())
+                if (!pActive->menu()) {
                     EXPECT_EQ(pBar->currentMessage(), pActive->statusTip())
                         << (path + " > " + pActive->text()).toStdString();
+                }
             }
             for (QAction* pAction : entries) {
                 const std::string name = (path + " > " + pAction->text()).toStdString();
                 EXPECT_TRUE(reached.count(pAction)) << name << ": not reached by the keys";
                 const unsigned nId = pAction->data().toUInt();
-                const QString prompt = LoadPromptText(nId);
+                const QString prompt = pAction->statusTip();
                 EXPECT_FALSE(prompt.isEmpty()) << name << " (" << nId << ") has no prompt";
+                EXPECT_EQ(prompt, LoadPromptText(nId)) << name;
                 // The pointer resting on it.
                 pBar->clearMessage();
                 QTest::mouseMove(pMenu, pMenu->actionGeometry(pAction).center());
@@ -361,15 +367,15 @@ TEST_F(MainFrame, EveryMenuEntryPutsItsPromptInTheStatusBar)
             }
             pMenu->hide();
             QApplication::processEvents();
+            if (bTop) {
+                EXPECT_TRUE(pBar->currentMessage().isEmpty()) << "out of " << path.toStdString();
+            }
             for (QAction* pAction : submenus)
-                walk(pAction->menu(), path + " > " + pAction->text());
+                walk(pAction->menu(), path + " > " + pAction->text(), false);
         };
-        for (QAction* pTop : frame.menuBar()->actions()) {
-            if (!pTop->menu())
-                continue;
-            walk(pTop->menu(), pTop->text());
-            EXPECT_TRUE(pBar->currentMessage().isEmpty()) << "out of " << pTop->text().toStdString();
-        }
+        for (QAction* pTop : frame.menuBar()->actions())
+            if (pTop->menu())
+                walk(pTop->menu(), pTop->text(), true);
         EXPECT_GT(nEntries, 20);
         EXPECT_GT(nGreyed, 0) << "greyed entries were among them";
         frame.DestroyWindow();

@@ -255,7 +255,10 @@ TEST_F(TransferCommandsGui, EachTransferShowsItsOwnStatusLines)
             EXPECT_EQ(title, Res(c.nTitle));
             EXPECT_NE(info, opened);
         }
-        EXPECT_EQ(progress.m_shown.back().second, Res(IDS_PLEASE_WAIT));
+        // "Please wait." while the values travel; the window left open at the end says how
+        // the transfer ended.
+        EXPECT_EQ(progress.m_shown[progress.m_shown.size() - 2].second, Res(IDS_PLEASE_WAIT));
+        EXPECT_EQ(progress.m_shown.back().second, Res(IDS_TRANSFER_COMPLETE));
         progress.Close();
     }
     platform::SetProgressSink(0, &m_progress);

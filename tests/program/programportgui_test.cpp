@@ -546,6 +546,16 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
         EXPECT_EQ(steps.Handled(), 2u);
     }
     EXPECT_EQ(m_sink.GetPos(), 200) << m_sink.GetLog();
+    // The window named the command and ended saying the transfer was complete (it said
+    // nothing of the kind, and its title line was left from before).
+    const auto prompt = [](unsigned nCommand) {
+        const std::string text = LoadResString(nCommand);
+        return text.substr(0, text.find('\n'));
+    };
+    EXPECT_EQ(m_sink.GetCaption(), LoadResString(62856));
+    EXPECT_EQ(m_sink.GetTitle(), prompt(CProfileFrame::ID_PROFILE_DOWNLOAD));
+    EXPECT_EQ(m_sink.GetInfo(), LoadResString(62240));
+    EXPECT_EQ(m_sink.GetLastMessage(), LoadResString(62240) + "\n");
     EXPECT_EQ(m_emulator.LogLines({"program request WS program 5", "count 16 "}).size(), 3u);
     // A new frame uploads the program.
     m_pFrame->GetProfile()->m_bModified = false;
@@ -569,6 +579,9 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
         Command(CProfileFrame::ID_PROFILE_UPLOAD);
         EXPECT_EQ(steps.Handled(), 2u);
     }
+    EXPECT_EQ(m_sink.GetCaption(), LoadResString(62857));
+    EXPECT_EQ(m_sink.GetTitle(), prompt(CProfileFrame::ID_PROFILE_UPLOAD));
+    EXPECT_EQ(m_sink.GetInfo(), LoadResString(62240));
     CProfile* up = m_pFrame->GetProfile();
     ASSERT_NE(up, nullptr);
     EXPECT_STREQ(up->m_szName, "Two tracks");
@@ -628,6 +641,9 @@ TEST_F(ProgramPortGui, DownloadWithoutRoomWritesTheOldProgramBack)
     ASSERT_FALSE(m_prompts.m_texts.empty());
     EXPECT_EQ(m_prompts.m_texts[0], question);
     EXPECT_EQ(m_prompts.m_messages, std::vector<unsigned>{63148});
+    // The profile was not sent: the window says why, not that the transfer is complete.
+    EXPECT_EQ(m_sink.GetInfo(), LoadResString(63148));
+    EXPECT_EQ(m_sink.GetLog().find(LoadResString(62240)), std::string::npos) << m_sink.GetLog();
     auto back = Get(0);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back->m_szName, "Old");
@@ -654,6 +670,7 @@ TEST_F(ProgramPortGui, FailedDownloadWritesTheDeletedProgramBack)
     ASSERT_EQ(steps.Handled(), 2u);
     EXPECT_NE(m_sink.GetLog().find(LoadResString(63118)), std::string::npos);
     EXPECT_NE(m_sink.GetLog().find(LoadResString(63117)), std::string::npos) << m_sink.GetLog();
+    EXPECT_EQ(m_sink.GetInfo(), LoadResString(63117)) << "the last word of the window";
     auto back = Get(7);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back->m_szName, "Old");
