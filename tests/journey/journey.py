@@ -608,8 +608,14 @@ class Journey:
         time.sleep(0.5)  # placed by the window manager once mapped
         self.inside_screen(wid, "the readme window")
         self.shot(f"{self.n:02d}-readme")
-        self.x.xdotool("windowactivate", "--sync", wid, check=False)
-        self.x.xdotool("key", "--window", wid, "alt+F4", check=False)
+        # Alt+F4 only once the viewer's window has the focus (it would end the program).
+        deadline = time.monotonic() + 10
+        while self.x.xdotool("getactivewindow", check=False).strip() != wid:
+            if time.monotonic() > deadline:
+                raise JourneyError("the readme window does not take the focus")
+            self.x.xdotool("windowactivate", "--sync", wid, check=False)
+            time.sleep(0.1)
+        self.x.xdotool("key", "alt+F4")
         self.p.wait_window_gone(wid, 20, what="the readme window")
         self.x.xdotool("windowactivate", "--sync", self.main_window(), check=False)
         self.settle()
