@@ -231,7 +231,11 @@ bool CVaskoraDoc::OnNewDocument()
     }
     m_pParamSet->ValidateValues();
     if (bKeepLog) {
-        ShowProgressEnd(-1); // the log's last line counts the records left out
+        // The window's last words: the log's last line, which counts the records left out.
+        std::string last = sink.GetLastMessage();
+        while (!last.empty() && (last.back() == '\n' || last.back() == '\r'))
+            last.pop_back();
+        sink.SetInfo(last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1));
         sink.EnableOk(true);
     }
     else

@@ -19,6 +19,7 @@
 #include "ui/accesscodedlg.h"
 #include "ui/mdichildwndx.h"
 #include "ui/mdiframewnd.h"
+#include "ui/progressdlg.h"
 #include "ui/winapp.h"
 
 #include <QMetaObject>
@@ -118,6 +119,15 @@ void CVaskoraDoc::ShowProgressEnd(int nResult)
         sink.SetInfo(ResText(IDS_TRANSFER_COMPLETE));
         return;
     }
+    // A transfer that said in the info line itself how it ended (a device it was not let
+    // adapt to) keeps that.
+    std::string shown;
+    if (const auto* pDlg = dynamic_cast<const CProgressDlg*>(&sink))
+        shown = pDlg->m_strInfo;
+    else if (const auto* pConsole = dynamic_cast<const platform::CConsoleProgressSink*>(&sink))
+        shown = pConsole->GetInfo();
+    if (!shown.empty() && shown != ResText(IDS_PLEASE_WAIT))
+        return;
     // The log's last line says what went wrong; a transfer refused before it began says
     // no more than that it failed.
     std::string last = sink.GetLastMessage();
