@@ -2,6 +2,8 @@
 // that interrupted saves left behind.
 #include "platform/atomicfile.h"
 
+#include "platform/privatefolder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -253,7 +255,10 @@ bool CAtomicFile::Open(const std::filesystem::path& target, unsigned flags)
     if (m_strTarget.empty() || m_strTarget == "." || m_strTarget == "..")
         return false;
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    if (flags & kCreateFolders) {
+    m_bPrivate = (flags & kPrivate) != 0;
+    if ((flags & kCreateFolders) && m_bPrivate) {
+        CreatePrivateFolders(dir);
+    } else if (flags & kCreateFolders) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
     }
@@ -309,12 +314,13 @@ bool CAtomicFile::Commit()
         Abandon();
         return false;
     }
-    // A file that is replaced keeps its access rights.
+    // A file that is replaced keeps its access rights; a private one is the user's alone.
     struct stat st
     {
     };
-    const mode_t mode =
-        ::fstatat(m_dirFd, m_strTarget.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = m_bPrivate                                             ? mode_t{0600}
+                        : ::fstatat(m_dirFd, m_strTarget.c_str(), &st, 0) == 0 ? (st.st_mode & 07777)
+                                                                               : (0666 & ~CurrentUmask());
     ::fchmod(m_fd, mode);
     if (::fsync(m_fd) != 0) {
         Abandon();

@@ -21,7 +21,8 @@ class CAtomicFile
 public:
     // Open flags.
     enum : unsigned {
-        kCreateFolders = 1, // create missing folders of the target
+        kCreateFolders = 1, // create missing folders of the target (mode 0700 with kPrivate)
+        kPrivate = 2,       // the file gets mode 0600 (the user's alone), whatever the target had
     };
 
     CAtomicFile() = default;
@@ -37,7 +38,7 @@ public:
     bool Write(const void* data, size_t size);
     bool Write(std::string_view data) { return Write(data.data(), data.size()); }
     // Flushes the file, gives it the target's access rights (a new file gets the usual
-    // rights less the process's mask), renames it over the target and flushes the
+    // rights less the process's mask; kPrivate: 0600 always), renames it over the target and flushes the
     // folder. False when any step fails; the target then keeps its old content (unless
     // only the folder flush failed) and no temporary file is left.
     bool Commit();
@@ -64,6 +65,7 @@ private:
     int m_dirFd = -1;
     int m_fd = -1;
     bool m_bFailed = false;
+    bool m_bPrivate = false;
     std::string m_strTarget; // file name inside the folder
     std::string m_strTemp;
 };

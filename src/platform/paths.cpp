@@ -51,8 +51,8 @@ fs::path ConfigDir(std::string* problem)
             return {};
         return dir;
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    // The settings are the user's alone: missing folders are made with mode 0700.
+    CreatePrivateFolders(dir);
     return dir;
 }
 

@@ -17,7 +17,7 @@ std::filesystem::path ProgramFile();
 
 // Per-user configuration folder: VASKORA_CONFIG_DIR, else $XDG_CONFIG_HOME/Vaskora,
 // else ~/.config/Vaskora, else (no home at all) <temp>/vaskora-<uid>. Created on first
-// use. The last one lies in a folder every user may write to, so it is taken only as a
+// use, missing levels with mode 0700. The last one lies in a folder every user may write to, so it is taken only as a
 // private folder of this user (made with mode 0700): a link, another user's folder or
 // one open to the group or others is refused, the result is empty and `problem` (when
 // given) says why.

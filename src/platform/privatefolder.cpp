@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -37,6 +38,21 @@ bool EnsurePrivateFolder(const std::filesystem::path& dir, bool create, std::str
         return fail(dir.string() + " is open to the group or to others (mode " + mode + ", 0700 expected)");
     }
     return true;
+}
+
+bool CreatePrivateFolders(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    if (dir.empty() || std::filesystem::is_directory(dir, ec))
+        return !dir.empty();
+    // The missing levels from the outermost in.
+    std::filesystem::path path;
+    for (const auto& part : dir) {
+        path /= part;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return std::filesystem::is_directory(dir, ec);
 }
 
 } // namespace platform

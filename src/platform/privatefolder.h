@@ -15,4 +15,8 @@ namespace platform {
 // (when given) says why in a sentence naming the folder.
 bool EnsurePrivateFolder(const std::filesystem::path& dir, bool create, std::string* error = nullptr);
 
+// Creates the missing folders of `dir`, each with mode 0700 (less the process's mask);
+// folders that exist keep their rights. True when `dir` is a folder afterwards.
+bool CreatePrivateFolders(const std::filesystem::path& dir);
+
 } // namespace platform

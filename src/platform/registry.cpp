@@ -95,6 +95,26 @@ void CRegistry::SetSaveRequestHook(std::function<void()> hook)
         SaveLocked();
 }
 
+void CRegistry::NoteChangeLocked(EChange kind, HKey root, std::string_view path, std::string_view name)
+{
+    if (kind == EChange::SetValue || kind == EChange::CreateKey) {
+        // Once between two deletions is enough: the save takes the content from memory.
+        std::string id(1, static_cast<char>('0' + static_cast<int>(kind)));
+        id += static_cast<char>('0' + static_cast<int>(root));
+        ForEachPart(path, [&](std::string_view part) {
+            id += '\\';
+            id += platform::ToLowerAscii(part);
+        });
+        id += '\n';
+        id += platform::ToLowerAscii(name);
+        if (!m_notedSinceDelete.insert(std::move(id)).second)
+            return;
+    } else {
+        m_notedSinceDelete.clear();
+    }
+    m_changes.push_back(SChange{kind, root, std::string(path), std::string(name)});
+}
+
 void CRegistry::ChangedLocked()
 {
     m_dirty = true;
@@ -148,8 +168,10 @@ bool CRegistry::CreateKey(HKey root, std::string_view path)
     std::lock_guard lock(m_mutex);
     const bool existed = FindLocked(root, path) != nullptr;
     CreateLocked(root, path);
-    if (!existed)
+    if (!existed) {
+        NoteChangeLocked(EChange::CreateKey, root, path);
         ChangedLocked();
+    }
     return true;
 }
 
@@ -181,6 +203,7 @@ bool CRegistry::DeleteTree(HKey root, std::string_view path)
     Node* parent = FindLocked(root, parentPath);
     if (!parent || !parent->children.Erase(last))
         return false;
+    NoteChangeLocked(EChange::DeleteTree, root, path);
     ChangedLocked();
     return true;
 }
@@ -256,6 +279,7 @@ bool CRegistry::SetString(HKey root, std::string_view path, std::string_view nam
         return false;
     std::lock_guard lock(m_mutex);
     CreateLocked(root, path)->MakeValue(name).Set(ERegType::String, value, false);
+    NoteChangeLocked(EChange::SetValue, root, path, name);
     ChangedLocked();
     return true;
 }
@@ -266,6 +290,7 @@ bool CRegistry::SetDword(HKey root, std::string_view path, std::string_view name
         return false;
     std::lock_guard lock(m_mutex);
     CreateLocked(root, path)->MakeValue(name).SetDword(value);
+    NoteChangeLocked(EChange::SetValue, root, path, name);
     ChangedLocked();
     return true;
 }
@@ -277,6 +302,7 @@ bool CRegistry::SetBinary(HKey root, std::string_view path, std::string_view nam
     std::lock_guard lock(m_mutex);
     const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
     CreateLocked(root, path)->MakeValue(name).Set(ERegType::Binary, bytes, false);
+    NoteChangeLocked(EChange::SetValue, root, path, name);
     ChangedLocked();
     return true;
 }
@@ -289,6 +315,7 @@ bool CRegistry::DeleteValue(HKey root, std::string_view path, std::string_view n
         return false;
     if (!node->values.Erase(name))
         return false;
+    NoteChangeLocked(EChange::DeleteValue, root, path, name);
     ChangedLocked();
     return true;
 }

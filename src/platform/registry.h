@@ -4,6 +4,14 @@
 // atomically (temporary file, then rename) after a change: at once, at the end of a
 // batch, or - when a program installs a save hook - once for a burst of changes.
 //
+// Other programs (plctool, a second Orvandel) write the same file. A save therefore
+// writes only what this process changed: under a lock every writer of the file takes
+// (flock on "registry.lock" beside it), it reads the file as it is now when another
+// writer replaced it since, applies this process's changes since the last save to it in
+// the order they were made (values set, keys made, values and keys deleted), writes the
+// result and keeps it as the store's content. The file is the user's alone (0600, its
+// folder made 0700).
+//
 // Key paths use backslashes ("Software\\Dravek\\Tavu\\Options"); key and value names
 // are compared ignoring case and keep the spelling of their first use. Values keep the
 // order in which they were created, in memory and in the file.
@@ -20,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 enum class HKey { CurrentUser, LocalMachine, ClassesRoot };
@@ -129,6 +138,14 @@ private:
     CRegistry();
     void EnsureLoadedLocked() const;
     void LoadLocked() const;
+    // Reads `data` (the file's text, which m_fileText holds) into the empty roots.
+    void ParseLocked(std::string_view data) const;
+    // Replaces the content by the file as it is now with this process's changes applied
+    // (SaveLocked, under the file lock); false when the file cannot be read.
+    bool MergeFileLocked() const;
+    // Notes a change for the next save (kind: what was done; name: the value's).
+    enum class EChange : uint8_t { SetValue, DeleteValue, CreateKey, DeleteTree };
+    void NoteChangeLocked(EChange kind, HKey root, std::string_view path, std::string_view name = {});
     void AddLoadProblemLocked(size_t line, const std::string& what) const;
     bool SaveLocked() const;
     void ChangedLocked();
@@ -149,6 +166,27 @@ private:
     mutable bool m_dirty = false;         // changed since the last save (attempt)
     mutable bool m_saveRequested = false; // the hook was called for the changes
     std::function<void()> m_saveHook;
+    // The changes since the last successful save, in order: a value set or key made is
+    // noted once between two deletions (its content is taken from memory at the save).
+    struct SChange
+    {
+        EChange kind;
+        HKey root;
+        std::string path;
+        std::string name;
+    };
+    mutable std::vector<SChange> m_changes;
+    mutable std::unordered_set<std::string> m_notedSinceDelete; // folded identities
+    // The file as this store last read or wrote it (device, inode, size, modification
+    // and change times): while it is unchanged a save need not read it again.
+    struct SFileStamp
+    {
+        bool valid = false;
+        uint64_t dev = 0, ino = 0, size = 0;
+        int64_t sec = 0, nsec = 0, csec = 0, cnsec = 0;
+        bool operator==(const SFileStamp&) const = default;
+    };
+    mutable SFileStamp m_stamp;
     std::string m_company;
     std::string m_application = "Vaskora";
 };

@@ -1,12 +1,15 @@
 // The settings store's file: loading it (damaged lines are skipped and listed) and
 // writing it, one "[root\\path]" line per key followed by its values as
 // "name"="text", "name"=dword:0000002a or "name"=hex:01,ff.
+#include "platform/atomicfile.h"
+#include "platform/privatefolder.h"
 #include "platform/profile.h"
 #include "platform/registrynode.h"
 #include "platform/textutil.h"
 
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,7 +227,10 @@ bool SplitKeyLevels(std::string_view line, size_t from, SKeyLevels& levels)
 
 // Reads a whole file into a new buffer (left as read, not cleared first) followed by
 // kTextPadding zero bytes; false when it cannot be read.
-bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& text, size_t& size)
+// `info` (when given) receives the file's status as it was opened (errno tells why a
+// read failed).
+bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& text, size_t& size,
+                  struct stat* info = nullptr)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -232,18 +238,27 @@ bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& te
     struct stat st
     {
     };
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    if (info)
+        *info = st;
     // A regular file is read into a buffer of its size; anything else grows as it comes.
     size_t capacity =
-        (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024) +
-        kTextPadding;
+        (known && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024) + kTextPadding;
     std::unique_ptr<char[]> data(new (std::nothrow) char[capacity]);
     size = 0;
+    int error = data ? 0 : ENOMEM;
     bool ok = data != nullptr;
     while (ok) {
         if (capacity - size <= kTextPadding) {
             std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity * 2]);
             if (!bigger) {
                 ok = false;
+                error = ENOMEM;
                 break;
             }
             std::memcpy(bigger.get(), data.get(), size);
@@ -255,13 +270,16 @@ bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& te
             continue;
         if (n <= 0) {
             ok = n == 0;
+            error = n < 0 ? errno : 0;
             break;
         }
         size += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
+        errno = error ? error : EIO;
         return false;
+    }
     std::memset(data.get() + size, 0, kTextPadding);
     text = std::move(data);
     return true;
@@ -336,6 +354,21 @@ void WriteTree(std::string& out, const std::string& topPath, const CRegistry::No
     }
 }
 
+// The status of a file as CRegistry::SFileStamp.
+template <typename Stamp> Stamp MakeStamp(const struct stat& st)
+{
+    Stamp stamp;
+    stamp.valid = true;
+    stamp.dev = static_cast<uint64_t>(st.st_dev);
+    stamp.ino = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.csec = static_cast<int64_t>(st.st_ctim.tv_sec);
+    stamp.cnsec = static_cast<int64_t>(st.st_ctim.tv_nsec);
+    return stamp;
+}
+
 } // namespace
 
 std::vector<std::string> CRegistry::GetLoadProblems() const
@@ -382,10 +415,21 @@ void CRegistry::LoadLocked() const
     }
     m_folderProblem.clear();
     m_file = dir / "registry.txt";
+    m_changes.clear();
+    m_notedSinceDelete.clear();
     size_t size = 0;
-    if (!ReadFileText(m_file, m_fileText, size))
+    struct stat st
+    {
+    };
+    m_stamp = {};
+    if (!ReadFileText(m_file, m_fileText, size, &st))
         return;
+    m_stamp = MakeStamp<SFileStamp>(st);
+    ParseLocked(std::string_view(m_fileText.get(), size));
+}
 
+void CRegistry::ParseLocked(std::string_view data) const
+{
     Node* current = nullptr;
     bool skipping = false; // below a key that was skipped: its values go with it
     // The last key line that was taken, with its levels and their keys: the file lists
@@ -412,7 +456,6 @@ void CRegistry::LoadLocked() const
             loadedKeys.push_back(current);
         return *value;
     };
-    const std::string_view data(m_fileText.get(), size);
     size_t pos = 0, lineNumber = 0;
     while (pos < data.size()) {
         size_t end = data.find('\n', pos);
@@ -539,22 +582,164 @@ void CRegistry::LoadLocked() const
         key->children.IndexAddedInOrder();
 }
 
+namespace {
+
+// The lock every writer of the settings file holds from reading the file to replacing it
+// (flock on "registry.lock" beside it, made 0600; a writer that cannot make it goes on
+// without, and its save reports what stands in the way).
+class CSettingsFileLock
+{
+public:
+    explicit CSettingsFileLock(const std::filesystem::path& file)
+    {
+        m_fd = ::open((file.parent_path() / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CSettingsFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    CSettingsFileLock(const CSettingsFileLock&) = delete;
+    CSettingsFileLock& operator=(const CSettingsFileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+using Node = CRegistry::Node;
+
+Node* FindIn(Node* node, std::string_view path)
+{
+    ForEachPart(path, [&](std::string_view part) {
+        if (node)
+            node = node->FindChild(part);
+    });
+    return node;
+}
+
+Node* CreateIn(Node* node, std::string_view path)
+{
+    bool added = false;
+    ForEachPart(path, [&](std::string_view part) { node = &node->MakeChild(part, added); });
+    return node;
+}
+
+void EraseIn(Node* root, std::string_view path)
+{
+    std::string_view parentPath, last;
+    ForEachPart(path, [&](std::string_view part) {
+        last = part;
+        parentPath = path.substr(0, static_cast<size_t>(part.data() - path.data()));
+    });
+    if (Node* parent = last.empty() ? nullptr : FindIn(root, parentPath))
+        parent->children.Erase(last);
+}
+
+} // namespace
+
+bool CRegistry::MergeFileLocked() const
+{
+    struct stat st
+    {
+    };
+    // Nobody replaced the file since this store read or wrote it: memory holds it all.
+    if (m_stamp.valid && ::stat(m_file.c_str(), &st) == 0 && MakeStamp<SFileStamp>(st) == m_stamp)
+        return true;
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    const bool present = ReadFileText(m_file, text, size, &st);
+    if (!present && errno != ENOENT)
+        return false; // errno says why
+    // The file's content becomes the store's; the changes are taken from the old content,
+    // which lives until they are copied.
+    std::unique_ptr<Node> old[3];
+    for (int r = 0; r < 3; ++r) {
+        old[r] = std::move(m_roots[r]);
+        m_roots[r] = std::make_unique<Node>(std::string_view());
+    }
+    const std::unique_ptr<char[]> oldText = std::move(m_fileText);
+    m_fileText = std::move(text);
+    // Damaged lines of another writer's file are skipped, as a load skips them; what the
+    // last load reported stays.
+    std::vector<std::string> problems = std::move(m_loadProblems);
+    const size_t problemCount = m_loadProblemCount;
+    m_loadProblems.clear();
+    if (present)
+        ParseLocked(std::string_view(m_fileText.get(), size));
+    m_loadProblems = std::move(problems);
+    m_loadProblemCount = problemCount;
+    m_stamp = present ? MakeStamp<SFileStamp>(st) : SFileStamp{};
+
+    for (const SChange& change : m_changes) {
+        const int r = static_cast<int>(change.root);
+        Node* into = m_roots[r].get();
+        switch (change.kind) {
+        case EChange::SetValue: {
+            // Its content now (a value deleted since is dropped by the deletion noted after).
+            const Node* from = FindIn(old[r].get(), change.path);
+            const Node::Value* value = from ? from->FindValue(change.name) : nullptr;
+            if (!value)
+                break;
+            Node::Value& copy = CreateIn(into, change.path)->MakeValue(value->Name());
+            if (value->Type() == ERegType::Dword)
+                copy.SetDword(value->Dword());
+            else
+                copy.Set(value->Type(), value->Content(), false);
+            break;
+        }
+        case EChange::CreateKey:
+            if (FindIn(old[r].get(), change.path))
+                CreateIn(into, change.path);
+            break;
+        case EChange::DeleteValue:
+            if (Node* key = FindIn(into, change.path))
+                key->values.Erase(change.name);
+            break;
+        case EChange::DeleteTree:
+            EraseIn(into, change.path);
+            break;
+        }
+    }
+    return true;
+}
+
 bool CRegistry::SaveLocked() const
 {
+    m_dirty = false;
+    m_saveRequested = false;
+    if (m_file.empty()) {
+        // Nothing will ever be written from this folder: no changes are kept for it.
+        m_changes.clear();
+        m_notedSinceDelete.clear();
+        m_saveFailed = true;
+        m_saveError = m_folderProblem;
+        return false;
+    }
+    platform::CreatePrivateFolders(m_file.parent_path());
+    const CSettingsFileLock lock(m_file);
+    errno = 0;
+    if (!MergeFileLocked()) {
+        // A file that is there but cannot be read is not written over: it may hold what
+        // other programs wrote. The changes wait for the next save.
+        const int error = errno;
+        m_saveFailed = true;
+        m_saveError = "cannot read " + m_file.string();
+        if (error != 0)
+            m_saveError += std::string(": ") + std::strerror(error);
+        return false;
+    }
     std::string out = "; Vaskora settings. Written by the program; edit only while it is not running.\n\n";
     for (int r = 0; r < 3; ++r) {
         const Node& root = *m_roots[r];
         WriteTree(out, kRootNames[r], root, !root.values.Empty());
     }
-    m_dirty = false;
-    m_saveRequested = false;
-    if (m_file.empty()) {
-        m_saveFailed = true;
-        m_saveError = m_folderProblem;
-        return false;
-    }
     errno = 0;
-    m_saveFailed = !platform::WriteFileAtomic(m_file, out);
+    platform::CAtomicFile file;
+    m_saveFailed = !(file.Open(m_file, platform::CAtomicFile::kCreateFolders | platform::CAtomicFile::kPrivate) &&
+                     file.Write(out) && file.Commit());
     const int error = errno;
     m_saveError.clear();
     if (m_saveFailed) {
@@ -563,6 +748,15 @@ bool CRegistry::SaveLocked() const
         m_saveError = "cannot write " + m_file.string();
         if (error != 0)
             m_saveError += std::string(": ") + std::strerror(error);
+        return false;
     }
-    return !m_saveFailed;
+    // Written: the file holds every change, and is this store's until another writer
+    // replaces it.
+    m_changes.clear();
+    m_notedSinceDelete.clear();
+    struct stat st
+    {
+    };
+    m_stamp = ::stat(m_file.c_str(), &st) == 0 ? MakeStamp<SFileStamp>(st) : SFileStamp{};
+    return true;
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -541,6 +543,159 @@ TEST_F(RegistryTest, SaveHookGathersABurstOfChangesIntoOneWrite)
     ASSERT_TRUE(reg.WriteProfileInt("Options", "Startup", 2));
     EXPECT_EQ(saves.Take(), 2);
     EXPECT_EQ(requests, 4);
+}
+
+// Another program writing the settings file (plctool registering itself, a second
+// Orvandel): runs `work` in a child process with a store of its own, loaded from the
+// file as it is now. The child's exit status tells whether its saves succeeded.
+template <typename Work> void InOtherProcess(Work work, int startFd = -1)
+{
+    CRegistry& reg = CRegistry::Instance();
+    ASSERT_TRUE(reg.Flush());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        reg.Reload();
+        if (startFd >= 0) {
+            char c;
+            if (read(startFd, &c, 1) != 1)
+                _exit(3);
+        }
+        work(reg);
+        _exit(reg.LastSaveFailed() ? 1 : 0);
+    }
+    if (startFd < 0) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// A save writes what this process changed over the file as it is now: what another
+// writer put there meanwhile stays, and this process sees it afterwards.
+TEST_F(RegistryTest, ASaveKeepsWhatAnotherWriterWroteMeanwhile)
+{
+    const std::string key = "Software\\Shared";
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Mine", "1"));
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Both", "mine first"));
+    InOtherProcess([&](CRegistry& other) {
+        other.SetString(HKey::CurrentUser, key, "Theirs", "registered");
+        other.SetString(HKey::CurrentUser, key, "Both", "theirs");
+        other.SetDword(HKey::ClassesRoot, "CoDeSysProject\\shell", "Tool", 7);
+    });
+    // Held back by a save hook, as in the program, then written at once.
+    reg.SetSaveRequestHook([] {});
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Mine", "2"));
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Later", "3"));
+    ASSERT_TRUE(reg.Flush());
+
+    std::string text;
+    uint32_t tool = 0;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, key, "Theirs", text) && text == "registered") << text;
+    EXPECT_TRUE(reg.GetString(HKey::CurrentUser, key, "Both", text) && text == "theirs") << text;
+    EXPECT_TRUE(reg.GetDword(HKey::ClassesRoot, "CoDeSysProject\\shell", "Tool", tool) && tool == 7);
+    reg.Reload();
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"Mine", "2"},
+                                      {"Later", "3"},
+                                      {"Theirs", "registered"},
+                                      {"Both", "theirs"}}) {
+        EXPECT_TRUE(reg.GetString(HKey::CurrentUser, key, name, text)) << name;
+        EXPECT_EQ(text, value) << name;
+    }
+    EXPECT_TRUE(reg.GetDword(HKey::ClassesRoot, "CoDeSysProject\\shell", "Tool", tool));
+    // A value both changed: the later save wins, here this process's.
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "Both", "mine again"));
+    reg.Reload();
+    EXPECT_EQ((reg.GetString(HKey::CurrentUser, key, "Both", text), text), "mine again");
+}
+
+// Two processes saving at the same time, each change a save of its own (read, merge,
+// write under the file lock): every value of both is in the file at the end.
+TEST_F(RegistryTest, TwoWritersSavingAtOnceLoseNothing)
+{
+    constexpr int kValues = 60;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    InOtherProcess(
+        [](CRegistry& other) {
+            for (int i = 0; i < kValues; ++i)
+                other.SetDword(HKey::CurrentUser, "Software\\Race\\Child", "V" + std::to_string(i),
+                               static_cast<uint32_t>(i));
+        },
+        start[0]);
+    ASSERT_EQ(write(start[1], "go", 2), 2); // one byte each: the child and ...
+    char c;
+    ASSERT_EQ(read(start[0], &c, 1), 1); // ... this process, to start together
+    for (int i = 0; i < kValues; ++i)
+        ASSERT_TRUE(reg.SetDword(HKey::CurrentUser, "Software\\Race\\Parent", "V" + std::to_string(i),
+                                 static_cast<uint32_t>(i)));
+    int status = 0;
+    ASSERT_GT(wait(&status), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(start[0]);
+    close(start[1]);
+    reg.Reload();
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Race\\Parent").size(), size_t{kValues});
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, "Software\\Race\\Child").size(), size_t{kValues});
+}
+
+// Deletions merge as well: a value or key this process deleted stays deleted (with what
+// another writer put below it), one another writer deleted is not brought back, and a
+// value deleted and set again here is written with its last content.
+TEST_F(RegistryTest, DeletionsOfEitherWriterStayDeleted)
+{
+    const std::string key = "Software\\Gone";
+    for (const char* name : {"MineDeleted", "TheirsDeleted", "Kept", "SetAgain"})
+        ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, name, "old"));
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key + "\\Tree\\Sub", "Deep", "old"));
+    ASSERT_TRUE(reg.CreateKey(HKey::CurrentUser, key + "\\EmptyKey"));
+    InOtherProcess([&](CRegistry& other) {
+        other.DeleteValue(HKey::CurrentUser, key, "TheirsDeleted");
+        other.SetString(HKey::CurrentUser, key + "\\Tree\\Sub", "Added", "theirs");
+        other.SetString(HKey::CurrentUser, key, "MineDeleted", "theirs");
+    });
+    reg.SetSaveRequestHook([] {});
+    ASSERT_TRUE(reg.DeleteValue(HKey::CurrentUser, key, "MineDeleted"));
+    ASSERT_TRUE(reg.DeleteTree(HKey::CurrentUser, key + "\\Tree"));
+    ASSERT_TRUE(reg.DeleteKey(HKey::CurrentUser, key + "\\EmptyKey"));
+    ASSERT_TRUE(reg.DeleteValue(HKey::CurrentUser, key, "SetAgain"));
+    ASSERT_TRUE(reg.SetString(HKey::CurrentUser, key, "SetAgain", "new"));
+    ASSERT_TRUE(reg.Flush());
+    reg.Reload();
+    EXPECT_EQ(reg.EnumValues(HKey::CurrentUser, key), (std::vector<std::string>{"Kept", "SetAgain"}));
+    std::string text;
+    EXPECT_EQ((reg.GetString(HKey::CurrentUser, key, "SetAgain", text), text), "new");
+    EXPECT_FALSE(reg.KeyExists(HKey::CurrentUser, key + "\\Tree"));
+    EXPECT_FALSE(reg.KeyExists(HKey::CurrentUser, key + "\\EmptyKey"));
+}
+
+// The settings are the user's alone: a missing settings folder is made 0700 (every level
+// that was missing), the file 0600, also when it was more open before.
+TEST_F(RegistryTest, TheSettingsFolderAndFileArePrivate)
+{
+    const std::filesystem::path dir = platform::ConfigDir();
+    const std::string saved = dir.string();
+    const std::filesystem::path fresh = dir / "fresh" / "Vaskora";
+    std::filesystem::remove_all(dir / "fresh");
+    setenv("VASKORA_CONFIG_DIR", fresh.c_str(), 1);
+    reg.Reload();
+    ASSERT_TRUE(reg.WriteProfileString("Options", "Private", "yes"));
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st
+        {
+        };
+        return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(dir / "fresh"), 0700);
+    EXPECT_EQ(mode(fresh), 0700);
+    EXPECT_EQ(mode(fresh / "registry.txt"), 0600);
+    EXPECT_EQ(mode(fresh / "registry.lock"), 0600);
+    ASSERT_EQ(::chmod((fresh / "registry.txt").c_str(), 0644), 0);
+    ASSERT_TRUE(reg.WriteProfileString("Options", "Private", "still"));
+    EXPECT_EQ(mode(fresh / "registry.txt"), 0600);
+    setenv("VASKORA_CONFIG_DIR", saved.c_str(), 1);
+    reg.Reload();
+    std::filesystem::remove_all(dir / "fresh");
 }
 
 } // namespace
