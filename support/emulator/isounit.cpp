@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -67,6 +68,30 @@ bool Number(std::string_view s, double& v)
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+// Whether a value fits a 32-bit float (what a unit keeps its values as).
+bool FitsFloat(double v)
+{
+    return std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// A value as a 32-bit integer (the fraction dropped); false outside its range.
+bool ToInt32(double v, int32_t& out)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// A value as a 16-bit word (the fraction dropped); false outside the word's range.
+bool ToWord(double v, int16_t& word)
+{
+    if (!(v > -32769.0 && v < 32768.0))
+        return false;
+    word = static_cast<int16_t>(v);
+    return true;
 }
 
 std::string Text(double v)
@@ -243,6 +268,9 @@ bool CIsoUnit::ReadNumber(const CPlace& p, double& v) const
 
 bool CIsoUnit::WriteNumber(const CPlace& p, double v)
 {
+    // A value the place cannot hold is refused, never cut into its bits.
+    if (!FitsFloat(v))
+        return false;
     if (p.type >= 2) {
         m_singles[{p.instance, p.group, p.index}] = v;
         return true;
@@ -253,25 +281,26 @@ bool CIsoUnit::WriteNumber(const CPlace& p, double v)
         return true;
     }
     int16_t& w = b.words.at(static_cast<size_t>(p.position));
+    int32_t whole = 0;
+    if ((p.isFieldbus || p.isLong) && !ToInt32(v, whole))
+        return false;
     if (p.isFieldbus) {
-        const uint32_t u = famdata::FieldbusToWords(static_cast<int32_t>(v));
+        const uint32_t u = famdata::FieldbusToWords(whole);
         w = static_cast<int16_t>(u >> 16);
         b.words.at(static_cast<size_t>(p.position) + 1) = static_cast<int16_t>(u & 0xFFFF);
         return true;
     }
     if (p.isLong) {
-        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
+        const uint32_t u = static_cast<uint32_t>(whole);
         w = static_cast<int16_t>(u >> 16);
         b.words.at(static_cast<size_t>(p.position) + 1) = static_cast<int16_t>(u & 0xFFFF);
         return true;
     }
-    if (p.selector == 0) {
-        w = static_cast<int16_t>(v);
-        return true;
-    }
+    if (p.selector == 0)
+        return ToWord(v, w);
     static const int kShift[] = {0, 0, 4, 8, 12, 0, 4, 8, 0, 4, 0};
     static const int kMask[] = {0, 0xF, 0xF, 0xF, 0xF, 0xFF, 0xFF, 0xFF, 0xFFF, 0xFFF, 0xFFFF};
-    if (p.selector > 10 || v < 0)
+    if (p.selector > 10 || v < 0 || v > 9999) // a field holds at most four decimal digits
         return false;
     const int x = Nibbles(w) < 0 ? 0 : Nibbles(w);
     const int field = Nibbles(static_cast<int>(v));
@@ -541,8 +570,12 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
             return "=0";
         if (code == kCodeLock && group == kGroupLock)
             return "=" + std::to_string(m_config.accessCode.empty() ? kLockOpen : m_bLocked ? kLockClosed : kLockOpened);
-        if (auto it = m_singles.find({instance, group, code}); it != m_singles.end())
-            return "=" + std::to_string(static_cast<int16_t>(it->second));
+        if (auto it = m_singles.find({instance, group, code}); it != m_singles.end()) {
+            int16_t word = 0;
+            if (!ToWord(it->second, word))
+                return Refuse(105, code, 0);
+            return "=" + std::to_string(word);
+        }
         return Refuse(108, code, instance);
     case 'f':
         if (auto it = m_singles.find({instance, group, code}); it != m_singles.end())
@@ -578,12 +611,15 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
             const size_t at = static_cast<size_t>(code - 71);
             if (it == m_blocks.end() || at >= it->second.words.size())
                 return Refuse(108, code, instance);
-            it->second.words[at] = static_cast<int16_t>(value);
+            int16_t word = 0;
+            if (!ToWord(value, word))
+                return Refuse(105, code, 0);
+            it->second.words[at] = word;
             return "=";
         }
         [[fallthrough]];
     case 'g': {
-        if (!hasValue)
+        if (!hasValue || !FitsFloat(value))
             return Refuse(105, code, 0);
         if (op == 'g' && code >= 41 && code < 41 + kMaxValues) {
             auto it = m_blocks.find({instance, group});
@@ -637,7 +673,10 @@ std::string CIsoUnit::Handle(const std::string& body, std::string& what)
             auto it = m_singles.find({instance, group, code + i});
             const double v = it == m_singles.end() ? -32000.0 : it->second;
             any = any || it != m_singles.end();
-            out += (i ? "," : "") + (op == 'F' ? Text(v) : std::to_string(static_cast<int16_t>(v)));
+            int16_t word = 0;
+            if (op == 'W' && !ToWord(v, word))
+                return Refuse(105, code + i, 0);
+            out += (i ? "," : "") + (op == 'F' ? Text(v) : std::to_string(word));
         }
         return any ? out : Refuse(108, code, instance);
     }

@@ -1,7 +1,7 @@
 // ISO 1745 requests to the device emulator: any bytes through its framing (EOT, address,
-// STX, body, ETX, BCC) to its QV800, QV816 and Qv98 text units, or any body straight to a
-// unit. An
-// answer is silence or a body beginning "=" or "?" in 7-bit printable characters.
+// STX, body, ETX, BCC) to its QV800, QV816 and Qv98 text units, or bodies straight to the
+// units, on a line made afresh for every input. An answer is silence or a body beginning
+// "=" or "?" in 7-bit printable characters.
 #include "fuzz_util.h"
 
 #include "line.h"
@@ -9,45 +9,58 @@
 
 #include "famdata.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
-CEmulatedLine& Line()
+// The families of the units, read once.
+struct SFamilies
 {
-    static CEmulatedLine* line = [] {
-        auto* l = new CEmulatedLine(true);
+    famdata::Family q800, q816, text;
+};
+
+const SFamilies& Families()
+{
+    static const SFamilies* families = [] {
+        auto* f = new SFamilies;
         std::string source, error;
         FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "support/devices/qv800.fam", source), "qv800.fam");
-        int address = 1;
-        for (const char* stem : {"Q800", "Q816"}) {
-            famdata::Family family;
-            FUZZ_CHECK(famdata::ParseFamily(source, stem, family, error), error);
-            IsoUnitConfig config;
-            config.address = address++;
-            config.stem = stem;
-            config.accessCode = "Code-7";
-            auto unit = std::make_unique<CIsoUnit>();
-            FUZZ_CHECK(unit->Init(family, config, error), error);
-            l->AddIsoUnit(std::move(unit));
-        }
+        FUZZ_CHECK(famdata::ParseFamily(source, "Q800", f->q800, error), error);
+        FUZZ_CHECK(famdata::ParseFamily(source, "Q816", f->q816, error), error);
         // A Qv98 text unit (values as text requests).
         FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "tests/data/iso/qv98text.fam", source), "qv98text.fam");
-        famdata::Family text;
-        FUZZ_CHECK(famdata::ParseFamily(source, "TQ98", text, error), error);
+        FUZZ_CHECK(famdata::ParseFamily(source, "TQ98", f->text, error), error);
+        return f;
+    }();
+    return *families;
+}
+
+// A line in its starting state, made for each input: what one input leaves in a unit
+// must not meet the next, or a fault found would not show again from its input alone
+// (an input holds a whole sequence of requests instead).
+std::unique_ptr<CEmulatedLine> NewLine()
+{
+    const SFamilies& f = Families();
+    auto line = std::make_unique<CEmulatedLine>(true);
+    std::string error;
+    int address = 1;
+    for (const auto& [family, stem] :
+         {std::pair{&f.q800, "Q800"}, std::pair{&f.q816, "Q816"}, std::pair{&f.text, "TQ98"}}) {
         IsoUnitConfig config;
-        config.address = address;
-        config.stem = "TQ98";
+        config.address = address++;
+        config.stem = stem;
         config.accessCode = "Code-7";
         auto unit = std::make_unique<CIsoUnit>();
-        FUZZ_CHECK(unit->Init(text, config, error), error);
-        l->AddIsoUnit(std::move(unit));
-        return l;
-    }();
-    return *line;
+        FUZZ_CHECK(unit->Init(*family, config, error), error);
+        line->AddIsoUnit(std::move(unit));
+    }
+    return line;
 }
 
 void Check(const CEmulatedLine::IsoReply& reply)
@@ -63,15 +76,18 @@ void Check(const CEmulatedLine::IsoReply& reply)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Line();
+    Families();
     return 0;
 }
 
+// The first byte picks the form: framed requests (EOT, address, STX, body, ETX, BCC) one
+// after another, or bodies straight to the units, one a line, each line's first byte the
+// unit's address.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    CEmulatedLine& line = Line();
+    const std::unique_ptr<CEmulatedLine> line = NewLine();
     const uint8_t mode = data[0] % 2;
     ++data;
     --size;
@@ -86,11 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (got == 0)
                 break;
             if (got == 1)
-                Check(line.HandleIso(address, body));
+                Check(line->HandleIso(address, body));
         }
         return 0;
     }
-    const int address = data[0] % 4;
-    Check(line.HandleIso(address, std::string(reinterpret_cast<const char*>(data + 1), size - 1)));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start)
+            Check(line->HandleIso(static_cast<unsigned char>(text[start]) % 4,
+                                  std::string(text.substr(start + 1, end - start - 1))));
+        start = end + 1;
+    }
     return 0;
 }
