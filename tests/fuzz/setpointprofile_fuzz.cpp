@@ -5,18 +5,18 @@
 
 #include "program/profile.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// One file per process: the fuzz run starts several processes side by side.
+// The files go into the process's private scratch folder (made with mkdtemp, removed at
+// exit): never a name in the shared temporary folder that another user could plant a
+// link on.
 std::string FilePath(const char* pszWhat)
 {
-    return "/tmp/vaskora_fuzz_pfl_" + std::to_string(getpid()) + "_" + pszWhat + ".pfl";
+    return (fuzzutil::ScratchDir() / (std::string("profile_") + pszWhat + ".pfl")).string();
 }
 
 } // namespace
@@ -24,12 +24,8 @@ std::string FilePath(const char* pszWhat)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string in = FilePath("in");
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!fuzzutil::WriteFile(in, std::string_view(reinterpret_cast<const char*>(data), size)))
         return 0;
-    }
     CProfile profile;
     if (!profile.Load(in))
         return 0;
