@@ -379,8 +379,27 @@ int CProjectPrinter::ComposePages(int nTarget)
 
 // ---- device page --------------------------------------------------------------------------
 
+void CProjectPrinter::DeviceRowLook()
+{
+    RowFont();
+    Framed();
+    m_pRow->SetColWidths("2000, 7000");
+    m_pRow->SetAlignments("1, 1");
+}
+
+void CProjectPrinter::DeviceRowNewPage(int nHeight)
+{
+    // A page too short for the whole device page (A5 landscape) goes on on the next, its
+    // rows looking as before the header and footer.
+    if (RoomLeft() >= nHeight || IsPageEmpty())
+        return;
+    NewPage(0);
+    DeviceRowLook();
+}
+
 void CProjectPrinter::LabelRow(unsigned nLabel, const std::string& value)
 {
+    DeviceRowNewPage(kRowHeight);
     m_pRow->Draw();
     m_pRow->DrawCellRes(0, nLabel);
     m_pRow->DrawCell(1, value);
@@ -405,9 +424,7 @@ void CProjectPrinter::PrintDevicePage()
     row.Draw();
     row.DrawCellRes(0, 62823);
     row.Advance(110);
-    row.SetColWidths("2000, 7000");
-    row.SetAlignments("1, 1");
-    RowFont();
+    DeviceRowLook();
     LabelRow(62804, m_strDocTitle);
     LabelRow(62842, m_strProgramVersion);
     d.BuildOrderCode(true);
@@ -485,12 +502,15 @@ void CProjectPrinter::PrintDevicePage()
     LabelRow(62788, date);
     FormatCTimeText(set.m_tChanged, &date);
     LabelRow(62787, date);
-    // The description: as high as its lines, at most the page less 6000 twips.
+    // The description: as high as its lines. When it does not fit below the rows above it
+    // begins a page of its own; one higher than a page's body is cut at the footer.
     int h = row.DrawCell(1, set.m_strDescription + " ", true, true);
     if (h > 0) {
-        h = std::min(h, m_nPageHeight - 6000);
         h = std::max(h, 300);
-        row.SetRowHeight(std::max(h + 120, 420));
+        int height = std::max(h + 120, 420);
+        DeviceRowNewPage(height);
+        height = std::min(height, std::max(RoomLeft(), 420));
+        row.SetRowHeight(height);
         row.Draw();
         const int y = row.m_y;
         row.m_y += 60;

@@ -184,6 +184,10 @@ private:
     void Framed();
     // Label and value row of the device page.
     void LabelRow(unsigned nLabel, const std::string& value);
+    // The look of the device page's label and value rows.
+    void DeviceRowLook();
+    // A new page, its rows in that look, unless a row of nHeight twips still fits.
+    void DeviceRowNewPage(int nHeight);
     std::string OptionText(int k) const;
     // The "value" items of the slot section (entry names), in order.
     const std::vector<std::pair<std::string, std::string>>& SlotItems();

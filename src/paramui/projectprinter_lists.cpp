@@ -159,27 +159,34 @@ void CProjectPrinter::PrintAlarmAssignment()
             const auto at = std::find_if(list.begin(), list.end(), [&](const std::string& t) { return t > text; });
             list.insert(at, text);
         }
-    TitleFont();
-    Framed();
-    row.SetColWidths("9000");
-    row.SetAlignments("1");
-    row.Draw();
-    row.DrawCellRes(0, 62820);
-    row.Advance(110);
-    row.SetColWidths("360, 1440, 1440, 1440, 1440, 1440, 1440");
-    row.SetAlignments("1, 2, 2, 2, 2, 2, 2");
-    row.Draw();
-    for (int g = 1; g <= 6; ++g)
-        row.DrawCell(g, Num(g));
-    row.SetAlignments("1, 1, 1, 1, 1, 1, 1");
-    RowFont();
-    row.Advance(110);
-    for (size_t r = 0; r < 32; ++r) {
+    auto header = [&] {
+        TitleFont();
+        Framed();
+        row.SetColWidths("9000");
+        row.SetAlignments("1");
+        row.Draw();
+        row.DrawCellRes(0, 62820);
+        row.Advance(110);
+        row.SetColWidths("360, 1440, 1440, 1440, 1440, 1440, 1440");
+        row.SetAlignments("1, 2, 2, 2, 2, 2, 2");
+        row.Draw();
+        for (int g = 1; g <= 6; ++g)
+            row.DrawCell(g, Num(g));
+        row.SetAlignments("1, 1, 1, 1, 1, 1, 1");
+        RowFont();
+        row.Advance(110);
+    };
+    header();
+    for (size_t r = 0; r < 32 && !m_bPastPage; ++r) {
         bool any = false;
         for (const auto& list : groups)
             any = any || r < list.size();
         if (!any)
             break;
+        // A table longer than the page goes on with its header on the next one.
+        NewPage(1);
+        if (IsPageEmpty())
+            header();
         row.Draw();
         row.DrawCell(0, Num(static_cast<int>(r) + 1));
         for (size_t g = 0; g < groups.size(); ++g)
@@ -435,6 +442,8 @@ void CProjectPrinter::ModuleSubList(const std::vector<int>& numbers, unsigned nH
     if (numbers.empty())
         return;
     CPrintSurface& row = *m_pRow;
+    // The header with a first row, or both on the next page.
+    NewPage(2);
     auto header = [&] {
         row.Advance(10);
         Framed();

@@ -46,11 +46,16 @@ int CPrintPager::EndPass()
     return m_nPageCount;
 }
 
+int CPrintPager::RoomLeft() const
+{
+    return m_pRow ? m_nPageHeight - kFooterGap - m_pRow->m_y : 0;
+}
+
 void CPrintPager::NewPage(int nRows)
 {
     if (!m_pRow)
         return;
-    if (nRows > 0 && m_nPage > 0 && m_pRow->m_y + nRows * kRowHeight + 450 <= m_nPageHeight)
+    if (nRows > 0 && m_nPage > 0 && nRows * kRowHeight <= RoomLeft())
         return;
     ++m_nPage;
     m_bOnPage = m_nPage == m_nTargetPage;

@@ -56,6 +56,8 @@ class CPrintPager
 public:
     // The height of a standard row, twips.
     static constexpr int kRowHeight = 300;
+    // What rows leave free at the page's foot: the footer's row and 150 twips above it.
+    static constexpr int kFooterGap = 450;
 
     explicit CPrintPager(CPrintSurface* pRow = nullptr) : m_pRow(pRow) {}
     virtual ~CPrintPager() = default;
@@ -67,6 +69,9 @@ public:
     int EndPass();
     // A new page unless nRows rows (above 0) still fit above the bottom.
     void NewPage(int nRows);
+    // The height a row may take from m_y down on this page: to the footer's top, less the
+    // gap NewPage keeps above it.
+    int RoomLeft() const;
     // One row down unless the page is empty.
     void Gap();
     // A new page unless the page is empty.

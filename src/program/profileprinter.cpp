@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kOriginX = 2500; // hundredths of a millimetre from the paper's le
 constexpr int kOriginY = 2000; // ... and from its top edge
 constexpr unsigned kTitleLine = 128;
 constexpr unsigned kPageOf = 62809;
+// What rows leave free at the page's foot: the footer's row and 150 twips above it.
+constexpr int kFooterGap = 450;
 } // namespace
 
 void CProfilePrinter::SetupPage(CPrintDC* pDC)
@@ -51,11 +54,25 @@ void CProfilePrinter::OnPrint(CPrintDC* pDC, CPrintInfo* pInfo)
 
 void CProfilePrinter::NewPage(CPrintDC* pDC, int nRows)
 {
-    if (nRows != 0 && m_nPageHeight >= m_row.m_y + nRows * 300 + 450)
+    if (nRows != 0 && m_nPageHeight >= m_row.m_y + nRows * 300 + kFooterGap)
         return;
     ++m_nPage;
     m_row.m_bSuppress = m_nPage != m_nPrintPage;
     HeaderAndFooter(pDC);
+}
+
+void CProfilePrinter::ContinueOnNewPage(CPrintDC* pDC)
+{
+    const int page = m_nPage;
+    NewPage(pDC, 1);
+    if (m_nPage == page)
+        return;
+    // The header and footer took the row: the table's look again.
+    m_row.SetBorders(10, 20, 10, 20, 1);
+    m_row.SetColWidths("3500, 5000");
+    m_row.SetAlignments("1, 1");
+    m_row.SetFont("Arial", 8, false, false);
+    m_row.m_x = 250;
 }
 
 void CProfilePrinter::HeaderAndFooter(CPrintDC* pDC)
@@ -112,21 +129,27 @@ void CProfilePrinter::Compose(CPrintDC* pDC, int nPage)
     m_row.Advance(10);
     m_row.SetFont("Arial", 8, false, false);
     m_row.m_x = 250;
-    for (const std::string& line : m_pProfile->m_astrParaLines)
+    for (const std::string& line : m_pProfile->m_astrParaLines) {
+        // A page too short for every line (A5 landscape) goes on on the next.
+        ContinueOnNewPage(pDC);
         PrintLine(pDC, line);
+    }
     m_row.m_x = 0;
     m_row.Advance(300);
 
-    if (bLandscape)
+    // The chart: in landscape on a page of its own, in portrait three quarters of the
+    // page's width high below the parameters, or from the top of the next page when it
+    // does not fit there; never lower than the footer's top.
+    int chartHeight = m_nPageWidth * 3 / 4;
+    if (bLandscape || m_row.m_y + 300 + chartHeight > m_nPageHeight - kFooterGap)
         NewPage(pDC, 0);
-
-    // The chart, on the page being drawn only.
+    chartHeight = bLandscape ? m_nPageHeight - m_row.m_y - 900
+                             : std::min(chartHeight, m_nPageHeight - kFooterGap - m_row.m_y - 300);
+    // On the page being drawn only.
     if (!m_row.m_bSuppress && m_pChart && !m_pChart->isNull()) {
         CPrintDib dib;
-        if (dib.FromBitmap(m_pChart, nullptr, 24)) {
-            const int height = bLandscape ? m_nPageHeight - m_row.m_y - 900 : m_nPageWidth * 3 / 4;
-            dib.Stretch(pDC, m_row.m_x, m_row.m_y + 300, m_nPageWidth, height);
-        }
+        if (dib.FromBitmap(m_pChart, nullptr, 24))
+            dib.Stretch(pDC, m_row.m_x, m_row.m_y + 300, m_nPageWidth, chartHeight);
     }
 
     // The segments start on a new page.
@@ -147,6 +170,8 @@ void CProfilePrinter::Compose(CPrintDC* pDC, int nPage)
             m_row.SetColWidths("8500");
             m_row.SetAlignments("1");
             m_row.SetFont("Arial", 8, true, false);
+        } else {
+            ContinueOnNewPage(pDC);
         }
         m_row.m_x = 250;
         PrintLine(pDC, line);

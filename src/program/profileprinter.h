@@ -42,6 +42,8 @@ public:
 private:
     void SetupPage(CPrintDC* pDC);
     void NewPage(CPrintDC* pDC, int nRows);
+    // A new page unless a row still fits; a new page's table rows look as before it.
+    void ContinueOnNewPage(CPrintDC* pDC);
     void HeaderAndFooter(CPrintDC* pDC);
     void Compose(CPrintDC* pDC, int nPage);
     void PrintLine(CPrintDC* pDC, const std::string& line);

@@ -252,6 +252,9 @@ int CPrintRow::DrawCell(CPrintDC* pDC, int nCol, const QString& text, bool bWord
         p->setPen(ColorFromRef(m_crText));
         p->setBackground(QBrush(ColorFromRef(m_crFill)));
         p->setBackgroundMode(Qt::OpaqueMode);
+        // Lines beyond the cell's foot stay inside it (a description cut at the footer).
+        if (bWordBreak)
+            p->setClipRect(cell.adjusted(0, 0, 1, 1), Qt::IntersectClip);
         p->drawText(cell, flags, shown, &bound);
     }
     p->restore();

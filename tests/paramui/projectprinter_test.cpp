@@ -66,16 +66,19 @@ public:
     {
         return text.empty() ? 0 : 110 * static_cast<int>(text.size()) + 121;
     }
-    void DrawGraph(CProgGraph& graph, int, int y, int, int) override
+    void DrawGraph(CProgGraph& graph, int, int y, int, int nHeight) override
     {
-        if (!m_bSuppress)
+        if (!m_bSuppress) {
             m_graphs.push_back({y, graph.m_nPoints});
+            m_graphBoxes.push_back({y, nHeight});
+        }
     }
     void Clear()
     {
         m_frames.clear();
         m_cells.clear();
         m_graphs.clear();
+        m_graphBoxes.clear();
     }
     // The row of cells at y, column by column.
     std::vector<std::string> RowAt(int y) const
@@ -99,6 +102,7 @@ public:
     std::vector<std::pair<int, int>> m_frames;
     std::vector<SCell> m_cells;
     std::vector<std::pair<int, int>> m_graphs;
+    std::vector<std::pair<int, int>> m_graphBoxes; // top and height of each graph
 };
 
 std::string Res(unsigned id)
@@ -202,6 +206,76 @@ TEST_F(ProjectPrinterTest, DevicePageRowsInOrder)
                                     [&](const auto& f) { return f.first == description->y - 60; });
     ASSERT_NE(frame, m_row.m_frames.end());
     EXPECT_EQ(frame->second, 3 * 200 + 120);
+}
+
+// The printable extent of a paper (millimetres) as the page set-up gives it: from 25 mm
+// left and 20 mm top to as far from the right and bottom edges, in twips.
+struct SPaper
+{
+    const char* name;
+    double widthMm, heightMm;
+};
+constexpr SPaper kPapers[] = {{"A4", 210, 297}, {"A5", 148, 210}, {"Letter", 215.9, 279.4}};
+
+int Twips(double mm)
+{
+    return static_cast<int>(mm * 1440 / 25.4);
+}
+
+// Every page of every section of the printout, on A4, A5 and Letter, portrait and
+// landscape: each row (frame, text and graph) lies inside the body the page leaves,
+// above the footer's top line (and so above the page's bottom).
+TEST_F(ProjectPrinterTest, EveryRowStaysAboveTheFooterOnEveryPageSize)
+{
+    struct SDevice
+    {
+        int type, busOption;
+    };
+    const SDevice devices[] = {{TYPE_QV90, -1}, {TYPE_QV90P, 2}, {TYPE_MRX, -1}, {TYPE_SN40_C2, -1}, {TYPE_HLM4, -1}};
+    for (const SDevice& device : devices) {
+        CDeviceType d = paramtest::ShippedDevice(device.type, device.busOption);
+        if (device.type == TYPE_QV90P)
+            d.m_nSwOption = 2;
+        ASSERT_NO_FATAL_FAILURE(Open(d));
+        m_set.m_strDescription = "A description\nof several lines\nthat the device page\nprints whole\nas far as\n"
+                                 "the page holds it\nseven\neight\nnine\nten\neleven\ntwelve\nthirteen\nfourteen\n"
+                                 "fifteen\nsixteen\nseventeen\neighteen\nnineteen\ntwenty\ntwenty-one\ntwenty-two";
+        m_printer.m_aChosen = OfferedSections(m_set);
+        for (const SPaper& paper : kPapers)
+            for (const bool landscape : {false, true}) {
+                const double across = landscape ? paper.heightMm : paper.widthMm;
+                const double down = landscape ? paper.widthMm : paper.heightMm;
+                m_printer.m_nPageWidth = Twips(across - 50);
+                m_printer.m_nPageHeight = Twips(down - 40);
+                const int footerTop = m_printer.m_nPageHeight - CPrintPager::kRowHeight;
+                const std::string where = std::string(paper.name) + (landscape ? " landscape" : " portrait") +
+                                          ", device type " + std::to_string(device.type);
+                const int pages = m_printer.ComposePages(0);
+                ASSERT_GE(pages, 1) << where;
+                for (int p = 1; p <= pages; ++p) {
+                    m_row.Clear();
+                    m_printer.ComposePages(p);
+                    CLocString footer;
+                    footer.FormatRes(62809, p, pages);
+                    int footerFrames = 0;
+                    for (const auto& [y, height] : m_row.m_frames) {
+                        if (y == footerTop && height == CPrintPager::kRowHeight && footerFrames++ == 0)
+                            continue; // the footer itself
+                        EXPECT_LE(y + height, footerTop) << where << ", page " << p << ": a frame at " << y;
+                    }
+                    for (const CRecordingRow::SCell& c : m_row.m_cells) {
+                        if (c.y == footerTop && (c.text == footer || c.text == m_printer.m_strTime))
+                            continue;
+                        // A text line is 200 twips high.
+                        EXPECT_LE(c.y + 200, footerTop) << where << ", page " << p << ": \"" << c.text << "\"";
+                    }
+                    for (const auto& [y, height] : m_row.m_graphBoxes)
+                        EXPECT_LE(y + height, footerTop) << where << ", page " << p << ": a graph at " << y;
+                    if (HasFailure())
+                        return; // one page size's report is enough
+                }
+            }
+    }
 }
 
 TEST_F(ProjectPrinterTest, ProgramNodesStartNewPagesWithTableAndGraph)

@@ -13,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/document.h"
 #include "ui/mdiframewndx.h"
+#include "ui/printsetup.h"
 #include "ui/winapp.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,15 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +107,24 @@ std::string PageText(const fs::path& pdf, int nPage)
 {
     const std::string n = std::to_string(nPage);
     return RunText("pdftotext -layout -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+}
+
+// The words of a page of a PDF file with their boxes (points from the page's top).
+struct SPdfWord
+{
+    double yMin, yMax;
+    std::string text;
+};
+std::vector<SPdfWord> PageWords(const fs::path& pdf, int nPage)
+{
+    const std::string n = std::to_string(nPage);
+    const std::string html = RunText("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+    static const std::regex word(
+        R"re(<word xMin="[-0-9.]+" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    std::vector<SPdfWord> words;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+    return words;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -609,6 +632,66 @@ TEST_F(ProfileEditor, PrintoutOnA4)
     EXPECT_EQ(PdfPages(landscape), 3);
     EXPECT_NE(PageText(landscape, 3).find("Page 3 of 3"), std::string::npos);
     EXPECT_EQ(PageText(landscape, 2).find(LoadResString(IDS_PROFILE_PARAMETERS)), std::string::npos);
+}
+
+// After File > Print Setup with another paper or orientation, every page keeps its rows
+// above its footer: no word of the printout lies below the footer's top but the footer's
+// own (date and time, "Page n of m"), on A4, A5 and Letter, portrait and landscape.
+TEST_F(ProfileEditor, EveryRowStaysAboveTheFooterOnEveryPageSize)
+{
+    Command(33049);
+    CProfile& p = Profile();
+    p.SetName("Paper sizes");
+    p.InsertSegments(0, 12);
+    Grids().Refresh();
+    ASSERT_TRUE(Grids().CollectPrintLines());
+    // More header lines than an A5 page in landscape holds.
+    for (int i = 1; i <= 24; ++i)
+        p.m_astrParaLines.push_back("Note" + std::to_string(i) + "\tvalue" + std::to_string(i));
+    const struct
+    {
+        const char* name;
+        QPageSize::PageSizeId id;
+    } papers[] = {{"A4", QPageSize::A4}, {"A5", QPageSize::A5}, {"Letter", QPageSize::Letter}};
+    for (const auto& paper : papers)
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const std::string where =
+                std::string(paper.name) + (orientation == QPageLayout::Landscape ? "_landscape" : "_portrait");
+            SCOPED_TRACE(where);
+            CPrintSetup::Instance().SetPageLayout(
+                QPageLayout(QPageSize(paper.id), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+            const fs::path pdf = m_out / ("profile_" + where + ".pdf");
+            Grids().m_strPrintFile = pdf.string();
+            Grids().m_printOrientation = orientation;
+            m_pFrame->GetGraphView()->RenderForPrint();
+            Grids().OnCmdMsg(ID_FILE_PRINT, ECmdCode::Command, nullptr);
+            const int pages = PdfPages(pdf);
+            ASSERT_GE(pages, 2);
+            std::istringstream date(Grids().m_printer.m_strDate);
+            std::vector<std::string> footerWords{std::istream_iterator<std::string>(date), {}};
+            footerWords.push_back("Page");
+            footerWords.push_back("of");
+            footerWords.push_back(std::to_string(pages));
+            for (int n = 1; n <= pages; ++n) {
+                const std::vector<SPdfWord> words = PageWords(pdf, n);
+                std::vector<std::string> own = footerWords;
+                own.push_back(std::to_string(n));
+                // The footer's top: the highest of its "Page" words (the footer's line).
+                double footerTop = 1e9;
+                for (const SPdfWord& w : words)
+                    if (w.text == "Page")
+                        footerTop = std::min(footerTop, w.yMin);
+                ASSERT_LT(footerTop, 1e9) << "no footer on page " << n;
+                for (const SPdfWord& w : words) {
+                    if (std::find(own.begin(), own.end(), w.text) == own.end()) {
+                        EXPECT_LT(w.yMax, footerTop) << "\"" << w.text << "\" on page " << n << " reaches the footer";
+                    }
+                }
+            }
+            if (HasFailure())
+                break;
+        }
+    CPrintSetup::Instance().Reset();
 }
 
 TEST_F(ProfileEditor, PrintoutMovesHeadingsOnAndPrintsAmpersandsOnce)
