@@ -19,26 +19,31 @@
 
 namespace {
 
-// The families of the units, read once.
-struct SFamilies
+// The units in their starting state, made once from their families.
+const std::vector<CIsoUnit>& Prototypes()
 {
-    famdata::Family q800, q816, text;
-};
-
-const SFamilies& Families()
-{
-    static const SFamilies* families = [] {
-        auto* f = new SFamilies;
+    static const std::vector<CIsoUnit>* units = [] {
+        auto* made = new std::vector<CIsoUnit>;
         std::string source, error;
         FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "support/devices/qv800.fam", source), "qv800.fam");
-        FUZZ_CHECK(famdata::ParseFamily(source, "Q800", f->q800, error), error);
-        FUZZ_CHECK(famdata::ParseFamily(source, "Q816", f->q816, error), error);
+        std::string text;
         // A Qv98 text unit (values as text requests).
-        FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "tests/data/iso/qv98text.fam", source), "qv98text.fam");
-        FUZZ_CHECK(famdata::ParseFamily(source, "TQ98", f->text, error), error);
-        return f;
+        FUZZ_CHECK(fuzzutil::ReadFile(fuzzutil::SourceDir() / "tests/data/iso/qv98text.fam", text), "qv98text.fam");
+        int address = 1;
+        for (const auto& [stem, from] :
+             {std::pair{"Q800", &source}, std::pair{"Q816", &source}, std::pair{"TQ98", &text}}) {
+            famdata::Family family;
+            FUZZ_CHECK(famdata::ParseFamily(*from, stem, family, error), error);
+            IsoUnitConfig config;
+            config.address = address++;
+            config.stem = stem;
+            config.accessCode = "Code-7";
+            CIsoUnit& unit = made->emplace_back();
+            FUZZ_CHECK(unit.Init(family, config, error), error);
+        }
+        return made;
     }();
-    return *families;
+    return *units;
 }
 
 // A line in its starting state, made for each input: what one input leaves in a unit
@@ -46,20 +51,9 @@ const SFamilies& Families()
 // (an input holds a whole sequence of requests instead).
 std::unique_ptr<CEmulatedLine> NewLine()
 {
-    const SFamilies& f = Families();
     auto line = std::make_unique<CEmulatedLine>(true);
-    std::string error;
-    int address = 1;
-    for (const auto& [family, stem] :
-         {std::pair{&f.q800, "Q800"}, std::pair{&f.q816, "Q816"}, std::pair{&f.text, "TQ98"}}) {
-        IsoUnitConfig config;
-        config.address = address++;
-        config.stem = stem;
-        config.accessCode = "Code-7";
-        auto unit = std::make_unique<CIsoUnit>();
-        FUZZ_CHECK(unit->Init(*family, config, error), error);
-        line->AddIsoUnit(std::move(unit));
-    }
+    for (const CIsoUnit& unit : Prototypes())
+        line->AddIsoUnit(std::make_unique<CIsoUnit>(unit));
     return line;
 }
 
@@ -76,7 +70,7 @@ void Check(const CEmulatedLine::IsoReply& reply)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Families();
+    Prototypes();
     return 0;
 }
 
