@@ -249,12 +249,17 @@ private:
     // Pauses the simulation and waits for it; returns the previous pause request.
     int PauseSimulation();
     void RestoreSimulationPause(int nPrevious);
-    int EndSimulationTransfer(int nPause, bool bFailed, bool bAppend);
+    // The common end; `doneText` in place of the complete text of a transfer that ends well.
+    int EndSimulationTransfer(int nPause, bool bFailed, bool bAppend, const std::string& doneText = {});
     // The parameter set into the simulation server (all transferable entries, or with
     // bOnlyChanged those that differ from the reference copy): entry by entry and then
-    // the transfer blocks (Multi: entries only). False when a channel failed.
-    bool WriteSetIntoSimulation(CServerLink& link, bool bOnlyChanged);
-    bool WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged);
+    // the transfer blocks (Multi: entries only). False when a channel failed. pWritten
+    // takes the number of entries written, pChanged whether anything in the simulated
+    // device changed (an entry written or a block that differed).
+    bool WriteSetIntoSimulation(CServerLink& link, bool bOnlyChanged, int* pWritten = nullptr,
+                                bool* pChanged = nullptr);
+    bool WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged, int* pWritten = nullptr,
+                                     bool* pChanged = nullptr);
     // The simulated device's own "ConF_ohnE_Password" as the access code text.
     int ReadSimulatedPassword(std::string& code);
     // Takes slot i out of the slot, description and open lists and deletes it.

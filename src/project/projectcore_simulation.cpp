@@ -75,6 +75,22 @@ bool BlockFits(int32_t offset, int32_t length, int32_t size)
            static_cast<int64_t>(offset) + length <= size;
 }
 
+// What a write while online did: only the values that differ from the device's (the
+// reference copy) travel, so the person is told how many did, or that none differed
+// and nothing was written. Empty when the plain complete text says it.
+std::string OnlineWriteText(int nWritten, bool bChanged)
+{
+    if (nWritten > 0) {
+        CLocString written;
+        if (!written.FormatResList(IDS_ONLINE_VALUES_WRITTEN, {nWritten}))
+            written.assign("#" + std::to_string(IDS_ONLINE_VALUES_WRITTEN));
+        return ResText(IDS_TRANSFER_COMPLETE) + " " + written;
+    }
+    if (!bChanged)
+        return ResText(IDS_ONLINE_NOTHING_WRITTEN);
+    return {};
+}
+
 } // namespace
 
 CServerLink* CProjectCore::SimulationLink() const
@@ -105,12 +121,18 @@ void CProjectCore::RestoreSimulationPause(int nPrevious)
 
 // The common end of the transfers: the pause as before, the bar at 0 and the result in
 // the log (62240 when done; a failed channel is named and the transfer fails).
-int CProjectCore::EndSimulationTransfer(int nPause, bool bFailed, bool bAppend)
+int CProjectCore::EndSimulationTransfer(int nPause, bool bFailed, bool bAppend, const std::string& doneText)
 {
     RestoreSimulationPause(nPause);
     platform::CProgressSink& sink = Sink();
     sink.SetPos(0);
-    std::string text = ResText(bFailed ? IDS_SIMULATION_TRANSFER_FAILED : IDS_TRANSFER_COMPLETE) + "\n";
+    const bool bOwnText = !bFailed && !doneText.empty();
+    std::string text = (bOwnText ? doneText : ResText(bFailed ? IDS_SIMULATION_TRANSFER_FAILED : IDS_TRANSFER_COMPLETE)) + "\n";
+    // The status line says it too, in place of the wait.
+    if (bOwnText) {
+        sink.SetInfo(doneText);
+        sink.Refresh();
+    }
     // A lost server is named, with the way to start it again.
     if (bFailed && IsSimulationServerLost())
         text += ResText(IDS_SIMULATION_SERVER_LOST) + "\n";
@@ -143,11 +165,13 @@ int CProjectCore::WriteToSimulation()
         return -1;
     }
     m_pParamSet->ValidateValues();
-    const bool failed = !WriteSetIntoSimulation(*link, m_bOnline != 0);
-    return EndSimulationTransfer(nPause, failed, true);
+    int nWritten = 0;
+    bool bChanged = false;
+    const bool failed = !WriteSetIntoSimulation(*link, m_bOnline != 0, &nWritten, &bChanged);
+    return EndSimulationTransfer(nPause, failed, true, m_bOnline ? OnlineWriteText(nWritten, bChanged) : std::string());
 }
 
-bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChanged)
+bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChanged, int* pWritten, bool* pChanged)
 {
     platform::CProgressSink& sink = Sink();
     CServerLink* link = &simLink;
@@ -155,6 +179,7 @@ bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChange
     sink.SetRange(0, 3 * n, 1);
     m_pParamSet->BuildTransferList(true);
     bool changed = false;
+    int written = 0;
     bool failed = ChannelFailed(*link);
     const auto& entries = m_pParamSet->m_Entries;
     const auto& refs = m_pRefParamSet->m_Entries;
@@ -167,6 +192,7 @@ bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChange
         if (!transferable || !wanted || !e.m_bTransferEnabled)
             continue;
         failed = !WriteEntry(*link, e, true, changed);
+        ++written;
     }
     if (!failed) {
         // The whole transfer blocks: the device-library server's packed values over the
@@ -208,6 +234,10 @@ bool CProjectCore::WriteSetIntoSimulation(CServerLink& simLink, bool bOnlyChange
             failed = ChannelFailed(*link);
         }
     }
+    if (pWritten)
+        *pWritten = written;
+    if (pChanged)
+        *pChanged = changed || written > 0;
     return !failed;
 }
 
@@ -223,17 +253,20 @@ int CProjectCore::WriteToSimulationMulti()
     if (IsSimulationServerLost())
         return EndSimulationTransfer(nPause, true, false);
     m_pParamSet->ValidateValues();
-    const bool failed = !WriteSetIntoSimulationMulti(*link, m_bOnline != 0);
-    return EndSimulationTransfer(nPause, failed, false);
+    int nWritten = 0;
+    bool bChanged = false;
+    const bool failed = !WriteSetIntoSimulationMulti(*link, m_bOnline != 0, &nWritten, &bChanged);
+    return EndSimulationTransfer(nPause, failed, false, m_bOnline ? OnlineWriteText(nWritten, bChanged) : std::string());
 }
 
-bool CProjectCore::WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged)
+bool CProjectCore::WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChanged, int* pWritten, bool* pChanged)
 {
     platform::CProgressSink& sink = Sink();
     const auto& entries = m_pParamSet->m_Entries;
     const auto& refs = m_pRefParamSet->m_Entries;
     sink.SetRange(0, 2 * static_cast<int>(entries.size()), 1);
     bool changed = false;
+    int written = 0;
     bool failed = ChannelFailed(link);
     for (size_t i = 0; i < entries.size() && !failed; ++i) {
         sink.StepIt();
@@ -246,11 +279,16 @@ bool CProjectCore::WriteSetIntoSimulationMulti(CServerLink& link, bool bOnlyChan
         if (bOnlyChanged && r && e.IsEqual(*r))
             continue;
         failed = !WriteEntry(link, e, false, changed);
+        ++written;
     }
     if (!failed && changed) {
         link.Call(ECallFn::TakeChangedValues, 0);
         failed = ChannelFailed(link);
     }
+    if (pWritten)
+        *pWritten = written;
+    if (pChanged)
+        *pChanged = changed || written > 0;
     return !failed;
 }
 

@@ -40,6 +40,8 @@ enum : unsigned {
     IDS_SIMULATION_TRANSFER_FAILED = 62459, // the simulation did not answer: the transfer failed
     IDS_TRANSFER_COMPLETE = 62240,          // the transfer is done
     IDS_SIMULATION_SERVER_LOST = 62447,     // the simulation server ended: the simulation stopped
+    IDS_ONLINE_VALUES_WRITTEN = 63373,      // a write while online: %d changed values written
+    IDS_ONLINE_NOTHING_WRITTEN = 63374,     // a write while online: no value differed, nothing written
 };
 
 // Shows message nId with the button set; Cancel without registered prompts.

@@ -144,7 +144,14 @@ void CVaskoraDoc::FinishProgress(bool bClose)
     sink.EnableOk(true);
     if (bClose) {
         WaitPumping(kCloseDelayMs, true);
+        // The window goes by itself: its last line stays readable in the main window's
+        // status line.
+        std::string last = sink.GetLastMessage();
+        last.erase(last.find_last_not_of("\r\n") + 1);
+        last.erase(0, last.find_last_of('\n') + 1);
         sink.Close();
+        if (CMDIFrameWnd* pMain = AfxGetMainWnd(); pMain && !last.empty())
+            pMain->SetMessageText(last);
     }
 }
 

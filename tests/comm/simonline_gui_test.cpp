@@ -16,6 +16,7 @@
 #include "project/projectids.h"
 #include "sim/simfactory.h"
 #include "sim/simulation.h"
+#include "ui/progressdlg.h"
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QThread>
 
 #include <csignal>
@@ -334,6 +336,94 @@ TEST_F(SimOnlineGui, GoingOnlineByReadingOtherValuesMarksTheProjectModified)
     ASSERT_EQ(pDoc->m_bOnline, 0);
     ASSERT_NO_FATAL_FAILURE(CloseAnsweringNo(*pDoc));
     EXPECT_TRUE(WaitUntil([&] { return m_pTemplate->GetDocuments().empty(); }, kOnlineDeadline));
+}
+
+} // namespace
+
+namespace {
+
+// The progress window as it stands when the transfer closes it: both status lines and
+// the log.
+class CClosingProgress : public CProgressDlg
+{
+public:
+    void Close() override
+    {
+        if (QDialog* pWnd = GetWindow()) {
+            auto text = [pWnd](int nId) {
+                auto* pLabel = dynamic_cast<QLabel*>(GetDlgItem(pWnd, nId));
+                return pLabel ? pLabel->text().toStdString() : std::string();
+            };
+            m_strTitle = text(IDC_PROGRESS_TITLE);
+            m_strInfo = text(IDC_PROGRESS_INFO);
+            m_strLog = GetLogText();
+            ++m_nClosed;
+        }
+        CProgressDlg::Close();
+    }
+    std::string m_strTitle, m_strInfo, m_strLog;
+    int m_nClosed = 0;
+};
+
+// Write to Device while online on the simulation writes only the values that differ from
+// the device's. Whether it wrote some or found none, it says so in the progress window's
+// status line and log before the window goes by itself, and the main window's status line
+// keeps that line afterwards.
+TEST_F(SimOnlineGui, AWriteWhileOnlineSaysWhatItWroteOrWhyItWroteNothing)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    auto* pSim = dynamic_cast<CSimulation*>(pDoc->m_pSimulation);
+    ASSERT_NE(pSim, nullptr);
+    AnswerDialogs(0);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    ASSERT_EQ(pDoc->m_bOnline, 1) << m_progress.GetLog();
+    const uint32_t sp1 = static_cast<uint32_t>(pDoc->m_pParamSet->GetEntryId("PArA_SetP_SP1"));
+    const float before = static_cast<float>(pDoc->m_pParamSet->GetValue("PArA_SetP_SP1"));
+    auto simulated = [&] {
+        auto ex = pSim->GetLink().Lock();
+        ex.Call(ECallFn::SelectEntry, static_cast<int32_t>(sp1));
+        ex.Call(ECallFn::ReadValue, 0);
+        float f = 0.0f;
+        ex.GetBytes(2, &f, 4);
+        return f;
+    };
+    auto res = [](unsigned id) {
+        CLocString text;
+        text.LoadRes(id);
+        return std::string(text);
+    };
+    CLocString written;
+    ASSERT_TRUE(written.FormatResList(IDS_ONLINE_VALUES_WRITTEN, {1}));
+    struct
+    {
+        const char* what;
+        float sp1; // the project's setpoint before the write
+        std::string text;
+    } const steps[] = {
+        {"nothing changed", before, res(IDS_ONLINE_NOTHING_WRITTEN)},
+        {"the setpoint changed", before + 12.5f, res(IDS_TRANSFER_COMPLETE) + " " + written},
+    };
+    CClosingProgress progress;
+    platform::SetProgressSink(0, &progress);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_FALSE(step.text.empty());
+        pDoc->m_pParamSet->SetValue("PArA_SetP_SP1", step.sp1);
+        m_pFrame->SetMessageText(std::string());
+        const int closed = progress.m_nClosed;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
+        EXPECT_EQ(progress.m_nClosed, closed + 1) << "the window went by itself";
+        EXPECT_FALSE(progress.IsOpen());
+        EXPECT_EQ(progress.m_strInfo, step.text);
+        EXPECT_NE(progress.m_strLog.find(step.text + "\n"), std::string::npos) << progress.m_strLog;
+        EXPECT_EQ(m_pFrame->GetMessageText(), step.text);
+        EXPECT_FLOAT_EQ(simulated(), step.sp1);
+        EXPECT_EQ(pDoc->m_bOnline, 1);
+    }
+    platform::SetProgressSink(0, &m_progress);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
+    EXPECT_EQ(pDoc->m_bOnline, 0);
 }
 
 } // namespace
