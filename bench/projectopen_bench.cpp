@@ -2,13 +2,22 @@
 // device-library server, slots 4 and higher parked), each against the open of the
 // four-device project in turns in the same iteration; and the same opens with the entries
 // exchanged one by one (the way before the lists), for the comparison.
+//
+// And what the user waits for: the program's own open of the same files, each against the
+// core open of the same file in turns in every iteration. `Orvandel /quiet <file>` from
+// its start to its exit, and `Orvandel <file>` (the open of File > Open, without the
+// splash) from its start to the first paint of the parameter window, both on the
+// offscreen platform.
 #include "common/testpaths.h"
 #include "appcore/options.h"
 #include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
+#include "platform/process.h"
 #include "platform/progresssink.h"
 #include "project/projectcore.h"
+
+#include "inturns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -153,6 +163,66 @@ void BM_ProjectOpenEntryByEntry(benchmark::State& state)
     Run(state, false);
 }
 BENCHMARK(BM_ProjectOpenEntryByEntry)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The program's open of the file: `Orvandel /quiet <file>` to its exit (bPaint false), or
+// `Orvandel /restart <file>` until the parameter window first paints. Seconds, negative
+// when the program did not get there or ended with another status than 0.
+double ProgramOpen(const std::string& file, bool bPaint)
+{
+    const std::filesystem::path program = std::filesystem::path(VASKORA_TEST_BIN_DIR) / "Orvandel";
+    std::vector<std::string> args = {bPaint ? "/restart" : "/quiet", "/language=english", file};
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                          std::string("VASKORA_EXIT_AT_FIRST_PAINT=") + (bPaint ? "3" : "0")};
+    platform::CChildProcess child;
+    const auto start = std::chrono::steady_clock::now();
+    if (!child.Start(program, args, env) || !child.WaitExit(120000) || child.ExitStatus() != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The program's open of n devices and the core open of the same file, in turns: the
+// counter "ratio" is the median of program / core, "floor_ms" the core's median time.
+void RunProgram(benchmark::State& state, bool bPaint)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string file = ProjectFile(n);
+    if (file.empty()) {
+        state.SkipWithError("no QV 90P support");
+        return;
+    }
+    benchturns::InTurns(
+        state, [&] { return ProgramOpen(file, bPaint); },
+        [&] {
+            double seconds = 0;
+            return TimedOpen(file, seconds) ? seconds : -1.0;
+        });
+}
+
+void BM_ProgramOpenQuiet(benchmark::State& state)
+{
+    RunProgram(state, false);
+}
+BENCHMARK(BM_ProgramOpenQuiet)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_ProgramOpenToParameterWindow(benchmark::State& state)
+{
+    RunProgram(state, true);
+}
+BENCHMARK(BM_ProgramOpenToParameterWindow)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "online/trendframe.h"
 #include "paramui/bitfielddlg.h"
 #include "paramui/connectorlistdlg.h"
+#include "paramui/parameterframe.h"
 #include "paramui/wizard.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -114,16 +115,25 @@ void ReportNoDisplay()
 
 // A developer setting for the start-up benchmark (bench/startup_bench.cpp):
 // VASKORA_EXIT_AT_FIRST_PAINT=1 ends the process at once when the first widget paints (the
-// splash, where one is shown); =2 when the first widget of the main window paints.
+// splash, where one is shown); =2 when the first widget of the main window paints; =3 when
+// the first widget of a parameter window paints (a project opened from the command line).
 class CExitAtFirstPaint : public QObject
 {
 public:
     bool m_bMainWindowOnly = false;
+    bool m_bParameterWindowOnly = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_bMainWindowOnly) {
             const auto* widget = qobject_cast<QWidget*>(watched);
             if (!widget || !qobject_cast<QMainWindow*>(widget->window()))
+                return QObject::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::Paint && m_bParameterWindowOnly) {
+            const QWidget* widget = qobject_cast<QWidget*>(watched);
+            while (widget && !dynamic_cast<const CParameterFrame*>(widget))
+                widget = widget->parentWidget();
+            if (!widget)
                 return QObject::eventFilter(watched, event);
         }
         if (event->type() == QEvent::Paint) {
@@ -173,8 +183,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
     CExitAtFirstPaint exitAtFirstPaint;
-    if (const int exitAt = qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT"); exitAt == 1 || exitAt == 2) {
+    if (const int exitAt = qEnvironmentVariableIntValue("VASKORA_EXIT_AT_FIRST_PAINT"); exitAt >= 1 && exitAt <= 3) {
         exitAtFirstPaint.m_bMainWindowOnly = exitAt == 2;
+        exitAtFirstPaint.m_bParameterWindowOnly = exitAt == 3;
         app.installEventFilter(&exitAtFirstPaint);
     }
     // VASKORA_WINDOW_TRACE=<file>: window events for a script that drives the program.

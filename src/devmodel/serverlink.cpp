@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <unordered_map>
 #include <thread>
 
 namespace {
@@ -117,6 +118,8 @@ int CServerLink::RemoveStaleChannels()
     // "<prefix><server>.<8 hex digits of the process id>[.<key>]<suffix>"
     const std::string ownPrefix = platform::IpcObjectName(callproto::kBaseNamePrefix, "");
     int removed = 0;
+    // Every server has several objects: each process is asked about once per call.
+    std::unordered_map<unsigned long, bool> running;
     for (const std::string& name : platform::IpcListObjects(callproto::kBaseNamePrefix)) {
         const size_t dot = name.find('.', ownPrefix.size());
         if (dot == std::string::npos || dot + 9 > name.size())
@@ -131,7 +134,10 @@ int CServerLink::RemoveStaleChannels()
         }
         if (!hex || pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
             continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        auto [it, bNew] = running.try_emplace(pid, true);
+        if (bNew)
+            it->second = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+        if (it->second)
             continue; // still running (or not ours to ask): leave it
         if (platform::IpcUnlinkOwned(name))
             ++removed;

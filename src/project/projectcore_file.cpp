@@ -6,10 +6,13 @@
 #include "appcore/versiontext.h"
 #include "devmodel/lostserver.h"
 #include "devmodel/paramset.h"
+#include "platform/paths.h"
 #include "platform/progresssink.h"
+#include "platform/registry.h"
 #include "project/batchfile.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
+#include "project/runtimehold.h"
 
 #include <filesystem>
 
@@ -20,12 +23,52 @@ constexpr const char* kFirstDeviceSection = "\\SingleEngineering";
 // The commands whose progress windows these are (reading names File Open, writing Save).
 constexpr unsigned kCmdFileOpen = 57601;
 constexpr unsigned kCmdFileSave = 57603;
+// The subsection of a device's section that its simulation loads from and saves into.
+constexpr const char* kSimulationSection = "Simulation";
+
+bool IsSectionOrBelow(const std::string& path, const std::string& section)
+{
+    if (path.size() < section.size() || !platform::StartsWithNoCase(path, section))
+        return false;
+    return path.size() == section.size() || path[section.size()] == '\\';
+}
 
 std::string FormatWithPath(unsigned nId, const std::string& path)
 {
     CLocString text;
     text.FormatRes(nId, path);
     return text;
+}
+
+// Parks a slot that was loaded without its runtime objects from the archive section the
+// caller has entered: the parked text is what a save of the open slot writes, the
+// simulation's part taken from that section as it stands. A simulation would have loaded
+// that part and handed it back; for a slot parked at once none is started.
+void ParkLoadedSlot(CProjectDevice& slot, CVyArchive& arc)
+{
+    if (slot.m_nState != CProjectDevice::kOpen || !slot.GetParamSet())
+        return;
+    const std::string base = arc.GetCurrentPath();
+    const bool bSimulation = CRuntimeHold::MakesSimulation(slot.GetParamSet()->m_Device);
+    CVyArchive& parked = slot.m_arcParked;
+    parked.RemoveAll();
+    parked.OpenSection(CProjectDevice::kParkedSection);
+    slot.Save(parked);
+    if (bSimulation) {
+        const std::string from = base + "\\" + kSimulationSection;
+        const std::string to = std::string(CProjectDevice::kParkedSection) + "\\" + kSimulationSection;
+        for (size_t s = 0; s < arc.GetSectionCount(); ++s) {
+            const std::string& path = arc.GetSectionPath(s);
+            if (!IsSectionOrBelow(path, from))
+                continue;
+            parked.OpenSection(to + path.substr(from.size()));
+            arc.GetSection(s)->CopyInto(*parked.GetCurrentSection());
+        }
+        arc.EnterSection(base);
+    }
+    parked.PackSections();
+    slot.Release();
+    slot.m_nState = CProjectDevice::kParked;
 }
 
 } // namespace
@@ -87,13 +130,27 @@ bool CProjectCore::ReadProject(const std::string& path)
         return refuse();
     const int n = static_cast<int>(count) + 1;
 
+    // Every device saves its descriptor's defaults to the settings: written once, when
+    // the open is over.
+    CRegistry::CBatch settings(CRegistry::Instance());
     for (int i = 0; i < n; ++i) {
         if (n >= 2)
             sink.SetCounter(i + 1, n);
         if (!arc.EnterSection(SectionOf(i)))
             return refuse();
+        // A slot past the open list is parked at once: it is built and checked by its
+        // server, but its simulation, connection and engine would only be made to be
+        // deleted again.
+        const bool bParkAtOnce = i >= static_cast<int>(kOpenListSize);
         auto pSlot = std::make_unique<CProjectDevice>();
-        if (!pSlot->Load(arc)) {
+        bool bLoaded = false;
+        if (bParkAtOnce) {
+            CRuntimeHold hold;
+            bLoaded = pSlot->Load(arc);
+        } else {
+            bLoaded = pSlot->Load(arc);
+        }
+        if (!bLoaded) {
             // Load has shown why.
             RemoveAllDevices();
             sink.Close();
@@ -101,10 +158,12 @@ bool CProjectCore::ReadProject(const std::string& path)
         }
         CProjectDevice* pAdded = pSlot.get();
         AppendDevice(std::move(pSlot));
-        if (i >= static_cast<int>(kOpenListSize))
-            pAdded->SetOpen(false);
-        else if (i >= 1)
+        if (bParkAtOnce) {
+            arc.EnterSection(SectionOf(i));
+            ParkLoadedSlot(*pAdded, arc);
+        } else if (i >= 1) {
             PutInFront(pAdded);
+        }
     }
     sink.Close();
     if (!CheckProjectPassword(GetDevice(0)->GetParamSet())) {

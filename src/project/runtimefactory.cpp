@@ -2,6 +2,8 @@
 // environment.
 #include "project/runtimefactory.h"
 
+#include "project/runtimehold.h"
+
 #include "devmodel/devicetype.h"
 
 namespace {
@@ -23,8 +25,29 @@ CRuntimeFactory::SimulationFactory g_simulation;
 CRuntimeFactory::ConnectionFactory g_connection;
 CRuntimeFactory::EngineFactory g_engine;
 std::unique_ptr<IConnectionEnvironment> g_pEnvironment;
+int g_nHolds = 0;
 
 } // namespace
+
+CRuntimeHold::CRuntimeHold()
+{
+    ++g_nHolds;
+}
+
+CRuntimeHold::~CRuntimeHold()
+{
+    --g_nHolds;
+}
+
+bool CRuntimeHold::IsHeld()
+{
+    return g_nHolds > 0;
+}
+
+bool CRuntimeHold::MakesSimulation(const CDeviceType& device)
+{
+    return g_simulation && CRuntimeFactory::ChooseSimulation(device) != CRuntimeFactory::ESimulation::None;
+}
 
 CRuntimeFactory::ESimulation CRuntimeFactory::ChooseSimulation(const CDeviceType& d)
 {
@@ -107,20 +130,20 @@ void CRuntimeFactory::Reset()
 
 std::unique_ptr<ISimulationControl> CRuntimeFactory::CreateSimulation(ESimulation kind, const CDeviceType& device)
 {
-    if (kind == ESimulation::None || !g_simulation)
+    if (kind == ESimulation::None || !g_simulation || CRuntimeHold::IsHeld())
         return nullptr;
     return g_simulation(kind, device);
 }
 
 std::unique_ptr<IDeviceLink> CRuntimeFactory::CreateConnection(EConnection kind, CParamSet& set)
 {
-    return g_connection ? g_connection(kind, set) : nullptr;
+    return g_connection && !CRuntimeHold::IsHeld() ? g_connection(kind, set) : nullptr;
 }
 
 std::unique_ptr<IOnlineEngine> CRuntimeFactory::CreateEngine(EEngine kind, IDeviceLink* pLink, ISimulationControl* pSim,
                                                              CParamSet& set, CParamSet& ref)
 {
-    return g_engine ? g_engine(kind, pLink, pSim, set, ref) : nullptr;
+    return g_engine && !CRuntimeHold::IsHeld() ? g_engine(kind, pLink, pSim, set, ref) : nullptr;
 }
 
 IConnectionEnvironment& CRuntimeFactory::Environment()

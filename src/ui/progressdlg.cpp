@@ -272,6 +272,7 @@ void CProgressDlg::Refresh()
         pBar->setValue(m_nMin);
     }
     m_nLastStepPos = m_nMin;
+    m_bPosShown = false;
 }
 
 void CProgressDlg::SetInfo(const std::string& text)
@@ -292,11 +293,21 @@ void CProgressDlg::SetRange(int nMin, int nMax, int nStep)
 void CProgressDlg::SetPos(int nPos)
 {
     m_nPos = nPos;
+    if (!m_bBarActive || !m_pWnd)
+        return;
+    // The bar moves and the messages are dispatched at a rate a person can follow: the
+    // first position of a range, its end, and otherwise at most every kShowIntervalMs. An
+    // operation that reports every entry of a device would spend its time painting.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_bPosShown && nPos < m_nMax && now - m_tPosShown < std::chrono::milliseconds(kShowIntervalMs))
+        return;
     auto* pBar = Item<QProgressBar>(m_pWnd, IDC_PROGRESS_BAR);
-    if (pBar && m_bBarActive) {
-        pBar->setValue(std::clamp(nPos, pBar->minimum(), pBar->maximum()));
-        platform::PumpOnce();
-    }
+    if (!pBar)
+        return;
+    m_bPosShown = true;
+    m_tPosShown = now;
+    pBar->setValue(std::clamp(nPos, pBar->minimum(), pBar->maximum()));
+    platform::PumpOnce();
 }
 
 int CProgressDlg::StepIt()

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,8 @@ public:
     // operation ended, with the bar and the log left as they are.
     void SetInfo(const std::string& text) override;
     void SetRange(int nMin, int nMax, int nStep) override;
+    // Stores the position; an active bar shows it and one pending message is dispatched
+    // for the first position of a range, for its end, and otherwise at most every 50 ms.
     void SetPos(int nPos) override;
     int StepIt() override;
     bool SetBarActive(bool bActive) override;
@@ -111,6 +114,10 @@ private:
     int m_nPos = 0;
     int m_nLastStepPos = 0;
     bool m_bBarActive = true;
+    // When SetPos last moved the bar and dispatched (none yet since the last Refresh).
+    static constexpr int kShowIntervalMs = 50;
+    bool m_bPosShown = false;
+    std::chrono::steady_clock::time_point m_tPosShown;
     int m_nResult = 0;
     // Lives as long as the object: a text posted from another thread is dropped once it
     // is gone.

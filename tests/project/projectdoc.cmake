@@ -26,6 +26,15 @@ if(TARGET test_vaskoradoc)
   add_dependencies(test_vaskoradoc vaskora_devservers vaskora_devices Hullan2E Hullan2G)
 endif()
 
+# A project of many devices opened through the document with the family simulations, as
+# the program opens it, against the core open (offscreen).
+vaskora_test(test_programopen
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/programopen_test.cpp
+  LIBS vaskora_project_gui vaskora_app_gui vaskora_online vaskora_sim GUI)
+if(TARGET test_programopen)
+  add_dependencies(test_programopen vaskora_devservers vaskora_devices Hullan2E Hullan2G kavorm PlantG PlantE VyTrend pravik)
+endif()
+
 # The device-type selection dialog and grid (offscreen).
 vaskora_test(test_deviceselect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/deviceselect_test.cpp

@@ -188,11 +188,47 @@ TEST_F(ProgressDlg, OtherWindowsKeepRunningDuringALongSetPosLoop)
         while (busy.nsecsElapsed() < 200000) {
         }
     }
-    // About 50 ticks in one second; far fewer would mean the pump starves.
-    EXPECT_GE(ticks, 30);
+    // The positions dispatch at most every 50 ms: about 20 ticks in one second; far
+    // fewer would mean the pump starves.
+    EXPECT_GE(ticks, 10);
     EXPECT_TRUE(g_progressDlg.IsOpen());
     g_progressDlg.Close();
     EXPECT_TRUE(m_pMain->isEnabled());
+}
+
+// An operation that reports every entry (a device's open: thousands of positions in a
+// fraction of a second) has the bar painted and the messages dispatched at a rate a person
+// can follow, not at every position: the first position of a range, at most one every
+// 50 ms, and the end of the range, which the bar then shows.
+TEST_F(ProgressDlg, PositionsInQuickSuccessionDispatchAtAHumanRate)
+{
+    ASSERT_TRUE(g_progressDlg.Show(265, nullptr));
+    auto* pBar = Ctrl<QProgressBar>(g_progressDlg, IDC_PROGRESS_BAR);
+    ASSERT_TRUE(pBar);
+    int pumps = 0;
+    platform::SetPumpHook([&pumps] {
+        ++pumps;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
+    constexpr int kPositions = 5000;
+    g_progressDlg.SetRange(0, kPositions, 1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i < kPositions; ++i) {
+        g_progressDlg.SetPos(i);
+        EXPECT_EQ(g_progressDlg.GetPos(), i);
+    }
+    const qint64 elapsed = clock.elapsed();
+    // The first position, then one a 50 ms (however long the loop took).
+    EXPECT_GE(pumps, 1);
+    EXPECT_LE(pumps, 2 + elapsed / 50) << elapsed << " ms";
+    g_progressDlg.SetPos(kPositions);
+    EXPECT_EQ(pBar->value(), kPositions) << "the end of the range is shown";
+    // A new range shows its first position at once.
+    g_progressDlg.SetRange(0, 100, 1);
+    g_progressDlg.SetPos(7);
+    EXPECT_EQ(pBar->value(), 7);
+    platform::ClearPumpHook();
 }
 
 TEST_F(ProgressDlg, QuietModeKeepsTheWindowHiddenAndStillCollectsTheLog)
