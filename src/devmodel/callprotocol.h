@@ -174,8 +174,13 @@ inline constexpr size_t kFactsEnumMax = 257; // the longest enumeration walk
 // "|" hierarchy), the name text and the description text at 8, 10 and 12 (16 bits each);
 // then the three texts' bytes (code page 1252, each cut as its text field cuts it, no
 // terminator). The answer is the number of records given and moves the walk on by as
-// many; 0 at the end of the walk. The selection stays as it was. A server without the
-// function answers -1, and the caller walks entry by entry.
+// many; 0 at the end of the walk, and only there; kEntryListNoRoom when the next record
+// does not fit into the data area by itself (the walk stays at it: the caller takes that
+// entry with NextEntry and asks for lists again). The selection stays as it was. A server
+// without the function answers -1 before any record, and the caller walks entry by entry;
+// -1 after records were given, or a record given twice, is a broken walk, never a whole
+// one.
+inline constexpr int32_t kEntryListNoRoom = -2;
 inline constexpr size_t kEntryListHead = 14;
 inline constexpr size_t kEntryListId = 0;
 inline constexpr size_t kEntryListTypeWord = 4;
@@ -198,6 +203,13 @@ inline constexpr size_t kWriteListAttributeArg = 6;
 inline constexpr size_t kWriteListValue = 10;
 inline constexpr uint16_t kWriteListAttributes = 1;
 inline constexpr uint16_t kWriteListValueFlag = 2;
+// The count and the most records a list call takes fit the data area.
+static_assert(4 + static_cast<size_t>(kValueListMax) * kWriteListRecord <= kDataSize,
+              "WriteValueList: the count and kValueListMax records must fit the data area");
+static_assert(4 + static_cast<size_t>(kValueListMax) * 4 <= kDataSize &&
+                  static_cast<size_t>(kValueListMax) * kValueListRecord <= kDataSize &&
+                  static_cast<size_t>(kValueListMax) * kLimitsListRecord <= kDataSize,
+              "ReadValueList and LimitsList: kValueListMax ids and their records must fit the data area");
 
 // Layouts inside the data area that several functions share.
 inline constexpr size_t kTextField = 256;    // one text slot (QueryText, NameTexts)

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -283,9 +285,15 @@ bool CParamSet::LoadEntries()
         }
         bListed = listed > 0;
     }
+    // A server that gives an entry again walks in a circle: no set comes of it.
+    std::set<std::pair<int32_t, std::string>> walked;
     while (!bListed && ex.Call(ECallFn::NextEntry, 0) == 0 && m_Entries.size() < kMaxEntries) {
         const int32_t id = ex.GetI32(0);
         const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
+        if (!walked.emplace(id, text).second) {
+            Clear();
+            return false;
+        }
         ReportProgress(++n);
         AddEntry(text, id);
         if (m_Server.IsBroken())
@@ -317,12 +325,33 @@ int CParamSet::LoadEntryLists(int& n)
     namespace cp = callproto;
     auto ex = m_Server.Lock();
     std::vector<uint8_t> area(cp::kDataSize);
+    // The records given so far: a server that gives one again walks in a circle, and
+    // what it listed is no whole list.
+    std::set<std::pair<int32_t, std::string>> listed;
+    auto firstTime = [&](int32_t id, const std::string& text) { return listed.emplace(id, text).second; };
     for (;;) {
         const int32_t given = ex.Call(ECallFn::EntryList, 0);
         if (m_Server.IsBroken())
             return -1;
+        if (given == cp::kEntryListNoRoom) {
+            // The next record does not fit the area: that entry comes by itself, and the
+            // lists go on after it.
+            if (ex.Call(ECallFn::NextEntry, 0) != 0 || m_Server.IsBroken())
+                return -1;
+            const int32_t id = ex.GetI32(0);
+            const std::string text = platform::Cp1252ToUtf8(ex.GetText(4, kTextField));
+            if (!firstTime(id, text))
+                return -1;
+            if (m_Entries.size() >= kMaxEntries)
+                return n;
+            ReportProgress(++n);
+            AddEntry(text, id);
+            continue;
+        }
+        // No lists on this server: before any entry the walk follows; after some the
+        // list broke off, and the set would be short.
         if (given < 0)
-            return n; // no lists on this server (before any entry: the walk follows)
+            return n == 0 ? 0 : -1;
         if (given == 0)
             return n;
         ex.GetBytes(0, area.data(), area.size());
@@ -355,6 +384,8 @@ int CParamSet::LoadEntryLists(int& n)
             };
             SKnownEntry known;
             const std::string entryText = text(textLen);
+            if (!firstTime(id, entryText))
+                return -1;
             known.nTypeWord = typeWord;
             known.strName = text(nameLen);
             known.strDescription = text(descLen);

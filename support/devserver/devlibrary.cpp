@@ -651,8 +651,9 @@ int32_t CDevLibrary::EntryList(uint8_t* d)
         const std::string text = SentText(EntryText(i));
         const SSentNames& names = SentNamesOf(i);
         const size_t size = cp::kEntryListHead + text.size() + names.bytes.size();
+        // A record that does not fit the area by itself is told apart from the end.
         if (at + size > cp::kDataSize)
-            break;
+            return given > 0 ? given : cp::kEntryListNoRoom;
         uint8_t* r = d + at;
         Put32(r, cp::kEntryListId, Fam().entries[i].id);
         Put32(r, cp::kEntryListTypeWord, static_cast<int32_t>(ServedTypeWord(i)));

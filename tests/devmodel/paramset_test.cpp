@@ -338,6 +338,83 @@ TEST_F(ParamSetOpenFailure, FunctionBlockEngineeringWithoutImporter)
     ExpectEmpty(set);
 }
 
+// The entry lists of a server that breaks its walk: the fault server in front of the real
+// one gives the list out in parts of 40 records and, at the second list call, cuts the
+// list off (-1 after records were given), gives the records before once more (for ever:
+// a client that takes them would never end; the proxy ends the walk after a thousand), or
+// says the next record does not fit the data area. A cut or repeated list fails the load
+// and leaves no set; the record that does not fit comes by itself, and the set is whole:
+// the same entries, in the same order, as the real server's own lists give.
+struct SListFault
+{
+    const char* name;
+    const char* fault;
+    bool bLoads;
+};
+
+std::ostream& operator<<(std::ostream& out, const SListFault& row)
+{
+    return out << row.name;
+}
+
+class ParamSetEntryListFault : public ParamSetOpenFailure, public ::testing::WithParamInterface<SListFault>
+{
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"VASKORA_FAULTSERVER_SERVER_DIR", "VASKORA_FAULTSERVER_LIST",
+                                 "VASKORA_FAULTSERVER_LIST_BATCH", "VASKORA_FAULTSERVER_LIST_AT"})
+            ::unsetenv(name);
+        ParamSetOpenFailure::TearDown();
+    }
+    static std::vector<std::pair<int32_t, std::string>> EntriesOf(const CParamSet& set)
+    {
+        std::vector<std::pair<int32_t, std::string>> entries;
+        for (const auto& e : set.m_Entries)
+            entries.emplace_back(e->m_nId, e->m_strEntryName);
+        return entries;
+    }
+};
+
+TEST_P(ParamSetEntryListFault, ShortOrRepeatedListFailsTheLoadAndARecordThatDoesNotFitComesAlone)
+{
+    ASSERT_TRUE(CParamSet::EntryListsOn());
+    const fs::path bin = VASKORA_TEST_BIN_DIR;
+    // The real server's own lists, from the program folder.
+    ::setenv("VASKORA_PROGRAM_DIR", bin.c_str(), 1);
+    CParamSet whole;
+    whole.m_Device = Device(TYPE_QV90, 3);
+    ASSERT_TRUE(whole.Open(nullptr));
+    ASSERT_TRUE(whole.LoadEntries());
+    const auto expected = EntriesOf(whole);
+    ASSERT_GT(expected.size(), 80u) << "more entries than two parts of the list";
+
+    ::setenv("VASKORA_PROGRAM_DIR", m_dir.c_str(), 1);
+    Install(std::string(VASKORA_TEST_TOOL_DIR) + "/faultserver", "DTQ90S03.vkl");
+    Install(bin / "MTQ90S03.vkm", "MTQ90S03.vkm");
+    ::setenv("VASKORA_FAULTSERVER_MODE", "proxy", 1);
+    ::setenv("VASKORA_FAULTSERVER_SERVER_DIR", bin.c_str(), 1);
+    ::setenv("VASKORA_FAULTSERVER_LIST", GetParam().fault, 1);
+    ::setenv("VASKORA_FAULTSERVER_LIST_BATCH", "40", 1);
+    ::setenv("VASKORA_FAULTSERVER_LIST_AT", "2", 1);
+    CParamSet set;
+    set.m_Device = Device(TYPE_QV90, 3);
+    ASSERT_TRUE(set.Open(nullptr));
+    EXPECT_EQ(set.LoadEntries(), GetParam().bLoads);
+    if (GetParam().bLoads) {
+        EXPECT_TRUE(EntriesOf(set) == expected) << set.m_Entries.size() << " entries of " << expected.size();
+    } else {
+        EXPECT_TRUE(set.m_Entries.empty()) << set.m_Entries.size() << " entries of " << expected.size();
+        EXPECT_TRUE(set.m_mapByName.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ParamSetEntryListFault,
+                         ::testing::Values(SListFault{"InParts", "parts", true}, SListFault{"CutShort", "cut", false},
+                                           SListFault{"RepeatedRecords", "repeat", false},
+                                           SListFault{"RecordDoesNotFit", "noroom", true}),
+                         [](const ::testing::TestParamInfo<SListFault>& info) { return std::string(info.param.name); });
+
 // A name with an index is found alike given whole or as name and index, in any case,
 // with indexes of one and two digits; indexes the family lacks find nothing.
 TEST_F(ParamSetTest, IndexedNamesAreFoundWholeOrByNameAndIndex)

@@ -1,5 +1,6 @@
-add_executable(faultserver ${CMAKE_CURRENT_LIST_DIR}/faultserver.cpp)
+add_executable(faultserver ${CMAKE_CURRENT_LIST_DIR}/faultserver.cpp ${CMAKE_SOURCE_DIR}/src/devmodel/serverlink.cpp)
 target_link_libraries(faultserver PRIVATE vaskora_platform)
+target_include_directories(faultserver PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(faultserver PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 vaskora_test(test_serverlink
