@@ -217,6 +217,9 @@ int32_t CDeviceConnectionIso1745::WriteAll(CParamSet* pSet, CParamSet* pReferenc
         return kConnFailed;
     pSet->BuildTransferList(true);
     pSet->GatherFieldbusValues();
+    // The common fieldbus entries took their variants' values through the server.
+    if (pSet->m_Server.IsBroken())
+        return kConnFailed;
     SetParamSet(pSet);
     if (Open() != 0) {
         ReportConnMessage(IDS_CONN_OPEN_FAILED);
@@ -241,6 +244,15 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
 {
     bool bConfigEntered = false;
     int progress = 0;
+    // The block counts and the fieldbus words come from the device-library server: once
+    // it has gone nothing more is sent, and the device leaves the configuration mode with
+    // what it has taken so far. The project reports the lost server.
+    auto stopForLostServer = [&]() -> int32_t {
+        if (bConfigEntered)
+            LeaveConfigMode();
+        Close();
+        return kConnFailed;
+    };
     for (int pass = 1; pass <= 2; ++pass) {
         struct CRun
         {
@@ -277,6 +289,8 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             }
             int nFloats = run.last ? run.last->GetIsoWriteParam1() : 0;
             int nWords = run.last ? run.last->GetIsoWriteParam2() : 0;
+            if (pSet->m_Server.IsBroken())
+                return stopForLostServer();
             // Counts from the server beyond the block's buffers are refused, never sent.
             if (nFloats < 0 || nFloats > kBlockValues || nWords < 0 || nWords > kBlockValues) {
                 ReportConnMessage(IDS_ISO_DEVICE_ERROR, kConnFailed);
@@ -399,6 +413,8 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 auto ex = pSet->m_Server.Lock();
                 const uint32_t words = static_cast<uint32_t>(
                     ex.Call(ECallFn::ValueToFieldbusWords, e.m_bUndefined ? CParamEntry::kNoValue : e.m_nValue));
+                if (pSet->m_Server.IsBroken())
+                    return stopForLostServer();
                 run.words[index] = static_cast<int16_t>(words >> 16);
                 run.words[index + 1] = static_cast<int16_t>(words & 0xFFFF);
                 continue;
@@ -500,6 +516,10 @@ int32_t CDeviceConnectionIso1745::CheckBlockChain(CParamSet* pSet)
             auto ex = pSet->m_Server.Lock();
             ex.Call(ECallFn::SelectEntry, e.m_nId);
             type = ex.Call(ECallFn::FunctionBlockTypeQv98, 0);
+        }
+        if (pSet->m_Server.IsBroken()) {
+            Close(); // no type to check the chain with: the server has gone
+            return kConnFailed;
         }
         if (running < n) {
             int next = 0;

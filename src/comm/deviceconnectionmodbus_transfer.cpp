@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -38,6 +39,8 @@ enum : unsigned {
 constexpr int kRecheckTypes[] = {TYPE_QV40B, TYPE_QV40WH, TYPE_QV20B};
 constexpr uint32_t kRecheckRegister = CDeviceConnectionModbus::kIdentRegister;
 constexpr int kDiagChunk = 512;
+// What a step gives when the device-library server has gone: no library's code.
+constexpr int32_t kServerLost = std::numeric_limits<int32_t>::min();
 
 void SleepMs(int ms)
 {
@@ -564,7 +567,10 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                                 pSet->m_pValueBlock.size() >= static_cast<size_t>(pSet->m_nValueBlockLen) &&
                                 std::memcmp(pReference->m_pValueBlock.data(), pSet->m_pValueBlock.data(),
                                             static_cast<size_t>(pSet->m_nValueBlockLen)) == 0;
-        if (!bSameBlock && WriteEepromBlocks(pSet) > 0)
+        const int32_t blocks = bSameBlock ? 0 : WriteEepromBlocks(pSet);
+        if (blocks < 0)
+            return StopForLostServer();
+        if (blocks > 0)
             bNeedReset = true;
     }
     if (pReference && !bNeedReset) {
@@ -574,16 +580,30 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
         SleepMs(kResetDelayMs);
         if (noAnswer(SendResetCommand()))
             return kConnFailed;
-        RecheckEepromArea(pSet);
+        if (RecheckEepromArea(pSet) == kServerLost) {
+            Close();
+            return kConnFailed;
+        }
     }
     return kConnOk;
 }
 
-// Returns the number of blocks written to the device memory. The blocks are packed from
-// the server's values; values that are not downloaded (read-only ones, and those the
-// transfer options leave out, such as the communication parameters) are first taken from
-// the device into the server, so that the block carries the device's own, and given back
-// to the server afterwards.
+int32_t CDeviceConnectionModbus::StopForLostServer()
+{
+    // The device goes back to work with what it has taken so far; no reset applies a
+    // configuration that came only in part.
+    LeaveConfigModeNoReset();
+    Close();
+    return kConnFailed;
+}
+
+// Returns the number of blocks written to the device memory, or kServerLost. The blocks
+// are packed from the server's values; values that are not downloaded (read-only ones, and
+// those the transfer options leave out, such as the communication parameters) are first
+// taken from the device into the server, so that the block carries the device's own, and
+// given back to the server afterwards. A block goes to the device only as the server packed
+// it: a server that has gone leaves in the data area what an earlier call left there
+// (zeros, say), and the write stops before that block.
 int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
 {
     struct CKept
@@ -628,28 +648,43 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
         kept.push_back(before);
     }
     int written = 0;
+    bool bLost = pSet->m_Server.IsBroken();
     for (const CTransferBlock& block : pSet->m_TransferBlocks) {
+        if (bLost)
+            break;
         if (block.nLength <= 0)
             continue;
         std::vector<uint8_t> data(static_cast<size_t>(block.nLength));
+        int32_t packed = 0;
         {
             auto ex = pSet->m_Server.Lock();
             if (!ex.IsConnected())
                 continue;
-            ex.Call(ECallFn::PackBlock, block.nBlock);
+            packed = ex.Call(ECallFn::PackBlock, block.nBlock);
             ex.GetBytes(0, data.data(), data.size());
+        }
+        if (pSet->m_Server.IsBroken()) {
+            bLost = true;
+            break;
+        }
+        if (packed < 0) {
+            // The server packs no such block: nothing goes in its place.
+            ++m_nFailedValues;
+            continue;
         }
         if (WriteEeprom(block.nAddress, data.data(), block.nLength) != 0)
             ++m_nFailedValues;
         ++written;
     }
+    // The set keeps the project's values, whatever became of the server.
     for (const CKept& k : kept) {
         k.pEntry->m_nValue = k.nValue;
         k.pEntry->m_fValue = k.fValue;
         k.pEntry->m_bUndefined = k.bUndefined;
-        k.pEntry->Write();
+        if (!bLost)
+            k.pEntry->Write();
     }
-    return written;
+    return bLost ? kServerLost : written;
 }
 
 int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
@@ -668,6 +703,9 @@ int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
             }
             address = ex.Call(ECallFn::BlockAddress, k);
         }
+        // The stored numbers and the address are the server's answers or nothing is sent.
+        if (pSet->m_Server.IsBroken())
+            return StopForLostServer();
         const int32_t result = SendDataBlock(kBlockIdWriteMemory, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
         if (tolvane::IsNoAnswer(result)) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
@@ -694,11 +732,16 @@ int32_t CDeviceConnectionModbus::RecheckEepromArea(CParamSet* pSet)
     int16_t probe = 0;
     ReadInts(kRecheckRegister, &probe, 1);
     std::vector<uint8_t> packed(static_cast<size_t>(block.nLength));
+    int32_t packedLength = 0;
     {
         auto ex = pSet->m_Server.Lock();
-        ex.Call(ECallFn::PackBlock, block.nBlock);
+        packedLength = ex.Call(ECallFn::PackBlock, block.nBlock);
         ex.GetBytes(0, packed.data(), packed.size());
     }
+    if (pSet->m_Server.IsBroken())
+        return kServerLost;
+    if (packedLength < 0)
+        return kConnOk; // no block of the server's to compare with
     std::vector<uint8_t> device(packed.size());
     const int32_t result = ReadEeprom(block.nAddress, device.data(), block.nLength);
     if (result == 0 && device[0] != packed[0]) {
@@ -918,6 +961,10 @@ int32_t CDeviceConnectionModbus::CollectBlockBases(CParamSet* pSet)
             auto ex = pSet->m_Server.Lock();
             ex.Call(ECallFn::SelectEntry, e.m_nId);
             expected = ex.Call(ECallFn::FunctionBlockTypeQv108, e.m_nId);
+        }
+        if (pSet->m_Server.IsBroken()) {
+            Close();
+            return kConnFailed; // no type to compare with: the server has gone
         }
         uint16_t header[kBlockHeaderWords] = {};
         const int32_t result = ReadBlockHeader(e.m_nValue, header);

@@ -454,8 +454,12 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     // Adapting the options above talks to the server again.
     if (lostserver::StopForLostServer(m_pParamSet))
         return -1;
-    const int32_t result = m_pConnection->WriteAll(m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
+    int32_t result = m_pConnection->WriteAll(m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
     m_pConnection->RestoreLock();
+    // The blocks and counts the write sends come from the server: one that went away
+    // during the write stopped it, and the write failed, never done.
+    if (lostserver::StopForLostServer(m_pParamSet))
+        result = -1;
     if (m_pMainParamSet)
         m_pMainParamSet->m_Device.SaveDefaults();
     return result;

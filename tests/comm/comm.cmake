@@ -31,7 +31,7 @@ add_dependencies(test_comm emulator tolvane ostrel Hullan2E vaskora_devservers v
 # event loop) is tested here too.
 set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lostserver_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sintasystem_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sintasystem_test.cpp ${CMAKE_CURRENT_LIST_DIR}/writeserverdeath_test.cpp
     ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 set(_commsetup_libs vaskora_comm vaskora_project)
 if(NOT VASKORA_CORE_ONLY)
@@ -42,8 +42,8 @@ vaskora_test(test_commsetup SOURCES ${_commsetup_sources} LIBS ${_commsetup_libs
 if(TARGET test_commsetup AND NOT VASKORA_CORE_ONLY)
   target_compile_definitions(test_commsetup PRIVATE VASKORA_TEST_ENGINE_SETUP=1)
 endif()
-target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
-add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E plctool)
+target_include_directories(test_commsetup PRIVATE ${CMAKE_SOURCE_DIR}/tests/project ${CMAKE_SOURCE_DIR}/tests/devmodel)
+add_dependencies(test_commsetup emulator tolvane vaskora_devservers vaskora_devices Hullan2E plctool faultserver)
 
 # The transfer commands and the live trend windows in the program's main window against
 # the emulator, and going online with the device's simulation, a Q90S and an Npx project
