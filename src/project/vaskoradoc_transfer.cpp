@@ -112,29 +112,33 @@ void CVaskoraDoc::SetProgressCaption(unsigned nCommand)
 void CVaskoraDoc::ShowProgressEnd(int nResult)
 {
     platform::CProgressSink& sink = Sink();
-    if (nResult == 0) {
-        sink.SetBarActive(true);
-        sink.SetRange(0, 1, 1);
-        sink.SetPos(1);
-        sink.SetInfo(ResText(IDS_TRANSFER_COMPLETE));
-        return;
-    }
-    // A transfer that said in the info line itself how it ended (a device it was not let
-    // adapt to) keeps that.
     std::string shown;
     if (const auto* pDlg = dynamic_cast<const CProgressDlg*>(&sink))
         shown = pDlg->m_strInfo;
     else if (const auto* pConsole = dynamic_cast<const platform::CConsoleProgressSink*>(&sink))
         shown = pConsole->GetInfo();
-    if (!shown.empty() && shown != ResText(IDS_PLEASE_WAIT))
-        return;
-    // The log's last line says what went wrong; a transfer refused before it began says
-    // no more than that it failed.
+    // The log's last line.
     std::string last = sink.GetLastMessage();
     while (!last.empty() && (last.back() == '\n' || last.back() == '\r' || last.back() == ' '))
         last.pop_back();
     if (const size_t nl = last.rfind('\n'); nl != std::string::npos)
         last.erase(0, nl + 1);
+    if (nResult == 0) {
+        sink.SetBarActive(true);
+        sink.SetRange(0, 1, 1);
+        sink.SetPos(1);
+        // A transfer that ended with its own line in both the info line and the log (a
+        // write while online: what it wrote, or why it wrote nothing) keeps that.
+        if (shown.empty() || shown != last)
+            sink.SetInfo(ResText(IDS_TRANSFER_COMPLETE));
+        return;
+    }
+    // A transfer that said in the info line itself how it ended (a device it was not let
+    // adapt to) keeps that.
+    if (!shown.empty() && shown != ResText(IDS_PLEASE_WAIT))
+        return;
+    // The log's last line says what went wrong; a transfer refused before it began says
+    // no more than that it failed.
     sink.SetInfo(last.empty() ? ResText(kTransferFailedText) : last);
 }
 
