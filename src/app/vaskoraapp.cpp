@@ -10,6 +10,7 @@
 #include "appcore/appstate.h"
 #include "appcore/language.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -43,6 +44,7 @@
 #include "ui/doctemplate.h"
 #include "ui/document.h"
 #include "ui/helpwindow.h"
+#include "ui/qttranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -361,6 +363,8 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
         return false;
     }
     LoadTextLibraries(g_language.GetIndex());
+    // Qt's own dialogs and buttons speak the interface language too.
+    InstallQtTranslations(g_language.GetIndex());
     if (!InitDeviceSupport()) {
         ReportStartMessage(IDS_NO_DEVICE_SUPPORT, true);
         return false;
@@ -551,9 +555,7 @@ int CVaskoraApp::ExitInstance()
         std::string cause;
         if (!AppendBatchLog(&cause)) {
             const std::string log = BatchLogPath().string();
-            CLocString detail;
-            if (!detail.FormatRes(IDS_BATCH_LOG_CAUSE, log, cause))
-                detail.assign(log + ": " + cause);
+            const std::string detail = FormatResOrId(IDS_BATCH_LOG_CAUSE, {log, cause}, " " + log + ": " + cause);
             std::fprintf(stderr, "Orvandel: %s\n", detail.c_str());
             ReportStartMessage(IDS_BATCH_LOG_NOT_WRITTEN, !g_appState.m_bQuiet);
             nStatus |= kExitBatchLogLost;
@@ -600,9 +602,7 @@ void CVaskoraApp::KeepBatchLog()
 void CVaskoraApp::EndQuietRun(int nSignal)
 {
     if (g_appState.m_bBatchMode) {
-        CLocString text;
-        if (!text.FormatRes(IDS_ENDED_BY_SIGNAL, nSignal))
-            text.assign("#" + std::to_string(IDS_ENDED_BY_SIGNAL) + " " + std::to_string(nSignal));
+        const std::string text = FormatResOrId(IDS_ENDED_BY_SIGNAL, {nSignal}, " " + std::to_string(nSignal));
         g_appState.m_messageLog.push_back(text);
         g_appState.m_messageLog.push_back(kBatchEndLine);
         std::fprintf(stderr, "Orvandel: %s\n", text.c_str());

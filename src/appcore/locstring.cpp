@@ -1,6 +1,7 @@
 // CLocString: checked resource formatting, number texts with a chosen decimal
 // separator and the end-number helper. (The escapes live in locstring_escape.cpp.)
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -298,4 +299,12 @@ std::string ResText(unsigned id)
     CLocString s;
     s.LoadRes(id);
     return s;
+}
+
+std::string FormatResOrId(unsigned id, std::initializer_list<CFormatArg> args, std::string_view fallback)
+{
+    CLocString text;
+    if (!text.FormatResList(id, args))
+        text.assign("#" + std::to_string(id) + std::string(fallback));
+    return text;
 }

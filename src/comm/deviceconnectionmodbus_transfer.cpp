@@ -6,6 +6,7 @@
 #include "comm/deviceconnectionmodbus.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -54,10 +55,7 @@ platform::CProgressSink& Sink()
 
 void Log(unsigned nId, std::initializer_list<CFormatArg> args)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId));
-    Sink().AppendLog(text + "\n");
+    Sink().AppendLog(FormatResOrId(nId, args) + "\n");
 }
 
 std::string NameText(const CParamEntry& e)

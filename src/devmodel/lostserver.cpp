@@ -3,6 +3,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -13,10 +14,7 @@ namespace {
 
 std::string Format(unsigned nId, const std::string& name)
 {
-    CLocString text;
-    if (!text.FormatRes(nId, name))
-        text.assign("#" + std::to_string(nId) + " " + name);
-    return text;
+    return FormatResOrId(nId, {name}, " " + name);
 }
 
 int Ask(const std::string& text, unsigned nButtons)

@@ -2,6 +2,7 @@
 #include "project/e80import.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/callprotocol.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
@@ -322,10 +323,7 @@ int CE80Import::TransferTo(CParamSet& set) const
     const int nMaxChannel = m_device.m_nType == TYPE_QV800 ? 8 : kMaxChannels;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
     auto log = [&sink](unsigned nId, std::initializer_list<CFormatArg> args) {
-        CLocString text;
-        if (!text.FormatResList(nId, args))
-            text.assign("#" + std::to_string(nId));
-        sink.AppendLog(text + "\n");
+        sink.AppendLog(FormatResOrId(nId, args) + "\n");
     };
     int nWithoutEntry = 0;
     // One hold of the link for the whole transfer (the entries' writes take it again).

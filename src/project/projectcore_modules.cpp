@@ -1,6 +1,7 @@
 // CProjectCore: the transfer of every chosen module of a Sinta system, behind the coupler.
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -19,10 +20,7 @@ constexpr unsigned kModuleWithoutSlotText = 63291; // module %d has no slot in t
 
 std::string Format(unsigned nId, std::initializer_list<CFormatArg> args)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId));
-    return text;
+    return FormatResOrId(nId, args);
 }
 
 } // namespace

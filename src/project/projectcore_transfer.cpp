@@ -8,6 +8,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/lostserver.h"
@@ -163,10 +164,7 @@ std::string DifferenceText(const CDeviceType& projectDevice, const CDeviceType& 
 // The line of a transfer the connected device refused: the device's type and version.
 std::string NotAdoptedLine(const CDeviceType& device, unsigned nTextId)
 {
-    CLocString line;
-    if (!line.FormatResList(nTextId, {device.m_strDisplayTexts[0], device.m_nOpVersion}))
-        line.assign("#" + std::to_string(nTextId));
-    return line;
+    return FormatResOrId(nTextId, {device.m_strDisplayTexts[0], device.m_nOpVersion});
 }
 
 // That line in the log, with what the device has other than the project's device.
@@ -215,9 +213,8 @@ void KeepQv108Model(const CDeviceType& project, CDeviceType& device)
 // A batch run asks nothing: the device found and why the line ends go into its log.
 void LogUnsupportedDevice(platform::CProgressSink& sink, const CDeviceType& device)
 {
-    CLocString line;
-    if (!line.FormatResList(IDS_CONNECTED_DEVICE, {device.m_strDisplayTexts[0], device.m_nType, device.m_nOpVersion}))
-        line.assign("#" + std::to_string(IDS_CONNECTED_DEVICE));
+    const std::string line =
+        FormatResOrId(IDS_CONNECTED_DEVICE, {device.m_strDisplayTexts[0], device.m_nType, device.m_nOpVersion});
     sink.AppendLog(ResText(IDP_DEVICE_NOT_SUPPORTED) + "\n" + line + "\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/options.h"
 #include "appcore/timetext.h"
 #include "appcore/uilibrary.h"
@@ -475,9 +476,7 @@ bool CSimulation::GetStatusText(std::string& text)
         // The text of the loss is looked up again only when the language library changed.
         const uint64_t generation = GetResourceModuleGeneration();
         if (m_nLostTextGeneration != generation) {
-            CLocString lost;
-            const char* said = lost.LoadRes(IDS_SIMULATION_SERVER_LOST);
-            m_strLostText = said && *said ? said : "#" + std::to_string(IDS_SIMULATION_SERVER_LOST);
+            m_strLostText = FormatResOrId(IDS_SIMULATION_SERVER_LOST);
             m_nLostTextGeneration = generation;
         }
         text = m_strLostText;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLoggingCategory>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrinter>
@@ -139,7 +140,16 @@ bool CPrintSetup::DoModal(QWidget* pParent)
         ApplyTo(printer);
     else
         printer.setPageSize(QPageSize(QPageSize::A4));
+    // Qt warns on stderr that its page set-up "cannot be used on non-native printers"
+    // whenever the printer writes PDF, although the page it sets up serves a PDF printer
+    // as well: the construction runs with the warnings of Qt's default category off.
+    QLoggingCategory* pQtDefault = QLoggingCategory::defaultCategory();
+    const bool bWarnings = pQtDefault && pQtDefault->isWarningEnabled();
+    if (pQtDefault)
+        pQtDefault->setEnabled(QtWarningMsg, false);
     QPageSetupDialog dialog(&printer, pParent);
+    if (pQtDefault)
+        pQtDefault->setEnabled(QtWarningMsg, bWarnings);
     dialog.setObjectName(QStringLiteral("PrintSetup"));
     const QString caption = Caption();
     if (!caption.isEmpty())

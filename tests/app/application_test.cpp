@@ -65,9 +65,14 @@
 
 #include <QAbstractButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QDir>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QImage>
@@ -912,6 +917,40 @@ TEST_F(ProjectCommands, TemplateImportChecksTheTypeAndAsksBeforeReplacing)
     CDeviceType::SetSupportVersionLookup(nullptr);
 }
 
+// Qt's own dialogs and buttons speak the interface language: a German start gives Qt's
+// German texts (a button box, the message box's buttons, the file dialog's caption and
+// buttons), an English start Qt's own English ones.
+TEST_F(Application, QtsOwnDialogsSpeakTheInterfaceLanguage)
+{
+    struct SRow
+    {
+        const char* start;
+        QString cancel, yes, no, save, saveCaption;
+    };
+    const SRow rows[] = {
+        {"/language=german", "Abbrechen", "&Ja", "&Nein", "S&peichern", "Speichern unter"},
+        {"/language=english", "Cancel", "&Yes", "&No", "&Save", "Save As"},
+    };
+    for (const SRow& row : rows) {
+        m_pApp.reset();
+        PrepareQuietStartSettings();
+        ASSERT_TRUE(App().InitInstance({row.start})) << row.start;
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), row.cancel) << row.start;
+        QMessageBox message(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(message.button(QMessageBox::Yes)->text(), row.yes) << row.start;
+        EXPECT_EQ(message.button(QMessageBox::No)->text(), row.no) << row.start;
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        EXPECT_EQ(files.windowTitle(), row.saveCaption) << row.start;
+        auto* pButtons = files.findChild<QDialogButtonBox*>();
+        ASSERT_NE(pButtons, nullptr);
+        EXPECT_EQ(pButtons->button(QDialogButtonBox::Save)->text(), row.save) << row.start;
+        EXPECT_EQ(pButtons->button(QDialogButtonBox::Cancel)->text(), row.cancel) << row.start;
+    }
+}
+
 // Help > Readme starts the viewer of the language from the program folder: "Liesmich"
 // for German, "Readme" for any other language; the one started is the installed viewer
 // of that language.
@@ -1632,10 +1671,22 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
     EXPECT_TRUE(pSet->GetNodeTitle("FB6", title));
     EXPECT_NE(title.find("Ramp_6"), std::string::npos) << title;
     EXPECT_EQ(g_options.m_strImportFile, pro.string());
+    // The category tree names each block by the name the PLC project gives it, never by
+    // the name of a text entry the device does not have.
+    ProcessEvents();
+    std::vector<std::string> shown;
+    for (QTreeWidget* pTree : pFrame->findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(pTree); *it; ++it)
+            shown.push_back((*it)->text(0).toStdString());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "PID_2"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Ramp_6"), shown.end());
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find("TEXT_FB"), std::string::npos) << text;
 }
 
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
-// new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>".
+// new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>",
+// the type's name in the interface language.
 TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
 {
     SPlcTypesSupported supported;
@@ -1668,7 +1719,10 @@ TEST_F(ProjectCommands, NewQv98ProjectFromAnEdgFileHoldsItsBlocks)
     EXPECT_EQ(pSet->FindEntry("PArA_PID1_SP"), nullptr) << "only the file's blocks";
     std::string title;
     EXPECT_TRUE(pSet->GetNodeTitle("FB5", title));
-    EXPECT_NE(title.find("Block 5: Rampe"), std::string::npos) << title;
+    // The block is named by its type, in the interface language (the server's "Rampe" is
+    // the German name).
+    EXPECT_NE(title.find("Block 5: Ramp"), std::string::npos) << title;
+    EXPECT_EQ(title.find("Rampe"), std::string::npos) << title;
     EXPECT_EQ(g_options.m_strImportFile, edg.string());
 }
 

@@ -1,5 +1,6 @@
 // Checked resource formatting, FormatDouble under "C" and a comma locale, end numbers.
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
@@ -158,6 +159,10 @@ TEST(LocString, LoadAndFormatResources)
     EXPECT_TRUE(s.empty());
     s.Format("%s=%d", "k", 3);
     EXPECT_EQ(s, "k=3");
+    // A text the library has is formatted; a missing one still names its id.
+    EXPECT_EQ(FormatResOrId(IDS_APP_TITLE, {1}, " x"), "TAVU Vadavoziduzi");
+    EXPECT_EQ(FormatResOrId(1u, {5}), "#1");
+    EXPECT_EQ(FormatResOrId(1u, {5}, " 5"), "#1 5");
     SetResourceModule(nullptr);
 }
 

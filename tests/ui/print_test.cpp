@@ -665,6 +665,16 @@ TEST(PrintSetup, TheDialogSpeaksTheProgramsLanguage)
         {"Hullan2E.so", "Print Setup", "Portrait", "Landscape", "Orientation", "Cancel"},
         {"Hullan2G.so", "Druckereinrichtung", "Hochformat", "Querformat", "Ausrichtung", "Abbrechen"},
     };
+    // Nothing of it reaches stderr: Qt's messages are collected while the dialog runs (but
+    // for what the offscreen platform of the tests says of windows, which a display's
+    // platform does not).
+    static std::vector<QString> s_messages;
+    s_messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (!message.startsWith(QLatin1String("This plugin does not support")))
+                s_messages.push_back(message);
+        });
     for (const SLanguage& l : languages) {
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / l.pszLibrary));
         CPrintSetup setup;
@@ -695,5 +705,7 @@ TEST(PrintSetup, TheDialogSpeaksTheProgramsLanguage)
         EXPECT_TRUE(bSeen) << l.pszLibrary;
         EXPECT_FALSE(setup.HasChoice());
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(s_messages.empty()) << s_messages.front().toStdString();
     SetResourceModule(nullptr);
 }
