@@ -2,6 +2,8 @@
 #include "comm/deviceconnection.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
+#include "devmodel/deviceerror.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -134,10 +136,7 @@ namespace {
 
 void Report(unsigned nId, std::initializer_list<CFormatArg> args, const std::string& fallback)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId) + fallback);
-    platform::GetProgressSink(0).AppendLog(text + "\n");
+    platform::GetProgressSink(0).AppendLog(FormatResOrId(nId, args, fallback) + "\n");
 }
 
 } // namespace
@@ -149,10 +148,7 @@ bool IsFieldbusPort(int nPort)
 
 std::string FieldbusDriverText()
 {
-    CLocString text;
-    if (!text.LoadRes(IDS_CONN_NO_FIELDBUS_DRIVER))
-        text.assign("#" + std::to_string(IDS_CONN_NO_FIELDBUS_DRIVER));
-    return text;
+    return FormatResOrId(IDS_CONN_NO_FIELDBUS_DRIVER);
 }
 
 void ReportConnMessage(unsigned nId)
@@ -162,5 +158,9 @@ void ReportConnMessage(unsigned nId)
 
 void ReportConnMessage(unsigned nId, int32_t nCode)
 {
-    Report(nId, {CFormatArg(nCode)}, " " + std::to_string(nCode));
+    // A device error says what its code means.
+    if (nId == kDeviceErrorMessage || nId == kIsoDeviceErrorMessage)
+        platform::GetProgressSink(0).AppendLog(DeviceErrorText(nId, nCode) + "\n");
+    else
+        Report(nId, {CFormatArg(nCode)}, " " + std::to_string(nCode));
 }

@@ -3,7 +3,9 @@
 #include "comm/deviceconnectioniso1745.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/deviceerror.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/identrecord.h"
@@ -36,10 +38,7 @@ void LogLine(const std::string& text)
 
 std::string Format(unsigned nId, std::initializer_list<CFormatArg> args, const std::string& fallback)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId) + " " + fallback);
-    return text;
+    return FormatResOrId(nId, args, " " + fallback);
 }
 
 bool IsDecimalWord(int w)
@@ -392,7 +391,8 @@ void CDeviceConnectionIso1745::ReportIsoError(bool bWrite, int instance, int gro
     std::string text = std::to_string(result);
     if (result == ostrel::kNoAnswer) {
         // A box only on the GUI thread; the online worker's pass reports the error itself.
-        const std::string message = Format(IDS_ISO_DEVICE_ERROR, {CFormatArg(code)}, std::to_string(code));
+        // The box says the device error's code and that the device did not answer.
+        const std::string message = DeviceErrorText(IDS_ISO_DEVICE_ERROR, result);
         if (platform::IsGuiThread()) {
             if (CCorePrompts* prompts = GetCorePrompts())
                 prompts->AskText(message, CCorePrompts::kOk);

@@ -2,8 +2,10 @@
 #include "comm/deviceconnectionmodbus.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/options.h"
 #include "appcore/waiting.h"
+#include "devmodel/deviceerror.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/identrecord.h"
@@ -382,16 +384,15 @@ enum : unsigned {
     IDS_CONN_REFUSED = 63302,          // connection refused
     IDS_CONN_NO_ANSWER_WITHIN = 63303, // no answer within %d ms
     IDS_CONN_DEVICE_SILENT = 63306,    // the device at %s did not answer (%s)
-    IDS_CONN_BAD_ANSWER = 63307,       // the device at %s gave an answer that could not be read (%d)
+    IDS_CONN_BAD_ANSWER = 63307,       // the device at %s gave an answer that could not be read
     IDS_CONN_LINE_LOST = 63308,        // the connection was lost
+    IDS_CONN_LINE_ETHERNET = 63380,    // %s, TCP port %d, address %d
+    IDS_CONN_LINE_SERIAL = 63381,      // COM%d, address %d
 };
 
 std::string Formatted(unsigned nId, std::initializer_list<CFormatArg> args)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId));
-    return text;
+    return FormatResOrId(nId, args);
 }
 
 } // namespace
@@ -400,9 +401,10 @@ std::string CDeviceConnectionModbus::LineText() const
 {
     const int index = static_cast<int16_t>(m_nPortIndex);
     if (index == 60 || index == 61)
-        return DottedAddress(m_settings.m_dwIpAddress) + ", TCP port " + std::to_string(m_settings.m_nPortAddress) +
-               ", address " + std::to_string(m_settings.m_nAddress);
-    return "COM" + std::to_string(index + 1) + ", address " + std::to_string(m_nDevAddress);
+        return Formatted(IDS_CONN_LINE_ETHERNET, {DottedAddress(m_settings.m_dwIpAddress),
+                                                  static_cast<int>(m_settings.m_nPortAddress),
+                                                  static_cast<int>(m_settings.m_nAddress)});
+    return Formatted(IDS_CONN_LINE_SERIAL, {index + 1, static_cast<int>(m_nDevAddress)});
 }
 
 void CDeviceConnectionModbus::ReportOpenFailure() const
@@ -436,17 +438,16 @@ void CDeviceConnectionModbus::ReportOpenFailure() const
 
 void CDeviceConnectionModbus::ReportDeviceError(int32_t result) const
 {
-    ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
-    std::string line;
+    // One line: the code and its cause, naming the line where the cause is the line's.
+    std::string cause;
     if (result == tolvane::kNoAnswer)
-        line = Formatted(IDS_CONN_DEVICE_SILENT,
-                         {LineText(), Formatted(IDS_CONN_NO_ANSWER_WITHIN, {static_cast<int>(m_settings.m_lTimeout)})});
+        cause = Formatted(IDS_CONN_DEVICE_SILENT,
+                          {LineText(), Formatted(IDS_CONN_NO_ANSWER_WITHIN, {static_cast<int>(m_settings.m_lTimeout)})});
     else if (result == tolvane::kConnectionLost)
-        line = Formatted(IDS_CONN_DEVICE_SILENT, {LineText(), Formatted(IDS_CONN_LINE_LOST, {})});
+        cause = Formatted(IDS_CONN_DEVICE_SILENT, {LineText(), Formatted(IDS_CONN_LINE_LOST, {})});
     else if (result == tolvane::kBadAnswer)
-        line = Formatted(IDS_CONN_BAD_ANSWER, {LineText(), result});
-    if (!line.empty())
-        platform::GetProgressSink(0).AppendLog(line + "\n");
+        cause = Formatted(IDS_CONN_BAD_ANSWER, {LineText()});
+    platform::GetProgressSink(0).AppendLog(DeviceErrorText(IDS_CONN_DEVICE_ERROR, result, cause) + "\n");
 }
 
 int32_t CDeviceConnectionModbus::ReadIdentRecord(int16_t* pWords)

@@ -3,12 +3,27 @@
 
 #include "platform/codepage.h"
 
+#include <cerrno>
+
+namespace {
+
+thread_local int t_nLastError = 0;
+
+} // namespace
+
+int CXmlWriter::LastError()
+{
+    return t_nLastError;
+}
+
 CXmlWriter* CXmlWriter::Open(const char* path)
 {
+    t_nLastError = 0;
     if (!path)
         return nullptr;
     auto* writer = new CXmlWriter;
     if (!writer->m_target.Open(path)) {
+        t_nLastError = writer->m_target.GetError();
         delete writer;
         return nullptr;
     }
@@ -127,13 +142,16 @@ void CXmlWriter::Discard(CXmlWriter* w)
 
 int CXmlWriter::Close(CXmlWriter* w)
 {
+    t_nLastError = 0;
     if (!w)
         return -1;
     while (w->m_nDepth > 0)
         EndElement(w);
     const bool written = !w->m_bFailed && w->m_target.Write(w->m_file.MemoryData()) && w->m_target.Commit();
-    if (!written)
+    if (!written) {
+        t_nLastError = w->m_bFailed ? ENOMEM : w->m_target.GetError();
         w->m_target.Abandon();
+    }
     delete w;
     return written ? 0 : -1;
 }

@@ -31,6 +31,9 @@ public:
     // Closes every open element, writes the file and frees the writer; 0 on success
     // (the target then holds the new document, otherwise it is unchanged).
     static int Close(CXmlWriter* writer);
+    // The system's error number of this thread's last Open or Close that could not write
+    // its file (0 after one that could, or when the system named no cause).
+    static int LastError();
     // Frees the writer without writing: the target stays as it was, nothing is left beside it.
     static void Discard(CXmlWriter* writer);
 

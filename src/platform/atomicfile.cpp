@@ -251,9 +251,12 @@ bool CAtomicFile::Open(const std::filesystem::path& target, unsigned flags)
 {
     Abandon();
     m_bFailed = false;
+    m_nError = 0;
     m_strTarget = target.filename().native();
-    if (m_strTarget.empty() || m_strTarget == "." || m_strTarget == "..")
+    if (m_strTarget.empty() || m_strTarget == "." || m_strTarget == "..") {
+        m_nError = EINVAL;
         return false;
+    }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     m_bPrivate = (flags & kPrivate) != 0;
     if ((flags & kCreateFolders) && m_bPrivate) {
@@ -263,8 +266,10 @@ bool CAtomicFile::Open(const std::filesystem::path& target, unsigned flags)
         std::filesystem::create_directories(dir, ec);
     }
     m_dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_dirFd < 0)
+    if (m_dirFd < 0) {
+        m_nError = errno;
         return false;
+    }
     RemoveStaleTemps(m_dirFd, m_strTarget);
 
     const std::string prefix = TempPrefix(m_strTarget) + std::to_string(::getpid()) + ".";
@@ -279,6 +284,7 @@ bool CAtomicFile::Open(const std::filesystem::path& target, unsigned flags)
             ::flock(m_fd, LOCK_EX | LOCK_NB);
             return true;
         }
+        m_nError = errno;
         if (errno != EEXIST)
             break;
     }
@@ -297,6 +303,7 @@ bool CAtomicFile::Write(const void* data, size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            m_nError = n < 0 ? errno : ENOSPC;
             m_bFailed = true;
             return false;
         }
@@ -323,12 +330,14 @@ bool CAtomicFile::Commit()
                                                                                : (0666 & ~CurrentUmask());
     ::fchmod(m_fd, mode);
     if (::fsync(m_fd) != 0) {
+        m_nError = errno;
         Abandon();
         return false;
     }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 || ::renameat(m_dirFd, m_strTemp.c_str(), m_dirFd, m_strTarget.c_str()) != 0) {
+        m_nError = errno;
         ::unlinkat(m_dirFd, m_strTemp.c_str(), 0);
         ::close(m_dirFd);
         m_dirFd = -1;
@@ -337,6 +346,8 @@ bool CAtomicFile::Commit()
     }
     m_strTemp.clear();
     const bool synced = ::fsync(m_dirFd) == 0;
+    if (!synced)
+        m_nError = errno;
     ::close(m_dirFd);
     m_dirFd = -1;
     return synced;

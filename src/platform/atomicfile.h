@@ -46,6 +46,9 @@ public:
     void Abandon();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The system's error number of the step that failed last (0: none, or not one the
+    // system reported, such as a target without a file name).
+    int GetError() const { return m_nError; }
     // Name of the temporary file inside the target's folder (empty when not open).
     const std::string& TempName() const { return m_strTemp; }
 
@@ -66,6 +69,7 @@ private:
     int m_fd = -1;
     bool m_bFailed = false;
     bool m_bPrivate = false;
+    int m_nError = 0;
     std::string m_strTarget; // file name inside the folder
     std::string m_strTemp;
 };

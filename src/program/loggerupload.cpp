@@ -5,6 +5,7 @@
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/deviceerror.h"
 #include "platform/progresssink.h"
 
 #include <algorithm>
@@ -150,6 +151,10 @@ void CLoggerUpload::Log(const std::string& text)
 
 void CLoggerUpload::LogRes(unsigned id, long number)
 {
+    if (id == kDeviceErrorMessage) {
+        Log(DeviceErrorText(id, static_cast<int32_t>(number)));
+        return;
+    }
     CLocString text;
     text.FormatRes(id, number);
     Log(text);

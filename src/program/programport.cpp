@@ -8,6 +8,7 @@
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
 #include "comm/tolvane.h"
+#include "devmodel/deviceerror.h"
 #include "platform/progresssink.h"
 
 #include <chrono>
@@ -115,6 +116,10 @@ void CProgramPort::Log(unsigned id)
 
 void CProgramPort::LogNumber(unsigned id, long number)
 {
+    if (id == kDeviceErrorMessage) {
+        Sink().AppendLog(DeviceErrorText(id, static_cast<int32_t>(number)) + "\n");
+        return;
+    }
     CLocString text;
     text.FormatRes(id, number);
     Sink().AppendLog(text + "\n");

@@ -2,6 +2,8 @@
 #include "project/couplermodules.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
+#include "devmodel/deviceerror.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/devicelink.h"
@@ -20,10 +22,7 @@ constexpr uint32_t kStatusRegister = 1;
 
 void Log(unsigned nId, std::initializer_list<CFormatArg> args)
 {
-    CLocString text;
-    if (!text.FormatResList(nId, args))
-        text.assign("#" + std::to_string(nId));
-    platform::GetProgressSink(0).AppendLog(text + "\n");
+    platform::GetProgressSink(0).AppendLog(FormatResOrId(nId, args) + "\n");
 }
 
 uint32_t RegisterOf(const CParamSet& set, const char* name, int index)
@@ -43,13 +42,14 @@ int Read(IDeviceLink& link, const CParamSet& coupler, std::vector<SCouplerModule
         return -1;
     }
     // Every failure says why in one log line, closes the line and keeps no records.
-    auto fail = [&](unsigned nId, std::initializer_list<CFormatArg> args) {
-        Log(nId, args);
+    auto failLine = [&](const std::string& line) {
+        platform::GetProgressSink(0).AppendLog(line + "\n");
         modules.clear();
         link.Close();
         return -1;
     };
-    auto failRead = [&](int32_t code) { return fail(kDeviceErrorText, {CFormatArg(code)}); };
+    auto fail = [&](unsigned nId, std::initializer_list<CFormatArg> args) { return failLine(FormatResOrId(nId, args)); };
+    auto failRead = [&](int32_t code) { return failLine(DeviceErrorText(kDeviceErrorText, code)); };
     if (!coupler.FindEntry(kCountEntry))
         return fail(kMissingEntryText, {kCountEntry});
     int16_t count = 0;

@@ -5,6 +5,7 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/options.h"
 #include "appcore/waiting.h"
 #include "devmodel/coreprompts.h"
@@ -12,6 +13,7 @@
 #include "devmodel/mapimail.h"
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
+#include "devmodel/xmlwriter.h"
 #include "platform/plccoupling.h"
 #include "platform/atomicfile.h"
 #include "platform/progresssink.h"
@@ -24,6 +26,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -49,6 +52,7 @@ enum : unsigned {
     IDP_FILE_NOT_CREATED = 62515,
     IDS_FILTER_CSV = 62912,
     IDS_FILTER_XML = 62952,
+    IDP_XML_NOT_WRITTEN = 63390, // the XML file %s could not be written: %s
     IDS_FILTER_DATA_FILE = 63044,
     IDP_DATA_FILE_NOT_OPENED = 62557,
     IDP_DATA_FILE_SHORT = 62556,
@@ -246,13 +250,17 @@ void CVaskoraDoc::OnExportXml()
     if (!pPrompts->ChooseSaveFile(ResText(IDS_FILTER_XML), "xml", ProposedFileName(".xml"), path) || path.empty())
         return;
     bool bWritten = false;
+    int nError = 0;
     {
         CWaitCursor wait;
         bWritten = m_pParamSet->ExportXml(path.c_str());
+        nError = bWritten ? 0 : CXmlWriter::LastError();
     }
-    // A lost server has been reported by the export itself.
+    // A lost server has been reported by the export itself; a file that could not be
+    // written is named with the system's cause.
     if (!bWritten && !m_pParamSet->IsServerLost())
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+        ShowProjectText(FormatResOrId(IDP_XML_NOT_WRITTEN, {path, nError ? std::strerror(nError) : "?"},
+                                      " " + path));
 }
 
 // ---- data blocks of the Hlm devices -------------------------------------------------------------

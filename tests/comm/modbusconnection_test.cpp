@@ -5,11 +5,13 @@
 #include "emulatorprocess.h"
 
 #include "appcore/locstring.h"
+#include "appcore/uilibrary.h"
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
+#include "platform/paths.h"
 #include "platform/progresssink.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,67 @@ TEST_P(ModbusConnection, ADlMarkedDeviceCannotBeUsed)
     EXPECT_TRUE(Logged(IDS_CONN_DEVICE_UNUSABLE)) << m_sink.GetLog();
     EXPECT_EQ(device.m_bDlIdent, 1);
     EXPECT_EQ(Requests("device memory read"), 0u) << "no identification block for a DL-marked device";
+}
+
+// A failed identification says in the interface language where the device is and why it
+// failed, in one line with the code: the cause once, no text built in English.
+TEST_P(ModbusConnection, AFailedIdentificationSaysWhyOnceInTheInterfaceLanguage)
+{
+    struct SRow
+    {
+        const char* fault;
+        int32_t code;
+        unsigned nCause; // the sentence of the cause (0: the code's own, formatted below)
+    };
+    const SRow rows[] = {
+        {"silence", -7, 63306},
+        {"exception 2", 8194, 0},
+        {"short", -8, 63307},
+    };
+    Start({"--unit", "1:Q90S"}, 1);
+    g_InterfaceSettings.m_lTimeout = 300;
+    g_InterfaceSettings.m_nRetries = 1;
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2G.so"));
+    ASSERT_TRUE(GetResourceModule());
+    const std::string where = GetParam() == ELine::Tcp
+                                  ? "127.0.0.1, TCP-Port " + std::to_string(m_emulator.TcpPort()) + ", Adresse 1"
+                                  : std::string("COM3, Adresse 1");
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.fault);
+        m_emulator.Ok("clear");
+        m_emulator.Ok(std::string("fault 1 3 200 always ") + row.fault);
+        m_sink.SetLogText(std::string());
+        CDeviceConnectionModbus conn;
+        CDeviceType device;
+        EXPECT_EQ(conn.IdentifyDevice(&device, false), -1);
+        const std::string log = m_sink.GetLog();
+        CLocString error;
+        error.FormatRes(62489, row.code);
+        ASSERT_FALSE(error.empty());
+        EXPECT_EQ(log.find(error), 0u) << log;
+        EXPECT_EQ(log.find(error, 1), std::string::npos) << "the code once: " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "one line: " << log;
+        std::string cause;
+        if (row.nCause == 63306) {
+            CLocString within;
+            within.FormatRes(63303, 300);
+            CLocString silent;
+            silent.FormatRes(63306, where, within);
+            cause = silent;
+        } else if (row.nCause == 63307) {
+            CLocString unread;
+            unread.FormatRes(63307, where);
+            cause = unread;
+        } else {
+            CLocString refused;
+            refused.FormatRes(63389, 2);
+            cause = refused;
+        }
+        EXPECT_EQ(log, error + " " + cause + "\n");
+        for (const char* english : {"TCP port", ", address ", "device error"})
+            EXPECT_EQ(log.find(english), std::string::npos) << english << " in " << log;
+    }
+    SetResourceModule(nullptr);
 }
 
 TEST_P(ModbusConnection, ConfigurationModeAndResetReachTheDevice)

@@ -2,9 +2,11 @@
 // mount namespace (the test runs itself again under "unshare -rm"), filled up after each
 // export's first file was written. The next export of each must say it failed, keep the
 // old file byte for byte and leave no temporary file beside it. Covered: the XML
-// description, the download list, the linearisation table and the coupler's data map.
+// description (whose message names the file and the cause), the download list, the
+// linearisation table and the coupler's data map.
 #include <QDialog>
 
+#include "appcore/locstring.h"
 #include "common/savefaults.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr const char* kInnerEnv = "VASKORA_EXPORT_FULLDISK_INNER";
 constexpr unsigned kFileNotCreated = 62515;
+constexpr unsigned kXmlNotWritten = 63390;
 
 // The exports, run in the namespace by the test below: the program's main window and its
 // device-library server belong to that process alone.
@@ -99,11 +102,21 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
         const std::vector<std::string> names = savefaults::NamesBesideFiller(folder);
         ASSERT_TRUE(savefaults::FillUp(mnt));
         m_prompts.m_ids.clear();
+        m_prompts.m_texts.clear();
         nListFormat = -1;
         e.run(*pDoc);
         nListFormat = 1;
-        EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), kFileNotCreated), m_prompts.m_ids.end())
-            << "a failed export was not reported";
+        if (e.file == std::string("device.xml")) {
+            CLocString said;
+            said.FormatRes(kXmlNotWritten, target.string(), std::strerror(ENOSPC));
+            EXPECT_NE(std::find(m_prompts.m_texts.begin(), m_prompts.m_texts.end(), said), m_prompts.m_texts.end())
+                << "the failed XML export does not name the file and the cause: "
+                << (m_prompts.m_texts.empty() ? std::string("-") : m_prompts.m_texts.back());
+        } else {
+            EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), kFileNotCreated),
+                      m_prompts.m_ids.end())
+                << "a failed export was not reported";
+        }
         EXPECT_EQ(ReadFile(target), old) << "the old file was changed";
         EXPECT_EQ(savefaults::NamesBesideFiller(folder), names) << "a temporary file was left";
         fs::remove(mnt / "filler");
