@@ -255,6 +255,10 @@ const SOptionText kOptionTexts[] = {
     {FK_SINTA_MODULE, DT_POWER, 1, 1, 61506, 0},
     {FK_SINTA_MODULE, DT_BUS, 1, 4, 61524, 0},
     {FK_SINTA_MODULE, DT_INPUT, 0, 3, 61614, 0},
+    // a module's bus (always 2) is the system bus of whatever coupler it sits on
+    {FK_SINTA_IO_MODULE, DT_POWER, 1, 1, 61506, 0},
+    {FK_SINTA_IO_MODULE, DT_BUS, 2, 1, 61520, 0},
+    {FK_SINTA_IO_MODULE, DT_INPUT, 0, 3, 61614, 0},
     // Hlm family: outputs 1-4, inputs 1-3
     {FK_HLM, DT_POWER, 0, 2, 61505, 0},
     {FK_HLM, DT_OPTION, 0, 12, 61570, 0},
@@ -469,7 +473,7 @@ EFamilyKind OptionFamily(const CDeviceType& d)
     if (d.m_bIsHlm)
         return FK_HLM;
     if (d.m_bIsSintaModule)
-        return FK_SINTA_MODULE;
+        return IsSintaCouplerType(d.m_nType) ? FK_SINTA_MODULE : FK_SINTA_IO_MODULE;
     if (d.m_bIsSintaLine)
         return FK_SINTA_LINE;
     return FK_ORDINARY;

@@ -112,7 +112,8 @@ enum EFamilyKind {
     FK_QV108,
     FK_QV800,
     FK_HLM,
-    FK_SINTA_MODULE,
+    FK_SINTA_MODULE,    // the couplers: the bus is the coupler's own
+    FK_SINTA_IO_MODULE, // the modules on a coupler's system bus
     FK_SINTA_LINE,
     FK_ORDINARY
 };

@@ -1,6 +1,7 @@
 // CParamSet access to the description tree (walk, titles, visibility, conditions) and
 // the texts of output assignments and signal sources.
 #include "devmodel/paramset.h"
+#include "devmodel/blocktitle.h"
 #include "platform/progresssink.h"
 
 #include <cstdio>
@@ -54,6 +55,25 @@ bool CParamSet::NextTreeItem(std::string& key, std::string& value, const char* f
 bool CParamSet::GetNodeTitle(const std::string& node, std::string& title)
 {
     return CDescTree(m_DescTree).GetNodeTitle(node, title, TreeContext());
+}
+
+std::string FunctionBlockTitle(CParamSet& set, const std::string& title)
+{
+    if (title.rfind("TEXT_FB", 0) != 0)
+        return title;
+    const size_t open = title.find(" (");
+    const std::string rest = open == std::string::npos ? std::string() : title.substr(open);
+    if (CParamEntry* e = set.FindEntry(title.substr(0, open))) {
+        std::string value;
+        e->FormatValue(value);
+        value.erase(value.find_last_not_of(" \t") + 1);
+        if (!value.empty())
+            return value + rest;
+    }
+    // "(<block>)" without its parentheses.
+    if (rest.size() > 3 && rest.back() == ')')
+        return rest.substr(2, rest.size() - 3);
+    return title;
 }
 
 bool CParamSet::IsNodeVisible(const std::string& node)

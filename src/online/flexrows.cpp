@@ -1,6 +1,7 @@
 // The rows of the function-block controllers' operation view from the description tree.
 #include "online/flexrows.h"
 
+#include "devmodel/blocktitle.h"
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarchive.h"
@@ -24,15 +25,6 @@ constexpr int kMaxItems = 20000;
 bool StartsWith(const std::string& s, std::string_view prefix)
 {
     return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string Trim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    const size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
 }
 
 class CPlanner
@@ -228,16 +220,7 @@ bool GroupText(const std::string& title, const SInput& in, const std::string& si
         text = in.strGeneral;
         return true;
     }
-    text = title;
-    if (StartsWith(title, "TEXT_FB")) {
-        const size_t paren = title.find(" (");
-        const std::string name = title.substr(0, paren);
-        if (CParamEntry* e = in.pTextSet ? in.pTextSet->FindEntry(name) : nullptr) {
-            std::string value;
-            if (e->FormatValue(value))
-                text = Trim(value) + (paren == std::string::npos ? std::string() : title.substr(paren));
-        }
-    }
+    text = in.pTextSet ? FunctionBlockTitle(*in.pTextSet, title) : title;
     return true;
 }
 

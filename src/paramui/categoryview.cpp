@@ -5,6 +5,7 @@
 
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "devmodel/blocktitle.h"
 #include "devmodel/desctree.h"
 #include "devmodel/paramset.h"
 #include "paramui/tableview.h"
@@ -321,15 +322,8 @@ void CCategoryView::FillTree(const std::string& section, QTreeWidgetItem* pParen
                     shown = LoadResString(62252);
                 else if (shown == "VAR_GLOBAL")
                     shown = LoadResString(62937);
-                else if (shown.rfind("TEXT_FB", 0) == 0) {
-                    const size_t open = shown.find(" (");
-                    if (CParamEntry* e = set.FindEntry(shown.substr(0, open))) {
-                        std::string value;
-                        e->FormatValue(value);
-                        value = std::string(platform::TrimRight(value));
-                        shown = value + (open == std::string::npos ? std::string() : shown.substr(open));
-                    }
-                }
+                else
+                    shown = FunctionBlockTitle(set, shown);
             }
             // A bad tree (a section naming itself on the way down, a chain too deep, a
             // missing section) loses the branch, never the program.

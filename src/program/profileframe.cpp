@@ -11,8 +11,10 @@
 #include "program/programport.h"
 #include "program/profileitems.h"
 #include "ui/dialog.h"
+#include "ui/toolicons.h"
 #include "ui/winapp.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -92,6 +94,7 @@ int CProfileFrame::OnFrameCreate(CCreateContext* pContext)
         return -1;
     m_pToolBar = PutToolBarAboveClient();
     m_pToolBar->LoadToolBar(kToolbar, GetMDIFrame());
+    UseOwnZoomOutTexts();
     m_pViewCombo = m_pToolBar->AddCombo(ID_PROFILE_VIEW_LIST, 180);
     if (m_pViewCombo) {
         m_pViewCombo->AddItemRes(1, IDS_PROFILE_PARAMETERS);
@@ -105,6 +108,33 @@ int CProfileFrame::OnFrameCreate(CCreateContext* pContext)
     }
     OnUpdateFrameTitle(true);
     return 0;
+}
+
+bool CProfileFrame::OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI)
+{
+    if (CMDIChildWndX::OnCmdMsg(nId, code, pCmdUI))
+        return true;
+    return nId == CProfileGraphView::kCmdZoomOut && m_pGraphView && m_pGraphView != GetActiveView() &&
+           m_pGraphView->OnCmdMsg(nId, code, pCmdUI);
+}
+
+void CProfileFrame::UseOwnZoomOutTexts()
+{
+    // The zoom-out command is the trend frame's "whole recording" too, whose prompt and
+    // tip its shared button carries: here a button of the frame's own says what it does
+    // for a profile, follows the shared command's enabled state and runs it.
+    QAction* pShared = m_pToolBar ? m_pToolBar->FindButton(CProfileGraphView::kCmdZoomOut) : nullptr;
+    if (!pShared)
+        return;
+    auto* pOwn = new QAction(pShared->icon(), LoadToolTipText(IDS_PROFILE_WHOLE), m_pToolBar);
+    pOwn->setData(pShared->data());
+    pOwn->setToolTip(LoadToolTipText(IDS_PROFILE_WHOLE));
+    pOwn->setStatusTip(LoadPromptText(IDS_PROFILE_WHOLE));
+    pOwn->setEnabled(pShared->isEnabled());
+    QObject::connect(pShared, &QAction::changed, pOwn, [pShared, pOwn] { pOwn->setEnabled(pShared->isEnabled()); });
+    QObject::connect(pOwn, &QAction::triggered, pShared, &QAction::trigger);
+    m_pToolBar->insertAction(pShared, pOwn);
+    m_pToolBar->removeAction(pShared);
 }
 
 void CProfileFrame::SetCurrentProfile(std::unique_ptr<CProfile> pProfile)

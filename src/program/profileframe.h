@@ -42,6 +42,8 @@ public:
     static constexpr unsigned kHelpTopic = 1040;
     static constexpr unsigned kAskSave = 61699;
     static constexpr unsigned kAllFiles = 62201;
+    // Prompt and tip of the zoom-out button: the whole profile.
+    static constexpr unsigned IDS_PROFILE_WHOLE = 63391;
 
     CProfileFrame();
     ~CProfileFrame() override;
@@ -63,6 +65,8 @@ public:
     bool PreCreateWindow() override;
     bool OnCreateClient(CCreateContext* pContext) override;
     int OnFrameCreate(CCreateContext* pContext) override;
+    // The chart's zoom-out reaches the chart whichever of the two views is active.
+    bool OnCmdMsg(unsigned nId, ECmdCode code, CCmdUI* pCmdUI) override;
     void OnFrameClose() override;
     void OnFrameDestroy() override;
     void OnUpdateFrameTitle(bool bAddToTitle) override;
@@ -98,6 +102,7 @@ public:
 
 private:
     void SetCurrentProfile(std::unique_ptr<CProfile> pProfile);
+    void UseOwnZoomOutTexts();
     std::string FileFilter() const;
 
     std::unique_ptr<CProfile> m_pProfile;

@@ -6,6 +6,7 @@
 #include "famdata.h"
 
 #include "devmodel/devicetypes.h"
+#include "devmodel/modeltable.h"
 #include "devmodel/supporttable.h"
 
 #include "wholefile.h"
@@ -222,8 +223,8 @@ struct SHelpSet
 // command line that compiles it.
 bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char letter,
                const std::map<std::string, std::string>& paragraphs, const std::string& helpStem,
-               const fs::path& work, const fs::path& output, const std::string& generator, std::string& command,
-               std::string& error)
+               const std::string& typeNames, const fs::path& work, const fs::path& output,
+               const std::string& generator, std::string& command, std::string& error)
 {
     const SWords& w = letter == 'G' ? kGerman : kEnglish;
     const bool multi = f.channels > 1;
@@ -290,10 +291,13 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
         return "<a href=\"" + Html(FileName(topic)) + "\">" + Html(text) + "</a>";
     };
 
-    // The device's name: the long title of the tree's root.
-    std::string deviceName = f.name;
+    // The device's name: the names of the types the file serves, as the program shows
+    // them; without one, the long title of the tree's root.
+    std::string deviceName = typeNames.empty() ? f.name : typeNames;
     bool inRoot = false;
     for (const std::string& line : f.tree) {
+        if (!typeNames.empty())
+            break;
         if (line[0] == '[')
             inRoot = line == "[Root.Data]";
         else if (inRoot && line.rfind("title=", 0) == 0)
@@ -317,8 +321,7 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
     };
 
     // The contents page: the device, its categories and every parameter.
-    std::string body = "<p>" + Html(w.device) + ": " + Html(deviceName) + " (" + Html(f.name) + ", " + Html(f.stem.stem) +
-                       ")";
+    std::string body = "<p>" + Html(w.device) + ": " + Html(deviceName);
     if (multi)
         body += ", " + Html(w.channels) + ": " + std::to_string(f.channels);
     body += "</p>\n<h2>" + Html(w.categories) + "</h2>\n<ul>\n";
@@ -455,7 +458,25 @@ bool WriteHelp(const famdata::Family& f, const famdata::CTextTable& texts, char 
     return true;
 }
 
-// The category paragraphs of one language: "<section or first word>\t<paragraph>".
+// The names of the types, as the program's type list shows them, joined by ", "; strings
+// are the user-interface strings of the language by their ids ("<id>\t<text>").
+std::string TypeNames(const std::vector<int>& types, const std::map<std::string, std::string>& strings)
+{
+    std::string names;
+    for (const int type : types) {
+        const modeltable::SModel* model = modeltable::FindModel(type);
+        const auto it = model ? strings.find(std::to_string(model->nNameId)) : strings.end();
+        if (it == strings.end())
+            continue;
+        if (names.find(it->second) != std::string::npos)
+            continue;
+        names += (names.empty() ? "" : ", ") + it->second;
+    }
+    return names;
+}
+
+// A list of one language, "<key>\t<text>" a line: the category paragraphs ("<section or
+// first word>\t<paragraph>") or the user-interface strings.
 bool ReadParagraphs(const std::string& path, std::map<std::string, std::string>& paragraphs, std::string& error)
 {
     std::string text;
@@ -481,7 +502,7 @@ bool ReadParagraphs(const std::string& path, std::map<std::string, std::string>&
 } // namespace
 
 // helpgen <qhelpgenerator> <output folder> <work folder> <stamp file>
-//         <L>=<text list> ... <L>:<category paragraphs> ... -- <family source> ...
+//         <L>=<text list> ... <L>:<category paragraphs> ... <L>@<UI strings> ... -- <family source> ...
 int main(int argc, char** argv)
 {
     if (argc < 6) {
@@ -493,10 +514,18 @@ int main(int argc, char** argv)
     const fs::path binDir = argv[2], work = argv[3], stamp = argv[4];
     famdata::CTextTable texts;
     std::map<char, std::map<std::string, std::string>> paragraphs;
+    std::map<char, std::map<std::string, std::string>> uiStrings;
     int i = 5;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string arg = argv[i];
         std::string tsv, error;
+        if (arg.size() >= 3 && arg[1] == '@') {
+            if (!ReadParagraphs(arg.substr(2), uiStrings[arg[0]], error)) {
+                std::cerr << "helpgen: " << error << "\n";
+                return 1;
+            }
+            continue;
+        }
         if (arg.size() >= 3 && arg[1] == ':') {
             if (!ReadParagraphs(arg.substr(2), paragraphs[arg[0]], error)) {
                 std::cerr << "helpgen: " << error << "\n";
@@ -534,11 +563,16 @@ int main(int argc, char** argv)
                 const std::string helpStem = supporttable::FindStems(type)->pszHelp;
                 if (!done.insert(helpStem).second)
                     continue;
+                // The types of the stem that this help file serves.
+                std::vector<int> served;
+                for (int other : stem.types)
+                    if (supporttable::HasDeviceHelp(other) && supporttable::FindStems(other)->pszHelp == helpStem)
+                        served.push_back(other);
                 for (const char letter : {'G', 'E'}) {
                     const fs::path out = binDir / (helpStem + letter + ".hlp");
                     std::string command;
-                    if (!WriteHelp(f, texts, letter, paragraphs[letter], helpStem, work, out, generator, command,
-                                   error)) {
+                    if (!WriteHelp(f, texts, letter, paragraphs[letter], helpStem, TypeNames(served, uiStrings[letter]),
+                                   work, out, generator, command, error)) {
                         std::cerr << argv[i] << " (" << stem.stem << "): " << error << "\n";
                         return 1;
                     }

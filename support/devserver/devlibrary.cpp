@@ -1260,7 +1260,10 @@ int32_t CDevLibrary::FunctionBlockType(uint8_t* d) const
         d[0] = 0;
         return -1;
     }
-    PutText(d, 0, b->name);
+    // A block named by its type (a Qv98's) reads in the server's language; a block that
+    // bears its user's name (a Qv108's instance) has no text and keeps it.
+    const std::string text = Text("FBlock_" + b->name, "ui");
+    PutText(d, 0, text.empty() ? b->name : text);
     return b->type;
 }
 

@@ -717,6 +717,21 @@ TEST_F(TextsTest, TypeNameAndOptionTexts)
     d.UpdateTexts(false);
     EXPECT_EQ(d.m_strDisplayTexts[DT_OUTPUT], "???");
 
+    // A coupler's bus is its own; a module (bus 2) sits on the system bus of whatever
+    // coupler, and is no PROFIBUS coupler.
+    struct SBusRow
+    {
+        int type, bus;
+        const char* text;
+    };
+    for (const SBusRow& row : {SBusRow{TYPE_SN40_C1, 1, "Modbus RTU coupler"},
+                               SBusRow{TYPE_SN40_C2, 2, "PROFIBUS-DP coupler"}, SBusRow{TYPE_UJ22, 2, "System bus"},
+                               SBusRow{TYPE_UJ40, 2, "System bus"}}) {
+        CDeviceType m = MakeType(row.type, 1, row.bus);
+        m.UpdateTexts(false);
+        EXPECT_EQ(m.m_strDisplayTexts[DT_BUS], row.text) << row.type;
+    }
+
     // Every type of the catalogue has a name in both languages.
     for (const char* lib : {"Hullan2E.so", "Hullan2G.so"}) {
         SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / lib));

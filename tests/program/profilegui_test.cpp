@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <array>
@@ -186,6 +187,18 @@ protected:
         return ui.m_bEnabled;
     }
     void Command(unsigned nId) { m_pFrame->OnCmdMsg(nId, ECmdCode::Command, nullptr); }
+    // A new profile of one segment, an hour up to 100, drawn in the chart.
+    CProfileGraphView& ChartOfOneHour()
+    {
+        Command(33049);
+        Profile().InsertSegments(0, 1);
+        Profile().GetSegment(0)->m_nDuration = 3600;
+        Profile().GetSegment(0)->m_fTarget = 100;
+        Grids().Refresh();
+        CProfileGraphView& chart = *m_pFrame->GetGraphView();
+        chart.repaint();
+        return chart;
+    }
     CProfileGridView& Grids() { return *m_pFrame->GetGridView(); }
     char m_cLanguage = 'E'; // the user interface's language library
     CProfileParaGrid& Para() { return Grids().m_wndParaGrid; }
@@ -490,13 +503,7 @@ TEST_F(ProfileEditor, ChartOfANewProfileAndOfARamp)
 
 TEST_F(ProfileEditor, ChartZoomScrollAndZoomOut)
 {
-    Command(33049);
-    Profile().InsertSegments(0, 1);
-    Profile().GetSegment(0)->m_nDuration = 3600;
-    Profile().GetSegment(0)->m_fTarget = 100;
-    Grids().Refresh();
-    CProfileGraphView& chart = *m_pFrame->GetGraphView();
-    chart.repaint();
+    CProfileGraphView& chart = ChartOfOneHour();
     CGraphPlot& plot = *chart.GetValuePlot();
     const QRect pr = plot.GetRect();
     ASSERT_GT(pr.width(), 100);
@@ -729,6 +736,33 @@ TEST_F(ProfileEditor, PrintoutMovesHeadingsOnAndPrintsAmpersandsOnce)
 }
 
 namespace {
+
+// The zoom-out button is the trend window's "whole recording" command: in the profile
+// editor its tip and prompt speak of the profile, it is enabled as the command is and it
+// shows the whole profile again.
+TEST_F(ProfileEditor, TheZoomOutButtonShowsAndSaysTheWholeProfile)
+{
+    CProfileGraphView& chart = ChartOfOneHour();
+    const SPlotRanges full = chart.GetValuePlot()->GetRanges();
+    QAction* pButton = nullptr;
+    for (QToolBar* pBar : m_pFrame->findChildren<QToolBar*>())
+        for (QAction* pAction : pBar->actions())
+            if (!pAction->isSeparator() && pAction->data().toUInt() == CProfileGraphView::kCmdZoomOut)
+                pButton = pAction;
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->toolTip(), QStringLiteral("Whole Profile"));
+    EXPECT_EQ(pButton->statusTip(), QStringLiteral("Show the whole profile"));
+    m_pMain->UpdateCmdUI();
+    EXPECT_FALSE(pButton->isEnabled()) << "nothing zoomed";
+    const QRect pr = chart.GetValuePlot()->GetRect();
+    chart.ZoomTo(QRect(pr.left() + 5, pr.top() + pr.height() / 4, pr.width() - 10, pr.height() / 2));
+    m_pMain->UpdateCmdUI();
+    EXPECT_TRUE(pButton->isEnabled());
+    pButton->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(chart.GetValuePlot()->GetRanges().nStart, full.nStart);
+    EXPECT_EQ(chart.GetValuePlot()->GetRanges().curves[0].fMax, full.curves[0].fMax);
+}
 
 class ProfileEditorGerman : public ProfileEditor
 {

@@ -9,6 +9,7 @@
 #include "devmodel/supporttable.h"
 #include "platform/paths.h"
 #include "ui/helpcontentsview.h"
+#include "ui/helpfilereader.h"
 #include "ui/helpwindow.h"
 
 #include <QAccessible>
@@ -113,6 +114,35 @@ TEST_F(HelpWindowTest, ATopicOpensItsPageInTheFilesLanguage)
 
 // No topic, or one the file has no page for: the first page of the contents; for an
 // unknown topic the status line names it. The index pane opens on request.
+// A device's help names the device as the program's type list does, in the file's
+// language: the types the file serves (a file of several lists each), not the family
+// data's name of the description tree, which several families share.
+TEST(DeviceHelp, TheContentsNameTheDevicesTheFileServes)
+{
+    struct SRow
+    {
+        const char* file;
+        std::vector<QString> names;
+    };
+    const SRow rows[] = {
+        {"MTQ40E.hlp", {"QV 40 controller"}},
+        {"MTQ40G.hlp", {"QV 40 Regler"}},
+        {"MTQ90SE.hlp", {"QV 90 controller", "QV 90d controller"}},
+        {"MTN280E.hlp", {"N280 limiter"}},
+    };
+    for (const SRow& row : rows) {
+        CHelpFileReader reader;
+        ASSERT_TRUE(reader.Open(QString::fromStdString((kBin / row.file).string()))) << row.file;
+        const std::vector<CHelpFileReader::SContentsEntry> contents = reader.Contents();
+        ASSERT_FALSE(contents.empty()) << row.file;
+        const QString title = contents.front().title;
+        for (const QString& name : row.names)
+            EXPECT_TRUE(title.contains(name)) << row.file << ": " << title.toStdString();
+        for (const char* internal : {"Qv90", "Qv40", "Regler-", "Q90S"})
+            EXPECT_FALSE(title.contains(QLatin1String(internal))) << row.file << ": " << title.toStdString();
+    }
+}
+
 TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo)
 {
     const std::string file = (kBin / "QelhenE.hlp").string();
