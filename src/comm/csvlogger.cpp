@@ -8,6 +8,9 @@
 
 namespace {
 
+// The decimal separator of the values: the trend files' comma.
+constexpr char kDecimalSeparator = ',';
+
 std::string LocalTime(const char* format)
 {
     const std::time_t now = std::time(nullptr);
@@ -103,10 +106,10 @@ bool CCsvLogger::WriteLine(const float* analog, int nAnalogGiven, const int* dig
 {
     if (!m_bActive || !m_file)
         return true;
-    // The separator of the user's settings, read for every line.
-    CLocString probe;
-    probe.ReadDecimalSeparator(0);
-    const char separator = probe.GetSeparator();
+    // The decimal comma of the trend files, whatever the user's locale: a log is read back
+    // as a recording of a trend, which takes a column whose values have a comma for an
+    // analog one (and the trend window's CSV export writes its values so too).
+    const char separator = kDecimalSeparator;
     std::string line = LocalTime("%H:%M:%S");
     for (int i = 0; i < m_nAnalog; ++i)
         line += ";" + FormatValue(analog && i < nAnalogGiven ? analog[i] : 0.0f, separator);

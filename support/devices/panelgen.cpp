@@ -243,7 +243,16 @@ QImage DrawFront(const SFaceplateLayout& layout, int type, int w, int h, bool ne
     if (type == 20)
         marks.rects = {{8, h - 34, 30, h - 12}, {36, h - 30, 150, h - 16}};
     if (!neutral && marks.rects.size() == 2) {
-        const QRect a = Q(marks.rects[0]), b = Q(marks.rects[1]);
+        QRect a = Q(marks.rects[0]);
+        const QRect b = Q(marks.rects[1]);
+        // Where the emblem's place (that neutral branding paints over) lies on the LEDs,
+        // as on the Qv800 fronts, the emblem stands left of the maker's name instead: the
+        // LED row stays clear.
+        const bool bOnLeds = std::any_of(layout.leds.begin(), layout.leds.end(), [&a](const SLedPlace& l) {
+            return Q(l.rect).adjusted(-2, -2, 2, 2).intersects(a);
+        });
+        if (bOnLeds)
+            a.moveTo(b.left() - a.width() - 4, b.center().y() - a.height() / 2);
         p.setBrush(QColor(230, 40, 40));
         p.drawEllipse(a.adjusted(1, 1, -1, -1));
         Text(p, a, "V", Qt::white, a.height() * 0.7);

@@ -4,6 +4,8 @@
 #include "comm/csvlogger.h"
 #include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
+#include "devmodel/textfile.h"
+#include "online/trendrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +121,10 @@ TEST_F(CsvLoggerTest, TheLogHasTheDateAndHeaderThenOneLinePerPass)
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%d.%m.%Y", std::localtime(&now));
     EXPECT_EQ(lines[0], std::string(date) + ";Weff;Xeff;Y;Fail;Off;Man");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d;5\.0;21\.50;12346;1;0;1)"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d;0\.0;0\.0;0\.0;0;0;0)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d;5,0;21,50;12346;1;0;1)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d;0,0;0,0;0,0;0;0;0)"))) << lines[2];
 
-    // A decimal comma in the user's locale, read for every line.
+    // The decimal comma of the trend files in any locale.
     {
         CScopedEnv de("LC_ALL", "de_DE.UTF-8");
         EXPECT_TRUE(logger.WriteLine(analog, digital));
@@ -136,6 +138,42 @@ TEST_F(CsvLoggerTest, TheLogHasTheDateAndHeaderThenOneLinePerPass)
     EXPECT_TRUE(logger.WriteLine(analog, digital)) << "an inactive logger writes nothing";
     EXPECT_EQ(Lines(m_prompts.m_answer).size(), 4u);
     EXPECT_TRUE(m_prompts.m_asked.empty());
+}
+
+// Mended: under a locale with a decimal point the log wrote "5.0", and the trend window,
+// which reads a log as a recording, took every analog column for a digital one.
+TEST_F(CsvLoggerTest, ALogReadsBackAsATrendWithItsAnalogColumnsInAnyLocale)
+{
+    for (const char* locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        CScopedEnv env("LC_ALL", locale);
+        m_prompts.m_answer = (m_dir / (std::string(locale) + ".csv")).string();
+        CCsvLogger logger;
+        logger.Toggle(";Weff;Xeff;Ypid;Fail;Coff;Man", 3, 3);
+        ASSERT_TRUE(logger.IsActive()) << locale;
+        for (int k = 0; k < 12; ++k) {
+            const float analog[3] = {100.5f + k, 20.25f, 50.0f};
+            const int digital[3] = {0, 1, 0};
+            ASSERT_TRUE(logger.WriteLine(analog, digital)) << locale;
+        }
+        logger.Toggle(nullptr, 0, 0);
+        // The passes one second apart, as an engine writes them (the lines above were
+        // written at once): their times of day are set, their values stay as written.
+        std::vector<std::string> lines = Lines(m_prompts.m_answer);
+        ASSERT_EQ(lines.size(), 13u) << locale;
+        std::string text = lines[0] + "\n";
+        for (size_t k = 1; k < lines.size(); ++k) {
+            char time[32];
+            std::snprintf(time, sizeof time, "10:00:%02d", static_cast<int>(k));
+            text += time + lines[k].substr(8) + "\n";
+        }
+        CTextFile file;
+        ASSERT_TRUE(file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeReadWrite | CTextFile::typeText));
+        file.SetMemoryData(text);
+        CTrendRecorder recorder;
+        ASSERT_TRUE(recorder.ReadFile(file)) << locale << "\n" << text;
+        EXPECT_EQ(recorder.m_nAnalog, 3) << locale << ": Weff, Xeff and Ypid are analog";
+        EXPECT_EQ(recorder.m_nDigital, 3) << locale;
+    }
 }
 
 TEST_F(CsvLoggerTest, ACancelledChoiceChangesNothingAndAnUncreatableFileIsReported)
@@ -190,8 +228,8 @@ TEST_F(CsvLoggerTest, ColumnsAPassDoesNotHaveAreWrittenAsZero)
     EXPECT_TRUE(logger.WriteLine(one, 1, nullptr, 0));
     const std::vector<std::string> lines = Lines(path);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d;1\.0;2\.0;3\.0;1;1;1;0;0;0)"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d;4\.0;0\.0;0\.0;0;0;0;0;0;0)"))) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d;1,0;2,0;3,0;1;1;1;0;0;0)"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d;4,0;0,0;0,0;0;0;0;0;0;0)"))) << lines[2];
 }
 
 } // namespace

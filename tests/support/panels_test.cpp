@@ -114,6 +114,16 @@ TEST_P(ShippedPanels, HoldEveryPictureOfTheirFaceplatesInBothDepths)
             const auto text = std::count_if(light.begin(), light.end(), [median](int v) { return std::abs(v - median) > 60; });
             EXPECT_GT(text, 5) << layout.keys[i].pszText << "'s label is drawn";
         }
+        // The maker's emblem (a red disc) covers no LED nor the ring around it: an LED
+        // row reads as one.
+        for (const SLedPlace& led : layout.leds)
+            for (int y = std::max(0, led.rect.top - 2); y < std::min(front->nHeight, led.rect.bottom + 2); ++y)
+                for (int x = std::max(0, led.rect.left - 2); x < std::min(front->nWidth, led.rect.right + 2); ++x) {
+                    const uint32_t c = pixel(x, y);
+                    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF);
+                    EXPECT_FALSE(r > 180 && g < 110) << "the emblem at (" << x << ", " << y << "), by the LED at ("
+                                                     << led.rect.left << ", " << led.rect.top << ")";
+                }
     }
 }
 
