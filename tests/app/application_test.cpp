@@ -2329,8 +2329,10 @@ TEST_F(ProjectCommands, NewQv108ProjectFromTheRunningPlcTool)
         walk(pTree->topLevelItem(i));
     const QString joined = shown.join("|");
     EXPECT_TRUE(shown.contains("Oven") && shown.contains("Control")) << joined.toStdString();
-    EXPECT_TRUE(joined.contains("(PID_2)")) << joined.toStdString();
-    EXPECT_TRUE(joined.contains("(Ramp_6)")) << joined.toStdString();
+    // Each block by the name the PLC project gives it, never by an entry's name.
+    EXPECT_TRUE(shown.contains("PID_2")) << joined.toStdString();
+    EXPECT_TRUE(shown.contains("Ramp_6")) << joined.toStdString();
+    EXPECT_FALSE(joined.contains("TEXT_FB")) << joined.toStdString();
     pParams->showMaximized();
     ProcessEvents();
     const QString dir = QString::fromUtf8(VASKORA_TEST_BUILD_DIR) + QStringLiteral("/screenshots");

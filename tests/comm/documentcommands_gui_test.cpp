@@ -31,6 +31,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -432,9 +434,15 @@ TEST_F(DocumentCommandsGui, TheXmlDescriptionIsWrittenWhereTheUserChose)
     EXPECT_NE(text.find("<Device"), std::string::npos);
     EXPECT_TRUE(m_prompts.m_ids.empty());
 
-    m_prompts.m_strSavePath = (m_dir / "missing" / "device.xml").string();
+    // A folder that is not there: the message names the file and the cause.
+    const std::string missing = (m_dir / "missing" / "device.xml").string();
+    m_prompts.m_strSavePath = missing;
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_XML));
-    EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62515}));
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CLocString said;
+    said.FormatRes(63390, missing, std::strerror(ENOENT));
+    ASSERT_FALSE(m_prompts.m_texts.empty());
+    EXPECT_EQ(m_prompts.m_texts.back(), said);
 }
 
 // File > Send of a project never saved: a copy written for the mail is attached (the

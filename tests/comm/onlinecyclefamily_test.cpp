@@ -320,8 +320,8 @@ TEST_F(FamilyEngine, FY35ReadsItsFiveFunctionValuesAndWritesItsCsvColumns)
         lines.push_back(l);
     std::filesystem::remove(csv);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[1].substr(8), ";21.50;5.0;100.0;12346;0.004;1");
-    EXPECT_EQ(lines[2].substr(8), ";0.0;0.0;0.0;0.0;0.0;0");
+    EXPECT_EQ(lines[1].substr(8), ";21,50;5,0;100,0;12346;0,004;1");
+    EXPECT_EQ(lines[2].substr(8), ";0,0;0,0;0,0;0,0;0,0;0");
 }
 
 // The FY45 switches its one limit on under the key its older tool's files set: with the

@@ -462,8 +462,9 @@ TEST_F(ParameterFrame, AQv98FromAnEdgFileOpensInTheVisibilityTableWithItsBlocks)
     std::vector<std::string> blocks;
     for (int i = 0; i < root->childCount(); ++i)
         blocks.push_back(root->child(i)->text(0).toStdString());
+    // The block types in the interface language.
     EXPECT_EQ(blocks, (std::vector<std::string>{LoadNameText(set, "IDS_CATEGORY_BLOCK"), "Block 3: PID",
-                                                 "Block 5: Rampe"}));
+                                                 "Block 5: Ramp"}));
     EXPECT_TRUE(f->m_pCategoryView->GetTreeFaults().empty());
 
     QTreeWidgetItem* kiln = FindItem(tree, "Block 3: PID");

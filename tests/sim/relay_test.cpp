@@ -673,9 +673,11 @@ TEST_F(RelayTest, LoggerUploadOnPort19FailsAgainstASimulatedHlm)
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(upload.Upload(), -1);
     const auto took = std::chrono::steady_clock::now() - began;
-    CLocString error;
+    // The device error with its cause.
+    CLocString error, cause;
     error.FormatRes(62489, -7);
-    EXPECT_EQ(sink.GetLog(), error + "\n");
+    cause.FormatRes(63382);
+    EXPECT_EQ(sink.GetLog(), error + " " + cause + "\n");
     EXPECT_EQ(g_ModbusPortSettings.m_nRetries, 2);
     EXPECT_FALSE(upload.m_port.IsOpen());
     // The retries end it: three tries of 100 ms and the close's pause (with room for a
