@@ -43,7 +43,7 @@ public:
     static constexpr unsigned kAskSave = 61699;
     static constexpr unsigned kAllFiles = 62201;
     // Prompt and tip of the zoom-out button: the whole profile.
-    static constexpr unsigned IDS_PROFILE_WHOLE = 63391;
+    static constexpr unsigned IDS_PROFILE_WHOLE = 63379;
 
     CProfileFrame();
     ~CProfileFrame() override;
