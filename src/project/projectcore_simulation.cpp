@@ -3,6 +3,7 @@
 #include "project/projectcore.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/waiting.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
@@ -81,10 +82,7 @@ bool BlockFits(int32_t offset, int32_t length, int32_t size)
 std::string OnlineWriteText(int nWritten, bool bChanged)
 {
     if (nWritten > 0) {
-        CLocString written;
-        if (!written.FormatResList(IDS_ONLINE_VALUES_WRITTEN, {nWritten}))
-            written.assign("#" + std::to_string(IDS_ONLINE_VALUES_WRITTEN));
-        return ResText(IDS_TRANSFER_COMPLETE) + " " + written;
+        return ResText(IDS_TRANSFER_COMPLETE) + " " + FormatResOrId(IDS_ONLINE_VALUES_WRITTEN, {nWritten});
     }
     if (!bChanged)
         return ResText(IDS_ONLINE_NOTHING_WRITTEN);
