@@ -213,7 +213,8 @@ TEST_F(ParameterGridTest, PlacementAndHelpAreKept)
     {
         auto dlg = Open("CONF_INP");
         dlg->show();
-        dlg->setGeometry(140, 120, 710, 380);
+        // A placement wholly inside the test screen (800 x 600), which a dialog keeps.
+        dlg->setGeometry(40, 120, 710, 380);
         placed = dlg->geometry();
         emit dlg->GetGrid().ParentCommand(9); // F1 in the grid
         EXPECT_EQ(helped, 1040u);

@@ -230,7 +230,9 @@ TEST(DiskFull, SettingsAndIniSavesFailAndKeepTheOldFile)
                 expect(ReadBytes(settings) == oldSettings, "the settings file changed" + tag);
                 expect(FilesIn(dir) == std::vector<std::string>{"cfg", "filler", "full.ini"},
                        "a temporary file was left" + tag);
-                expect(FilesIn(cfg) == std::vector<std::string>{"registry.txt"}, "a temporary file was left" + tag);
+                // The settings and the lock file every writer of them takes; no temporary beside them.
+                expect(FilesIn(cfg) == std::vector<std::string>{"registry.lock", "registry.txt"},
+                       "a temporary file was left" + tag);
                 fs::remove(dir / "filler");
             }
             return f;
