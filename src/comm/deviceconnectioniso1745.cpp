@@ -391,8 +391,10 @@ void CDeviceConnectionIso1745::ReportIsoError(bool bWrite, int instance, int gro
     std::string text = std::to_string(result);
     if (result == ostrel::kNoAnswer) {
         // A box only on the GUI thread; the online worker's pass reports the error itself.
-        // The box says the device error's code and that the device did not answer.
-        const std::string message = DeviceErrorText(IDS_ISO_DEVICE_ERROR, result);
+        // The box names the block's code, as every ISO device error does, and says that the
+        // device did not answer.
+        const std::string message =
+            DeviceErrorText(IDS_ISO_DEVICE_ERROR, code, DeviceErrorCause(IDS_ISO_DEVICE_ERROR, result));
         if (platform::IsGuiThread()) {
             if (CCorePrompts* prompts = GetCorePrompts())
                 prompts->AskText(message, CCorePrompts::kOk);

@@ -927,7 +927,9 @@ TEST_F(Qv800EndToEnd, ARefusedBlockWriteIsAcceptedAndASilentOneShowsTheBoxAndFai
     m_emulator.Ok("fault 1 83 " + std::to_string(0x005E00C6) + " always silence");
     EXPECT_EQ(m_written.WriteToDevice(false), -1);
     ASSERT_EQ(m_prompts.m_texts.size(), 1u) << m_progress.GetLog();
+    // The block's code and why the write failed, once.
     EXPECT_NE(m_prompts.m_texts[0].find(std::to_string(0xC6)), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(m_prompts.m_texts[0].find("-7"), std::string::npos) << m_prompts.m_texts[0];
     EXPECT_EQ(m_emulator.Ok("get 1 c202.3"), "43");
     platform::ClearPumpHook();
 }
@@ -985,7 +987,7 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
     EXPECT_EQ(set.m_nFunctionCount, 2);
     std::string title;
     EXPECT_TRUE(set.GetNodeTitle("FB4", title));
-    EXPECT_NE(title.find("Block 4: Rampe"), std::string::npos) << title;
+    EXPECT_NE(title.find("Block 4: Ramp"), std::string::npos) << title;
     ASSERT_TRUE(set.SetValue("PArA_PID1_SP", 123.5f));
     ASSERT_TRUE(set.SetValue("PArA_Rmp4_Rate", 7.5f));
     ASSERT_TRUE(set.SetValue("ConF_PID1_Mode", 2)); // a 16-bit value, named by its code in hexadecimal
