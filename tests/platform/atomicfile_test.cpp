@@ -155,8 +155,12 @@ TEST(SaveKilled, SettingsFileIsOldOrNewAndNoTemporaryStays)
             const std::string now = ReadBytes(file);
             ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
         });
+    // The killed children are other writers of the file: the last save one of them finished
+    // stands, since this process changed nothing after them, and a save of ours keeps it.
+    const std::string last = ReadBytes(file);
+    EXPECT_TRUE(last == a || last == b) << "a file of " << last.size() << " bytes";
     ASSERT_TRUE(reg.Save());
-    EXPECT_EQ(ReadBytes(file), b);
+    EXPECT_EQ(ReadBytes(file), last);
     EXPECT_EQ(FilesIn(file.parent_path()), before);
     reg.DeleteTree(HKey::CurrentUser, key);
 }
