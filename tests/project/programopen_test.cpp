@@ -27,11 +27,6 @@ using namespace projecttest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kManyDevices = 12; // the sanitizer build runs everything many times slower
-#else
-constexpr int kManyDevices = 50;
-#endif
 constexpr int kOpenSlots = static_cast<int>(CProjectCore::kOpenListSize);
 
 // The program's progress window, recording the counter texts it is given, in order.

@@ -17,12 +17,6 @@ using namespace projecttest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kManyDevices = 12; // the sanitizer build runs everything many times slower
-#else
-constexpr int kManyDevices = 50;
-#endif
-
 // Records the counter texts the open shows, in order.
 class CCounterSink : public platform::CConsoleProgressSink
 {

@@ -34,6 +34,13 @@ namespace projecttest {
 
 namespace fs = std::filesystem;
 
+// The devices of the large-project open tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kManyDevices = 12; // the sanitizer build runs everything many times slower
+#else
+constexpr int kManyDevices = 50;
+#endif
+
 // The installed server version, looked up in the program folder (used when the edition's
 // detection finds nothing).
 inline int InstalledServerVersion(int type, int version)
