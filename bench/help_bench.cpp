@@ -39,6 +39,8 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The help window's modules are found in the program folder.
+        setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
         return new QApplication(argc, argv);
     }();
     // Settings and the help cache in a folder of the run's own.

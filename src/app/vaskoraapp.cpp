@@ -334,8 +334,12 @@ bool CVaskoraApp::ShowHelpFile(const std::string& file, const std::string& topic
     if (CHelpWindow::Open(file, topic, bIndex ? CHelpWindow::Pane::Index : CHelpWindow::Pane::Contents))
         return true;
     CLocString text;
-    // The message names the file looked for (the language's own when none was found).
-    text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? CLanguage::HelpFileName(g_language.GetIndex()) : file);
+    // The message names the file looked for (the language's own when none was found), or
+    // why the program's module that reads help files could not be loaded.
+    if (!CHelpWindow::ModuleProblem().empty())
+        text.FormatRes(IDS_HELP_NO_MODULE, CHelpWindow::ModuleProblem());
+    else
+        text.FormatRes(IDS_HELP_NOT_SHOWN, file.empty() ? CLanguage::HelpFileName(g_language.GetIndex()) : file);
     if (CCorePrompts* pPrompts = GetCorePrompts())
         pPrompts->AskText(text, CCorePrompts::kOk);
     return false;

@@ -3,6 +3,7 @@
 // connection held while the file is shown. A help file of ours is a Qt compressed help
 // file (an SQLite database as the Qt Help generator writes it); the help engine reads
 // the same tables, but opens the file anew for every page it is asked for.
+// The reading is done by the help file module (helpmodules.h), loaded with the first file.
 // GUI thread only (the connection belongs to the thread that opened it).
 #pragma once
 
@@ -10,30 +11,30 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class IHelpFileData;
 
 class CHelpFileReader
 {
 public:
-    CHelpFileReader() = default;
+    CHelpFileReader();
     ~CHelpFileReader();
     CHelpFileReader(const CHelpFileReader&) = delete;
     CHelpFileReader& operator=(const CHelpFileReader&) = delete;
 
     // Opens a help file; false (nothing open) when it cannot be read or holds no
-    // namespace of pages, as a file that is no help file.
+    // namespace of pages, as a file that is no help file, or when the module that reads
+    // help files cannot be loaded (HelpFileModuleProblem says why).
     bool Open(const QString& path);
     void Close();
     // Exchanges the files of two readers.
-    void Swap(CHelpFileReader& other)
-    {
-        m_connection.swap(other.m_connection);
-        m_namespace.swap(other.m_namespace);
-    }
-    bool IsOpen() const { return !m_connection.isEmpty(); }
+    void Swap(CHelpFileReader& other) { m_pData.swap(other.m_pData); }
+    bool IsOpen() const { return m_pData != nullptr; }
     // The namespace of the file's pages (the host of their "qthelp" addresses).
-    const QString& Namespace() const { return m_namespace; }
+    const QString& Namespace() const;
     // The page of a topic identifier (with its anchor); invalid when the file has none.
     QUrl TopicUrl(const QString& identifier) const;
     // The bytes of a file of the help file by its address; nullopt when the address is
@@ -54,6 +55,5 @@ public:
     std::vector<SContentsEntry> Contents() const;
 
 private:
-    QString m_connection;
-    QString m_namespace;
+    std::unique_ptr<IHelpFileData> m_pData;
 };

@@ -6,30 +6,22 @@
 #include "ui/dialogplace.h"
 
 #include "ui/helpcontentsview.h"
+#include "ui/helpmodules.h"
 #include "ui/surfacepicture.h"
 
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 
 #include "platform/paths.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHelpContentModel>
-#include <QHelpEngine>
-#include <QHelpIndexModel>
-#include <QHelpIndexWidget>
-#include <QHelpLink>
-#include <QHelpSearchEngine>
-#include <QHelpSearchQueryWidget>
-#include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -42,7 +34,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -579,29 +570,26 @@ CHelpWindow::~CHelpWindow()
         g_pHelpWindow = nullptr;
     if (m_pModal)
         m_pModal->removeEventFilter(this);
-    if (m_pEngine) {
-        // The engine reads the contents and index of its collection in threads of its own
-        // once set up, and on their end turns its index widget's busy cursor off: neither
-        // the engine nor its widgets may go while they run. Their end, and the models'
-        // taking of what they read, is waited for here.
-        const auto busy = [this] {
-            return m_pEngine->contentModel()->isCreatingContents() || m_pEngine->indexModel()->isCreatingIndex();
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (busy() && waited.elapsed() < 10000) {
-            QCoreApplication::sendPostedEvents(m_pEngine->contentModel(), QEvent::MetaCall);
-            QCoreApplication::sendPostedEvents(m_pEngine->indexModel(), QEvent::MetaCall);
-            if (busy())
-                QThread::msleep(1);
-        }
-    }
+    // The engine reads the contents and index of its collection in threads of its own
+    // once set up, and on their end turns its index widget's busy cursor off: their end is
+    // waited for before the engine or its widgets go.
+    if (m_pEngine)
+        m_pEngine->WaitIdle(10000);
     // The panes first, then the engine, whose search indexer is waited for: only then may
     // a temporary collection folder go (an indexer still running would write into it
     // again after its removal).
     delete m_pSplitter;
-    delete m_pEngine;
-    m_pEngine = nullptr;
+    m_pEngine.reset();
+}
+
+const std::string& CHelpWindow::ModuleProblem()
+{
+    return HelpFileModuleProblem();
+}
+
+QHelpEngine* CHelpWindow::Engine() const
+{
+    return m_pEngine ? m_pEngine->Engine() : nullptr;
 }
 
 CHelpWindow* CHelpWindow::Instance()
@@ -615,84 +603,60 @@ void CHelpWindow::CloseInstance()
     g_pHelpWindow = nullptr;
 }
 
-QHelpEngine* CHelpWindow::MakeEngine()
+bool CHelpWindow::MakeEngine()
 {
-    // The collection is chosen by the file shown (SetUpEngine).
-    if (!m_pEngine)
-        m_pEngine = new QHelpEngine(QString(), this);
-    return m_pEngine;
+    if (m_pEngine)
+        return true;
+    std::string problem;
+    if (const auto make = reinterpret_cast<HelpEngineFactory>(
+            HelpModuleFunction(kHelpEngineModule, kHelpEngineFactory, problem))) {
+        SHelpEngineHooks hooks;
+        hooks.show = [this](const QUrl& url) {
+            SetStatus({});
+            ShowUrl(url);
+        };
+        m_pEngine.reset(make(hooks));
+    }
+    if (!m_pEngine) {
+        SetStatus(QString::fromStdString(FormatResOrId(IDS_HELP_NO_ENGINE, {problem}, problem)));
+        return false;
+    }
+    return true;
 }
 
 void CHelpWindow::EnsureIndex()
 {
-    if (m_bIndexReady)
+    if (m_bIndexReady || !MakeEngine())
         return;
     m_bIndexReady = true;
-    MakeEngine();
     SetUpEngine();
-    auto* pLayout = new QVBoxLayout(m_pIndexPane);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(m_pEngine->indexWidget());
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
-            [this](const QHelpLink& link, const QString&) {
-                SetStatus({});
-                ShowUrl(link.url);
-            });
-    connect(m_pEngine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
-            [this](const QList<QHelpLink>& links, const QString&) {
-                if (!links.isEmpty()) {
-                    SetStatus({});
-                    ShowUrl(links.first().url);
-                }
-            });
+    m_pEngine->FillIndexPane(m_pIndexPane);
 }
 
 void CHelpWindow::SetUpEngine()
 {
-    if (m_engineFile == m_file || m_file.empty())
+    if (m_engineFile == m_file || m_file.empty() || !MakeEngine())
         return;
-    MakeEngine();
+    // The collection is made in the user's help cache, else in a temporary folder.
     QString ns;
-    const QString previous = m_pEngine->collectionFile();
-    if (!OpenCollection(QString::fromStdString(m_file), ns)) {
-        // The page stays; the panes keep what they showed.
-        m_pEngine->setCollectionFile(previous);
-        if (!previous.isEmpty())
-            m_pEngine->setupData();
+    if (!m_pEngine->SetUp(QString::fromStdString(m_file), CollectionFolder(), ns))
         return;
-    }
     m_engineFile = m_file;
     if (m_bSearchReady)
-        m_pEngine->searchEngine()->reindexDocumentation();
+        m_pEngine->Reindex();
 }
 
 void CHelpWindow::EnsureSearch()
 {
-    if (m_bSearchReady)
+    if (m_bSearchReady || !MakeEngine())
         return;
     m_bSearchReady = true;
     InstallSearchTexts();
-    QHelpSearchEngine* pSearch = MakeEngine()->searchEngine();
-    auto* pLayout = new QVBoxLayout(m_pSearchPane);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(pSearch->queryWidget());
-    pLayout->addWidget(pSearch->resultWidget(), 1);
-    connect(pSearch->queryWidget(), &QHelpSearchQueryWidget::search, this,
-            [pSearch] { pSearch->search(pSearch->queryWidget()->searchInput()); });
-    // The result list says "nothing found" from the start: it is shown once a search has
-    // been asked for, not before.
-    if (auto* pList = pSearch->resultWidget()->findChild<QTextBrowser*>()) {
-        pList->hide();
-        connect(pSearch, &QHelpSearchEngine::searchingStarted, pList, &QWidget::show);
-    }
-    connect(pSearch->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, [this](const QUrl& url) {
-        SetStatus({});
-        ShowUrl(url);
-    });
+    m_pEngine->FillSearchPane(m_pSearchPane);
     // The index lives beside the collection and is brought up to date here (a collection
     // kept from an earlier run has its index already).
     if (m_engineFile == m_file && !m_file.empty())
-        pSearch->reindexDocumentation();
+        m_pEngine->Reindex();
     else
         SetUpEngine();
 }
@@ -710,71 +674,6 @@ QString CHelpWindow::CollectionFolder()
     if (!m_pCollectionDir)
         m_pCollectionDir = std::make_unique<QTemporaryDir>();
     return m_pCollectionDir->isValid() ? m_pCollectionDir->path() : QString();
-}
-
-bool CHelpWindow::OpenCollection(const QString& path, QString& ns)
-{
-    const QFileInfo info(path);
-    const QString folder = CollectionFolder();
-    if (folder.isEmpty())
-        return false;
-    // One collection per help file, named after the file and what identifies its
-    // contents (path, size, time), so that a rebuilt file gets a new one.
-    const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n' +
-                           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    const QString stem = info.completeBaseName() + QLatin1Char('-');
-    const QString name =
-        stem + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
-    const QString collection = folder + QLatin1Char('/') + name + QStringLiteral(".qhc");
-
-    // A collection from before: it holds the file alone, and nothing is written.
-    if (QFileInfo::exists(collection)) {
-        m_pEngine->setReadOnly(true);
-        m_pEngine->setCollectionFile(collection);
-        if (m_pEngine->setupData()) {
-            const QStringList docs = m_pEngine->registeredDocumentations();
-            if (docs.size() == 1 && QFileInfo(m_pEngine->documentationFileName(docs.first())) == info) {
-                ns = docs.first();
-                return true;
-            }
-        }
-    }
-
-    // A file that is no help file has no namespace.
-    if (QHelpEngineCore::namespaceName(path).isEmpty())
-        return false;
-    // Made under a name of its own and put in place whole: another program's window may
-    // be making the same one.
-    const QString work = collection + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
-    QFile::remove(work);
-    bool bMade = false;
-    {
-        QHelpEngineCore core(work);
-        core.setReadOnly(false);
-        bMade = core.setupData() && core.registerDocumentation(path);
-    }
-    std::error_code error;
-    if (bMade)
-        fs::rename(work.toStdString(), collection.toStdString(), error);
-    if (!bMade || error) {
-        QFile::remove(work);
-        return false;
-    }
-    // The collections of earlier builds of the same file, and their search indexes, go.
-    for (const QFileInfo& old : QDir(folder).entryInfoList({stem + QStringLiteral("*.qhc")}, QDir::Files))
-        if (old.fileName() != name + QStringLiteral(".qhc") && !old.fileName().endsWith(QStringLiteral(".tmp"))) {
-            QFile::remove(old.absoluteFilePath());
-            QDir(folder + QStringLiteral("/.") + old.completeBaseName()).removeRecursively();
-        }
-    m_pEngine->setReadOnly(true);
-    m_pEngine->setCollectionFile(collection);
-    if (!m_pEngine->setupData())
-        return false;
-    const QStringList docs = m_pEngine->registeredDocumentations();
-    if (docs.size() != 1)
-        return false;
-    ns = docs.first();
-    return true;
 }
 
 bool CHelpWindow::Load(const std::string& file)
@@ -955,7 +854,7 @@ void CHelpWindow::ShowFirstPage()
     SetUpEngine();
     if (!m_pEngine || !PanesReady())
         return;
-    const QList<QUrl> files = m_pEngine->files(m_namespace, QString(), QStringLiteral("html"));
+    const QList<QUrl> files = m_pEngine->Files(m_namespace, QStringLiteral("html"));
     if (!files.isEmpty())
         ShowUrl(files.first());
 }

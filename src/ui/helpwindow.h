@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class IHelpEngine;
 class QHelpEngine;
 class CHelpContentsView;
 class CHelpSidePane;
@@ -39,6 +40,8 @@ enum : unsigned {
     IDS_HELP_SEARCH_NO_HITS = 63270,
     IDS_HELP_SEARCH_RESULTS = 63271,
     IDS_HELP_SEARCH_NOTHING = 63272,
+    IDS_HELP_NO_ENGINE = 63273, // the help engine module cannot be loaded: "%s" the reason
+    IDS_HELP_NO_MODULE = 63274, // the help file module cannot be loaded: "%s" the reason
 };
 
 class CHelpWindow : public QWidget
@@ -58,8 +61,10 @@ public:
     // a topic; an empty topic opens the contents, and pane selects the side tab. An
     // unknown topic shows the file's first page, the contents, and says so in the status
     // line. False, with no window opened, when the file is missing or is no readable help
-    // file.
+    // file, or when the module that reads help files cannot be loaded (ModuleProblem).
     static bool Open(const std::string& file, const std::string& topic, Pane pane = Pane::Contents);
+    // Why the module that reads help files could not be loaded at the last Open, or empty.
+    static const std::string& ModuleProblem();
     // Closes and deletes the open help window (tests, program end).
     static void CloseInstance();
 
@@ -75,7 +80,7 @@ public:
     CHelpContentsView* Contents() const { return m_pContents; }
     // The help engine behind the index and search panes; null until one of them is first
     // shown.
-    QHelpEngine* Engine() const { return m_pEngine; }
+    QHelpEngine* Engine() const;
     // The engine is set up for the file shown (its index and search can fill).
     bool PanesReady() const { return !m_file.empty() && m_engineFile == m_file; }
 
@@ -93,13 +98,11 @@ protected:
 private:
     CHelpWindow();
     bool Load(const std::string& file);
-    // Points the engine at the collection of a help file, registering the file in a new
-    // one when there is none for it yet; the namespace of its pages into `ns`.
-    bool OpenCollection(const QString& path, QString& ns);
     // The folder of the collections: the user's help cache, else a temporary folder.
     QString CollectionFolder();
-    // The help engine, made on first need.
-    QHelpEngine* MakeEngine();
+    // The help engine, made on first need from its module; false, the status line saying
+    // why, when the module cannot be loaded.
+    bool MakeEngine();
     // The search pane's widgets and index, made when the pane is first shown; the same
     // for the index pane.
     void EnsureSearch();
@@ -122,7 +125,7 @@ private:
     void StayAboveModal(QWidget* pModal);
 
     std::unique_ptr<QTemporaryDir> m_pCollectionDir;
-    QHelpEngine* m_pEngine = nullptr;
+    std::unique_ptr<IHelpEngine> m_pEngine;
     QWidget* m_pSearchPane = nullptr;
     QWidget* m_pIndexPane = nullptr;
     bool m_bSearchReady = false;

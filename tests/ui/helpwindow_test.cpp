@@ -578,6 +578,65 @@ TEST_F(HelpWindowTest, TheContentsAreTheFilesAndFollowThePage)
     EXPECT_EQ(w->PageTitle().toStdString(), "Interface");
 }
 
+// The help file reader (Qt Sql) and the help engine (Qt Help) are modules of the program
+// folder that the window loads when help is first shown and when its index or search is
+// first shown: the program's start maps neither library, and a module that cannot be
+// loaded is named, with no window or an empty pane and no crash.
+TEST_F(HelpWindowTest, TheHelpModulesAreLoadedOnFirstNeedAndNamedWhenMissing)
+{
+    // What the dynamic loader maps for the program, without running it.
+    std::string loaded;
+    {
+        const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + (kBin / "Orvandel").string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            loaded += buffer;
+        ::pclose(pipe);
+    }
+    ASSERT_NE(loaded.find("libQt6Widgets"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libQt6Help"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libQt6Sql"), std::string::npos) << loaded;
+
+    // A copy of a help file under a path of its own: no file read before stands in for it.
+    QTemporaryDir files;
+    const std::string file = files.filePath(QStringLiteral("QelhenE.hlp")).toStdString();
+    fs::copy_file(kBin / "QelhenE.hlp", file);
+    QTemporaryDir folder;
+    {
+        // A program folder without the modules: no window, and the reason names the
+        // module.
+        CScopedEnv program("VASKORA_PROGRAM_DIR", folder.path().toUtf8().constData());
+        EXPECT_FALSE(CHelpWindow::Open(file, "1030"));
+        EXPECT_EQ(CHelpWindow::Instance(), nullptr);
+        EXPECT_NE(CHelpWindow::ModuleProblem().find("libVaskoraHelpFile.so"), std::string::npos)
+            << CHelpWindow::ModuleProblem();
+
+        // With the reader alone: the page and contents, an empty index pane and the
+        // status line saying why.
+        fs::create_symlink(kBin / "libVaskoraHelpFile.so", folder.filePath(QStringLiteral("libVaskoraHelpFile.so")).toStdString());
+        ASSERT_TRUE(CHelpWindow::Open(file, "1030"));
+        EXPECT_TRUE(CHelpWindow::ModuleProblem().empty()) << CHelpWindow::ModuleProblem();
+        CHelpWindow* w = CHelpWindow::Instance();
+        EXPECT_FALSE(w->PageTitle().isEmpty());
+        EXPECT_FALSE(w->Contents()->Children(-1).empty());
+        EXPECT_EQ(ClickSideTab(w, 1), 1);
+        EXPECT_EQ(w->Engine(), nullptr);
+        const std::string text = LoadResString(IDS_HELP_NO_ENGINE);
+        const QString said = QString::fromStdString(text.substr(0, text.find("%s")));
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_TRUE(w->StatusText().startsWith(said)) << w->StatusText().toStdString();
+        EXPECT_TRUE(w->StatusText().contains(QStringLiteral("libVaskoraHelpEngine.so")))
+            << w->StatusText().toStdString();
+    }
+    // With the engine's module back, the next pane shown gets the engine.
+    CHelpWindow* w = CHelpWindow::Instance();
+    EXPECT_EQ(ClickSideTab(w, 2), 2);
+    ASSERT_NE(w->Engine(), nullptr);
+    EXPECT_TRUE(w->PanesReady());
+}
+
 // The search finds the file's pages and speaks the program's language: its button, the
 // count of hits above the list, and what the list says when nothing is found.
 TEST_F(HelpWindowTest, TheSearchFindsPagesInTheProgramsLanguage)
